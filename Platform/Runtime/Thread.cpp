@@ -1,0 +1,227 @@
+#include "Platform/Runtime/Thread.h"
+
+#include <process.h>
+
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace Rtl
+{
+
+namespace
+{
+
+std::atomic<DWORD> mainThreadId{0};
+std::atomic<bool> shutdownBegun{false};
+
+struct SyncCall
+{
+    enum class State
+    {
+        Pending,
+        Running,
+        Done,
+        Cancelled
+    };
+    const std::function<void()> *fn = nullptr;
+    State state = State::Pending;
+    std::exception_ptr error;
+    UniqueHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+std::mutex syncMutex;
+std::deque<std::shared_ptr<SyncCall>> syncQueue;
+std::function<void()> syncWakeup;
+
+void Wake()
+{
+    std::function<void()> w;
+    {
+        std::lock_guard<std::mutex> g(syncMutex);
+        w = syncWakeup;
+    }
+    if (w)
+        w();
+    else if (DWORD id = mainThreadId.load())
+        PostThreadMessageW(id, WM_NULL, 0, 0);
+}
+
+} // namespace
+
+void InitMainThread()
+{
+    mainThreadId = GetCurrentThreadId();
+}
+
+DWORD MainThreadId()
+{
+    return mainThreadId;
+}
+
+bool IsMainThread()
+{
+    return GetCurrentThreadId() == mainThreadId.load();
+}
+
+void BeginShutdown()
+{
+    shutdownBegun = true;
+}
+
+bool ShutdownBegun()
+{
+    return shutdownBegun;
+}
+
+void ResetShutdownForTests()
+{
+    shutdownBegun = false;
+}
+
+void SetSynchronizeWakeup(std::function<void()> wakeup)
+{
+    std::lock_guard<std::mutex> g(syncMutex);
+    syncWakeup = std::move(wakeup);
+}
+
+bool Synchronize(const std::function<void()> &fn)
+{
+    if (IsMainThread() || mainThreadId.load() == 0)
+    {
+        fn();
+        return true;
+    }
+    auto call = std::make_shared<SyncCall>();
+    call->fn = &fn;
+    {
+        std::lock_guard<std::mutex> g(syncMutex);
+        syncQueue.push_back(call);
+    }
+    Wake();
+    for (;;)
+    {
+        if (WaitForSingleObject(call->done.Get(), 50) == WAIT_OBJECT_0)
+            break;
+        if (ShutdownBegun())
+        {
+            std::lock_guard<std::mutex> g(syncMutex);
+            if (call->state == SyncCall::State::Pending)
+            {
+                call->state = SyncCall::State::Cancelled;
+                return false;
+            }
+            // Already running on the main thread: it uses our fn, so wait for it to finish.
+        }
+    }
+    if (call->error)
+        std::rethrow_exception(call->error);
+    return true;
+}
+
+bool CheckSynchronize()
+{
+    bool ran = false;
+    for (;;)
+    {
+        std::shared_ptr<SyncCall> call;
+        {
+            std::lock_guard<std::mutex> g(syncMutex);
+            while (!syncQueue.empty() && syncQueue.front()->state == SyncCall::State::Cancelled)
+                syncQueue.pop_front();
+            if (syncQueue.empty())
+                return ran;
+            call = syncQueue.front();
+            syncQueue.pop_front();
+            call->state = SyncCall::State::Running;
+        }
+        try
+        {
+            (*call->fn)();
+        }
+        catch (...)
+        {
+            call->error = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> g(syncMutex);
+            call->state = SyncCall::State::Done;
+        }
+        SetEvent(call->done.Get());
+        ran = true;
+    }
+}
+
+Thread::Thread()
+{
+    unsigned id = 0;
+    handle_.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Thread::Entry, this, CREATE_SUSPENDED, &id)));
+    id_ = id;
+}
+
+Thread::~Thread()
+{
+    if (!freeOnTerminate_ && handle_ && started_ && !finished_)
+    {
+        terminated_ = true;
+        WaitForSingleObject(handle_.Get(), INFINITE);
+    }
+    else if (handle_ && !started_)
+    {
+        // Never started: let the suspended thread run out without touching this object.
+        started_ = true;
+        terminated_ = true;
+        finished_ = true;
+        TerminateThread(handle_.Get(), 0);
+    }
+}
+
+void Thread::Start()
+{
+    if (started_ || !handle_)
+        return;
+    started_ = true;
+    ResumeThread(handle_.Get());
+}
+
+void Thread::WaitFor()
+{
+    if (handle_ && started_)
+        WaitForSingleObject(handle_.Get(), INFINITE);
+}
+
+void Thread::SetPriority(int priority)
+{
+    if (handle_)
+        SetThreadPriority(handle_.Get(), priority);
+}
+
+unsigned __stdcall Thread::Entry(void *p)
+{
+    auto *self = static_cast<Thread *>(p);
+    try
+    {
+        self->Execute();
+    }
+    catch (...)
+    {
+        try
+        {
+            self->OnThreadException();
+        }
+        catch (...)
+        {
+        }
+    }
+    if (self->freeOnTerminate_)
+    {
+        self->finished_ = true;
+        delete self;
+    }
+    else
+        self->finished_ = true;
+    return 0;
+}
+
+} // namespace Rtl

@@ -1,0 +1,33 @@
+# qz_library(<target> <folder> [deps...]): every .cpp of the folder becomes one static library.
+function(qz_library target folder)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    if(NOT sources)
+        add_library(${target} INTERFACE)
+        target_link_libraries(${target} INTERFACE ${ARGN})
+        return()
+    endif()
+    add_library(${target} STATIC ${sources} ${headers})
+    target_link_libraries(${target} PUBLIC ${ARGN})
+endfunction()
+
+# qz_symbol_map(<target>): writes "<exe>.map" beside the binary (RVA, name) so call stacks
+# taken at run time can name the functions of our own code.
+function(qz_symbol_map target)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/symbol-map.sh ${CMAKE_NM} ${CMAKE_OBJDUMP} $<TARGET_FILE:${target}>
+        VERBATIM)
+endfunction()
+
+# qz_test(<target> <folder under tests/> [deps...]): one GoogleTest exe per source folder, one ctest entry.
+function(qz_test target folder)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE TestSupport ${ARGN} gmock gtest)
+    qz_symbol_map(${target})
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+endfunction()
