@@ -1,0 +1,3 @@
+#include "Common/ExceptClass.h"
+
+TExceptClassEx *ExceptionHandler = nullptr;

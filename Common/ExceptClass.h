@@ -1,0 +1,19 @@
+#pragma once
+// The abstract global exception handler. Each program derives its own and installs one instance;
+// the logger and worker threads reach it through ExceptionHandler.
+#include <exception>
+
+#include "Platform/Runtime/WindowMessage.h"
+
+class TExceptClassEx
+{
+  public:
+    virtual ~TExceptClassEx() = default;
+    // Sender identifies the caller (the logger passes its marker); it may be null.
+    virtual void GlobalException(const void *sender, const std::exception_ptr &e) = 0;
+    virtual void HandleMessage(Rtl::WindowMessage &message) = 0;
+    virtual void OtherDestination(const void *sender) = 0;
+};
+
+// The program's handler instance, or null before start-up created it.
+extern TExceptClassEx *ExceptionHandler;
