@@ -1,0 +1,215 @@
+#include "Common/PeerMessages.h"
+
+#include "Common/Logger.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/Strings.h"
+
+UINT WM_ZIVUVURU_FOLDER = 0;
+HWND MessageWindowHandle = nullptr;
+
+namespace
+{
+
+std::wstring peerMapping = FolderMappingName;
+std::wstring peerImage;
+HWND cachedPeer = nullptr;
+
+std::wstring NormalisedPath(const std::wstring &path)
+{
+    wchar_t full[MAX_PATH * 2];
+    DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+    std::wstring r = (n > 0 && n < MAX_PATH * 2) ? std::wstring(full, n) : path;
+    wchar_t longName[MAX_PATH * 2];
+    n = GetLongPathNameW(r.c_str(), longName, MAX_PATH * 2);
+    if (n > 0 && n < MAX_PATH * 2)
+        r.assign(longName, n);
+    return r;
+}
+
+bool PeerWindowValid(HWND h)
+{
+    return h && IsWindow(h) && (peerImage.empty() || WindowBelongsToProgram(h, peerImage));
+}
+
+} // namespace
+
+UINT RegisterZivuvuruMessage()
+{
+    if (!WM_ZIVUVURU_FOLDER)
+        WM_ZIVUVURU_FOLDER = RegisterWindowMessageW(ZivuvuruMessageName);
+    return WM_ZIVUVURU_FOLDER;
+}
+
+void SetPeerProgram(std::wstring mappingName, std::wstring imagePath)
+{
+    peerMapping = std::move(mappingName);
+    peerImage = std::move(imagePath);
+    cachedPeer = nullptr;
+}
+
+const std::wstring &PeerMappingName()
+{
+    return peerMapping;
+}
+
+bool WindowBelongsToProgram(HWND window, const std::wstring &imagePath)
+{
+    DWORD pid = 0;
+    if (!window || !GetWindowThreadProcessId(window, &pid) || !pid)
+        return false;
+    Rtl::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process)
+        return false;
+    wchar_t image[MAX_PATH * 2];
+    DWORD size = MAX_PATH * 2;
+    if (!QueryFullProcessImageNameW(process.Get(), 0, image, &size))
+        return false;
+    return Rtl::SameText(NormalisedPath(std::wstring(image, size)), NormalisedPath(imagePath));
+}
+
+HWND ReadHandleMapping(const std::wstring &mappingName)
+{
+    Rtl::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName.c_str()));
+    if (!mapping)
+        return nullptr;
+    const void *view = MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, sizeof(uint32_t));
+    if (!view)
+    {
+        XLog::Error(L"GetFolderZivuvuruHandle", L"MapViewOfFile fail", mappingName, GetLastError());
+        return nullptr;
+    }
+    uint32_t value = *static_cast<const volatile uint32_t *>(view);
+    if (!UnmapViewOfFile(view))
+        XLog::Error(L"GetFolderZivuvuruHandle", L"UnmapViewOfFile fail", mappingName, GetLastError());
+    // Window handles are 32-bit values in both 32- and 64-bit processes.
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+}
+
+HWND GetFolderZivuvuruHandle()
+{
+    if (cachedPeer && PeerWindowValid(cachedPeer))
+        return cachedPeer;
+    cachedPeer = nullptr;
+    HWND h = ReadHandleMapping(peerMapping);
+    if (!h)
+        return nullptr;
+    if (!IsWindow(h))
+    {
+        XLog::Error(L"GetFolderZivuvuruHandle", L"Result empty");
+        return nullptr;
+    }
+    if (!peerImage.empty() && !WindowBelongsToProgram(h, peerImage))
+    {
+        // Someone else's mapping or a recycled handle: never hand our texts to a stranger.
+        XLog::Error(L"GetFolderZivuvuruHandle", L"Foreign window", Rtl::IntToHex(reinterpret_cast<uintptr_t>(h), 8));
+        return nullptr;
+    }
+    cachedPeer = h;
+    return h;
+}
+
+void ResetFolderZivuvuruHandle()
+{
+    cachedPeer = nullptr;
+}
+
+bool SendFolderZivuvuruMessage(WPARAM wParam, LPARAM lParam, bool wait, LRESULT *result)
+{
+    HWND peer = GetFolderZivuvuruHandle();
+    if (peer == MessageWindowHandle)
+    {
+        XLog::Error(L"SendFolderZivuvuruMessage", L"Own handle");
+        return false;
+    }
+    if (!peer)
+        return false;
+    if (!wait)
+    {
+        bool ok = PostMessageW(peer, RegisterZivuvuruMessage(), wParam, lParam) != FALSE;
+        if (ok && result)
+            *result = -1;
+        return ok;
+    }
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(peer, RegisterZivuvuruMessage(), wParam, lParam, SMTO_NORMAL, 5000, &answer))
+    {
+        XLog::Error(L"SendFolderZivuvuruMessage", L"SendMessageTimeout fail", {}, GetLastError());
+        return false;
+    }
+    if (result)
+        *result = static_cast<LRESULT>(answer);
+    return true;
+}
+
+ATOM AddTextAtom(std::wstring_view text, std::wstring_view tag)
+{
+    if (text.size() > MaxAtomText)
+    {
+        XLog::Error(tag, L"Text too long for an atom", std::wstring(text));
+        return 0;
+    }
+    std::wstring t(text);
+    ATOM a = GlobalAddAtomW(t.c_str());
+    if (!a)
+        XLog::Error(tag, L"GlobalAddAtom fail", t, GetLastError());
+    return a;
+}
+
+bool ReadAndDeleteAtom(LPARAM lParam, std::wstring &text, std::wstring_view tag)
+{
+    text.clear();
+    if (!IsStringAtom(lParam))
+    {
+        XLog::Error(tag, L"Not an atom", Rtl::IntToStr(static_cast<long long>(lParam)));
+        return false;
+    }
+    ATOM atom = static_cast<ATOM>(lParam);
+    wchar_t buf[261] = {};
+    UINT n = GlobalGetAtomNameW(atom, buf, 261);
+    if (n == 0)
+        XLog::Error(tag, L"GlobalGetAtomName fail", {}, GetLastError());
+    else
+        text.assign(buf, n);
+    GlobalDeleteAtom(atom);
+    return n != 0;
+}
+
+namespace XSystem
+{
+
+bool ChangeWindowMessageFilter(UINT msg, DWORD action, HWND window)
+{
+    static HMODULE user32 = LoadLibraryW(L"user32.dll");
+    if (!user32)
+    {
+        XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"LoadLibrary fail", {}, GetLastError());
+        return false;
+    }
+    if (window)
+    {
+        using FilterEx = BOOL(WINAPI *)(HWND, UINT, DWORD, void *);
+        static auto filterEx =
+            reinterpret_cast<FilterEx>(reinterpret_cast<void *>(GetProcAddress(user32, "ChangeWindowMessageFilterEx")));
+        if (filterEx)
+        {
+            if (filterEx(window, msg, action, nullptr))
+                return true;
+            XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"ChangeWindowMessageFilterEx fail", {}, GetLastError());
+            return false;
+        }
+    }
+    using Filter = BOOL(WINAPI *)(UINT, DWORD);
+    static auto filter =
+        reinterpret_cast<Filter>(reinterpret_cast<void *>(GetProcAddress(user32, "ChangeWindowMessageFilter")));
+    if (!filter)
+    {
+        XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"GetProcAddress fail", {}, GetLastError());
+        return false;
+    }
+    if (filter(msg, action))
+        return true;
+    XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"ChangeWindowMessageFilter fail", {}, GetLastError());
+    return false;
+}
+
+} // namespace XSystem

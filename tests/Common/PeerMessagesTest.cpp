@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "Common/PeerMessages.h"
+#include "Platform/Runtime/Handles.h"
+
+namespace
+{
+
+std::wstring OwnExe()
+{
+    wchar_t buf[MAX_PATH];
+    GetModuleFileNameW(nullptr, buf, MAX_PATH);
+    return buf;
+}
+
+// A peer message window in this process, published in its own handle mapping.
+class FakePeer
+{
+  public:
+    explicit FakePeer(const std::wstring &mapping, bool publish = true)
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &FakePeer::Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QzPeerMessagesTestPeer";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        mappingHandle.Reset(
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, mapping.c_str()));
+        if (publish)
+        {
+            auto *view = static_cast<uint32_t *>(MapViewOfFile(mappingHandle.Get(), FILE_MAP_WRITE, 0, 0, 4));
+            *view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+            UnmapViewOfFile(view);
+        }
+    }
+    ~FakePeer() { DestroyWindow(window); }
+
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        if (m == WM_ZIVUVURU_FOLDER && m != 0)
+        {
+            lastCode = w;
+            return 40 + static_cast<LRESULT>(w);
+        }
+        return DefWindowProcW(h, m, w, l);
+    }
+
+    HWND window = nullptr;
+    Rtl::UniqueHandle mappingHandle;
+    static inline WPARAM lastCode = 0;
+};
+
+class PeerMessages : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        RegisterZivuvuruMessage();
+        mapping = L"QzPeerTest" + std::to_wstring(GetCurrentProcessId());
+        SetPeerProgram(mapping, OwnExe());
+        MessageWindowHandle = nullptr;
+    }
+    void TearDown() override
+    {
+        SetPeerProgram(FolderMappingName, L"");
+        MessageWindowHandle = nullptr;
+    }
+    std::wstring mapping;
+};
+
+} // namespace
+
+TEST_F(PeerMessages, NoPeerMeansNoSendAndNoLastingMapping)
+{
+    EXPECT_EQ(GetFolderZivuvuruHandle(), nullptr);
+    EXPECT_FALSE(SendFolderZivuvuruMessage(13, 0, false));
+    Rtl::UniqueHandle probe(OpenFileMappingW(FILE_MAP_READ, FALSE, mapping.c_str()));
+    EXPECT_FALSE(probe.Valid()) << "probing must not create the peer's mapping";
+}
+
+TEST_F(PeerMessages, SendsToThePublishedPeerAndReturnsItsAnswer)
+{
+    FakePeer peer(mapping);
+    EXPECT_EQ(GetFolderZivuvuruHandle(), peer.window);
+    LRESULT answer = 0;
+    ASSERT_TRUE(SendFolderZivuvuruMessage(2, 0, true, &answer));
+    EXPECT_EQ(answer, 42);
+    EXPECT_EQ(FakePeer::lastCode, 2u);
+}
+
+TEST_F(PeerMessages, PostReportsMinusOne)
+{
+    FakePeer peer(mapping);
+    LRESULT answer = 0;
+    ASSERT_TRUE(SendFolderZivuvuruMessage(19, 0, false, &answer));
+    EXPECT_EQ(answer, -1);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, peer.window, WM_ZIVUVURU_FOLDER, WM_ZIVUVURU_FOLDER, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 19u);
+}
+
+TEST_F(PeerMessages, RefusesOwnWindowAndUnpublishedOrForeignPeers)
+{
+    {
+        FakePeer peer(mapping, /*publish*/ false);
+        EXPECT_EQ(GetFolderZivuvuruHandle(), nullptr) << "a mapping that still holds 0 names no window";
+    }
+    {
+        FakePeer peer(mapping);
+        MessageWindowHandle = peer.window;
+        EXPECT_FALSE(SendFolderZivuvuruMessage(2, 0, true));
+        MessageWindowHandle = nullptr;
+    }
+    {
+        FakePeer peer(mapping);
+        SetPeerProgram(mapping, L"C:\\windows\\system32\\notepad.exe");
+        EXPECT_EQ(GetFolderZivuvuruHandle(), nullptr) << "a window of another program is not our peer";
+    }
+}
+
+TEST_F(PeerMessages, ClosedPeerIsLookedUpAgain)
+{
+    HWND first;
+    {
+        FakePeer peer(mapping);
+        first = GetFolderZivuvuruHandle();
+        ASSERT_NE(first, nullptr);
+    }
+    EXPECT_EQ(GetFolderZivuvuruHandle(), nullptr);
+    FakePeer again(mapping);
+    EXPECT_EQ(GetFolderZivuvuruHandle(), again.window);
+}
+
+TEST(Atoms, TextsTravelWithinTheAtomLimitAndAreDeletedOnce)
+{
+    std::wstring longText(256, L'x');
+    EXPECT_EQ(AddTextAtom(longText, L"Test"), 0) << "a cut or empty request must not be sent";
+
+    ATOM a = AddTextAtom(L"0|C:\\Docs", L"Test");
+    ASSERT_NE(a, 0);
+    std::wstring text;
+    EXPECT_TRUE(ReadAndDeleteAtom(a, text, L"Test"));
+    EXPECT_EQ(text, L"0|C:\\Docs");
+    wchar_t buf[16];
+    EXPECT_EQ(GlobalGetAtomNameW(a, buf, 16), 0u) << "the atom is gone after the read";
+}
+
+TEST(Atoms, ValuesOutsideTheStringAtomRangeAreLeftAlone)
+{
+    // An integer atom lives below 0xC000; it is not ours to delete.
+    ATOM integerAtom = GlobalAddAtomW(L"#1234");
+    ASSERT_EQ(integerAtom, 1234);
+    std::wstring text;
+    for (LPARAM l : {LPARAM(0), LPARAM(-5), LPARAM(1234), LPARAM(0x10000), LPARAM(0x12345678)})
+        EXPECT_FALSE(ReadAndDeleteAtom(l, text, L"Test")) << l;
+    wchar_t buf[16];
+    EXPECT_GT(GlobalGetAtomNameW(integerAtom, buf, 16), 0u);
+    GlobalDeleteAtom(integerAtom);
+}
