@@ -1,0 +1,177 @@
+#include "Common/ConfigFiles.h"
+
+#include "Common/Logger.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/Strings.h"
+
+namespace
+{
+
+constexpr wchar_t kLoadTag[] = L"CheckAndLoadConfiguration";
+constexpr wchar_t kSaveTag[] = L"FinishSavingConfiguration";
+constexpr wchar_t kClosingLine[] = L"Finish=Success";
+// "Finish=Success" CR LF plus the empty line that ends the closing section.
+constexpr DWORD kTailSize = 18;
+// A file in use is usually released within a moment (another program saving or scanning it).
+constexpr DWORD kOpenRetryWaitMs = 1000;
+
+bool FileExists(const std::wstring &name)
+{
+    DWORD a = GetFileAttributesW(name.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The last kTailSize bytes of the file, decoded and trimmed. False when the file cannot be read
+// (error tells why) or is too short to hold the closing line (error 0).
+bool ReadTail(const std::wstring &fileName, std::wstring &text, DWORD &error)
+{
+    text.clear();
+    error = 0;
+    Rtl::UniqueHandle h(CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!h || !GetFileSizeEx(h.Get(), &size))
+    {
+        error = GetLastError();
+        return false;
+    }
+    LARGE_INTEGER from{};
+    from.QuadPart = size.QuadPart > kTailSize ? size.QuadPart - kTailSize : 0;
+    std::string bytes(static_cast<size_t>(size.QuadPart - from.QuadPart), '\0');
+    DWORD got = 0;
+    if (!SetFilePointerEx(h.Get(), from, nullptr, FILE_BEGIN) ||
+        (!bytes.empty() && !ReadFile(h.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)))
+    {
+        error = GetLastError();
+        return false;
+    }
+    bytes.resize(got);
+    text = Rtl::Trim(Rtl::FromUtf8(bytes));
+    return got == kTailSize;
+}
+
+bool HasClosingTail(const std::wstring &fileName)
+{
+    std::wstring text;
+    DWORD error;
+    return ReadTail(fileName, text, error) && text == kClosingLine;
+}
+
+bool IsClosed(const Rtl::MemIniFile &ini)
+{
+    return ini.ReadString(L"End", L"Finish") == L"Success" ||
+           ini.ReadString(L"IntegrityCheckingSignature", L"Finish") == L"Success";
+}
+
+std::unique_ptr<Rtl::MemIniFile> OpenWithRetry(const std::wstring &fileName)
+{
+    try
+    {
+        return std::make_unique<Rtl::MemIniFile>(fileName);
+    }
+    catch (const Rtl::EFileStreamError &e)
+    {
+        if (e.ClassName() != L"EFOpenError")
+            throw;
+    }
+    Sleep(kOpenRetryWaitMs);
+    return std::make_unique<Rtl::MemIniFile>(fileName);
+}
+
+} // namespace
+
+std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &FileName)
+{
+    const std::wstring prevName = FileName + L".prev";
+    if (!FileExists(FileName))
+    {
+        XLog::Error(kLoadTag, L"Not found", FileName);
+        // A save stopped between moving the old file aside and moving the new one in leaves no
+        // file under the real name. Starting from defaults here would let the next save push the
+        // user's data out of ".prev", so the newest complete copy is put back instead.
+        std::wstring source;
+        const std::wstring tempName = FileName + L".temp";
+        if (FileExists(tempName) && HasClosingTail(tempName))
+            source = tempName;
+        else if (FileExists(prevName))
+            source = prevName;
+        if (source.empty())
+            return nullptr;
+        XLog::Info(kLoadTag, L"Recovering ini file");
+        if (!MoveFileW(source.c_str(), FileName.c_str()))
+        {
+            XLog::Error(kLoadTag, L"MoveFile fail", FileName, GetLastError());
+            return nullptr;
+        }
+        return CheckAndLoadConfiguration(FileName);
+    }
+
+    std::unique_ptr<Rtl::MemIniFile> ini;
+    try
+    {
+        ini = OpenWithRetry(FileName);
+    }
+    catch (const Rtl::Exception &e)
+    {
+        if (e.ClassName() != L"EEncodingError")
+            throw;
+        XLog::Error(kLoadTag, L"Wrong encoding", FileName);
+        return nullptr;
+    }
+    if (IsClosed(*ini))
+        return ini;
+
+    XLog::Error(kLoadTag, L"Wrong config", FileName);
+    // Without a copy the partial file is still better than the defaults.
+    if (!FileExists(prevName))
+        return ini;
+    XLog::Info(kLoadTag, L"Recovering ini file");
+    ini.reset();
+    if (!DeleteFileW(FileName.c_str()))
+    {
+        XLog::Error(kLoadTag, L"DeleteFile fail", FileName, GetLastError());
+        return nullptr;
+    }
+    if (!MoveFileW(prevName.c_str(), FileName.c_str()))
+    {
+        XLog::Error(kLoadTag, L"MoveFile fail", FileName, GetLastError());
+        return nullptr;
+    }
+    return CheckAndLoadConfiguration(FileName);
+}
+
+void FinishSavingConfiguration(const std::wstring &FileName, const std::wstring &TempName)
+{
+    const std::wstring tempName = TempName.empty() ? FileName + L".temp" : TempName;
+    const std::wstring prevName = FileName + L".prev";
+    if (!FileExists(tempName))
+    {
+        XLog::Error(kSaveTag, L"Not found", FileName);
+        return;
+    }
+    if (!FileExists(FileName))
+    {
+        if (!MoveFileW(tempName.c_str(), FileName.c_str()))
+            XLog::Error(kSaveTag, L"MoveFile 0 fail", FileName, GetLastError());
+        return;
+    }
+    std::wstring tail;
+    DWORD error = 0;
+    if (!ReadTail(tempName, tail, error) || tail != kClosingLine)
+    {
+        XLog::Error(kSaveTag, L"Incorrect in " + FileName, tail, error);
+        return;
+    }
+    if (FileExists(prevName) && !DeleteFileW(prevName.c_str()))
+    {
+        XLog::Error(kSaveTag, L"DeleteFile fail", prevName, GetLastError());
+        return;
+    }
+    if (!MoveFileW(FileName.c_str(), prevName.c_str()))
+    {
+        XLog::Error(kSaveTag, L"MoveFile 1 fail", FileName, GetLastError());
+        return;
+    }
+    if (!MoveFileW(tempName.c_str(), FileName.c_str()))
+        XLog::Error(kSaveTag, L"MoveFile 2 fail", FileName, GetLastError());
+}

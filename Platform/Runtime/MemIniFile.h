@@ -1,0 +1,113 @@
+#pragma once
+// The class library's in-memory INI file: the whole file is held as ordered sections of lines,
+// read and changed in memory and written back at once. Configuration files depend on its exact
+// text form, so the saved bytes are fixed: UTF-8 with the byte-order mark EF BB BF, then for
+// every section "[name]", its lines, and one empty line, each line ended by CR LF.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/StringList.h"
+
+namespace Rtl
+{
+
+// A file that could not be opened ("EFOpenError"), created ("EFCreateError"), read ("EReadError")
+// or written ("EWriteError"). ErrorCode() is the system error of the failing call.
+class EFileStreamError : public Exception
+{
+  public:
+    EFileStreamError(std::wstring message, std::wstring className, DWORD errorCode)
+        : Exception(std::move(message), std::move(className)), errorCode_(errorCode)
+    {
+    }
+    DWORD ErrorCode() const
+    {
+        return errorCode_;
+    }
+
+  private:
+    DWORD errorCode_;
+};
+
+// Section and key names are compared ignoring case; sections and keys keep the order in which
+// they were first written, and a key written again keeps its place (its name takes the new
+// spelling, the section keeps its first one). Lines of a section without "=" are kept as they
+// are and written back in their place.
+class MemIniFile
+{
+  public:
+    // An empty object whose UpdateFile writes fileName (no file read).
+    MemIniFile() = default;
+    // Loads fileName as UTF-8 (the byte-order mark is optional). A missing file gives an empty
+    // object. Raises EFileStreamError "EFOpenError" when the file exists but cannot be opened (in
+    // use, no access) and Exception "EEncodingError" when its content is not valid UTF-8.
+    explicit MemIniFile(std::wstring fileName);
+
+    const std::wstring &FileName() const
+    {
+        return fileName_;
+    }
+    // Drops the content and loads fileName as the constructor does.
+    void LoadFromFile(const std::wstring &fileName);
+
+    // Writes the text to FileName() / fileName. Raises EFileStreamError ("EFCreateError" when the
+    // file cannot be created, "EWriteError" when it cannot be written whole); a failed write may
+    // leave a partial file behind.
+    void UpdateFile() const;
+    void SaveToFile(const std::wstring &fileName) const;
+
+    // The stored value, also when it is empty; def only when the key is absent.
+    std::wstring ReadString(std::wstring_view section, std::wstring_view ident, std::wstring_view def = {}) const;
+    // Decimal, or hexadecimal after "$" or "0x"; def when absent or not a number.
+    int ReadInteger(std::wstring_view section, std::wstring_view ident, int def) const;
+    // The integer value != 0; stored as "1" / "0".
+    bool ReadBool(std::wstring_view section, std::wstring_view ident, bool def) const;
+    void WriteString(std::wstring_view section, std::wstring_view ident, std::wstring_view value);
+    void WriteInteger(std::wstring_view section, std::wstring_view ident, int value);
+    void WriteBool(std::wstring_view section, std::wstring_view ident, bool value);
+
+    // These replace the list's content. ReadSection gives the key names (bare lines have none),
+    // ReadSectionValues every line of the section as stored ("name=value" and bare lines).
+    void ReadSection(std::wstring_view section, StringList &strings) const;
+    void ReadSections(StringList &strings) const;
+    void ReadSectionValues(std::wstring_view section, StringList &strings) const;
+
+    // A section exists while it holds at least one line.
+    bool SectionExists(std::wstring_view section) const;
+    bool ValueExists(std::wstring_view section, std::wstring_view ident) const;
+    void EraseSection(std::wstring_view section);
+    void DeleteKey(std::wstring_view section, std::wstring_view ident);
+    void Clear();
+
+    // The whole text as lines (replacing the list's content), and the reverse: lines are trimmed,
+    // empty lines and lines starting with ";" are dropped, "[name]" opens a section (a repeated
+    // name continues the first one), lines before the first section are dropped, and in a
+    // "name=value" line the name is trimmed while the value stays as written.
+    void GetStrings(StringList &list) const;
+    void SetStrings(const StringList &list);
+
+  private:
+    struct Section
+    {
+        std::wstring name;
+        std::vector<std::wstring> lines;
+    };
+
+    const Section *FindSection(std::wstring_view name) const;
+    Section *FindSection(std::wstring_view name);
+    Section &AddSection(std::wstring_view name);
+    void Reindex();
+    std::string Bytes() const;
+
+    std::wstring fileName_;
+    std::vector<Section> sections_;
+    // Upper-cased section name -> index into sections_.
+    std::unordered_map<std::wstring, size_t> index_;
+};
+
+} // namespace Rtl
