@@ -9,3 +9,5 @@ void BeginProgramTermination()
     IsProgramTerminated = true;
     Rtl::BeginShutdown();
 }
+
+std::wstring ZivuvuruConfigurationFolder;

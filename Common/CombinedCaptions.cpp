@@ -1,0 +1,187 @@
+#include "Common/CombinedCaptions.h"
+
+#include <shlobj.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Common/ConfigFiles.h"
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Common/PeerMessages.h"
+#include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Strings.h"
+
+namespace
+{
+
+constexpr wchar_t FileName[] = L"combined.ini";
+
+// Names keep the order in which they were first seen, which is the order of the saved sections.
+struct Cache
+{
+    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> entries;
+    std::unordered_map<std::wstring, size_t> index;
+
+    std::vector<std::wstring> *Find(const std::wstring &name)
+    {
+        auto it = index.find(name);
+        return it == index.end() ? nullptr : &entries[it->second].second;
+    }
+    void Add(const std::wstring &name, std::vector<std::wstring> paths)
+    {
+        index.emplace(name, entries.size());
+        entries.emplace_back(name, std::move(paths));
+    }
+};
+
+std::unique_ptr<Cache> cache;
+bool changed = false;
+
+std::wstring LastComponent(std::wstring_view path)
+{
+    size_t p = path.find_last_of(L"\\:");
+    return std::wstring(p == std::wstring_view::npos ? path : path.substr(p + 1));
+}
+
+std::wstring WithoutTrailingBackslash(std::wstring_view path)
+{
+    while (!path.empty() && path.back() == L'\\')
+        path.remove_suffix(1);
+    return std::wstring(path);
+}
+
+std::wstring FolderOf(std::wstring_view path)
+{
+    size_t p = path.find_last_of(L'\\');
+    return p == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, p + 1));
+}
+
+} // namespace
+
+void LoadCombinedCaptions()
+{
+    if (cache)
+        return;
+    cache = std::make_unique<Cache>();
+    if (ZivuvuruConfigurationFolder.empty())
+        return;
+    SHCreateDirectoryExW(nullptr, ZivuvuruConfigurationFolder.c_str(), nullptr);
+    std::wstring file = ZivuvuruConfigurationFolder + FileName;
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    std::unique_ptr<Rtl::MemIniFile> ini;
+    try
+    {
+        ini = CheckAndLoadConfiguration(file);
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"LoadCombinedCaptions", L"Common error", Rtl::FromUtf8(e.what()), GetLastError());
+    }
+    if (!ini)
+        return;
+    Rtl::StringList sections;
+    ini->ReadSections(sections);
+    bool hasSignature = ini->SectionExists(L"IntegrityCheckingSignature");
+    for (const auto &section : sections)
+    {
+        if (Rtl::SameText(section, L"IntegrityCheckingSignature") || (!hasSignature && Rtl::SameText(section, L"End")))
+            continue;
+        Rtl::StringList lines;
+        ini->ReadSectionValues(section, lines);
+        if (lines.Empty())
+            continue;
+        std::wstring key = Rtl::LowerCase(section);
+        if (cache->Find(key))
+            continue;
+        cache->Add(key, lines.Items());
+    }
+}
+
+void FreeCombinedCaptions()
+{
+    cache.reset();
+    changed = false;
+}
+
+void SaveCombinedCaptions(bool freeAfter)
+{
+    if (changed && cache && !cache->entries.empty())
+    {
+        changed = false;
+        Rtl::StringList text;
+        for (const auto &[name, paths] : cache->entries)
+        {
+            if (paths.size() < 2)
+                continue;
+            text.Add(L"[" + name + L"]");
+            for (const auto &p : paths)
+                text.Add(p);
+            text.Add(L"");
+        }
+        if (!text.Empty() && !ZivuvuruConfigurationFolder.empty())
+        {
+            text.Add(L"[End]");
+            text.Add(L"Finish=Success");
+            text.Add(L"");
+            std::wstring file = ZivuvuruConfigurationFolder + FileName;
+            std::wstring temp = file + L".temp";
+            text.SaveToFile(temp, Rtl::TextEncoding::Utf8);
+            FinishSavingConfiguration(file, temp);
+        }
+    }
+    if (freeAfter)
+        FreeCombinedCaptions();
+}
+
+void ReloadCombinedCaptions()
+{
+    FreeCombinedCaptions();
+    LoadCombinedCaptions();
+}
+
+bool AddCaption(std::wstring_view name, std::wstring_view path)
+{
+    // Network paths and bare names are never combined.
+    size_t firstBackslash = path.find(L'\\');
+    if (firstBackslash == std::wstring_view::npos || firstBackslash < 2)
+        return false;
+    std::wstring pathKey = Rtl::LowerCase(path);
+    std::wstring nameKey = name.empty() ? LastComponent(pathKey) : Rtl::LowerCase(name);
+    if (nameKey.empty())
+        return false;
+    LoadCombinedCaptions();
+    std::vector<std::wstring> *paths = cache->Find(nameKey);
+    if (!paths)
+    {
+        cache->Add(nameKey, {pathKey});
+        return false;
+    }
+    bool known = false;
+    for (const auto &p : *paths)
+        if (p == pathKey)
+            known = true;
+    if (!known)
+    {
+        paths->push_back(pathKey);
+        changed = true;
+        SaveCombinedCaptions(false);
+        SendFolderZivuvuruMessage(13, 0, false);
+        paths = cache->Find(nameKey);
+    }
+    return paths && paths->size() > 1;
+}
+
+std::wstring GetCombinedCaption(std::wstring_view name, std::wstring_view path, bool force)
+{
+    std::wstring shown = name.empty() ? LastComponent(WithoutTrailingBackslash(path)) : std::wstring(name);
+    if (!force && !AddCaption(shown, path))
+        return shown;
+    std::wstring folder = WithoutTrailingBackslash(FolderOf(WithoutTrailingBackslash(path)));
+    std::wstring parent = LastComponent(folder);
+    if (parent.empty())
+        parent = folder;
+    return parent + L"\\" + shown;
+}
