@@ -1,0 +1,32 @@
+#pragma once
+// The main program's core: start-up and the single-instance rule, the hidden message window that
+// receives every command of the registered message, the global exception handler and shutdown.
+#include <windows.h>
+
+#include <string>
+
+#include "Common/ExceptClass.h"
+
+// The message window's procedure: the dispatch of the registered message and shutdown on WM_DESTROY.
+LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Reads (trimmed) and deletes the atom of the current message; true when a text came.
+bool GetParam(LPARAM lParam, std::wstring &param);
+// Starts the end of the program; later calls do nothing.
+void ShutDownProgram();
+// The main routine; the entry calls it once between the unit set-ups and tear-downs.
+void RunProgram();
+
+namespace Zivuvuru
+{
+
+// The program's global exception handler: logs, saves the error state and shows the error dialog,
+// one at a time and only on the main thread; the message window's messages pass through it.
+class TExceptClassEx : public ::TExceptClassEx
+{
+  public:
+    void GlobalException(const void *sender, const std::exception_ptr &e) override;
+    void HandleMessage(Rtl::WindowMessage &message) override;
+    void OtherDestination(const void *sender) override;
+};
+
+} // namespace Zivuvuru
