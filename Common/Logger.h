@@ -4,13 +4,18 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Thread.h"
 
-class XLog
+class XLog : public Rtl::Thread
 {
   public:
     // Queues an error line ("ERROR (): Func MESS: .. PARAMS: .. LAST_ERR (..)") and writes an error
@@ -23,24 +28,90 @@ class XLog
     static void SaveAllLogs(bool terminate);
     static void CloseAllLogs();
     static std::wstring GetLogFolder();
+    // The main log and the error log of this program in the log folder (empty before StartLogger).
+    static std::wstring MainLogFileName();
+    static std::wstring ErrorLogFileName();
     // Adds "Last log entries:" and the last lines of the main log.
     static bool AddLastLogs(Rtl::StringList &err);
+    // Appends the lines to a log file with the logger's rules (rotation, UTF-16, lock) while a logger
+    // exists; the list is cleared once written.
     static void SaveLogToFileExt(const std::wstring &saveToFileName, Rtl::StringList &logStringList,
                                  bool saveOnTerminate);
     // Runs the global exception handler on the main thread for an exception of a worker thread.
     static void SynchronizeGlobalException(const void *sender, const std::exception_ptr &e);
+
+    // One pass of the thread loop at the tick count `now`: moves the queue and attempts a write when
+    // they are due.
+    void Step(uint32_t now);
+
+  protected:
+    void Execute() override;
+
+  private:
+    explicit XLog(uint32_t timeOut);
+
+    static void AddLogLine(const std::wstring &line, bool isError);
+    static void WriteErrorReport(const std::wstring &line);
+    void AddToBuffer(std::wstring line);
+    void MoveBufferToList();
+    void SaveLogToFile(bool force);
+    void EndLoop();
+
+    friend struct LoggerAccess;
+
+    uint32_t fTimeOut;
+    uint32_t fAddTimeOut = 5000;
+    uint32_t NextAddTime;
+    uint32_t NextSaveTime;
+    uint32_t LastSaveToFile = 0;
+    std::vector<std::wstring> Buffer;
+    Rtl::StringList LogStringList;
+    bool IsSave = false;
+    bool LogTerminated = false;
+    int32_t LastErrorCount = 0;
+    int32_t LastLogCount = 0;
+    std::wstring LastError;
+    std::wstring LastLog;
+    std::atomic<bool> IsAlive{false};
 };
 
 // Starts the logger thread (once) and sets the log folder (with a trailing backslash).
 void StartLogger(const std::wstring &logFolder);
+// The file names of the logs: "<base>.log" and "<base>_error.log"; "zivuvuru" unless start-up sets
+// another (the folder-menu program: "folder") before StartLogger.
+void SetLogFileBaseName(const std::wstring &baseName);
 // True when "c:\debug.log.pc" exists; tested once per process.
 bool IsDebugMode();
+// Shows the debug log window; called on the main thread for each new error line in debug mode.
+void SetDebugWindowProc(std::function<void()> proc);
+// The sender the logger passes to the global exception handler on the main thread.
+const void *LoggerMarker();
 
 extern std::atomic<bool> LogStarted;
 extern std::atomic<bool> GlobalErrorHappened;
 
 namespace XFile
 {
+// Opens a UTF-16 text file; the caller closes the handle. INVALID_HANDLE_VALUE on failure.
 HANDLE AssignFileW(const std::wstring &fileName, bool rewrite, bool append);
+// Writes the text as UTF-16 followed by CR LF.
 bool WriteLnW(HANDLE handle, std::wstring_view text);
 } // namespace XFile
+
+// For tests only: the logger is a process-wide singleton, so each test starts from a clean one.
+namespace LoggerTesting
+{
+// Ends the logger and waits for its thread, then forgets the closing, the folder, the file base
+// name, the hooks and the debug-mode override.
+void Reset();
+// A logger without its thread, driven by Step; times come from Rtl::TickCount32.
+void StartWithoutThread(const std::wstring &logFolder);
+// One pass of the loop of a logger started without its thread.
+void Step();
+// Waits until the logger thread has ended (after CloseAllLogs).
+bool WaitForThreadEnd(unsigned timeoutMs = 5000);
+// Replaces the test of "c:\debug.log.pc" (nullopt: test the file again).
+void SetDebugMode(std::optional<bool> on);
+size_t QueuedCount();
+size_t PendingCount();
+} // namespace LoggerTesting

@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "Common/ExceptClass.h"
+#include "Common/Logger.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/Strings.h"
+#include "tests/Support/TempDir.h"
+
+using TestSupport::FileExists;
+using TestSupport::TempDir;
+
+namespace
+{
+
+std::string Utf16Bytes(std::wstring_view text)
+{
+    return std::string(reinterpret_cast<const char *>(text.data()), text.size() * sizeof(wchar_t));
+}
+
+const std::string Bom = "\xFF\xFE";
+
+// The lines of a UTF-16 log file, without the empty lines that end the batches.
+std::vector<std::wstring> LogLines(const std::wstring &file)
+{
+    Rtl::StringList list;
+    list.LoadFromFile(file);
+    std::vector<std::wstring> lines;
+    for (const auto &l : list)
+        if (!l.empty())
+            lines.push_back(l);
+    return lines;
+}
+
+// A main-log line less its time of day (which may hold blanks itself, as in "3:04:05 PM").
+std::wstring WithoutTime(const std::wstring &line)
+{
+    size_t at = line.find(L" ERROR (");
+    if (at == std::wstring::npos)
+        at = line.find(L" : ");
+    return at == std::wstring::npos ? line : line.substr(at + 1);
+}
+
+size_t CountOf(const std::vector<std::wstring> &lines, const std::wstring &line)
+{
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+class LoggerTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        LoggerTesting::Reset();
+        LoggerTesting::SetDebugMode(false);
+    }
+    void TearDown() override
+    {
+        LoggerTesting::Reset();
+        Rtl::SetTickSource(nullptr);
+        ExceptionHandler = nullptr;
+    }
+
+    std::wstring MainLog() const
+    {
+        return dir.File(L"zivuvuru.log");
+    }
+    std::wstring ErrorLog() const
+    {
+        return dir.File(L"zivuvuru_error.log");
+    }
+    std::vector<std::wstring> MainLines() const
+    {
+        std::vector<std::wstring> lines;
+        for (const auto &l : LogLines(MainLog()))
+            lines.push_back(l.starts_with(L"Multiple ") ? l : WithoutTime(l));
+        return lines;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(LoggerTest, LinesAreBuiltFromTheirParts)
+{
+    LoggerTesting::StartWithoutThread(dir.Path());
+    struct Case
+    {
+        std::function<void()> log;
+        std::wstring line;
+    } cases[] = {
+        {[] { XLog::Error(L"Unit.Func"); }, L"ERROR (): Unit.Func"},
+        {[] { XLog::Error(L"Unit.Func", L"Open fail"); }, L"ERROR (): Unit.Func MESS: Open fail"},
+        {[] { XLog::Error(L"Unit.Func", L"", L"c:\\a%s.txt"); }, L"ERROR (): Unit.Func PARAMS: c:\\a%s.txt"},
+        {[] { XLog::Error(L"F", L"M", L"P", ERROR_ACCESS_DENIED); },
+         L"ERROR (): F MESS: M PARAMS: P LAST_ERR (5, 00000005): " + Rtl::SysErrorMessage(ERROR_ACCESS_DENIED)},
+        {[] { XLog::Error(L"F", L"", L"", 0x80070002); },
+         L"ERROR (): F LAST_ERR (-2147024894, 80070002): " + Rtl::SysErrorMessage(0x80070002)},
+        {[] { XLog::Info(L"Started"); }, L": Started"},
+        {[] { XLog::Info(L"Opened", L"c:\\x"); }, L": Opened PARAMS: c:\\x"},
+    };
+    for (const auto &c : cases)
+        c.log();
+    XLog::SaveAllLogs(false);
+
+    auto lines = MainLines();
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], cases[i].line);
+    EXPECT_TRUE(LogStarted);
+}
+
+TEST_F(LoggerTest, RepeatedInformationIsFoldedBeforeTheNextLine)
+{
+    LoggerTesting::StartWithoutThread(dir.Path());
+    for (int i = 0; i < 10; ++i)
+        XLog::Info(L"Tick");
+    XLog::Info(L"Other");
+    XLog::SaveAllLogs(false);
+
+    std::vector<std::wstring> want = {L": Tick", L"Multiple logs: : Tick Count: 9", L": Other"};
+    EXPECT_EQ(MainLines(), want);
+}
+
+TEST_F(LoggerTest, RepeatedErrorWritesOneLineAndAReportEachTime)
+{
+    LoggerTesting::StartWithoutThread(dir.Path());
+    for (int i = 0; i < 3; ++i)
+        XLog::Error(L"Unit.Func", L"Broken");
+    XLog::CloseAllLogs();
+
+    // Each report forces a write, so every repeat turns into its own fold line at once.
+    std::vector<std::wstring> want = {L"ERROR (): Unit.Func MESS: Broken",
+                                      L"Multiple errors: ERROR (): Unit.Func MESS: Broken Count: 1",
+                                      L"Multiple errors: ERROR (): Unit.Func MESS: Broken Count: 1"};
+    EXPECT_EQ(MainLines(), want);
+
+    auto report = LogLines(ErrorLog());
+    size_t heads = 0;
+    for (const auto &l : report)
+        heads += l.ends_with(L": ERROR (): Unit.Func MESS: Broken") && !l.starts_with(L"Multiple") ? 1 : 0;
+    EXPECT_EQ(heads, 3u);
+    EXPECT_EQ(CountOf(report, std::wstring(40, L'=')), 3u);
+    EXPECT_EQ(CountOf(report, L"Last log entries:"), 3u);
+}
+
+TEST_F(LoggerTest, WriteHappensWithManyLinesOrAfterAMinuteAlsoAcrossTheTickWrap)
+{
+    const uint64_t start = 0x1'0000'0000ull - 100000;
+    std::atomic<uint64_t> now{start};
+    Rtl::SetTickSource([&] { return now.load(); });
+    auto at = [&](uint64_t ms) {
+        now = start + ms;
+        LoggerTesting::Step();
+    };
+    LoggerTesting::StartWithoutThread(dir.Path());
+
+    XLog::Info(L"A");
+    at(4999);
+    EXPECT_EQ(LoggerTesting::PendingCount(), 0u);
+    at(5000);
+    EXPECT_EQ(LoggerTesting::PendingCount(), 1u);
+    at(30000); // the first attempt writes: no write has happened yet
+    EXPECT_EQ(MainLines().size(), 1u);
+
+    XLog::Info(L"B");
+    at(35000);
+    at(60000); // 30 s since the last write, one line pending
+    EXPECT_EQ(MainLines().size(), 1u);
+    at(90000); // a minute since the last write
+    EXPECT_EQ(MainLines().size(), 2u);
+
+    for (int i = 0; i < 100; ++i)
+        XLog::Info(L"Line", std::to_wstring(i));
+    at(95000); // 100 lines pending, but the next attempt is due only past the wrap
+    at(119999);
+    EXPECT_EQ(MainLines().size(), 2u);
+    at(120000);
+    EXPECT_EQ(MainLines().size(), 102u);
+
+    XLog::Info(L"C");
+    at(125000);
+    at(150000); // 30 s since the last write, one line pending
+    EXPECT_EQ(MainLines().size(), 102u);
+    at(180000);
+    EXPECT_EQ(MainLines().size(), 103u);
+    EXPECT_EQ(LoggerTesting::PendingCount(), 0u);
+}
+
+TEST_F(LoggerTest, FileIsUtf16WithBomCrLfAndAnEmptyLineAfterEachAppendedBatch)
+{
+    LoggerTesting::StartWithoutThread(dir.Path());
+    XLog::Info(L"First");
+    XLog::SaveAllLogs(false);
+    XLog::Info(L"Second");
+    XLog::SaveAllLogs(false);
+
+    Rtl::StringList list;
+    ASSERT_TRUE(list.LoadFromFile(MainLog()));
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_TRUE(list[0].ends_with(L" : First"));
+    EXPECT_TRUE(list[1].ends_with(L" : Second"));
+    std::string want = Bom + Utf16Bytes(list[0] + L"\r\n" + list[1] + L"\r\n\r\n");
+    EXPECT_EQ(TestSupport::ReadBytes(MainLog()), want);
+}
+
+TEST_F(LoggerTest, LogAbove400000BytesMovesToPrevBeforeTheNextBatch)
+{
+    struct Case
+    {
+        size_t size;
+        bool rotated;
+    } cases[] = {{400000, false}, {400001, true}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        LoggerTesting::Reset();
+        std::string big = Bom + std::string(c.size - 2, 'x');
+        TestSupport::WriteBytes(MainLog(), big);
+        TestSupport::WriteBytes(dir.File(L"zivuvuru_prev.log"), "older copy");
+        LoggerTesting::StartWithoutThread(dir.Path());
+        XLog::Info(L"Next");
+        XLog::SaveAllLogs(false);
+
+        std::string log = TestSupport::ReadBytes(MainLog());
+        std::string prev = TestSupport::ReadBytes(dir.File(L"zivuvuru_prev.log"));
+        if (c.rotated)
+        {
+            EXPECT_EQ(prev, big);
+            EXPECT_EQ(log.substr(0, 2), Bom);
+            EXPECT_EQ(MainLines().size(), 1u);
+        }
+        else
+        {
+            EXPECT_EQ(prev, "older copy");
+            EXPECT_EQ(log.substr(0, big.size()), big);
+            EXPECT_GT(log.size(), big.size());
+        }
+    }
+}
+
+TEST_F(LoggerTest, LogIsKeptWhenItsPrevCopyCannotBeReplaced)
+{
+    std::string big = Bom + std::string(400001, 'x');
+    TestSupport::WriteBytes(MainLog(), big);
+    TestSupport::WriteBytes(dir.File(L"zivuvuru_prev.log"), "older copy");
+    // Held open without delete sharing, as a viewer might.
+    Rtl::UniqueHandle held(CreateFileW(dir.File(L"zivuvuru_prev.log").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+
+    LoggerTesting::StartWithoutThread(dir.Path());
+    XLog::Info(L"Next");
+    XLog::SaveAllLogs(false);
+
+    std::string log = TestSupport::ReadBytes(MainLog());
+    EXPECT_EQ(log.substr(0, big.size()), big);
+    EXPECT_NE(log.find(Utf16Bytes(L" : Next\r\n")), std::string::npos);
+    held.Reset();
+    EXPECT_EQ(TestSupport::ReadBytes(dir.File(L"zivuvuru_prev.log")), "older copy");
+}
+
+TEST_F(LoggerTest, LastLogsListUpTo21LinesAndNeverTheLastOne)
+{
+    struct Case
+    {
+        int lines;
+        int first, last; // listed line numbers
+    } cases[] = {{5, 1, 4}, {30, 9, 29}, {1, 1, 0}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.lines);
+        LoggerTesting::Reset();
+        std::wstring text;
+        for (int i = 1; i <= c.lines; ++i)
+            text += L"line " + std::to_wstring(i) + L"\r\n";
+        TestSupport::WriteBytes(MainLog(), Bom + Utf16Bytes(text));
+        LoggerTesting::StartWithoutThread(dir.Path());
+
+        Rtl::StringList err;
+        err.Add(L"head");
+        ASSERT_TRUE(XLog::AddLastLogs(err));
+        std::vector<std::wstring> want = {L"head", L"Last log entries:"};
+        for (int i = c.first; i <= c.last; ++i)
+            want.push_back(L"line " + std::to_wstring(i));
+        EXPECT_EQ(err.Items(), want);
+    }
+}
+
+TEST_F(LoggerTest, LineBeforeStartIsLostAndNothingIsLoggedAfterClosing)
+{
+    XLog::Info(L"Early");
+    XLog::Error(L"Early.Error");
+    EXPECT_EQ(XLog::GetLogFolder(), L"");
+    Rtl::StringList err;
+    EXPECT_FALSE(XLog::AddLastLogs(err));
+
+    StartLogger(dir.Path());
+    EXPECT_EQ(XLog::GetLogFolder(), dir.Path());
+    XLog::Info(L"Running");
+    XLog::CloseAllLogs();
+    XLog::Info(L"Late");
+    XLog::Error(L"Late.Error");
+    StartLogger(dir.Path()); // no restart
+    XLog::Info(L"Later");
+    XLog::SaveAllLogs(false);
+    ASSERT_TRUE(LoggerTesting::WaitForThreadEnd());
+
+    EXPECT_EQ(MainLines(), std::vector<std::wstring>{L": Running"});
+    EXPECT_FALSE(FileExists(ErrorLog()));
+}
+
+TEST_F(LoggerTest, FolderProgramWritesItsOwnFiles)
+{
+    SetLogFileBaseName(L"folder");
+    LoggerTesting::StartWithoutThread(dir.Path());
+    XLog::Error(L"Menu.Show");
+    XLog::SaveAllLogs(false);
+    EXPECT_TRUE(FileExists(dir.File(L"folder.log")));
+    EXPECT_TRUE(FileExists(dir.File(L"folder_error.log")));
+    EXPECT_FALSE(FileExists(MainLog()));
+}
+
+TEST_F(LoggerTest, ThreadsLoggingAtOnceLoseNoLineAndNoRepeat)
+{
+    StartLogger(dir.Path());
+    constexpr int threads = 6, perThread = 400;
+    std::atomic<int> running{threads};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t, &running] {
+            for (int i = 0; i < perThread; ++i)
+            {
+                XLog::Info(L"Worker", std::to_wstring(t) + L"-" + std::to_wstring(i));
+                XLog::Info(L"Same");
+            }
+            --running;
+        });
+    while (running > 0)
+        XLog::SaveAllLogs(false);
+    for (auto &w : workers)
+        w.join();
+    XLog::Info(L"End");
+    XLog::CloseAllLogs();
+    ASSERT_TRUE(LoggerTesting::WaitForThreadEnd());
+
+    auto lines = MainLines();
+    std::set<std::wstring> distinct;
+    int same = 0;
+    for (const auto &l : lines)
+    {
+        if (l.starts_with(L": Worker PARAMS: "))
+            EXPECT_TRUE(distinct.insert(l).second) << "twice: " << Rtl::ToUtf8(l);
+        else if (l == L": Same")
+            ++same;
+        else if (l.starts_with(L"Multiple logs: : Same Count: "))
+            same += std::stoi(l.substr(29));
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(threads * perThread));
+    EXPECT_EQ(same, threads * perThread);
+}
+
+class FakeHandler : public TExceptClassEx
+{
+  public:
+    void GlobalException(const void *sender, const std::exception_ptr &e) override
+    {
+        this->sender = sender;
+        threadId = GetCurrentThreadId();
+        message = Rtl::ExceptionMessage(e);
+        ++calls;
+    }
+    void HandleMessage(Rtl::WindowMessage &) override
+    {
+    }
+    void OtherDestination(const void *) override
+    {
+    }
+
+    const void *sender = nullptr;
+    DWORD threadId = 0;
+    std::wstring message;
+    std::atomic<int> calls{0};
+};
+
+TEST_F(LoggerTest, WorkerExceptionReachesTheHandlerOnTheMainThread)
+{
+    FakeHandler handler;
+    ExceptionHandler = &handler;
+    LoggerTesting::StartWithoutThread(dir.Path());
+    static const int workerSender = 0;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        XLog::SynchronizeGlobalException(&workerSender, std::make_exception_ptr(Rtl::Exception(L"Worker broke")));
+        done = true;
+    });
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return done.load(); }));
+    worker.join();
+
+    EXPECT_EQ(handler.calls, 1);
+    EXPECT_EQ(handler.threadId, GetCurrentThreadId());
+    EXPECT_EQ(handler.sender, LoggerMarker());
+    EXPECT_EQ(handler.message, L"Worker broke");
+}
+
+TEST_F(LoggerTest, DebugModeShowsTheWindowOnTheMainThreadAndAddsTheCallStack)
+{
+    std::vector<DWORD> shownOn;
+    SetDebugWindowProc([&] { shownOn.push_back(GetCurrentThreadId()); });
+    LoggerTesting::StartWithoutThread(dir.Path());
+
+    XLog::Error(L"Quiet"); // debug mode off
+    EXPECT_TRUE(shownOn.empty());
+    auto quietReport = LogLines(ErrorLog());
+    ASSERT_FALSE(quietReport.empty());
+    EXPECT_EQ(std::count_if(quietReport.begin(), quietReport.end(),
+                            [](const std::wstring &l) { return l.starts_with(L"Call stack"); }),
+              0);
+
+    LoggerTesting::SetDebugMode(true);
+    XLog::Error(L"Loud");
+    XLog::Error(L"Loud"); // a repeat is no new line
+    ASSERT_EQ(shownOn.size(), 1u);
+    EXPECT_EQ(shownOn[0], GetCurrentThreadId());
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        XLog::Error(L"FromWorker");
+        done = true;
+    });
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return done.load(); }));
+    worker.join();
+    ASSERT_EQ(shownOn.size(), 2u);
+    EXPECT_EQ(shownOn[1], GetCurrentThreadId());
+
+    auto report = LogLines(ErrorLog());
+    auto stackAt = std::find(report.begin(), report.end(), L"Call stack: ");
+    ASSERT_NE(stackAt, report.end());
+    bool named = std::any_of(stackAt, report.end(), [](const std::wstring &l) { return l.starts_with(L"XLog::"); });
+    EXPECT_TRUE(named);
+
+    GlobalErrorHappened = true;
+    size_t before = report.size();
+    XLog::Error(L"AfterGlobalError");
+    report = LogLines(ErrorLog());
+    EXPECT_EQ(std::count_if(report.begin() + static_cast<std::ptrdiff_t>(before), report.end(),
+                            [](const std::wstring &l) { return l.starts_with(L"Call stack"); }),
+              0);
+}
+
+} // namespace
