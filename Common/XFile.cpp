@@ -47,10 +47,22 @@ template <class T> class ComRef
     }
     ComRef(const ComRef &) = delete;
     ComRef &operator=(const ComRef &) = delete;
-    T **Put() { return &p_; }
-    void **PutVoid() { return reinterpret_cast<void **>(&p_); }
-    T *operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
+    T **Put()
+    {
+        return &p_;
+    }
+    void **PutVoid()
+    {
+        return reinterpret_cast<void **>(&p_);
+    }
+    T *operator->() const
+    {
+        return p_;
+    }
+    explicit operator bool() const
+    {
+        return p_ != nullptr;
+    }
 
   private:
     T *p_ = nullptr;
@@ -60,7 +72,9 @@ template <class T> class ComRef
 class ComApartment
 {
   public:
-    explicit ComApartment(HRESULT hr) : initialized_(SUCCEEDED(hr)) {}
+    explicit ComApartment(HRESULT hr) : initialized_(SUCCEEDED(hr))
+    {
+    }
     ~ComApartment()
     {
         if (initialized_)
@@ -127,8 +141,8 @@ bool GetFileCreatedDate(const std::wstring &path, SYSTEMTIME &created)
 {
     if (path.starts_with(L"\\\\") || !FileExists(path))
         return false;
-    Rtl::UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Rtl::UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     created = SYSTEMTIME{};
     if (!file)
     {

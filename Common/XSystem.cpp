@@ -44,8 +44,7 @@ std::wstring ReadUserString(const wchar_t *subKey, const wchar_t *name)
     {
         std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1, L'\0');
         DWORD bytes = static_cast<DWORD>(buf.size() * sizeof(wchar_t));
-        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buf.data()), &bytes) ==
-            ERROR_SUCCESS)
+        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buf.data()), &bytes) == ERROR_SUCCESS)
         {
             buf.back() = L'\0';
             result = buf.data();
@@ -252,15 +251,15 @@ std::wstring MonitorLine(int index, const RECT &monitor, const RECT &work, bool 
 {
     return Rtl::Format(L"Monitor %d: L: %d T: %d W: %d H: %d IsMain: %d WL: WT: %d %d WR: %d WB: %d",
                        {index, monitor.left, monitor.top, monitor.right - monitor.left, monitor.bottom - monitor.top,
-                        primary ? 1 : 0, work.left - monitor.left, work.top - monitor.top,
-                        monitor.right - work.right, monitor.bottom - work.bottom});
+                        primary ? 1 : 0, work.left - monitor.left, work.top - monitor.top, monitor.right - work.right,
+                        monitor.bottom - work.bottom});
 }
 
 std::vector<std::wstring> ProgramFileLines(const std::wstring &folder)
 {
-    static const wchar_t *const files[] = {L"QuorvelleZivuvuru.exe", L"Ostrevan32.dll",       L"Ostrevan64.dll",
-                                           L"Folder.dll",            L"Folder64.dll",         L"QuorvelleFolder.exe",
-                                           L"QuorvelleFolder64.exe"};
+    static const wchar_t *const files[] = {
+        L"QuorvelleZivuvuru.exe", L"Ostrevan32.dll",      L"Ostrevan64.dll",       L"Folder.dll",
+        L"Folder64.dll",          L"QuorvelleFolder.exe", L"QuorvelleFolder64.exe"};
     std::vector<std::wstring> lines;
     bool first = true;
     for (const wchar_t *name : files)
@@ -342,7 +341,8 @@ std::wstring GetSystemInfo(bool error)
             info.cbSize = sizeof(info);
             if (!GetMonitorInfoW(monitor, &info))
                 continue;
-            lines.Add(Report::MonitorLine(index++, info.rcMonitor, info.rcWork, (info.dwFlags & MONITORINFOF_PRIMARY) != 0));
+            lines.Add(
+                Report::MonitorLine(index++, info.rcMonitor, info.rcWork, (info.dwFlags & MONITORINFOF_PRIMARY) != 0));
         }
 
         for (const std::wstring &line : Report::ProgramFileLines(ProgramFolder()))

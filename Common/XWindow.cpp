@@ -21,8 +21,7 @@ std::unordered_map<HWND, int> &RedrawLocks()
 }
 
 // System.AppUserModel.ID
-const PROPERTYKEY kAppUserModelId = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}},
-                                     5};
+const PROPERTYKEY kAppUserModelId = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
 
 using GetWindowPropertyStoreFn = HRESULT(WINAPI *)(HWND, REFIID, void **);
 

@@ -42,8 +42,7 @@ bool ReadMachineValue(const wchar_t *subKey, const wchar_t *name, std::wstring *
         {
             DWORD value = 0;
             DWORD bytes = sizeof(value);
-            if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &bytes) ==
-                ERROR_SUCCESS)
+            if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(&value), &bytes) == ERROR_SUCCESS)
             {
                 *number = value;
                 ok = true;
@@ -127,6 +126,8 @@ bool GetMemoryInfo(MemoryInfo &info)
     uint64_t swapFree = m.ullAvailPageFile > m.ullAvailPhys ? m.ullAvailPageFile - m.ullAvailPhys : 0;
     if (swapFree > swapTotal)
         swapFree = swapTotal;
+    if (swapTotal < mib) // no page file: the commit limit differs from physical memory by rounding only
+        swapTotal = swapFree = 0;
     info.swapFileSizeMiB = swapTotal / mib;
     info.swapFileUsage = swapTotal ? static_cast<unsigned>((swapTotal - swapFree) * 100 / swapTotal) : 0;
     return true;

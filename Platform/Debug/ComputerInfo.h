@@ -16,9 +16,9 @@ struct WindowsProduct
 
 struct ProcessorInfo
 {
-    std::wstring name;         // the processor's brand text
-    unsigned normFreqMHz = 0;  // the nominal clock the system records for the processor
-    unsigned rawFreqMHz = 0;   // measured once per process from the time-stamp counter
+    std::wstring name;        // the processor's brand text
+    unsigned normFreqMHz = 0; // the nominal clock the system records for the processor
+    unsigned rawFreqMHz = 0;  // measured once per process from the time-stamp counter
 };
 
 struct MemoryInfo

@@ -15,8 +15,7 @@ OsVersionInfo ReadOsVersion()
     bool ok = false;
     if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll"))
     {
-        auto fn = reinterpret_cast<RtlGetVersionFn>(
-            reinterpret_cast<void *>(GetProcAddress(ntdll, "RtlGetVersion")));
+        auto fn = reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void *>(GetProcAddress(ntdll, "RtlGetVersion")));
         ok = fn && fn(&v) == 0;
     }
     if (!ok)

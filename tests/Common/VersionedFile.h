@@ -58,8 +58,8 @@ inline std::string Build(const std::wstring &fileVersionText, WORD major, WORD m
     WORD translation[2] = {0x0409, 0x04B0};
     std::string var = Node(L"Translation", std::string(reinterpret_cast<const char *>(translation), 4), 4, 0);
     std::string varInfo = Node(L"VarFileInfo", {}, 0, 1, {var});
-    return Node(L"VS_VERSION_INFO", std::string(reinterpret_cast<const char *>(&fixed), sizeof(fixed)),
-                sizeof(fixed), 0, {stringInfo, varInfo});
+    return Node(L"VS_VERSION_INFO", std::string(reinterpret_cast<const char *>(&fixed), sizeof(fixed)), sizeof(fixed),
+                0, {stringInfo, varInfo});
 }
 
 } // namespace VersionResource
