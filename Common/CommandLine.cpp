@@ -1,0 +1,78 @@
+#include "Common/CommandLine.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "Platform/Runtime/Strings.h"
+
+namespace
+{
+
+constexpr size_t kMaxTail = 1000;
+
+std::wstring ProgramPath()
+{
+    std::vector<wchar_t> buf(MAX_PATH + 1);
+    for (;;)
+    {
+        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0)
+            return {};
+        if (n < buf.size())
+            return std::wstring(buf.data(), n);
+        buf.resize(buf.size() * 2);
+    }
+}
+
+bool StartsAt(std::wstring_view text, size_t offset, std::wstring_view part)
+{
+    return !part.empty() && text.size() >= offset + part.size() && text.substr(offset, part.size()) == part;
+}
+
+std::wstring Tail(std::wstring_view commandLine, size_t start)
+{
+    if (start >= commandLine.size())
+        return {};
+    return Rtl::Trim(commandLine.substr(start, kMaxTail));
+}
+
+} // namespace
+
+std::wstring GetCommandLineTail(std::wstring_view commandLine, std::wstring_view programPath)
+{
+    std::wstring line = Rtl::LowerCase(commandLine);
+    std::wstring path = Rtl::LowerCase(programPath);
+    size_t slash = path.find_last_of(L"\\/:");
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+
+    if (!line.empty() && line[0] == L'"')
+    {
+        // Past the opening quote, the program text and the closing quote.
+        if (StartsAt(line, 1, path))
+            return Tail(commandLine, path.size() + 2);
+        if (StartsAt(line, 1, name))
+            return Tail(commandLine, name.size() + 2);
+        return std::wstring(commandLine);
+    }
+    if (StartsAt(line, 0, path))
+        return Tail(commandLine, path.size());
+    if (StartsAt(line, 0, name))
+        return Tail(commandLine, name.size());
+    return std::wstring(commandLine);
+}
+
+std::wstring GetCommandLineTail()
+{
+    const wchar_t *line = GetCommandLineW();
+    return GetCommandLineTail(line ? line : L"", ProgramPath());
+}
+
+void CopyToWideBuffer(std::wstring_view text, wchar_t *buffer, size_t maxLen)
+{
+    if (!buffer)
+        return;
+    size_t n = text.size() < maxLen ? text.size() : maxLen;
+    text.copy(buffer, n);
+    buffer[n] = L'\0';
+}

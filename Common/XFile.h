@@ -1,0 +1,44 @@
+#pragma once
+// File and drive routines: version texts, time stamps, shortcuts, folder deletion and drive tests.
+// (The log-file routines of XFile are declared with the logger; path routines with the paths.)
+#include <windows.h>
+
+#include <string>
+
+namespace XFile
+{
+
+// The "FileVersion" text of the file's version resource; empty when there is none.
+std::wstring GetFileVersion(const std::wstring &path);
+
+// The file's last-write time in local time. False, with created untouched, for a missing file or
+// a network path (which is never asked).
+bool GetFileCreatedDate(const std::wstring &path, SYSTEMTIME &created);
+
+// Shows the item selected in a window of the Windows file manager.
+bool OpenFileLocation(const std::wstring &path);
+
+// Writes folder\name.lnk pointing at target. windowState: 2 normal, 3 minimised, 4 maximised
+// (anything else: normal, logged). iconIndex -1 keeps the link's own icon. An empty workingDir
+// becomes the target's folder.
+bool CreateShortcut(const std::wstring &target, const std::wstring &name, const std::wstring &folder,
+                    const std::wstring &arguments, const std::wstring &workingDir, int windowState, int iconIndex);
+
+// Deletes the folder and everything in it, silently and without the recycle bin.
+void DeleteFolder(const std::wstring &dir);
+
+// True when the fixed disk of path reports that its device is powered down.
+bool DiskSleep(const std::wstring &path);
+
+} // namespace XFile
+
+// A file time (UTC) shifted by the time-zone bias in force now.
+SYSTEMTIME FileTimeToLocalDateTime(const FILETIME &fileTime);
+
+// The system's drive type of the path's drive (DRIVE_*); DRIVE_REMOTE for "\\" paths.
+UINT GetPathDriveType(const std::wstring &path);
+
+// Drive C: is answered without asking the system: fixed, existing and not optical.
+bool IsFixedDrivePath(const std::wstring &path);
+bool IsExistingDrivePath(const std::wstring &path);
+bool IsCDROMPath(const std::wstring &path);

@@ -1,0 +1,25 @@
+#pragma once
+// The version of the running Windows as the kernel reports it. GetVersionEx answers what the
+// program's manifest declares it supports, which hides Windows 10 from older manifests.
+#include <windows.h>
+
+#include <string>
+
+namespace Rtl
+{
+
+struct OsVersionInfo
+{
+    DWORD major = 0;
+    DWORD minor = 0;
+    DWORD build = 0;
+    std::wstring servicePack; // empty without a service pack
+};
+
+// Read once per process.
+const OsVersionInfo &OsVersion();
+
+// True when the running Windows is major.minor or later.
+bool OsVersionAtLeast(DWORD major, DWORD minor);
+
+} // namespace Rtl

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include "Common/XFile.h"
+#include "tests/Common/VersionedFile.h"
+#include "tests/Support/TempDir.h"
+
+using TestSupport::TempDir;
+
+namespace
+{
+
+bool DirExists(const std::wstring &path)
+{
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Seconds between two local times of the same day or neighbouring days.
+long long SecondsBetween(const SYSTEMTIME &a, const SYSTEMTIME &b)
+{
+    FILETIME fa, fb;
+    SystemTimeToFileTime(&a, &fa);
+    SystemTimeToFileTime(&b, &fb);
+    ULARGE_INTEGER ua{{fa.dwLowDateTime, fa.dwHighDateTime}}, ub{{fb.dwLowDateTime, fb.dwHighDateTime}};
+    return (static_cast<long long>(ua.QuadPart) - static_cast<long long>(ub.QuadPart)) / 10000000LL;
+}
+
+} // namespace
+
+TEST(XFileGetFileVersion, ReadsTheFileVersionTextNotTheNumbers)
+{
+    TempDir dir;
+    ASSERT_TRUE(TestSupport::WriteProgramFile(dir.File(L"versioned.exe"), L"2.5 beta (build 77)"));
+    ASSERT_TRUE(TestSupport::WriteProgramFile(dir.File(L"plain.exe"), L""));
+    TestSupport::WriteBytes(dir.File(L"notes.txt"), "no resources here");
+
+    EXPECT_EQ(XFile::GetFileVersion(dir.File(L"versioned.exe")), L"2.5 beta (build 77)");
+    EXPECT_EQ(XFile::GetFileVersion(dir.File(L"plain.exe")), L"");
+    EXPECT_EQ(XFile::GetFileVersion(dir.File(L"notes.txt")), L"");
+    EXPECT_EQ(XFile::GetFileVersion(dir.File(L"missing.exe")), L"");
+}
+
+TEST(XFileGetFileCreatedDate, GivesTheLastWriteTimeInLocalTime)
+{
+    TempDir dir;
+    std::wstring file = dir.File(L"stamp.txt");
+    TestSupport::WriteBytes(file, "x");
+    SYSTEMTIME written{};
+    ASSERT_TRUE(XFile::GetFileCreatedDate(file, written));
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    EXPECT_LE(std::llabs(SecondsBetween(now, written)), 120);
+}
+
+TEST(XFileGetFileCreatedDate, MissingAndNetworkPathsLeaveTheValueUntouched)
+{
+    TempDir dir;
+    for (const std::wstring &path : {dir.File(L"missing.txt"), std::wstring(L"\\\\no-such-host-qz\\share\\file.txt")})
+    {
+        SYSTEMTIME value{};
+        value.wYear = 1999;
+        EXPECT_FALSE(XFile::GetFileCreatedDate(path, value)) << path;
+        EXPECT_EQ(value.wYear, 1999) << path;
+    }
+}
+
+TEST(XFileCreateShortcut, WritesTheLinkWithItsShowCommand)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    TempDir dir;
+    std::wstring target = dir.File(L"program.exe");
+    TestSupport::WriteBytes(target, "MZ");
+    struct Case
+    {
+        int windowState;
+        int showCmd;
+    } cases[] = {{2, SW_SHOWNORMAL}, {3, SW_SHOWMINNOACTIVE}, {4, SW_SHOWMAXIMIZED}, {0, SW_SHOWNORMAL}};
+    for (const Case &c : cases)
+    {
+        ASSERT_TRUE(XFile::CreateShortcut(target, L"Work space", dir.Path(), L"/w Work space", L"", c.windowState, -1));
+        std::wstring linkPath = dir.File(L"Work space.lnk");
+        ASSERT_TRUE(TestSupport::FileExists(linkPath));
+
+        IShellLinkW *link = nullptr;
+        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                                  reinterpret_cast<void **>(&link)));
+        IPersistFile *file = nullptr;
+        ASSERT_HRESULT_SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)));
+        ASSERT_HRESULT_SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ));
+        wchar_t buf[MAX_PATH] = {};
+        link->GetArguments(buf, MAX_PATH);
+        EXPECT_STREQ(buf, L"/w Work space");
+        link->GetWorkingDirectory(buf, MAX_PATH);
+        EXPECT_TRUE(lstrcmpiW(buf, dir.Path().c_str()) == 0 ||
+                    lstrcmpiW(buf, dir.Path().substr(0, dir.Path().size() - 1).c_str()) == 0)
+            << buf;
+        link->GetPath(buf, MAX_PATH, nullptr, 0);
+        EXPECT_EQ(lstrcmpiW(buf, target.c_str()), 0) << buf;
+        // The show command as stored in the link file's header.
+        std::string bytes = TestSupport::ReadBytes(linkPath);
+        ASSERT_GE(bytes.size(), 64u);
+        int show = -1;
+        memcpy(&show, bytes.data() + 60, 4);
+        EXPECT_EQ(show, c.showCmd) << "WindowState " << c.windowState;
+        file->Release();
+        link->Release();
+    }
+    CoUninitialize();
+}
+
+TEST(XFileDeleteFolder, DeletesTheWholeTreeWithOrWithoutTrailingBackslash)
+{
+    TempDir dir;
+    for (const std::wstring &suffix : {std::wstring(L""), std::wstring(L"\\")})
+    {
+        std::wstring root = dir.File(L"tree");
+        ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW((root + L"\\sub").c_str(), nullptr));
+        TestSupport::WriteBytes(root + L"\\a.txt", "a");
+        TestSupport::WriteBytes(root + L"\\sub\\b.txt", "b");
+        XFile::DeleteFolder(root + suffix);
+        EXPECT_FALSE(DirExists(root)) << "suffix '" << (suffix.empty() ? "" : "\\") << "'";
+    }
+}
+
+TEST(XFileDeleteFolder, APathBeyond258CharactersIsDeletedAndItsTruncationIsNot)
+{
+    TempDir dir;
+    // A 262-character folder next to one named by its first 258 characters: a fixed 260-character
+    // source list could only hold the shorter name.
+    std::wstring longPath = dir.Path() + std::wstring(262 - dir.Path().size(), L'x');
+    std::wstring truncated = longPath.substr(0, 258);
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + longPath).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + truncated).c_str(), nullptr));
+    TestSupport::WriteBytes(L"\\\\?\\" + truncated + L"\\keep.txt", "keep");
+
+    XFile::DeleteFolder(longPath);
+
+    EXPECT_FALSE(DirExists(L"\\\\?\\" + longPath));
+    EXPECT_TRUE(TestSupport::FileExists(L"\\\\?\\" + truncated + L"\\keep.txt"));
+    DeleteFileW((L"\\\\?\\" + truncated + L"\\keep.txt").c_str());
+    RemoveDirectoryW((L"\\\\?\\" + truncated).c_str());
+}
+
+TEST(XFileDeleteFolder, MissingOrEmptyPathChangesNothing)
+{
+    TempDir dir;
+    XFile::DeleteFolder(L"");
+    XFile::DeleteFolder(dir.File(L"missing"));
+    EXPECT_TRUE(DirExists(dir.Path()));
+}
+
+TEST(DriveTests, DriveCIsFixedExistingAndNeverOptical)
+{
+    struct Case
+    {
+        const wchar_t *path;
+        bool fixed, existing, cdrom;
+    } cases[] = {
+        {L"c:\\Windows", true, true, false},
+        {L"C:", true, true, false},
+        {L"\\\\server\\share\\folder", false, true, false},
+        {L"", false, false, false},
+        {L"relative\\folder", false, false, false},
+    };
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(IsFixedDrivePath(c.path), c.fixed) << c.path;
+        EXPECT_EQ(IsExistingDrivePath(c.path), c.existing) << c.path;
+        EXPECT_EQ(IsCDROMPath(c.path), c.cdrom) << c.path;
+    }
+    EXPECT_EQ(GetPathDriveType(L"\\\\server\\share"), static_cast<UINT>(DRIVE_REMOTE));
+}
+
+TEST(DriveTests, AnUnusedDriveLetterDoesNotExist)
+{
+    DWORD used = GetLogicalDrives();
+    wchar_t letter = 0;
+    for (int i = 25; i >= 3 && !letter; --i)
+        if (!(used & (1u << i)))
+            letter = static_cast<wchar_t>(L'A' + i);
+    ASSERT_NE(letter, 0);
+    std::wstring path = std::wstring(1, letter) + L":\\folder";
+    EXPECT_FALSE(IsExistingDrivePath(path));
+    EXPECT_FALSE(IsFixedDrivePath(path));
+    EXPECT_FALSE(XFile::DiskSleep(path));
+}
+
+TEST(XFileDiskSleep, NetworkPathsAndASpinningDiskAreNotAsleep)
+{
+    EXPECT_FALSE(XFile::DiskSleep(L"\\\\no-such-host-qz\\share"));
+    EXPECT_FALSE(XFile::DiskSleep(L"C:\\"));
+}

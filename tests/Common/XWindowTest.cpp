@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <propsys.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "Common/XWindow.h"
+#include "tests/Support/TempDir.h"
+
+namespace
+{
+
+// Records what reaches the test windows.
+std::vector<std::pair<HWND, WPARAM>> redraws;
+std::vector<WPARAM> foregroundRequests;
+
+LRESULT CALLBACK RecordingProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_SETREDRAW)
+        redraws.emplace_back(wnd, wParam);
+    else if (WmSetForeground != 0 && msg == WmSetForeground)
+        foregroundRequests.push_back(wParam);
+    return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+class TestWindow
+{
+  public:
+    explicit TestWindow(DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, const wchar_t *className = L"QzXWindowTest")
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = RecordingProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = className;
+        RegisterClassW(&wc);
+        wnd_ = CreateWindowExW(0, className, L"test", style, 20, 20, 300, 200, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    }
+    ~TestWindow()
+    {
+        DestroyWindow(wnd_);
+    }
+    TestWindow(const TestWindow &) = delete;
+    TestWindow &operator=(const TestWindow &) = delete;
+    HWND Get() const
+    {
+        return wnd_;
+    }
+
+  private:
+    HWND wnd_;
+};
+
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
+// True when the window has a part waiting to be painted.
+bool RepaintPending(HWND wnd)
+{
+    return GetUpdateRect(wnd, nullptr, FALSE) != FALSE;
+}
+
+} // namespace
+
+TEST(XWindowRedrawLock, NestedLocksFreezeOnceAndTheLastUnlockRepaints)
+{
+    TestWindow w;
+    ASSERT_TRUE(w.Get());
+    PumpMessages();
+    redraws.clear();
+
+    XWindow::LockWindowUpdate(w.Get());
+    XWindow::LockWindowUpdate(w.Get());
+    ASSERT_EQ(redraws.size(), 1u);
+    EXPECT_EQ(redraws[0].second, static_cast<WPARAM>(FALSE));
+
+    ValidateRect(w.Get(), nullptr);
+    XWindow::UnlockWindowUpdate(w.Get());
+    EXPECT_EQ(redraws.size(), 1u) << "the inner unlock keeps the window frozen";
+    EXPECT_FALSE(RepaintPending(w.Get()));
+
+    XWindow::UnlockWindowUpdate(w.Get());
+    ASSERT_EQ(redraws.size(), 2u);
+    EXPECT_EQ(redraws[1].second, static_cast<WPARAM>(TRUE));
+    EXPECT_TRUE(RepaintPending(w.Get()));
+
+    // Unbalanced: the window has no entry any more and nothing reaches it.
+    UpdateWindow(w.Get());
+    PumpMessages();
+    XWindow::UnlockWindowUpdate(w.Get());
+    EXPECT_EQ(redraws.size(), 2u);
+    EXPECT_FALSE(RepaintPending(w.Get()));
+}
+
+TEST(XWindowRedrawLock, EachWindowHasItsOwnCount)
+{
+    TestWindow a, b;
+    PumpMessages();
+    redraws.clear();
+    XWindow::LockWindowUpdate(a.Get());
+    XWindow::LockWindowUpdate(b.Get());
+    XWindow::UnlockWindowUpdate(a.Get());
+    ASSERT_EQ(redraws.size(), 3u);
+    EXPECT_EQ(redraws[2], std::make_pair(a.Get(), static_cast<WPARAM>(TRUE)));
+    XWindow::UnlockWindowUpdate(b.Get());
+    ASSERT_EQ(redraws.size(), 4u);
+    EXPECT_EQ(redraws[3], std::make_pair(b.Get(), static_cast<WPARAM>(TRUE)));
+
+    XWindow::LockWindowUpdate(nullptr); // logged, nothing else
+    XWindow::UnlockWindowUpdate(nullptr);
+    EXPECT_EQ(redraws.size(), 4u);
+}
+
+TEST(XWindowMoveWindowToFront, AsksTheForegroundProcessHelperToHandOver)
+{
+    WmSetForeground = RegisterWindowMessageW(L"WM_SET_FOREGROUND by Quorvelle Folder");
+    std::wstring helperClass = L"QuorvelleFolderHelper" + std::to_wstring(GetCurrentProcessId());
+    TestWindow helper(WS_POPUP, helperClass.c_str());
+    TestWindow target;
+    TestWindow hidden(WS_OVERLAPPEDWINDOW);
+    ASSERT_TRUE(helper.Get() && target.Get() && hidden.Get());
+    ShowWindow(target.Get(), SW_MINIMIZE);
+    PumpMessages();
+    foregroundRequests.clear();
+
+    XWindow::MoveWindowToFront(hidden.Get());
+    PumpMessages();
+    EXPECT_TRUE(foregroundRequests.empty()) << "a hidden window is not brought forward";
+
+    XWindow::MoveWindowToFront(target.Get());
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !foregroundRequests.empty() && !IsIconic(target.Get()); }, 2000));
+    ASSERT_EQ(foregroundRequests.size(), 1u);
+    EXPECT_EQ(foregroundRequests[0], reinterpret_cast<WPARAM>(target.Get()));
+    EXPECT_EQ(GetForegroundWindow(), target.Get());
+    WmSetForeground = 0;
+}
+
+TEST(SetAppID, GivesTheWindowItsTaskbarIdentity)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    TestWindow w;
+    bool set = SetAppID(w.Get(), L"Quorvelle.Workspace.Tests");
+    IPropertyStore *store = nullptr;
+    HRESULT hr = SHGetPropertyStoreForWindow(w.Get(), IID_IPropertyStore, reinterpret_cast<void **>(&store));
+    if (FAILED(hr))
+    {
+        // A system without the window property store: the routine says so.
+        EXPECT_FALSE(set);
+    }
+    else
+    {
+        EXPECT_TRUE(set);
+        const PROPERTYKEY appId = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        hr = store->GetValue(appId, &value);
+        // Some stores take values without giving them back; where they do, it is ours.
+        if (hr != E_NOTIMPL)
+        {
+            ASSERT_HRESULT_SUCCEEDED(hr);
+            ASSERT_EQ(value.vt, VT_LPWSTR);
+            EXPECT_STREQ(value.pwszVal, L"Quorvelle.Workspace.Tests");
+        }
+        PropVariantClear(&value);
+        store->Release();
+    }
+    CoUninitialize();
+}
