@@ -24,7 +24,10 @@ namespace
 class Variant
 {
   public:
-    Variant() { VariantInit(&v_); }
+    Variant()
+    {
+        VariantInit(&v_);
+    }
     explicit Variant(int value) : Variant()
     {
         v_.vt = VT_I4;
@@ -37,10 +40,16 @@ class Variant
         if (!v_.bstrVal)
             throw Rtl::Exception(L"Out of memory");
     }
-    ~Variant() { VariantClear(&v_); }
+    ~Variant()
+    {
+        VariantClear(&v_);
+    }
     Variant(const Variant &) = delete;
     Variant &operator=(const Variant &) = delete;
-    VARIANT &Get() { return v_; }
+    VARIANT &Get()
+    {
+        return v_;
+    }
 
   private:
     VARIANT v_;
@@ -62,8 +71,8 @@ Rtl::ComPtr<IShellView> GetDesktopShellView()
     Variant root;
     long hwnd = 0;
     Rtl::ComPtr<IDispatch> desktop;
-    HRESULT hr = windows->FindWindowSW(&location.Get(), &root.Get(), SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
-                                       desktop.Put());
+    HRESULT hr =
+        windows->FindWindowSW(&location.Get(), &root.Get(), SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH, desktop.Put());
     Check(hr, L"FindWindowSW", static_cast<bool>(desktop));
     Rtl::ComPtr<IServiceProvider> provider = desktop.As<IServiceProvider>(&hr);
     Check(hr, L"IServiceProvider", static_cast<bool>(provider));
@@ -90,7 +99,9 @@ Rtl::ComPtr<IShellFolderViewDual> GetDesktopBackgroundObject(const Rtl::ComPtr<I
 class OpenedClipboard
 {
   public:
-    OpenedClipboard() : open_(OpenClipboard(nullptr) != FALSE) {}
+    OpenedClipboard() : open_(OpenClipboard(nullptr) != FALSE)
+    {
+    }
     ~OpenedClipboard()
     {
         if (open_)
@@ -98,7 +109,10 @@ class OpenedClipboard
     }
     OpenedClipboard(const OpenedClipboard &) = delete;
     OpenedClipboard &operator=(const OpenedClipboard &) = delete;
-    bool IsOpen() const { return open_; }
+    bool IsOpen() const
+    {
+        return open_;
+    }
 
   private:
     bool open_;
@@ -265,9 +279,9 @@ bool PathsFromClipboardText(std::wstring_view text, bool testOnly, Rtl::StringLi
         std::wstring path = CleanPath(lines[i]);
         if (!path.empty() && path[0] == L'%')
             path = XFile::ExpandPath(path);
-        bool candidate = !path.empty() && ((path.size() >= 3 && path[1] == L':' && path[2] == L'\\') ||
-                                           path.starts_with(L"\\\\") || IsSpecialFolderName(path) ||
-                                           (path.size() == 2 && path[1] == L':'));
+        bool candidate =
+            !path.empty() && ((path.size() >= 3 && path[1] == L':' && path[2] == L'\\') || path.starts_with(L"\\\\") ||
+                              IsSpecialFolderName(path) || (path.size() == 2 && path[1] == L':'));
         if (candidate && (IsFolderPath(path) || IsFilePath(path)))
         {
             if (testOnly)

@@ -102,9 +102,8 @@ bool SpecialFolderMap::Collect(bool refresh, bool force)
         return false;
 
     items_.clear();
-    for (SpecialFolderKind kind : {SpecialFolderKind::Desktop, SpecialFolderKind::Network,
-                                   SpecialFolderKind::Libraries, SpecialFolderKind::UserProfile,
-                                   SpecialFolderKind::Homegroup})
+    for (SpecialFolderKind kind : {SpecialFolderKind::Desktop, SpecialFolderKind::Network, SpecialFolderKind::Libraries,
+                                   SpecialFolderKind::UserProfile, SpecialFolderKind::Homegroup})
     {
         Shl::ShellItem item = Shl::ShellItem::FromKind(kind);
         AddItem(item.DisplayName(), item);
@@ -224,8 +223,8 @@ void SpecialFolderMap::CollectShellFolders(HKEY root, REGSAM view)
         wchar_t data[MAX_PATH * 2];
         DWORD dataSize = sizeof(data) - sizeof(wchar_t);
         DWORD type = 0;
-        LONG r = RegEnumValueW(key, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data),
-                               &dataSize);
+        LONG r =
+            RegEnumValueW(key, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data), &dataSize);
         if (r == ERROR_NO_MORE_ITEMS)
             break;
         if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || nameLength == 0)

@@ -21,10 +21,16 @@ class SpecialFolderMap
 
     // Builds the map, or rebuilds it with refresh (at most every 30 s unless forced). True when it did.
     bool Collect(bool refresh, bool force);
-    bool Built() const { return built_; }
+    bool Built() const
+    {
+        return built_;
+    }
     // The item of a lower-cased key; nullptr when it is no key.
     const Shl::ShellItem *Find(const std::wstring &key) const;
-    const std::map<std::wstring, Shl::ShellItem> &Items() const { return items_; }
+    const std::map<std::wstring, Shl::ShellItem> &Items() const
+    {
+        return items_;
+    }
 
     // Cached names, lower-cased.
     std::wstring librariesName = NoName;

@@ -11,25 +11,43 @@ template <class T> class ComPtr
 {
   public:
     ComPtr() = default;
-    ComPtr(std::nullptr_t) {}
+    ComPtr(std::nullptr_t)
+    {
+    }
     // Takes over a reference the caller already holds.
-    explicit ComPtr(T *p) : p_(p) {}
+    explicit ComPtr(T *p) : p_(p)
+    {
+    }
     ComPtr(const ComPtr &o) : p_(o.p_)
     {
         if (p_)
             p_->AddRef();
     }
-    ComPtr(ComPtr &&o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    ~ComPtr() { Reset(); }
+    ComPtr(ComPtr &&o) noexcept : p_(std::exchange(o.p_, nullptr))
+    {
+    }
+    ~ComPtr()
+    {
+        Reset();
+    }
     ComPtr &operator=(ComPtr o) noexcept
     {
         std::swap(p_, o.p_);
         return *this;
     }
 
-    T *Get() const { return p_; }
-    T *operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
+    T *Get() const
+    {
+        return p_;
+    }
+    T *operator->() const
+    {
+        return p_;
+    }
+    explicit operator bool() const
+    {
+        return p_ != nullptr;
+    }
 
     // The out-parameter of a creating call; whatever was held is released first.
     T **Put()
@@ -37,8 +55,14 @@ template <class T> class ComPtr
         Reset();
         return &p_;
     }
-    void **PutVoid() { return reinterpret_cast<void **>(Put()); }
-    T *Detach() { return std::exchange(p_, nullptr); }
+    void **PutVoid()
+    {
+        return reinterpret_cast<void **>(Put());
+    }
+    T *Detach()
+    {
+        return std::exchange(p_, nullptr);
+    }
     void Reset()
     {
         if (T *p = std::exchange(p_, nullptr))

@@ -14,8 +14,12 @@ class Pidl
   public:
     Pidl() = default;
     // Takes over a list the caller owns.
-    explicit Pidl(PIDLIST_ABSOLUTE p) : p_(p) {}
-    Pidl(Pidl &&o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    explicit Pidl(PIDLIST_ABSOLUTE p) : p_(p)
+    {
+    }
+    Pidl(Pidl &&o) noexcept : p_(std::exchange(o.p_, nullptr))
+    {
+    }
     Pidl &operator=(Pidl &&o) noexcept
     {
         if (this != &o)
@@ -24,21 +28,39 @@ class Pidl
     }
     Pidl(const Pidl &) = delete;
     Pidl &operator=(const Pidl &) = delete;
-    ~Pidl() { Reset(); }
+    ~Pidl()
+    {
+        Reset();
+    }
 
     // A copy of a list the caller keeps; empty when the copy fails.
-    static Pidl Copy(PCIDLIST_ABSOLUTE p) { return Pidl(p ? ILCloneFull(p) : nullptr); }
-    Pidl Clone() const { return Copy(p_); }
+    static Pidl Copy(PCIDLIST_ABSOLUTE p)
+    {
+        return Pidl(p ? ILCloneFull(p) : nullptr);
+    }
+    Pidl Clone() const
+    {
+        return Copy(p_);
+    }
 
-    PIDLIST_ABSOLUTE Get() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
+    PIDLIST_ABSOLUTE Get() const
+    {
+        return p_;
+    }
+    explicit operator bool() const
+    {
+        return p_ != nullptr;
+    }
     // The out-parameter of a creating call; whatever was held is freed first.
     PIDLIST_ABSOLUTE *Put()
     {
         Reset();
         return &p_;
     }
-    PIDLIST_ABSOLUTE Release() { return std::exchange(p_, nullptr); }
+    PIDLIST_ABSOLUTE Release()
+    {
+        return std::exchange(p_, nullptr);
+    }
     void Reset(PIDLIST_ABSOLUTE p = nullptr)
     {
         if (p_ && p_ != p)

@@ -161,8 +161,8 @@ SpecialFolderKind ShellItem::Kind() const
         return SpecialFolderKind::Unknown;
     if (ILIsEmpty(pidl_.Get()))
         return SpecialFolderKind::Desktop;
-    static const SpecialFolderKind kinds[] = {SpecialFolderKind::RecycleBin, SpecialFolderKind::Computer,
-                                              SpecialFolderKind::Network,    SpecialFolderKind::Libraries,
+    static const SpecialFolderKind kinds[] = {SpecialFolderKind::RecycleBin,  SpecialFolderKind::Computer,
+                                              SpecialFolderKind::Network,     SpecialFolderKind::Libraries,
                                               SpecialFolderKind::UserProfile, SpecialFolderKind::Homegroup};
     for (SpecialFolderKind k : kinds)
         if (SameAs(FromKind(k)))
@@ -228,8 +228,7 @@ ShellItem ShellItem::LinkTarget() const
         // Not every folder hands out its shortcuts; a shortcut file can always be loaded directly.
         std::wstring file = FileSystemPath();
         if (file.empty() ||
-            FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                    link.PutVoid())))
+            FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid())))
             return {};
         Rtl::ComPtr<IPersistFile> persist = link.As<IPersistFile>();
         if (!persist || FAILED(persist->Load(file.c_str(), STGM_READ)))

@@ -28,8 +28,12 @@ class ShellItem
 {
   public:
     ShellItem() = default;
-    explicit ShellItem(Pidl pidl) : pidl_(std::move(pidl)) {}
-    ShellItem(const ShellItem &o) : pidl_(o.pidl_.Clone()) {}
+    explicit ShellItem(Pidl pidl) : pidl_(std::move(pidl))
+    {
+    }
+    ShellItem(const ShellItem &o) : pidl_(o.pidl_.Clone())
+    {
+    }
     ShellItem(ShellItem &&) noexcept = default;
     ShellItem &operator=(const ShellItem &o)
     {
@@ -47,8 +51,14 @@ class ShellItem
     // The item of a CSIDL location; empty when the shell has none.
     static ShellItem FromCsidl(int csidl);
 
-    bool Valid() const { return static_cast<bool>(pidl_); }
-    PCIDLIST_ABSOLUTE IdList() const { return pidl_.Get(); }
+    bool Valid() const
+    {
+        return static_cast<bool>(pidl_);
+    }
+    PCIDLIST_ABSOLUTE IdList() const
+    {
+        return pidl_.Get();
+    }
 
     // The name the shell shows for the item ("Desktop", "Recycle Bin", "report.txt").
     std::wstring DisplayName() const;
@@ -58,8 +68,14 @@ class ShellItem
     std::wstring FileSystemPath() const;
     // Attribute bits (SFGAO_*) asked for in mask; 0 when they cannot be read.
     ULONG Attributes(ULONG mask) const;
-    bool IsFolder() const { return Attributes(SFGAO_FOLDER) != 0; }
-    bool IsLink() const { return Attributes(SFGAO_LINK) != 0; }
+    bool IsFolder() const
+    {
+        return Attributes(SFGAO_FOLDER) != 0;
+    }
+    bool IsLink() const
+    {
+        return Attributes(SFGAO_LINK) != 0;
+    }
     SpecialFolderKind Kind() const;
     bool SameAs(const ShellItem &other) const;
 

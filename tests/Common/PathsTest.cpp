@@ -25,7 +25,10 @@ class CommandLineTest : public testing::Test
             TestSupport::WriteBytes(programs + L"\\" + name, "");
         SetEnvironmentVariableW(L"QZ_PROGRAMS", programs.c_str());
     }
-    void TearDown() override { SetEnvironmentVariableW(L"QZ_PROGRAMS", nullptr); }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"QZ_PROGRAMS", nullptr);
+    }
 
     TestSupport::TempDir dir;
     std::wstring programs = dir.File(L"Sub Dir");
@@ -146,10 +149,8 @@ TEST(PathsTest, NormalizeSlashesAndIsFullPath)
     {
         std::wstring in, out;
     } slashes[] = {
-        {L"c:/a/b", L"c:\\a\\b"},
-        {L"//server/share", L"\\\\server\\share"},
-        {L"ab/c/d", L"ab\\c\\d"},
-        {L"abc/d", L"abc/d"},
+        {L"c:/a/b", L"c:\\a\\b"},       {L"//server/share", L"\\\\server\\share"},
+        {L"ab/c/d", L"ab\\c\\d"},       {L"abc/d", L"abc/d"},
         {L"http://x/y", L"http://x/y"},
     };
     for (const auto &c : slashes)
@@ -164,8 +165,8 @@ TEST(PathsTest, NormalizeSlashesAndIsFullPath)
         std::wstring in;
         bool full;
     } paths[] = {
-        {L"c:\\a", true}, {L"c:\\", false},       {L"\\\\srv", true}, {L"%windir%", true},
-        {L"%a%", false},  {L"%ab\\x", false},     {L"c:a\\b", false}, {L"folder\\x", false},
+        {L"c:\\a", true}, {L"c:\\", false},   {L"\\\\srv", true}, {L"%windir%", true},
+        {L"%a%", false},  {L"%ab\\x", false}, {L"c:a\\b", false}, {L"folder\\x", false},
     };
     for (const auto &c : paths)
         EXPECT_EQ(IsFullPath(c.in), c.full) << U8(c.in);

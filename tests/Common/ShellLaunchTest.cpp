@@ -25,8 +25,14 @@ std::string U8(const std::wstring &s)
 class ShellLaunchTest : public testing::Test
 {
   protected:
-    static void SetUpTestSuite() { OleInitialize(nullptr); }
-    static void TearDownTestSuite() { OleUninitialize(); }
+    static void SetUpTestSuite()
+    {
+        OleInitialize(nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        OleUninitialize();
+    }
 
     void SetUp() override
     {
@@ -35,7 +41,10 @@ class ShellLaunchTest : public testing::Test
         CreateDirectoryW(dir.File(L"three").c_str(), nullptr);
         SetEnvironmentVariableW(L"QZ_CLIP", dir.File(L"two").c_str());
     }
-    void TearDown() override { SetEnvironmentVariableW(L"QZ_CLIP", nullptr); }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"QZ_CLIP", nullptr);
+    }
 
     TestSupport::TempDir dir;
 };
@@ -105,31 +114,29 @@ class DialogPresser
         stop_ = true;
         thread_.join();
     }
-    bool Pressed() const { return pressed_; }
+    bool Pressed() const
+    {
+        return pressed_;
+    }
 
     static HWND FindDialog()
     {
-        struct Search
-        {
-            DWORD pid;
-            HWND found;
-        } search{GetCurrentProcessId(), nullptr};
-        EnumWindows(
-            [](HWND wnd, LPARAM p) -> BOOL {
-                auto s = reinterpret_cast<Search *>(p);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(wnd, &pid);
-                wchar_t cls[32] = {};
-                GetClassNameW(wnd, cls, 32);
-                if (pid == s->pid && IsWindowVisible(wnd) && std::wstring(cls) == L"#32770")
-                {
-                    s->found = wnd;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
+        HWND found = nullptr;
+        EnumWindows(IsOurDialog, reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+
+  private:
+    static BOOL CALLBACK IsOurDialog(HWND wnd, LPARAM found)
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(wnd, &pid);
+        wchar_t cls[32] = {};
+        GetClassNameW(wnd, cls, 32);
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(wnd) || std::wstring(cls) != L"#32770")
+            return TRUE;
+        *reinterpret_cast<HWND *>(found) = wnd;
+        return FALSE;
     }
 
   private:

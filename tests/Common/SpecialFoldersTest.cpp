@@ -24,7 +24,10 @@ class SpecialFoldersTest : public testing::Test
         OleInitialize(nullptr);
         CollectSpecialFolders(false, false);
     }
-    static void TearDownTestSuite() { OleUninitialize(); }
+    static void TearDownTestSuite()
+    {
+        OleUninitialize();
+    }
 
     // The map key of drive C: under Computer.
     static std::wstring DriveCKey()
@@ -154,8 +157,7 @@ TEST_F(SpecialFoldersTest, IdListsOfNamesKeysAndPathsBelowThem)
     EXPECT_EQ(item.Kind(), Shl::SpecialFolderKind::Computer);
 
     // Below a key: the rest is resolved by the key's folder.
-    std::wstring belowDrive = GetMyComputerName() + L"\\" +
-                              DriveCKey().substr(DriveCKey().find(L'\\') + 1) + L"\\" +
+    std::wstring belowDrive = GetMyComputerName() + L"\\" + DriveCKey().substr(DriveCKey().find(L'\\') + 1) + L"\\" +
                               XFile::GetWindowsPath().substr(3);
     ASSERT_TRUE(GetSpecialFolderIdList(belowDrive, item)) << U8(belowDrive);
     EXPECT_TRUE(Rtl::SameText(item.FileSystemPath() + L"\\", XFile::GetWindowsPath())) << U8(item.FileSystemPath());

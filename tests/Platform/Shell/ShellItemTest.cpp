@@ -19,12 +19,21 @@ namespace
 class ShellItemTest : public testing::Test
 {
   protected:
-    static void SetUpTestSuite() { CoInitialize(nullptr); }
-    static void TearDownTestSuite() { CoUninitialize(); }
+    static void SetUpTestSuite()
+    {
+        CoInitialize(nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        CoUninitialize();
+    }
 
     TestSupport::TempDir dir;
 
-    std::wstring Folder() const { return dir.Path().substr(0, dir.Path().size() - 1); }
+    std::wstring Folder() const
+    {
+        return dir.Path().substr(0, dir.Path().size() - 1);
+    }
 };
 
 bool WriteShortcut(const std::wstring &linkFile, const std::wstring &target)
