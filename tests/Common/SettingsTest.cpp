@@ -171,7 +171,7 @@ TEST_F(SettingsTest, IntervalPrefersTheNewValue)
     }
 }
 
-TEST_F(SettingsTest, OptionsRoundTripWithTheStoredPasswordScrambled)
+TEST_F(SettingsTest, OptionsRoundTripWithTheStoredPasswordProtected)
 {
     XSettings::LoadSettings();
     UserEmail = L"user@example.com";
@@ -181,9 +181,11 @@ TEST_F(SettingsTest, OptionsRoundTripWithTheStoredPasswordScrambled)
     ProxyPort = 3128;
     XSettings::SaveSettings();
 
-    std::wstring scrambled = L"pa\x0101ss";
-    EncodeStoredText(scrambled, XSettings::ProxyPasswordKey);
-    EXPECT_EQ(Stored(L"ProxyPassword"), scrambled);
+    // Never stored in the clear; only this user with the program's key gets it back.
+    std::wstring stored = Stored(L"ProxyPassword");
+    EXPECT_EQ(stored.find(L"pa"), std::wstring::npos);
+    DecodeStoredText(stored, XSettings::ProxyPasswordKey);
+    EXPECT_EQ(stored, L"pa\x0101ss");
     EXPECT_EQ(Stored(L"SaveDir"), GetDataFolder());
 
     ResetOptions();

@@ -14,7 +14,7 @@ namespace
 
 struct Call
 {
-    std::wstring what, path, file;
+    std::wstring what, path, file = {};
     int monitor = -2;
     bool pending = false, flash = false;
     bool operator==(const Call &) const = default;

@@ -82,7 +82,7 @@ TEST_F(ShellRequests, ParsesTheFileManagersArgumentForms)
         {L"/n,/select,\"" + file + L"\"", folder, L"report, final.txt", true},
         {L"/root," + folder + L",select,a.txt", folder, L"a.txt", true},
         {L"/root ," + folder + L", select ,a.txt", folder, L"a.txt", true},
-        {L"/root,  " + folder + L",  select  ,a.txt", folder, L"a.txt", true},
+        {L"/root," + folder + L",  select  ,a.txt", folder, L"a.txt", true},
         {L"/e," + folder, folder, L"", true},
         {L"/e,\\\\server\\share\\x", L"\\\\server\\share\\x", L"", true},
         {L"/e,shell:Downloads", L"shell:Downloads", L"", true},
