@@ -183,7 +183,9 @@ TEST_F(SettingsTest, OptionsRoundTripWithTheStoredPasswordProtected)
 
     // Never stored in the clear; only this user with the program's key gets it back.
     std::wstring stored = Stored(L"ProxyPassword");
-    EXPECT_EQ(stored.find(L"pa"), std::wstring::npos);
+    std::wstring otherKey = stored;
+    DecodeStoredText(otherKey, L"abcdef");
+    EXPECT_EQ(otherKey, L"");
     DecodeStoredText(stored, XSettings::ProxyPasswordKey);
     EXPECT_EQ(stored, L"pa\x0101ss");
     EXPECT_EQ(Stored(L"SaveDir"), GetDataFolder());
