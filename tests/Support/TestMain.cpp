@@ -1,5 +1,11 @@
-// Entry of every test exe: the main thread is this thread, as in the programs.
+// Entry of every test exe: the main thread is this thread, as in the programs, with OLE and the
+// common controls ready as the programs have them.
 #include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <ole2.h>
 
 #include "Platform/Runtime/Thread.h"
 #include "tests/Support/TempDir.h"
@@ -8,6 +14,11 @@ int main(int argc, char **argv)
 {
     Rtl::InitMainThread();
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    OleInitialize(nullptr);
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    OleUninitialize();
+    return result;
 }

@@ -1,0 +1,108 @@
+#include "Platform/Ui/ActionList.h"
+
+#include <algorithm>
+
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Form.h"
+#include "Platform/Ui/ImageList.h"
+
+namespace Ui
+{
+
+namespace
+{
+
+std::vector<TActionList *> &AllLists()
+{
+    static std::vector<TActionList *> lists;
+    return lists;
+}
+
+} // namespace
+
+TActionList::TActionList(TComponent *owner) : TComponent(owner)
+{
+    static int idle = Application().AddIdleHandler([](bool &) { TActionList::UpdateAllActions(); });
+    (void)idle;
+    AllLists().push_back(this);
+}
+
+TActionList::~TActionList()
+{
+    BeginDestroy();
+    auto &l = AllLists();
+    l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    auto actions = actions_;
+    for (TAction *a : actions)
+        a->SetActionList(nullptr);
+}
+
+TAction *TActionList::NewAction(const std::wstring &name)
+{
+    auto *a = new TAction(Owner() ? Owner() : this);
+    a->SetName(name);
+    a->SetActionList(this);
+    return a;
+}
+
+TAction *TActionList::FindAction(std::wstring_view name) const
+{
+    for (TAction *a : actions_)
+        if (Rtl::SameText(a->Name(), name))
+            return a;
+    return nullptr;
+}
+
+bool TActionList::IsShortCut(TShortCut shortCut)
+{
+    if (shortCut == 0)
+        return false;
+    auto actions = actions_;
+    for (TAction *a : actions)
+        if (a->ShortCut() == shortCut)
+            return a->Execute();
+    return false;
+}
+
+void TActionList::UpdateActions()
+{
+    auto alive = AliveToken();
+    auto actions = actions_;
+    for (TAction *a : actions)
+    {
+        if (!*alive)
+            return;
+        if (std::find(actions_.begin(), actions_.end(), a) != actions_.end())
+            a->Update();
+    }
+}
+
+bool TActionList::ShouldUpdate() const
+{
+    for (TComponent *o = Owner(); o; o = o->Owner())
+        if (auto *form = dynamic_cast<TForm *>(o))
+            return form->HandleAllocated() && IsWindowVisible(form->Handle());
+    return true;
+}
+
+void TActionList::UpdateAllActions()
+{
+    std::vector<ComponentRef<TActionList>> lists;
+    for (TActionList *l : AllLists())
+        lists.emplace_back(l);
+    for (auto &ref : lists)
+        if (TActionList *l = ref.Get(); l && l->ShouldUpdate())
+        {
+            try
+            {
+                l->UpdateActions();
+            }
+            catch (...)
+            {
+                HandleException(l, std::current_exception());
+            }
+        }
+}
+
+} // namespace Ui

@@ -1,0 +1,48 @@
+#pragma once
+// A list of actions with shortcut dispatch. While a list's form is showing (or when it has no
+// form), its actions are updated each time the application goes idle.
+#include <vector>
+
+#include "Platform/Ui/Action.h"
+
+#include "Platform/Ui/ImageList.h"
+
+namespace Ui
+{
+
+class TActionList : public TComponent
+{
+  public:
+    explicit TActionList(TComponent *owner);
+    ~TActionList() override;
+
+    size_t ActionCount() const { return actions_.size(); }
+    TAction *Actions(size_t index) const { return actions_[index]; }
+    // A new action owned by the list's owner and listed here.
+    TAction *NewAction(const std::wstring &name = {});
+    TAction *FindAction(std::wstring_view name) const;
+
+    TImageList *Images() const { return images_.Get(); }
+    void SetImages(TImageList *images) { images_ = images; }
+
+    // Runs for every action before its own OnUpdate / OnExecute; handled stops there.
+    std::function<void(TAction *action, bool &handled)> OnUpdate;
+    std::function<void(TAction *action, bool &handled)> OnExecute;
+
+    // Executes the first action with this shortcut. True when it ran.
+    bool IsShortCut(TShortCut shortCut);
+    // Updates every action of the list.
+    void UpdateActions();
+    // True while the list's form (if any) shows.
+    bool ShouldUpdate() const;
+
+    // Updates the actions of every list that should update; the application's idle handler.
+    static void UpdateAllActions();
+
+  private:
+    friend class TAction;
+    std::vector<TAction *> actions_;
+    ComponentRef<TImageList> images_;
+};
+
+} // namespace Ui

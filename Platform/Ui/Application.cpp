@@ -1,0 +1,335 @@
+#include "Platform/Ui/Application.h"
+
+#include <algorithm>
+
+#include "Platform/Debug/ExceptionCatcher.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Thread.h"
+#include "Platform/Ui/Control.h"
+#include "Platform/Ui/Form.h"
+
+namespace Ui
+{
+
+namespace
+{
+
+LRESULT CALLBACK AppWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+HWND CreateAppWindow(const std::wstring &title)
+{
+    static bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = AppWndProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+        wc.lpszClassName = L"TApplication";
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)registered;
+    return CreateWindowExW(0, L"TApplication", title.c_str(),
+                           WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+HWND appWindow = nullptr;
+
+LRESULT CALLBACK AppWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try
+    {
+        switch (message)
+        {
+        case WM_NULL:
+            Rtl::CheckSynchronize();
+            return 0;
+        case WM_CLOSE:
+            if (TForm *main = Application().MainForm())
+                main->Close();
+            else
+                Application().Terminate();
+            return 0;
+        }
+    }
+    catch (...)
+    {
+        HandleException(&Application(), std::current_exception());
+        return 0;
+    }
+    return DefWindowProcW(wnd, message, wParam, lParam);
+}
+
+} // namespace
+
+void HandleException(const void *sender, const std::exception_ptr &e)
+{
+    Application().HandleException(sender, e);
+}
+
+TApplication &Application()
+{
+    // Never freed: forms and windows may outlive main's locals; programs free the owned
+    // components themselves before they end.
+    static TApplication *app = new TApplication();
+    return *app;
+}
+
+TApplication::TApplication() : TComponent(nullptr)
+{
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring name(path, n);
+    size_t slash = name.find_last_of(L"\\/");
+    if (slash != std::wstring::npos)
+        name = name.substr(slash + 1);
+    size_t dot = name.find_last_of(L'.');
+    if (dot != std::wstring::npos)
+        name = name.substr(0, dot);
+    title_ = name;
+}
+
+TApplication::~TApplication()
+{
+    DestroyComponents();
+    if (appWindow)
+        DestroyWindow(appWindow);
+}
+
+HWND TApplication::Handle()
+{
+    if (!appWindow)
+    {
+        appWindow = CreateAppWindow(title_);
+        HWND wnd = appWindow;
+        Rtl::SetSynchronizeWakeup([wnd] { PostMessageW(wnd, WM_NULL, 0, 0); });
+    }
+    return appWindow;
+}
+
+void TApplication::SetTitle(const std::wstring &title)
+{
+    title_ = title;
+    SetWindowTextW(Handle(), title.c_str());
+}
+
+// --- message loop
+
+bool TApplication::IsKeyMsg(MSG &msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return false;
+    TControl *control = TControl::FindControl(msg.hwnd);
+    if (!control || !control->EventsAllowed())
+        return false;
+    return control->PreProcessKey(msg);
+}
+
+bool TApplication::ProcessMessage(MSG &msg)
+{
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    if (msg.message == WM_QUIT)
+    {
+        terminated_ = true;
+        return true;
+    }
+    try
+    {
+        bool handled = false;
+        auto hooks = hooks_;
+        for (auto &h : hooks)
+        {
+            if (h->Id == 0)
+                continue;
+            h->Hook(msg, handled);
+            if (handled)
+                break;
+        }
+        if (!handled && !IsKeyMsg(msg))
+        {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    catch (...)
+    {
+        HandleException(this, std::current_exception());
+    }
+    return true;
+}
+
+void TApplication::HandleMessage()
+{
+    MSG msg;
+    if (!ProcessMessage(msg))
+    {
+        if (RunIdle())
+            WaitMessage();
+    }
+}
+
+void TApplication::ProcessMessages()
+{
+    MSG msg;
+    while (ProcessMessage(msg))
+    {
+    }
+}
+
+bool TApplication::RunIdle()
+{
+    bool done = true;
+    auto handlers = idle_;
+    for (auto &h : handlers)
+    {
+        if (h->Id == 0)
+            continue;
+        try
+        {
+            bool d = true;
+            h->Idle(d);
+            done = done && d;
+        }
+        catch (...)
+        {
+            HandleException(this, std::current_exception());
+        }
+    }
+    try
+    {
+        if (Rtl::CheckSynchronize())
+            done = false;
+    }
+    catch (...)
+    {
+        HandleException(this, std::current_exception());
+    }
+    return done;
+}
+
+void TApplication::Run()
+{
+    Handle();
+    if (showMainForm_)
+        if (TForm *main = MainForm())
+            main->Show();
+    while (!terminated_)
+        HandleMessage();
+}
+
+void TApplication::Terminate()
+{
+    PostQuitMessage(0);
+}
+
+int TApplication::AddIdleHandler(IdleHandler handler)
+{
+    auto e = std::make_shared<Entry>(Entry{nextId_++, std::move(handler), {}});
+    idle_.push_back(e);
+    return e->Id;
+}
+
+void TApplication::RemoveIdleHandler(int id)
+{
+    for (auto &e : idle_)
+        if (e->Id == id)
+            e->Id = 0;
+    idle_.erase(std::remove_if(idle_.begin(), idle_.end(), [](auto &e) { return e->Id == 0; }), idle_.end());
+}
+
+int TApplication::AddMessageHook(MessageHook hook)
+{
+    auto e = std::make_shared<Entry>(Entry{nextId_++, {}, std::move(hook)});
+    hooks_.push_back(e);
+    return e->Id;
+}
+
+void TApplication::RemoveMessageHook(int id)
+{
+    for (auto &e : hooks_)
+        if (e->Id == id)
+            e->Id = 0;
+    hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [](auto &e) { return e->Id == 0; }), hooks_.end());
+}
+
+// --- exceptions
+
+void TApplication::HandleException(const void *sender, const std::exception_ptr &e)
+{
+    if (!e)
+        return;
+    Dbg::CatchMainThreadException(sender, e);
+    // An exception of the handler itself must not recurse into it.
+    if (inException_)
+        return;
+    inException_ = true;
+    try
+    {
+        if (OnException)
+            OnException(sender, e);
+        else
+            ShowException(e);
+    }
+    catch (...)
+    {
+    }
+    inException_ = false;
+}
+
+void TApplication::ShowException(const std::exception_ptr &e)
+{
+    std::wstring text = Rtl::ExceptionMessage(e);
+    if (!text.empty() && text.back() != L'.')
+        text += L'.';
+    ShowMessageBox(text, title_, MB_OK | MB_ICONSTOP);
+}
+
+// --- forms
+
+TForm *TApplication::MainForm() const
+{
+    return mainForm_.Get();
+}
+
+void TApplication::SetMainForm(TForm *form)
+{
+    mainForm_ = form;
+}
+
+TForm *TApplication::ActiveForm() const
+{
+    return activeForm_.Get();
+}
+
+void TApplication::SetActiveForm(TForm *form)
+{
+    activeForm_ = form;
+}
+
+HWND TApplication::AllocateHWnd(TUtilityWindow::Handler handler)
+{
+    utilWindows_.push_back(std::make_unique<TUtilityWindow>(std::move(handler)));
+    return utilWindows_.back()->Handle();
+}
+
+void TApplication::DeallocateHWnd(HWND wnd)
+{
+    utilWindows_.erase(std::remove_if(utilWindows_.begin(), utilWindows_.end(),
+                                      [wnd](auto &w) { return w->Handle() == wnd; }),
+                       utilWindows_.end());
+}
+
+int TApplication::ShowMessageBox(const std::wstring &text, const std::wstring &caption, UINT flags)
+{
+    HWND owner = nullptr;
+    if (TForm *main = MainForm(); main && main->HandleAllocated() && IsWindowVisible(main->Handle()))
+        owner = main->Handle();
+    else if (TForm *active = ActiveForm(); active && active->HandleAllocated())
+        owner = active->Handle();
+    else
+        owner = Handle();
+    return ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+}
+
+} // namespace Ui

@@ -1,0 +1,114 @@
+#pragma once
+// The application object: its hidden window, the message loop with idle handlers and message
+// hooks, termination, the routing of unhandled exceptions, and the main and active forms.
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Ui/Component.h"
+#include "Platform/Ui/UtilityWindow.h"
+
+namespace Ui
+{
+
+class TForm;
+
+// Hands the exception to the application's exception routing (never raises).
+void HandleException(const void *sender, const std::exception_ptr &e);
+
+class TApplication : public TComponent
+{
+  public:
+    using IdleHandler = std::function<void(bool &done)>;
+    // A hook sees every message before dispatch; setting handled drops the message.
+    using MessageHook = std::function<void(MSG &msg, bool &handled)>;
+    using ExceptionEvent = std::function<void(const void *sender, const std::exception_ptr &e)>;
+
+    TApplication();
+    ~TApplication() override;
+
+    HWND Handle();
+    const std::wstring &Title() const { return title_; }
+    void SetTitle(const std::wstring &title);
+
+    // --- message loop
+    void Run();
+    // Handles one message, or runs the idle handlers and waits when the queue is empty.
+    void HandleMessage();
+    // Handles every message waiting now.
+    void ProcessMessages();
+    // Runs the idle handlers once, as the loop does when the queue is empty. True: nothing asked
+    // for another idle pass.
+    bool RunIdle();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    // The loop may run again after a Terminate (tests and nested runs).
+    void ResetTerminated() { terminated_ = false; }
+
+    int AddIdleHandler(IdleHandler handler);
+    void RemoveIdleHandler(int id);
+    int AddMessageHook(MessageHook hook);
+    void RemoveMessageHook(int id);
+
+    // --- exceptions
+    ExceptionEvent OnException;
+    // Calls OnException, or shows the message when none is set.
+    void HandleException(const void *sender, const std::exception_ptr &e);
+    void ShowException(const std::exception_ptr &e);
+
+    // --- forms
+    TForm *MainForm() const;
+    void SetMainForm(TForm *form);
+    TForm *ActiveForm() const;
+    void SetActiveForm(TForm *form);
+    bool ShowMainForm() const { return showMainForm_; }
+    void SetShowMainForm(bool v) { showMainForm_ = v; }
+    bool MainFormOnTaskBar() const { return mainFormOnTaskBar_; }
+    void SetMainFormOnTaskBar(bool v) { mainFormOnTaskBar_ = v; }
+    bool HintShortCuts() const { return hintShortCuts_; }
+    void SetHintShortCuts(bool v) { hintShortCuts_ = v; }
+    int ModalLevel() const { return modalLevel_; }
+    void ModalStarted() { ++modalLevel_; }
+    void ModalFinished() { --modalLevel_; }
+
+    // A hidden utility window whose messages go to handler; freed by DeallocateHWnd.
+    HWND AllocateHWnd(TUtilityWindow::Handler handler);
+    void DeallocateHWnd(HWND wnd);
+
+    // A message box with the application's title over the main form.
+    int ShowMessageBox(const std::wstring &text, const std::wstring &caption, UINT flags);
+
+  private:
+    struct Entry
+    {
+        int Id;
+        IdleHandler Idle;
+        MessageHook Hook;
+    };
+    bool ProcessMessage(MSG &msg);
+    bool IsKeyMsg(MSG &msg);
+    void WndProc(Rtl::WindowMessage &msg);
+
+    std::wstring title_;
+    bool terminated_ = false;
+    std::vector<std::shared_ptr<Entry>> idle_;
+    std::vector<std::shared_ptr<Entry>> hooks_;
+    int nextId_ = 1;
+    ComponentRef<TForm> mainForm_;
+    ComponentRef<TForm> activeForm_;
+    bool showMainForm_ = true;
+    bool mainFormOnTaskBar_ = false;
+    bool hintShortCuts_ = true;
+    int modalLevel_ = 0;
+    bool inException_ = false;
+    std::vector<std::unique_ptr<TUtilityWindow>> utilWindows_;
+};
+
+// The one application object of the process (made on first use, on the main thread).
+TApplication &Application();
+
+} // namespace Ui

@@ -1,0 +1,45 @@
+#pragma once
+// A combo box: an edit with a drop-down list, or a drop-down list alone.
+#include "Platform/Runtime/StringList.h"
+#include "Platform/Ui/Control.h"
+
+namespace Ui
+{
+
+enum class TComboBoxStyle
+{
+    csDropDown,
+    csDropDownList
+};
+
+class TComboBox : public TControl
+{
+  public:
+    explicit TComboBox(TComponent *owner);
+    std::wstring ClassName() const override { return L"TComboBox"; }
+
+    void SetStyle(TComboBoxStyle v) { style_ = v; }
+    const Rtl::StringList &Items() const { return items_; }
+    void SetItems(const Rtl::StringList &items);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    std::wstring Caption() const override;
+    void SetDropDownCount(int v) { dropDownCount_ = v; }
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnSelect;
+
+  protected:
+    void CreateParams(TCreateParams &params) override;
+    void CreateWnd() override;
+    void CNCommand(WORD code) override;
+    bool WantsDialogKey(WORD key) override;
+
+  private:
+    TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
+    Rtl::StringList items_;
+    int itemIndex_ = -1;
+    int dropDownCount_ = 8;
+};
+
+} // namespace Ui

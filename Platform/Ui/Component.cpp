@@ -1,0 +1,115 @@
+#include "Platform/Ui/Component.h"
+
+#include <algorithm>
+
+namespace Ui
+{
+
+TComponent::TComponent(TComponent *owner)
+{
+    if (owner)
+        owner->InsertComponent(this);
+}
+
+TComponent::~TComponent()
+{
+    BeginDestroy();
+    DestroyComponents();
+    ReleaseLinks();
+}
+
+void TComponent::BeginDestroy()
+{
+    if (destroying_)
+        return;
+    destroying_ = true;
+    *alive_ = false;
+}
+
+void TComponent::ReleaseLinks()
+{
+    if (linksReleased_)
+        return;
+    linksReleased_ = true;
+    // Tell everyone who asked; they drop their pointers to us.
+    auto notifies = std::move(freeNotifies_);
+    freeNotifies_.clear();
+    for (TComponent *c : notifies)
+    {
+        auto &back = c->freeNotifies_;
+        back.erase(std::remove(back.begin(), back.end(), this), back.end());
+        c->Notification(this, TOperation::opRemove);
+    }
+    if (owner_)
+        owner_->RemoveComponent(this);
+}
+
+TComponent *TComponent::FindComponent(std::wstring_view name) const
+{
+    if (name.empty())
+        return nullptr;
+    for (TComponent *c : components_)
+        if (c->name_.size() == name.size() &&
+            CompareStringOrdinal(c->name_.data(), static_cast<int>(c->name_.size()), name.data(),
+                                 static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
+            return c;
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent *component)
+{
+    if (!component || component->owner_ == this)
+        return;
+    if (component->owner_)
+        component->owner_->RemoveComponent(component);
+    components_.push_back(component);
+    component->owner_ = this;
+    Notification(component, TOperation::opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent *component)
+{
+    auto it = std::find(components_.begin(), components_.end(), component);
+    if (it == components_.end())
+        return;
+    components_.erase(it);
+    component->owner_ = nullptr;
+    Notification(component, TOperation::opRemove);
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!components_.empty())
+    {
+        TComponent *c = components_.back();
+        // The component removes itself from our list as it is freed; make sure it does.
+        delete c;
+        if (!components_.empty() && components_.back() == c)
+            components_.pop_back();
+    }
+}
+
+void TComponent::FreeNotification(TComponent *other)
+{
+    if (!other || other == this)
+        return;
+    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), other) == freeNotifies_.end())
+        freeNotifies_.push_back(other);
+    if (std::find(other->freeNotifies_.begin(), other->freeNotifies_.end(), this) == other->freeNotifies_.end())
+        other->freeNotifies_.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent *other)
+{
+    if (!other)
+        return;
+    freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), other), freeNotifies_.end());
+    other->freeNotifies_.erase(std::remove(other->freeNotifies_.begin(), other->freeNotifies_.end(), this),
+                               other->freeNotifies_.end());
+}
+
+void TComponent::Notification(TComponent *, TOperation)
+{
+}
+
+} // namespace Ui

@@ -1,0 +1,116 @@
+#pragma once
+// Components with an owner: the owner frees what it owns, newest first, and a component may be
+// freed early. Whoever must outlive a component holds a ComponentRef (weak) or asks for a free
+// notification; nothing keeps a plain pointer to a component it does not own.
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Ui
+{
+
+enum class TOperation
+{
+    opInsert,
+    opRemove
+};
+
+class TComponent
+{
+  public:
+    explicit TComponent(TComponent *owner);
+    virtual ~TComponent();
+    TComponent(const TComponent &) = delete;
+    TComponent &operator=(const TComponent &) = delete;
+
+    TComponent *Owner() const { return owner_; }
+    const std::wstring &Name() const { return name_; }
+    void SetName(std::wstring name) { name_ = std::move(name); }
+    intptr_t Tag() const { return tag_; }
+    void SetTag(intptr_t tag) { tag_ = tag; }
+
+    size_t ComponentCount() const { return components_.size(); }
+    TComponent *Components(size_t index) const { return components_[index]; }
+    TComponent *FindComponent(std::wstring_view name) const;
+    // Moves a component under this owner (it leaves its previous owner).
+    void InsertComponent(TComponent *component);
+    void RemoveComponent(TComponent *component);
+    // Frees every owned component, newest first.
+    void DestroyComponents();
+
+    // other's Notification(this, opRemove) runs when this component is freed, and the other way round.
+    void FreeNotification(TComponent *other);
+    void RemoveFreeNotification(TComponent *other);
+
+    bool Destroying() const { return destroying_; }
+
+    // The liveness token shared with ComponentRef.
+    std::shared_ptr<const bool> AliveToken() const { return alive_; }
+
+  protected:
+    virtual void Notification(TComponent *component, TOperation operation);
+    // Marks the component as being destroyed (derived destructors call it first).
+    void BeginDestroy();
+
+  private:
+    void ReleaseLinks();
+
+    TComponent *owner_ = nullptr;
+    std::wstring name_;
+    intptr_t tag_ = 0;
+    std::vector<TComponent *> components_;
+    std::vector<TComponent *> freeNotifies_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool destroying_ = false;
+    bool linksReleased_ = false;
+};
+
+// A weak reference to a component: Get() is null once the component is being freed.
+template <class T> class ComponentRef
+{
+  public:
+    ComponentRef() = default;
+    ComponentRef(T *component) { Reset(component); }
+    ComponentRef &operator=(T *component)
+    {
+        Reset(component);
+        return *this;
+    }
+    void Reset(T *component = nullptr)
+    {
+        ptr_ = component;
+        token_ = component ? std::weak_ptr<const bool>(component->AliveToken()) : std::weak_ptr<const bool>();
+    }
+    T *Get() const
+    {
+        auto t = token_.lock();
+        return t && *t ? ptr_ : nullptr;
+    }
+    T *operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    bool operator==(const T *other) const { return Get() == other; }
+
+  private:
+    T *ptr_ = nullptr;
+    std::weak_ptr<const bool> token_;
+};
+
+// Creates a component owned by owner (which frees it). Use instead of new outside Platform.
+template <class T, class... Args> T *Own(TComponent *owner, Args &&...args)
+{
+    return new T(owner, std::forward<Args>(args)...);
+}
+
+// Frees a component early (its owner forgets it) and clears the pointer.
+template <class T> void FreeAndNil(T *&component)
+{
+    T *c = component;
+    component = nullptr;
+    delete c;
+}
+
+} // namespace Ui

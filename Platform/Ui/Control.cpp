@@ -1,0 +1,1111 @@
+#include "Platform/Ui/Control.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Ui/Action.h"
+#include "Platform/Ui/AlignLayout.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/DragDrop.h"
+#include "Platform/Ui/Form.h"
+#include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/WindowClass.h"
+
+namespace Ui
+{
+
+namespace
+{
+
+std::unordered_map<HWND, TControl *> &HandleMap()
+{
+    static std::unordered_map<HWND, TControl *> m;
+    return m;
+}
+
+TControl *creating = nullptr;
+
+// Parentless controls keep their windows here until they get a parent.
+HWND ParkingWindow()
+{
+    static HWND wnd = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TParkingWindow";
+        RegisterClassExW(&wc);
+        return CreateWindowExW(WS_EX_TOOLWINDOW, L"TParkingWindow", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    }();
+    return wnd;
+}
+
+} // namespace
+
+LRESULT CALLBACK ControlWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    TControl *control = TControl::FromHandle(wnd);
+    if (!control && creating)
+    {
+        control = creating;
+        creating = nullptr;
+        control->handle_ = wnd;
+        HandleMap()[wnd] = control;
+    }
+    if (!control)
+        return CallWindowProcW(DefaultProcOf(wnd), wnd, message, wParam, lParam);
+    Rtl::WindowMessage msg{message, wParam, lParam, 0};
+    try
+    {
+        control->WndProc(msg);
+    }
+    catch (...)
+    {
+        HandleException(control, std::current_exception());
+    }
+    return msg.Result;
+}
+
+TControl::TControl(TComponent *owner) : TComponent(owner)
+{
+    font_.OnChange = [this] { FontChanged(); };
+}
+
+TControl::~TControl()
+{
+    BeginDestroy();
+    actionLink_.reset();
+    TDragManager::ControlDestroyed(this);
+    DestroyComponents();
+    while (!controls_.empty())
+    {
+        TControl *c = controls_.back();
+        delete c;
+        if (!controls_.empty() && controls_.back() == c)
+            controls_.pop_back();
+    }
+    DestroyWnd();
+    if (parent_)
+    {
+        auto &siblings = parent_->controls_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        if (align_ != TAlign::alNone && !parent_->Destroying())
+            parent_->Realign();
+        parent_ = nullptr;
+    }
+    if (brush_)
+        DeleteObject(brush_);
+}
+
+void TControl::DestroyWnd()
+{
+    if (!handle_)
+        return;
+    HWND h = handle_;
+    DestroyWindow(h);
+    HandleMap().erase(h);
+    handle_ = nullptr;
+}
+
+TControl *TControl::FromHandle(HWND wnd)
+{
+    if (!wnd)
+        return nullptr;
+    auto it = HandleMap().find(wnd);
+    return it != HandleMap().end() ? it->second : nullptr;
+}
+
+TControl *TControl::FindControl(HWND wnd)
+{
+    while (wnd)
+    {
+        if (TControl *c = FromHandle(wnd))
+            return c;
+        if (!(GetWindowLongW(wnd, GWL_STYLE) & WS_CHILD))
+            return nullptr;
+        wnd = GetParent(wnd);
+    }
+    return nullptr;
+}
+
+HWND TControl::Handle()
+{
+    HandleNeeded();
+    return handle_;
+}
+
+void TControl::HandleNeeded()
+{
+    if (handle_)
+        return;
+    if (parent_ && !parent_->handle_)
+    {
+        parent_->HandleNeeded();
+        if (handle_)
+            return;
+    }
+    CreateHandle();
+}
+
+void TControl::CreateParams(TCreateParams &p)
+{
+    p.Caption = caption_;
+    p.WinClassName = ClassName();
+    p.Style = WS_CHILD | WS_CLIPSIBLINGS;
+    if (UsesOwnPaint())
+        p.Style |= WS_CLIPCHILDREN;
+    if (visible_)
+        p.Style |= WS_VISIBLE;
+    if (!enabled_)
+        p.Style |= WS_DISABLED;
+    if (tabStop_)
+        p.Style |= WS_TABSTOP;
+    p.X = left_;
+    p.Y = top_;
+    p.Width = width_;
+    p.Height = height_;
+    p.WndParent = parent_ ? parent_->handle_ : ParkingWindow();
+}
+
+void TControl::CreateHandle()
+{
+    TCreateParams p;
+    CreateParams(p);
+    sysClass_ = p.SysClassName;
+    defProc_ = RegisterControlClass(p.WinClassName, p.SysClassName, p.ClassStyle, ControlWndProc);
+    creating = this;
+    HWND wnd = CreateWindowExW(p.ExStyle, p.WinClassName.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width,
+                               p.Height, p.WndParent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    creating = nullptr;
+    if (!wnd)
+    {
+        DWORD err = GetLastError();
+        throw Rtl::Exception(L"Error creating window " + p.WinClassName + L" (" + std::to_wstring(err) + L")");
+    }
+    if (!handle_)
+    {
+        handle_ = wnd;
+        HandleMap()[wnd] = this;
+    }
+    // The class was registered by an earlier window; a class style asked for now still applies.
+    if (p.SysClassName.empty())
+    {
+        ULONG_PTR classStyle = GetClassLongPtrW(wnd, GCL_STYLE);
+        if ((classStyle | p.ClassStyle) != classStyle)
+            SetClassLongPtrW(wnd, GCL_STYLE, static_cast<LONG_PTR>(classStyle | p.ClassStyle));
+    }
+    UpdateBoundsFromWindow();
+    CreateWnd();
+    for (size_t i = 0; i < controls_.size(); ++i)
+        if (!controls_[i]->handle_)
+            controls_[i]->CreateHandle();
+    ClientSizeChanged();
+    Realign();
+}
+
+void TControl::CreateWnd()
+{
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), FALSE);
+}
+
+LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Rtl::WindowMessage m{msg, wParam, lParam, 0};
+    WndProc(m);
+    return m.Result;
+}
+
+void TControl::DefaultHandler(Rtl::WindowMessage &msg)
+{
+    if (!handle_)
+        return;
+    msg.Result = CallWindowProcW(defProc_ ? defProc_ : DefWindowProcW, handle_, msg.Msg, msg.WParam, msg.LParam);
+}
+
+// --- parent and children
+
+void TControl::SetParent(TControl *parent)
+{
+    if (parent == parent_ || parent == this)
+        return;
+    TControl *old = parent_;
+    if (old)
+    {
+        auto &siblings = old->controls_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = parent;
+    if (parent_)
+    {
+        parent_->controls_.push_back(this);
+        if (parentFont_)
+            font_ = parent_->font_;
+        if (parentColor_)
+            ColorChanged();
+    }
+    if (handle_)
+    {
+        if (parent_ && parent_->handle_)
+            ::SetParent(handle_, parent_->handle_);
+        else if (!parent_ && !IsTopLevel())
+            ::SetParent(handle_, ParkingWindow());
+        else if (parent_ && !parent_->handle_)
+            parent_->HandleNeeded();
+    }
+    else if (parent_ && parent_->handle_)
+        CreateHandle();
+    if (old && align_ != TAlign::alNone)
+        old->Realign();
+    if (parent_)
+        parent_->Realign();
+}
+
+TForm *TControl::ParentForm() const
+{
+    for (TControl *p = parent_; p; p = p->parent_)
+        if (auto *f = dynamic_cast<TForm *>(p))
+            return f;
+    return nullptr;
+}
+
+TForm *TControl::TopForm()
+{
+    TForm *result = dynamic_cast<TForm *>(this);
+    for (TControl *p = parent_; p; p = p->parent_)
+        if (auto *f = dynamic_cast<TForm *>(p))
+            result = f;
+    return result;
+}
+
+bool TControl::ContainsControl(const TControl *control) const
+{
+    for (const TControl *c = control; c; c = c->parent_)
+        if (c == this)
+            return true;
+    return false;
+}
+
+// --- bounds
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    if (width < 0)
+        width = 0;
+    if (height < 0)
+        height = 0;
+    if (left == left_ && top == top_ && width == width_ && height == height_)
+        return;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    ApplyBounds();
+    if (!handle_)
+        ClientSizeChanged();
+    if (!settingBounds_)
+        RequestParentAlign();
+}
+
+void TControl::ApplyBounds()
+{
+    if (!handle_)
+        return;
+    bool was = settingBounds_;
+    settingBounds_ = true;
+    SetWindowPos(handle_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+    settingBounds_ = was;
+}
+
+void TControl::UpdateBoundsFromWindow()
+{
+    if (!handle_)
+        return;
+    RECT r;
+    GetWindowRect(handle_, &r);
+    if (GetWindowLongW(handle_, GWL_STYLE) & WS_CHILD)
+    {
+        HWND p = GetParent(handle_);
+        MapWindowPoints(HWND_DESKTOP, p, reinterpret_cast<POINT *>(&r), 2);
+    }
+    left_ = r.left;
+    top_ = r.top;
+    width_ = r.right - r.left;
+    height_ = r.bottom - r.top;
+}
+
+RECT TControl::ClientRect()
+{
+    if (handle_)
+    {
+        RECT r;
+        GetClientRect(handle_, &r);
+        return r;
+    }
+    return {0, 0, width_, height_};
+}
+
+POINT TControl::ClientToScreen(POINT p)
+{
+    ::ClientToScreen(Handle(), &p);
+    return p;
+}
+
+POINT TControl::ScreenToClient(POINT p)
+{
+    ::ScreenToClient(Handle(), &p);
+    return p;
+}
+
+void TControl::ClientSizeChanged()
+{
+    RECT r = ClientRect();
+    int w = r.right, h = r.bottom;
+    if (w == lastClientW_ && h == lastClientH_)
+        return;
+    bool first = lastClientW_ < 0;
+    int dw = w - lastClientW_, dh = h - lastClientH_;
+    lastClientW_ = w;
+    lastClientH_ = h;
+    if (!first)
+        for (TControl *c : controls_)
+            if (c->align_ == TAlign::alNone && c->anchors_ != DefaultAnchors)
+            {
+                RECT nb = AnchorBounds(c->BoundsRect(), c->anchors_, dw, dh);
+                c->SetBounds(nb.left, nb.top, nb.right - nb.left, nb.bottom - nb.top);
+            }
+    Realign();
+    if (!first)
+        Resize();
+}
+
+void TControl::Resize()
+{
+    if (OnResize && EventsAllowed())
+        OnResize(this);
+}
+
+// --- alignment
+
+void TControl::SetAlign(TAlign align)
+{
+    if (align == align_)
+        return;
+    align_ = align;
+    if (parent_)
+        parent_->Realign();
+}
+
+void TControl::SetAlignWithMargins(bool v)
+{
+    if (v == alignWithMargins_)
+        return;
+    alignWithMargins_ = v;
+    RequestParentAlign();
+}
+
+void TControl::SetMargins(const TMargins &m)
+{
+    margins_ = m;
+    RequestParentAlign();
+}
+
+void TControl::RequestParentAlign()
+{
+    if (parent_ && align_ != TAlign::alNone)
+        parent_->Realign();
+}
+
+void TControl::EnableAlign()
+{
+    if (alignDisabled_ > 0 && --alignDisabled_ == 0 && alignPending_)
+        Realign();
+}
+
+void TControl::Realign()
+{
+    if (alignDisabled_ > 0)
+    {
+        alignPending_ = true;
+        return;
+    }
+    if (aligning_ || Destroying())
+        return;
+    alignPending_ = false;
+    std::vector<TControl *> kids;
+    std::vector<AlignItem> items;
+    for (TControl *c : controls_)
+        if (c->visible_ && c->align_ != TAlign::alNone && !c->IsTopLevel())
+        {
+            kids.push_back(c);
+            items.push_back({c->align_, c->BoundsRect(), c->alignWithMargins_, c->margins_});
+        }
+    if (items.empty())
+        return;
+    aligning_ = true;
+    std::vector<RECT> rects = ComputeAlign(ClientRect(), items);
+    for (size_t i = 0; i < kids.size(); ++i)
+    {
+        TControl *c = kids[i];
+        const RECT &r = rects[i];
+        bool was = c->settingBounds_;
+        c->settingBounds_ = true;
+        c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        c->settingBounds_ = was;
+    }
+    aligning_ = false;
+}
+
+// --- look and state
+
+bool TControl::Showing() const
+{
+    for (const TControl *c = this; c; c = c->parent_)
+        if (!c->visible_)
+            return false;
+    return true;
+}
+
+void TControl::SetVisible(bool visible)
+{
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    if (handle_)
+        ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+    if (parent_ && (align_ != TAlign::alNone))
+        parent_->Realign();
+}
+
+void TControl::SetEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    if (handle_)
+        EnableWindow(handle_, enabled);
+    EnabledChanged();
+    Invalidate();
+}
+
+TColor TControl::Color() const
+{
+    if (parentColor_ && parent_)
+        return parent_->Color();
+    return color_;
+}
+
+void TControl::SetColor(TColor color)
+{
+    parentColor_ = false;
+    if (color == color_)
+        return;
+    color_ = color;
+    ColorChanged();
+}
+
+void TControl::SetParentColor(bool v)
+{
+    if (v == parentColor_)
+        return;
+    parentColor_ = v;
+    ColorChanged();
+}
+
+void TControl::ColorChanged()
+{
+    for (TControl *c : controls_)
+        if (c->parentColor_)
+            c->ColorChanged();
+    Invalidate();
+}
+
+void TControl::SetFont(const TFont &font)
+{
+    parentFont_ = false;
+    font_ = font;
+}
+
+TFont &TControl::FontForChange()
+{
+    parentFont_ = false;
+    return font_;
+}
+
+void TControl::SetParentFont(bool v)
+{
+    parentFont_ = v;
+    if (v && parent_)
+        font_ = parent_->font_;
+}
+
+void TControl::FontChanged()
+{
+    if (handle_)
+    {
+        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
+        Invalidate();
+    }
+    for (TControl *c : controls_)
+        c->ParentFontChanged();
+}
+
+void TControl::ParentFontChanged()
+{
+    if (!parentFont_ || !parent_)
+        return;
+    font_ = parent_->font_;
+}
+
+void TControl::ParentColorChanged()
+{
+    if (parentColor_)
+        ColorChanged();
+}
+
+std::wstring TControl::Caption() const
+{
+    return caption_;
+}
+
+void TControl::SetCaption(const std::wstring &caption)
+{
+    caption_ = caption;
+    if (handle_)
+    {
+        SetWindowTextW(handle_, caption.c_str());
+        if (UsesOwnPaint())
+            Invalidate();
+    }
+}
+
+TPopupMenu *TControl::PopupMenu() const
+{
+    return popupMenu_.Get();
+}
+
+void TControl::SetPopupMenu(TPopupMenu *menu)
+{
+    popupMenu_ = menu;
+}
+
+void TControl::SetTabStop(bool v)
+{
+    tabStop_ = v;
+    SetStyleBit(WS_TABSTOP, v);
+}
+
+void TControl::SetStyleBit(DWORD bit, bool on, bool ex)
+{
+    if (!handle_)
+        return;
+    int index = ex ? GWL_EXSTYLE : GWL_STYLE;
+    DWORD s = static_cast<DWORD>(GetWindowLongW(handle_, index));
+    DWORD n = on ? (s | bit) : (s & ~bit);
+    if (n != s)
+        SetWindowLongW(handle_, index, static_cast<LONG>(n));
+}
+
+HBRUSH TControl::BackgroundBrush()
+{
+    COLORREF c = ColorToRGB(Color());
+    if (!brush_ || brushColor_ != c)
+    {
+        if (brush_)
+            DeleteObject(brush_);
+        brush_ = CreateSolidBrush(c);
+        brushColor_ = c;
+    }
+    return brush_;
+}
+
+// --- focus and painting
+
+void TControl::SetFocus()
+{
+    if (!Showing() || !enabled_)
+        throw Rtl::Exception(L"Cannot focus a disabled or invisible window", L"EInvalidOperation");
+    ::SetFocus(Handle());
+}
+
+bool TControl::Focused()
+{
+    return handle_ && GetFocus() == handle_;
+}
+
+bool TControl::CanFocus() const
+{
+    for (const TControl *c = this; c; c = c->parent_)
+        if (!c->visible_ || !c->enabled_)
+            return false;
+    return true;
+}
+
+void TControl::Invalidate()
+{
+    if (handle_)
+        InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TControl::Update()
+{
+    if (handle_)
+        UpdateWindow(handle_);
+}
+
+void TControl::Repaint()
+{
+    Invalidate();
+    Update();
+}
+
+void TControl::BringToFront()
+{
+    if (handle_)
+        SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (parent_)
+    {
+        auto &s = parent_->controls_;
+        s.erase(std::remove(s.begin(), s.end(), this), s.end());
+        s.push_back(this);
+    }
+}
+
+// --- drag and drop
+
+void TControl::BeginDrag(bool immediate, int threshold)
+{
+    TDragManager::Begin(this, immediate, threshold);
+}
+
+bool TControl::Dragging() const
+{
+    return TDragManager::Source() == this;
+}
+
+void TControl::EndDrag(bool drop)
+{
+    if (Dragging())
+        TDragManager::Finish(drop);
+}
+
+// --- events
+
+bool TControl::EventsAllowed() const
+{
+    for (const TControl *c = this; c; c = c->parent_)
+        if (c->Destroying())
+            return false;
+    for (const TComponent *o = Owner(); o; o = o->Owner())
+        if (o->Destroying())
+            return false;
+    return true;
+}
+
+void TControl::Click()
+{
+    if (!EventsAllowed())
+        return;
+    if (OnClick)
+        OnClick(this);
+    else if (TAction *a = Action())
+        a->Execute();
+}
+
+TAction *TControl::Action() const
+{
+    return actionLink_ ? actionLink_->Action() : nullptr;
+}
+
+void TControl::SetAction(TAction *action)
+{
+    if (!actionLink_)
+        actionLink_ = std::make_unique<TActionLink>([this](TAction &a) { ActionChanged(a); });
+    actionLink_->SetAction(action);
+}
+
+void TControl::ActionChanged(TAction &action)
+{
+    SetCaption(action.Caption());
+    SetHint(action.Hint());
+    SetEnabled(action.Enabled());
+    SetVisible(action.Visible());
+}
+
+bool TControl::DoKeyDown(WORD &key, TShiftState shift)
+{
+    TForm *form = ParentForm();
+    if (form && form->KeyPreview() && form->DoKeyDown(key, shift))
+        return true;
+    if (key == 0)
+        return true;
+    if (OnKeyDown && EventsAllowed())
+    {
+        OnKeyDown(this, key, shift);
+        if (key == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TControl::DoKeyUp(WORD &key, TShiftState shift)
+{
+    TForm *form = ParentForm();
+    if (form && form->KeyPreview() && form->DoKeyUp(key, shift))
+        return true;
+    if (key == 0)
+        return true;
+    if (OnKeyUp && EventsAllowed())
+    {
+        OnKeyUp(this, key, shift);
+        if (key == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TControl::DoKeyPress(wchar_t &key)
+{
+    TForm *form = ParentForm();
+    if (form && form->KeyPreview() && form->DoKeyPress(key))
+        return true;
+    if (key == 0)
+        return true;
+    if (OnKeyPress && EventsAllowed())
+    {
+        OnKeyPress(this, key);
+        if (key == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TControl::WantsDialogKey(WORD key)
+{
+    if (!handle_)
+        return false;
+    MSG m{handle_, WM_KEYDOWN, key, 0, 0, {0, 0}};
+    LRESULT code = SendMessageW(handle_, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&m));
+    return (code & DLGC_WANTALLKEYS) != 0;
+}
+
+bool TControl::PreProcessKey(const MSG &msg)
+{
+    WORD key = static_cast<WORD>(msg.wParam);
+    TShiftState shift = KeyboardShiftState();
+    // Shortcuts: popup menus of this control and its parents, then the action lists of the
+    // forms from the nearest outwards.
+    for (TControl *c = this; c; c = c->parent_)
+        if (TPopupMenu *pm = c->PopupMenu())
+            if (pm->IsShortCut(key, shift))
+                return true;
+    for (TControl *c = this; c; c = c->parent_)
+        if (auto *f = dynamic_cast<TForm *>(c))
+            if (f->IsShortCut(key, shift))
+                return true;
+    if ((key == VK_ESCAPE || key == VK_RETURN) && !WantsDialogKey(key))
+    {
+        for (TControl *c = this; c; c = c->parent_)
+            if (auto *f = dynamic_cast<TForm *>(c))
+                if (f->DialogKey(key, shift))
+                    return true;
+    }
+    return false;
+}
+
+// --- painting hooks
+
+void TControl::Paint(TCanvas &)
+{
+}
+
+void TControl::EraseBackground(HDC dc)
+{
+    RECT r;
+    GetClientRect(handle_, &r);
+    FillRect(dc, &r, BackgroundBrush());
+}
+
+void TControl::CNCommand(WORD)
+{
+}
+
+bool TControl::CNNotify(NMHDR *, LRESULT &)
+{
+    return false;
+}
+
+HBRUSH TControl::CtlColor(HDC dc)
+{
+    SetTextColor(dc, ColorToRGB(font_.Color()));
+    SetBkColor(dc, ColorToRGB(Color()));
+    return BackgroundBrush();
+}
+
+bool TControl::HandleReflected(Rtl::WindowMessage &msg)
+{
+    switch (msg.Msg)
+    {
+    case WM_COMMAND:
+        if (TControl *child = FromHandle(reinterpret_cast<HWND>(msg.LParam)); child && child != this)
+        {
+            if (child->EventsAllowed())
+                child->CNCommand(HIWORD(msg.WParam));
+            return true;
+        }
+        return false;
+    case WM_NOTIFY: {
+        auto *hdr = reinterpret_cast<NMHDR *>(msg.LParam);
+        if (TControl *child = FromHandle(hdr->hwndFrom); child && child != this)
+            return child->CNNotify(hdr, msg.Result);
+        return false;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+        if (TControl *child = FromHandle(reinterpret_cast<HWND>(msg.LParam)); child && child != this)
+        {
+            msg.Result = reinterpret_cast<LRESULT>(child->CtlColor(reinterpret_cast<HDC>(msg.WParam)));
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void TControl::HandleMouse(Rtl::WindowMessage &msg)
+{
+    int x = GET_X_LPARAM(msg.LParam), y = GET_Y_LPARAM(msg.LParam);
+    TShiftState shift = MouseShiftState(msg.WParam);
+    bool events = EventsAllowed();
+    switch (msg.Msg)
+    {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        TMouseButton b = msg.Msg == WM_RBUTTONDOWN   ? TMouseButton::mbRight
+                         : msg.Msg == WM_MBUTTONDOWN ? TMouseButton::mbMiddle
+                                                     : TMouseButton::mbLeft;
+        if (b == TMouseButton::mbLeft)
+        {
+            TDragManager::NoteMouseDown(ClientToScreen({x, y}));
+            mousePressed_ = true;
+            if (UsesOwnPaint())
+                SetCapture(handle_);
+        }
+        if (msg.Msg == WM_LBUTTONDBLCLK)
+        {
+            shift |= ssDouble;
+            if (OnDblClick && events)
+                OnDblClick(this);
+        }
+        if (OnMouseDown && events)
+            OnMouseDown(this, b, shift, x, y);
+        if (b == TMouseButton::mbLeft && dragMode_ == TDragMode::dmAutomatic && !Dragging())
+            BeginDrag(false);
+        break;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+        TMouseButton b = msg.Msg == WM_RBUTTONUP   ? TMouseButton::mbRight
+                         : msg.Msg == WM_MBUTTONUP ? TMouseButton::mbMiddle
+                                                   : TMouseButton::mbLeft;
+        bool clicked = false;
+        if (b == TMouseButton::mbLeft)
+        {
+            clicked = mousePressed_ && UsesOwnPaint() && x >= 0 && y >= 0 && x < width_ && y < height_;
+            mousePressed_ = false;
+            if (UsesOwnPaint() && GetCapture() == handle_)
+                ReleaseCapture();
+        }
+        auto alive = AliveToken();
+        if (OnMouseUp && events)
+            OnMouseUp(this, b, shift, x, y);
+        if (clicked && *alive)
+            Click();
+        break;
+    }
+    case WM_MOUSEMOVE:
+        if (!mouseInside_)
+        {
+            mouseInside_ = true;
+            TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, handle_, 0};
+            TrackMouseEvent(&t);
+            if (OnMouseEnter && events)
+                OnMouseEnter(this);
+        }
+        if (OnMouseMove && events)
+            OnMouseMove(this, shift, x, y);
+        break;
+    }
+}
+
+void TControl::DoContextPopup(Rtl::WindowMessage &msg)
+{
+    TPopupMenu *pm = PopupMenu();
+    if (!pm || !pm->AutoPopup())
+    {
+        DefaultHandler(msg);
+        return;
+    }
+    POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
+    if (p.x == -1 && p.y == -1)
+        p = ClientToScreen({width_ / 2, height_ / 2});
+    pm->SetPopupComponent(this);
+    pm->Popup(p.x, p.y);
+}
+
+void TControl::WndProc(Rtl::WindowMessage &msg)
+{
+    if (TDragManager::Source() == this && TDragManager::HandleSourceMessage(this, msg))
+        return;
+    if (HandleReflected(msg))
+        return;
+    switch (msg.Msg)
+    {
+    case WM_NCDESTROY:
+        DefaultHandler(msg);
+        HandleMap().erase(handle_);
+        handle_ = nullptr;
+        return;
+    case WM_WINDOWPOSCHANGED:
+        DefaultHandler(msg);
+        if (!settingBounds_)
+        {
+            RECT old = BoundsRect();
+            UpdateBoundsFromWindow();
+            RECT now = BoundsRect();
+            if (!EqualRect(&old, &now))
+                RequestParentAlign();
+        }
+        else
+            UpdateBoundsFromWindow();
+        return;
+    case WM_SIZE:
+        DefaultHandler(msg);
+        ClientSizeChanged();
+        return;
+    case WM_ERASEBKGND:
+        if (UsesOwnPaint())
+        {
+            EraseBackground(reinterpret_cast<HDC>(msg.WParam));
+            msg.Result = 1;
+            return;
+        }
+        break;
+    case WM_PAINT:
+        if (UsesOwnPaint())
+        {
+            PAINTSTRUCT ps;
+            HDC dc = msg.WParam ? reinterpret_cast<HDC>(msg.WParam) : BeginPaint(handle_, &ps);
+            {
+                TCanvas canvas(dc);
+                canvas.SetFont(font_);
+                canvas.SetBrushColor(Color());
+                Paint(canvas);
+            }
+            if (!msg.WParam)
+                EndPaint(handle_, &ps);
+            return;
+        }
+        break;
+    case WM_PRINTCLIENT:
+        if (UsesOwnPaint())
+        {
+            HDC dc = reinterpret_cast<HDC>(msg.WParam);
+            EraseBackground(dc);
+            TCanvas canvas(dc);
+            canvas.SetFont(font_);
+            canvas.SetBrushColor(Color());
+            Paint(canvas);
+            return;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_MOUSEMOVE: {
+        auto alive = AliveToken();
+        HandleMouse(msg);
+        if (!*alive)
+            return;
+        break;
+    }
+    case WM_MOUSELEAVE:
+        mouseInside_ = false;
+        if (OnMouseLeave && EventsAllowed())
+            OnMouseLeave(this);
+        break;
+    case WM_MOUSEWHEEL: {
+        bool handled = false;
+        if (OnMouseWheel && EventsAllowed())
+        {
+            POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
+            OnMouseWheel(this, MouseShiftState(GET_KEYSTATE_WPARAM(msg.WParam)), GET_WHEEL_DELTA_WPARAM(msg.WParam),
+                         p, handled);
+        }
+        if (handled)
+        {
+            msg.Result = 1;
+            return;
+        }
+        break;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        WORD key = static_cast<WORD>(msg.WParam);
+        if (DoKeyDown(key, KeyboardShiftState()))
+            return;
+        break;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        WORD key = static_cast<WORD>(msg.WParam);
+        if (DoKeyUp(key, KeyboardShiftState()))
+            return;
+        break;
+    }
+    case WM_CHAR: {
+        wchar_t ch = static_cast<wchar_t>(msg.WParam);
+        if (DoKeyPress(ch))
+            return;
+        msg.WParam = ch;
+        break;
+    }
+    case WM_SETFOCUS:
+        DefaultHandler(msg);
+        if (TForm *f = TopForm(); f && f != this)
+            f->FocusChanged(this);
+        return;
+    case WM_CONTEXTMENU:
+        DoContextPopup(msg);
+        return;
+    case WM_SETCURSOR:
+        if (cursor_ && LOWORD(msg.LParam) == HTCLIENT && reinterpret_cast<HWND>(msg.WParam) == handle_)
+        {
+            ::SetCursor(cursor_);
+            msg.Result = TRUE;
+            return;
+        }
+        break;
+    case WM_CANCELMODE:
+        mousePressed_ = false;
+        if (UsesOwnPaint() && GetCapture() == handle_)
+            ReleaseCapture();
+        break;
+    }
+    DefaultHandler(msg);
+}
+
+} // namespace Ui

@@ -1,0 +1,305 @@
+#pragma once
+// A windowed control: every control is a real window, made when its parent has a window. Its
+// properties and events follow the class library; aligned children are laid out by the align
+// engine whenever the parent's client area or a child changes.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Runtime/WindowMessage.h"
+#include "Platform/Ui/Component.h"
+#include "Platform/Ui/Font.h"
+#include "Platform/Ui/Types.h"
+
+namespace Ui
+{
+
+class TAction;
+class TActionLink;
+class TCanvas;
+class TForm;
+class TPopupMenu;
+class TControl;
+
+// What a control asks of its window before it is made.
+struct TCreateParams
+{
+    std::wstring Caption;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    HWND WndParent = nullptr;
+    UINT ClassStyle = CS_DBLCLKS;
+    // The registered window class: other code and processes find our windows by it.
+    std::wstring WinClassName;
+    // The system class this one is built on (BUTTON, EDIT, ...), empty for our own painting.
+    std::wstring SysClassName;
+};
+
+enum class TDragState
+{
+    dsDragEnter,
+    dsDragLeave,
+    dsDragMove
+};
+
+enum class TDragMode
+{
+    dmManual,
+    dmAutomatic
+};
+
+using TNotifyEvent = std::function<void(TComponent *sender)>;
+using TMouseEvent = std::function<void(TComponent *sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TComponent *sender, TShiftState shift, int x, int y)>;
+using TMouseWheelEvent =
+    std::function<void(TComponent *sender, TShiftState shift, int wheelDelta, POINT mousePos, bool &handled)>;
+using TKeyEvent = std::function<void(TComponent *sender, WORD &key, TShiftState shift)>;
+using TKeyPressEvent = std::function<void(TComponent *sender, wchar_t &key)>;
+using TDragOverEvent =
+    std::function<void(TComponent *sender, TComponent *source, int x, int y, TDragState state, bool &accept)>;
+using TDragDropEvent = std::function<void(TComponent *sender, TComponent *source, int x, int y)>;
+using TEndDragEvent = std::function<void(TComponent *sender, TComponent *target, int x, int y)>;
+
+class TControl : public TComponent
+{
+  public:
+    explicit TControl(TComponent *owner);
+    ~TControl() override;
+
+    // The window class this control registers; a class named by the system overrides it.
+    virtual std::wstring ClassName() const { return L"TControl"; }
+
+    // --- window
+    HWND Handle();
+    bool HandleAllocated() const { return handle_ != nullptr; }
+    void HandleNeeded();
+    // Our control of exactly this window, or null.
+    static TControl *FromHandle(HWND wnd);
+    // The control of this window or of its nearest ancestor window that is ours.
+    static TControl *FindControl(HWND wnd);
+    LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // --- parent and children
+    TControl *Parent() const { return parent_; }
+    virtual void SetParent(TControl *parent);
+    size_t ControlCount() const { return controls_.size(); }
+    TControl *Controls(size_t index) const { return controls_[index]; }
+    // The nearest form above this control (not the control itself), or null.
+    TForm *ParentForm() const;
+    // The form whose window is top-level and holds this control (may be the control itself).
+    TForm *TopForm();
+    bool ContainsControl(const TControl *control) const;
+
+    // --- bounds (parent client coordinates; screen coordinates for top-level windows)
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+    void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+    void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+    void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    RECT BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+    virtual RECT ClientRect();
+    int ClientWidth() { return ClientRect().right; }
+    int ClientHeight() { return ClientRect().bottom; }
+    virtual void SetClientWidth(int v) { SetWidth(v); }
+    virtual void SetClientHeight(int v) { SetHeight(v); }
+    POINT ClientToScreen(POINT p);
+    POINT ScreenToClient(POINT p);
+
+    // --- alignment
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+    bool AlignWithMargins() const { return alignWithMargins_; }
+    void SetAlignWithMargins(bool v);
+    const TMargins &Margins() const { return margins_; }
+    void SetMargins(const TMargins &m);
+    void SetMargins(int left, int top, int right, int bottom) { SetMargins(TMargins{left, top, right, bottom}); }
+    TAnchors Anchors() const { return anchors_; }
+    void SetAnchors(TAnchors anchors) { anchors_ = anchors; }
+    // Aligning of the children waits until the last EnableAlign.
+    void DisableAlign() { ++alignDisabled_; }
+    void EnableAlign();
+    bool AlignDisabled() const { return alignDisabled_ > 0; }
+    void Realign();
+
+    // --- look and state
+    bool Visible() const { return visible_; }
+    virtual void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Visible and every parent visible.
+    bool Showing() const;
+    bool Enabled() const { return enabled_; }
+    virtual void SetEnabled(bool enabled);
+    TColor Color() const;
+    void SetColor(TColor color);
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool v);
+    const TFont &Font() const { return font_; }
+    // Changing the font ends ParentFont; children that keep ParentFont follow.
+    void SetFont(const TFont &font);
+    TFont &FontForChange();
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool v);
+    virtual std::wstring Caption() const;
+    virtual void SetCaption(const std::wstring &caption);
+    std::wstring Text() const { return Caption(); }
+    void SetText(const std::wstring &text) { SetCaption(text); }
+    const std::wstring &Hint() const { return hint_; }
+    void SetHint(const std::wstring &hint) { hint_ = hint; }
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool v) { showHint_ = v; }
+    TPopupMenu *PopupMenu() const;
+    void SetPopupMenu(TPopupMenu *menu);
+    HCURSOR Cursor() const { return cursor_; }
+    void SetCursor(HCURSOR cursor) { cursor_ = cursor; }
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool v);
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
+
+    // --- focus and painting
+    void SetFocus();
+    bool Focused();
+    bool CanFocus() const;
+    void Invalidate();
+    void Update();
+    void Repaint();
+    void BringToFront();
+
+    // --- in-process drag and drop
+    TDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode m) { dragMode_ = m; }
+    // Starts a drag from this control; unless immediate it begins once the mouse moved threshold
+    // pixels (-1: the system's drag threshold) with the left button held.
+    void BeginDrag(bool immediate, int threshold = -1);
+    bool Dragging() const;
+    void EndDrag(bool drop);
+
+    // --- events
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TMouseWheelEvent OnMouseWheel;
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TNotifyEvent OnResize;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+    TNotifyEvent OnStartDrag;
+
+    // The linked action: the control follows its caption, hint, state, and a click executes it
+    // when no OnClick is set.
+    TAction *Action() const;
+    void SetAction(TAction *action);
+
+    // Events run only while neither the control nor a parent or owner is being freed.
+    bool EventsAllowed() const;
+    // Runs the click behaviour (the linked action, OnClick).
+    virtual void Click();
+
+    // Key handling ahead of dispatch: shortcuts of popup menus and action lists, then dialog keys.
+    // True when the key was consumed.
+    bool PreProcessKey(const MSG &msg);
+    // The key preview chain: the outermost form with KeyPreview first, then OnKeyDown.
+    bool DoKeyDown(WORD &key, TShiftState shift);
+    bool DoKeyUp(WORD &key, TShiftState shift);
+    bool DoKeyPress(wchar_t &key);
+
+  protected:
+    virtual void CreateParams(TCreateParams &params);
+    // Runs after the window was made: applies the stored properties.
+    virtual void CreateWnd();
+    virtual void WndProc(Rtl::WindowMessage &msg);
+    void DefaultHandler(Rtl::WindowMessage &msg);
+    // Painting of our own window classes.
+    virtual void Paint(TCanvas &canvas);
+    virtual void EraseBackground(HDC dc);
+    // Notifications that the parent window reflects to the child.
+    virtual void CNCommand(WORD code);
+    virtual bool CNNotify(NMHDR *header, LRESULT &result);
+    virtual HBRUSH CtlColor(HDC dc);
+    virtual void Resize();
+    virtual void FontChanged();
+    virtual void ColorChanged();
+    virtual void EnabledChanged() {}
+    virtual void ActionChanged(TAction &action);
+    // A dialog key (Enter, Esc) that the focused control handles itself rather than the form.
+    virtual bool WantsDialogKey(WORD key);
+    // Children other than plain controls (forms) may say whether they take part in aligning.
+    virtual bool IsTopLevel() const { return false; }
+    HBRUSH BackgroundBrush();
+    void RequestParentAlign();
+    bool UsesOwnPaint() const { return sysClass_.empty(); }
+    void SetStyleBit(DWORD bit, bool on, bool ex = false);
+    void UpdateBoundsFromWindow();
+    virtual void DestroyWnd();
+
+    std::wstring caption_;
+    bool mouseInside_ = false;
+    bool mousePressed_ = false;
+
+  private:
+    friend LRESULT CALLBACK ControlWndProc(HWND, UINT, WPARAM, LPARAM);
+    friend class TForm;
+    void CreateHandle();
+    void ClientSizeChanged();
+    void ParentFontChanged();
+    void ParentColorChanged();
+    void HandleMouse(Rtl::WindowMessage &msg);
+    bool HandleReflected(Rtl::WindowMessage &msg);
+    void ApplyBounds();
+    void DoContextPopup(Rtl::WindowMessage &msg);
+
+    std::unique_ptr<TActionLink> actionLink_;
+    HWND handle_ = nullptr;
+    WNDPROC defProc_ = nullptr;
+    std::wstring sysClass_;
+    TControl *parent_ = nullptr;
+    std::vector<TControl *> controls_;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    int lastClientW_ = -1, lastClientH_ = -1;
+    TAlign align_ = TAlign::alNone;
+    bool alignWithMargins_ = false;
+    TMargins margins_;
+    TAnchors anchors_ = DefaultAnchors;
+    int alignDisabled_ = 0;
+    bool alignPending_ = false;
+    bool aligning_ = false;
+    bool visible_ = true;
+    bool enabled_ = true;
+    TColor color_ = clBtnFace;
+    bool parentColor_ = false;
+    TFont font_;
+    bool parentFont_ = true;
+    std::wstring hint_;
+    bool showHint_ = false;
+    ComponentRef<TPopupMenu> popupMenu_;
+    HCURSOR cursor_ = nullptr;
+    bool tabStop_ = false;
+    bool doubleBuffered_ = false;
+    TDragMode dragMode_ = TDragMode::dmManual;
+    HBRUSH brush_ = nullptr;
+    COLORREF brushColor_ = 0;
+    bool settingBounds_ = false;
+};
+
+} // namespace Ui

@@ -1,0 +1,601 @@
+#include "Platform/Ui/Form.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Ui/ActionList.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Button.h"
+#include "Platform/Ui/ShortCut.h"
+
+namespace Ui
+{
+
+namespace
+{
+
+UINT ReleaseMessage()
+{
+    static UINT m = RegisterWindowMessageW(L"Ui.ReleaseForm");
+    return m;
+}
+
+struct DisabledWindows
+{
+    HWND Except;
+    std::vector<HWND> List;
+};
+
+BOOL CALLBACK DisableProc(HWND wnd, LPARAM param)
+{
+    auto *d = reinterpret_cast<DisabledWindows *>(param);
+    if (wnd != d->Except && IsWindowVisible(wnd) && IsWindowEnabled(wnd))
+    {
+        EnableWindow(wnd, FALSE);
+        d->List.push_back(wnd);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+POINT CenterOn(const RECT &owner, int width, int height)
+{
+    int ow = owner.right - owner.left, oh = owner.bottom - owner.top;
+    return {owner.left + (ow - width) / 2, owner.top + (oh - height) / 2};
+}
+
+bool IsWindowsVistaOrLater()
+{
+    return LOBYTE(LOWORD(GetVersion())) >= 6;
+}
+
+TForm::TForm(TComponent *owner) : TControl(owner)
+{
+    visible_ = false;
+    left_ = 0;
+    top_ = 0;
+    width_ = 320;
+    height_ = 240;
+    releaseMessage_ = ReleaseMessage();
+}
+
+TForm::~TForm()
+{
+    BeginDestroy();
+    if (modal_)
+        Application().ModalFinished();
+}
+
+void TForm::CreateParams(TCreateParams &p)
+{
+    TControl::CreateParams(p);
+    if (Parent())
+    {
+        p.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | (visible_ ? WS_VISIBLE : 0);
+        p.ExStyle = 0;
+    }
+    else
+    {
+        p.Style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+        p.ExStyle = 0;
+        bool icons = true;
+        switch (borderStyle_)
+        {
+        case TBorderStyle::bsNone:
+            p.Style |= WS_POPUP;
+            icons = false;
+            break;
+        case TBorderStyle::bsSingle:
+            p.Style |= WS_CAPTION | WS_BORDER;
+            break;
+        case TBorderStyle::bsSizeable:
+            p.Style |= WS_CAPTION | WS_THICKFRAME;
+            break;
+        case TBorderStyle::bsDialog:
+            p.Style |= WS_POPUP | WS_CAPTION;
+            p.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+            break;
+        case TBorderStyle::bsToolWindow:
+            p.Style |= WS_CAPTION;
+            p.ExStyle |= WS_EX_TOOLWINDOW;
+            break;
+        case TBorderStyle::bsSizeToolWin:
+            p.Style |= WS_CAPTION | WS_THICKFRAME;
+            p.ExStyle |= WS_EX_TOOLWINDOW;
+            break;
+        }
+        if (icons && (borderIcons_ & biSystemMenu))
+        {
+            p.Style |= WS_SYSMENU;
+            bool minMax = borderStyle_ == TBorderStyle::bsSingle || borderStyle_ == TBorderStyle::bsSizeable;
+            if (minMax && (borderIcons_ & biMinimize))
+                p.Style |= WS_MINIMIZEBOX;
+            if (minMax && (borderIcons_ & biMaximize))
+                p.Style |= WS_MAXIMIZEBOX;
+        }
+        if (formStyle_ == TFormStyle::fsStayOnTop)
+            p.ExStyle |= WS_EX_TOPMOST;
+        if (popupParent_)
+            p.WndParent = popupParent_;
+        else
+        {
+            TForm *main = Application().MainForm();
+            if (Application().MainFormOnTaskBar() && main == this)
+                p.WndParent = nullptr;
+            else if (Application().MainFormOnTaskBar() && main && main->HandleAllocated())
+                p.WndParent = main->Handle();
+            else
+                p.WndParent = Application().Handle();
+        }
+    }
+    if (OnCreateParams)
+        OnCreateParams(p);
+}
+
+RECT TForm::FrameDelta()
+{
+    if (HandleAllocated())
+    {
+        RECT w, c;
+        GetWindowRect(Handle(), &w);
+        GetClientRect(Handle(), &c);
+        return {0, 0, (w.right - w.left) - c.right, (w.bottom - w.top) - c.bottom};
+    }
+    TCreateParams p;
+    CreateParams(p);
+    RECT r{0, 0, 0, 0};
+    if (!(p.Style & WS_CHILD))
+        AdjustWindowRectEx(&r, p.Style, FALSE, p.ExStyle);
+    return {0, 0, r.right - r.left, r.bottom - r.top};
+}
+
+void TForm::CreateWnd()
+{
+    // The frame the window really got may differ from the one predicted; the client size wins.
+    if (clientWidth_ >= 0 || clientHeight_ >= 0)
+    {
+        RECT d = FrameDelta();
+        int w = clientWidth_ >= 0 ? clientWidth_ + d.right : width_;
+        int h = clientHeight_ >= 0 ? clientHeight_ + d.bottom : height_;
+        if (w != width_ || h != height_)
+        {
+            width_ = w;
+            height_ = h;
+            ApplyBounds();
+        }
+    }
+    TControl::CreateWnd();
+}
+
+void TForm::SetClientWidth(int v)
+{
+    clientWidth_ = v;
+    SetBounds(left_, top_, v + FrameDelta().right, height_);
+}
+
+void TForm::SetClientHeight(int v)
+{
+    clientHeight_ = v;
+    SetBounds(left_, top_, width_, v + FrameDelta().bottom);
+}
+
+RECT TForm::ClientRect()
+{
+    if (HandleAllocated())
+        return TControl::ClientRect();
+    RECT d = FrameDelta();
+    return {0, 0, std::max(0, width_ - static_cast<int>(d.right)), std::max(0, height_ - static_cast<int>(d.bottom))};
+}
+
+void TForm::SetBounds(int left, int top, int width, int height)
+{
+    if (width != width_)
+        clientWidth_ = -1;
+    if (height != height_)
+        clientHeight_ = -1;
+    TControl::SetBounds(left, top, width, height);
+}
+
+void TForm::ApplyFrameStyles()
+{
+    if (!HandleAllocated())
+        return;
+    TCreateParams p;
+    CreateParams(p);
+    HWND h = Handle();
+    DWORD visible = GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE;
+    DWORD disabled = GetWindowLongW(h, GWL_STYLE) & WS_DISABLED;
+    SetWindowLongW(h, GWL_STYLE, static_cast<LONG>((p.Style & ~(WS_VISIBLE | WS_DISABLED)) | visible | disabled));
+    SetWindowLongW(h, GWL_EXSTYLE, static_cast<LONG>(p.ExStyle));
+    if (!Parent())
+        SetWindowLongPtrW(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(p.WndParent));
+    HWND after = (p.ExStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_NOTOPMOST;
+    SetWindowPos(h, Parent() ? nullptr : after, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED | (Parent() ? SWP_NOZORDER : 0));
+}
+
+void TForm::SetBorderStyle(TBorderStyle v)
+{
+    borderStyle_ = v;
+    ApplyFrameStyles();
+}
+
+void TForm::SetBorderIcons(TBorderIcons v)
+{
+    borderIcons_ = v;
+    ApplyFrameStyles();
+}
+
+void TForm::SetFormStyle(TFormStyle v)
+{
+    formStyle_ = v;
+    ApplyFrameStyles();
+}
+
+void TForm::SetPopupParent(HWND wnd)
+{
+    popupParent_ = wnd;
+    ApplyFrameStyles();
+}
+
+void TForm::SetParent(TControl *parent)
+{
+    bool wasTop = Parent() == nullptr;
+    if (HandleAllocated() && wasTop && parent)
+    {
+        HWND h = Handle();
+        DWORD visible = GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE;
+        SetWindowLongW(h, GWL_STYLE, static_cast<LONG>(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible));
+        SetWindowLongW(h, GWL_EXSTYLE, 0);
+    }
+    TControl::SetParent(parent);
+    if (HandleAllocated() && !wasTop && !parent)
+    {
+        ::SetParent(Handle(), nullptr);
+        ApplyFrameStyles();
+    }
+}
+
+void TForm::ApplyPosition()
+{
+    RECT area{};
+    TForm *center = nullptr;
+    if (position_ == TPosition::poOwnerFormCenter)
+        center = dynamic_cast<TForm *>(Owner());
+    if (position_ == TPosition::poOwnerFormCenter && !center)
+        center = Application().MainForm();
+    if (position_ == TPosition::poMainFormCenter)
+        center = Application().MainForm();
+    if (center && center != this && center->HandleAllocated() && IsWindowVisible(center->Handle()))
+        area = center->BoundsRect();
+    else if (position_ != TPosition::poDesigned)
+        area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    else
+        return;
+    POINT p = CenterOn(area, width_, height_);
+    SetBounds(p.x, p.y, width_, height_);
+}
+
+void TForm::SetVisible(bool visible)
+{
+    if (visible == visible_)
+    {
+        if (visible && !Parent() && HandleAllocated())
+            BringToForeground();
+        return;
+    }
+    if (visible)
+    {
+        if (!Parent())
+        {
+            HandleNeeded();
+            ApplyPosition();
+        }
+        visible_ = true;
+        if (OnShow && EventsAllowed())
+            OnShow(this);
+        if (!visible_)
+            return;
+        HWND h = Handle();
+        ShowWindow(h, Parent() ? SW_SHOWNA : SW_SHOWNORMAL);
+        if (!Parent())
+            BringToForeground();
+    }
+    else
+    {
+        if (OnHide && EventsAllowed())
+            OnHide(this);
+        visible_ = false;
+        if (HandleAllocated())
+            ShowWindow(Handle(), SW_HIDE);
+    }
+    if (Parent() && Align() != TAlign::alNone)
+        Parent()->Realign();
+}
+
+void TForm::BringToForeground()
+{
+    if (!HandleAllocated())
+        return;
+    HWND h = Handle();
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(h);
+}
+
+bool TForm::Active() const
+{
+    return const_cast<TForm *>(this)->HandleAllocated() && GetActiveWindow() == handle_;
+}
+
+void TForm::SetActiveControl(TControl *control)
+{
+    activeControl_ = control;
+    if (control && Showing() && control->CanFocus())
+        control->SetFocus();
+}
+
+void TForm::UseSegoeUIOnVista()
+{
+    if (IsWindowsVistaOrLater())
+        FontForChange().SetName(L"Segoe UI");
+}
+
+int TForm::ShowModal()
+{
+    if (visible_ || !enabled_ || modal_)
+        throw Rtl::Exception(L"Cannot make a visible window modal", L"EInvalidOperation");
+    if (HWND capture = GetCapture())
+        SendMessageW(capture, WM_CANCELMODE, 0, 0);
+    ReleaseCapture();
+    HWND previousActive = GetActiveWindow();
+    HandleNeeded();
+    DisabledWindows disabled{Handle(), {}};
+    EnumThreadWindows(GetCurrentThreadId(), DisableProc, reinterpret_cast<LPARAM>(&disabled));
+    auto alive = AliveToken();
+    modal_ = true;
+    modalResult_ = mrNone;
+    Application().ModalStarted();
+    auto restore = [&] {
+        for (HWND w : disabled.List)
+            if (IsWindow(w))
+                EnableWindow(w, TRUE);
+        if (*alive)
+        {
+            Hide();
+            modal_ = false;
+            Application().ModalFinished();
+        }
+        if (previousActive && IsWindow(previousActive))
+            SetActiveWindow(previousActive);
+    };
+    try
+    {
+        Show();
+        while (*alive)
+        {
+            Application().HandleMessage();
+            if (!*alive)
+                break;
+            if (Application().Terminated())
+                modalResult_ = mrCancel;
+            else if (modalResult_ != mrNone)
+                CloseModal();
+            if (modalResult_ != mrNone)
+                break;
+        }
+    }
+    catch (...)
+    {
+        restore();
+        throw;
+    }
+    restore();
+    return *alive ? modalResult_ : mrCancel;
+}
+
+void TForm::CloseModal()
+{
+    try
+    {
+        TCloseAction action = TCloseAction::caNone;
+        if (CloseQuery())
+        {
+            action = TCloseAction::caHide;
+            DoClose(action);
+        }
+        if (action == TCloseAction::caNone)
+            modalResult_ = mrNone;
+        else if (action == TCloseAction::caFree)
+            Release();
+    }
+    catch (...)
+    {
+        modalResult_ = mrNone;
+        HandleException(this, std::current_exception());
+    }
+}
+
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery && EventsAllowed())
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::DoClose(TCloseAction &action)
+{
+    if (OnClose && EventsAllowed())
+        OnClose(this, action);
+}
+
+void TForm::Close()
+{
+    if (modal_)
+    {
+        modalResult_ = mrCancel;
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = TCloseAction::caHide;
+    DoClose(action);
+    switch (action)
+    {
+    case TCloseAction::caNone:
+        return;
+    case TCloseAction::caHide:
+        if (Application().MainForm() == this)
+            Application().Terminate();
+        else
+            Hide();
+        return;
+    case TCloseAction::caMinimize:
+        if (HandleAllocated())
+            ShowWindow(Handle(), SW_MINIMIZE);
+        return;
+    case TCloseAction::caFree:
+        if (Application().MainForm() == this)
+            Application().Terminate();
+        else
+            Release();
+        return;
+    }
+}
+
+void TForm::Release()
+{
+    PostMessageW(Handle(), releaseMessage_, 0, 0);
+}
+
+bool TForm::IsShortCut(WORD key, TShiftState shift)
+{
+    TShortCut sc = ShortCut(key, shift);
+    if (sc == 0)
+        return false;
+    for (size_t i = 0; i < ComponentCount(); ++i)
+        if (auto *list = dynamic_cast<TActionList *>(Components(i)))
+            if (list->IsShortCut(sc))
+                return true;
+    return false;
+}
+
+TButton *TForm::FindButton(bool defaultButton)
+{
+    std::vector<TControl *> stack(controls_.begin(), controls_.end());
+    while (!stack.empty())
+    {
+        TControl *c = stack.back();
+        stack.pop_back();
+        if (!c->Visible() || !c->Enabled() || dynamic_cast<TForm *>(c))
+            continue;
+        if (auto *b = dynamic_cast<TButton *>(c))
+            if (defaultButton ? b->Default() : b->Cancel())
+                return b;
+        for (size_t i = 0; i < c->ControlCount(); ++i)
+            stack.push_back(c->Controls(i));
+    }
+    return nullptr;
+}
+
+bool TForm::DialogKey(WORD key, TShiftState shift)
+{
+    if (shift & (ssShift | ssCtrl | ssAlt))
+        return false;
+    if (key == VK_RETURN)
+    {
+        if (auto *focused = dynamic_cast<TButton *>(TControl::FindControl(GetFocus())); focused && ContainsControl(focused))
+        {
+            focused->Click();
+            return true;
+        }
+        if (TButton *b = FindButton(true))
+        {
+            b->Click();
+            return true;
+        }
+        if (dialogKeys_ && modal_)
+        {
+            modalResult_ = mrOk;
+            return true;
+        }
+    }
+    else if (key == VK_ESCAPE)
+    {
+        if (TButton *b = FindButton(false))
+        {
+            b->Click();
+            return true;
+        }
+        if (dialogKeys_)
+        {
+            Close();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm::FocusChanged(TControl *control)
+{
+    TControl *old = activeControl_.Get();
+    if (old == control)
+        return;
+    activeControl_ = control;
+    if (old && old->OnExit && old->EventsAllowed())
+        old->OnExit(old);
+    if (control && control->OnEnter && control->EventsAllowed())
+        control->OnEnter(control);
+}
+
+void TForm::WndProc(Rtl::WindowMessage &msg)
+{
+    if (msg.Msg == releaseMessage_)
+    {
+        delete this;
+        return;
+    }
+    switch (msg.Msg)
+    {
+    case WM_CLOSE:
+        Close();
+        return;
+    case WM_ACTIVATE:
+        DefaultHandler(msg);
+        if (LOWORD(msg.WParam) != WA_INACTIVE)
+        {
+            Application().SetActiveForm(this);
+            if (OnActivate && EventsAllowed())
+                OnActivate(this);
+        }
+        else
+        {
+            if (Application().ActiveForm() == this)
+                Application().SetActiveForm(nullptr);
+            if (OnDeactivate && EventsAllowed())
+                OnDeactivate(this);
+        }
+        return;
+    case WM_SETFOCUS:
+        if (TControl *c = activeControl_.Get(); c && c != this && c->HandleAllocated() && c->CanFocus())
+        {
+            ::SetFocus(c->Handle());
+            return;
+        }
+        break;
+    case WM_GETMINMAXINFO: {
+        DefaultHandler(msg);
+        auto *mmi = reinterpret_cast<MINMAXINFO *>(msg.LParam);
+        if (minWidth_ > 0)
+            mmi->ptMinTrackSize.x = minWidth_;
+        if (minHeight_ > 0)
+            mmi->ptMinTrackSize.y = minHeight_;
+        return;
+    }
+    }
+    TControl::WndProc(msg);
+}
+
+} // namespace Ui

@@ -1,0 +1,96 @@
+#include "Platform/Ui/Memo.h"
+
+namespace Ui
+{
+
+TMemo::TMemo(TComponent *owner) : TControl(owner)
+{
+    SetColor(clWindow);
+    SetTabStop(true);
+    SetBounds(0, 0, 185, 89);
+}
+
+void TMemo::CreateParams(TCreateParams &p)
+{
+    TControl::CreateParams(p);
+    p.SysClassName = L"EDIT";
+    p.Style |= ES_MULTILINE | ES_AUTOVSCROLL | (wantReturns_ ? ES_WANTRETURN : 0) | (readOnly_ ? ES_READONLY : 0);
+    if (!wordWrap_ || scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth)
+        p.Style |= ES_AUTOHSCROLL;
+    if (scrollBars_ == TScrollStyle::ssVertical || scrollBars_ == TScrollStyle::ssBoth)
+        p.Style |= WS_VSCROLL;
+    if (scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth)
+        p.Style |= WS_HSCROLL;
+    p.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TMemo::CreateWnd()
+{
+    TControl::CreateWnd();
+    // Logs run to hundreds of kilobytes; lift the default limit.
+    SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
+    if (!caption_.empty())
+        SetWindowTextW(Handle(), caption_.c_str());
+}
+
+std::wstring TMemo::Caption() const
+{
+    auto *self = const_cast<TMemo *>(this);
+    if (!self->HandleAllocated())
+        return caption_;
+    HWND h = self->Handle();
+    int n = GetWindowTextLengthW(h);
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    n = GetWindowTextW(h, s.data(), n + 1);
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+Rtl::StringList TMemo::Lines() const
+{
+    Rtl::StringList l;
+    l.SetText(Caption());
+    return l;
+}
+
+void TMemo::SetLines(const Rtl::StringList &lines)
+{
+    SetCaption(lines.Text());
+}
+
+int TMemo::LineCount()
+{
+    if (!HandleAllocated())
+        return static_cast<int>(Lines().Count());
+    return static_cast<int>(SendMessageW(Handle(), EM_GETLINECOUNT, 0, 0));
+}
+
+void TMemo::ScrollLines(int lines)
+{
+    SendMessageW(Handle(), EM_LINESCROLL, 0, lines);
+}
+
+int TMemo::TopLine()
+{
+    return static_cast<int>(SendMessageW(Handle(), EM_GETFIRSTVISIBLELINE, 0, 0));
+}
+
+void TMemo::SetReadOnly(bool v)
+{
+    readOnly_ = v;
+    if (HandleAllocated())
+        SendMessageW(Handle(), EM_SETREADONLY, v, 0);
+}
+
+void TMemo::CNCommand(WORD code)
+{
+    if (code == EN_CHANGE && OnChange)
+        OnChange(this);
+}
+
+bool TMemo::WantsDialogKey(WORD key)
+{
+    return key == VK_RETURN && wantReturns_ && !readOnly_;
+}
+
+} // namespace Ui

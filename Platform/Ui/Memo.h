@@ -1,0 +1,52 @@
+#pragma once
+// A multi-line text box.
+#include "Platform/Runtime/StringList.h"
+#include "Platform/Ui/Control.h"
+
+namespace Ui
+{
+
+enum class TScrollStyle
+{
+    ssNone,
+    ssHorizontal,
+    ssVertical,
+    ssBoth
+};
+
+class TMemo : public TControl
+{
+  public:
+    explicit TMemo(TComponent *owner);
+    std::wstring ClassName() const override { return L"TMemo"; }
+
+    std::wstring Caption() const override;
+    Rtl::StringList Lines() const;
+    void SetLines(const Rtl::StringList &lines);
+    void Clear() { SetCaption({}); }
+    int LineCount();
+    // Scrolls the text by this many lines (down when positive).
+    void ScrollLines(int lines);
+    // The first visible line.
+    int TopLine();
+    void SetScrollBars(TScrollStyle v) { scrollBars_ = v; }
+    void SetWordWrap(bool v) { wordWrap_ = v; }
+    void SetReadOnly(bool v);
+    void SetWantReturns(bool v) { wantReturns_ = v; }
+
+    TNotifyEvent OnChange;
+
+  protected:
+    void CreateParams(TCreateParams &params) override;
+    void CreateWnd() override;
+    void CNCommand(WORD code) override;
+    bool WantsDialogKey(WORD key) override;
+
+  private:
+    TScrollStyle scrollBars_ = TScrollStyle::ssNone;
+    bool wordWrap_ = true;
+    bool readOnly_ = false;
+    bool wantReturns_ = true;
+};
+
+} // namespace Ui

@@ -1,0 +1,53 @@
+#include "Platform/Ui/UtilityWindow.h"
+
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Ui/Application.h"
+
+namespace Ui
+{
+
+TUtilityWindow::TUtilityWindow(Handler handler) : handler_(std::move(handler))
+{
+    static bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TPUtilWindow";
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)registered;
+    wnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"TPUtilWindow", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+    if (!wnd_)
+        throw Rtl::Exception(L"CreateWindowEx TPUtilWindow fail");
+    SetWindowLongPtrW(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+TUtilityWindow::~TUtilityWindow()
+{
+    if (wnd_)
+    {
+        SetWindowLongPtrW(wnd_, GWLP_USERDATA, 0);
+        DestroyWindow(wnd_);
+    }
+}
+
+LRESULT CALLBACK TUtilityWindow::Proc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto *self = reinterpret_cast<TUtilityWindow *>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    if (!self || !self->handler_)
+        return DefWindowProcW(wnd, message, wParam, lParam);
+    Rtl::WindowMessage msg{message, wParam, lParam, 0};
+    try
+    {
+        self->handler_(msg);
+    }
+    catch (...)
+    {
+        HandleException(&Application(), std::current_exception());
+    }
+    return msg.Result;
+}
+
+} // namespace Ui
