@@ -277,6 +277,8 @@ void XSettings::SaveSettings()
     reg.CloseKey();
 }
 
+TProgramIndex CurrentProgramIndex = ixZivuvuru;
+
 std::wstring GetConfigurationFolder()
 {
     std::wstring result;

@@ -12,6 +12,9 @@ enum TProgramIndex : uint8_t
     ixZivuvuru = 13,
 };
 
+// The program this process serves; start-up sets it first.
+extern TProgramIndex CurrentProgramIndex;
+
 class XSettings
 {
   public:

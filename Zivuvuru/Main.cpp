@@ -1,6 +1,20 @@
 #include "Zivuvuru/Main.h"
 
+#include <memory>
+
 #include "Common/CombinedCaptions.h"
+#include "Common/CommandLine.h"
+#include "Common/GlobalErrorForm.h"
+#include "Common/Settings.h"
+#include "Common/XFile.h"
+#include "Common/XString.h"
+#include "Platform/Debug/CallStack.h"
+#include "Platform/Debug/ExceptionCatcher.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Form.h"
+#include "Zivuvuru/Common.h"
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/Paths.h"
@@ -185,4 +199,453 @@ void ShutDownProgram()
     HideAllWorkspaces();
     SendFolderZivuvuruMessage(1, 0, true);
     PostQuitMessage(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The global exception handler
+
+namespace
+{
+
+// The class library's own text for focusing a window that cannot take the focus; such exceptions
+// are noise from focus changes during closing and never reach the user.
+constexpr wchar_t CannotFocusMessage[] = L"Cannot focus a disabled or invisible window";
+
+bool handlerShowing = false;
+
+} // namespace
+
+namespace Zivuvuru
+{
+
+void TExceptClassEx::GlobalException(const void *sender, const std::exception_ptr &e)
+{
+    std::wstring message = Rtl::ExceptionMessage(e);
+    if (message == CannotFocusMessage || message.find(L"TShellBrowser.SetFolderIDList") != std::wstring::npos)
+        return;
+    GlobalErrorHappened = true;
+    if (sender != LoggerMarker())
+    {
+        // Saved also while the dialog is up: only a second dialog is suppressed, never the record.
+        SaveGlobalErrorState(e);
+        if (!LogStarted)
+        {
+            XLog::Error(L"GlobalException", message, L"See error_monitor.log", GetLastError());
+            LogStarted = true;
+            return;
+        }
+    }
+    if (handlerShowing)
+        return;
+    if (!Rtl::IsMainThread())
+    {
+        if (sender != LoggerMarker())
+            XLog::SynchronizeGlobalException(sender, e);
+        return;
+    }
+    handlerShowing = true;
+    try
+    {
+        LogStarted = true;
+        XLog::Info(L"GlobalException: " + message, L"See error.log");
+        XLog::SaveAllLogs(false);
+        if (!GlobalErrorDialogShowing())
+        {
+            try
+            {
+                ShowGlobalErrorDialog(message);
+            }
+            catch (...)
+            {
+                XLog::Error(L"GlobalException", L"ShowModal fail", {}, GetLastError());
+            }
+        }
+    }
+    catch (...)
+    {
+    }
+    handlerShowing = false;
+}
+
+void TExceptClassEx::HandleMessage(Rtl::WindowMessage &message)
+{
+    try
+    {
+        message.Result = WindowProc(MessageWindowHandle, message.Msg, message.WParam, message.LParam);
+    }
+    catch (...)
+    {
+        Ui::Application().HandleException(&Ui::Application(), std::current_exception());
+    }
+}
+
+void TExceptClassEx::OtherDestination(const void *)
+{
+}
+
+} // namespace Zivuvuru
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+namespace
+{
+
+constexpr wchar_t RunTag[] = L"Zivuvuru.Main.RunProgram";
+
+// The hidden main form: never shown; WM_CLOSE ends the program (or the AutoPlay server's loop).
+class TQuorvelle_Zivuvuru_Main_Form : public Ui::TForm
+{
+  public:
+    TQuorvelle_Zivuvuru_Main_Form(Ui::TComponent *owner, bool embedding) : Ui::TForm(owner), embedding_(embedding)
+    {
+        SetName(L"Quorvelle_Zivuvuru_Main_Form");
+        SetCaption(L"Quorvelle_Zivuvuru_Main_Form");
+        SetClientWidth(0);
+        SetClientHeight(0);
+    }
+    std::wstring ClassName() const override { return L"TQuorvelle_Zivuvuru_Main_Form"; }
+
+  protected:
+    void WndProc(Rtl::WindowMessage &msg) override
+    {
+        if (msg.Msg == WM_CLOSE)
+        {
+            if (embedding_)
+                PostMessageW(Ui::Application().Handle(), WM_QUIT, 0, 0);
+            else
+                ShutDownProgram();
+            return;
+        }
+        Ui::TForm::WndProc(msg);
+    }
+
+  private:
+    bool embedding_;
+};
+
+std::wstring FirstArgument()
+{
+    int argc = 0;
+    LPWSTR *argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::wstring first = (argv && argc > 1) ? argv[1] : L"";
+    if (argv)
+        LocalFree(argv);
+    return first;
+}
+
+std::wstring OwnProgramPath()
+{
+    wchar_t buf[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH * 2);
+    return std::wstring(buf, n);
+}
+
+// The class library's index (from 0) of the monitor nearest to the mouse cursor.
+int MonitorIndexUnderCursor()
+{
+    POINT pt{};
+    GetCursorPos(&pt);
+    struct Search
+    {
+        HMONITOR target;
+        int index = 0;
+        int found = 0;
+    } search{MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST)};
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR m, HDC, LPRECT, LPARAM data) -> BOOL {
+            auto *s = reinterpret_cast<Search *>(data);
+            if (m == s->target)
+            {
+                s->found = s->index;
+                return FALSE;
+            }
+            ++s->index;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The first instance may still be starting: its handle appears once its message window exists.
+HWND WaitForFirstInstanceWindow(const volatile uint32_t *view)
+{
+    ULONGLONG until = GetTickCount64() + 5000;
+    for (;;)
+    {
+        HWND h = reinterpret_cast<HWND>(static_cast<uintptr_t>(*view));
+        if (h && IsWindow(h))
+            return h;
+        if (GetTickCount64() >= until)
+            return nullptr;
+        Sleep(50);
+    }
+}
+
+// A second instance hands its command line to the first and ends.
+void HandOver(const volatile uint32_t *view, const std::wstring &firstArgument)
+{
+    if (!view || firstArgument == L"/startup")
+        return;
+    bool workspace = firstArgument == L"/w";
+    std::wstring tail = GetCommandLineTail();
+    std::wstring text = workspace ? Rtl::Trim(std::wstring(CopyFromIndex(tail, 2)).substr(0, 100))
+                                  : Rtl::IntToStr(MonitorIndexUnderCursor()) + L"|" + tail;
+    WPARAM code = workspace ? 21 : 11;
+
+    HWND target = WaitForFirstInstanceWindow(view);
+    if (target && !WindowBelongsToProgram(target, OwnProgramPath()))
+    {
+        XLog::Error(RunTag, L"Foreign window in the mapping", Rtl::IntToHex(reinterpret_cast<uintptr_t>(target), 8));
+        return;
+    }
+    ATOM atom = AddTextAtom(text, RunTag);
+    if (!atom && text.size() > MaxAtomText)
+    {
+        // A cut path would open the wrong folder: tell the user nothing can be handed over.
+        MessageBeep(MB_ICONERROR);
+        return;
+    }
+    if (!atom)
+        XLog::Error(RunTag, workspace ? L"GlobalAddAtom 1 fail" : L"GlobalAddAtom 2 fail",
+                    workspace ? text : tail, GetLastError());
+    AllowSetForegroundWindow(ASFW_ANY);
+    DWORD_PTR answer = 0;
+    SetLastError(0);
+    if (!target ||
+        !SendMessageTimeoutW(target, RegisterZivuvuruMessage(), code, atom, SMTO_NORMAL, 5000, &answer))
+    {
+        DWORD error = GetLastError();
+        if (target && error == ERROR_TIMEOUT)
+            XLog::Error(RunTag, workspace ? L"SendMessageTimeout workspace Timeout" : L"SendMessageTimeout 2 Timeout");
+        else
+            XLog::Error(RunTag, workspace ? L"SendMessageTimeout workspace fail" : L"SendMessageTimeout 2 fail", {},
+                        error);
+        if (atom)
+            GlobalDeleteAtom(atom);
+    }
+}
+
+} // namespace
+
+uint32_t StartTick = 0;
+
+// Opens the first windows of the first instance.
+void Execute()
+{
+    XSettings::LoadSettings();
+    OleInitialize(nullptr);
+    std::wstring first = FirstArgument();
+    std::wstring nameOrPath;
+    bool opened = false;
+    if (!first.empty())
+    {
+        if (first == L"/w")
+        {
+            nameOrPath = Rtl::Trim(CopyFromIndex(GetCommandLineTail(), 2).substr(0, 100));
+            if (!nameOrPath.empty())
+            {
+                MonitorText mt = SplitMonitorText(nameOrPath);
+                if (!ShowWorkspace(mt.Text, mt.Monitor))
+                    WorkspaceServices().OpenNewTempWorkspace(L"", -1, false);
+                opened = true;
+            }
+            else
+                XLog::Error(L"Zivuvuru.Main.Execute", L"Workspace empty");
+        }
+        else if (first == L"/afterinstall")
+        {
+            if (FileExistsAt(ZivuvuruConfigurationFolder + L"settings.ini"))
+                OpenPathInWorkspace(L"", L"", false, -1, false);
+            else
+                StartInHelpMode();
+            opened = true;
+        }
+        else if (first[0] != L'/')
+        {
+            nameOrPath = CleanPath(GetCommandLineTail());
+            if (!nameOrPath.empty())
+            {
+                std::wstring path = nameOrPath, file;
+                if (FileExistsAt(path))
+                {
+                    file = FileNamePartOf(path);
+                    path = CleanPath(FolderPartOf(path));
+                }
+                if (IsFolderPath(path))
+                {
+                    OpenPathInWorkspace(path, file, true, -1, false);
+                    opened = true;
+                }
+                else
+                    ErrorBeep(L"Zivuvuru.Main.Execute");
+            }
+        }
+    }
+    if (nameOrPath.empty() && WorkspaceServices().ShowAutoLoadWorkspaces())
+        opened = true;
+    if (!opened && first != L"/startup")
+        WorkspaceServices().OpenNewTempWorkspace(L"", -1, false);
+    ShowWindow(Ui::Application().Handle(), SW_HIDE);
+    StartTick = Rtl::TickCount32();
+}
+
+namespace
+{
+
+bool IsMaintenanceSwitch(const std::wstring &arg)
+{
+    for (const wchar_t *s : {L"/update", L"/replaceexplorer", L"/unreplaceexplorer", L"/uninstall", L"/uninstallfull"})
+        if (arg == s)
+            return true;
+    return false;
+}
+
+struct HandleMapping
+{
+    Rtl::UniqueHandle mapping;
+    volatile uint32_t *view = nullptr;
+    void Release()
+    {
+        if (view && !UnmapViewOfFile(const_cast<uint32_t *>(view)))
+            XLog::Error(RunTag, L"UnmapViewOfFile fail", {}, GetLastError());
+        view = nullptr;
+        mapping.Reset();
+    }
+    ~HandleMapping() { Release(); }
+};
+
+void InstallDebugHandler(Zivuvuru::TExceptClassEx &handler)
+{
+    Dbg::CatcherHooks hooks;
+    hooks.WriteErrorLog = [](const std::wstring &report) {
+        Rtl::StringList lines;
+        lines.SetText(report);
+        XLog::SaveLogToFileExt(XLog::ErrorLogFileName(), lines, false);
+    };
+    hooks.CallStack = [](const CONTEXT *) {
+        Dbg::CallStack stack = Dbg::CaptureCallStack(2);
+        std::wstring text;
+        for (const auto &f : stack.frames)
+            text += f + L"\r\n";
+        return text;
+    };
+    hooks.OtherDestination = [&handler](const void *sender) { handler.OtherDestination(sender); };
+    hooks.ThreadException = [&handler](const std::exception_ptr &e) { handler.GlobalException(nullptr, e); };
+    Dbg::InstallExceptionCatcher(std::move(hooks));
+}
+
+} // namespace
+
+void RunProgram()
+{
+    CurrentProgramIndex = ixZivuvuru;
+    SetLogFileBaseName(L"zivuvuru");
+    std::wstring first = FirstArgument();
+    if (IsMaintenanceSwitch(first))
+    {
+        // The maintenance runs (update, integration, uninstall) end the process without starting
+        // anything else.
+        return;
+    }
+
+    auto handler = std::make_unique<Zivuvuru::TExceptClassEx>();
+    ExceptionHandler = handler.get();
+    Ui::TApplication &app = Ui::Application();
+    LogStarted = true;
+    InstallDebugHandler(*handler);
+    app.OnException = [h = handler.get()](const void *sender, const std::exception_ptr &e) {
+        h->GlobalException(sender, e);
+    };
+    SetWindowLongPtrW(app.Handle(), GWL_EXSTYLE, WS_EX_WINDOWEDGE);
+
+    auto finish = [&] {
+        XLog::CloseAllLogs();
+        Dbg::UninstallExceptionCatcher();
+        app.OnException = nullptr;
+        ExceptionHandler = nullptr;
+        handler.reset();
+    };
+
+    HandleMapping srv3;
+    HWND messageWindow = nullptr;
+    try
+    {
+        InitSystem();
+        if (first == L"-Embedding")
+        {
+            app.SetShowMainForm(false);
+            app.SetMainFormOnTaskBar(false);
+            app.SetMainForm(Ui::Own<TQuorvelle_Zivuvuru_Main_Form>(&app, &app, true));
+            app.Run();
+            finish();
+            return;
+        }
+
+        srv3.mapping.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(uint32_t),
+                                              ZivuvuruMappingName));
+        DWORD lastError = GetLastError();
+        if (!srv3.mapping)
+            XLog::Error(RunTag, L"CreateFileMapping fail", {}, lastError);
+        else
+        {
+            srv3.view = static_cast<volatile uint32_t *>(
+                MapViewOfFile(srv3.mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(uint32_t)));
+            if (!srv3.view)
+                XLog::Error(RunTag, L"MapViewOfFile fail", {}, GetLastError());
+        }
+        if (srv3.mapping && lastError == ERROR_ALREADY_EXISTS && first != L"/restart")
+        {
+            HandOver(srv3.view, first);
+            finish();
+            return;
+        }
+
+        app.SetShowMainForm(false);
+        app.SetMainFormOnTaskBar(false);
+        app.SetHintShortCuts(false);
+        app.SetTitle(L"Quorvelle Zivuvuru");
+        app.SetMainForm(Ui::Own<TQuorvelle_Zivuvuru_Main_Form>(&app, &app, false));
+        messageWindow = app.AllocateHWnd([h = handler.get()](Rtl::WindowMessage &msg) { h->HandleMessage(msg); });
+        MessageWindowHandle = messageWindow;
+        // Only the message window takes the registered message from less privileged senders.
+        XSystem::ChangeWindowMessageFilter(RegisterZivuvuruMessage(), MSGFLT_ALLOW, messageWindow);
+        if (srv3.view)
+            *srv3.view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(messageWindow));
+        Execute();
+    }
+    catch (...)
+    {
+        app.HandleException(&app, std::current_exception());
+        if (srv3.mapping)
+        {
+            // A first instance that cannot serve must not keep the mapping: every later start would
+            // hand its request to nothing.
+            srv3.Release();
+            if (messageWindow)
+            {
+                MessageWindowHandle = nullptr;
+                app.DeallocateHWnd(messageWindow);
+            }
+            finish();
+            return;
+        }
+    }
+
+    app.Run();
+
+    try
+    {
+        DeInitSystem();
+        srv3.Release();
+        if (messageWindow)
+            app.DeallocateHWnd(messageWindow); // WM_DESTROY: ShutDownProgram runs now if it has not yet
+        MessageWindowHandle = nullptr;
+    }
+    catch (...)
+    {
+        app.HandleException(&app, std::current_exception());
+    }
+    finish();
 }

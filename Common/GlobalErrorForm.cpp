@@ -1,0 +1,74 @@
+#include "Common/GlobalErrorForm.h"
+
+#include <windows.h>
+
+#include "Common/Logger.h"
+#include "Platform/Debug/CallStack.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Strings.h"
+
+namespace
+{
+
+bool showing = false;
+std::function<void(const std::wstring &)> dialogProc;
+
+std::wstring GlobalErrorLogName()
+{
+    // "...\zivuvuru.log" -> "...\zivuvuru_global_error.log"
+    std::wstring main = XLog::MainLogFileName();
+    if (main.size() > 4)
+        main.resize(main.size() - 4);
+    return main + L"_global_error.log";
+}
+
+} // namespace
+
+void SaveGlobalErrorState(const std::exception_ptr &e)
+{
+    std::wstring message = Rtl::ExceptionMessage(e);
+    XLog::Error(L"SaveGlobalErrorState", message, Rtl::ExceptionClassName(e));
+    if (XLog::GetLogFolder().empty())
+        return;
+    Rtl::StringList lines;
+    lines.Add(Rtl::DateTimeToStr(Rtl::Now()) + L": " + Rtl::ExceptionClassName(e) + L": " + message);
+    Dbg::CallStack stack = Dbg::CaptureCallStack(1);
+    for (const auto &f : stack.frames)
+        lines.Add(f);
+    XLog::SaveLogToFileExt(GlobalErrorLogName(), lines, false);
+}
+
+void ShowGlobalErrorDialog(const std::wstring &message)
+{
+    showing = true;
+    try
+    {
+        if (dialogProc)
+            dialogProc(message);
+        else
+        {
+            wchar_t title[256] = L"Quorvelle";
+            HWND app = FindWindowW(L"TApplication", nullptr);
+            if (app)
+                GetWindowTextW(app, title, 256);
+            MessageBoxW(nullptr, message.c_str(), title, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+        }
+    }
+    catch (...)
+    {
+        showing = false;
+        throw;
+    }
+    showing = false;
+}
+
+bool GlobalErrorDialogShowing()
+{
+    return showing;
+}
+
+void SetGlobalErrorDialogProc(std::function<void(const std::wstring &)> proc)
+{
+    dialogProc = std::move(proc);
+}

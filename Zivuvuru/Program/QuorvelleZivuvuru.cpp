@@ -1,0 +1,16 @@
+// QuorvelleZivuvuru: the unit set-ups in dependency order, the main routine, the tear-downs in reverse.
+#include <windows.h>
+
+#include "Common/Utils.h"
+#include "Platform/Runtime/Thread.h"
+#include "Zivuvuru/Main.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
+{
+    Rtl::InitMainThread();
+    InitCommonUtils();
+
+    RunProgram();
+
+    return 0;
+}

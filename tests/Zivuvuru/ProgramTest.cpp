@@ -1,0 +1,215 @@
+// End-to-end: the built QuorvelleZivuvuru.exe started under Wine and spoken to as its peers do.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Common/PeerMessages.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/StringList.h"
+#include "tests/Support/TempDir.h"
+
+namespace
+{
+
+using TestSupport::WaitUntil;
+
+std::wstring ProgramPath()
+{
+    wchar_t buf[MAX_PATH];
+    GetModuleFileNameW(nullptr, buf, MAX_PATH);
+    std::wstring p = buf;
+    p.resize(p.find_last_of(L'\\'));           // ...\tests
+    p.resize(p.find_last_of(L'\\') + 1);       // the build tree
+    return p + L"QuorvelleZivuvuru.exe";
+}
+
+HWND PublishedWindow()
+{
+    return ReadHandleMapping(ZivuvuruMappingName);
+}
+
+bool MappingExists()
+{
+    Rtl::UniqueHandle h(OpenFileMappingW(FILE_MAP_READ, FALSE, ZivuvuruMappingName));
+    return h.Valid();
+}
+
+class Program : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(MappingExists()) << "another instance is running";
+        // The program keeps its data (logs, settings) in the folder the suite key names.
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VantrelTools\\Ombrelay", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &suite, nullptr);
+        wchar_t old[1024];
+        DWORD size = sizeof(old), type = 0;
+        hadSaveDir = RegQueryValueExW(suite, L"SaveDir", nullptr, &type, reinterpret_cast<BYTE *>(old), &size) ==
+                     ERROR_SUCCESS;
+        if (hadSaveDir)
+            oldSaveDir = old;
+        SetSaveDir(dir.Path());
+        RegisterZivuvuruMessage();
+    }
+    void TearDown() override
+    {
+        for (auto &p : processes)
+            if (WaitForSingleObject(p.Get(), 0) == WAIT_TIMEOUT)
+                TerminateProcess(p.Get(), 1);
+        if (hadSaveDir)
+            SetSaveDir(oldSaveDir);
+        else
+            RegDeleteValueW(suite, L"SaveDir");
+        RegCloseKey(suite);
+    }
+    void SetSaveDir(const std::wstring &v)
+    {
+        RegSetValueExW(suite, L"SaveDir", 0, REG_SZ, reinterpret_cast<const BYTE *>(v.c_str()),
+                       static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+    }
+
+    HANDLE Start(const std::wstring &args)
+    {
+        std::wstring cmd = L"\"" + ProgramPath() + L"\"" + (args.empty() ? L"" : L" " + args);
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi{};
+        EXPECT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            << "cannot start " << std::string(cmd.begin(), cmd.end());
+        CloseHandle(pi.hThread);
+        processes.emplace_back(pi.hProcess);
+        return pi.hProcess;
+    }
+    HWND StartFirst(const std::wstring &args = L"")
+    {
+        first = Start(args);
+        HWND h = nullptr;
+        WaitUntil([&] { return (h = PublishedWindow()) != nullptr; }, 15000);
+        return h;
+    }
+    static bool Ended(HANDLE process, DWORD ms = 15000)
+    {
+        return WaitForSingleObject(process, ms) == WAIT_OBJECT_0;
+    }
+    // Ends the first instance the way the tab sets' Exit command does and returns its log.
+    std::wstring ShutDownAndReadLog(HWND window)
+    {
+        PostMessageW(window, WM_DESTROY, 0, 0);
+        EXPECT_TRUE(Ended(first)) << "the program did not end after WM_DESTROY";
+        Rtl::StringList log;
+        log.LoadFromFile(dir.Path() + L"Log\\zivuvuru.log");
+        return log.Text();
+    }
+    ATOM SendText(HWND window, WPARAM code, const std::wstring &text)
+    {
+        ATOM a = GlobalAddAtomW(text.c_str());
+        DWORD_PTR answer;
+        EXPECT_TRUE(SendMessageTimeoutW(window, WM_ZIVUVURU_FOLDER, code, a, SMTO_NORMAL, 5000, &answer));
+        return a;
+    }
+    static bool AtomGone(ATOM a)
+    {
+        wchar_t buf[8];
+        return GlobalGetAtomNameW(a, buf, 8) == 0;
+    }
+
+    TestSupport::TempDir dir;
+    HKEY suite = nullptr;
+    bool hadSaveDir = false;
+    std::wstring oldSaveDir;
+    std::vector<Rtl::UniqueHandle> processes;
+    HANDLE first = nullptr;
+};
+
+bool Contains(const std::wstring &text, const std::wstring &part)
+{
+    return text.find(part) != std::wstring::npos;
+}
+
+} // namespace
+
+TEST_F(Program, FirstInstancePublishesItsWindowAndEndsCleanlyOnWmDestroy)
+{
+    HWND window = StartFirst();
+    ASSERT_NE(window, nullptr) << "no message window published";
+    wchar_t cls[64] = {};
+    GetClassNameW(FindWindowW(L"TQuorvelle_Zivuvuru_Main_Form", nullptr), cls, 64);
+    EXPECT_STREQ(cls, L"TQuorvelle_Zivuvuru_Main_Form");
+
+    std::wstring log = ShutDownAndReadLog(window);
+    EXPECT_FALSE(MappingExists()) << "the mapping must be released";
+    EXPECT_TRUE(Contains(log, L"CreateNewTempWorkspace: ")) << "no argument: a new temporary workspace";
+    EXPECT_TRUE(Contains(log, L"ShutDown message receive"));
+    EXPECT_TRUE(TestSupport::FileExists(dir.Path() + L"Zivuvuru configuration\\settings.ini"));
+    DWORD code = 99;
+    GetExitCodeProcess(first, &code);
+    EXPECT_EQ(code, 0u);
+}
+
+TEST_F(Program, SecondInstanceHandsItsRequestsOverAndEnds)
+{
+    HWND window = StartFirst();
+    ASSERT_NE(window, nullptr);
+    std::wstring folder = dir.Path() + L"Some Folder";
+    CreateDirectoryW(folder.c_str(), nullptr);
+
+    EXPECT_TRUE(Ended(Start(L"\"" + folder + L"\"")));
+    EXPECT_TRUE(Ended(Start(L"/w My Work")));
+    EXPECT_TRUE(Ended(Start(L"/startup")));
+
+    std::wstring log = ShutDownAndReadLog(window);
+    EXPECT_TRUE(Contains(log, L"OpenPathInWorkspace: " + folder)) << "code 11 -> 5 opens the path";
+    EXPECT_TRUE(Contains(log, L"Monitor=0 Flash=1"));
+    EXPECT_TRUE(Contains(log, L"WM_ZIVUVURU_FOLDER_OPEN_WORKSPACE: My Work")) << "code 21 -> 7";
+    size_t opens = 0;
+    for (size_t p = 0; (p = log.find(L"OpenPathInWorkspace: ", p)) != std::wstring::npos; ++p)
+        ++opens;
+    EXPECT_EQ(opens, 1u) << "/startup sends nothing";
+}
+
+TEST_F(Program, PeersCommandsHaveTheirEffectsAndEveryAtomIsDeletedOnce)
+{
+    HWND window = StartFirst();
+    ASSERT_NE(window, nullptr);
+    std::wstring folder = dir.Path() + L"Shell Folder";
+    CreateDirectoryW(folder.c_str(), nullptr);
+
+    std::vector<ATOM> atoms = {SendText(window, 10, folder), SendText(window, 11, L"0|" + folder + L"\\")};
+    DWORD_PTR answer;
+    SendMessageTimeoutW(window, WM_ZIVUVURU_FOLDER, 13, 0, SMTO_NORMAL, 5000, &answer);
+    SendMessageTimeoutW(window, WM_ZIVUVURU_FOLDER, 22, 0, SMTO_NORMAL, 5000, &answer);
+    SendMessageTimeoutW(window, WM_ZIVUVURU_FOLDER, 77, 0, SMTO_NORMAL, 5000, &answer);
+    atoms.push_back(SendText(window, 17, L"Cap||" + folder));
+
+    EXPECT_TRUE(WaitUntil([&] {
+        for (ATOM a : atoms)
+            if (!AtomGone(a))
+                return false;
+        return true;
+    }));
+    std::wstring log = ShutDownAndReadLog(window);
+    EXPECT_TRUE(Contains(log, L"OpenPathInWorkspace: " + folder + L" PARAMS: File= RegisterPending=1 Monitor=-1 Flash=0"))
+        << "code 10 -> 9: a shell request";
+    EXPECT_TRUE(Contains(log, L"OpenPathInWorkspace: " + folder + L" PARAMS: File= RegisterPending=1 Monitor=0 Flash=1"))
+        << "code 11 -> 5";
+    EXPECT_TRUE(Contains(log, L"ReloadFavorites")) << "code 22 -> 2";
+    EXPECT_TRUE(Contains(log, L"wParam unknown PARAMS: 77"));
+    EXPECT_TRUE(Contains(log, L"Text=Cap||" + folder));
+}
+
+TEST_F(Program, RestartTakesTheMappingOver)
+{
+    HWND window = StartFirst();
+    ASSERT_NE(window, nullptr);
+    HANDLE old = first;
+    HANDLE restarted = Start(L"/restart");
+    HWND second = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (second = PublishedWindow()) != nullptr && second != window; }, 15000));
+    EXPECT_FALSE(Ended(restarted, 0)) << "/restart runs as first instance";
+
+    PostMessageW(second, WM_DESTROY, 0, 0);
+    EXPECT_TRUE(Ended(restarted));
+    PostMessageW(window, WM_DESTROY, 0, 0);
+    EXPECT_TRUE(Ended(old));
+}
