@@ -445,7 +445,10 @@ void TControl::Realign()
             items.push_back({c->align_, c->BoundsRect(), c->alignWithMargins_, c->margins_});
         }
     if (items.empty())
+    {
+        AlignDone();
         return;
+    }
     aligning_ = true;
     std::vector<RECT> rects = ComputeAlign(ClientRect(), items);
     for (size_t i = 0; i < kids.size(); ++i)
@@ -458,6 +461,7 @@ void TControl::Realign()
         c->settingBounds_ = was;
     }
     aligning_ = false;
+    AlignDone();
 }
 
 // --- look and state

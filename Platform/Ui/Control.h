@@ -242,6 +242,8 @@ class TControl : public TComponent
     virtual void ColorChanged();
     virtual void EnabledChanged() {}
     virtual void ActionChanged(TAction &action);
+    // After the children were aligned.
+    virtual void AlignDone() {}
     // A dialog key (Enter, Esc) that the focused control handles itself rather than the form.
     virtual bool WantsDialogKey(WORD key);
     // Children other than plain controls (forms) may say whether they take part in aligning.
