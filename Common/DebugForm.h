@@ -14,7 +14,10 @@ class TDebugForm : public Ui::TForm
 {
   public:
     explicit TDebugForm(Ui::TComponent *owner);
-    std::wstring ClassName() const override { return L"TDebugForm"; }
+    std::wstring ClassName() const override
+    {
+        return L"TDebugForm";
+    }
 
     Ui::TPanel *pnlTop;
     Ui::TEdit *edtFilter;

@@ -8,7 +8,10 @@ class TWaitForm : public Ui::TForm
 {
   public:
     explicit TWaitForm(Ui::TComponent *owner);
-    std::wstring ClassName() const override { return L"TWaitForm"; }
+    std::wstring ClassName() const override
+    {
+        return L"TWaitForm";
+    }
 
     // The form this one covers.
     Ui::ComponentRef<Ui::TForm> MainForm;

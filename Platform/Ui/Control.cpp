@@ -1056,8 +1056,8 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         if (OnMouseWheel && EventsAllowed())
         {
             POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
-            OnMouseWheel(this, MouseShiftState(GET_KEYSTATE_WPARAM(msg.WParam)), GET_WHEEL_DELTA_WPARAM(msg.WParam),
-                         p, handled);
+            OnMouseWheel(this, MouseShiftState(GET_KEYSTATE_WPARAM(msg.WParam)), GET_WHEEL_DELTA_WPARAM(msg.WParam), p,
+                         handled);
         }
         if (handled)
         {

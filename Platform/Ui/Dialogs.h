@@ -38,7 +38,10 @@ class TOpenDialog
 class TSaveDialog : public TOpenDialog
 {
   public:
-    TSaveDialog() { Options |= OFN_OVERWRITEPROMPT; }
+    TSaveDialog()
+    {
+        Options |= OFN_OVERWRITEPROMPT;
+    }
     bool Execute(HWND owner = nullptr) override;
 };
 

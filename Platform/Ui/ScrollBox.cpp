@@ -37,7 +37,8 @@ int TScrollBox::ContentHeight()
     {
         TControl *c = Controls(i);
         if (c->Visible())
-            bottom = std::max(bottom, c->Top() + c->Height() + pos_ + (c->AlignWithMargins() ? c->Margins().Bottom : 0));
+            bottom =
+                std::max(bottom, c->Top() + c->Height() + pos_ + (c->AlignWithMargins() ? c->Margins().Bottom : 0));
     }
     return bottom;
 }

@@ -9,14 +9,23 @@ class TScrollBox : public TControl
 {
   public:
     explicit TScrollBox(TComponent *owner);
-    std::wstring ClassName() const override { return L"TScrollBox"; }
+    std::wstring ClassName() const override
+    {
+        return L"TScrollBox";
+    }
 
-    int VertPosition() const { return pos_; }
+    int VertPosition() const
+    {
+        return pos_;
+    }
     void SetVertPosition(int pos);
     // The height of the content (the lowest child's bottom at position 0).
     int ContentHeight();
     RECT ClientRect() override;
-    void SetBorderSingle(bool v) { border_ = v; }
+    void SetBorderSingle(bool v)
+    {
+        border_ = v;
+    }
 
   protected:
     void CreateParams(TCreateParams &params) override;

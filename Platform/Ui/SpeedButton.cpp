@@ -47,8 +47,8 @@ void TSpeedButton::SetDown(bool v)
     down_ = v;
     if (v && groupIndex_ > 0 && Parent())
         for (size_t i = 0; i < Parent()->ControlCount(); ++i)
-            if (auto *b = dynamic_cast<TSpeedButton *>(Parent()->Controls(i)); b && b != this &&
-                                                                                 b->groupIndex_ == groupIndex_)
+            if (auto *b = dynamic_cast<TSpeedButton *>(Parent()->Controls(i));
+                b && b != this && b->groupIndex_ == groupIndex_)
                 b->SetDown(false);
     Invalidate();
 }

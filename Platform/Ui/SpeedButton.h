@@ -11,21 +11,45 @@ class TSpeedButton : public TControl
 {
   public:
     explicit TSpeedButton(TComponent *owner);
-    std::wstring ClassName() const override { return L"TSpeedButton"; }
+    std::wstring ClassName() const override
+    {
+        return L"TSpeedButton";
+    }
 
-    bool Flat() const { return flat_; }
+    bool Flat() const
+    {
+        return flat_;
+    }
     void SetFlat(bool v);
     TImageList *Images() const;
     void SetImages(TImageList *images);
-    int ImageIndex() const { return imageIndex_; }
+    int ImageIndex() const
+    {
+        return imageIndex_;
+    }
     void SetImageIndex(int v);
-    bool Down() const { return down_; }
+    bool Down() const
+    {
+        return down_;
+    }
     void SetDown(bool v);
     // Buttons of one group index > 0 stay down one at a time.
-    int GroupIndex() const { return groupIndex_; }
-    void SetGroupIndex(int v) { groupIndex_ = v; }
-    bool AllowAllUp() const { return allowAllUp_; }
-    void SetAllowAllUp(bool v) { allowAllUp_ = v; }
+    int GroupIndex() const
+    {
+        return groupIndex_;
+    }
+    void SetGroupIndex(int v)
+    {
+        groupIndex_ = v;
+    }
+    bool AllowAllUp() const
+    {
+        return allowAllUp_;
+    }
+    void SetAllowAllUp(bool v)
+    {
+        allowAllUp_ = v;
+    }
     void Click() override;
 
   protected:

@@ -9,11 +9,23 @@ class TSplitter : public TControl
 {
   public:
     explicit TSplitter(TComponent *owner);
-    std::wstring ClassName() const override { return L"TSplitter"; }
+    std::wstring ClassName() const override
+    {
+        return L"TSplitter";
+    }
 
-    int MinSize() const { return minSize_; }
-    void SetMinSize(int v) { minSize_ = v; }
-    void SetAutoSnap(bool v) { autoSnap_ = v; }
+    int MinSize() const
+    {
+        return minSize_;
+    }
+    void SetMinSize(int v)
+    {
+        minSize_ = v;
+    }
+    void SetAutoSnap(bool v)
+    {
+        autoSnap_ = v;
+    }
     // The control this splitter resizes (aligned to its side, right before it), or null.
     TControl *ResizeControl() const;
     // Moves the splitter as a drag by delta pixels would. Returns the size applied, or -1.
@@ -27,7 +39,10 @@ class TSplitter : public TControl
     void WndProc(Rtl::WindowMessage &msg) override;
 
   private:
-    bool Horizontal() const { return Align() == TAlign::alLeft || Align() == TAlign::alRight; }
+    bool Horizontal() const
+    {
+        return Align() == TAlign::alLeft || Align() == TAlign::alRight;
+    }
 
     int minSize_ = 30;
     bool autoSnap_ = true;

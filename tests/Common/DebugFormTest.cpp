@@ -86,8 +86,8 @@ TEST_F(DebugFormTest, CopyFilteredTakesTheEditBoxThenTheClipboard)
         form.edtFilter->SetText(c.Edit);
         ASSERT_TRUE(Ui::SetClipboardText(c.Clipboard));
         form.SpTBXSpeedButton3->Click();
-        EXPECT_EQ(Ui::ClipboardText(), c.Copied) << "edit '" << Rtl::ToUtf8(c.Edit) << "' clipboard '"
-                                                  << Rtl::ToUtf8(c.Clipboard) << "'";
+        EXPECT_EQ(Ui::ClipboardText(), c.Copied)
+            << "edit '" << Rtl::ToUtf8(c.Edit) << "' clipboard '" << Rtl::ToUtf8(c.Clipboard) << "'";
     }
     form.SpTBXSpeedButton2->Click();
     EXPECT_EQ(Ui::ClipboardText(), lines.Text());

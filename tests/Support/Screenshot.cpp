@@ -18,8 +18,14 @@ template <class T> struct Com
         if (p)
             p->Release();
     }
-    T **operator&() { return &p; }
-    T *operator->() const { return p; }
+    T **operator&()
+    {
+        return &p;
+    }
+    T *operator->() const
+    {
+        return p;
+    }
 };
 
 bool EncodePng(const std::wstring &fileName, int width, int height, std::vector<BYTE> &pixels)
@@ -29,7 +35,8 @@ bool EncodePng(const std::wstring &fileName, int width, int height, std::vector<
                                 reinterpret_cast<void **>(&factory))))
         return false;
     Com<IWICStream> stream;
-    if (FAILED(factory->CreateStream(&stream)) || FAILED(stream->InitializeFromFilename(fileName.c_str(), GENERIC_WRITE)))
+    if (FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromFilename(fileName.c_str(), GENERIC_WRITE)))
         return false;
     Com<IWICBitmapEncoder> encoder;
     if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||

@@ -21,7 +21,10 @@ class ExceptionCatcherTest : public ::testing::Test
         hooks.ThreadException = [this](const std::exception_ptr &e) { handedOn = Rtl::ExceptionMessage(e); };
         Dbg::InstallExceptionCatcher(hooks);
     }
-    void TearDown() override { Dbg::UninstallExceptionCatcher(); }
+    void TearDown() override
+    {
+        Dbg::UninstallExceptionCatcher();
+    }
 
     std::vector<std::wstring> reports;
     int other = 0;
