@@ -166,8 +166,8 @@ void CatchThreadException(const std::exception_ptr &e)
     if (!e)
         return;
     if (installed)
-        Report(L"Unhandled exception in " + ThreadText(), Rtl::ExceptionClassName(e), Rtl::ExceptionMessage(e),
-               nullptr, nullptr);
+        Report(L"Unhandled exception in " + ThreadText(), Rtl::ExceptionClassName(e), Rtl::ExceptionMessage(e), nullptr,
+               nullptr);
     CatcherHooks hooks = Hooks();
     if (hooks.ThreadException)
     {
@@ -197,9 +197,8 @@ LONG WINAPI CatchStructuredException(EXCEPTION_POINTERS *info)
             std::wstring name(path, n);
             size_t slash = name.find_last_of(L'\\');
             message += L" in " + name.substr(slash == std::wstring::npos ? 0 : slash + 1) + L"+0x" +
-                       Rtl::IntToHex(reinterpret_cast<uintptr_t>(rec->ExceptionAddress) -
-                                         reinterpret_cast<uintptr_t>(module),
-                                     1);
+                       Rtl::IntToHex(
+                           reinterpret_cast<uintptr_t>(rec->ExceptionAddress) - reinterpret_cast<uintptr_t>(module), 1);
         }
         if (rec->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && rec->NumberParameters >= 2)
             message += (rec->ExceptionInformation[0] ? L", writing address 0x" : L", reading address 0x") +

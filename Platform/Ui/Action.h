@@ -20,12 +20,17 @@ class TActionList;
 class TActionLink
 {
   public:
-    explicit TActionLink(std::function<void(TAction &)> changed) : changed_(std::move(changed)) {}
+    explicit TActionLink(std::function<void(TAction &)> changed) : changed_(std::move(changed))
+    {
+    }
     ~TActionLink();
     TActionLink(const TActionLink &) = delete;
     TActionLink &operator=(const TActionLink &) = delete;
 
-    TAction *Action() const { return action_; }
+    TAction *Action() const
+    {
+        return action_;
+    }
     void SetAction(TAction *action);
 
   private:
@@ -40,27 +45,63 @@ class TAction : public TComponent
     explicit TAction(TComponent *owner);
     ~TAction() override;
 
-    TActionList *ActionList() const { return actionList_; }
+    TActionList *ActionList() const
+    {
+        return actionList_;
+    }
     void SetActionList(TActionList *list);
 
-    const std::wstring &Caption() const { return caption_; }
+    const std::wstring &Caption() const
+    {
+        return caption_;
+    }
     void SetCaption(const std::wstring &v);
-    const std::wstring &Hint() const { return hint_; }
+    const std::wstring &Hint() const
+    {
+        return hint_;
+    }
     void SetHint(const std::wstring &v);
-    int ImageIndex() const { return imageIndex_; }
+    int ImageIndex() const
+    {
+        return imageIndex_;
+    }
     void SetImageIndex(int v);
-    TShortCut ShortCut() const { return shortCut_; }
+    TShortCut ShortCut() const
+    {
+        return shortCut_;
+    }
     void SetShortCut(TShortCut v);
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const
+    {
+        return enabled_;
+    }
     void SetEnabled(bool v);
-    bool Visible() const { return visible_; }
+    bool Visible() const
+    {
+        return visible_;
+    }
     void SetVisible(bool v);
-    bool Checked() const { return checked_; }
+    bool Checked() const
+    {
+        return checked_;
+    }
     void SetChecked(bool v);
-    bool AutoCheck() const { return autoCheck_; }
-    void SetAutoCheck(bool v) { autoCheck_ = v; }
-    int GroupIndex() const { return groupIndex_; }
-    void SetGroupIndex(int v) { groupIndex_ = v; }
+    bool AutoCheck() const
+    {
+        return autoCheck_;
+    }
+    void SetAutoCheck(bool v)
+    {
+        autoCheck_ = v;
+    }
+    int GroupIndex() const
+    {
+        return groupIndex_;
+    }
+    void SetGroupIndex(int v)
+    {
+        groupIndex_ = v;
+    }
 
     TNotifyEvent OnExecute;
     TNotifyEvent OnUpdate;

@@ -16,14 +16,26 @@ class TActionList : public TComponent
     explicit TActionList(TComponent *owner);
     ~TActionList() override;
 
-    size_t ActionCount() const { return actions_.size(); }
-    TAction *Actions(size_t index) const { return actions_[index]; }
+    size_t ActionCount() const
+    {
+        return actions_.size();
+    }
+    TAction *Actions(size_t index) const
+    {
+        return actions_[index];
+    }
     // A new action owned by the list's owner and listed here.
     TAction *NewAction(const std::wstring &name = {});
     TAction *FindAction(std::wstring_view name) const;
 
-    TImageList *Images() const { return images_.Get(); }
-    void SetImages(TImageList *images) { images_ = images; }
+    TImageList *Images() const
+    {
+        return images_.Get();
+    }
+    void SetImages(TImageList *images)
+    {
+        images_ = images;
+    }
 
     // Runs for every action before its own OnUpdate / OnExecute; handled stops there.
     std::function<void(TAction *action, bool &handled)> OnUpdate;

@@ -13,8 +13,8 @@ namespace Ui
 struct AlignItem
 {
     TAlign Align = TAlign::alNone;
-    RECT Bounds{};             // current bounds in the parent's client coordinates
-    bool WithMargins = false;  // AlignWithMargins
+    RECT Bounds{};            // current bounds in the parent's client coordinates
+    bool WithMargins = false; // AlignWithMargins
     TMargins Margins;
 };
 

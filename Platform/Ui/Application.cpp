@@ -315,9 +315,9 @@ HWND TApplication::AllocateHWnd(TUtilityWindow::Handler handler)
 
 void TApplication::DeallocateHWnd(HWND wnd)
 {
-    utilWindows_.erase(std::remove_if(utilWindows_.begin(), utilWindows_.end(),
-                                      [wnd](auto &w) { return w->Handle() == wnd; }),
-                       utilWindows_.end());
+    utilWindows_.erase(
+        std::remove_if(utilWindows_.begin(), utilWindows_.end(), [wnd](auto &w) { return w->Handle() == wnd; }),
+        utilWindows_.end());
 }
 
 int TApplication::ShowMessageBox(const std::wstring &text, const std::wstring &caption, UINT flags)

@@ -32,7 +32,10 @@ class TApplication : public TComponent
     ~TApplication() override;
 
     HWND Handle();
-    const std::wstring &Title() const { return title_; }
+    const std::wstring &Title() const
+    {
+        return title_;
+    }
     void SetTitle(const std::wstring &title);
 
     // --- message loop
@@ -45,9 +48,15 @@ class TApplication : public TComponent
     // for another idle pass.
     bool RunIdle();
     void Terminate();
-    bool Terminated() const { return terminated_; }
+    bool Terminated() const
+    {
+        return terminated_;
+    }
     // The loop may run again after a Terminate (tests and nested runs).
-    void ResetTerminated() { terminated_ = false; }
+    void ResetTerminated()
+    {
+        terminated_ = false;
+    }
 
     int AddIdleHandler(IdleHandler handler);
     void RemoveIdleHandler(int id);
@@ -65,15 +74,42 @@ class TApplication : public TComponent
     void SetMainForm(TForm *form);
     TForm *ActiveForm() const;
     void SetActiveForm(TForm *form);
-    bool ShowMainForm() const { return showMainForm_; }
-    void SetShowMainForm(bool v) { showMainForm_ = v; }
-    bool MainFormOnTaskBar() const { return mainFormOnTaskBar_; }
-    void SetMainFormOnTaskBar(bool v) { mainFormOnTaskBar_ = v; }
-    bool HintShortCuts() const { return hintShortCuts_; }
-    void SetHintShortCuts(bool v) { hintShortCuts_ = v; }
-    int ModalLevel() const { return modalLevel_; }
-    void ModalStarted() { ++modalLevel_; }
-    void ModalFinished() { --modalLevel_; }
+    bool ShowMainForm() const
+    {
+        return showMainForm_;
+    }
+    void SetShowMainForm(bool v)
+    {
+        showMainForm_ = v;
+    }
+    bool MainFormOnTaskBar() const
+    {
+        return mainFormOnTaskBar_;
+    }
+    void SetMainFormOnTaskBar(bool v)
+    {
+        mainFormOnTaskBar_ = v;
+    }
+    bool HintShortCuts() const
+    {
+        return hintShortCuts_;
+    }
+    void SetHintShortCuts(bool v)
+    {
+        hintShortCuts_ = v;
+    }
+    int ModalLevel() const
+    {
+        return modalLevel_;
+    }
+    void ModalStarted()
+    {
+        ++modalLevel_;
+    }
+    void ModalFinished()
+    {
+        --modalLevel_;
+    }
 
     // A hidden utility window whose messages go to handler; freed by DeallocateHWnd.
     HWND AllocateHWnd(TUtilityWindow::Handler handler);

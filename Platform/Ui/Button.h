@@ -10,14 +10,32 @@ class TButton : public TControl
 {
   public:
     explicit TButton(TComponent *owner);
-    std::wstring ClassName() const override { return L"TButton"; }
+    std::wstring ClassName() const override
+    {
+        return L"TButton";
+    }
 
-    bool Default() const { return default_; }
+    bool Default() const
+    {
+        return default_;
+    }
     void SetDefault(bool v);
-    bool Cancel() const { return cancel_; }
-    void SetCancel(bool v) { cancel_ = v; }
-    TModalResult ModalResult() const { return modalResult_; }
-    void SetModalResult(TModalResult v) { modalResult_ = v; }
+    bool Cancel() const
+    {
+        return cancel_;
+    }
+    void SetCancel(bool v)
+    {
+        cancel_ = v;
+    }
+    TModalResult ModalResult() const
+    {
+        return modalResult_;
+    }
+    void SetModalResult(TModalResult v)
+    {
+        modalResult_ = v;
+    }
     void Click() override;
 
   protected:

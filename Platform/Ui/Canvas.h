@@ -20,15 +20,39 @@ class TCanvas
     TCanvas(const TCanvas &) = delete;
     TCanvas &operator=(const TCanvas &) = delete;
 
-    HDC Handle() const { return dc_; }
-    TFont &Font() { return font_; }
-    void SetFont(const TFont &font) { font_ = font; }
-    TColor BrushColor() const { return brushColor_; }
-    void SetBrushColor(TColor c) { brushColor_ = c; }
+    HDC Handle() const
+    {
+        return dc_;
+    }
+    TFont &Font()
+    {
+        return font_;
+    }
+    void SetFont(const TFont &font)
+    {
+        font_ = font;
+    }
+    TColor BrushColor() const
+    {
+        return brushColor_;
+    }
+    void SetBrushColor(TColor c)
+    {
+        brushColor_ = c;
+    }
     // Text is drawn without a background when the brush is clear.
-    void SetBrushClear(bool clear) { brushClear_ = clear; }
-    TColor PenColor() const { return penColor_; }
-    void SetPenColor(TColor c) { penColor_ = c; }
+    void SetBrushClear(bool clear)
+    {
+        brushClear_ = clear;
+    }
+    TColor PenColor() const
+    {
+        return penColor_;
+    }
+    void SetPenColor(TColor c)
+    {
+        penColor_ = c;
+    }
 
     void FillRect(const RECT &r);
     void FrameRect(const RECT &r);
@@ -39,8 +63,14 @@ class TCanvas
     // DrawText with the given DT_ flags inside r.
     void TextRect(RECT r, std::wstring_view text, UINT format);
     SIZE TextExtent(std::wstring_view text);
-    int TextWidth(std::wstring_view text) { return TextExtent(text).cx; }
-    int TextHeight(std::wstring_view text) { return TextExtent(text).cy; }
+    int TextWidth(std::wstring_view text)
+    {
+        return TextExtent(text).cx;
+    }
+    int TextHeight(std::wstring_view text)
+    {
+        return TextExtent(text).cy;
+    }
     void DrawIcon(int x, int y, HICON icon, int size);
 
   private:

@@ -9,7 +9,10 @@ class TCheckBox : public TControl
 {
   public:
     explicit TCheckBox(TComponent *owner);
-    std::wstring ClassName() const override { return L"TCheckBox"; }
+    std::wstring ClassName() const override
+    {
+        return L"TCheckBox";
+    }
 
     bool Checked() const;
     // Setting the state runs OnClick, as a click does.

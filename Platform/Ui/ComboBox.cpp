@@ -16,8 +16,8 @@ void TComboBox::CreateParams(TCreateParams &p)
 {
     TControl::CreateParams(p);
     p.SysClassName = L"COMBOBOX";
-    p.Style |= WS_VSCROLL | CBS_AUTOHSCROLL |
-               (style_ == TComboBoxStyle::csDropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN);
+    p.Style |=
+        WS_VSCROLL | CBS_AUTOHSCROLL | (style_ == TComboBoxStyle::csDropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN);
 }
 
 void TComboBox::CreateWnd()

@@ -16,15 +16,27 @@ class TComboBox : public TControl
 {
   public:
     explicit TComboBox(TComponent *owner);
-    std::wstring ClassName() const override { return L"TComboBox"; }
+    std::wstring ClassName() const override
+    {
+        return L"TComboBox";
+    }
 
-    void SetStyle(TComboBoxStyle v) { style_ = v; }
-    const Rtl::StringList &Items() const { return items_; }
+    void SetStyle(TComboBoxStyle v)
+    {
+        style_ = v;
+    }
+    const Rtl::StringList &Items() const
+    {
+        return items_;
+    }
     void SetItems(const Rtl::StringList &items);
     int ItemIndex() const;
     void SetItemIndex(int index);
     std::wstring Caption() const override;
-    void SetDropDownCount(int v) { dropDownCount_ = v; }
+    void SetDropDownCount(int v)
+    {
+        dropDownCount_ = v;
+    }
 
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;

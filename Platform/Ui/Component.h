@@ -27,14 +27,35 @@ class TComponent
     TComponent(const TComponent &) = delete;
     TComponent &operator=(const TComponent &) = delete;
 
-    TComponent *Owner() const { return owner_; }
-    const std::wstring &Name() const { return name_; }
-    void SetName(std::wstring name) { name_ = std::move(name); }
-    intptr_t Tag() const { return tag_; }
-    void SetTag(intptr_t tag) { tag_ = tag; }
+    TComponent *Owner() const
+    {
+        return owner_;
+    }
+    const std::wstring &Name() const
+    {
+        return name_;
+    }
+    void SetName(std::wstring name)
+    {
+        name_ = std::move(name);
+    }
+    intptr_t Tag() const
+    {
+        return tag_;
+    }
+    void SetTag(intptr_t tag)
+    {
+        tag_ = tag;
+    }
 
-    size_t ComponentCount() const { return components_.size(); }
-    TComponent *Components(size_t index) const { return components_[index]; }
+    size_t ComponentCount() const
+    {
+        return components_.size();
+    }
+    TComponent *Components(size_t index) const
+    {
+        return components_[index];
+    }
     TComponent *FindComponent(std::wstring_view name) const;
     // Moves a component under this owner (it leaves its previous owner).
     void InsertComponent(TComponent *component);
@@ -46,10 +67,16 @@ class TComponent
     void FreeNotification(TComponent *other);
     void RemoveFreeNotification(TComponent *other);
 
-    bool Destroying() const { return destroying_; }
+    bool Destroying() const
+    {
+        return destroying_;
+    }
 
     // The liveness token shared with ComponentRef.
-    std::shared_ptr<const bool> AliveToken() const { return alive_; }
+    std::shared_ptr<const bool> AliveToken() const
+    {
+        return alive_;
+    }
 
   protected:
     virtual void Notification(TComponent *component, TOperation operation);
@@ -74,7 +101,10 @@ template <class T> class ComponentRef
 {
   public:
     ComponentRef() = default;
-    ComponentRef(T *component) { Reset(component); }
+    ComponentRef(T *component)
+    {
+        Reset(component);
+    }
     ComponentRef &operator=(T *component)
     {
         Reset(component);
@@ -90,9 +120,18 @@ template <class T> class ComponentRef
         auto t = token_.lock();
         return t && *t ? ptr_ : nullptr;
     }
-    T *operator->() const { return Get(); }
-    explicit operator bool() const { return Get() != nullptr; }
-    bool operator==(const T *other) const { return Get() == other; }
+    T *operator->() const
+    {
+        return Get();
+    }
+    explicit operator bool() const
+    {
+        return Get() != nullptr;
+    }
+    bool operator==(const T *other) const
+    {
+        return Get() == other;
+    }
 
   private:
     T *ptr_ = nullptr;

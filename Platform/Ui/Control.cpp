@@ -445,7 +445,10 @@ void TControl::Realign()
             items.push_back({c->align_, c->BoundsRect(), c->alignWithMargins_, c->margins_});
         }
     if (items.empty())
+    {
+        AlignDone();
         return;
+    }
     aligning_ = true;
     std::vector<RECT> rects = ComputeAlign(ClientRect(), items);
     for (size_t i = 0; i < kids.size(); ++i)
@@ -458,6 +461,7 @@ void TControl::Realign()
         c->settingBounds_ = was;
     }
     aligning_ = false;
+    AlignDone();
 }
 
 // --- look and state
@@ -1052,8 +1056,8 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         if (OnMouseWheel && EventsAllowed())
         {
             POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
-            OnMouseWheel(this, MouseShiftState(GET_KEYSTATE_WPARAM(msg.WParam)), GET_WHEEL_DELTA_WPARAM(msg.WParam),
-                         p, handled);
+            OnMouseWheel(this, MouseShiftState(GET_KEYSTATE_WPARAM(msg.WParam)), GET_WHEEL_DELTA_WPARAM(msg.WParam), p,
+                         handled);
         }
         if (handled)
         {

@@ -74,11 +74,17 @@ class TControl : public TComponent
     ~TControl() override;
 
     // The window class this control registers; a class named by the system overrides it.
-    virtual std::wstring ClassName() const { return L"TControl"; }
+    virtual std::wstring ClassName() const
+    {
+        return L"TControl";
+    }
 
     // --- window
     HWND Handle();
-    bool HandleAllocated() const { return handle_ != nullptr; }
+    bool HandleAllocated() const
+    {
+        return handle_ != nullptr;
+    }
     void HandleNeeded();
     // Our control of exactly this window, or null.
     static TControl *FromHandle(HWND wnd);
@@ -87,10 +93,19 @@ class TControl : public TComponent
     LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
     // --- parent and children
-    TControl *Parent() const { return parent_; }
+    TControl *Parent() const
+    {
+        return parent_;
+    }
     virtual void SetParent(TControl *parent);
-    size_t ControlCount() const { return controls_.size(); }
-    TControl *Controls(size_t index) const { return controls_[index]; }
+    size_t ControlCount() const
+    {
+        return controls_.size();
+    }
+    TControl *Controls(size_t index) const
+    {
+        return controls_[index];
+    }
     // The nearest form above this control (not the control itself), or null.
     TForm *ParentForm() const;
     // The form whose window is top-level and holds this control (may be the control itself).
@@ -98,75 +113,192 @@ class TControl : public TComponent
     bool ContainsControl(const TControl *control) const;
 
     // --- bounds (parent client coordinates; screen coordinates for top-level windows)
-    int Left() const { return left_; }
-    int Top() const { return top_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
-    void SetTop(int v) { SetBounds(left_, v, width_, height_); }
-    void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
-    void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+    int Left() const
+    {
+        return left_;
+    }
+    int Top() const
+    {
+        return top_;
+    }
+    int Width() const
+    {
+        return width_;
+    }
+    int Height() const
+    {
+        return height_;
+    }
+    void SetLeft(int v)
+    {
+        SetBounds(v, top_, width_, height_);
+    }
+    void SetTop(int v)
+    {
+        SetBounds(left_, v, width_, height_);
+    }
+    void SetWidth(int v)
+    {
+        SetBounds(left_, top_, v, height_);
+    }
+    void SetHeight(int v)
+    {
+        SetBounds(left_, top_, width_, v);
+    }
     virtual void SetBounds(int left, int top, int width, int height);
-    RECT BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+    RECT BoundsRect() const
+    {
+        return {left_, top_, left_ + width_, top_ + height_};
+    }
     virtual RECT ClientRect();
-    int ClientWidth() { return ClientRect().right; }
-    int ClientHeight() { return ClientRect().bottom; }
-    virtual void SetClientWidth(int v) { SetWidth(v); }
-    virtual void SetClientHeight(int v) { SetHeight(v); }
+    int ClientWidth()
+    {
+        return ClientRect().right;
+    }
+    int ClientHeight()
+    {
+        return ClientRect().bottom;
+    }
+    virtual void SetClientWidth(int v)
+    {
+        SetWidth(v);
+    }
+    virtual void SetClientHeight(int v)
+    {
+        SetHeight(v);
+    }
     POINT ClientToScreen(POINT p);
     POINT ScreenToClient(POINT p);
 
     // --- alignment
-    TAlign Align() const { return align_; }
+    TAlign Align() const
+    {
+        return align_;
+    }
     void SetAlign(TAlign align);
-    bool AlignWithMargins() const { return alignWithMargins_; }
+    bool AlignWithMargins() const
+    {
+        return alignWithMargins_;
+    }
     void SetAlignWithMargins(bool v);
-    const TMargins &Margins() const { return margins_; }
+    const TMargins &Margins() const
+    {
+        return margins_;
+    }
     void SetMargins(const TMargins &m);
-    void SetMargins(int left, int top, int right, int bottom) { SetMargins(TMargins{left, top, right, bottom}); }
-    TAnchors Anchors() const { return anchors_; }
-    void SetAnchors(TAnchors anchors) { anchors_ = anchors; }
+    void SetMargins(int left, int top, int right, int bottom)
+    {
+        SetMargins(TMargins{left, top, right, bottom});
+    }
+    TAnchors Anchors() const
+    {
+        return anchors_;
+    }
+    void SetAnchors(TAnchors anchors)
+    {
+        anchors_ = anchors;
+    }
     // Aligning of the children waits until the last EnableAlign.
-    void DisableAlign() { ++alignDisabled_; }
+    void DisableAlign()
+    {
+        ++alignDisabled_;
+    }
     void EnableAlign();
-    bool AlignDisabled() const { return alignDisabled_ > 0; }
+    bool AlignDisabled() const
+    {
+        return alignDisabled_ > 0;
+    }
     void Realign();
 
     // --- look and state
-    bool Visible() const { return visible_; }
+    bool Visible() const
+    {
+        return visible_;
+    }
     virtual void SetVisible(bool visible);
-    void Show() { SetVisible(true); }
-    void Hide() { SetVisible(false); }
+    void Show()
+    {
+        SetVisible(true);
+    }
+    void Hide()
+    {
+        SetVisible(false);
+    }
     // Visible and every parent visible.
     bool Showing() const;
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const
+    {
+        return enabled_;
+    }
     virtual void SetEnabled(bool enabled);
     TColor Color() const;
     void SetColor(TColor color);
-    bool ParentColor() const { return parentColor_; }
+    bool ParentColor() const
+    {
+        return parentColor_;
+    }
     void SetParentColor(bool v);
-    const TFont &Font() const { return font_; }
+    const TFont &Font() const
+    {
+        return font_;
+    }
     // Changing the font ends ParentFont; children that keep ParentFont follow.
     void SetFont(const TFont &font);
     TFont &FontForChange();
-    bool ParentFont() const { return parentFont_; }
+    bool ParentFont() const
+    {
+        return parentFont_;
+    }
     void SetParentFont(bool v);
     virtual std::wstring Caption() const;
     virtual void SetCaption(const std::wstring &caption);
-    std::wstring Text() const { return Caption(); }
-    void SetText(const std::wstring &text) { SetCaption(text); }
-    const std::wstring &Hint() const { return hint_; }
-    void SetHint(const std::wstring &hint) { hint_ = hint; }
-    bool ShowHint() const { return showHint_; }
-    void SetShowHint(bool v) { showHint_ = v; }
+    std::wstring Text() const
+    {
+        return Caption();
+    }
+    void SetText(const std::wstring &text)
+    {
+        SetCaption(text);
+    }
+    const std::wstring &Hint() const
+    {
+        return hint_;
+    }
+    void SetHint(const std::wstring &hint)
+    {
+        hint_ = hint;
+    }
+    bool ShowHint() const
+    {
+        return showHint_;
+    }
+    void SetShowHint(bool v)
+    {
+        showHint_ = v;
+    }
     TPopupMenu *PopupMenu() const;
     void SetPopupMenu(TPopupMenu *menu);
-    HCURSOR Cursor() const { return cursor_; }
-    void SetCursor(HCURSOR cursor) { cursor_ = cursor; }
-    bool TabStop() const { return tabStop_; }
+    HCURSOR Cursor() const
+    {
+        return cursor_;
+    }
+    void SetCursor(HCURSOR cursor)
+    {
+        cursor_ = cursor;
+    }
+    bool TabStop() const
+    {
+        return tabStop_;
+    }
     void SetTabStop(bool v);
-    bool DoubleBuffered() const { return doubleBuffered_; }
-    void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
+    bool DoubleBuffered() const
+    {
+        return doubleBuffered_;
+    }
+    void SetDoubleBuffered(bool v)
+    {
+        doubleBuffered_ = v;
+    }
 
     // --- focus and painting
     void SetFocus();
@@ -178,8 +310,14 @@ class TControl : public TComponent
     void BringToFront();
 
     // --- in-process drag and drop
-    TDragMode DragMode() const { return dragMode_; }
-    void SetDragMode(TDragMode m) { dragMode_ = m; }
+    TDragMode DragMode() const
+    {
+        return dragMode_;
+    }
+    void SetDragMode(TDragMode m)
+    {
+        dragMode_ = m;
+    }
     // Starts a drag from this control; unless immediate it begins once the mouse moved threshold
     // pixels (-1: the system's drag threshold) with the left button held.
     void BeginDrag(bool immediate, int threshold = -1);
@@ -240,15 +378,27 @@ class TControl : public TComponent
     virtual void Resize();
     virtual void FontChanged();
     virtual void ColorChanged();
-    virtual void EnabledChanged() {}
+    virtual void EnabledChanged()
+    {
+    }
     virtual void ActionChanged(TAction &action);
+    // After the children were aligned.
+    virtual void AlignDone()
+    {
+    }
     // A dialog key (Enter, Esc) that the focused control handles itself rather than the form.
     virtual bool WantsDialogKey(WORD key);
     // Children other than plain controls (forms) may say whether they take part in aligning.
-    virtual bool IsTopLevel() const { return false; }
+    virtual bool IsTopLevel() const
+    {
+        return false;
+    }
     HBRUSH BackgroundBrush();
     void RequestParentAlign();
-    bool UsesOwnPaint() const { return sysClass_.empty(); }
+    bool UsesOwnPaint() const
+    {
+        return sysClass_.empty();
+    }
     void SetStyleBit(DWORD bit, bool on, bool ex = false);
     void UpdateBoundsFromWindow();
     virtual void DestroyWnd();

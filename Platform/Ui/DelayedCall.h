@@ -19,14 +19,20 @@ class TDelayedCall
 {
   public:
     TDelayedCall() = default;
-    ~TDelayedCall() { Cancel(); }
+    ~TDelayedCall()
+    {
+        Cancel();
+    }
     TDelayedCall(const TDelayedCall &) = delete;
     TDelayedCall &operator=(const TDelayedCall &) = delete;
 
     // Replaces any pending call.
     void Start(unsigned delayMs, std::function<void()> proc);
     void Cancel();
-    bool Pending() const { return id_ && IsDelayedPending(id_); }
+    bool Pending() const
+    {
+        return id_ && IsDelayedPending(id_);
+    }
 
   private:
     DelayedCallId id_ = 0;

@@ -9,16 +9,31 @@ class TEdit : public TControl
 {
   public:
     explicit TEdit(TComponent *owner);
-    std::wstring ClassName() const override { return L"TEdit"; }
+    std::wstring ClassName() const override
+    {
+        return L"TEdit";
+    }
 
     std::wstring Caption() const override;
     // The cue banner; with showFocused it stays while the box has the focus.
     void SetTextHint(const std::wstring &hint, bool showFocused = false);
-    const std::wstring &TextHint() const { return textHint_; }
-    bool ReadOnly() const { return readOnly_; }
+    const std::wstring &TextHint() const
+    {
+        return textHint_;
+    }
+    bool ReadOnly() const
+    {
+        return readOnly_;
+    }
     void SetReadOnly(bool v);
-    bool BorderSingle() const { return border_; }
-    void SetBorderSingle(bool v) { border_ = v; }
+    bool BorderSingle() const
+    {
+        return border_;
+    }
+    void SetBorderSingle(bool v)
+    {
+        border_ = v;
+    }
     void SelectAll();
 
     TNotifyEvent OnChange;

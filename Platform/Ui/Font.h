@@ -27,7 +27,10 @@ class TFont
   public:
     TFont() = default;
     ~TFont();
-    TFont(const TFont &other) { Assign(other); }
+    TFont(const TFont &other)
+    {
+        Assign(other);
+    }
     TFont &operator=(const TFont &other)
     {
         Assign(other);
@@ -35,17 +38,29 @@ class TFont
     }
     void Assign(const TFont &other);
 
-    const std::wstring &Name() const { return name_; }
+    const std::wstring &Name() const
+    {
+        return name_;
+    }
     void SetName(const std::wstring &name);
     // Negative: character height in pixels; positive: cell height.
-    int Height() const { return height_; }
+    int Height() const
+    {
+        return height_;
+    }
     void SetHeight(int height);
     // Points, from the height at the screen's resolution.
     int Size() const;
     void SetSize(int points);
-    TFontStyles Style() const { return style_; }
+    TFontStyles Style() const
+    {
+        return style_;
+    }
     void SetStyle(TFontStyles style);
-    TColor Color() const { return color_; }
+    TColor Color() const
+    {
+        return color_;
+    }
     void SetColor(TColor color);
 
     HFONT Handle() const;

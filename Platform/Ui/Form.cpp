@@ -506,7 +506,8 @@ bool TForm::DialogKey(WORD key, TShiftState shift)
         return false;
     if (key == VK_RETURN)
     {
-        if (auto *focused = dynamic_cast<TButton *>(TControl::FindControl(GetFocus())); focused && ContainsControl(focused))
+        if (auto *focused = dynamic_cast<TButton *>(TControl::FindControl(GetFocus()));
+            focused && ContainsControl(focused))
         {
             focused->Click();
             return true;

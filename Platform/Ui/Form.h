@@ -69,27 +69,69 @@ class TForm : public TControl
     explicit TForm(TComponent *owner);
     ~TForm() override;
 
-    std::wstring ClassName() const override { return L"TForm"; }
+    std::wstring ClassName() const override
+    {
+        return L"TForm";
+    }
 
-    TBorderStyle BorderStyle() const { return borderStyle_; }
+    TBorderStyle BorderStyle() const
+    {
+        return borderStyle_;
+    }
     void SetBorderStyle(TBorderStyle v);
-    TBorderIcons BorderIcons() const { return borderIcons_; }
+    TBorderIcons BorderIcons() const
+    {
+        return borderIcons_;
+    }
     void SetBorderIcons(TBorderIcons v);
-    TPosition Position() const { return position_; }
-    void SetPosition(TPosition v) { position_ = v; }
-    TFormStyle FormStyle() const { return formStyle_; }
+    TPosition Position() const
+    {
+        return position_;
+    }
+    void SetPosition(TPosition v)
+    {
+        position_ = v;
+    }
+    TFormStyle FormStyle() const
+    {
+        return formStyle_;
+    }
     void SetFormStyle(TFormStyle v);
-    bool KeyPreview() const { return keyPreview_; }
-    void SetKeyPreview(bool v) { keyPreview_ = v; }
+    bool KeyPreview() const
+    {
+        return keyPreview_;
+    }
+    void SetKeyPreview(bool v)
+    {
+        keyPreview_ = v;
+    }
     // Esc closes (cancels a modal form) and Enter confirms a modal form, with no Shift, Ctrl or
     // Alt held and when the focused control does not want the key itself.
-    bool DialogKeys() const { return dialogKeys_; }
-    void SetDialogKeys(bool v) { dialogKeys_ = v; }
-    TModalResult ModalResult() const { return modalResult_; }
-    void SetModalResult(TModalResult v) { modalResult_ = v; }
-    bool Modal() const { return modal_; }
+    bool DialogKeys() const
+    {
+        return dialogKeys_;
+    }
+    void SetDialogKeys(bool v)
+    {
+        dialogKeys_ = v;
+    }
+    TModalResult ModalResult() const
+    {
+        return modalResult_;
+    }
+    void SetModalResult(TModalResult v)
+    {
+        modalResult_ = v;
+    }
+    bool Modal() const
+    {
+        return modal_;
+    }
     // The window that owns this top-level form (null: the default owner).
-    HWND PopupParent() const { return popupParent_; }
+    HWND PopupParent() const
+    {
+        return popupParent_;
+    }
     void SetPopupParent(HWND wnd);
     void SetMinSize(int width, int height)
     {
@@ -109,7 +151,10 @@ class TForm : public TControl
     // Frees the form once the messages queued now are handled.
     void Release();
     bool Active() const;
-    TControl *ActiveControl() const { return activeControl_.Get(); }
+    TControl *ActiveControl() const
+    {
+        return activeControl_.Get();
+    }
     void SetActiveControl(TControl *control);
     // Brings the form to the foreground.
     void BringToForeground();
@@ -138,7 +183,10 @@ class TForm : public TControl
     void CreateParams(TCreateParams &params) override;
     void CreateWnd() override;
     void WndProc(Rtl::WindowMessage &msg) override;
-    bool IsTopLevel() const override { return Parent() == nullptr; }
+    bool IsTopLevel() const override
+    {
+        return Parent() == nullptr;
+    }
     void DoClose(TCloseAction &action);
 
   private:

@@ -5,8 +5,7 @@
 namespace Ui
 {
 
-TImageList::TImageList(TComponent *owner, int width, int height)
-    : TComponent(owner), width_(width), height_(height)
+TImageList::TImageList(TComponent *owner, int width, int height) : TComponent(owner), width_(width), height_(height)
 {
     list_ = ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 4, 4);
 }

@@ -18,9 +18,18 @@ class TImageList : public TComponent
     TImageList(TComponent *owner, int width = 16, int height = 16);
     ~TImageList() override;
 
-    HIMAGELIST Handle() const { return list_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    HIMAGELIST Handle() const
+    {
+        return list_;
+    }
+    int Width() const
+    {
+        return width_;
+    }
+    int Height() const
+    {
+        return height_;
+    }
     int Count() const;
     // Each returns the new image's index, or -1.
     int AddIcon(HICON icon);

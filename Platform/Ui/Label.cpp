@@ -75,7 +75,8 @@ void TLabel::AdjustSize()
     HGDIOBJ old = SelectObject(dc, Font().Handle());
     RECT r{0, 0, wordWrap_ ? Width() : 0, 0};
     std::wstring text = caption_.empty() ? L" " : caption_;
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, (DrawFlags() & ~(DT_VCENTER | DT_BOTTOM)) | DT_CALCRECT);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              (DrawFlags() & ~(DT_VCENTER | DT_BOTTOM)) | DT_CALCRECT);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     SetBounds(Left(), Top(), wordWrap_ ? Width() : r.right, r.bottom);
@@ -90,7 +91,8 @@ void TLabel::Paint(TCanvas &canvas)
     if (wordWrap_ && layout_ != TTextLayout::tlTop)
     {
         RECT calc = r;
-        DrawTextW(canvas.Handle(), caption_.c_str(), static_cast<int>(caption_.size()), &calc, DrawFlags() | DT_CALCRECT);
+        DrawTextW(canvas.Handle(), caption_.c_str(), static_cast<int>(caption_.size()), &calc,
+                  DrawFlags() | DT_CALCRECT);
         int h = calc.bottom - calc.top;
         if (layout_ == TTextLayout::tlCenter)
             r.top += (r.bottom - r.top - h) / 2;

@@ -9,16 +9,31 @@ class TLabel : public TControl
 {
   public:
     explicit TLabel(TComponent *owner);
-    std::wstring ClassName() const override { return L"TLabel"; }
+    std::wstring ClassName() const override
+    {
+        return L"TLabel";
+    }
 
     void SetCaption(const std::wstring &caption) override;
-    TAlignment Alignment() const { return alignment_; }
+    TAlignment Alignment() const
+    {
+        return alignment_;
+    }
     void SetAlignment(TAlignment v);
-    TTextLayout Layout() const { return layout_; }
+    TTextLayout Layout() const
+    {
+        return layout_;
+    }
     void SetLayout(TTextLayout v);
-    bool AutoSize() const { return autoSize_; }
+    bool AutoSize() const
+    {
+        return autoSize_;
+    }
     void SetAutoSize(bool v);
-    bool WordWrap() const { return wordWrap_; }
+    bool WordWrap() const
+    {
+        return wordWrap_;
+    }
     void SetWordWrap(bool v);
 
   protected:

@@ -10,9 +10,15 @@ class TListBox : public TControl
 {
   public:
     explicit TListBox(TComponent *owner);
-    std::wstring ClassName() const override { return L"TListBox"; }
+    std::wstring ClassName() const override
+    {
+        return L"TListBox";
+    }
 
-    const Rtl::StringList &Items() const { return items_; }
+    const Rtl::StringList &Items() const
+    {
+        return items_;
+    }
     void SetItems(const Rtl::StringList &items);
     void AddItem(const std::wstring &item);
     int ItemIndex() const;

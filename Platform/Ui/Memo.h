@@ -18,21 +18,36 @@ class TMemo : public TControl
 {
   public:
     explicit TMemo(TComponent *owner);
-    std::wstring ClassName() const override { return L"TMemo"; }
+    std::wstring ClassName() const override
+    {
+        return L"TMemo";
+    }
 
     std::wstring Caption() const override;
     Rtl::StringList Lines() const;
     void SetLines(const Rtl::StringList &lines);
-    void Clear() { SetCaption({}); }
+    void Clear()
+    {
+        SetCaption({});
+    }
     int LineCount();
     // Scrolls the text by this many lines (down when positive).
     void ScrollLines(int lines);
     // The first visible line.
     int TopLine();
-    void SetScrollBars(TScrollStyle v) { scrollBars_ = v; }
-    void SetWordWrap(bool v) { wordWrap_ = v; }
+    void SetScrollBars(TScrollStyle v)
+    {
+        scrollBars_ = v;
+    }
+    void SetWordWrap(bool v)
+    {
+        wordWrap_ = v;
+    }
     void SetReadOnly(bool v);
-    void SetWantReturns(bool v) { wantReturns_ = v; }
+    void SetWantReturns(bool v)
+    {
+        wantReturns_ = v;
+    }
 
     TNotifyEvent OnChange;
 

@@ -18,37 +18,118 @@ class TMenuItem : public TComponent
     explicit TMenuItem(TComponent *owner);
     ~TMenuItem() override;
 
-    const std::wstring &Caption() const { return caption_; }
-    void SetCaption(const std::wstring &v) { caption_ = v; }
-    bool IsLine() const { return caption_ == L"-"; }
-    TShortCut ShortCut() const { return shortCut_; }
-    void SetShortCut(TShortCut v) { shortCut_ = v; }
-    bool Checked() const { return checked_; }
+    const std::wstring &Caption() const
+    {
+        return caption_;
+    }
+    void SetCaption(const std::wstring &v)
+    {
+        caption_ = v;
+    }
+    bool IsLine() const
+    {
+        return caption_ == L"-";
+    }
+    TShortCut ShortCut() const
+    {
+        return shortCut_;
+    }
+    void SetShortCut(TShortCut v)
+    {
+        shortCut_ = v;
+    }
+    bool Checked() const
+    {
+        return checked_;
+    }
     void SetChecked(bool v);
-    bool RadioItem() const { return radioItem_; }
-    void SetRadioItem(bool v) { radioItem_ = v; }
-    int GroupIndex() const { return groupIndex_; }
-    void SetGroupIndex(int v) { groupIndex_ = v; }
-    bool AutoCheck() const { return autoCheck_; }
-    void SetAutoCheck(bool v) { autoCheck_ = v; }
-    bool Default() const { return default_; }
-    void SetDefault(bool v) { default_ = v; }
-    bool Enabled() const { return enabled_; }
-    void SetEnabled(bool v) { enabled_ = v; }
-    bool Visible() const { return visible_; }
-    void SetVisible(bool v) { visible_ = v; }
-    int ImageIndex() const { return imageIndex_; }
-    void SetImageIndex(int v) { imageIndex_ = v; }
-    const std::wstring &Hint() const { return hint_; }
-    void SetHint(const std::wstring &v) { hint_ = v; }
+    bool RadioItem() const
+    {
+        return radioItem_;
+    }
+    void SetRadioItem(bool v)
+    {
+        radioItem_ = v;
+    }
+    int GroupIndex() const
+    {
+        return groupIndex_;
+    }
+    void SetGroupIndex(int v)
+    {
+        groupIndex_ = v;
+    }
+    bool AutoCheck() const
+    {
+        return autoCheck_;
+    }
+    void SetAutoCheck(bool v)
+    {
+        autoCheck_ = v;
+    }
+    bool Default() const
+    {
+        return default_;
+    }
+    void SetDefault(bool v)
+    {
+        default_ = v;
+    }
+    bool Enabled() const
+    {
+        return enabled_;
+    }
+    void SetEnabled(bool v)
+    {
+        enabled_ = v;
+    }
+    bool Visible() const
+    {
+        return visible_;
+    }
+    void SetVisible(bool v)
+    {
+        visible_ = v;
+    }
+    int ImageIndex() const
+    {
+        return imageIndex_;
+    }
+    void SetImageIndex(int v)
+    {
+        imageIndex_ = v;
+    }
+    const std::wstring &Hint() const
+    {
+        return hint_;
+    }
+    void SetHint(const std::wstring &v)
+    {
+        hint_ = v;
+    }
 
-    TAction *Action() const { return link_.Action(); }
-    void SetAction(TAction *action) { link_.SetAction(action); }
+    TAction *Action() const
+    {
+        return link_.Action();
+    }
+    void SetAction(TAction *action)
+    {
+        link_.SetAction(action);
+    }
 
     // --- sub-items (an item frees its sub-items with it)
-    size_t Count() const { return items_.size(); }
-    TMenuItem *Items(size_t index) const { return items_[index]; }
-    TMenuItem *Parent() const { return parent_; }
+    size_t Count() const
+    {
+        return items_.size();
+    }
+    TMenuItem *Items(size_t index) const
+    {
+        return items_[index];
+    }
+    TMenuItem *Parent() const
+    {
+        return parent_;
+    }
     void Add(TMenuItem *item);
     void Insert(size_t index, TMenuItem *item);
     void Remove(TMenuItem *item);
@@ -59,7 +140,10 @@ class TMenuItem : public TComponent
     TMenuItem *NewItem(const std::wstring &caption, TNotifyEvent onClick = {});
 
     // The command id the item has in a built menu.
-    UINT Command() const { return command_; }
+    UINT Command() const
+    {
+        return command_;
+    }
     TMenuItem *FindByCommand(UINT command);
     // Runs the linked action, else OnClick; flips an auto-check item first.
     void Click();

@@ -25,8 +25,7 @@ void TPanel::Paint(TCanvas &canvas)
     }
     RECT r = ClientRect();
     if (bevelOuter_ != TBevelCut::bvNone)
-        DrawEdge(canvas.Handle(), &r, bevelOuter_ == TBevelCut::bvRaised ? BDR_RAISEDINNER : BDR_SUNKENOUTER,
-                 BF_RECT);
+        DrawEdge(canvas.Handle(), &r, bevelOuter_ == TBevelCut::bvRaised ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
     if (!caption_.empty())
     {
         canvas.SetBrushClear(true);

@@ -16,9 +16,15 @@ class TPanel : public TControl
 {
   public:
     explicit TPanel(TComponent *owner);
-    std::wstring ClassName() const override { return L"TPanel"; }
+    std::wstring ClassName() const override
+    {
+        return L"TPanel";
+    }
 
-    TBevelCut BevelOuter() const { return bevelOuter_; }
+    TBevelCut BevelOuter() const
+    {
+        return bevelOuter_;
+    }
     void SetBevelOuter(TBevelCut v);
     // Painting of the panel's face; when set it replaces the bevel and caption.
     std::function<void(TComponent *sender, TCanvas &canvas)> OnPaint;

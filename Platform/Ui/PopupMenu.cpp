@@ -14,9 +14,8 @@ int showing = 0;
 
 HWND PopupWindow()
 {
-    static TUtilityWindow *wnd = new TUtilityWindow([](Rtl::WindowMessage &msg) {
-        msg.Result = DefWindowProcW(PopupWindow(), msg.Msg, msg.WParam, msg.LParam);
-    });
+    static TUtilityWindow *wnd = new TUtilityWindow(
+        [](Rtl::WindowMessage &msg) { msg.Result = DefWindowProcW(PopupWindow(), msg.Msg, msg.WParam, msg.LParam); });
     return wnd->Handle();
 }
 

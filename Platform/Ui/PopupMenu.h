@@ -16,14 +16,35 @@ class TPopupMenu : public TComponent
     explicit TPopupMenu(TComponent *owner);
     ~TPopupMenu() override;
 
-    TMenuItem *Items() const { return items_; }
-    TImageList *Images() const { return images_.Get(); }
-    void SetImages(TImageList *images) { images_ = images; }
-    bool AutoPopup() const { return autoPopup_; }
-    void SetAutoPopup(bool v) { autoPopup_ = v; }
+    TMenuItem *Items() const
+    {
+        return items_;
+    }
+    TImageList *Images() const
+    {
+        return images_.Get();
+    }
+    void SetImages(TImageList *images)
+    {
+        images_ = images;
+    }
+    bool AutoPopup() const
+    {
+        return autoPopup_;
+    }
+    void SetAutoPopup(bool v)
+    {
+        autoPopup_ = v;
+    }
     // The control whose context menu this is while it shows.
-    TComponent *PopupComponent() const { return popupComponent_.Get(); }
-    void SetPopupComponent(TComponent *c) { popupComponent_ = c; }
+    TComponent *PopupComponent() const
+    {
+        return popupComponent_.Get();
+    }
+    void SetPopupComponent(TComponent *c)
+    {
+        popupComponent_ = c;
+    }
 
     // Shows the menu at a screen point and runs the chosen item.
     void Popup(int x, int y);

@@ -15,11 +15,10 @@ struct KeyName
 };
 
 const KeyName keyNames[] = {
-    {VK_BACK, L"BkSp"},   {VK_TAB, L"Tab"},     {VK_ESCAPE, L"Esc"},   {VK_RETURN, L"Enter"},
-    {VK_SPACE, L"Space"}, {VK_PRIOR, L"PgUp"},  {VK_NEXT, L"PgDn"},    {VK_END, L"End"},
-    {VK_HOME, L"Home"},   {VK_LEFT, L"Left"},   {VK_UP, L"Up"},        {VK_RIGHT, L"Right"},
-    {VK_DOWN, L"Down"},   {VK_INSERT, L"Ins"},  {VK_DELETE, L"Del"},   {VK_OEM_PLUS, L"+"},
-    {VK_OEM_MINUS, L"-"}, {VK_OEM_COMMA, L","}, {VK_OEM_PERIOD, L"."}, {VK_OEM_2, L"/"},
+    {VK_BACK, L"BkSp"},  {VK_TAB, L"Tab"},     {VK_ESCAPE, L"Esc"},  {VK_RETURN, L"Enter"}, {VK_SPACE, L"Space"},
+    {VK_PRIOR, L"PgUp"}, {VK_NEXT, L"PgDn"},   {VK_END, L"End"},     {VK_HOME, L"Home"},    {VK_LEFT, L"Left"},
+    {VK_UP, L"Up"},      {VK_RIGHT, L"Right"}, {VK_DOWN, L"Down"},   {VK_INSERT, L"Ins"},   {VK_DELETE, L"Del"},
+    {VK_OEM_PLUS, L"+"}, {VK_OEM_MINUS, L"-"}, {VK_OEM_COMMA, L","}, {VK_OEM_PERIOD, L"."}, {VK_OEM_2, L"/"},
 };
 
 std::wstring KeyText(WORD key)

@@ -16,12 +16,21 @@ class TTimer : public TComponent
     explicit TTimer(TComponent *owner);
     ~TTimer() override;
 
-    bool Enabled() const { return enabled_; }
+    bool Enabled() const
+    {
+        return enabled_;
+    }
     void SetEnabled(bool v);
-    unsigned Interval() const { return interval_; }
+    unsigned Interval() const
+    {
+        return interval_;
+    }
     void SetInterval(unsigned ms);
     void SetOnTimer(TNotifyEvent handler);
-    bool Running() const { return running_; }
+    bool Running() const
+    {
+        return running_;
+    }
 
   private:
     void UpdateTimer();

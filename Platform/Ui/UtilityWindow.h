@@ -19,7 +19,10 @@ class TUtilityWindow
     TUtilityWindow(const TUtilityWindow &) = delete;
     TUtilityWindow &operator=(const TUtilityWindow &) = delete;
 
-    HWND Handle() const { return wnd_; }
+    HWND Handle() const
+    {
+        return wnd_;
+    }
     // The default window procedure's answer to the message.
     LRESULT DefaultResult(const Rtl::WindowMessage &msg) const
     {

@@ -18,8 +18,14 @@ template <class T> struct ComRelease
         if (p)
             p->Release();
     }
-    T **operator&() { return &p; }
-    T *operator->() const { return p; }
+    T **operator&()
+    {
+        return &p;
+    }
+    T *operator->() const
+    {
+        return p;
+    }
 };
 
 HBITMAP CreateDib32(int width, int height, void **bits)

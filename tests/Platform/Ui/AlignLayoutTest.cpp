@@ -49,8 +49,7 @@ TEST(AlignLayout, TypicalLayouts)
          {Item(TAlign::alBottom, {0, 200, 10, 220}), Item(TAlign::alBottom, {0, 280, 10, 300})},
          {{0, 260, 400, 280}, {0, 280, 400, 300}}},
         {"left pane, splitter, client",
-         {Item(TAlign::alLeft, {0, 0, 150, 10}), Item(TAlign::alLeft, {150, 0, 153, 10}),
-          Item(TAlign::alClient, {})},
+         {Item(TAlign::alLeft, {0, 0, 150, 10}), Item(TAlign::alLeft, {150, 0, 153, 10}), Item(TAlign::alClient, {})},
          {{0, 0, 150, 300}, {150, 0, 153, 300}, {153, 0, 400, 300}}},
         {"right buttons: the rightmost stays at the edge",
          {Item(TAlign::alRight, {300, 0, 324, 24}), Item(TAlign::alRight, {376, 0, 400, 24})},
@@ -62,9 +61,7 @@ TEST(AlignLayout, TypicalLayouts)
          {Item(TAlign::alLeft, {0, 0, 24, 24}, true, {1, 1, 1, 1}),
           Item(TAlign::alLeft, {30, 0, 54, 24}, true, {1, 1, 1, 1})},
          {{1, 1, 25, 299}, {27, 1, 51, 299}}},
-        {"client with margins",
-         {Item(TAlign::alClient, {}, true, {3, 3, 3, 3})},
-         {{3, 3, 397, 297}}},
+        {"client with margins", {Item(TAlign::alClient, {}, true, {3, 3, 3, 3})}, {{3, 3, 397, 297}}},
         {"an unaligned child keeps its place",
          {Item(TAlign::alNone, {5, 6, 7, 8}), Item(TAlign::alClient, {})},
          {{5, 6, 7, 8}, {0, 0, 400, 300}}},
@@ -77,8 +74,8 @@ TEST(AlignLayout, TypicalLayouts)
         std::vector<RECT> got = ComputeAlign(client, c.Items);
         ASSERT_EQ(got.size(), c.Expected.size()) << c.Name;
         for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_TRUE(Same(got[i], c.Expected[i])) << c.Name << " item " << i << ": " << Text(got[i]) << " expected "
-                                                     << Text(c.Expected[i]);
+            EXPECT_TRUE(Same(got[i], c.Expected[i]))
+                << c.Name << " item " << i << ": " << Text(got[i]) << " expected " << Text(c.Expected[i]);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <thread>
 
+#include "Platform/Debug/ExceptionCatcher.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/DelayedCall.h"
@@ -97,4 +98,19 @@ TEST_F(ApplicationTest, TitleIsTheApplicationWindowText)
     GetWindowTextW(Application().Handle(), buf, 64);
     EXPECT_STREQ(buf, L"Probe Title");
     EXPECT_EQ(FindWindowW(L"TApplication", L"Probe Title"), Application().Handle());
+}
+
+TEST_F(ApplicationTest, ExceptionRoutingReportsToTheCatcherFirst)
+{
+    std::vector<std::wstring> order;
+    Dbg::CatcherHooks hooks;
+    hooks.WriteErrorLog = [&](const std::wstring &) { order.push_back(L"log"); };
+    Dbg::InstallExceptionCatcher(hooks);
+    Application().OnException = [&](const void *sender, const std::exception_ptr &) {
+        order.push_back(sender == &Application() ? L"handler(app)" : L"handler");
+    };
+    Ui::CallDelayed(1, [] { throw Rtl::Exception(L"late"); });
+    TestSupport::WaitUntil([&] { return order.size() >= 2; }, 2000);
+    Dbg::UninstallExceptionCatcher();
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"log", L"handler(app)"}));
 }

@@ -16,8 +16,14 @@ std::vector<std::wstring> freed;
 class Probe : public TComponent
 {
   public:
-    Probe(TComponent *owner, std::wstring name) : TComponent(owner) { SetName(std::move(name)); }
-    ~Probe() override { freed.push_back(Name()); }
+    Probe(TComponent *owner, std::wstring name) : TComponent(owner)
+    {
+        SetName(std::move(name));
+    }
+    ~Probe() override
+    {
+        freed.push_back(Name());
+    }
     TComponent *lastRemoved = nullptr;
 
   protected:

@@ -13,8 +13,13 @@ namespace
 class TfrmProbe : public TForm
 {
   public:
-    explicit TfrmProbe(TComponent *owner) : TForm(owner) {}
-    std::wstring ClassName() const override { return L"TfrmProbe"; }
+    explicit TfrmProbe(TComponent *owner) : TForm(owner)
+    {
+    }
+    std::wstring ClassName() const override
+    {
+        return L"TfrmProbe";
+    }
 };
 
 } // namespace

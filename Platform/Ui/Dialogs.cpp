@@ -1,0 +1,99 @@
+#include "Platform/Ui/Dialogs.h"
+
+#include <commdlg.h>
+
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Form.h"
+
+namespace Ui
+{
+
+int MessageDlg(const std::wstring &text, UINT flags)
+{
+    return Application().ShowMessageBox(text, Application().Title(), flags);
+}
+
+void ShowMessage(const std::wstring &text)
+{
+    MessageDlg(text, MB_OK);
+}
+
+HWND DialogOwner(HWND owner)
+{
+    if (owner)
+        return owner;
+    if (TForm *f = Application().ActiveForm(); f && f->HandleAllocated())
+        return f->Handle();
+    return Application().Handle();
+}
+
+bool TOpenDialog::Execute(HWND owner)
+{
+    return Run(owner, false);
+}
+
+bool TSaveDialog::Execute(HWND owner)
+{
+    return Run(owner, true);
+}
+
+bool TOpenDialog::Run(HWND owner, bool save)
+{
+    std::wstring filter = Filter;
+    for (auto &ch : filter)
+        if (ch == L'|')
+            ch = L'\0';
+    filter.append(2, L'\0');
+    std::vector<wchar_t> buffer(65536, L'\0');
+    FileName.copy(buffer.data(), std::min(FileName.size(), buffer.size() - 1));
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = DialogOwner(owner);
+    ofn.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
+    ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
+    ofn.lpstrFile = buffer.data();
+    ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    ofn.lpstrInitialDir = InitialDir.empty() ? nullptr : InitialDir.c_str();
+    ofn.lpstrTitle = Title.empty() ? nullptr : Title.c_str();
+    ofn.lpstrDefExt = DefaultExt.empty() ? nullptr : DefaultExt.c_str();
+    ofn.Flags = Options;
+    BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    if (!ok)
+        return false;
+    FilterIndex = static_cast<int>(ofn.nFilterIndex);
+    Files.clear();
+    std::wstring first(buffer.data());
+    const wchar_t *next = buffer.data() + first.size() + 1;
+    if ((Options & OFN_ALLOWMULTISELECT) && *next)
+    {
+        std::wstring dir = first;
+        if (!dir.empty() && dir.back() != L'\\')
+            dir += L'\\';
+        for (; *next; next += wcslen(next) + 1)
+            Files.push_back(dir + next);
+        FileName = Files.front();
+    }
+    else
+    {
+        FileName = first;
+        Files.push_back(first);
+    }
+    return true;
+}
+
+bool TColorDialog::Execute(HWND owner)
+{
+    static COLORREF custom[16] = {};
+    CHOOSECOLORW cc{};
+    cc.lStructSize = sizeof(cc);
+    cc.hwndOwner = DialogOwner(owner);
+    cc.rgbResult = ColorToRGB(Color);
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (!ChooseColorW(&cc))
+        return false;
+    Color = static_cast<TColor>(cc.rgbResult);
+    return true;
+}
+
+} // namespace Ui

@@ -1,0 +1,58 @@
+#pragma once
+// Message boxes with the application's title over the main form, and the common dialogs.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Ui/Types.h"
+
+namespace Ui
+{
+
+// MessageBox with the application's title as caption and the main form as owner.
+int MessageDlg(const std::wstring &text, UINT flags);
+void ShowMessage(const std::wstring &text);
+
+// The open and save dialogs. Filter in the class library's form: "Text files|*.txt|All|*.*".
+class TOpenDialog
+{
+  public:
+    virtual ~TOpenDialog() = default;
+    std::wstring Title;
+    std::wstring Filter;
+    int FilterIndex = 1;
+    std::wstring FileName;
+    std::wstring InitialDir;
+    std::wstring DefaultExt;
+    DWORD Options = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+    // With OFN_ALLOWMULTISELECT: every chosen file with its full path.
+    std::vector<std::wstring> Files;
+    // Shows the dialog over owner (null: the active form). True when the user chose.
+    virtual bool Execute(HWND owner = nullptr);
+
+  protected:
+    bool Run(HWND owner, bool save);
+};
+
+class TSaveDialog : public TOpenDialog
+{
+  public:
+    TSaveDialog()
+    {
+        Options |= OFN_OVERWRITEPROMPT;
+    }
+    bool Execute(HWND owner = nullptr) override;
+};
+
+class TColorDialog
+{
+  public:
+    TColor Color = clBlack;
+    bool Execute(HWND owner = nullptr);
+};
+
+// The owner of a dialog that names none: the active form, else the application window.
+HWND DialogOwner(HWND owner);
+
+} // namespace Ui

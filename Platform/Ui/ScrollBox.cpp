@@ -1,0 +1,149 @@
+#include "Platform/Ui/ScrollBox.h"
+
+#include <algorithm>
+
+namespace Ui
+{
+
+TScrollBox::TScrollBox(TComponent *owner) : TControl(owner)
+{
+    SetBounds(0, 0, 185, 41);
+}
+
+void TScrollBox::CreateParams(TCreateParams &p)
+{
+    TControl::CreateParams(p);
+    p.Style |= WS_VSCROLL;
+    if (border_)
+        p.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+int TScrollBox::VisibleHeight()
+{
+    return TControl::ClientRect().bottom;
+}
+
+RECT TScrollBox::ClientRect()
+{
+    RECT r = TControl::ClientRect();
+    OffsetRect(&r, 0, -pos_);
+    return r;
+}
+
+int TScrollBox::ContentHeight()
+{
+    int bottom = 0;
+    for (size_t i = 0; i < ControlCount(); ++i)
+    {
+        TControl *c = Controls(i);
+        if (c->Visible())
+            bottom =
+                std::max(bottom, c->Top() + c->Height() + pos_ + (c->AlignWithMargins() ? c->Margins().Bottom : 0));
+    }
+    return bottom;
+}
+
+void TScrollBox::SetVertPosition(int pos)
+{
+    int maxPos = std::max(0, ContentHeight() - VisibleHeight());
+    pos = std::clamp(pos, 0, maxPos);
+    if (pos == pos_)
+        return;
+    int delta = pos - pos_;
+    pos_ = pos;
+    DisableAlign();
+    for (size_t i = 0; i < ControlCount(); ++i)
+    {
+        TControl *c = Controls(i);
+        if (c->Align() == TAlign::alNone)
+            c->SetBounds(c->Left(), c->Top() - delta, c->Width(), c->Height());
+    }
+    EnableAlign();
+    Realign();
+    UpdateRange();
+    Invalidate();
+}
+
+void TScrollBox::UpdateRange()
+{
+    if (!HandleAllocated() || updating_)
+        return;
+    updating_ = true;
+    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
+    int content = ContentHeight();
+    int page = VisibleHeight();
+    si.nMax = content > page ? content - 1 : 0;
+    si.nPage = content > page ? static_cast<UINT>(page) : 0;
+    si.nPos = pos_;
+    SetScrollInfo(Handle(), SB_VERT, &si, TRUE);
+    updating_ = false;
+    if (pos_ > std::max(0, content - page))
+        SetVertPosition(std::max(0, content - page));
+}
+
+void TScrollBox::AlignDone()
+{
+    UpdateRange();
+}
+
+void TScrollBox::Resize()
+{
+    UpdateRange();
+    TControl::Resize();
+}
+
+void TScrollBox::WndProc(Rtl::WindowMessage &msg)
+{
+    switch (msg.Msg)
+    {
+    case WM_VSCROLL: {
+        int line = 16, page = std::max(1, VisibleHeight() - line);
+        int pos = pos_;
+        switch (LOWORD(msg.WParam))
+        {
+        case SB_LINEUP:
+            pos -= line;
+            break;
+        case SB_LINEDOWN:
+            pos += line;
+            break;
+        case SB_PAGEUP:
+            pos -= page;
+            break;
+        case SB_PAGEDOWN:
+            pos += page;
+            break;
+        case SB_TOP:
+            pos = 0;
+            break;
+        case SB_BOTTOM:
+            pos = ContentHeight();
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+            SCROLLINFO si{sizeof(si), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+            GetScrollInfo(Handle(), SB_VERT, &si);
+            pos = si.nTrackPos;
+            break;
+        }
+        }
+        SetVertPosition(pos);
+        return;
+    }
+    case WM_MOUSEWHEEL: {
+        bool handled = false;
+        if (OnMouseWheel && EventsAllowed())
+        {
+            POINT p{static_cast<short>(LOWORD(msg.LParam)), static_cast<short>(HIWORD(msg.LParam))};
+            OnMouseWheel(this, KeyboardShiftState(), GET_WHEEL_DELTA_WPARAM(msg.WParam), p, handled);
+        }
+        if (!handled)
+            SetVertPosition(pos_ - GET_WHEEL_DELTA_WPARAM(msg.WParam) / WHEEL_DELTA * 48);
+        msg.Result = 1;
+        return;
+    }
+    }
+    TControl::WndProc(msg);
+}
+
+} // namespace Ui

@@ -1,0 +1,45 @@
+#pragma once
+// A container that scrolls its children vertically when they reach below its client area.
+#include "Platform/Ui/Control.h"
+
+namespace Ui
+{
+
+class TScrollBox : public TControl
+{
+  public:
+    explicit TScrollBox(TComponent *owner);
+    std::wstring ClassName() const override
+    {
+        return L"TScrollBox";
+    }
+
+    int VertPosition() const
+    {
+        return pos_;
+    }
+    void SetVertPosition(int pos);
+    // The height of the content (the lowest child's bottom at position 0).
+    int ContentHeight();
+    RECT ClientRect() override;
+    void SetBorderSingle(bool v)
+    {
+        border_ = v;
+    }
+
+  protected:
+    void CreateParams(TCreateParams &params) override;
+    void WndProc(Rtl::WindowMessage &msg) override;
+    void AlignDone() override;
+    void Resize() override;
+
+  private:
+    void UpdateRange();
+    int VisibleHeight();
+
+    int pos_ = 0;
+    bool border_ = true;
+    bool updating_ = false;
+};
+
+} // namespace Ui

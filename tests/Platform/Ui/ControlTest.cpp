@@ -1,0 +1,150 @@
+#include "Platform/Ui/DragDrop.h"
+#include "Platform/Ui/Form.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/Splitter.h"
+#include "tests/Platform/Ui/UiFixture.h"
+
+using namespace Ui;
+
+using ControlTest = UiTest;
+
+TEST_F(ControlTest, AlignFollowsTheParentsSizeAndWaitsWhileSuspended)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(TBorderStyle::bsNone);
+    form.SetBounds(0, 0, 400, 300);
+    auto *top = Own<TPanel>(&form);
+    top->SetParent(&form);
+    top->SetHeight(26);
+    top->SetAlign(TAlign::alTop);
+    auto *main = Own<TPanel>(&form);
+    main->SetParent(&form);
+    main->SetAlign(TAlign::alClient);
+    auto *right = Own<TPanel>(&form);
+    right->SetParent(top);
+    right->SetWidth(24);
+    right->SetAlign(TAlign::alRight);
+    form.Show();
+    EXPECT_EQ(top->Width(), 400);
+    EXPECT_EQ(main->Top(), 26);
+    EXPECT_EQ(main->Height(), 274);
+    EXPECT_EQ(right->Left(), 376);
+
+    form.SetBounds(0, 0, 500, 200);
+    EXPECT_EQ(main->Width(), 500);
+    EXPECT_EQ(main->Height(), 174);
+    EXPECT_EQ(right->Left(), 476);
+
+    form.DisableAlign();
+    top->SetHeight(40);
+    EXPECT_EQ(main->Top(), 26);
+    form.EnableAlign();
+    EXPECT_EQ(main->Top(), 40);
+
+    top->Hide();
+    EXPECT_EQ(main->Top(), 0);
+}
+
+TEST_F(ControlTest, FreeingAChildEarlyAndParentFreesChildren)
+{
+    TForm form(nullptr);
+    auto *panel = Own<TPanel>(&form);
+    panel->SetParent(&form);
+    auto *inner = Own<TPanel>(&form);
+    inner->SetParent(panel);
+    form.Show();
+    HWND innerWnd = inner->Handle();
+    ComponentRef<TPanel> innerRef(inner);
+    size_t before = form.ComponentCount();
+    delete panel;
+    EXPECT_EQ(innerRef.Get(), nullptr);
+    EXPECT_FALSE(IsWindow(innerWnd));
+    EXPECT_EQ(form.ComponentCount(), before - 2);
+    EXPECT_EQ(form.ControlCount(), 0u);
+}
+
+TEST_F(ControlTest, SplitterResizesTheControlBeforeIt)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(TBorderStyle::bsNone);
+    form.SetBounds(0, 0, 400, 300);
+    auto *left = Own<TPanel>(&form);
+    left->SetParent(&form);
+    left->SetWidth(150);
+    left->SetAlign(TAlign::alLeft);
+    auto *splitter = Own<TSplitter>(&form);
+    splitter->SetParent(&form);
+    splitter->SetLeft(200);
+    splitter->SetAlign(TAlign::alLeft);
+    splitter->SetMinSize(40);
+    auto *client = Own<TPanel>(&form);
+    client->SetParent(&form);
+    client->SetAlign(TAlign::alClient);
+    form.Show();
+    EXPECT_EQ(splitter->ResizeControl(), left);
+    EXPECT_EQ(splitter->MoveBy(50), 200);
+    EXPECT_EQ(client->Left(), 203);
+    EXPECT_EQ(splitter->MoveBy(-500), 40);
+    int asked = 0;
+    splitter->OnCanResize = [&](TComponent *, int &, bool &accept) {
+        ++asked;
+        accept = false;
+    };
+    EXPECT_EQ(splitter->MoveBy(10), -1);
+    EXPECT_EQ(left->Width(), 40);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(ControlTest, DragAndDropBetweenControls)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(TBorderStyle::bsNone);
+    form.SetBounds(50, 50, 400, 200);
+    auto *source = Own<TPanel>(&form);
+    source->SetParent(&form);
+    source->SetBounds(0, 0, 100, 100);
+    auto *target = Own<TPanel>(&form);
+    target->SetParent(&form);
+    target->SetBounds(200, 0, 100, 100);
+    form.Show();
+
+    std::vector<std::wstring> events;
+    source->OnMouseDown = [&](TComponent *, TMouseButton, TShiftState, int, int) { source->BeginDrag(false, 5); };
+    target->OnDragOver = [&](TComponent *, TComponent *src, int, int, TDragState state, bool &accept) {
+        accept = src == source;
+        events.push_back(state == TDragState::dsDragEnter   ? L"enter"
+                         : state == TDragState::dsDragLeave ? L"leave"
+                                                            : L"over");
+    };
+    TComponent *dropSource = nullptr;
+    POINT dropAt{};
+    target->OnDragDrop = [&](TComponent *, TComponent *src, int x, int y) {
+        dropSource = src;
+        dropAt = {x, y};
+    };
+    TComponent *endTarget = reinterpret_cast<TComponent *>(1);
+    source->OnEndDrag = [&](TComponent *, TComponent *t, int, int) { endTarget = t; };
+
+    HWND s = source->Handle();
+    // Below the threshold: no drag, and the end comes with no target.
+    SendMessageW(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    SendMessageW(s, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(12, 12));
+    EXPECT_FALSE(TDragManager::Started());
+    SendMessageW(s, WM_LBUTTONUP, 0, MAKELPARAM(12, 12));
+    EXPECT_EQ(endTarget, nullptr);
+    EXPECT_TRUE(events.empty());
+
+    // A real drag onto the target (x = 250 in the source's coordinates is inside the target).
+    SendMessageW(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    SendMessageW(s, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 10));
+    EXPECT_TRUE(TDragManager::Started());
+    SendMessageW(s, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(250, 20));
+    SendMessageW(s, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(260, 30));
+    SendMessageW(s, WM_LBUTTONUP, 0, MAKELPARAM(260, 30));
+    EXPECT_EQ(events, (std::vector<std::wstring>{L"enter", L"over", L"over"}));
+    EXPECT_EQ(dropSource, source);
+    EXPECT_EQ(dropAt.x, 60);
+    EXPECT_EQ(dropAt.y, 30);
+    EXPECT_EQ(endTarget, target);
+    EXPECT_EQ(TDragManager::Source(), nullptr);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Pictures of our own windows for a look by eye: a window rendered into a 32-bpp image and
+// written as PNG.
+#include <windows.h>
+
+#include <string>
+
+namespace TestSupport
+{
+
+// The folder "screenshots" beside the folder of the test exe (made when missing), with a
+// trailing backslash.
+std::wstring ScreenshotFolder();
+// Writes the window with its children to fileName as PNG. False on failure.
+bool SaveWindowPng(HWND wnd, const std::wstring &fileName);
+// SaveWindowPng into ScreenshotFolder() under name (".png" added).
+bool SaveScreenshot(HWND wnd, const std::wstring &name);
+
+} // namespace TestSupport
