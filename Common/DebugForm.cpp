@@ -11,7 +11,6 @@ namespace
 {
 
 Ui::ComponentRef<TDebugForm> debugForm;
-std::wstring logBaseName = L"zivuvuru";
 
 bool FileExists(const std::wstring &path)
 {
@@ -137,11 +136,6 @@ std::wstring FilterLogLines(const Rtl::StringList &lines, const std::wstring &fi
     return result;
 }
 
-void SetDebugLogBaseName(const std::wstring &baseName)
-{
-    logBaseName = baseName;
-}
-
 TDebugForm *DebugForm()
 {
     return debugForm.Get();
@@ -160,7 +154,7 @@ void ShowDebugWindow()
             debugForm = Ui::Own<TDebugForm>(&Ui::Application());
         TDebugForm *form = debugForm.Get();
         XLog::SaveAllLogs(false);
-        form->LoadLogs(XLog::GetLogFolder(), logBaseName);
+        form->LoadLogs(XLog::GetLogFolder(), GetLogFileBaseName());
         form->Show();
         form->ScrollToEnd();
         if (form->Showing())

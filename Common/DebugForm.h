@@ -47,7 +47,5 @@ std::wstring FilterLogLines(const Rtl::StringList &lines, const std::wstring &fi
 
 // Makes the window when missing, reloads the main log and shows it in front. Main thread.
 void ShowDebugWindow();
-// The base name of the program's main log: "zivuvuru" (the default) or "folder".
-void SetDebugLogBaseName(const std::wstring &baseName);
 // The window once made, else null.
 TDebugForm *DebugForm();

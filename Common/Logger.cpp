@@ -636,6 +636,13 @@ void SetLogFileBaseName(const std::wstring &baseName)
     st.baseName = baseName;
 }
 
+std::wstring GetLogFileBaseName()
+{
+    auto &st = State();
+    Rtl::LockGuard guard(st.lock);
+    return st.baseName;
+}
+
 bool IsDebugMode()
 {
     auto &st = State();

@@ -80,6 +80,7 @@ void StartLogger(const std::wstring &logFolder);
 // The file names of the logs: "<base>.log" and "<base>_error.log"; "zivuvuru" unless start-up sets
 // another (the folder-menu program: "folder") before StartLogger.
 void SetLogFileBaseName(const std::wstring &baseName);
+std::wstring GetLogFileBaseName();
 // True when "c:\debug.log.pc" exists; tested once per process.
 bool IsDebugMode();
 // Shows the debug log window; called on the main thread for each new error line in debug mode.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Common/CombinedCaptions.h"
+#include "Common/DebugForm.h"
 #include "Common/CommandLine.h"
 #include "Common/GlobalErrorForm.h"
 #include "Common/Settings.h"
@@ -542,6 +543,7 @@ void RunProgram()
 {
     CurrentProgramIndex = ixZivuvuru;
     SetLogFileBaseName(L"zivuvuru");
+    SetDebugWindowProc(&ShowDebugWindow);
     std::wstring first = FirstArgument();
     if (IsMaintenanceSwitch(first))
     {

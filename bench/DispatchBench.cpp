@@ -134,7 +134,8 @@ int main()
     std::wstring cmd = L"\"" + std::wstring(self) + L"\" sender " +
                        std::to_wstring(reinterpret_cast<uintptr_t>(target)) + L" " +
                        std::to_wstring(reinterpret_cast<uintptr_t>(echo)) + L" \"" + folder + L"\"";
-    STARTUPINFOW si{sizeof(si)};
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return 1;

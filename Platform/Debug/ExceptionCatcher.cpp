@@ -132,6 +132,7 @@ void InstallExceptionCatcher(CatcherHooks hooks)
     {
         previousFilter = SetUnhandledExceptionFilter(CatchStructuredException);
         previousTerminate = std::set_terminate(OnTerminate);
+        Rtl::SetThreadExceptionHook([](const std::exception_ptr &e) { CatchThreadException(e); });
         installed = true;
     }
 }
@@ -142,6 +143,7 @@ void UninstallExceptionCatcher()
     {
         SetUnhandledExceptionFilter(previousFilter);
         std::set_terminate(previousTerminate);
+        Rtl::SetThreadExceptionHook(nullptr);
         installed = false;
     }
     std::lock_guard<std::mutex> g(hooksMutex);

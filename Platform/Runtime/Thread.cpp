@@ -153,6 +153,29 @@ bool CheckSynchronize()
     }
 }
 
+namespace
+{
+std::mutex hookMutex;
+std::function<void(const std::exception_ptr &)> threadExceptionHook;
+} // namespace
+
+void SetThreadExceptionHook(std::function<void(const std::exception_ptr &)> hook)
+{
+    std::lock_guard<std::mutex> g(hookMutex);
+    threadExceptionHook = std::move(hook);
+}
+
+void Thread::OnThreadException()
+{
+    std::function<void(const std::exception_ptr &)> hook;
+    {
+        std::lock_guard<std::mutex> g(hookMutex);
+        hook = threadExceptionHook;
+    }
+    if (hook)
+        hook(std::current_exception());
+}
+
 Thread::Thread()
 {
     unsigned id = 0;

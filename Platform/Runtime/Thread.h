@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 
 #include "Platform/Runtime/Handles.h"
@@ -34,6 +35,9 @@ bool CheckSynchronize();
 // object installs a post to its own window.
 void SetSynchronizeWakeup(std::function<void()> wakeup);
 
+// Where exceptions that end a worker thread go (the program's exception catcher). Null: dropped.
+void SetThreadExceptionHook(std::function<void(const std::exception_ptr &)> hook);
+
 class Thread
 {
   public:
@@ -58,8 +62,9 @@ class Thread
 
   protected:
     virtual void Execute() = 0;
-    // Called on the thread after Execute when it left by an exception; the default swallows it.
-    virtual void OnThreadException() {}
+    // Called on the thread (inside the catch) when Execute left by an exception; the default hands
+    // the exception to the process-wide thread-exception hook.
+    virtual void OnThreadException();
 
   private:
     static unsigned __stdcall Entry(void *self);
