@@ -1,0 +1,205 @@
+#pragma once
+// What the main program's windows share: the record binding a tab to its explorer pane, the grid,
+// left-pane and view-style enumerations, the conversions between view styles and the shell list
+// view's view codes, the sort-column texts, the main program's "settings.ini" and the start and stop
+// of the program's system state.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+namespace Ui
+{
+class TPanel;
+}
+class TfrmTabs;
+class TJvTabBarItem;
+class TZivuvuruInstance;
+
+// A cell of a workspace's 2x2 grid; gpInvalid means none.
+enum TGridPosition : uint8_t
+{
+    gpInvalid,
+    gpLeftTop,
+    gpLeftBottom,
+    gpRightTop,
+    gpRightBottom,
+};
+
+// What a section of a workspace's left pane shows.
+enum TLeftMenuMode : uint8_t
+{
+    lmNone,
+    lmFavorites,
+    lmTree,
+    lmRecent,
+};
+
+enum TZivuvuruViewStyle : uint8_t
+{
+    esUnknown,
+    esLargeIcons,
+    esMediumIcons,
+    esSmallIcons,
+    esThumbnails,
+    esIcons,
+    esList,
+    esDetails,
+    esTiles,
+    esContent,
+    esAuto,
+};
+
+// A set of view styles, one bit per ordinal (16 bits, so ordinals 0 to 15).
+class TZivuvuruViewStyles
+{
+  public:
+    constexpr TZivuvuruViewStyles() = default;
+    constexpr TZivuvuruViewStyles(std::initializer_list<TZivuvuruViewStyle> styles)
+    {
+        for (TZivuvuruViewStyle s : styles)
+            Include(s);
+    }
+    constexpr bool Contains(TZivuvuruViewStyle style) const
+    {
+        return style < 16 && ((bits_ >> style) & 1u) != 0;
+    }
+    constexpr void Include(TZivuvuruViewStyle style)
+    {
+        if (style < 16)
+            bits_ = static_cast<uint16_t>(bits_ | (1u << style));
+    }
+    constexpr void Exclude(TZivuvuruViewStyle style)
+    {
+        if (style < 16)
+            bits_ = static_cast<uint16_t>(bits_ & ~(1u << style));
+    }
+    constexpr bool Empty() const
+    {
+        return bits_ == 0;
+    }
+    constexpr uint16_t Bits() const
+    {
+        return bits_;
+    }
+    friend constexpr bool operator==(TZivuvuruViewStyles, TZivuvuruViewStyles) = default;
+
+  private:
+    uint16_t bits_ = 0;
+};
+
+// The record of one tab. The tab set creates it with the tab and keeps it in the tab item's data;
+// once a pane is bound (ZivuvuruInstance set) the pane owns it and frees it with itself.
+class TTabZivuvuruBrige
+{
+  public:
+    Ui::TPanel *Panel = nullptr;                   // host panel of the tab's explorer pane
+    TfrmTabs *FormTabs = nullptr;                  // the tab set that owns the tab
+    TJvTabBarItem *Tab = nullptr;                  // the tab item; its data points back here
+    TZivuvuruInstance *ZivuvuruInstance = nullptr; // null until the tab is first shown
+    std::wstring InitCaptionTab;                   // caption shown before the pane exists
+    std::wstring InitPath;                         // folder the pane opens when it is created
+};
+
+// Settings of "settings.ini", section [General], named by their keys.
+extern int DefaultViewStyle; // a view code; -666 until the first start imported one
+extern std::wstring DefaultSortColumn;
+extern int FavoritesShowing; // read only: its being non-zero is the default of ShowLeftPane
+extern int FavoritesWidth;
+extern int DefaultWidth;
+extern int DefaultHeight;
+extern uint8_t NewTabButton; // 0: the new-tab button opens an empty tab, 1: a copy of the current one
+extern bool DefaultShowHiddenFiles;
+extern bool AllowDynamicResize;
+extern bool UseEverythingSearchEngine;
+extern bool CloseTabsOnDoubleClick;
+extern bool GroupWorkspacesInTaskbar;
+extern bool ShowItemsInBuildInFavorites;
+extern bool SelectTabsOnScroll;
+extern bool UseOldSchoolShortcuts;
+extern bool ShowLeftPane;
+extern bool ShowFavorite;
+extern bool ShowTree;
+extern bool ShowRecent;
+extern int LeftMenuHeightDefault2;
+extern int LeftMenuHeightDefault3_1;
+extern int LeftMenuHeightDefault3_3;
+extern bool HintWorkspace;
+extern bool HintSplit;
+extern bool HintFind;
+extern bool HintFavorite;
+extern bool HintFilter;
+extern bool HintOptions;
+extern TZivuvuruViewStyles ListView; // the styles a pane's view menu offers
+
+// Section [Buttons]: which toolbar buttons show.
+struct TButtonSettings
+{
+    // Buttons of each explorer pane.
+    bool Up = true;
+    bool Back = true;
+    bool Forward = false;
+    bool Copy = true;
+    bool Cut = true;
+    bool Paste = true;
+    bool Delete = true;
+    bool Refresh = true;
+    bool ListView = true;
+    bool Filters = true;
+    bool More = true;
+    // Buttons of each tab set.
+    bool NewTab = true;
+    bool CloseAll = true;
+    bool Workspaces = true;
+    bool VertSplit = true;
+    bool HorzSplit = true;
+};
+extern TButtonSettings Buttons;
+
+// Never stored: the shell's setting that shows file name extensions (read at every start), and
+// whether Windows is Vista or later (set by LoadSettings; true before).
+extern bool ShowExtensions;
+extern bool IsVistaOrLater;
+
+// The user's Links folder (the first-run favourites of the folder menu come from it) and the
+// folder-menu configuration folder, both set by InitSystem.
+extern std::wstring LinksFolder;
+extern std::wstring FolderConfigurationFolder;
+
+bool IsViewStyleSupporting(TZivuvuruViewStyle style);
+int ConvertFromViewStyle(TZivuvuruViewStyle style);
+TZivuvuruViewStyle ConvertToViewStyle(int code);
+// The sort text of a column (0 name, 1 date modified, 2 type, 3 size) as the shell list view takes it.
+std::wstring SortColumnToString(int column, bool direction);
+
+// Reads "settings.ini" from ZivuvuruConfigurationFolder and completes the defaults and derived values.
+void LoadSettings();
+// Writes every setting to "settings.ini" in ZivuvuruConfigurationFolder through the crash-safe save.
+void SaveSettings();
+// First start: takes the default view and hidden-files setting from Windows' file manager. True when
+// a default view was taken.
+bool ImportWindowsSettings();
+// Fills DefaultWidth/DefaultHeight and the left-pane heights where they are still 0, for a primary
+// monitor of the given width.
+void ApplyDefaultSizes(int primaryMonitorWidth);
+
+// The program's start and end of its system state, called once each by start-up and shutdown.
+void InitSystem();
+void DeInitSystem();
+
+// For tests: the Windows version the decisions follow, the registry key read in place of
+// HKCU "Software\Microsoft\Windows\CurrentVersion\Explorer", the shell's settings, and the defaults.
+namespace ZivuvuruCommonTesting
+{
+// major 0 goes back to the running system's version.
+void SetWindowsVersion(DWORD major, DWORD minor);
+// A key below HKEY_CURRENT_USER; empty goes back to the real one.
+void SetExplorerKey(const std::wstring &key);
+// Answers the shell's GetSetting (1 hidden files, 2 extensions); null goes back to the shell.
+using ShellSettingReader = std::function<HRESULT(int setting, bool &value)>;
+void SetShellSettingReader(ShellSettingReader reader);
+// Every setting back to its value before any load.
+void ResetSettings();
+} // namespace ZivuvuruCommonTesting
