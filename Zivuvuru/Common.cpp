@@ -762,8 +762,9 @@ void InitSystem()
     LoadSettings();
     LoadFolderSettings();
 
+    // The registered message passes the filter only at the message window, once that exists
+    // (start-up); dropped files and their data go to every workspace window.
     RegisterZivuvuruMessage();
-    XSystem::ChangeWindowMessageFilter(WM_ZIVUVURU_FOLDER, MsgFltAdd);
     XSystem::ChangeWindowMessageFilter(WM_DROPFILES, MsgFltAdd);
     XSystem::ChangeWindowMessageFilter(WmCopyGlobalData, MsgFltAdd);
 

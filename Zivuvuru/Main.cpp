@@ -131,7 +131,7 @@ bool GetParam(LPARAM lParam, std::wstring &param)
     return !param.empty();
 }
 
-LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_ZIVUVURU_FOLDER && message != 0)
     {
@@ -579,7 +579,8 @@ void RunProgram()
         {
             app.SetShowMainForm(false);
             app.SetMainFormOnTaskBar(false);
-            app.SetMainForm(Ui::Own<TQuorvelle_Zivuvuru_Main_Form>(&app, &app, true));
+            app.SetMainForm(Ui::Own<TQuorvelle_Zivuvuru_Main_Form>(&app, true));
+            app.MainForm()->Handle();
             app.Run();
             finish();
             return;
@@ -608,7 +609,8 @@ void RunProgram()
         app.SetMainFormOnTaskBar(false);
         app.SetHintShortCuts(false);
         app.SetTitle(L"Quorvelle Zivuvuru");
-        app.SetMainForm(Ui::Own<TQuorvelle_Zivuvuru_Main_Form>(&app, &app, false));
+        app.SetMainForm(Ui::Own<TQuorvelle_Zivuvuru_Main_Form>(&app, false));
+        app.MainForm()->Handle(); // hidden, but its window takes WM_CLOSE
         messageWindow = app.AllocateHWnd([h = handler.get()](Rtl::WindowMessage &msg) { h->HandleMessage(msg); });
         MessageWindowHandle = messageWindow;
         // Only the message window takes the registered message from less privileged senders.

@@ -133,9 +133,6 @@ TEST_F(Program, FirstInstancePublishesItsWindowAndEndsCleanlyOnWmDestroy)
 {
     HWND window = StartFirst();
     ASSERT_NE(window, nullptr) << "no message window published";
-    wchar_t cls[64] = {};
-    GetClassNameW(FindWindowW(L"TQuorvelle_Zivuvuru_Main_Form", nullptr), cls, 64);
-    EXPECT_STREQ(cls, L"TQuorvelle_Zivuvuru_Main_Form");
 
     std::wstring log = ShutDownAndReadLog(window);
     EXPECT_FALSE(MappingExists()) << "the mapping must be released";
@@ -212,4 +209,15 @@ TEST_F(Program, RestartTakesTheMappingOver)
     EXPECT_TRUE(Ended(restarted));
     PostMessageW(window, WM_DESTROY, 0, 0);
     EXPECT_TRUE(Ended(old));
+}
+
+TEST_F(Program, WmCloseToTheHiddenMainFormEndsTheProgram)
+{
+    HWND window = StartFirst();
+    ASSERT_NE(window, nullptr);
+    HWND form = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (form = FindWindowW(L"TQuorvelle_Zivuvuru_Main_Form", nullptr)) != nullptr; }));
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(Ended(first));
+    EXPECT_FALSE(MappingExists());
 }
