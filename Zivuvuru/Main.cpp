@@ -342,30 +342,32 @@ std::wstring OwnProgramPath()
     return std::wstring(buf, n);
 }
 
+struct MonitorSearch
+{
+    HMONITOR target;
+    int index = 0;
+    int found = 0;
+};
+
+BOOL CALLBACK FindMonitorIndex(HMONITOR m, HDC, LPRECT, LPARAM data)
+{
+    auto *s = reinterpret_cast<MonitorSearch *>(data);
+    if (m == s->target)
+    {
+        s->found = s->index;
+        return FALSE;
+    }
+    ++s->index;
+    return TRUE;
+}
+
 // The class library's index (from 0) of the monitor nearest to the mouse cursor.
 int MonitorIndexUnderCursor()
 {
     POINT pt{};
     GetCursorPos(&pt);
-    struct Search
-    {
-        HMONITOR target;
-        int index = 0;
-        int found = 0;
-    } search{MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST)};
-    EnumDisplayMonitors(
-        nullptr, nullptr,
-        [](HMONITOR m, HDC, LPRECT, LPARAM data) -> BOOL {
-            auto *s = reinterpret_cast<Search *>(data);
-            if (m == s->target)
-            {
-                s->found = s->index;
-                return FALSE;
-            }
-            ++s->index;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    MonitorSearch search{MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST)};
+    EnumDisplayMonitors(nullptr, nullptr, &FindMonitorIndex, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
