@@ -294,6 +294,12 @@ namespace
 
 constexpr wchar_t RunTag[] = L"Zivuvuru.Main.RunProgram";
 
+// The COM class objects this process registers when started as a server.
+int RegisteredClassObjects()
+{
+    return 0;
+}
+
 // The hidden main form: never shown; WM_CLOSE ends the program (or the AutoPlay server's loop).
 class TQuorvelle_Zivuvuru_Main_Form : public Ui::TForm
 {
@@ -579,11 +585,18 @@ void RunProgram()
         InitSystem();
         if (first == L"-Embedding")
         {
-            app.SetShowMainForm(false);
-            app.SetMainFormOnTaskBar(false);
-            app.SetMainForm(Ui::Own<TQuorvelle_Zivuvuru_Main_Form>(&app, true));
-            app.MainForm()->Handle();
-            app.Run();
+            // The COM server run. With no class object registered there is nothing to serve and
+            // nothing would ever end the loop, so the process ends at once.
+            if (RegisteredClassObjects() > 0)
+            {
+                app.SetShowMainForm(false);
+                app.SetMainFormOnTaskBar(false);
+                app.SetMainForm(Ui::Own<TQuorvelle_Zivuvuru_Main_Form>(&app, true));
+                app.MainForm()->Handle();
+                app.Run();
+            }
+            else
+                XLog::Info(RunTag, L"-Embedding without class objects");
             finish();
             return;
         }

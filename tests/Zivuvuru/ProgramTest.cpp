@@ -221,3 +221,13 @@ TEST_F(Program, WmCloseToTheHiddenMainFormEndsTheProgram)
     EXPECT_TRUE(Ended(first));
     EXPECT_FALSE(MappingExists());
 }
+
+TEST_F(Program, SwitchesThatDoNotStartTheProgramEndAtOnce)
+{
+    for (const wchar_t *args : {L"-Embedding", L"/update", L"/uninstall"})
+    {
+        HANDLE p = Start(args);
+        EXPECT_TRUE(Ended(p)) << args;
+        EXPECT_FALSE(MappingExists()) << args;
+    }
+}
