@@ -27,16 +27,31 @@ std::wstring GlobalErrorLogName()
 
 void SaveGlobalErrorState(const std::exception_ptr &e)
 {
-    std::wstring message = Rtl::ExceptionMessage(e);
-    XLog::Error(L"SaveGlobalErrorState", message, Rtl::ExceptionClassName(e));
-    if (XLog::GetLogFolder().empty())
-        return;
-    Rtl::StringList lines;
-    lines.Add(Rtl::DateTimeToStr(Rtl::Now()) + L": " + Rtl::ExceptionClassName(e) + L": " + message);
-    Dbg::CallStack stack = Dbg::CaptureCallStack(1);
-    for (const auto &f : stack.frames)
-        lines.Add(f);
-    XLog::SaveLogToFileExt(GlobalErrorLogName(), lines, false);
+    try
+    {
+        std::wstring message = Rtl::ExceptionMessage(e);
+        Dbg::CallStack stack = Dbg::CaptureCallStack(1);
+        std::wstring stackText;
+        for (const auto &f : stack.frames)
+            stackText += (stackText.empty() ? L"" : L"; ") + f;
+        XLog::Error(L"SaveGlobalErrorState", L"Global error: " + message, stackText, GetLastError());
+        if (XLog::GetLogFolder().empty())
+            return;
+        Rtl::StringList lines;
+        lines.Add(Rtl::DateTimeToStr(Rtl::Now()) + L": " + Rtl::ExceptionClassName(e) + L": " + message);
+        for (const auto &f : stack.frames)
+            lines.Add(f);
+        // The file holds the latest error only.
+        std::wstring file = GlobalErrorLogName();
+        DeleteFileW(file.c_str());
+        if (!lines.SaveToFile(file, Rtl::TextEncoding::Utf16))
+            XLog::Error(L"SaveGlobalErrorState", L"SaveToFile failed", file, GetLastError());
+        XLog::SaveAllLogs(false);
+    }
+    catch (const std::exception &x)
+    {
+        XLog::Error(L"SaveGlobalErrorState", L"Common error: " + Rtl::FromUtf8(x.what()));
+    }
 }
 
 void ShowGlobalErrorDialog(const std::wstring &message)

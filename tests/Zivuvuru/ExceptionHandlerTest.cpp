@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Common/GlobalErrorForm.h"
+#include "Common/Logger.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Thread.h"
+#include "Zivuvuru/Main.h"
+#include "tests/Support/TempDir.h"
+
+namespace
+{
+
+std::exception_ptr Raise(const std::wstring &message)
+{
+    return std::make_exception_ptr(Rtl::Exception(message));
+}
+
+class GlobalExceptionHandler : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        LoggerTesting::Reset();
+        LoggerTesting::StartWithoutThread(dir.Path());
+        LogStarted = true;
+        GlobalErrorHappened = false;
+        ExceptionHandler = &handler;
+        SetGlobalErrorDialogProc([this](const std::wstring &message) { dialogs.push_back(message); });
+    }
+    void TearDown() override
+    {
+        SetGlobalErrorDialogProc(nullptr);
+        ExceptionHandler = nullptr;
+        LoggerTesting::Reset();
+    }
+    std::wstring Log()
+    {
+        XLog::SaveAllLogs(false);
+        Rtl::StringList lines;
+        lines.LoadFromFile(dir.Path() + L"zivuvuru.log");
+        return lines.Text();
+    }
+
+    TestSupport::TempDir dir;
+    Zivuvuru::TExceptClassEx handler;
+    std::vector<std::wstring> dialogs;
+};
+
+} // namespace
+
+TEST_F(GlobalExceptionHandler, ShowsOneDialogAndLogsTheException)
+{
+    handler.GlobalException(nullptr, Raise(L"Boom"));
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0], L"Boom");
+    EXPECT_TRUE(GlobalErrorHappened);
+    EXPECT_NE(Log().find(L"GlobalException: Boom PARAMS: See error.log"), std::wstring::npos);
+}
+
+TEST_F(GlobalExceptionHandler, IgnoresFocusNoiseAndTheShellBrowserFolderError)
+{
+    handler.GlobalException(nullptr, Raise(L"Cannot focus a disabled or invisible window"));
+    handler.GlobalException(nullptr, Raise(L"Error in TShellBrowser.SetFolderIDList: 5"));
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_FALSE(GlobalErrorHappened);
+    EXPECT_EQ(Log().find(L"GlobalException"), std::wstring::npos);
+}
+
+TEST_F(GlobalExceptionHandler, AnExceptionWhileTheDialogIsUpIsRecordedButShowsNoSecondDialog)
+{
+    SetGlobalErrorDialogProc([this](const std::wstring &message) {
+        dialogs.push_back(message);
+        if (dialogs.size() == 1)
+            handler.GlobalException(nullptr, Raise(L"Second"));
+    });
+    handler.GlobalException(nullptr, Raise(L"First"));
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_NE(Log().find(L"Second"), std::wstring::npos) << "the later exception is still logged";
+}
+
+TEST_F(GlobalExceptionHandler, WorkerThreadExceptionIsShownByTheMainThread)
+{
+    DWORD dialogThread = 0;
+    SetGlobalErrorDialogProc([&](const std::wstring &message) {
+        dialogs.push_back(message);
+        dialogThread = GetCurrentThreadId();
+    });
+    bool done = false;
+    std::thread worker([&] {
+        handler.GlobalException(nullptr, Raise(L"From a worker"));
+        done = true;
+    });
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return done; }));
+    worker.join();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogThread, GetCurrentThreadId());
+}
