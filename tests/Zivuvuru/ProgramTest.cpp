@@ -231,3 +231,35 @@ TEST_F(Program, SwitchesThatDoNotStartTheProgramEndAtOnce)
         EXPECT_FALSE(MappingExists()) << args;
     }
 }
+
+namespace
+{
+int strangerReceived = 0;
+LRESULT CALLBACK StrangerProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_ZIVUVURU_FOLDER && m)
+        ++strangerReceived;
+    return DefWindowProcW(h, m, w, l);
+}
+} // namespace
+
+TEST_F(Program, SecondInstanceSendsNothingToAWindowOfAnotherProgram)
+{
+    // Another program holds the mapping and names its own window in it.
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &StrangerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QzStranger";
+    RegisterClassW(&wc);
+    HWND stranger = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    Rtl::UniqueHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, ZivuvuruMappingName));
+    auto *view = static_cast<uint32_t *>(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 4));
+    *view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stranger));
+
+    HANDLE second = Start(L"C:\\");
+    EXPECT_TRUE(WaitUntil([&] { return WaitForSingleObject(second, 0) == WAIT_OBJECT_0; }, 15000));
+    EXPECT_EQ(strangerReceived, 0);
+
+    UnmapViewOfFile(view);
+    DestroyWindow(stranger);
+}
