@@ -1,6 +1,11 @@
 #include "Common/PeerMessages.h"
 
+#include <shellapi.h>
+
 #include "Common/Logger.h"
+#include "Common/Settings.h"
+#include "Common/ShellLaunch.h"
+#include "Common/UserRights.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Strings.h"
 
@@ -213,3 +218,57 @@ bool ChangeWindowMessageFilter(UINT msg, DWORD action, HWND window)
 }
 
 } // namespace XSystem
+
+TLaunchRoute ChooseLaunchRoute(bool asAdmin, bool uac, bool elevated, bool folderProgram)
+{
+    if (!asAdmin && uac && elevated)
+        return TLaunchRoute::ThroughDesktop;
+    if (asAdmin && uac && !elevated && !folderProgram)
+        return TLaunchRoute::HandToFolder;
+    return TLaunchRoute::Direct;
+}
+
+void ShellExecutePlus(const std::wstring &path, bool asAdmin, const std::wstring &params, std::wstring dir,
+                      const std::wstring &verb, int showCmd)
+{
+    constexpr wchar_t tag[] = L"ShellExecutePlus";
+    if (dir.empty())
+    {
+        size_t p = path.find_last_of(L"\\:");
+        if (p != std::wstring::npos)
+            dir = path.substr(0, p + 1);
+    }
+    bool uac = XSystem::IsUAC();
+    bool elevated = XSystem::IsElevated();
+    TLaunchRoute route = ChooseLaunchRoute(asAdmin, uac, elevated, CurrentProgramIndex == ixFolder);
+    if (route == TLaunchRoute::ThroughDesktop)
+    {
+        try
+        {
+            ShellExecuteFromZivuvuru(path, params, dir, showCmd, verb);
+            return;
+        }
+        catch (const std::exception &)
+        {
+            XLog::Error(tag, L"ShellExecuteFromZivuvuru fail", path, GetLastError());
+        }
+    }
+    std::wstring useVerb = verb;
+    if (route == TLaunchRoute::HandToFolder)
+    {
+        // An atom carries at most 255 characters; a longer launch goes to the system's elevation
+        // prompt instead of being handed over cut.
+        ATOM atom = AddTextAtom(params.empty() ? path : path + L"!@#$" + params, tag);
+        if (atom)
+        {
+            AllowSetForegroundWindow(ASFW_ANY);
+            if (SendFolderZivuvuruMessage(8, atom, false))
+                return;
+            XLog::Error(tag, L"SendFolderZivuvuruMessage fail", {}, GetLastError());
+            GlobalDeleteAtom(atom);
+        }
+        useVerb = L"runas";
+    }
+    ShellExecuteW(nullptr, useVerb.empty() ? nullptr : useVerb.c_str(), path.c_str(),
+                  params.empty() ? nullptr : params.c_str(), dir.empty() ? nullptr : dir.c_str(), showCmd);
+}

@@ -62,3 +62,20 @@ namespace XSystem
 // window, only that window lets it through (ChangeWindowMessageFilterEx) where the system has it.
 bool ChangeWindowMessageFilter(UINT msg, DWORD action, HWND window = nullptr);
 } // namespace XSystem
+
+// How ShellExecutePlus starts a program.
+enum class TLaunchRoute
+{
+    Direct,          // ShellExecute with our own rights (and the given verb)
+    ThroughDesktop,  // through the desktop's shell, with the user's normal rights
+    HandToFolder,    // handed to the folder-menu program, which runs elevated
+};
+
+// The route for a launch: an elevated program under UAC starts what is not asked to run as
+// administrator with the user's rights; the main program hands an administrator launch to the
+// folder-menu program when it is not elevated itself.
+TLaunchRoute ChooseLaunchRoute(bool asAdmin, bool uac, bool elevated, bool folderProgram);
+
+// Starts a program or opens a document. An empty dir becomes the folder of path.
+void ShellExecutePlus(const std::wstring &path, bool asAdmin, const std::wstring &params, std::wstring dir,
+                      const std::wstring &verb, int showCmd);
