@@ -12,16 +12,26 @@
 namespace
 {
 
-bool FileExists(const std::wstring &path)
+// Creates the folder after its missing parents.
+bool CreateFolderTree(std::wstring path)
 {
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    while (path.size() > 1 && path.back() == L'\\')
+        path.pop_back();
+    if (path.empty())
+        return false;
+    if (XFile::DirectoryExists(path))
+        return true;
+    const size_t slash = path.rfind(L'\\');
+    if (slash != std::wstring::npos && slash > 0)
+    {
+        const std::wstring parent = path.substr(0, slash);
+        // Stop at a drive ("C:") or the head of a UNC name ("\\server"), which cannot be created.
+        const bool isRoot = parent.back() == L':' || parent.find_first_not_of(L'\\') == std::wstring::npos ||
+                            (parent.starts_with(L"\\\\") && parent.find(L'\\', 2) == std::wstring::npos);
+        if (!isRoot && !CreateFolderTree(parent))
+            return false;
+    }
+    return CreateDirectoryW(path.c_str(), nullptr) || XFile::DirectoryExists(path);
 }
 
 std::wstring ExtractFilePath(const std::wstring &path)
@@ -100,6 +110,37 @@ std::wstring WindowsFolder()
 
 namespace XFile
 {
+
+bool FileExists(const std::wstring &path)
+{
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::wstring &path)
+{
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ForceDirectories(const std::wstring &path)
+{
+    if (path.empty())
+        return false;
+    // The full form: a relative path or one with "." and ".." parts would otherwise create folders
+    // that the path only passes through.
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size())
+    {
+        full.resize(n);
+        n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size())
+        return CreateFolderTree(path);
+    full.resize(n);
+    return CreateFolderTree(full);
+}
 
 std::wstring GetFileVersion(const std::wstring &path)
 {
