@@ -1,7 +1,5 @@
 #include "Common/CombinedCaptions.h"
 
-#include <shlobj.h>
-
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
+#include "Common/XFile.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 
@@ -67,9 +66,9 @@ void LoadCombinedCaptions()
     cache = std::make_unique<Cache>();
     if (ZivuvuruConfigurationFolder.empty())
         return;
-    SHCreateDirectoryExW(nullptr, ZivuvuruConfigurationFolder.c_str(), nullptr);
+    XFile::ForceDirectories(ZivuvuruConfigurationFolder);
     std::wstring file = ZivuvuruConfigurationFolder + FileName;
-    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!XFile::FileExists(file))
         return;
     std::unique_ptr<Rtl::MemIniFile> ini;
     try

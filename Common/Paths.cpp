@@ -7,23 +7,13 @@
 #include <shlobj.h>
 
 #include "Common/Logger.h"
+#include "Common/XFile.h"
+#include "Common/XSystem.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
 
 namespace
 {
-
-bool FileExists(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 bool Contains(std::wstring_view s, std::wstring_view sub)
 {
@@ -43,19 +33,6 @@ std::wstring_view ExtractFileExt(std::wstring_view path)
 std::wstring CutTail(const std::wstring &text, const std::wstring &param)
 {
     return Rtl::Trim(std::wstring_view(text).substr(0, text.size() - std::min(text.size(), param.size())));
-}
-
-// Whether this 32-bit process runs on 64-bit Windows; the function is missing on old systems.
-bool IsWow64()
-{
-    static const bool wow64 = [] {
-        using Fn = BOOL(WINAPI *)(HANDLE, PBOOL);
-        auto fn = reinterpret_cast<Fn>(
-            reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
-        BOOL result = FALSE;
-        return fn && fn(GetCurrentProcess(), &result) && result;
-    }();
-    return wow64;
 }
 
 std::wstring CachedFolder(std::wstring &cache, UINT(WINAPI *read)(LPWSTR, UINT), const wchar_t *tag,
@@ -100,7 +77,7 @@ bool TestFile(std::wstring name, std::wstring &res, std::wstring &param, const s
             res = GetLongPath(candidate);
             return true;
         }
-        if (IsWow64())
+        if (XSystem::IsWow64())
         {
             candidate = GetSystemWow64Path() + tail;
             if (FileExists(candidate))
@@ -368,8 +345,13 @@ std::wstring GetSystemWow64Path()
 std::wstring ShGetFolderPath(int pathId)
 {
     wchar_t buf[MAX_PATH] = {};
-    if (SHGetFolderPathW(nullptr, pathId | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buf) != S_OK)
+    const HRESULT hr = SHGetFolderPathW(nullptr, pathId | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buf);
+    if (hr != S_OK)
+    {
+        // Left for a caller that logs the failure.
+        SetLastError(static_cast<DWORD>(hr));
         return {};
+    }
     return buf;
 }
 

@@ -6,6 +6,7 @@
 #include "Common/Paths.h"
 #include "Common/PeerMessages.h"
 #include "Common/SpecialFolders.h"
+#include "Common/XFile.h"
 #include "Folder/Common.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
@@ -25,12 +26,6 @@ void ErrorBeep(std::wstring_view tag)
 {
     MessageBeep(MB_ICONERROR);
     XLog::Info(std::wstring(tag), L"MessageBeep");
-}
-
-bool FileExistsAt(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Codes 5, 6 and 7: a monitor text from a second instance or the folder menu.
@@ -76,7 +71,7 @@ void RunShellRequest(LPARAM lParam)
         XLog::Error(L"WindowProc", L"WM_ZIVUVURU_FOLDER_HOOK: Wrong parameter", text);
     std::wstring path = CleanPath(request.Path);
     std::wstring file = request.FileToSelect;
-    if (FileExistsAt(path))
+    if (XFile::FileExists(path))
     {
         file = FileNamePartOf(path);
         path = CleanPath(FolderPartOf(path));

@@ -1,6 +1,7 @@
 #include "Zivuvuru/Requests.h"
 
 #include "Common/Paths.h"
+#include "Common/XFile.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -14,11 +15,6 @@ bool IsDecimal(std::wstring_view s)
         if (c < L'0' || c > L'9')
             return false;
     return true;
-}
-
-bool Exists(const std::wstring &path)
-{
-    return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void ReplaceAll(std::wstring &s, std::wstring_view from, std::wstring_view to)
@@ -75,7 +71,7 @@ std::wstring ParsePathArgument(std::wstring_view text, size_t from)
         return {};
     std::wstring_view piece = text.substr(from - 1, 260);
     std::wstring cleaned = CleanPath(piece);
-    if (Exists(cleaned))
+    if (!cleaned.empty() && (XFile::FileExists(cleaned) || XFile::DirectoryExists(cleaned)))
         return cleaned;
     size_t comma = piece.find(L',');
     if (comma != std::wstring_view::npos)
