@@ -5,11 +5,11 @@
 #include <tlhelp32.h>
 
 #include <atomic>
-#include <vector>
 
 #include "Common/Logger.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/OsVersion.h"
+#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -20,20 +20,6 @@ std::atomic<XProcess::MainFormCloser> mainFormCloser{nullptr};
 // The exit code TerminateProcess gives: anything but STILL_ACTIVE (259), which would make those
 // who wait on the process believe it still runs.
 constexpr UINT kTerminatedExitCode = 1;
-
-std::wstring ProgramPath()
-{
-    std::vector<wchar_t> buf(MAX_PATH + 1);
-    for (;;)
-    {
-        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-        if (n == 0)
-            return {};
-        if (n < buf.size())
-            return std::wstring(buf.data(), n);
-        buf.resize(buf.size() * 2);
-    }
-}
 
 std::wstring FileNameOf(const std::wstring &path)
 {
@@ -86,7 +72,7 @@ void RestartProgram()
         closer();
     else
         PostQuitMessage(0);
-    std::wstring path = ProgramPath();
+    std::wstring path = Rtl::ProgramFilePath();
     ShellExecuteW(nullptr, nullptr, path.c_str(), L"/restart", nullptr, SW_SHOWNORMAL);
 }
 
