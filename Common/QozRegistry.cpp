@@ -8,19 +8,11 @@
 #include <mutex>
 
 #include "Common/Logger.h"
+#include "Common/XSystem.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
 {
-
-template <typename Fn> Fn BindProc(const wchar_t *module, const char *name)
-{
-    HMODULE h = GetModuleHandleW(module);
-    if (!h)
-        return nullptr;
-    // The detour through void* keeps the cast between function pointer types free of warnings.
-    return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(h, name)));
-}
 
 [[noreturn]] void RaiseWriteError(const std::wstring &name, DWORD firstError)
 {
@@ -244,17 +236,6 @@ void TQozRegistry::SetRootKey(HKEY root)
     CloseKey();
 }
 
-bool TQozRegistry::IsWow64()
-{
-    static const bool underWow64 = [] {
-        using Fn = BOOL(WINAPI *)(HANDLE, PBOOL);
-        auto isWow64Process = BindProc<Fn>(L"kernel32.dll", "IsWow64Process");
-        BOOL result = FALSE;
-        return isWow64Process && isWow64Process(GetCurrentProcess(), &result) && result;
-    }();
-    return underWow64;
-}
-
 DWORD TQozRegistry::ViewFlag(HKEY root, bool x64Asked, bool underWow64)
 {
     // The current user's hive is shared by both views, so the flag has nothing to do there.
@@ -265,7 +246,7 @@ DWORD TQozRegistry::ViewFlag(HKEY root, bool x64Asked, bool underWow64)
 
 DWORD TQozRegistry::View(bool x64Asked) const
 {
-    return ViewFlag(rootKey_, x64Asked, IsWow64());
+    return ViewFlag(rootKey_, x64Asked, XSystem::IsWow64());
 }
 
 std::wstring TQozRegistry::CurrentUserName()

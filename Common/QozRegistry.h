@@ -139,8 +139,6 @@ class TQozRegistry
     // Writes the key to a hive file.
     bool SaveKey(const std::wstring &key, const std::wstring &fileName);
 
-    // True when this process is a 32-bit process on 64-bit Windows. Tested once.
-    static bool IsWow64();
     // The access flag that selects the 64-bit view: only when it was asked for, the process runs
     // under WOW64 and the root is not HKEY_CURRENT_USER.
     static DWORD ViewFlag(HKEY root, bool x64, bool underWow64);
