@@ -200,6 +200,19 @@ bool CopyTree(HKEY src, HKEY dst, DWORD viewFlag)
     return ok;
 }
 
+// Writes a default back over a value of the wrong form; a read never raises, so a failed write is
+// passed over.
+template <typename Write> void WriteBackQuietly(Write write)
+{
+    try
+    {
+        write();
+    }
+    catch (const std::exception &)
+    {
+    }
+}
+
 std::wstring MixedToText(const TMixedValue &item)
 {
     if (auto s = std::get_if<std::wstring>(&item))
@@ -558,108 +571,46 @@ std::wstring TQozRegistry::ReadStringDef(const std::wstring &name, const std::ws
         return text;
     }
     if (createIfNotExists)
+        WriteBackQuietly([&] { WriteString(name, defaultValue); });
+    return defaultValue;
+}
+
+template <typename T, typename WriteBack>
+T TQozRegistry::ReadFixedDef(const std::wstring &name, DWORD wantedType, T defaultValue, bool createIfNotExists,
+                             WriteBack writeBack)
+{
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (QueryValue(name, type, data) && type == wantedType && data.size() == sizeof(T))
     {
-        try
-        {
-            WriteString(name, defaultValue);
-        }
-        catch (const std::exception &)
-        {
-        }
+        T value;
+        std::memcpy(&value, data.data(), sizeof(value));
+        return value;
     }
+    if (createIfNotExists)
+        WriteBackQuietly(writeBack);
     return defaultValue;
 }
 
 int TQozRegistry::ReadIntegerDef(const std::wstring &name, int defaultValue, bool createIfNotExists)
 {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    if (QueryValue(name, type, data) && type == REG_DWORD && data.size() == sizeof(DWORD))
-    {
-        int value;
-        std::memcpy(&value, data.data(), sizeof(value));
-        return value;
-    }
-    if (createIfNotExists)
-    {
-        try
-        {
-            WriteInteger(name, defaultValue);
-        }
-        catch (const std::exception &)
-        {
-        }
-    }
-    return defaultValue;
+    return ReadFixedDef(name, REG_DWORD, defaultValue, createIfNotExists, [&] { WriteInteger(name, defaultValue); });
 }
 
 bool TQozRegistry::ReadBoolDef(const std::wstring &name, bool defaultValue, bool createIfNotExists)
 {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    if (QueryValue(name, type, data) && type == REG_DWORD && data.size() == sizeof(DWORD))
-    {
-        DWORD value;
-        std::memcpy(&value, data.data(), sizeof(value));
-        return value != 0;
-    }
-    if (createIfNotExists)
-    {
-        try
-        {
-            WriteBool(name, defaultValue);
-        }
-        catch (const std::exception &)
-        {
-        }
-    }
-    return defaultValue;
+    const DWORD stored = defaultValue ? 1 : 0;
+    return ReadFixedDef(name, REG_DWORD, stored, createIfNotExists, [&] { WriteBool(name, defaultValue); }) != 0;
 }
 
 double TQozRegistry::ReadDateTimeDef(const std::wstring &name, double defaultValue, bool createIfNotExists)
 {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    if (QueryValue(name, type, data) && type == REG_BINARY && data.size() == sizeof(double))
-    {
-        double value;
-        std::memcpy(&value, data.data(), sizeof(value));
-        return value;
-    }
-    if (createIfNotExists)
-    {
-        try
-        {
-            WriteDateTime(name, defaultValue);
-        }
-        catch (const std::exception &)
-        {
-        }
-    }
-    return defaultValue;
+    return ReadFixedDef(name, REG_BINARY, defaultValue, createIfNotExists, [&] { WriteDateTime(name, defaultValue); });
 }
 
 double TQozRegistry::ReadFloatDef(const std::wstring &name, double defaultValue, bool createIfNotExists)
 {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    if (QueryValue(name, type, data) && type == REG_BINARY && data.size() == sizeof(double))
-    {
-        double value;
-        std::memcpy(&value, data.data(), sizeof(value));
-        return value;
-    }
-    if (createIfNotExists)
-    {
-        try
-        {
-            WriteFloat(name, defaultValue);
-        }
-        catch (const std::exception &)
-        {
-        }
-    }
-    return defaultValue;
+    return ReadFixedDef(name, REG_BINARY, defaultValue, createIfNotExists, [&] { WriteFloat(name, defaultValue); });
 }
 
 void TQozRegistry::ReadMultiStringDef(const std::wstring &name, std::vector<std::wstring> &strings)

@@ -157,6 +157,11 @@ class TQozRegistry
     bool SetStringValue(const std::wstring &name, DWORD type, const std::wstring &value);
     // Reads the data of a value; false when it is missing or unreadable.
     bool QueryValue(const std::wstring &name, DWORD &type, std::vector<BYTE> &data) const;
+    // A value of the wanted type and exactly the size of T; otherwise the default, written back by
+    // writeBack when createIfNotExists.
+    template <typename T, typename WriteBack>
+    T ReadFixedDef(const std::wstring &name, DWORD wantedType, T defaultValue, bool createIfNotExists,
+                   WriteBack writeBack);
 
     HKEY rootKey_ = HKEY_CURRENT_USER;
     HKEY currentKey_ = nullptr;
