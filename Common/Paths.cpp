@@ -9,6 +9,7 @@
 #include "Common/Logger.h"
 #include "Common/XFile.h"
 #include "Common/XSystem.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
 
@@ -18,15 +19,6 @@ namespace
 bool Contains(std::wstring_view s, std::wstring_view sub)
 {
     return s.find(sub) != std::wstring_view::npos;
-}
-
-// The extension with its dot: the text from the last "." after the last "\" or ":".
-std::wstring_view ExtractFileExt(std::wstring_view path)
-{
-    size_t dot = path.find_last_of(L".\\:");
-    if (dot == std::wstring_view::npos || path[dot] != L'.')
-        return {};
-    return path.substr(dot);
 }
 
 // The text without as many trailing characters as the parameters have, trimmed.
@@ -121,7 +113,7 @@ bool TestFile(std::wstring name, std::wstring &res, std::wstring &param, const s
             }
         }
 
-        if (ExtractFileExt(s).empty())
+        if (Rtl::ExtractFileExt(s).empty())
         {
             if (DirectoryExists(s))
                 return false;
@@ -293,8 +285,7 @@ std::wstring GetFileName(const std::wstring &path)
 {
     std::wstring program, param;
     ExtractPathParam(path, program, param, false, {}, false);
-    size_t sep = program.find_last_of(L"\\:");
-    std::wstring name = sep == std::wstring::npos ? program : program.substr(sep + 1);
+    std::wstring name = Rtl::ExtractFileName(program);
     return name.empty() ? path : name;
 }
 

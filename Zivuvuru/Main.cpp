@@ -9,6 +9,7 @@
 #include "Common/XFile.h"
 #include "Folder/Common.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/Requests.h"
@@ -73,7 +74,7 @@ void RunShellRequest(LPARAM lParam)
     std::wstring file = request.FileToSelect;
     if (XFile::FileExists(path))
     {
-        file = FileNamePartOf(path);
+        file = Rtl::ExtractFileName(path);
         path = CleanPath(FolderPartOf(path));
     }
     if (!IsFolderPath(path))

@@ -2,6 +2,7 @@
 
 #include "Common/Paths.h"
 #include "Common/XFile.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -59,12 +60,6 @@ std::wstring FolderPartOf(std::wstring_view path)
     return std::wstring(path.substr(0, p));
 }
 
-std::wstring FileNamePartOf(std::wstring_view path)
-{
-    size_t p = path.find_last_of(L"\\:");
-    return std::wstring(p == std::wstring_view::npos ? path : path.substr(p + 1));
-}
-
 std::wstring ParsePathArgument(std::wstring_view text, size_t from)
 {
     if (from < 1 || from > text.size())
@@ -107,7 +102,7 @@ ZivuvuruRequest ParseZivuvuruRequest(std::wstring_view request)
     {
         std::wstring arg = ParsePathArgument(text, p + 1 + 8);
         r.Path = FolderPartOf(arg);
-        r.FileToSelect = FileNamePartOf(arg);
+        r.FileToSelect = Rtl::ExtractFileName(arg);
     }
     else if ((p = lower.find(L"/root,")) != std::wstring::npos)
     {
