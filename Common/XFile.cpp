@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Common/Logger.h"
+#include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Strings.h"
 
@@ -34,49 +36,10 @@ bool CreateFolderTree(std::wstring path)
     return CreateDirectoryW(path.c_str(), nullptr) || XFile::DirectoryExists(path);
 }
 
-std::wstring ExtractFilePath(const std::wstring &path)
-{
-    size_t p = path.find_last_of(L"\\:");
-    return p == std::wstring::npos ? std::wstring() : path.substr(0, p + 1);
-}
-
 std::wstring WithTrailingBackslash(const std::wstring &path)
 {
     return !path.empty() && path.back() == L'\\' ? path : path + L'\\';
 }
-
-// Owns one COM interface pointer.
-template <class T> class ComRef
-{
-  public:
-    ComRef() = default;
-    ~ComRef()
-    {
-        if (p_)
-            p_->Release();
-    }
-    ComRef(const ComRef &) = delete;
-    ComRef &operator=(const ComRef &) = delete;
-    T **Put()
-    {
-        return &p_;
-    }
-    void **PutVoid()
-    {
-        return reinterpret_cast<void **>(&p_);
-    }
-    T *operator->() const
-    {
-        return p_;
-    }
-    explicit operator bool() const
-    {
-        return p_ != nullptr;
-    }
-
-  private:
-    T *p_ = nullptr;
-};
 
 // Balances a successful CoInitializeEx of this thread.
 class ComApartment
@@ -244,7 +207,7 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
     std::wstring linkPath = WithTrailingBackslash(folder) + name + L".lnk";
     try
     {
-        ComRef<IShellLinkW> link;
+        Rtl::ComPtr<IShellLinkW> link;
         HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid());
         if (FAILED(hr) || !link)
         {
@@ -269,7 +232,7 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
             break;
         }
         link->SetShowCmd(showCmd);
-        link->SetWorkingDirectory(workingDir.empty() ? ExtractFilePath(target).c_str() : workingDir.c_str());
+        link->SetWorkingDirectory(workingDir.empty() ? Rtl::ExtractFilePath(target).c_str() : workingDir.c_str());
         link->SetArguments(arguments.c_str());
         if (iconIndex >= 0)
             link->SetIconLocation(target.c_str(), iconIndex);
@@ -277,7 +240,7 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
         if (GetFileAttributesW(linkPath.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(linkPath.c_str()))
             XLog::Error(tag, L"Exists and cannot be deleted", linkPath, 0);
 
-        ComRef<IPersistFile> file;
+        Rtl::ComPtr<IPersistFile> file;
         hr = link->QueryInterface(IID_IPersistFile, file.PutVoid());
         if (SUCCEEDED(hr) && file)
             hr = file->Save(linkPath.c_str(), TRUE);

@@ -1,6 +1,7 @@
 #pragma once
-// File and drive routines: existence tests, folder creation, version texts, time stamps, shortcuts, folder deletion and drive tests.
-// (The log-file routines of XFile are declared with the logger; path routines with the paths.)
+// File and drive routines: existence tests, folder creation, version texts, time stamps, shortcuts,
+// folder deletion and drive tests. (The log-file routines of XFile are declared with the logger;
+// path routines with the paths.)
 #include <windows.h>
 
 #include <string>
