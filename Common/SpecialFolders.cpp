@@ -10,6 +10,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 
 using Shl::SpecialFolderKind;
@@ -19,14 +20,6 @@ namespace
 
 // The shell's disc-burning object; the headers do not carry its class id.
 const CLSID ClsidCDBurn = {0xfbeb8a05, 0xbeee, 0x4442, {0x80, 0x4e, 0x40, 0x9d, 0x6c, 0x45, 0x15, 0xe9}};
-
-std::wstring_view ExtractFileExt(std::wstring_view path)
-{
-    size_t dot = path.find_last_of(L".\\:");
-    if (dot == std::wstring_view::npos || path[dot] != L'.')
-        return {};
-    return path.substr(dot);
-}
 
 bool Contains(std::wstring_view s, std::wstring_view sub)
 {
@@ -317,7 +310,7 @@ bool IsFolderPath(std::wstring_view path)
         return IsSpecialFolderName(path) && GetSpecialFolderIdList(path, item) && item.IsFolder();
     }
     std::wstring lower = Rtl::LowerCase(path);
-    std::wstring_view ext = ExtractFileExt(path);
+    std::wstring_view ext = Rtl::ExtractFileExt(path);
     // Network and removable media are judged by the name: touching them may block for long.
     if (path.starts_with(L"\\\\") || (path.size() >= 2 && path[1] == L':' && !IsFixedDrivePath(text)))
     {
@@ -352,7 +345,7 @@ bool IsFilePath(std::wstring_view path)
         return false;
     std::wstring text(path);
     if (path.starts_with(L"\\\\") || (path.size() >= 2 && path[1] == L':' && !IsFixedDrivePath(text)))
-        return !ExtractFileExt(path).empty();
+        return !Rtl::ExtractFileExt(path).empty();
     if (XFile::FileExists(text))
         return true;
     if (Contains(Rtl::LowerCase(path), L".zip\\"))
@@ -363,10 +356,15 @@ bool IsFilePath(std::wstring_view path)
     return false;
 }
 
-std::wstring GetItemIdListPath(const Shl::ShellItem &item)
+namespace
+{
+
+// The item's display path where it lies under Libraries (or, with keepSpecialNames, is itself a
+// special folder); otherwise its file-system path when it has one.
+std::wstring ItemPath(const Shl::ShellItem &item, bool keepSpecialNames)
 {
     std::wstring path = CleanPath(item.DisplayPath());
-    if (!Rtl::LowerCase(path).starts_with(BuiltMap().librariesName) && !IsSpecialFolderName(path))
+    if (!Rtl::LowerCase(path).starts_with(BuiltMap().librariesName) && !(keepSpecialNames && IsSpecialFolderName(path)))
     {
         std::wstring fileSystem = item.FileSystemPath();
         if (!fileSystem.empty())
@@ -375,16 +373,16 @@ std::wstring GetItemIdListPath(const Shl::ShellItem &item)
     return path;
 }
 
+} // namespace
+
+std::wstring GetItemIdListPath(const Shl::ShellItem &item)
+{
+    return ItemPath(item, true);
+}
+
 std::wstring GetItemIdListFileSystemPath(const Shl::ShellItem &item)
 {
-    std::wstring path = CleanPath(item.DisplayPath());
-    if (!Rtl::LowerCase(path).starts_with(BuiltMap().librariesName))
-    {
-        std::wstring fileSystem = item.FileSystemPath();
-        if (!fileSystem.empty())
-            path = CleanPath(fileSystem);
-    }
-    return path;
+    return ItemPath(item, false);
 }
 
 std::wstring GetCaptionFromPath(const std::wstring &path)
