@@ -9,6 +9,7 @@
 #include "Common/Logger.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/OsVersion.h"
+#include "Platform/Runtime/ProcAddress.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 
@@ -34,10 +35,7 @@ QueryFullNameFn QueryFullProcessImageNameFunction()
     static const QueryFullNameFn fn = []() -> QueryFullNameFn {
         if (!Rtl::OsVersionAtLeast(6, 0))
             return nullptr;
-        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-        return kernel ? reinterpret_cast<QueryFullNameFn>(
-                            reinterpret_cast<void *>(GetProcAddress(kernel, "QueryFullProcessImageNameW")))
-                      : nullptr;
+        return Rtl::ProcAddress<QueryFullNameFn>(GetModuleHandleW(L"kernel32.dll"), "QueryFullProcessImageNameW");
     }();
     return fn;
 }

@@ -11,6 +11,7 @@
 #include "Common/UserRights.h"
 #include "Common/XFile.h"
 #include "Platform/Debug/ComputerInfo.h"
+#include "Platform/Runtime/ProcAddress.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
@@ -21,8 +22,7 @@ namespace
 // Functions that older systems lack are looked up by name, so the programs start everywhere.
 template <class Fn> Fn Kernel32Function(const char *name)
 {
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    return kernel ? reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(kernel, name))) : nullptr;
+    return Rtl::ProcAddress<Fn>(GetModuleHandleW(L"kernel32.dll"), name);
 }
 
 using IsWow64ProcessFn = BOOL(WINAPI *)(HANDLE, PBOOL);
