@@ -41,7 +41,10 @@ std::wstring ShGetFolderPath(int csidl)
 {
     std::wstring path = XFile::ShGetFolderPath(csidl);
     if (path.empty())
-        XLog::Error(L"ShGetFolderPath", L"ShGetFolderPathW", Rtl::IntToStr(csidl), GetLastError());
+    {
+        const DWORD error = GetLastError();
+        XLog::Error(L"ShGetFolderPath", L"ShGetFolderPathW", Rtl::IntToStr(csidl), error);
+    }
     return path;
 }
 
