@@ -112,7 +112,7 @@ bool GetParam(LPARAM lParam, std::wstring &param)
     return !param.empty();
 }
 
-LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_ZIVUVURU_FOLDER && message != 0)
     {

@@ -8,7 +8,7 @@
 #include "Common/ExceptClass.h"
 
 // The message window's procedure: the dispatch of the registered message and shutdown on WM_DESTROY.
-LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Reads (trimmed) and deletes the atom of the current message; true when a text came.
 bool GetParam(LPARAM lParam, std::wstring &param);
 // Starts the end of the program; later calls do nothing.
