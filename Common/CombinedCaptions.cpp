@@ -1,7 +1,5 @@
 #include "Common/CombinedCaptions.h"
 
-#include <shlobj.h>
-
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +8,8 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
+#include "Common/XFile.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 
@@ -39,12 +39,6 @@ struct Cache
 std::unique_ptr<Cache> cache;
 bool changed = false;
 
-std::wstring LastComponent(std::wstring_view path)
-{
-    size_t p = path.find_last_of(L"\\:");
-    return std::wstring(p == std::wstring_view::npos ? path : path.substr(p + 1));
-}
-
 std::wstring WithoutTrailingBackslash(std::wstring_view path)
 {
     while (!path.empty() && path.back() == L'\\')
@@ -67,9 +61,9 @@ void LoadCombinedCaptions()
     cache = std::make_unique<Cache>();
     if (ZivuvuruConfigurationFolder.empty())
         return;
-    SHCreateDirectoryExW(nullptr, ZivuvuruConfigurationFolder.c_str(), nullptr);
+    XFile::ForceDirectories(ZivuvuruConfigurationFolder);
     std::wstring file = ZivuvuruConfigurationFolder + FileName;
-    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!XFile::FileExists(file))
         return;
     std::unique_ptr<Rtl::MemIniFile> ini;
     try
@@ -149,7 +143,7 @@ bool AddCaption(std::wstring_view name, std::wstring_view path)
     if (firstBackslash == std::wstring_view::npos || firstBackslash < 2)
         return false;
     std::wstring pathKey = Rtl::LowerCase(path);
-    std::wstring nameKey = name.empty() ? LastComponent(pathKey) : Rtl::LowerCase(name);
+    std::wstring nameKey = name.empty() ? Rtl::ExtractFileName(pathKey) : Rtl::LowerCase(name);
     if (nameKey.empty())
         return false;
     LoadCombinedCaptions();
@@ -176,11 +170,11 @@ bool AddCaption(std::wstring_view name, std::wstring_view path)
 
 std::wstring GetCombinedCaption(std::wstring_view name, std::wstring_view path, bool force)
 {
-    std::wstring shown = name.empty() ? LastComponent(WithoutTrailingBackslash(path)) : std::wstring(name);
+    std::wstring shown = name.empty() ? Rtl::ExtractFileName(WithoutTrailingBackslash(path)) : std::wstring(name);
     if (!force && !AddCaption(shown, path))
         return shown;
     std::wstring folder = WithoutTrailingBackslash(FolderOf(WithoutTrailingBackslash(path)));
-    std::wstring parent = LastComponent(folder);
+    std::wstring parent = Rtl::ExtractFileName(folder);
     if (parent.empty())
         parent = folder;
     return parent + L"\\" + shown;

@@ -2,28 +2,13 @@
 
 #include <windows.h>
 
-#include <vector>
-
+#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
 {
 
 constexpr size_t kMaxTail = 1000;
-
-std::wstring ProgramPath()
-{
-    std::vector<wchar_t> buf(MAX_PATH + 1);
-    for (;;)
-    {
-        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-        if (n == 0)
-            return {};
-        if (n < buf.size())
-            return std::wstring(buf.data(), n);
-        buf.resize(buf.size() * 2);
-    }
-}
 
 bool StartsAt(std::wstring_view text, size_t offset, std::wstring_view part)
 {
@@ -65,7 +50,7 @@ std::wstring GetCommandLineTail(std::wstring_view commandLine, std::wstring_view
 std::wstring GetCommandLineTail()
 {
     const wchar_t *line = GetCommandLineW();
-    return GetCommandLineTail(line ? line : L"", ProgramPath());
+    return GetCommandLineTail(line ? line : L"", Rtl::ProgramFilePath());
 }
 
 void CopyToWideBuffer(std::wstring_view text, wchar_t *buffer, size_t maxLen)

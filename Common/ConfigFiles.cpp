@@ -1,6 +1,7 @@
 #include "Common/ConfigFiles.h"
 
 #include "Common/Logger.h"
+#include "Common/XFile.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Strings.h"
 
@@ -14,12 +15,6 @@ constexpr wchar_t kClosingLine[] = L"Finish=Success";
 constexpr DWORD kTailSize = 18;
 // A file in use is usually released within a moment (another program saving or scanning it).
 constexpr DWORD kOpenRetryWaitMs = 1000;
-
-bool FileExists(const std::wstring &name)
-{
-    DWORD a = GetFileAttributesW(name.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // The last kTailSize bytes of the file, decoded and trimmed. False when the file cannot be read
 // (error tells why) or is too short to hold the closing line (error 0).
@@ -83,7 +78,7 @@ std::unique_ptr<Rtl::MemIniFile> OpenWithRetry(const std::wstring &fileName)
 std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &FileName)
 {
     const std::wstring prevName = FileName + L".prev";
-    if (!FileExists(FileName))
+    if (!XFile::FileExists(FileName))
     {
         XLog::Error(kLoadTag, L"Not found", FileName);
         // A save stopped between moving the old file aside and moving the new one in leaves no
@@ -91,9 +86,9 @@ std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &F
         // user's data out of ".prev", so the newest complete copy is put back instead.
         std::wstring source;
         const std::wstring tempName = FileName + L".temp";
-        if (FileExists(tempName) && HasClosingTail(tempName))
+        if (XFile::FileExists(tempName) && HasClosingTail(tempName))
             source = tempName;
-        else if (FileExists(prevName))
+        else if (XFile::FileExists(prevName))
             source = prevName;
         if (source.empty())
             return nullptr;
@@ -123,7 +118,7 @@ std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &F
 
     XLog::Error(kLoadTag, L"Wrong config", FileName);
     // Without a copy the partial file is still better than the defaults.
-    if (!FileExists(prevName))
+    if (!XFile::FileExists(prevName))
         return ini;
     XLog::Info(kLoadTag, L"Recovering ini file");
     ini.reset();
@@ -144,12 +139,12 @@ void FinishSavingConfiguration(const std::wstring &FileName, const std::wstring 
 {
     const std::wstring tempName = TempName.empty() ? FileName + L".temp" : TempName;
     const std::wstring prevName = FileName + L".prev";
-    if (!FileExists(tempName))
+    if (!XFile::FileExists(tempName))
     {
         XLog::Error(kSaveTag, L"Not found", FileName);
         return;
     }
-    if (!FileExists(FileName))
+    if (!XFile::FileExists(FileName))
     {
         if (!MoveFileW(tempName.c_str(), FileName.c_str()))
             XLog::Error(kSaveTag, L"MoveFile 0 fail", FileName, GetLastError());
@@ -162,7 +157,7 @@ void FinishSavingConfiguration(const std::wstring &FileName, const std::wstring 
         XLog::Error(kSaveTag, L"Incorrect in " + FileName, tail, error);
         return;
     }
-    if (FileExists(prevName) && !DeleteFileW(prevName.c_str()))
+    if (XFile::FileExists(prevName) && !DeleteFileW(prevName.c_str()))
     {
         XLog::Error(kSaveTag, L"DeleteFile fail", prevName, GetLastError());
         return;

@@ -1,13 +1,12 @@
 #include "Common/Logger.h"
 
-#include <shlobj.h>
-
 #include <algorithm>
 #include <memory>
 #include <new>
 
 #include "Common/ExceptClass.h"
 #include "Common/Globals.h"
+#include "Common/XFile.h"
 #include "Common/XSystem.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Runtime/Clock.h"
@@ -73,12 +72,6 @@ LoggerState &State()
     return state.Get();
 }
 
-bool FileExists(const std::wstring &name)
-{
-    DWORD a = GetFileAttributesW(name.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Opened for its attributes only, so a log held open by a writer still gives its size.
 ULONGLONG FileSize(const std::wstring &name)
 {
@@ -95,23 +88,12 @@ void RotateLogFile(const std::wstring &fileName)
     if (fileName.size() < 4 || FileSize(fileName) <= RotateSize)
         return;
     std::wstring prev = fileName.substr(0, fileName.size() - 4) + L"_prev.log";
-    if (FileExists(prev) && !DeleteFileW(prev.c_str()))
+    if (XFile::FileExists(prev) && !DeleteFileW(prev.c_str()))
         return;
     // The log goes only once its copy exists: a failed copy must not cost the lines.
     if (!CopyFileW(fileName.c_str(), prev.c_str(), FALSE))
         return;
     DeleteFileW(fileName.c_str());
-}
-
-void CreateFolderTree(const std::wstring &folder)
-{
-    if (folder.empty())
-        return;
-    wchar_t full[MAX_PATH * 4];
-    DWORD n = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
-    if (n == 0 || n >= std::size(full))
-        return;
-    SHCreateDirectoryExW(nullptr, full, nullptr);
 }
 
 // How deep the current thread is in a log file write, which holds the logger lock.
@@ -129,7 +111,7 @@ void AppendLines(const std::wstring &fileName, Rtl::StringList &lines)
     try
     {
         RotateLogFile(fileName);
-        if (FileExists(fileName))
+        if (XFile::FileExists(fileName))
         {
             Rtl::UniqueHandle h(XFile::AssignFileW(fileName, false, true));
             if (!h)
@@ -149,7 +131,7 @@ void AppendLines(const std::wstring &fileName, Rtl::StringList &lines)
         {
             size_t slash = fileName.find_last_of(L"\\/");
             if (slash != std::wstring::npos)
-                CreateFolderTree(fileName.substr(0, slash));
+                XFile::ForceDirectories(fileName.substr(0, slash));
             lines.SaveToFile(fileName, Rtl::TextEncoding::Utf16);
             lines.Clear();
         }
@@ -567,7 +549,7 @@ bool XLog::AddLastLogs(Rtl::StringList &err)
         SaveAllLogs(false);
         Rtl::LockGuard guard(st.lock);
         std::wstring name = MainLogFileName();
-        if (name.empty() || !FileExists(name))
+        if (name.empty() || !XFile::FileExists(name))
             return true;
         Rtl::StringList lines;
         if (!lines.LoadFromFile(name))
@@ -652,7 +634,7 @@ bool IsDebugMode()
     int mode = st.debugMode;
     if (mode < 0)
     {
-        mode = FileExists(L"c:\\debug.log.pc") ? 1 : 0;
+        mode = XFile::FileExists(L"c:\\debug.log.pc") ? 1 : 0;
         st.debugMode = mode;
     }
     return mode != 0;

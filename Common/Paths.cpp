@@ -7,55 +7,24 @@
 #include <shlobj.h>
 
 #include "Common/Logger.h"
+#include "Common/XFile.h"
+#include "Common/XSystem.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
 
 namespace
 {
 
-bool FileExists(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool Contains(std::wstring_view s, std::wstring_view sub)
 {
     return s.find(sub) != std::wstring_view::npos;
-}
-
-// The extension with its dot: the text from the last "." after the last "\" or ":".
-std::wstring_view ExtractFileExt(std::wstring_view path)
-{
-    size_t dot = path.find_last_of(L".\\:");
-    if (dot == std::wstring_view::npos || path[dot] != L'.')
-        return {};
-    return path.substr(dot);
 }
 
 // The text without as many trailing characters as the parameters have, trimmed.
 std::wstring CutTail(const std::wstring &text, const std::wstring &param)
 {
     return Rtl::Trim(std::wstring_view(text).substr(0, text.size() - std::min(text.size(), param.size())));
-}
-
-// Whether this 32-bit process runs on 64-bit Windows; the function is missing on old systems.
-bool IsWow64()
-{
-    static const bool wow64 = [] {
-        using Fn = BOOL(WINAPI *)(HANDLE, PBOOL);
-        auto fn = reinterpret_cast<Fn>(
-            reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
-        BOOL result = FALSE;
-        return fn && fn(GetCurrentProcess(), &result) && result;
-    }();
-    return wow64;
 }
 
 std::wstring CachedFolder(std::wstring &cache, UINT(WINAPI *read)(LPWSTR, UINT), const wchar_t *tag,
@@ -100,7 +69,7 @@ bool TestFile(std::wstring name, std::wstring &res, std::wstring &param, const s
             res = GetLongPath(candidate);
             return true;
         }
-        if (IsWow64())
+        if (XSystem::IsWow64())
         {
             candidate = GetSystemWow64Path() + tail;
             if (FileExists(candidate))
@@ -144,7 +113,7 @@ bool TestFile(std::wstring name, std::wstring &res, std::wstring &param, const s
             }
         }
 
-        if (ExtractFileExt(s).empty())
+        if (Rtl::ExtractFileExt(s).empty())
         {
             if (DirectoryExists(s))
                 return false;
@@ -316,8 +285,7 @@ std::wstring GetFileName(const std::wstring &path)
 {
     std::wstring program, param;
     ExtractPathParam(path, program, param, false, {}, false);
-    size_t sep = program.find_last_of(L"\\:");
-    std::wstring name = sep == std::wstring::npos ? program : program.substr(sep + 1);
+    std::wstring name = Rtl::ExtractFileName(program);
     return name.empty() ? path : name;
 }
 
@@ -368,8 +336,13 @@ std::wstring GetSystemWow64Path()
 std::wstring ShGetFolderPath(int pathId)
 {
     wchar_t buf[MAX_PATH] = {};
-    if (SHGetFolderPathW(nullptr, pathId | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buf) != S_OK)
+    const HRESULT hr = SHGetFolderPathW(nullptr, pathId | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buf);
+    if (hr != S_OK)
+    {
+        // Left for a caller that logs the failure.
+        SetLastError(static_cast<DWORD>(hr));
         return {};
+    }
     return buf;
 }
 

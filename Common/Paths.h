@@ -29,7 +29,8 @@ std::wstring GetLongPath(const std::wstring &path);
 std::wstring GetWindowsPath();
 std::wstring GetSystem32Path();
 std::wstring GetSystemWow64Path();
-// The folder of a CSIDL number, created when missing; empty when the shell fails.
+// The folder of a CSIDL number, created when missing; empty when the shell fails, with the shell's
+// result as the thread's last error.
 std::wstring ShGetFolderPath(int pathId);
 
 bool CheckPathNameChar(wchar_t c, bool allowComma);

@@ -7,6 +7,7 @@
 #include "Common/ShellLaunch.h"
 #include "Common/UserRights.h"
 #include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/ProcAddress.h"
 #include "Platform/Runtime/Strings.h"
 
 UINT WM_ZIVUVURU_FOLDER = 0;
@@ -193,8 +194,7 @@ bool ChangeWindowMessageFilter(UINT msg, DWORD action, HWND window)
     if (window)
     {
         using FilterEx = BOOL(WINAPI *)(HWND, UINT, DWORD, void *);
-        static auto filterEx =
-            reinterpret_cast<FilterEx>(reinterpret_cast<void *>(GetProcAddress(user32, "ChangeWindowMessageFilterEx")));
+        static auto filterEx = Rtl::ProcAddress<FilterEx>(user32, "ChangeWindowMessageFilterEx");
         if (filterEx)
         {
             if (filterEx(window, msg, action, nullptr))
@@ -204,8 +204,7 @@ bool ChangeWindowMessageFilter(UINT msg, DWORD action, HWND window)
         }
     }
     using Filter = BOOL(WINAPI *)(UINT, DWORD);
-    static auto filter =
-        reinterpret_cast<Filter>(reinterpret_cast<void *>(GetProcAddress(user32, "ChangeWindowMessageFilter")));
+    static auto filter = Rtl::ProcAddress<Filter>(user32, "ChangeWindowMessageFilter");
     if (!filter)
     {
         XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"GetProcAddress fail", {}, GetLastError());

@@ -8,19 +8,11 @@
 #include <mutex>
 
 #include "Common/Logger.h"
+#include "Common/XSystem.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
 {
-
-template <typename Fn> Fn BindProc(const wchar_t *module, const char *name)
-{
-    HMODULE h = GetModuleHandleW(module);
-    if (!h)
-        return nullptr;
-    // The detour through void* keeps the cast between function pointer types free of warnings.
-    return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(h, name)));
-}
 
 [[noreturn]] void RaiseWriteError(const std::wstring &name, DWORD firstError)
 {
@@ -208,6 +200,19 @@ bool CopyTree(HKEY src, HKEY dst, DWORD viewFlag)
     return ok;
 }
 
+// Writes a default back over a value of the wrong form; a read never raises, so a failed write is
+// passed over.
+template <typename Write> void WriteBackQuietly(Write write)
+{
+    try
+    {
+        write();
+    }
+    catch (const std::exception &)
+    {
+    }
+}
+
 std::wstring MixedToText(const TMixedValue &item)
 {
     if (auto s = std::get_if<std::wstring>(&item))
@@ -244,17 +249,6 @@ void TQozRegistry::SetRootKey(HKEY root)
     CloseKey();
 }
 
-bool TQozRegistry::IsWow64()
-{
-    static const bool underWow64 = [] {
-        using Fn = BOOL(WINAPI *)(HANDLE, PBOOL);
-        auto isWow64Process = BindProc<Fn>(L"kernel32.dll", "IsWow64Process");
-        BOOL result = FALSE;
-        return isWow64Process && isWow64Process(GetCurrentProcess(), &result) && result;
-    }();
-    return underWow64;
-}
-
 DWORD TQozRegistry::ViewFlag(HKEY root, bool x64Asked, bool underWow64)
 {
     // The current user's hive is shared by both views, so the flag has nothing to do there.
@@ -265,7 +259,7 @@ DWORD TQozRegistry::ViewFlag(HKEY root, bool x64Asked, bool underWow64)
 
 DWORD TQozRegistry::View(bool x64Asked) const
 {
-    return ViewFlag(rootKey_, x64Asked, IsWow64());
+    return ViewFlag(rootKey_, x64Asked, XSystem::IsWow64());
 }
 
 std::wstring TQozRegistry::CurrentUserName()
@@ -577,108 +571,46 @@ std::wstring TQozRegistry::ReadStringDef(const std::wstring &name, const std::ws
         return text;
     }
     if (createIfNotExists)
+        WriteBackQuietly([&] { WriteString(name, defaultValue); });
+    return defaultValue;
+}
+
+template <typename T, typename WriteBack>
+T TQozRegistry::ReadFixedDef(const std::wstring &name, DWORD wantedType, T defaultValue, bool createIfNotExists,
+                             WriteBack writeBack)
+{
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (QueryValue(name, type, data) && type == wantedType && data.size() == sizeof(T))
     {
-        try
-        {
-            WriteString(name, defaultValue);
-        }
-        catch (const std::exception &)
-        {
-        }
+        T value;
+        std::memcpy(&value, data.data(), sizeof(value));
+        return value;
     }
+    if (createIfNotExists)
+        WriteBackQuietly(writeBack);
     return defaultValue;
 }
 
 int TQozRegistry::ReadIntegerDef(const std::wstring &name, int defaultValue, bool createIfNotExists)
 {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    if (QueryValue(name, type, data) && type == REG_DWORD && data.size() == sizeof(DWORD))
-    {
-        int value;
-        std::memcpy(&value, data.data(), sizeof(value));
-        return value;
-    }
-    if (createIfNotExists)
-    {
-        try
-        {
-            WriteInteger(name, defaultValue);
-        }
-        catch (const std::exception &)
-        {
-        }
-    }
-    return defaultValue;
+    return ReadFixedDef(name, REG_DWORD, defaultValue, createIfNotExists, [&] { WriteInteger(name, defaultValue); });
 }
 
 bool TQozRegistry::ReadBoolDef(const std::wstring &name, bool defaultValue, bool createIfNotExists)
 {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    if (QueryValue(name, type, data) && type == REG_DWORD && data.size() == sizeof(DWORD))
-    {
-        DWORD value;
-        std::memcpy(&value, data.data(), sizeof(value));
-        return value != 0;
-    }
-    if (createIfNotExists)
-    {
-        try
-        {
-            WriteBool(name, defaultValue);
-        }
-        catch (const std::exception &)
-        {
-        }
-    }
-    return defaultValue;
+    const DWORD stored = defaultValue ? 1 : 0;
+    return ReadFixedDef(name, REG_DWORD, stored, createIfNotExists, [&] { WriteBool(name, defaultValue); }) != 0;
 }
 
 double TQozRegistry::ReadDateTimeDef(const std::wstring &name, double defaultValue, bool createIfNotExists)
 {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    if (QueryValue(name, type, data) && type == REG_BINARY && data.size() == sizeof(double))
-    {
-        double value;
-        std::memcpy(&value, data.data(), sizeof(value));
-        return value;
-    }
-    if (createIfNotExists)
-    {
-        try
-        {
-            WriteDateTime(name, defaultValue);
-        }
-        catch (const std::exception &)
-        {
-        }
-    }
-    return defaultValue;
+    return ReadFixedDef(name, REG_BINARY, defaultValue, createIfNotExists, [&] { WriteDateTime(name, defaultValue); });
 }
 
 double TQozRegistry::ReadFloatDef(const std::wstring &name, double defaultValue, bool createIfNotExists)
 {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    if (QueryValue(name, type, data) && type == REG_BINARY && data.size() == sizeof(double))
-    {
-        double value;
-        std::memcpy(&value, data.data(), sizeof(value));
-        return value;
-    }
-    if (createIfNotExists)
-    {
-        try
-        {
-            WriteFloat(name, defaultValue);
-        }
-        catch (const std::exception &)
-        {
-        }
-    }
-    return defaultValue;
+    return ReadFixedDef(name, REG_BINARY, defaultValue, createIfNotExists, [&] { WriteFloat(name, defaultValue); });
 }
 
 void TQozRegistry::ReadMultiStringDef(const std::wstring &name, std::vector<std::wstring> &strings)

@@ -139,8 +139,6 @@ class TQozRegistry
     // Writes the key to a hive file.
     bool SaveKey(const std::wstring &key, const std::wstring &fileName);
 
-    // True when this process is a 32-bit process on 64-bit Windows. Tested once.
-    static bool IsWow64();
     // The access flag that selects the 64-bit view: only when it was asked for, the process runs
     // under WOW64 and the root is not HKEY_CURRENT_USER.
     static DWORD ViewFlag(HKEY root, bool x64, bool underWow64);
@@ -159,6 +157,11 @@ class TQozRegistry
     bool SetStringValue(const std::wstring &name, DWORD type, const std::wstring &value);
     // Reads the data of a value; false when it is missing or unreadable.
     bool QueryValue(const std::wstring &name, DWORD &type, std::vector<BYTE> &data) const;
+    // A value of the wanted type and exactly the size of T; otherwise the default, written back by
+    // writeBack when createIfNotExists.
+    template <typename T, typename WriteBack>
+    T ReadFixedDef(const std::wstring &name, DWORD wantedType, T defaultValue, bool createIfNotExists,
+                   WriteBack writeBack);
 
     HKEY rootKey_ = HKEY_CURRENT_USER;
     HKEY currentKey_ = nullptr;

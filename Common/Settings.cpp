@@ -5,11 +5,12 @@
 #include <shlobj.h>
 #include <versionhelpers.h>
 
-#include <vector>
-
 #include "Common/Logger.h"
+#include "Common/Paths.h"
 #include "Common/QozRegistry.h"
+#include "Common/XFile.h"
 #include "Common/XString.h"
+#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 
 uint8_t ProxyAutoDetect = 0;
@@ -30,77 +31,21 @@ namespace
 const wchar_t *const SuiteKey = L"Software\\VantrelTools\\Ombrelay";
 std::wstring suiteKeyOverride;
 
-bool DirectoryExists(const std::wstring &path)
-{
-    const DWORD attrs = GetFileAttributesW(path.c_str());
-    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring WithTrailingBackslash(const std::wstring &path)
 {
     return !path.empty() && path.back() != L'\\' ? path + L"\\" : path;
 }
 
-// Creates the folder with every missing parent.
-bool ForceDirectories(std::wstring path)
-{
-    while (path.size() > 1 && path.back() == L'\\')
-        path.pop_back();
-    if (path.empty())
-        return false;
-    if (DirectoryExists(path))
-        return true;
-    const size_t slash = path.rfind(L'\\');
-    if (slash != std::wstring::npos && slash > 0)
-    {
-        const std::wstring parent = path.substr(0, slash);
-        // Stop at a drive ("C:") or the head of a UNC name ("\\server"), which cannot be created.
-        const bool isRoot = parent.back() == L':' || parent.find_first_not_of(L'\\') == std::wstring::npos ||
-                            (parent.starts_with(L"\\\\") && parent.find(L'\\', 2) == std::wstring::npos);
-        if (!isRoot && !ForceDirectories(parent))
-            return false;
-    }
-    return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
 // The path of a special folder, created when missing.
-std::wstring SpecialFolderPath(int csidl)
+std::wstring ShGetFolderPath(int csidl)
 {
-    wchar_t path[MAX_PATH] = {};
-    const HRESULT hr = SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
-    if (FAILED(hr))
+    std::wstring path = XFile::ShGetFolderPath(csidl);
+    if (path.empty())
     {
-        XLog::Error(L"ShGetFolderPath", L"ShGetFolderPathW", Rtl::IntToStr(csidl), static_cast<DWORD>(hr));
-        return {};
+        const DWORD error = GetLastError();
+        XLog::Error(L"ShGetFolderPath", L"ShGetFolderPathW", Rtl::IntToStr(csidl), error);
     }
     return path;
-}
-
-// The FileVersion text of a file's version resource, in the language its translation table names.
-std::wstring FileVersionText(const std::wstring &path)
-{
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
-    if (size == 0)
-        return {};
-    std::vector<BYTE> info(size * 2 + 2);
-    if (!GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()))
-        return {};
-    void *translation = nullptr;
-    UINT length = 0;
-    std::wstring language;
-    if (VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", &translation, &length) && length >= 4)
-    {
-        const WORD *codes = static_cast<const WORD *>(translation);
-        language = Rtl::Format(L"%.4X%.4X", {unsigned(codes[0]), unsigned(codes[1])});
-    }
-    void *value = nullptr;
-    length = 0;
-    const std::wstring query = L"\\StringFileInfo\\" + language + L"\\FileVersion";
-    if (!VerQueryValueW(info.data(), query.c_str(), &value, &length) || length <= 1)
-        return {};
-    const wchar_t *text = static_cast<const wchar_t *>(value);
-    return std::wstring(text, wcsnlen(text, length));
 }
 
 // The digits before the first character that is not a decimal digit; a cut value is logged.
@@ -168,20 +113,10 @@ std::wstring XSettings::GetProgramNameFromIndex(TProgramIndex progIndex)
 std::wstring XSettings::GetProgramVersion()
 {
     static const std::wstring version = [] {
-        std::wstring path(MAX_PATH, L'\0');
-        for (;;)
-        {
-            const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-            if (n == 0)
-                return std::wstring(L" ");
-            if (n < path.size())
-            {
-                path.resize(n);
-                break;
-            }
-            path.resize(path.size() * 2);
-        }
-        const std::wstring text = FileVersionText(path);
+        const std::wstring path = Rtl::ProgramFilePath();
+        if (path.empty())
+            return std::wstring(L" ");
+        const std::wstring text = XFile::GetFileVersion(path);
         return text.empty() ? std::wstring(L" ") : text;
     }();
     return version;
@@ -287,16 +222,16 @@ std::wstring GetConfigurationFolder()
         if (reg.OpenRegistryKey(true, XSettings::GetRegSuitePath(), false) && reg.ValueExists(L"SaveDir"))
         {
             const std::wstring saved = reg.ReadStringDef(L"SaveDir", L"");
-            if (!saved.empty() && (DirectoryExists(saved) || ForceDirectories(saved)))
+            if (!saved.empty() && XFile::ForceDirectories(saved))
                 result = WithTrailingBackslash(saved);
         }
     }
-    if (result.empty() || !DirectoryExists(result))
+    if (result.empty() || !XFile::DirectoryExists(result))
     {
-        const std::wstring documents = WithTrailingBackslash(SpecialFolderPath(CSIDL_PERSONAL));
+        const std::wstring documents = WithTrailingBackslash(ShGetFolderPath(CSIDL_PERSONAL));
         result = Rtl::Format(L"%s%s\\", {documents, L"Quorvelle files"});
     }
-    if (!DirectoryExists(result))
+    if (!XFile::DirectoryExists(result))
         XLog::Error(L"GetConfigurationFolder", L"ConfigurationFolder not exists", {}, GetLastError());
     return result;
 }

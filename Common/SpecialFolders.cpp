@@ -6,9 +6,11 @@
 
 #include "Common/Logger.h"
 #include "Common/Paths.h"
+#include "Common/XFile.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 
 using Shl::SpecialFolderKind;
@@ -18,37 +20,6 @@ namespace
 
 // The shell's disc-burning object; the headers do not carry its class id.
 const CLSID ClsidCDBurn = {0xfbeb8a05, 0xbeee, 0x4442, {0x80, 0x4e, 0x40, 0x9d, 0x6c, 0x45, 0x15, 0xe9}};
-
-bool FileExists(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Drive C: is fixed without asking; any other drive by the system's drive type.
-bool IsFixedDrivePath(std::wstring_view path)
-{
-    if (Rtl::StartsText(L"c:", path))
-        return true;
-    if (path.size() < 2 || path[1] != L':')
-        return false;
-    std::wstring root{path[0], L':', L'\\'};
-    return GetDriveTypeW(root.c_str()) == DRIVE_FIXED;
-}
-
-std::wstring_view ExtractFileExt(std::wstring_view path)
-{
-    size_t dot = path.find_last_of(L".\\:");
-    if (dot == std::wstring_view::npos || path[dot] != L'.')
-        return {};
-    return path.substr(dot);
-}
 
 bool Contains(std::wstring_view s, std::wstring_view sub)
 {
@@ -231,7 +202,7 @@ void SpecialFolderMap::CollectShellFolders(HKEY root, REGSAM view)
             continue;
         data[dataSize / sizeof(wchar_t)] = 0;
         std::wstring path = XFile::ExpandPath(data);
-        if (path.empty() || !DirectoryExists(path))
+        if (path.empty() || !XFile::DirectoryExists(path))
             continue;
         Shl::ShellItem item = Shl::ShellItem::Parse(path);
         if (item.Valid())
@@ -339,15 +310,15 @@ bool IsFolderPath(std::wstring_view path)
         return IsSpecialFolderName(path) && GetSpecialFolderIdList(path, item) && item.IsFolder();
     }
     std::wstring lower = Rtl::LowerCase(path);
-    std::wstring_view ext = ExtractFileExt(path);
+    std::wstring_view ext = Rtl::ExtractFileExt(path);
     // Network and removable media are judged by the name: touching them may block for long.
-    if (path.starts_with(L"\\\\") || (path.size() >= 2 && path[1] == L':' && !IsFixedDrivePath(path)))
+    if (path.starts_with(L"\\\\") || (path.size() >= 2 && path[1] == L':' && !IsFixedDrivePath(text)))
     {
         if (ext.empty() || Rtl::SameText(ext, L".zip") || Contains(lower, L".zip/"))
             return true;
-        return DirectoryExists(text);
+        return XFile::DirectoryExists(text);
     }
-    if (DirectoryExists(text))
+    if (XFile::DirectoryExists(text))
         return true;
     if (Contains(lower, L".zip\\"))
     {
@@ -355,7 +326,7 @@ bool IsFolderPath(std::wstring_view path)
         return GetSpecialFolderIdList(path, item);
     }
     if (Rtl::SameText(ext, L".zip"))
-        return FileExists(text);
+        return XFile::FileExists(text);
     return false;
 }
 
@@ -372,10 +343,10 @@ bool IsFilePath(std::wstring_view path)
     }
     if (!Contains(path, L"\\"))
         return false;
-    if (path.starts_with(L"\\\\") || (path.size() >= 2 && path[1] == L':' && !IsFixedDrivePath(path)))
-        return !ExtractFileExt(path).empty();
     std::wstring text(path);
-    if (FileExists(text))
+    if (path.starts_with(L"\\\\") || (path.size() >= 2 && path[1] == L':' && !IsFixedDrivePath(text)))
+        return !Rtl::ExtractFileExt(path).empty();
+    if (XFile::FileExists(text))
         return true;
     if (Contains(Rtl::LowerCase(path), L".zip\\"))
     {
@@ -385,33 +356,38 @@ bool IsFilePath(std::wstring_view path)
     return false;
 }
 
-std::wstring GetItemIdListPath(const Shl::ShellItem &item)
+namespace
+{
+
+// The item's display path where it lies under Libraries (or, with keepSpecialNames, is itself a
+// special folder); otherwise its file-system path when it has one.
+std::wstring ItemPath(const Shl::ShellItem &item, bool keepSpecialNames)
 {
     std::wstring path = CleanPath(item.DisplayPath());
-    if (!Rtl::LowerCase(path).starts_with(BuiltMap().librariesName) && !IsSpecialFolderName(path))
+    if (!Rtl::LowerCase(path).starts_with(BuiltMap().librariesName) && !(keepSpecialNames && IsSpecialFolderName(path)))
     {
         std::wstring fileSystem = item.FileSystemPath();
         if (!fileSystem.empty())
             path = CleanPath(fileSystem);
     }
     return path;
+}
+
+} // namespace
+
+std::wstring GetItemIdListPath(const Shl::ShellItem &item)
+{
+    return ItemPath(item, true);
 }
 
 std::wstring GetItemIdListFileSystemPath(const Shl::ShellItem &item)
 {
-    std::wstring path = CleanPath(item.DisplayPath());
-    if (!Rtl::LowerCase(path).starts_with(BuiltMap().librariesName))
-    {
-        std::wstring fileSystem = item.FileSystemPath();
-        if (!fileSystem.empty())
-            path = CleanPath(fileSystem);
-    }
-    return path;
+    return ItemPath(item, false);
 }
 
 std::wstring GetCaptionFromPath(const std::wstring &path)
 {
-    if (!DirectoryExists(path))
+    if (!XFile::DirectoryExists(path))
     {
         XLog::Error(L"GetCaptionFromPath", L"Path not exists", path, 0);
         return {};

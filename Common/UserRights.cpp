@@ -4,28 +4,11 @@
 #include "Common/QozRegistry.h"
 #include "Common/Settings.h"
 #include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
 {
-
-DWORD WindowsMajorVersion()
-{
-    static const DWORD major = [] {
-        // RtlGetVersion tells the true version, which GetVersionEx hides from programs without a
-        // compatibility manifest.
-        using Fn = LONG(WINAPI *)(OSVERSIONINFOW *);
-        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        auto rtlGetVersion =
-            ntdll ? reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(ntdll, "RtlGetVersion"))) : nullptr;
-        OSVERSIONINFOW info{};
-        info.dwOSVersionInfoSize = sizeof(info);
-        if (rtlGetVersion && rtlGetVersion(&info) == 0)
-            return info.dwMajorVersion;
-        return static_cast<DWORD>(LOBYTE(LOWORD(GetVersion())));
-    }();
-    return major;
-}
 
 bool QueryProcessToken(const wchar_t *tag, Rtl::UniqueHandle &token)
 {
@@ -140,7 +123,7 @@ bool IsElevated()
 {
     static const bool result = [] {
         TTokenFacts facts;
-        facts.windowsMajor = WindowsMajorVersion();
+        facts.windowsMajor = Rtl::OsVersion().major;
         Rtl::UniqueHandle token;
         if (facts.windowsMajor > 5 && QueryProcessToken(L"XSystem.IsElevated", token))
         {
@@ -156,7 +139,7 @@ bool IsUAC()
 {
     static const bool result = [] {
         TTokenFacts facts;
-        facts.windowsMajor = WindowsMajorVersion();
+        facts.windowsMajor = Rtl::OsVersion().major;
         if (facts.windowsMajor <= 5)
             return false;
         facts.adminGroup = IsLoggedAsAdminUser();

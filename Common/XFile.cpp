@@ -6,67 +6,40 @@
 #include <vector>
 
 #include "Common/Logger.h"
+#include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
 {
 
-bool FileExists(const std::wstring &path)
+// Creates the folder after its missing parents.
+bool CreateFolderTree(std::wstring path)
 {
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring ExtractFilePath(const std::wstring &path)
-{
-    size_t p = path.find_last_of(L"\\:");
-    return p == std::wstring::npos ? std::wstring() : path.substr(0, p + 1);
+    while (path.size() > 1 && path.back() == L'\\')
+        path.pop_back();
+    if (path.empty())
+        return false;
+    if (XFile::DirectoryExists(path))
+        return true;
+    const size_t slash = path.rfind(L'\\');
+    if (slash != std::wstring::npos && slash > 0)
+    {
+        const std::wstring parent = path.substr(0, slash);
+        // Stop at a drive ("C:") or the head of a UNC name ("\\server"), which cannot be created.
+        const bool isRoot = parent.back() == L':' || parent.find_first_not_of(L'\\') == std::wstring::npos ||
+                            (parent.starts_with(L"\\\\") && parent.find(L'\\', 2) == std::wstring::npos);
+        if (!isRoot && !CreateFolderTree(parent))
+            return false;
+    }
+    return CreateDirectoryW(path.c_str(), nullptr) || XFile::DirectoryExists(path);
 }
 
 std::wstring WithTrailingBackslash(const std::wstring &path)
 {
     return !path.empty() && path.back() == L'\\' ? path : path + L'\\';
 }
-
-// Owns one COM interface pointer.
-template <class T> class ComRef
-{
-  public:
-    ComRef() = default;
-    ~ComRef()
-    {
-        if (p_)
-            p_->Release();
-    }
-    ComRef(const ComRef &) = delete;
-    ComRef &operator=(const ComRef &) = delete;
-    T **Put()
-    {
-        return &p_;
-    }
-    void **PutVoid()
-    {
-        return reinterpret_cast<void **>(&p_);
-    }
-    T *operator->() const
-    {
-        return p_;
-    }
-    explicit operator bool() const
-    {
-        return p_ != nullptr;
-    }
-
-  private:
-    T *p_ = nullptr;
-};
 
 // Balances a successful CoInitializeEx of this thread.
 class ComApartment
@@ -100,6 +73,37 @@ std::wstring WindowsFolder()
 
 namespace XFile
 {
+
+bool FileExists(const std::wstring &path)
+{
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::wstring &path)
+{
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ForceDirectories(const std::wstring &path)
+{
+    if (path.empty())
+        return false;
+    // The full form: a relative path or one with "." and ".." parts would otherwise create folders
+    // that the path only passes through.
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size())
+    {
+        full.resize(n);
+        n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size())
+        return CreateFolderTree(path);
+    full.resize(n);
+    return CreateFolderTree(full);
+}
 
 std::wstring GetFileVersion(const std::wstring &path)
 {
@@ -203,7 +207,7 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
     std::wstring linkPath = WithTrailingBackslash(folder) + name + L".lnk";
     try
     {
-        ComRef<IShellLinkW> link;
+        Rtl::ComPtr<IShellLinkW> link;
         HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid());
         if (FAILED(hr) || !link)
         {
@@ -228,7 +232,7 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
             break;
         }
         link->SetShowCmd(showCmd);
-        link->SetWorkingDirectory(workingDir.empty() ? ExtractFilePath(target).c_str() : workingDir.c_str());
+        link->SetWorkingDirectory(workingDir.empty() ? Rtl::ExtractFilePath(target).c_str() : workingDir.c_str());
         link->SetArguments(arguments.c_str());
         if (iconIndex >= 0)
             link->SetIconLocation(target.c_str(), iconIndex);
@@ -236,7 +240,7 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
         if (GetFileAttributesW(linkPath.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(linkPath.c_str()))
             XLog::Error(tag, L"Exists and cannot be deleted", linkPath, 0);
 
-        ComRef<IPersistFile> file;
+        Rtl::ComPtr<IPersistFile> file;
         hr = link->QueryInterface(IID_IPersistFile, file.PutVoid());
         if (SUCCEEDED(hr) && file)
             hr = file->Save(linkPath.c_str(), TRUE);

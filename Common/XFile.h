@@ -1,12 +1,21 @@
 #pragma once
-// File and drive routines: version texts, time stamps, shortcuts, folder deletion and drive tests.
-// (The log-file routines of XFile are declared with the logger; path routines with the paths.)
+// File and drive routines: existence tests, folder creation, version texts, time stamps, shortcuts,
+// folder deletion and drive tests. (The log-file routines of XFile are declared with the logger;
+// path routines with the paths.)
 #include <windows.h>
 
 #include <string>
 
 namespace XFile
 {
+
+// The path names an existing file; a folder does not count.
+bool FileExists(const std::wstring &path);
+// The path names an existing folder.
+bool DirectoryExists(const std::wstring &path);
+// Creates the folder with every missing parent; true when it exists afterwards. Logs nothing, so
+// the logger can create its own folder with it.
+bool ForceDirectories(const std::wstring &path);
 
 // The "FileVersion" text of the file's version resource; empty when there is none.
 std::wstring GetFileVersion(const std::wstring &path);

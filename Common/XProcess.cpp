@@ -5,11 +5,12 @@
 #include <tlhelp32.h>
 
 #include <atomic>
-#include <vector>
 
 #include "Common/Logger.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/OsVersion.h"
+#include "Platform/Runtime/ProcAddress.h"
+#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -20,20 +21,6 @@ std::atomic<XProcess::MainFormCloser> mainFormCloser{nullptr};
 // The exit code TerminateProcess gives: anything but STILL_ACTIVE (259), which would make those
 // who wait on the process believe it still runs.
 constexpr UINT kTerminatedExitCode = 1;
-
-std::wstring ProgramPath()
-{
-    std::vector<wchar_t> buf(MAX_PATH + 1);
-    for (;;)
-    {
-        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-        if (n == 0)
-            return {};
-        if (n < buf.size())
-            return std::wstring(buf.data(), n);
-        buf.resize(buf.size() * 2);
-    }
-}
 
 std::wstring FileNameOf(const std::wstring &path)
 {
@@ -48,10 +35,7 @@ QueryFullNameFn QueryFullProcessImageNameFunction()
     static const QueryFullNameFn fn = []() -> QueryFullNameFn {
         if (!Rtl::OsVersionAtLeast(6, 0))
             return nullptr;
-        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-        return kernel ? reinterpret_cast<QueryFullNameFn>(
-                            reinterpret_cast<void *>(GetProcAddress(kernel, "QueryFullProcessImageNameW")))
-                      : nullptr;
+        return Rtl::ProcAddress<QueryFullNameFn>(GetModuleHandleW(L"kernel32.dll"), "QueryFullProcessImageNameW");
     }();
     return fn;
 }
@@ -86,7 +70,7 @@ void RestartProgram()
         closer();
     else
         PostQuitMessage(0);
-    std::wstring path = ProgramPath();
+    std::wstring path = Rtl::ProgramFilePath();
     ShellExecuteW(nullptr, nullptr, path.c_str(), L"/restart", nullptr, SW_SHOWNORMAL);
 }
 

@@ -4,14 +4,15 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
+#include "Common/QozRegistry.h"
+#include "Common/UserRights.h"
 #include "Common/XFile.h"
 #include "Platform/Debug/ComputerInfo.h"
-#include "Platform/Runtime/Handles.h"
-#include "Platform/Runtime/OsVersion.h"
+#include "Platform/Runtime/ProcAddress.h"
+#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 
@@ -21,8 +22,7 @@ namespace
 // Functions that older systems lack are looked up by name, so the programs start everywhere.
 template <class Fn> Fn Kernel32Function(const char *name)
 {
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    return kernel ? reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(kernel, name))) : nullptr;
+    return Rtl::ProcAddress<Fn>(GetModuleHandleW(L"kernel32.dll"), name);
 }
 
 using IsWow64ProcessFn = BOOL(WINAPI *)(HANDLE, PBOOL);
@@ -30,112 +30,11 @@ using RedirectionFn = BOOL(WINAPI *)(PVOID *);
 using RevertFn = BOOL(WINAPI *)(PVOID);
 using TickCount64Fn = ULONGLONG(WINAPI *)();
 
-// A string value under HKEY_CURRENT_USER, read only when present.
-std::wstring ReadUserString(const wchar_t *subKey, const wchar_t *name)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return {};
-    std::wstring result;
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ))
-    {
-        std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1, L'\0');
-        DWORD bytes = static_cast<DWORD>(buf.size() * sizeof(wchar_t));
-        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buf.data()), &bytes) == ERROR_SUCCESS)
-        {
-            buf.back() = L'\0';
-            result = buf.data();
-        }
-    }
-    RegCloseKey(key);
-    return result;
-}
-
-// The user-rights tests as the report needs them; read straight from the process token.
-bool TokenIsElevated()
-{
-    if (Rtl::OsVersion().major <= 5)
-        return true;
-    HANDLE raw = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw))
-        return false;
-    Rtl::UniqueHandle token(raw);
-    TOKEN_ELEVATION elevation{};
-    DWORD len = 0;
-    return GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof(elevation), &len) &&
-           elevation.TokenIsElevated != 0;
-}
-
-bool TokenHasAdministrators(HANDLE token)
-{
-    DWORD len = 0;
-    GetTokenInformation(token, TokenGroups, nullptr, 0, &len);
-    if (len == 0)
-        return false;
-    std::vector<BYTE> buf(len);
-    if (!GetTokenInformation(token, TokenGroups, buf.data(), len, &len))
-        return false;
-    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-    PSID admins = nullptr;
-    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                  &admins))
-        return false;
-    const TOKEN_GROUPS *groups = reinterpret_cast<const TOKEN_GROUPS *>(buf.data());
-    bool found = false;
-    for (DWORD i = 0; i < groups->GroupCount && !found; ++i)
-        found = EqualSid(groups->Groups[i].Sid, admins) != FALSE;
-    FreeSid(admins);
-    return found;
-}
-
-bool UacInForce()
-{
-    if (Rtl::OsVersion().major <= 5)
-        return false;
-    HANDLE raw = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw))
-        return false;
-    Rtl::UniqueHandle token(raw);
-    if (!TokenHasAdministrators(token.Get()))
-        return false;
-    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
-    DWORD len = 0;
-    if (GetTokenInformation(token.Get(), TokenElevationType, &type, sizeof(type), &len) &&
-        type != TokenElevationTypeDefault)
-        return true;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System", 0,
-                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return false;
-    DWORD value = 0;
-    DWORD size = sizeof(value);
-    DWORD valueType = 0;
-    bool on = RegQueryValueExW(key, L"EnableLUA", nullptr, &valueType, reinterpret_cast<BYTE *>(&value), &size) ==
-                  ERROR_SUCCESS &&
-              valueType == REG_DWORD && value > 0;
-    RegCloseKey(key);
-    return on;
-}
-
 std::wstring ProgramFolder()
 {
-    std::vector<wchar_t> buf(MAX_PATH + 1);
-    for (;;)
-    {
-        DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-        if (n == 0)
-            return {};
-        if (n < buf.size())
-        {
-            std::wstring path(buf.data(), n);
-            size_t p = path.find_last_of(L'\\');
-            return p == std::wstring::npos ? std::wstring() : path.substr(0, p + 1);
-        }
-        buf.resize(buf.size() * 2);
-    }
+    std::wstring path = Rtl::ProgramFilePath();
+    size_t p = path.find_last_of(L'\\');
+    return p == std::wstring::npos ? std::wstring() : path.substr(0, p + 1);
 }
 
 BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
@@ -192,24 +91,11 @@ bool Wow64RevertWow64FsRedirection(PVOID oldValue)
 
 std::wstring UserName()
 {
-    static std::mutex lock;
-    static std::wstring cached;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!cached.empty())
-        return cached;
-    wchar_t buf[100] = {};
-    DWORD len = 100;
-    if (GetUserNameW(buf, &len))
-        cached = buf;
-    else
-    {
-        cached = ReadUserString(L"Software\\Microsoft\\Windows\\CurrentVersion\\AccountPicture", L"DisplayName");
-        if (cached.empty())
-            cached = ReadUserString(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer", L"Logon User Name");
-    }
-    if (cached.empty())
+    // The registry class keeps the one cached name; it stays uncached, and is asked again, while empty.
+    std::wstring name = TQozRegistry::CurrentUserName();
+    if (name.empty())
         XLog::Error(L"XSystem.GetUserName", L"FUserName empty", {}, GetLastError());
-    return cached;
+    return name;
 }
 
 uint64_t GetTickCount64()
@@ -265,8 +151,7 @@ std::vector<std::wstring> ProgramFileLines(const std::wstring &folder)
     for (const wchar_t *name : files)
     {
         std::wstring path = folder + name;
-        DWORD attr = GetFileAttributesW(path.c_str());
-        bool exists = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+        bool exists = XFile::FileExists(path);
         if (exists || first)
         {
             std::wstring line = name;
@@ -313,8 +198,8 @@ std::wstring GetSystemInfo(bool error)
         lines.Add(L"Service Pack: " + product.servicePack);
         lines.Add(L"Build: " + product.build);
         lines.Add(Is64BitWindows() ? L"Version: 64-bit" : L"Version: 32-bit");
-        lines.Add(UacInForce() ? L"UAC: enabled" : L"UAC: disabled");
-        lines.Add(TokenIsElevated() ? L"UAC: elevated" : L"UAC: not elevated");
+        lines.Add(IsUAC() ? L"UAC: enabled" : L"UAC: disabled");
+        lines.Add(IsElevated() ? L"UAC: elevated" : L"UAC: not elevated");
 
         Dbg::ProcessorInfo cpu;
         if (Dbg::GetProcessorInfo(cpu))
@@ -361,22 +246,20 @@ std::wstring GetSystemInfo(bool error)
 
 void SaveMainExePath(const std::wstring &programKey)
 {
-    HKEY key = nullptr;
-    if (programKey.empty() ||
-        RegCreateKeyExW(HKEY_CURRENT_USER, programKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    // An empty key would open the root itself.
+    if (programKey.empty())
         return;
-    std::vector<wchar_t> buf(MAX_PATH + 1);
-    DWORD n = 0;
-    for (;;)
+    const std::wstring path = Rtl::ProgramFilePath();
+    if (path.empty())
+        return;
+    try
     {
-        n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-        if (n < buf.size())
-            break;
-        buf.resize(buf.size() * 2);
+        TQozRegistry reg;
+        if (reg.OpenRegistryKey(true, programKey, true))
+            reg.WriteString(L"MainExe", path);
     }
-    if (n > 0)
-        RegSetValueExW(key, L"MainExe", 0, REG_SZ, reinterpret_cast<const BYTE *>(buf.data()),
-                       static_cast<DWORD>((n + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    catch (const std::exception &)
+    {
+        // Nothing is written when the value cannot be set.
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "Common/Logger.h"
 #include "Platform/Runtime/OsVersion.h"
+#include "Platform/Runtime/ProcAddress.h"
 #include "Platform/Runtime/Strings.h"
 
 UINT WmSetForeground = 0;
@@ -31,9 +32,7 @@ GetWindowPropertyStoreFn WindowPropertyStoreFunction()
         HMODULE shell = GetModuleHandleW(L"shell32.dll");
         if (!shell)
             shell = LoadLibraryW(L"shell32.dll");
-        return shell ? reinterpret_cast<GetWindowPropertyStoreFn>(
-                           reinterpret_cast<void *>(GetProcAddress(shell, "SHGetPropertyStoreForWindow")))
-                     : nullptr;
+        return Rtl::ProcAddress<GetWindowPropertyStoreFn>(shell, "SHGetPropertyStoreForWindow");
     }();
     return fn;
 }

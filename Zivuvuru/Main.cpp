@@ -21,8 +21,10 @@
 #include "Common/Paths.h"
 #include "Common/PeerMessages.h"
 #include "Common/SpecialFolders.h"
+#include "Common/XFile.h"
 #include "Folder/Common.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/Requests.h"
@@ -40,12 +42,6 @@ void ErrorBeep(std::wstring_view tag)
 {
     MessageBeep(MB_ICONERROR);
     XLog::Info(std::wstring(tag), L"MessageBeep");
-}
-
-bool FileExistsAt(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Codes 5, 6 and 7: a monitor text from a second instance or the folder menu.
@@ -91,9 +87,9 @@ void RunShellRequest(LPARAM lParam)
         XLog::Error(L"WindowProc", L"WM_ZIVUVURU_FOLDER_HOOK: Wrong parameter", text);
     std::wstring path = CleanPath(request.Path);
     std::wstring file = request.FileToSelect;
-    if (FileExistsAt(path))
+    if (XFile::FileExists(path))
     {
-        file = FileNamePartOf(path);
+        file = Rtl::ExtractFileName(path);
         path = CleanPath(FolderPartOf(path));
     }
     if (!IsFolderPath(path))

@@ -1,6 +1,8 @@
 #include "Zivuvuru/Requests.h"
 
 #include "Common/Paths.h"
+#include "Common/XFile.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -14,11 +16,6 @@ bool IsDecimal(std::wstring_view s)
         if (c < L'0' || c > L'9')
             return false;
     return true;
-}
-
-bool Exists(const std::wstring &path)
-{
-    return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void ReplaceAll(std::wstring &s, std::wstring_view from, std::wstring_view to)
@@ -63,19 +60,13 @@ std::wstring FolderPartOf(std::wstring_view path)
     return std::wstring(path.substr(0, p));
 }
 
-std::wstring FileNamePartOf(std::wstring_view path)
-{
-    size_t p = path.find_last_of(L"\\:");
-    return std::wstring(p == std::wstring_view::npos ? path : path.substr(p + 1));
-}
-
 std::wstring ParsePathArgument(std::wstring_view text, size_t from)
 {
     if (from < 1 || from > text.size())
         return {};
     std::wstring_view piece = text.substr(from - 1, 260);
     std::wstring cleaned = CleanPath(piece);
-    if (Exists(cleaned))
+    if (!cleaned.empty() && (XFile::FileExists(cleaned) || XFile::DirectoryExists(cleaned)))
         return cleaned;
     size_t comma = piece.find(L',');
     if (comma != std::wstring_view::npos)
@@ -111,7 +102,7 @@ ZivuvuruRequest ParseZivuvuruRequest(std::wstring_view request)
     {
         std::wstring arg = ParsePathArgument(text, p + 1 + 8);
         r.Path = FolderPartOf(arg);
-        r.FileToSelect = FileNamePartOf(arg);
+        r.FileToSelect = Rtl::ExtractFileName(arg);
     }
     else if ((p = lower.find(L"/root,")) != std::wstring::npos)
     {

@@ -27,9 +27,8 @@ PairText SplitPairText(std::wstring_view text);
 
 // The folder part of a file path: up to its last backslash, keeping a backslash that follows a colon
 // or another backslash (a drive root ends with its backslash); without a backslash, up to the last
-// colon. The file-name part is what follows the last backslash or colon.
+// colon. The file-name part that goes with it is Rtl::ExtractFileName.
 std::wstring FolderPartOf(std::wstring_view path);
-std::wstring FileNamePartOf(std::wstring_view path);
 
 // The path that starts at position from (counted from 1) of an argument text: the cleaned piece of
 // at most 260 characters when it names an existing file or folder, else the cleaned piece up to its

@@ -1,5 +1,7 @@
 #include "Platform/Runtime/OsVersion.h"
 
+#include "Platform/Runtime/ProcAddress.h"
+
 namespace Rtl
 {
 
@@ -15,7 +17,7 @@ OsVersionInfo ReadOsVersion()
     bool ok = false;
     if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll"))
     {
-        auto fn = reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void *>(GetProcAddress(ntdll, "RtlGetVersion")));
+        auto fn = ProcAddress<RtlGetVersionFn>(ntdll, "RtlGetVersion");
         ok = fn && fn(&v) == 0;
     }
     if (!ok)

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "Common/XFile.h"
+#include "Platform/Runtime/Strings.h"
 #include "tests/Common/VersionedFile.h"
 #include "tests/Support/TempDir.h"
 
@@ -28,6 +29,50 @@ long long SecondsBetween(const SYSTEMTIME &a, const SYSTEMTIME &b)
 }
 
 } // namespace
+
+TEST(XFileExists, FilesAndFoldersAreToldApart)
+{
+    TempDir dir;
+    TestSupport::WriteBytes(dir.File(L"a.txt"), "a");
+    EXPECT_TRUE(XFile::FileExists(dir.File(L"a.txt")));
+    EXPECT_FALSE(XFile::DirectoryExists(dir.File(L"a.txt")));
+    EXPECT_TRUE(XFile::DirectoryExists(dir.Path()));
+    EXPECT_FALSE(XFile::FileExists(dir.Path()));
+    EXPECT_FALSE(XFile::FileExists(dir.File(L"missing.txt")));
+    EXPECT_FALSE(XFile::DirectoryExists(dir.File(L"missing")));
+}
+
+TEST(XFileForceDirectories, CreatesMissingParentsAndOnlyThem)
+{
+    TempDir dir;
+    TestSupport::WriteBytes(dir.File(L"file"), "x");
+    struct Case
+    {
+        std::wstring path;
+        bool ok;
+        std::wstring made; // a folder that must exist afterwards, when ok
+    } cases[] = {
+        {dir.File(L"a\\b\\c"), true, dir.File(L"a\\b\\c")},
+        {dir.File(L"d\\e\\"), true, dir.File(L"d\\e")},
+        {dir.File(L"a\\b\\c"), true, dir.File(L"a\\b\\c")}, // already there
+        {dir.File(L"f/g"), true, dir.File(L"f\\g")},
+        {dir.File(L"file"), false, {}},
+        {dir.File(L"file\\sub"), false, {}},
+        {L"", false, {}},
+    };
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(XFile::ForceDirectories(c.path), c.ok) << Rtl::ToUtf8(c.path);
+        if (c.ok)
+        {
+            EXPECT_TRUE(DirExists(c.made)) << Rtl::ToUtf8(c.made);
+        }
+    }
+    // A folder the path only passes through is not created.
+    EXPECT_TRUE(XFile::ForceDirectories(dir.File(L"through\\..\\h")));
+    EXPECT_TRUE(DirExists(dir.File(L"h")));
+    EXPECT_FALSE(DirExists(dir.File(L"through")));
+}
 
 TEST(XFileGetFileVersion, ReadsTheFileVersionTextNotTheNumbers)
 {

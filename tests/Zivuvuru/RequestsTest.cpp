@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Runtime/FileNames.h"
 #include "Zivuvuru/Requests.h"
 #include "tests/Support/TempDir.h"
 
@@ -51,7 +52,7 @@ TEST(PathParts, FolderAndFileNameParts)
     for (const auto &c : cases)
     {
         EXPECT_EQ(FolderPartOf(c.path), c.folder) << c.path;
-        EXPECT_EQ(FileNamePartOf(c.path), c.file) << c.path;
+        EXPECT_EQ(Rtl::ExtractFileName(c.path), c.file) << c.path;
     }
 }
 
