@@ -3,29 +3,29 @@
 #include <memory>
 
 #include "Common/CombinedCaptions.h"
-#include "Common/DebugForm.h"
 #include "Common/CommandLine.h"
+#include "Common/DebugForm.h"
 #include "Common/GlobalErrorForm.h"
-#include "Common/Settings.h"
-#include "Common/XFile.h"
-#include "Common/XString.h"
-#include "Platform/Debug/CallStack.h"
-#include "Platform/Debug/ExceptionCatcher.h"
-#include "Platform/Runtime/Exception.h"
-#include "Platform/Runtime/Handles.h"
-#include "Platform/Ui/Application.h"
-#include "Platform/Ui/Form.h"
-#include "Zivuvuru/Common.h"
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/Paths.h"
 #include "Common/PeerMessages.h"
+#include "Common/Settings.h"
 #include "Common/SpecialFolders.h"
 #include "Common/XFile.h"
+#include "Common/XString.h"
 #include "Folder/Common.h"
+#include "Platform/Debug/CallStack.h"
+#include "Platform/Debug/ExceptionCatcher.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Form.h"
+#include "Zivuvuru/Common.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/Requests.h"
 
@@ -337,12 +337,6 @@ std::wstring FirstArgument()
     return first;
 }
 
-std::wstring OwnProgramPath()
-{
-    wchar_t buf[MAX_PATH * 2];
-    DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH * 2);
-    return std::wstring(buf, n);
-}
 
 struct MonitorSearch
 {
@@ -400,7 +394,7 @@ void HandOver(const volatile uint32_t *view, const std::wstring &firstArgument)
     WPARAM code = workspace ? 21 : 11;
 
     HWND target = WaitForFirstInstanceWindow(view);
-    if (target && !WindowBelongsToProgram(target, OwnProgramPath()))
+    if (target && !WindowBelongsToProgram(target, Rtl::ProgramFilePath()))
     {
         XLog::Error(RunTag, L"Foreign window in the mapping", Rtl::IntToHex(reinterpret_cast<uintptr_t>(target), 8));
         return;
@@ -461,7 +455,7 @@ void Execute()
         }
         else if (first == L"/afterinstall")
         {
-            if (FileExistsAt(ZivuvuruConfigurationFolder + L"settings.ini"))
+            if (XFile::FileExists(ZivuvuruConfigurationFolder + L"settings.ini"))
                 OpenPathInWorkspace(L"", L"", false, -1, false);
             else
                 StartInHelpMode();
@@ -473,9 +467,9 @@ void Execute()
             if (!nameOrPath.empty())
             {
                 std::wstring path = nameOrPath, file;
-                if (FileExistsAt(path))
+                if (XFile::FileExists(path))
                 {
-                    file = FileNamePartOf(path);
+                    file = Rtl::ExtractFileName(path);
                     path = CleanPath(FolderPartOf(path));
                 }
                 if (IsFolderPath(path))
