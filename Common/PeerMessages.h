@@ -66,9 +66,9 @@ bool ChangeWindowMessageFilter(UINT msg, DWORD action, HWND window = nullptr);
 // How ShellExecutePlus starts a program.
 enum class TLaunchRoute
 {
-    Direct,          // ShellExecute with our own rights (and the given verb)
-    ThroughDesktop,  // through the desktop's shell, with the user's normal rights
-    HandToFolder,    // handed to the folder-menu program, which runs elevated
+    Direct,         // ShellExecute with our own rights (and the given verb)
+    ThroughDesktop, // through the desktop's shell, with the user's normal rights
+    HandToFolder,   // handed to the folder-menu program, which runs elevated
 };
 
 // The route for a launch: an elevated program under UAC starts what is not asked to run as

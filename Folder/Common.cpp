@@ -10,8 +10,14 @@ namespace
 class LoggingFolderServices : public IFolderServices
 {
   public:
-    void ReloadFavorites() override { XLog::Info(L"ReloadFavorites"); }
-    void LoadFolderSettings() override { XLog::Info(L"LoadFolderSettings"); }
+    void ReloadFavorites() override
+    {
+        XLog::Info(L"ReloadFavorites");
+    }
+    void LoadFolderSettings() override
+    {
+        XLog::Info(L"LoadFolderSettings");
+    }
     void ExternalDialogsHandleMessages(WPARAM code, LPARAM lParam) override
     {
         if (code != 14 && code != 15 && code != 16)
@@ -22,7 +28,8 @@ class LoggingFolderServices : public IFolderServices
         std::wstring text;
         if (code != 15)
             ReadAndDeleteAtom(lParam, text, L"ExternalDialogsHandleMessages.Extract");
-        XLog::Info(L"ExternalDialogsHandleMessages", Rtl::Format(L"Code=%d Text=%s", {static_cast<unsigned>(code), text}));
+        XLog::Info(L"ExternalDialogsHandleMessages",
+                   Rtl::Format(L"Code=%d Text=%s", {static_cast<unsigned>(code), text}));
     }
     void PinsHandleMessages(WPARAM code, LPARAM lParam) override
     {

@@ -16,7 +16,10 @@ std::wstring Flags(const std::wstring &fileName, bool registerPending, int monit
 class LoggingWorkspaceServices : public IWorkspaceServices
 {
   public:
-    bool OpenInForegroundWorkspace(const std::wstring &, bool) override { return false; }
+    bool OpenInForegroundWorkspace(const std::wstring &, bool) override
+    {
+        return false;
+    }
     bool ActivateExistingZivuvuru(const std::wstring &, const std::wstring &, bool, int, bool) override
     {
         return false;
@@ -37,11 +40,24 @@ class LoggingWorkspaceServices : public IWorkspaceServices
         XLog::Error(L"ShowWorkspace", L"Workspace was not found", name);
         return false;
     }
-    bool ShowAutoLoadWorkspaces() override { return false; }
-    void StartInHelpMode() override { XLog::Info(L"StartInHelpMode"); }
-    void HideAllWorkspaces() override {}
-    void HintShow(int) override {}
-    bool DisableHint(int) override { return false; }
+    bool ShowAutoLoadWorkspaces() override
+    {
+        return false;
+    }
+    void StartInHelpMode() override
+    {
+        XLog::Info(L"StartInHelpMode");
+    }
+    void HideAllWorkspaces() override
+    {
+    }
+    void HintShow(int) override
+    {
+    }
+    bool DisableHint(int) override
+    {
+        return false;
+    }
 };
 
 LoggingWorkspaceServices builtIn;

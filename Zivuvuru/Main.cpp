@@ -307,7 +307,10 @@ class TQuorvelle_Zivuvuru_Main_Form : public Ui::TForm
         SetClientWidth(0);
         SetClientHeight(0);
     }
-    std::wstring ClassName() const override { return L"TQuorvelle_Zivuvuru_Main_Form"; }
+    std::wstring ClassName() const override
+    {
+        return L"TQuorvelle_Zivuvuru_Main_Form";
+    }
 
   protected:
     void WndProc(Rtl::WindowMessage &msg) override
@@ -336,7 +339,6 @@ std::wstring FirstArgument()
         LocalFree(argv);
     return first;
 }
-
 
 struct MonitorSearch
 {
@@ -407,13 +409,12 @@ void HandOver(const volatile uint32_t *view, const std::wstring &firstArgument)
         return;
     }
     if (!atom)
-        XLog::Error(RunTag, workspace ? L"GlobalAddAtom 1 fail" : L"GlobalAddAtom 2 fail",
-                    workspace ? text : tail, GetLastError());
+        XLog::Error(RunTag, workspace ? L"GlobalAddAtom 1 fail" : L"GlobalAddAtom 2 fail", workspace ? text : tail,
+                    GetLastError());
     AllowSetForegroundWindow(ASFW_ANY);
     DWORD_PTR answer = 0;
     SetLastError(0);
-    if (!target ||
-        !SendMessageTimeoutW(target, RegisterZivuvuruMessage(), code, atom, SMTO_NORMAL, 5000, &answer))
+    if (!target || !SendMessageTimeoutW(target, RegisterZivuvuruMessage(), code, atom, SMTO_NORMAL, 5000, &answer))
     {
         DWORD error = GetLastError();
         if (target && error == ERROR_TIMEOUT)
@@ -512,7 +513,10 @@ struct HandleMapping
         view = nullptr;
         mapping.Reset();
     }
-    ~HandleMapping() { Release(); }
+    ~HandleMapping()
+    {
+        Release();
+    }
 };
 
 void InstallDebugHandler(Zivuvuru::TExceptClassEx &handler)

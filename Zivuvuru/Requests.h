@@ -37,8 +37,8 @@ std::wstring ParsePathArgument(std::wstring_view text, size_t from);
 
 struct ZivuvuruRequest
 {
-    bool Valid = false;       // false: none of the known forms ("Wrong parameter")
-    std::wstring Path;        // as parsed, not yet cleaned
+    bool Valid = false; // false: none of the known forms ("Wrong parameter")
+    std::wstring Path;  // as parsed, not yet cleaned
     std::wstring FileToSelect;
 };
 
@@ -53,7 +53,10 @@ class RequestRepeatFilter
     // True when text repeats the last request within the window; otherwise remembers text and now.
     bool IsRepeat(std::wstring_view text, uint32_t now);
     // Restarts the window at the end of a request's work.
-    void Touch(uint32_t now) { lastTick_ = now; }
+    void Touch(uint32_t now)
+    {
+        lastTick_ = now;
+    }
 
   private:
     std::wstring lastText_;

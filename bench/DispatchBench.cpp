@@ -38,7 +38,10 @@ Shared *shared = nullptr;
 class RecordingServices : public IWorkspaceServices
 {
   public:
-    bool OpenInForegroundWorkspace(const std::wstring &, bool) override { return false; }
+    bool OpenInForegroundWorkspace(const std::wstring &, bool) override
+    {
+        return false;
+    }
     bool ActivateExistingZivuvuru(const std::wstring &, const std::wstring &, bool, int, bool) override
     {
         return false;
@@ -51,13 +54,31 @@ class RecordingServices : public IWorkspaceServices
         InterlockedIncrement(&shared->opened);
         return true;
     }
-    bool OpenNewTempWorkspace(const std::wstring &, int, bool) override { return true; }
-    bool ShowWorkspace(const std::wstring &, int) override { return false; }
-    bool ShowAutoLoadWorkspaces() override { return false; }
-    void StartInHelpMode() override {}
-    void HideAllWorkspaces() override {}
-    void HintShow(int) override {}
-    bool DisableHint(int) override { return false; }
+    bool OpenNewTempWorkspace(const std::wstring &, int, bool) override
+    {
+        return true;
+    }
+    bool ShowWorkspace(const std::wstring &, int) override
+    {
+        return false;
+    }
+    bool ShowAutoLoadWorkspaces() override
+    {
+        return false;
+    }
+    void StartInHelpMode() override
+    {
+    }
+    void HideAllWorkspaces() override
+    {
+    }
+    void HintShow(int) override
+    {
+    }
+    bool DisableHint(int) override
+    {
+        return false;
+    }
 };
 
 LRESULT CALLBACK Echo(HWND h, UINT m, WPARAM w, LPARAM l)

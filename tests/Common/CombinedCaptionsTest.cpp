@@ -20,7 +20,10 @@ class CombinedCaptions : public testing::Test
         FreeCombinedCaptions();
         ZivuvuruConfigurationFolder.clear();
     }
-    std::wstring File() const { return dir.File(L"combined.ini"); }
+    std::wstring File() const
+    {
+        return dir.File(L"combined.ini");
+    }
     TestSupport::TempDir dir;
 };
 

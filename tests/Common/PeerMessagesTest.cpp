@@ -26,8 +26,7 @@ class FakePeer
         wc.lpszClassName = L"QzPeerMessagesTestPeer";
         RegisterClassW(&wc);
         window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-        mappingHandle.Reset(
-            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, mapping.c_str()));
+        mappingHandle.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, mapping.c_str()));
         if (publish)
         {
             auto *view = static_cast<uint32_t *>(MapViewOfFile(mappingHandle.Get(), FILE_MAP_WRITE, 0, 0, 4));
@@ -35,7 +34,10 @@ class FakePeer
             UnmapViewOfFile(view);
         }
     }
-    ~FakePeer() { DestroyWindow(window); }
+    ~FakePeer()
+    {
+        DestroyWindow(window);
+    }
 
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
     {
@@ -168,12 +170,10 @@ TEST(ShellExecutePlus, RouteByRightsAndProgram)
         TLaunchRoute route;
     } cases[] = {
         {false, true, true, false, TLaunchRoute::ThroughDesktop}, // elevated under UAC: the user's rights
-        {false, true, false, false, TLaunchRoute::Direct},
-        {false, false, true, false, TLaunchRoute::Direct},
-        {true, true, false, false, TLaunchRoute::HandToFolder},   // no prompt: the folder program runs elevated
-        {true, true, false, true, TLaunchRoute::Direct},          // the folder program itself
-        {true, true, true, false, TLaunchRoute::Direct},
-        {true, false, false, false, TLaunchRoute::Direct},
+        {false, true, false, false, TLaunchRoute::Direct},        {false, false, true, false, TLaunchRoute::Direct},
+        {true, true, false, false, TLaunchRoute::HandToFolder}, // no prompt: the folder program runs elevated
+        {true, true, false, true, TLaunchRoute::Direct},        // the folder program itself
+        {true, true, true, false, TLaunchRoute::Direct},          {true, false, false, false, TLaunchRoute::Direct},
         {false, true, true, true, TLaunchRoute::ThroughDesktop},
     };
     for (const auto &c : cases)

@@ -22,8 +22,8 @@ struct Call
 
 std::ostream &operator<<(std::ostream &os, const Call &c)
 {
-    return os << std::string(c.what.begin(), c.what.end()) << "(" << std::string(c.path.begin(), c.path.end())
-              << ", " << std::string(c.file.begin(), c.file.end()) << ", m" << c.monitor << ", p" << c.pending << ", f"
+    return os << std::string(c.what.begin(), c.what.end()) << "(" << std::string(c.path.begin(), c.path.end()) << ", "
+              << std::string(c.file.begin(), c.file.end()) << ", m" << c.monitor << ", p" << c.pending << ", f"
               << c.flash << ")";
 }
 
@@ -59,10 +59,20 @@ class FakeWorkspaces : public IWorkspaceServices
         calls.push_back({L"ShowWorkspace", name, L"", monitor});
         return true;
     }
-    bool ShowAutoLoadWorkspaces() override { return false; }
-    void StartInHelpMode() override {}
-    void HideAllWorkspaces() override {}
-    void HintShow(int kind) override { calls.push_back({L"HintShow", L"", L"", kind}); }
+    bool ShowAutoLoadWorkspaces() override
+    {
+        return false;
+    }
+    void StartInHelpMode() override
+    {
+    }
+    void HideAllWorkspaces() override
+    {
+    }
+    void HintShow(int kind) override
+    {
+        calls.push_back({L"HintShow", L"", L"", kind});
+    }
     bool DisableHint(int kind) override
     {
         calls.push_back({L"DisableHint", L"", L"", kind});
@@ -74,13 +84,22 @@ class FakeFolder : public IFolderServices
 {
   public:
     std::vector<std::wstring> calls;
-    void ReloadFavorites() override { calls.push_back(L"ReloadFavorites"); }
-    void LoadFolderSettings() override { calls.push_back(L"LoadFolderSettings"); }
+    void ReloadFavorites() override
+    {
+        calls.push_back(L"ReloadFavorites");
+    }
+    void LoadFolderSettings() override
+    {
+        calls.push_back(L"LoadFolderSettings");
+    }
     void ExternalDialogsHandleMessages(WPARAM code, LPARAM) override
     {
         calls.push_back(L"Dialogs" + std::to_wstring(code));
     }
-    void PinsHandleMessages(WPARAM code, LPARAM) override { calls.push_back(L"Pins" + std::to_wstring(code)); }
+    void PinsHandleMessages(WPARAM code, LPARAM) override
+    {
+        calls.push_back(L"Pins" + std::to_wstring(code));
+    }
 };
 
 class Dispatch : public testing::Test
@@ -158,7 +177,8 @@ TEST_F(Dispatch, SecondInstanceWithPathOpensOnItsMonitorAndDisablesTheHint)
     workspaces.existing = true;
     Send(11, L"2|\"" + dir.Path() + L"\"");
     ASSERT_EQ(workspaces.calls.size(), 3u);
-    EXPECT_EQ(workspaces.calls[1], (Call{L"Existing", dir.Path().substr(0, dir.Path().size() - 1), L"", 2, true, true}));
+    EXPECT_EQ(workspaces.calls[1],
+              (Call{L"Existing", dir.Path().substr(0, dir.Path().size() - 1), L"", 2, true, true}));
     EXPECT_EQ(workspaces.calls[2], (Call{L"DisableHint", L"", L"", 3}));
 }
 
@@ -166,9 +186,8 @@ TEST_F(Dispatch, WorkspaceAndNewTempRequests)
 {
     Send(21, L"0|My Work");
     Send(20, L"x|C:\\");
-    std::vector<Call> want = {{L"ShowWorkspace", L"My Work", L"", 0},
-                              {L"NewTemp", L"x|C:", L"", -1},
-                              {L"DisableHint", L"", L"", 3}};
+    std::vector<Call> want = {
+        {L"ShowWorkspace", L"My Work", L"", 0}, {L"NewTemp", L"x|C:", L"", -1}, {L"DisableHint", L"", L"", 3}};
     EXPECT_EQ(workspaces.calls, want);
     EXPECT_TRUE(AllAtomsDeleted());
 }
@@ -221,8 +240,8 @@ TEST_F(Dispatch, NotificationsReachTheirServices)
     Send(16, L"");
     Send(17, L"");
     Send(18, L"");
-    std::vector<std::wstring> want = {L"ReloadFavorites", L"LoadFolderSettings", L"Dialogs14", L"Dialogs15",
-                                      L"Dialogs16",       L"Pins17",             L"Pins18"};
+    std::vector<std::wstring> want = {
+        L"ReloadFavorites", L"LoadFolderSettings", L"Dialogs14", L"Dialogs15", L"Dialogs16", L"Pins17", L"Pins18"};
     EXPECT_EQ(folder.calls, want);
     for (WPARAM code : {1, 3, 4, 8, 99})
         Send(code, L"");

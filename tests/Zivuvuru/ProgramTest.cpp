@@ -18,8 +18,8 @@ std::wstring ProgramPath()
     wchar_t buf[MAX_PATH];
     GetModuleFileNameW(nullptr, buf, MAX_PATH);
     std::wstring p = buf;
-    p.resize(p.find_last_of(L'\\'));           // ...\tests
-    p.resize(p.find_last_of(L'\\') + 1);       // the build tree
+    p.resize(p.find_last_of(L'\\'));     // ...\tests
+    p.resize(p.find_last_of(L'\\') + 1); // the build tree
     return p + L"QuorvelleZivuvuru.exe";
 }
 
@@ -45,8 +45,8 @@ class Program : public testing::Test
                         &suite, nullptr);
         wchar_t old[1024];
         DWORD size = sizeof(old), type = 0;
-        hadSaveDir = RegQueryValueExW(suite, L"SaveDir", nullptr, &type, reinterpret_cast<BYTE *>(old), &size) ==
-                     ERROR_SUCCESS;
+        hadSaveDir =
+            RegQueryValueExW(suite, L"SaveDir", nullptr, &type, reinterpret_cast<BYTE *>(old), &size) == ERROR_SUCCESS;
         if (hadSaveDir)
             oldSaveDir = old;
         SetSaveDir(dir.Path());
@@ -186,9 +186,11 @@ TEST_F(Program, PeersCommandsHaveTheirEffectsAndEveryAtomIsDeletedOnce)
         return true;
     }));
     std::wstring log = ShutDownAndReadLog(window);
-    EXPECT_TRUE(Contains(log, L"OpenPathInWorkspace: " + folder + L" PARAMS: File= RegisterPending=1 Monitor=-1 Flash=0"))
+    EXPECT_TRUE(
+        Contains(log, L"OpenPathInWorkspace: " + folder + L" PARAMS: File= RegisterPending=1 Monitor=-1 Flash=0"))
         << "code 10 -> 9: a shell request";
-    EXPECT_TRUE(Contains(log, L"OpenPathInWorkspace: " + folder + L" PARAMS: File= RegisterPending=1 Monitor=0 Flash=1"))
+    EXPECT_TRUE(
+        Contains(log, L"OpenPathInWorkspace: " + folder + L" PARAMS: File= RegisterPending=1 Monitor=0 Flash=1"))
         << "code 11 -> 5";
     EXPECT_TRUE(Contains(log, L"ReloadFavorites")) << "code 22 -> 2";
     EXPECT_TRUE(Contains(log, L"wParam unknown PARAMS: 77"));
@@ -251,8 +253,10 @@ TEST_F(Program, SecondInstanceSendsNothingToAWindowOfAnotherProgram)
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"QzStranger";
     RegisterClassW(&wc);
-    HWND stranger = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    Rtl::UniqueHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, ZivuvuruMappingName));
+    HWND stranger =
+        CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    Rtl::UniqueHandle mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, ZivuvuruMappingName));
     auto *view = static_cast<uint32_t *>(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 4));
     *view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stranger));
 

@@ -15,9 +15,9 @@ TEST(MonitorText, SplitsAtTheFirstBarAfterADecimalPrefix)
         {L"1|C:\\Docs", 1, L"C:\\Docs"},
         {L"0|", 0, L""},
         {L"12|a|b", 12, L"a|b"},
-        {L"|C:\\Docs", -1, L"|C:\\Docs"},       // a bar at the first position is no separator
+        {L"|C:\\Docs", -1, L"|C:\\Docs"}, // a bar at the first position is no separator
         {L"C:\\Docs", -1, L"C:\\Docs"},
-        {L"x1|C:\\Docs", -1, L"x1|C:\\Docs"},   // not a number: no monitor, text kept whole
+        {L"x1|C:\\Docs", -1, L"x1|C:\\Docs"}, // not a number: no monitor, text kept whole
         {L"Work|Space", -1, L"Work|Space"},
     };
     for (const auto &c : cases)
@@ -115,8 +115,7 @@ TEST(RequestRepeatFilter, DropsTheSameTextWithinOneSecondAlsoAcrossTheWrap)
         uint32_t now;
         bool repeat;
     } steps[] = {
-        {L"C:\\a", 0xFFFFFE00u, false},
-        {L"C:\\a", 0xFFFFFF00u, true},
+        {L"C:\\a", 0xFFFFFE00u, false}, {L"C:\\a", 0xFFFFFF00u, true},
         {L"C:\\a", 0x000001E0u, true},  // 992 ms later, after the wrap
         {L"C:\\b", 0x000001E1u, false}, // a different text opens at once
         {L"C:\\b", 0x000005CAu, false}, // 1001 ms later
