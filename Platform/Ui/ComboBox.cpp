@@ -1,5 +1,7 @@
 #include "Platform/Ui/ComboBox.h"
 
+#include "Platform/Ui/SysControl.h"
+
 #include <commctrl.h>
 
 namespace Ui
@@ -24,8 +26,7 @@ void TComboBox::CreateWnd()
 {
     TControl::CreateWnd();
     HWND h = Handle();
-    for (const auto &s : items_)
-        SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    AddStrings(h, CB_ADDSTRING, items_);
     SendMessageW(h, CB_SETMINVISIBLE, dropDownCount_, 0);
     if (itemIndex_ >= 0)
         SendMessageW(h, CB_SETCURSEL, itemIndex_, 0);
@@ -41,8 +42,7 @@ void TComboBox::SetItems(const Rtl::StringList &items)
         return;
     HWND h = Handle();
     SendMessageW(h, CB_RESETCONTENT, 0, 0);
-    for (const auto &s : items_)
-        SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    AddStrings(h, CB_ADDSTRING, items_);
 }
 
 int TComboBox::ItemIndex() const
@@ -65,12 +65,7 @@ std::wstring TComboBox::Caption() const
     auto *self = const_cast<TComboBox *>(this);
     if (!self->HandleAllocated())
         return itemIndex_ >= 0 && static_cast<size_t>(itemIndex_) < items_.Count() ? items_[itemIndex_] : caption_;
-    HWND h = self->Handle();
-    int n = GetWindowTextLengthW(h);
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    n = GetWindowTextW(h, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return s;
+    return WindowText(self->Handle());
 }
 
 void TComboBox::CNCommand(WORD code)

@@ -1,5 +1,7 @@
 #include "Platform/Ui/Edit.h"
 
+#include "Platform/Ui/SysControl.h"
+
 #include <commctrl.h>
 
 namespace Ui
@@ -30,14 +32,10 @@ void TEdit::CreateWnd()
 
 std::wstring TEdit::Caption() const
 {
-    if (!const_cast<TEdit *>(this)->HandleAllocated())
+    auto *self = const_cast<TEdit *>(this);
+    if (!self->HandleAllocated())
         return caption_;
-    HWND h = const_cast<TEdit *>(this)->Handle();
-    int n = GetWindowTextLengthW(h);
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    n = GetWindowTextW(h, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return s;
+    return WindowText(self->Handle());
 }
 
 void TEdit::SetTextHint(const std::wstring &hint, bool showFocused)

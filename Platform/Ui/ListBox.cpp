@@ -1,5 +1,7 @@
 #include "Platform/Ui/ListBox.h"
 
+#include "Platform/Ui/SysControl.h"
+
 namespace Ui
 {
 
@@ -21,8 +23,7 @@ void TListBox::CreateParams(TCreateParams &p)
 void TListBox::CreateWnd()
 {
     TControl::CreateWnd();
-    for (const auto &s : items_)
-        SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    AddStrings(Handle(), LB_ADDSTRING, items_);
     if (itemIndex_ >= 0)
         SendMessageW(Handle(), LB_SETCURSEL, itemIndex_, 0);
 }
@@ -34,8 +35,7 @@ void TListBox::SetItems(const Rtl::StringList &items)
     if (!HandleAllocated())
         return;
     SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
-    for (const auto &s : items_)
-        SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    AddStrings(Handle(), LB_ADDSTRING, items_);
 }
 
 void TListBox::AddItem(const std::wstring &item)

@@ -1,5 +1,7 @@
 #include "Platform/Ui/Memo.h"
 
+#include "Platform/Ui/SysControl.h"
+
 namespace Ui
 {
 
@@ -38,12 +40,7 @@ std::wstring TMemo::Caption() const
     auto *self = const_cast<TMemo *>(this);
     if (!self->HandleAllocated())
         return caption_;
-    HWND h = self->Handle();
-    int n = GetWindowTextLengthW(h);
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    n = GetWindowTextW(h, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return s;
+    return WindowText(self->Handle());
 }
 
 Rtl::StringList TMemo::Lines() const
