@@ -7,10 +7,9 @@
 namespace Ui
 {
 
-TComboBox::TComboBox(TComponent *owner) : TControl(owner)
+TComboBox::TComboBox(TComponent *owner)
+    : TListControl(owner, {CB_RESETCONTENT, CB_ADDSTRING, CB_GETCURSEL, CB_SETCURSEL})
 {
-    SetColor(clWindow);
-    SetTabStop(true);
     SetBounds(0, 0, 145, 21);
 }
 
@@ -26,38 +25,12 @@ void TComboBox::CreateWnd()
 {
     TControl::CreateWnd();
     HWND h = Handle();
-    AddStrings(h, CB_ADDSTRING, items_);
+    FillWindow();
     SendMessageW(h, CB_SETMINVISIBLE, dropDownCount_, 0);
     if (itemIndex_ >= 0)
         SendMessageW(h, CB_SETCURSEL, itemIndex_, 0);
     else if (!caption_.empty())
         SetWindowTextW(h, caption_.c_str());
-}
-
-void TComboBox::SetItems(const Rtl::StringList &items)
-{
-    items_ = items;
-    itemIndex_ = -1;
-    if (!HandleAllocated())
-        return;
-    HWND h = Handle();
-    SendMessageW(h, CB_RESETCONTENT, 0, 0);
-    AddStrings(h, CB_ADDSTRING, items_);
-}
-
-int TComboBox::ItemIndex() const
-{
-    auto *self = const_cast<TComboBox *>(this);
-    if (self->HandleAllocated())
-        return static_cast<int>(SendMessageW(self->Handle(), CB_GETCURSEL, 0, 0));
-    return itemIndex_;
-}
-
-void TComboBox::SetItemIndex(int index)
-{
-    itemIndex_ = index;
-    if (HandleAllocated())
-        SendMessageW(Handle(), CB_SETCURSEL, index, 0);
 }
 
 std::wstring TComboBox::Caption() const
