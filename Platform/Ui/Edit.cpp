@@ -1,16 +1,12 @@
 #include "Platform/Ui/Edit.h"
 
-#include "Platform/Ui/SysControl.h"
-
 #include <commctrl.h>
 
 namespace Ui
 {
 
-TEdit::TEdit(TComponent *owner) : TControl(owner)
+TEdit::TEdit(TComponent *owner) : TCustomEdit(owner)
 {
-    SetColor(clWindow);
-    SetTabStop(true);
     SetBounds(0, 0, 121, 21);
 }
 
@@ -30,27 +26,12 @@ void TEdit::CreateWnd()
         SendMessageW(Handle(), EM_SETCUEBANNER, hintFocused_, reinterpret_cast<LPARAM>(textHint_.c_str()));
 }
 
-std::wstring TEdit::Caption() const
-{
-    auto *self = const_cast<TEdit *>(this);
-    if (!self->HandleAllocated())
-        return caption_;
-    return WindowText(self->Handle());
-}
-
 void TEdit::SetTextHint(const std::wstring &hint, bool showFocused)
 {
     textHint_ = hint;
     hintFocused_ = showFocused;
     if (HandleAllocated())
         SendMessageW(Handle(), EM_SETCUEBANNER, showFocused, reinterpret_cast<LPARAM>(textHint_.c_str()));
-}
-
-void TEdit::SetReadOnly(bool v)
-{
-    readOnly_ = v;
-    if (HandleAllocated())
-        SendMessageW(Handle(), EM_SETREADONLY, v, 0);
 }
 
 void TEdit::SelectAll()

@@ -1,14 +1,10 @@
 #include "Platform/Ui/Memo.h"
 
-#include "Platform/Ui/SysControl.h"
-
 namespace Ui
 {
 
-TMemo::TMemo(TComponent *owner) : TControl(owner)
+TMemo::TMemo(TComponent *owner) : TCustomEdit(owner)
 {
-    SetColor(clWindow);
-    SetTabStop(true);
     SetBounds(0, 0, 185, 89);
 }
 
@@ -33,14 +29,6 @@ void TMemo::CreateWnd()
     SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
     if (!caption_.empty())
         SetWindowTextW(Handle(), caption_.c_str());
-}
-
-std::wstring TMemo::Caption() const
-{
-    auto *self = const_cast<TMemo *>(this);
-    if (!self->HandleAllocated())
-        return caption_;
-    return WindowText(self->Handle());
 }
 
 Rtl::StringList TMemo::Lines() const
@@ -70,13 +58,6 @@ void TMemo::ScrollLines(int lines)
 int TMemo::TopLine()
 {
     return static_cast<int>(SendMessageW(Handle(), EM_GETFIRSTVISIBLELINE, 0, 0));
-}
-
-void TMemo::SetReadOnly(bool v)
-{
-    readOnly_ = v;
-    if (HandleAllocated())
-        SendMessageW(Handle(), EM_SETREADONLY, v, 0);
 }
 
 void TMemo::CNCommand(WORD code)
