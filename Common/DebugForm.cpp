@@ -1,6 +1,7 @@
 #include "Common/DebugForm.h"
 
 #include "Common/Logger.h"
+#include "Common/XFile.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
@@ -11,12 +12,6 @@ namespace
 {
 
 Ui::ComponentRef<TDebugForm> debugForm;
-
-bool FileExists(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 Ui::TSpeedButton *NewButton(TDebugForm *form, const std::wstring &caption, int left, int width)
 {
@@ -104,11 +99,11 @@ void TDebugForm::SpTBXSpeedButton3Click(Ui::TComponent *)
 bool TDebugForm::LoadLogs(const std::wstring &logFolder, const std::wstring &baseName)
 {
     std::wstring mainLog = logFolder + baseName + L".log";
-    if (logFolder.empty() || !FileExists(mainLog))
+    if (logFolder.empty() || !XFile::FileExists(mainLog))
         return false;
     Rtl::StringList lines;
     std::wstring prevLog = logFolder + baseName + L"_prev.log";
-    if (FileExists(prevLog) && !lines.LoadFromFile(prevLog))
+    if (XFile::FileExists(prevLog) && !lines.LoadFromFile(prevLog))
         XLog::Error(L"ShowDebugWindow", L"LoadFromFile fail", prevLog, GetLastError());
     Rtl::StringList current;
     if (!current.LoadFromFile(mainLog))

@@ -10,17 +10,23 @@ namespace
 constexpr int kWin10FrameMargin = 7;
 constexpr int kCursorGap = 5;
 
+// A window that went away meanwhile is no error worth the error log.
+void LogPlacementFail(HWND wnd, const wchar_t *tag, const std::wstring &call)
+{
+    DWORD err = GetLastError();
+    if (IsWindow(wnd))
+        XLog::Error(tag, call + L" fail", {}, err);
+    else
+        XLog::Info(tag, call + L" fail (no window)");
+}
+
 bool ReadPlacement(HWND wnd, WINDOWPLACEMENT &placement, const wchar_t *tag)
 {
     placement = WINDOWPLACEMENT{};
     placement.length = sizeof(placement);
     if (GetWindowPlacement(wnd, &placement))
         return true;
-    DWORD err = GetLastError();
-    if (IsWindow(wnd))
-        XLog::Error(tag, L"GetWindowPlacement fail", {}, err);
-    else
-        XLog::Info(tag, L"GetWindowPlacement fail (no window)");
+    LogPlacementFail(wnd, tag, L"GetWindowPlacement");
     return false;
 }
 
@@ -49,11 +55,7 @@ bool SetWindowPlacementQoz(HWND form, const RECT &normal)
         placement.showCmd = SW_HIDE;
     if (SetWindowPlacement(form, &placement))
         return true;
-    DWORD err = GetLastError();
-    if (IsWindow(form))
-        XLog::Error(tag, L"SetWindowPlacement fail", {}, err);
-    else
-        XLog::Info(tag, L"SetWindowPlacement fail (no window)");
+    LogPlacementFail(form, tag, L"SetWindowPlacement");
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "Common/Settings.h"
 #include "Common/ShellLaunch.h"
 #include "Common/UserRights.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProcAddress.h"
 #include "Platform/Runtime/Strings.h"
@@ -232,11 +233,7 @@ void ShellExecutePlus(const std::wstring &path, bool asAdmin, const std::wstring
 {
     constexpr wchar_t tag[] = L"ShellExecutePlus";
     if (dir.empty())
-    {
-        size_t p = path.find_last_of(L"\\:");
-        if (p != std::wstring::npos)
-            dir = path.substr(0, p + 1);
-    }
+        dir = Rtl::ExtractFilePath(path);
     bool uac = XSystem::IsUAC();
     bool elevated = XSystem::IsElevated();
     TLaunchRoute route = ChooseLaunchRoute(asAdmin, uac, elevated, CurrentProgramIndex == ixFolder);

@@ -11,6 +11,7 @@
 #include "Common/UserRights.h"
 #include "Common/XFile.h"
 #include "Platform/Debug/ComputerInfo.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProcAddress.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
@@ -32,9 +33,7 @@ using TickCount64Fn = ULONGLONG(WINAPI *)();
 
 std::wstring ProgramFolder()
 {
-    std::wstring path = Rtl::ProgramFilePath();
-    size_t p = path.find_last_of(L'\\');
-    return p == std::wstring::npos ? std::wstring() : path.substr(0, p + 1);
+    return Rtl::ExtractFilePath(Rtl::ProgramFilePath());
 }
 
 BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Common/Logger.h"
+#include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/ProcAddress.h"
 #include "Platform/Runtime/Strings.h"
@@ -123,8 +124,8 @@ bool SetAppID(HWND wnd, const std::wstring &appID)
     GetWindowPropertyStoreFn getStore = WindowPropertyStoreFunction();
     if (!getStore)
         return false;
-    IPropertyStore *store = nullptr;
-    HRESULT hr = getStore(wnd, IID_IPropertyStore, reinterpret_cast<void **>(&store));
+    Rtl::ComPtr<IPropertyStore> store;
+    HRESULT hr = getStore(wnd, IID_IPropertyStore, store.PutVoid());
     if (FAILED(hr) || !store)
     {
         XLog::Error(L"SetAppID", L"SHGetPropertyStoreForWindow fail", Rtl::IntToStr(static_cast<long>(hr)));
@@ -143,7 +144,6 @@ bool SetAppID(HWND wnd, const std::wstring &appID)
     else
         hr = E_OUTOFMEMORY;
     PropVariantClear(&value);
-    store->Release();
     if (FAILED(hr))
     {
         XLog::Error(L"SetAppID", L"SetValue fail", Rtl::IntToStr(static_cast<long>(hr)));

@@ -16,6 +16,7 @@
 #include "Common/PeerMessages.h"
 #include "Common/QozRegistry.h"
 #include "Common/Settings.h"
+#include "Common/XFile.h"
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
 #include "Platform/Debug/CallStack.h"
@@ -135,12 +136,6 @@ int SmallIconsCode()
 std::wstring ExplorerKey()
 {
     return explorerKeyOverride.empty() ? std::wstring(RealExplorerKey) : explorerKeyOverride;
-}
-
-bool FileExists(const std::wstring &name)
-{
-    DWORD a = GetFileAttributesW(name.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool ForceDirectories(const std::wstring &folder)
@@ -668,7 +663,7 @@ void LoadSettings()
     const std::wstring fileName = ZivuvuruConfigurationFolder + SettingsFileName;
     // The ".temp" and ".prev" copies count: a save cut short between its two moves leaves only them,
     // and the load puts the newest complete one back.
-    if (FileExists(fileName) || FileExists(fileName + L".temp") || FileExists(fileName + L".prev"))
+    if (XFile::FileExists(fileName) || XFile::FileExists(fileName + L".temp") || XFile::FileExists(fileName + L".prev"))
     {
         try
         {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
 
@@ -196,9 +197,7 @@ LONG WINAPI CatchStructuredException(EXCEPTION_POINTERS *info)
         {
             wchar_t path[MAX_PATH];
             DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
-            std::wstring name(path, n);
-            size_t slash = name.find_last_of(L'\\');
-            message += L" in " + name.substr(slash == std::wstring::npos ? 0 : slash + 1) + L"+0x" +
+            message += L" in " + Rtl::ExtractFileName(std::wstring_view(path, n)) + L"+0x" +
                        Rtl::IntToHex(
                            reinterpret_cast<uintptr_t>(rec->ExceptionAddress) - reinterpret_cast<uintptr_t>(module), 1);
         }

@@ -4,6 +4,8 @@
 
 #include "Platform/Debug/ExceptionCatcher.h"
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Control.h"
 #include "Platform/Ui/Form.h"
@@ -77,16 +79,8 @@ TApplication &Application()
 
 TApplication::TApplication() : TComponent(nullptr)
 {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name(path, n);
-    size_t slash = name.find_last_of(L"\\/");
-    if (slash != std::wstring::npos)
-        name = name.substr(slash + 1);
-    size_t dot = name.find_last_of(L'.');
-    if (dot != std::wstring::npos)
-        name = name.substr(0, dot);
-    title_ = name;
+    std::wstring name = Rtl::ExtractFileName(Rtl::ProgramFilePath());
+    title_ = name.substr(0, name.size() - Rtl::ExtractFileExt(name).size());
 }
 
 TApplication::~TApplication()

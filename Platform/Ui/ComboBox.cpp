@@ -1,14 +1,15 @@
 #include "Platform/Ui/ComboBox.h"
 
+#include "Platform/Ui/SysControl.h"
+
 #include <commctrl.h>
 
 namespace Ui
 {
 
-TComboBox::TComboBox(TComponent *owner) : TControl(owner)
+TComboBox::TComboBox(TComponent *owner)
+    : TListControl(owner, {CB_RESETCONTENT, CB_ADDSTRING, CB_GETCURSEL, CB_SETCURSEL})
 {
-    SetColor(clWindow);
-    SetTabStop(true);
     SetBounds(0, 0, 145, 21);
 }
 
@@ -24,8 +25,7 @@ void TComboBox::CreateWnd()
 {
     TControl::CreateWnd();
     HWND h = Handle();
-    for (const auto &s : items_)
-        SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    FillWindow();
     SendMessageW(h, CB_SETMINVISIBLE, dropDownCount_, 0);
     if (itemIndex_ >= 0)
         SendMessageW(h, CB_SETCURSEL, itemIndex_, 0);
@@ -33,44 +33,12 @@ void TComboBox::CreateWnd()
         SetWindowTextW(h, caption_.c_str());
 }
 
-void TComboBox::SetItems(const Rtl::StringList &items)
-{
-    items_ = items;
-    itemIndex_ = -1;
-    if (!HandleAllocated())
-        return;
-    HWND h = Handle();
-    SendMessageW(h, CB_RESETCONTENT, 0, 0);
-    for (const auto &s : items_)
-        SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
-}
-
-int TComboBox::ItemIndex() const
-{
-    auto *self = const_cast<TComboBox *>(this);
-    if (self->HandleAllocated())
-        return static_cast<int>(SendMessageW(self->Handle(), CB_GETCURSEL, 0, 0));
-    return itemIndex_;
-}
-
-void TComboBox::SetItemIndex(int index)
-{
-    itemIndex_ = index;
-    if (HandleAllocated())
-        SendMessageW(Handle(), CB_SETCURSEL, index, 0);
-}
-
 std::wstring TComboBox::Caption() const
 {
     auto *self = const_cast<TComboBox *>(this);
     if (!self->HandleAllocated())
         return itemIndex_ >= 0 && static_cast<size_t>(itemIndex_) < items_.Count() ? items_[itemIndex_] : caption_;
-    HWND h = self->Handle();
-    int n = GetWindowTextLengthW(h);
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    n = GetWindowTextW(h, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return s;
+    return WindowText(self->Handle());
 }
 
 void TComboBox::CNCommand(WORD code)

@@ -1,7 +1,6 @@
 #pragma once
 // A combo box: an edit with a drop-down list, or a drop-down list alone.
-#include "Platform/Runtime/StringList.h"
-#include "Platform/Ui/Control.h"
+#include "Platform/Ui/ListControl.h"
 
 namespace Ui
 {
@@ -12,7 +11,7 @@ enum class TComboBoxStyle
     csDropDownList
 };
 
-class TComboBox : public TControl
+class TComboBox : public TListControl
 {
   public:
     explicit TComboBox(TComponent *owner);
@@ -25,13 +24,6 @@ class TComboBox : public TControl
     {
         style_ = v;
     }
-    const Rtl::StringList &Items() const
-    {
-        return items_;
-    }
-    void SetItems(const Rtl::StringList &items);
-    int ItemIndex() const;
-    void SetItemIndex(int index);
     std::wstring Caption() const override;
     void SetDropDownCount(int v)
     {
@@ -49,8 +41,6 @@ class TComboBox : public TControl
 
   private:
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
-    Rtl::StringList items_;
-    int itemIndex_ = -1;
     int dropDownCount_ = 8;
 };
 

@@ -5,10 +5,8 @@
 namespace Ui
 {
 
-TEdit::TEdit(TComponent *owner) : TControl(owner)
+TEdit::TEdit(TComponent *owner) : TCustomEdit(owner)
 {
-    SetColor(clWindow);
-    SetTabStop(true);
     SetBounds(0, 0, 121, 21);
 }
 
@@ -28,31 +26,12 @@ void TEdit::CreateWnd()
         SendMessageW(Handle(), EM_SETCUEBANNER, hintFocused_, reinterpret_cast<LPARAM>(textHint_.c_str()));
 }
 
-std::wstring TEdit::Caption() const
-{
-    if (!const_cast<TEdit *>(this)->HandleAllocated())
-        return caption_;
-    HWND h = const_cast<TEdit *>(this)->Handle();
-    int n = GetWindowTextLengthW(h);
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    n = GetWindowTextW(h, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return s;
-}
-
 void TEdit::SetTextHint(const std::wstring &hint, bool showFocused)
 {
     textHint_ = hint;
     hintFocused_ = showFocused;
     if (HandleAllocated())
         SendMessageW(Handle(), EM_SETCUEBANNER, showFocused, reinterpret_cast<LPARAM>(textHint_.c_str()));
-}
-
-void TEdit::SetReadOnly(bool v)
-{
-    readOnly_ = v;
-    if (HandleAllocated())
-        SendMessageW(Handle(), EM_SETREADONLY, v, 0);
 }
 
 void TEdit::SelectAll()

@@ -1,11 +1,11 @@
 #pragma once
 // A single-line edit box with a cue banner.
-#include "Platform/Ui/Control.h"
+#include "Platform/Ui/CustomEdit.h"
 
 namespace Ui
 {
 
-class TEdit : public TControl
+class TEdit : public TCustomEdit
 {
   public:
     explicit TEdit(TComponent *owner);
@@ -14,18 +14,12 @@ class TEdit : public TControl
         return L"TEdit";
     }
 
-    std::wstring Caption() const override;
     // The cue banner; with showFocused it stays while the box has the focus.
     void SetTextHint(const std::wstring &hint, bool showFocused = false);
     const std::wstring &TextHint() const
     {
         return textHint_;
     }
-    bool ReadOnly() const
-    {
-        return readOnly_;
-    }
-    void SetReadOnly(bool v);
     bool BorderSingle() const
     {
         return border_;
@@ -46,7 +40,6 @@ class TEdit : public TControl
   private:
     std::wstring textHint_;
     bool hintFocused_ = false;
-    bool readOnly_ = false;
     bool border_ = true;
 };
 

@@ -3,10 +3,9 @@
 namespace Ui
 {
 
-TListBox::TListBox(TComponent *owner) : TControl(owner)
+TListBox::TListBox(TComponent *owner)
+    : TListControl(owner, {LB_RESETCONTENT, LB_ADDSTRING, LB_GETCURSEL, LB_SETCURSEL})
 {
-    SetColor(clWindow);
-    SetTabStop(true);
     SetBounds(0, 0, 121, 97);
 }
 
@@ -21,43 +20,9 @@ void TListBox::CreateParams(TCreateParams &p)
 void TListBox::CreateWnd()
 {
     TControl::CreateWnd();
-    for (const auto &s : items_)
-        SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    FillWindow();
     if (itemIndex_ >= 0)
         SendMessageW(Handle(), LB_SETCURSEL, itemIndex_, 0);
-}
-
-void TListBox::SetItems(const Rtl::StringList &items)
-{
-    items_ = items;
-    itemIndex_ = -1;
-    if (!HandleAllocated())
-        return;
-    SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
-    for (const auto &s : items_)
-        SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
-}
-
-void TListBox::AddItem(const std::wstring &item)
-{
-    items_.Add(item);
-    if (HandleAllocated())
-        SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-}
-
-int TListBox::ItemIndex() const
-{
-    auto *self = const_cast<TListBox *>(this);
-    if (self->HandleAllocated())
-        return static_cast<int>(SendMessageW(self->Handle(), LB_GETCURSEL, 0, 0));
-    return itemIndex_;
-}
-
-void TListBox::SetItemIndex(int index)
-{
-    itemIndex_ = index;
-    if (HandleAllocated())
-        SendMessageW(Handle(), LB_SETCURSEL, index, 0);
 }
 
 void TListBox::CNCommand(WORD code)

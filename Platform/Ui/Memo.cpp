@@ -3,10 +3,8 @@
 namespace Ui
 {
 
-TMemo::TMemo(TComponent *owner) : TControl(owner)
+TMemo::TMemo(TComponent *owner) : TCustomEdit(owner)
 {
-    SetColor(clWindow);
-    SetTabStop(true);
     SetBounds(0, 0, 185, 89);
 }
 
@@ -31,19 +29,6 @@ void TMemo::CreateWnd()
     SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
     if (!caption_.empty())
         SetWindowTextW(Handle(), caption_.c_str());
-}
-
-std::wstring TMemo::Caption() const
-{
-    auto *self = const_cast<TMemo *>(this);
-    if (!self->HandleAllocated())
-        return caption_;
-    HWND h = self->Handle();
-    int n = GetWindowTextLengthW(h);
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    n = GetWindowTextW(h, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return s;
 }
 
 Rtl::StringList TMemo::Lines() const
@@ -73,13 +58,6 @@ void TMemo::ScrollLines(int lines)
 int TMemo::TopLine()
 {
     return static_cast<int>(SendMessageW(Handle(), EM_GETFIRSTVISIBLELINE, 0, 0));
-}
-
-void TMemo::SetReadOnly(bool v)
-{
-    readOnly_ = v;
-    if (HandleAllocated())
-        SendMessageW(Handle(), EM_SETREADONLY, v, 0);
 }
 
 void TMemo::CNCommand(WORD code)

@@ -1,7 +1,7 @@
 #pragma once
 // A multi-line text box.
 #include "Platform/Runtime/StringList.h"
-#include "Platform/Ui/Control.h"
+#include "Platform/Ui/CustomEdit.h"
 
 namespace Ui
 {
@@ -14,7 +14,7 @@ enum class TScrollStyle
     ssBoth
 };
 
-class TMemo : public TControl
+class TMemo : public TCustomEdit
 {
   public:
     explicit TMemo(TComponent *owner);
@@ -23,7 +23,6 @@ class TMemo : public TControl
         return L"TMemo";
     }
 
-    std::wstring Caption() const override;
     Rtl::StringList Lines() const;
     void SetLines(const Rtl::StringList &lines);
     void Clear()
@@ -43,7 +42,6 @@ class TMemo : public TControl
     {
         wordWrap_ = v;
     }
-    void SetReadOnly(bool v);
     void SetWantReturns(bool v)
     {
         wantReturns_ = v;
@@ -60,7 +58,6 @@ class TMemo : public TControl
   private:
     TScrollStyle scrollBars_ = TScrollStyle::ssNone;
     bool wordWrap_ = true;
-    bool readOnly_ = false;
     bool wantReturns_ = true;
 };
 

@@ -1,32 +1,13 @@
 #include "Platform/Ui/Wic.h"
 
+#include "Platform/Runtime/ComPtr.h"
+
 #include <wincodec.h>
 
 #include <vector>
 
 namespace Ui
 {
-
-namespace
-{
-
-template <class T> struct ComRelease
-{
-    T *p = nullptr;
-    ~ComRelease()
-    {
-        if (p)
-            p->Release();
-    }
-    T **operator&()
-    {
-        return &p;
-    }
-    T *operator->() const
-    {
-        return p;
-    }
-};
 
 HBITMAP CreateDib32(int width, int height, void **bits)
 {
@@ -40,42 +21,40 @@ HBITMAP CreateDib32(int width, int height, void **bits)
     return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
-} // namespace
-
 HICON IconFromPng(std::string_view png, int width, int height)
 {
     if (png.empty() || width <= 0 || height <= 0)
         return nullptr;
-    ComRelease<IWICImagingFactory> factory;
+    Rtl::ComPtr<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void **>(&factory))))
+                                factory.PutVoid())))
         return nullptr;
-    ComRelease<IWICStream> stream;
-    if (FAILED(factory->CreateStream(&stream)) ||
+    Rtl::ComPtr<IWICStream> stream;
+    if (FAILED(factory->CreateStream(stream.Put())) ||
         FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE *>(const_cast<char *>(png.data())),
                                             static_cast<DWORD>(png.size()))))
         return nullptr;
-    ComRelease<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnLoad, &decoder)))
+    Rtl::ComPtr<IWICBitmapDecoder> decoder;
+    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, decoder.Put())))
         return nullptr;
-    ComRelease<IWICBitmapFrameDecode> frame;
-    if (FAILED(decoder->GetFrame(0, &frame)))
+    Rtl::ComPtr<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder->GetFrame(0, frame.Put())))
         return nullptr;
-    ComRelease<IWICFormatConverter> converter;
-    if (FAILED(factory->CreateFormatConverter(&converter)) ||
-        FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+    Rtl::ComPtr<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateFormatConverter(converter.Put())) ||
+        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
                                      WICBitmapPaletteTypeCustom)))
         return nullptr;
-    IWICBitmapSource *source = converter.p;
-    ComRelease<IWICBitmapScaler> scaler;
+    IWICBitmapSource *source = converter.Get();
+    Rtl::ComPtr<IWICBitmapScaler> scaler;
     UINT w = 0, h = 0;
     converter->GetSize(&w, &h);
     if (static_cast<int>(w) != width || static_cast<int>(h) != height)
     {
-        if (FAILED(factory->CreateBitmapScaler(&scaler)) ||
-            FAILED(scaler->Initialize(converter.p, width, height, WICBitmapInterpolationModeFant)))
+        if (FAILED(factory->CreateBitmapScaler(scaler.Put())) ||
+            FAILED(scaler->Initialize(converter.Get(), width, height, WICBitmapInterpolationModeFant)))
             return nullptr;
-        source = scaler.p;
+        source = scaler.Get();
     }
     void *bits = nullptr;
     HBITMAP color = CreateDib32(width, height, &bits);
@@ -109,6 +88,35 @@ HBITMAP AlphaBitmapFromIcon(HICON icon, int width, int height)
     SelectObject(dc, old);
     DeleteDC(dc);
     return bmp;
+}
+
+bool WritePngFile(const std::wstring &fileName, int width, int height, const std::vector<BYTE> &pixels)
+{
+    if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height * 4)
+        return false;
+    Rtl::ComPtr<IWICImagingFactory> factory;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                factory.PutVoid())))
+        return false;
+    Rtl::ComPtr<IWICStream> stream;
+    if (FAILED(factory->CreateStream(stream.Put())) ||
+        FAILED(stream->InitializeFromFilename(fileName.c_str(), GENERIC_WRITE)))
+        return false;
+    Rtl::ComPtr<IWICBitmapEncoder> encoder;
+    if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Put())) ||
+        FAILED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)))
+        return false;
+    Rtl::ComPtr<IWICBitmapFrameEncode> frame;
+    if (FAILED(encoder->CreateNewFrame(frame.Put(), nullptr)) || FAILED(frame->Initialize(nullptr)) ||
+        FAILED(frame->SetSize(width, height)))
+        return false;
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    if (FAILED(frame->SetPixelFormat(&format)))
+        return false;
+    if (FAILED(frame->WritePixels(height, width * 4, static_cast<UINT>(pixels.size()),
+                                  const_cast<BYTE *>(pixels.data()))))
+        return false;
+    return SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
 } // namespace Ui

@@ -2,10 +2,15 @@
 // PNG images through the Windows Imaging Component (COM must be initialized on the thread).
 #include <windows.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Ui
 {
+
+// A 32-bit top-down DIB section of the given size; bits receives its pixels. Null on failure.
+HBITMAP CreateDib32(int width, int height, void **bits);
 
 // An icon of the given size made from PNG bytes (scaled when the sizes differ), or null. The
 // caller destroys it.
@@ -13,5 +18,8 @@ HICON IconFromPng(std::string_view png, int width, int height);
 
 // A 32-bit top-down DIB section with premultiplied alpha made from an icon (for menus), or null.
 HBITMAP AlphaBitmapFromIcon(HICON icon, int width, int height);
+
+// Writes 32-bit BGRA top-down pixels (width * height * 4 bytes) to fileName as PNG. False on failure.
+bool WritePngFile(const std::wstring &fileName, int width, int height, const std::vector<BYTE> &pixels);
 
 } // namespace Ui

@@ -2,17 +2,12 @@
 
 #include "Common/PeerMessages.h"
 #include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/ProgramPath.h"
+#include "tests/Support/MessageWindow.h"
 #include "tests/Support/TempDir.h"
 
 namespace
 {
-
-std::wstring OwnExe()
-{
-    wchar_t buf[MAX_PATH];
-    GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return buf;
-}
 
 // A peer message window in this process, published in its own handle mapping.
 class FakePeer
@@ -20,12 +15,7 @@ class FakePeer
   public:
     explicit FakePeer(const std::wstring &mapping, bool publish = true)
     {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &FakePeer::Proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"QzPeerMessagesTestPeer";
-        RegisterClassW(&wc);
-        window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        window = TestSupport::CreateMessageWindow(L"QzPeerMessagesTestPeer", &FakePeer::Proc);
         mappingHandle.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, mapping.c_str()));
         if (publish)
         {
@@ -61,7 +51,7 @@ class PeerMessages : public testing::Test
     {
         RegisterZivuvuruMessage();
         mapping = L"QzPeerTest" + std::to_wstring(GetCurrentProcessId());
-        SetPeerProgram(mapping, OwnExe());
+        SetPeerProgram(mapping, Rtl::ProgramFilePath());
         MessageWindowHandle = nullptr;
     }
     void TearDown() override

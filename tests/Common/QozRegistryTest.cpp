@@ -10,7 +10,7 @@
 
 #include "Common/QozRegistry.h"
 #include "Common/XSystem.h"
-#include "tests/Common/RegistryTestKey.h"
+#include "tests/Support/RegistryTestKey.h"
 
 using TestSupport::RawValue;
 using TestSupport::RegistryTestKey;

@@ -6,7 +6,7 @@
 
 #include "Common/Settings.h"
 #include "Common/XString.h"
-#include "tests/Common/RegistryTestKey.h"
+#include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"
 
 using TestSupport::RegistryTestKey;

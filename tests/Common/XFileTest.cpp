@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "Common/XFile.h"
+#include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Common/VersionedFile.h"
 #include "tests/Support/TempDir.h"
@@ -128,11 +129,11 @@ TEST(XFileCreateShortcut, WritesTheLinkWithItsShowCommand)
         std::wstring linkPath = dir.File(L"Work space.lnk");
         ASSERT_TRUE(TestSupport::FileExists(linkPath));
 
-        IShellLinkW *link = nullptr;
-        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                                  reinterpret_cast<void **>(&link)));
-        IPersistFile *file = nullptr;
-        ASSERT_HRESULT_SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void **>(&file)));
+        Rtl::ComPtr<IShellLinkW> link;
+        ASSERT_HRESULT_SUCCEEDED(
+            CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid()));
+        Rtl::ComPtr<IPersistFile> file;
+        ASSERT_HRESULT_SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.PutVoid()));
         ASSERT_HRESULT_SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ));
         wchar_t buf[MAX_PATH] = {};
         link->GetArguments(buf, MAX_PATH);
@@ -149,8 +150,6 @@ TEST(XFileCreateShortcut, WritesTheLinkWithItsShowCommand)
         int show = -1;
         memcpy(&show, bytes.data() + 60, 4);
         EXPECT_EQ(show, c.showCmd) << "WindowState " << c.windowState;
-        file->Release();
-        link->Release();
     }
     CoUninitialize();
 }

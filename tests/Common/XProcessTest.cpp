@@ -2,17 +2,11 @@
 
 #include "Common/XProcess.h"
 #include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/ProgramPath.h"
 #include "tests/Support/TempDir.h"
 
 namespace
 {
-
-std::wstring SelfPath()
-{
-    wchar_t buf[MAX_PATH + 1] = {};
-    GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    return buf;
-}
 
 // A child process that waits until it is ended: this test exe running only the idle test below.
 struct Child
@@ -22,7 +16,7 @@ struct Child
 
     bool Start()
     {
-        std::wstring cmd = L"\"" + SelfPath() +
+        std::wstring cmd = L"\"" + Rtl::ProgramFilePath() +
                            L"\" --gtest_filter=XProcessChild.DISABLED_WaitUntilEnded --gtest_also_run_disabled_tests";
         STARTUPINFOW si{};
         si.cb = sizeof(si);
@@ -95,7 +89,7 @@ TEST(XProcess, RunningTestsByIdAndByName)
     EXPECT_TRUE(XProcess::CheckProcessRunning(GetCurrentProcessId()));
     EXPECT_FALSE(XProcess::CheckProcessRunning(kBogusPid));
 
-    std::wstring self = SelfPath();
+    std::wstring self = Rtl::ProgramFilePath();
     std::wstring name = self.substr(self.find_last_of(L'\\') + 1);
     CharUpperW(name.data());
     EXPECT_TRUE(XProcess::CheckProcessRunning(name));
@@ -104,7 +98,7 @@ TEST(XProcess, RunningTestsByIdAndByName)
 
 TEST(XProcess, PathFromPid)
 {
-    EXPECT_EQ(lstrcmpiW(XProcess::GetPathFromPID(GetCurrentProcessId()).c_str(), SelfPath().c_str()), 0);
+    EXPECT_EQ(lstrcmpiW(XProcess::GetPathFromPID(GetCurrentProcessId()).c_str(), Rtl::ProgramFilePath().c_str()), 0);
     EXPECT_EQ(XProcess::GetPathFromPID(0), L"");
     EXPECT_EQ(XProcess::GetPathFromPID(kBogusPid), L"");
 }

@@ -3,6 +3,7 @@
 #include "Common/XSystem.h"
 #include "Platform/Runtime/StringList.h"
 #include "tests/Common/VersionedFile.h"
+#include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"
 
 using TestSupport::TempDir;
@@ -152,15 +153,13 @@ TEST(XSystem, UserNameAndTickCount)
 
 TEST(SaveMainExePath, WritesTheProgramPathUnderTheGivenKey)
 {
-    const std::wstring key = L"Software\\QuorvelleTests\\MainExe-" + std::to_wstring(GetCurrentProcessId());
-    SaveMainExePath(key);
+    // A sub-key the routine has to create itself.
+    TestSupport::RegistryTestKey key;
+    SaveMainExePath(key.Path() + L"\\Main");
+    auto value = key.Get(L"Main", L"MainExe");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
     wchar_t expected[MAX_PATH + 1] = {};
     GetModuleFileNameW(nullptr, expected, MAX_PATH);
-    wchar_t value[MAX_PATH + 1] = {};
-    DWORD size = sizeof(value);
-    LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"MainExe", RRF_RT_REG_SZ, nullptr, value, &size);
-    RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QuorvelleTests");
-    ASSERT_EQ(status, ERROR_SUCCESS);
-    EXPECT_STREQ(value, expected);
+    EXPECT_STREQ(value->Text().c_str(), expected);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Common/XWindow.h"
+#include "Platform/Runtime/ComPtr.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -145,8 +146,8 @@ TEST(SetAppID, GivesTheWindowItsTaskbarIdentity)
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     TestWindow w;
     bool set = SetAppID(w.Get(), L"Quorvelle.Workspace.Tests");
-    IPropertyStore *store = nullptr;
-    HRESULT hr = SHGetPropertyStoreForWindow(w.Get(), IID_IPropertyStore, reinterpret_cast<void **>(&store));
+    Rtl::ComPtr<IPropertyStore> store;
+    HRESULT hr = SHGetPropertyStoreForWindow(w.Get(), IID_IPropertyStore, store.PutVoid());
     if (FAILED(hr))
     {
         // A system without the window property store: the routine says so.
@@ -167,7 +168,6 @@ TEST(SetAppID, GivesTheWindowItsTaskbarIdentity)
             EXPECT_STREQ(value.pwszVal, L"Quorvelle.Workspace.Tests");
         }
         PropVariantClear(&value);
-        store->Release();
     }
     CoUninitialize();
 }

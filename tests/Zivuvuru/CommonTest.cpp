@@ -8,7 +8,7 @@
 
 #include "Common/Globals.h"
 #include "Zivuvuru/Common.h"
-#include "tests/Common/RegistryTestKey.h"
+#include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"
 
 namespace

@@ -7,6 +7,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/Main.h"
+#include "tests/Support/MessageWindow.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -108,12 +109,7 @@ class Dispatch : public testing::Test
     void SetUp() override
     {
         RegisterZivuvuruMessage();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &WindowProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"QzDispatchTest";
-        RegisterClassW(&wc);
-        window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        window = TestSupport::CreateMessageWindow(L"QzDispatchTest", &WindowProc);
         SetWorkspaceServices(&workspaces);
         SetFolderServices(&folder);
         Rtl::SetTickSource([this] { return tick; });

@@ -5,7 +5,9 @@
 
 #include "Common/PeerMessages.h"
 #include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
+#include "tests/Support/MessageWindow.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -15,9 +17,7 @@ using TestSupport::WaitUntil;
 
 std::wstring ProgramPath()
 {
-    wchar_t buf[MAX_PATH];
-    GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    std::wstring p = buf;
+    std::wstring p = Rtl::ProgramFilePath();
     p.resize(p.find_last_of(L'\\'));     // ...\tests
     p.resize(p.find_last_of(L'\\') + 1); // the build tree
     return p + L"QuorvelleZivuvuru.exe";
@@ -248,13 +248,7 @@ LRESULT CALLBACK StrangerProc(HWND h, UINT m, WPARAM w, LPARAM l)
 TEST_F(Program, SecondInstanceSendsNothingToAWindowOfAnotherProgram)
 {
     // Another program holds the mapping and names its own window in it.
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = &StrangerProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QzStranger";
-    RegisterClassW(&wc);
-    HWND stranger =
-        CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    HWND stranger = TestSupport::CreateMessageWindow(L"QzStranger", &StrangerProc);
     Rtl::UniqueHandle mapping(
         CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, ZivuvuruMappingName));
     auto *view = static_cast<uint32_t *>(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 4));
