@@ -7,6 +7,7 @@
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Application.h"
 
 namespace
 {
@@ -62,13 +63,7 @@ void ShowGlobalErrorDialog(const std::wstring &message)
         if (dialogProc)
             dialogProc(message);
         else
-        {
-            wchar_t title[256] = L"Quorvelle";
-            HWND app = FindWindowW(L"TApplication", nullptr);
-            if (app)
-                GetWindowTextW(app, title, 256);
-            MessageBoxW(nullptr, message.c_str(), title, MB_OK | MB_ICONERROR | MB_TASKMODAL);
-        }
+            Ui::Application().ShowMessageBox(message, Ui::Application().Title(), MB_OK | MB_ICONERROR);
     }
     catch (...)
     {

@@ -290,17 +290,11 @@ namespace
 
 constexpr wchar_t RunTag[] = L"Zivuvuru.Main.RunProgram";
 
-// The COM class objects this process registers when started as a server.
-int RegisteredClassObjects()
-{
-    return 0;
-}
-
 // The hidden main form: never shown; WM_CLOSE ends the program (or the AutoPlay server's loop).
 class TQuorvelle_Zivuvuru_Main_Form : public Ui::TForm
 {
   public:
-    TQuorvelle_Zivuvuru_Main_Form(Ui::TComponent *owner, bool embedding) : Ui::TForm(owner), embedding_(embedding)
+    explicit TQuorvelle_Zivuvuru_Main_Form(Ui::TComponent *owner) : Ui::TForm(owner)
     {
         SetName(L"Quorvelle_Zivuvuru_Main_Form");
         SetCaption(L"Quorvelle_Zivuvuru_Main_Form");
@@ -317,17 +311,11 @@ class TQuorvelle_Zivuvuru_Main_Form : public Ui::TForm
     {
         if (msg.Msg == WM_CLOSE)
         {
-            if (embedding_)
-                PostMessageW(Ui::Application().Handle(), WM_QUIT, 0, 0);
-            else
-                ShutDownProgram();
+            ShutDownProgram();
             return;
         }
         Ui::TForm::WndProc(msg);
     }
-
-  private:
-    bool embedding_;
 };
 
 std::wstring FirstArgument()
@@ -579,18 +567,9 @@ void RunProgram()
         InitSystem();
         if (first == L"-Embedding")
         {
-            // The COM server run. With no class object registered there is nothing to serve and
-            // nothing would ever end the loop, so the process ends at once.
-            if (RegisteredClassObjects() > 0)
-            {
-                app.SetShowMainForm(false);
-                app.SetMainFormOnTaskBar(false);
-                app.SetMainForm(Ui::Own<TQuorvelle_Zivuvuru_Main_Form>(&app, true));
-                app.MainForm()->Handle();
-                app.Run();
-            }
-            else
-                XLog::Info(RunTag, L"-Embedding without class objects");
+            // The COM server run: the program registers no class object yet, so there is nothing to
+            // serve and nothing would ever end a loop; the process ends at once.
+            XLog::Info(RunTag, L"-Embedding without class objects");
             finish();
             return;
         }
@@ -618,7 +597,7 @@ void RunProgram()
         app.SetMainFormOnTaskBar(false);
         app.SetHintShortCuts(false);
         app.SetTitle(L"Quorvelle Zivuvuru");
-        app.SetMainForm(Ui::Own<TQuorvelle_Zivuvuru_Main_Form>(&app, false));
+        app.SetMainForm(Ui::Own<TQuorvelle_Zivuvuru_Main_Form>(&app));
         app.MainForm()->Handle(); // hidden, but its window takes WM_CLOSE
         messageWindow = app.AllocateHWnd([h = handler.get()](Rtl::WindowMessage &msg) { h->HandleMessage(msg); });
         MessageWindowHandle = messageWindow;
