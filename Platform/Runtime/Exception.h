@@ -11,9 +11,18 @@ class Exception : public std::exception
 {
   public:
     explicit Exception(std::wstring message, std::wstring className = L"Exception");
-    const std::wstring &Message() const { return message_; }
-    const std::wstring &ClassName() const { return className_; }
-    const char *what() const noexcept override { return utf8_.c_str(); }
+    const std::wstring &Message() const
+    {
+        return message_;
+    }
+    const std::wstring &ClassName() const
+    {
+        return className_;
+    }
+    const char *what() const noexcept override
+    {
+        return utf8_.c_str();
+    }
 
   private:
     std::wstring message_;

@@ -12,9 +12,16 @@ class UniqueHandle
 {
   public:
     UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE h) : h_(h) {}
-    ~UniqueHandle() { Reset(); }
-    UniqueHandle(UniqueHandle &&o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+    explicit UniqueHandle(HANDLE h) : h_(h)
+    {
+    }
+    ~UniqueHandle()
+    {
+        Reset();
+    }
+    UniqueHandle(UniqueHandle &&o) noexcept : h_(std::exchange(o.h_, nullptr))
+    {
+    }
     UniqueHandle &operator=(UniqueHandle &&o) noexcept
     {
         if (this != &o)
@@ -27,10 +34,22 @@ class UniqueHandle
     UniqueHandle(const UniqueHandle &) = delete;
     UniqueHandle &operator=(const UniqueHandle &) = delete;
 
-    HANDLE Get() const { return h_; }
-    bool Valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
-    explicit operator bool() const { return Valid(); }
-    HANDLE Release() { return std::exchange(h_, nullptr); }
+    HANDLE Get() const
+    {
+        return h_;
+    }
+    bool Valid() const
+    {
+        return h_ != nullptr && h_ != INVALID_HANDLE_VALUE;
+    }
+    explicit operator bool() const
+    {
+        return Valid();
+    }
+    HANDLE Release()
+    {
+        return std::exchange(h_, nullptr);
+    }
     void Reset(HANDLE h = nullptr)
     {
         if (Valid())
@@ -47,17 +66,27 @@ class UniqueModule
 {
   public:
     UniqueModule() = default;
-    explicit UniqueModule(HMODULE m) : m_(m) {}
+    explicit UniqueModule(HMODULE m) : m_(m)
+    {
+    }
     ~UniqueModule()
     {
         if (m_)
             FreeLibrary(m_);
     }
-    UniqueModule(UniqueModule &&o) noexcept : m_(std::exchange(o.m_, nullptr)) {}
+    UniqueModule(UniqueModule &&o) noexcept : m_(std::exchange(o.m_, nullptr))
+    {
+    }
     UniqueModule(const UniqueModule &) = delete;
     UniqueModule &operator=(const UniqueModule &) = delete;
-    HMODULE Get() const { return m_; }
-    explicit operator bool() const { return m_ != nullptr; }
+    HMODULE Get() const
+    {
+        return m_;
+    }
+    explicit operator bool() const
+    {
+        return m_ != nullptr;
+    }
 
   private:
     HMODULE m_ = nullptr;

@@ -8,14 +8,29 @@ namespace Rtl
 class RecursiveLock
 {
   public:
-    RecursiveLock() { InitializeCriticalSection(&cs_); }
-    ~RecursiveLock() { DeleteCriticalSection(&cs_); }
+    RecursiveLock()
+    {
+        InitializeCriticalSection(&cs_);
+    }
+    ~RecursiveLock()
+    {
+        DeleteCriticalSection(&cs_);
+    }
     RecursiveLock(const RecursiveLock &) = delete;
     RecursiveLock &operator=(const RecursiveLock &) = delete;
 
-    void Enter() { EnterCriticalSection(&cs_); }
-    void Leave() { LeaveCriticalSection(&cs_); }
-    bool TryEnter() { return TryEnterCriticalSection(&cs_) != FALSE; }
+    void Enter()
+    {
+        EnterCriticalSection(&cs_);
+    }
+    void Leave()
+    {
+        LeaveCriticalSection(&cs_);
+    }
+    bool TryEnter()
+    {
+        return TryEnterCriticalSection(&cs_) != FALSE;
+    }
 
   private:
     CRITICAL_SECTION cs_;
@@ -24,8 +39,14 @@ class RecursiveLock
 class LockGuard
 {
   public:
-    explicit LockGuard(RecursiveLock &lock) : lock_(lock) { lock_.Enter(); }
-    ~LockGuard() { lock_.Leave(); }
+    explicit LockGuard(RecursiveLock &lock) : lock_(lock)
+    {
+        lock_.Enter();
+    }
+    ~LockGuard()
+    {
+        lock_.Leave();
+    }
     LockGuard(const LockGuard &) = delete;
     LockGuard &operator=(const LockGuard &) = delete;
 

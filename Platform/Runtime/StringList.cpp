@@ -105,8 +105,8 @@ void StringList::SetValue(std::wstring_view name, std::wstring_view value)
 bool ReadFileBytes(const std::wstring &fileName, std::string &bytes, DWORD shareMode)
 {
     bytes.clear();
-    UniqueHandle h(CreateFileW(fileName.c_str(), GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle h(
+        CreateFileW(fileName.c_str(), GENERIC_READ, shareMode, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h)
         return false;
     LARGE_INTEGER size{};
@@ -129,8 +129,8 @@ bool ReadFileBytes(const std::wstring &fileName, std::string &bytes, DWORD share
 
 bool WriteFileBytes(const std::wstring &fileName, std::string_view bytes)
 {
-    UniqueHandle h(
-        CreateFileW(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle h(CreateFileW(fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h)
         return false;
     DWORD written = 0;
@@ -144,7 +144,8 @@ bool StringList::LoadFromFile(const std::wstring &fileName)
     std::string bytes;
     if (!ReadFileBytes(fileName, bytes))
         return false;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
     {
         std::wstring w((bytes.size() - 2) / 2, L'\0');
         memcpy(w.data(), bytes.data() + 2, w.size() * 2);

@@ -20,19 +20,46 @@ class StringList
   public:
     StringList() = default;
 
-    size_t Count() const { return items_.size(); }
-    bool Empty() const { return items_.empty(); }
-    const std::wstring &operator[](size_t i) const { return items_[i]; }
-    std::wstring &operator[](size_t i) { return items_[i]; }
-    const std::vector<std::wstring> &Items() const { return items_; }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
+    size_t Count() const
+    {
+        return items_.size();
+    }
+    bool Empty() const
+    {
+        return items_.empty();
+    }
+    const std::wstring &operator[](size_t i) const
+    {
+        return items_[i];
+    }
+    std::wstring &operator[](size_t i)
+    {
+        return items_[i];
+    }
+    const std::vector<std::wstring> &Items() const
+    {
+        return items_;
+    }
+    auto begin() const
+    {
+        return items_.begin();
+    }
+    auto end() const
+    {
+        return items_.end();
+    }
 
-    void Add(std::wstring s) { items_.push_back(std::move(s)); }
+    void Add(std::wstring s)
+    {
+        items_.push_back(std::move(s));
+    }
     void AddStrings(const StringList &other);
     void Insert(size_t i, std::wstring s);
     void Delete(size_t i);
-    void Clear() { items_.clear(); }
+    void Clear()
+    {
+        items_.clear();
+    }
     // Index of the first line equal to s ignoring case, or -1.
     int IndexOf(std::wstring_view s) const;
 
@@ -58,7 +85,8 @@ class StringList
 };
 
 // Reads/writes a whole file as bytes. False on failure; GetLastError tells why.
-bool ReadFileBytes(const std::wstring &fileName, std::string &bytes, DWORD shareMode = FILE_SHARE_READ | FILE_SHARE_WRITE);
+bool ReadFileBytes(const std::wstring &fileName, std::string &bytes,
+                   DWORD shareMode = FILE_SHARE_READ | FILE_SHARE_WRITE);
 bool WriteFileBytes(const std::wstring &fileName, std::string_view bytes);
 
 } // namespace Rtl

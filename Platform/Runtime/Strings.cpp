@@ -236,8 +236,7 @@ size_t Pos(std::wstring_view sub, std::wstring_view s, size_t offset)
     return p == std::wstring_view::npos ? 0 : p + 1;
 }
 
-std::wstring StringReplace(std::wstring_view s, std::wstring_view from, std::wstring_view to, bool all,
-                           bool ignoreCase)
+std::wstring StringReplace(std::wstring_view s, std::wstring_view from, std::wstring_view to, bool all, bool ignoreCase)
 {
     if (from.empty())
         return std::wstring(s);
@@ -369,8 +368,9 @@ bool TryFromUtf8Strict(std::string_view s, std::wstring &out)
 std::wstring SysErrorMessage(DWORD code)
 {
     wchar_t *buf = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t *>(&buf), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t *>(&buf), 0, nullptr);
     std::wstring r;
     if (n && buf)
         r.assign(buf, n);

@@ -22,16 +22,36 @@ class FormatArg
         Text,
         Float
     };
-    FormatArg(int v) : kind(Kind::Signed), i(v) {}
-    FormatArg(long v) : kind(Kind::Signed), i(v) {}
-    FormatArg(long long v) : kind(Kind::Signed), i(v) {}
-    FormatArg(unsigned v) : kind(Kind::Unsigned), u(v) {}
-    FormatArg(unsigned long v) : kind(Kind::Unsigned), u(v) {}
-    FormatArg(unsigned long long v) : kind(Kind::Unsigned), u(v) {}
-    FormatArg(double v) : kind(Kind::Float), f(v) {}
-    FormatArg(const wchar_t *v) : kind(Kind::Text), s(v ? v : L"") {}
-    FormatArg(const std::wstring &v) : kind(Kind::Text), s(v) {}
-    FormatArg(std::wstring_view v) : kind(Kind::Text), s(v) {}
+    FormatArg(int v) : kind(Kind::Signed), i(v)
+    {
+    }
+    FormatArg(long v) : kind(Kind::Signed), i(v)
+    {
+    }
+    FormatArg(long long v) : kind(Kind::Signed), i(v)
+    {
+    }
+    FormatArg(unsigned v) : kind(Kind::Unsigned), u(v)
+    {
+    }
+    FormatArg(unsigned long v) : kind(Kind::Unsigned), u(v)
+    {
+    }
+    FormatArg(unsigned long long v) : kind(Kind::Unsigned), u(v)
+    {
+    }
+    FormatArg(double v) : kind(Kind::Float), f(v)
+    {
+    }
+    FormatArg(const wchar_t *v) : kind(Kind::Text), s(v ? v : L"")
+    {
+    }
+    FormatArg(const std::wstring &v) : kind(Kind::Text), s(v)
+    {
+    }
+    FormatArg(std::wstring_view v) : kind(Kind::Text), s(v)
+    {
+    }
 
     Kind kind;
     long long i = 0;
@@ -69,15 +89,15 @@ int StrToIntDef(std::wstring_view s, int def);
 bool TryStrToInt(std::wstring_view s, int &out);
 
 std::string ToUtf8(std::wstring_view s);
-std::wstring FromUtf8(std::string_view s); // invalid sequences become U+FFFD
+std::wstring FromUtf8(std::string_view s);                     // invalid sequences become U+FFFD
 bool TryFromUtf8Strict(std::string_view s, std::wstring &out); // false on invalid UTF-8
 
 // The system's message text for an error code, without the trailing line end.
 std::wstring SysErrorMessage(DWORD code);
 
 // Date and time texts in the user's formats.
-std::wstring TimeToStr(const SYSTEMTIME &t); // long time format
-std::wstring DateToStr(const SYSTEMTIME &t); // short date format
+std::wstring TimeToStr(const SYSTEMTIME &t);     // long time format
+std::wstring DateToStr(const SYSTEMTIME &t);     // short date format
 std::wstring DateTimeToStr(const SYSTEMTIME &t); // short date, blank, long time
 SYSTEMTIME Now();
 

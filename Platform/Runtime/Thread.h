@@ -48,17 +48,35 @@ class Thread
     Thread &operator=(const Thread &) = delete;
 
     void Start();
-    void Terminate() { terminated_ = true; }
-    bool Terminated() const { return terminated_; }
+    void Terminate()
+    {
+        terminated_ = true;
+    }
+    bool Terminated() const
+    {
+        return terminated_;
+    }
     // Waits for Execute to return. Not for FreeOnTerminate threads.
     void WaitFor();
-    bool Finished() const { return finished_; }
+    bool Finished() const
+    {
+        return finished_;
+    }
 
     // With FreeOnTerminate the object deletes itself after Execute returns.
-    void SetFreeOnTerminate(bool v) { freeOnTerminate_ = v; }
+    void SetFreeOnTerminate(bool v)
+    {
+        freeOnTerminate_ = v;
+    }
     void SetPriority(int priority); // THREAD_PRIORITY_*
-    DWORD ThreadId() const { return id_; }
-    HANDLE Handle() const { return handle_.Get(); }
+    DWORD ThreadId() const
+    {
+        return id_;
+    }
+    HANDLE Handle() const
+    {
+        return handle_.Get();
+    }
 
   protected:
     virtual void Execute() = 0;

@@ -3,8 +3,7 @@
 namespace Ui
 {
 
-TListBox::TListBox(TComponent *owner)
-    : TListControl(owner, {LB_RESETCONTENT, LB_ADDSTRING, LB_GETCURSEL, LB_SETCURSEL})
+TListBox::TListBox(TComponent *owner) : TListControl(owner, {LB_RESETCONTENT, LB_ADDSTRING, LB_GETCURSEL, LB_SETCURSEL})
 {
     SetBounds(0, 0, 121, 97);
 }

@@ -113,8 +113,8 @@ bool WritePngFile(const std::wstring &fileName, int width, int height, const std
     WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
     if (FAILED(frame->SetPixelFormat(&format)))
         return false;
-    if (FAILED(frame->WritePixels(height, width * 4, static_cast<UINT>(pixels.size()),
-                                  const_cast<BYTE *>(pixels.data()))))
+    if (FAILED(
+            frame->WritePixels(height, width * 4, static_cast<UINT>(pixels.size()), const_cast<BYTE *>(pixels.data()))))
         return false;
     return SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }

@@ -17,8 +17,14 @@ class TempDir
     TempDir &operator=(const TempDir &) = delete;
 
     // The folder with a trailing backslash.
-    const std::wstring &Path() const { return path_; }
-    std::wstring File(const std::wstring &name) const { return path_ + name; }
+    const std::wstring &Path() const
+    {
+        return path_;
+    }
+    std::wstring File(const std::wstring &name) const
+    {
+        return path_ + name;
+    }
 
   private:
     std::wstring path_;
