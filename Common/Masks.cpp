@@ -238,6 +238,17 @@ template <typename Text> bool MatchStates(const std::vector<TMask::TMaskState> &
     }
 }
 
+template <typename Text> bool EndsWith(const Text &t, std::wstring_view tail)
+{
+    if (t.n < tail.size())
+        return false;
+    const size_t from = t.n - tail.size();
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (t.Up(from + i) != tail[i])
+            return false;
+    return true;
+}
+
 // The text up to its first NUL, as the name would be read as a zero-terminated string.
 size_t NameLength(std::wstring_view filename)
 {
@@ -264,6 +275,19 @@ TMask::TMask(std::wstring_view maskValue)
     const std::wstring upper = Rtl::UpperCase(maskValue);
     states_.resize(Compile(maskValue, upper, nullptr));
     Compile(maskValue, upper, states_.data());
+
+    // The literals that no "*" separates from the end of the text can only match the last
+    // characters of a name: a name that does not end with them fails without the state walk.
+    // Most masks ("*.txt", "readme.txt") are nothing but that run, and then the test is the answer.
+    const size_t end = states_.size() - 1;
+    size_t first = end;
+    // A NUL typed into the mask is a literal that only the end of the text passes: it ends the run.
+    while (first > 0 && !states_[first].SkipTo && states_[first - 1].State == msLiteral &&
+           states_[first - 1].Literal != 0)
+        --first;
+    for (size_t i = first; i < end; ++i)
+        tail_ += states_[i].Literal;
+    tailIsAll_ = first == 0;
 }
 
 size_t TMask::Compile(std::wstring_view original, std::wstring_view upper, TMaskState *out) const
@@ -344,14 +368,23 @@ bool TMask::Matches(std::wstring_view filename) const
     return MatchesFolded(filename.data(), folded, n);
 }
 
+template <typename Text> bool TMask::MatchesText(const Text &t) const
+{
+    if (!EndsWith(t, tail_))
+        return false;
+    if (tailIsAll_)
+        return states_[0].SkipTo || t.n == tail_.size();
+    return MatchStates(states_, t);
+}
+
 bool TMask::MatchesFolded(const wchar_t *raw, const wchar_t *folded, size_t n) const
 {
-    return MatchStates(states_, FoldedText{raw, folded, n});
+    return MatchesText(FoldedText{raw, folded, n});
 }
 
 bool TMask::MatchesLookedUp(const wchar_t *raw, size_t n) const
 {
-    return MatchStates(states_, LookedUpText{raw, UpperMap(), n});
+    return MatchesText(LookedUpText{raw, UpperMap(), n});
 }
 
 TMasks::TMasks(std::wstring_view mask)

@@ -60,11 +60,16 @@ class TMask
     bool MatchesFolded(const wchar_t *raw, const wchar_t *folded, size_t n) const;
     // The same for a name too long to fold into a buffer on the stack.
     bool MatchesLookedUp(const wchar_t *raw, size_t n) const;
+    template <typename Text> bool MatchesText(const Text &t) const;
 
     // Counts the states when out is null, fills out otherwise; raises on an invalid mask.
     size_t Compile(std::wstring_view original, std::wstring_view upper, TMaskState *out) const;
 
     std::vector<TMaskState> states_;
+    // The literals of the states before the end that no "*" separates from it, upper case.
+    std::wstring tail_;
+    // The states are those literals and the end, a "*" at most before the first of them.
+    bool tailIsAll_ = false;
 };
 
 // A ";"-separated list of masks; a name matches when any of them does.

@@ -95,6 +95,17 @@ TEST(TMask, MatchesNamesAsTheTableSays)
         {L"[\x00FF]", L"\x00FF", false}, // ÿ upper-cases to Ÿ (U+0178), which no set can hold
         {L"\x00FF", L"\x0178", true},
         {L"[\x0430-\x044F]*", L"\x044F\x0440", false}, // a Cyrillic range leaves the set without members
+        // a mask of literals alone: the whole name, or its end after a leading "*"
+        {L"readme.txt", L"README.TXT", true},
+        {L"readme.txt", L"readme.txt2", false},
+        {L"readme.txt", L"xreadme.txt", false},
+        {L"*a", L"", false},
+        {L"a*b.txt", L"a.txt", false},
+        {L"a*b.txt", L"aXb.TXT", true},
+        {L"?.txt", L"1.txt", true},
+        {L"?.txt", L".txt", false},
+        {std::wstring(L"a\0", 2), L"a", true}, // a NUL in the mask is passed by the end of the name only
+        {std::wstring(L"a\0", 2), L"ab", false},
         // the name ends at its first NUL
         {L"a", std::wstring(L"a\0b", 3), true},
         {L"*b", std::wstring(L"a\0b", 3), false},
