@@ -17,8 +17,8 @@ constexpr size_t MaxFoldedName = 512;
 
 // The upper case of every UTF-16 code unit as the user's locale maps it one unit at a time, asked
 // of the system once: matching runs for every item of every folder shown, a system call per
-// character costs more than the whole test. A surrogate unit alone maps to itself; pairs are
-// compared as written (msMBCSLiteral), so nothing beyond the table ever needs folding.
+// character costs more than the whole test. Characters beyond the BMP are compared as their two
+// units were written (msMBCSLiteral), so no folding ever needs more than one unit.
 struct UpperTable
 {
     wchar_t map[0x10000];
