@@ -1,5 +1,7 @@
 #include "Common/ConfigFiles.h"
 
+#include <set>
+
 #include "Common/Logger.h"
 #include "Common/XFile.h"
 #include "Platform/Runtime/Handles.h"
@@ -13,8 +15,19 @@ constexpr wchar_t kSaveTag[] = L"FinishSavingConfiguration";
 constexpr wchar_t kClosingLine[] = L"Finish=Success";
 // "Finish=Success" CR LF plus the empty line that ends the closing section.
 constexpr DWORD kTailSize = 18;
-// A file in use is usually released within a moment (another program saving or scanning it).
-constexpr DWORD kOpenRetryWaitMs = 1000;
+// A file in use is usually released within a moment (another program saving or scanning it, a
+// virus scanner, a backup). The start-up waits this long at most before it gives the file up.
+constexpr ULONGLONG kOpenRetryLimitMs = 3000;
+constexpr DWORD kOpenRetryPollMs = 50;
+
+// Files that exist but could not be loaded in this run, upper-cased. The program runs on its
+// defaults for them, so saving would put the defaults over the user's file and, one save later,
+// push the user's data out of ".prev" too.
+std::set<std::wstring> &UnreadFiles()
+{
+    static std::set<std::wstring> files;
+    return files;
+}
 
 // The last kTailSize bytes of the file, decoded and trimmed. False when the file cannot be read
 // (error tells why) or is too short to hold the closing line (error 0).
@@ -60,22 +73,58 @@ bool IsClosed(const Rtl::MemIniFile &ini)
 
 std::unique_ptr<Rtl::MemIniFile> OpenWithRetry(const std::wstring &fileName)
 {
-    try
+    const ULONGLONG deadline = GetTickCount64() + kOpenRetryLimitMs;
+    while (true)
     {
-        return std::make_unique<Rtl::MemIniFile>(fileName);
+        try
+        {
+            return std::make_unique<Rtl::MemIniFile>(fileName);
+        }
+        catch (const Rtl::EFileStreamError &e)
+        {
+            if (e.ClassName() != L"EFOpenError" || GetTickCount64() >= deadline)
+                throw;
+        }
+        Sleep(kOpenRetryPollMs);
     }
-    catch (const Rtl::EFileStreamError &e)
-    {
-        if (e.ClassName() != L"EFOpenError")
-            throw;
-    }
-    Sleep(kOpenRetryWaitMs);
-    return std::make_unique<Rtl::MemIniFile>(fileName);
 }
 
-} // namespace
+// A file that is not UTF-8 still holds what the user had (often one character typed in an
+// editor with another encoding); it is moved aside so that neither the recovery nor the next save
+// destroys it.
+bool SetAsideAsBad(const std::wstring &fileName)
+{
+    const std::wstring badName = fileName + L".bad";
+    if (!MoveFileExW(fileName.c_str(), badName.c_str(), MOVEFILE_REPLACE_EXISTING))
+    {
+        XLog::Error(kLoadTag, L"MoveFile bad fail", fileName, GetLastError());
+        return false;
+    }
+    XLog::Info(kLoadTag, L"Kept as " + badName);
+    return true;
+}
 
-std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &FileName)
+std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName);
+
+// Replaces the file by its ".prev" copy (which is gone afterwards) and loads that.
+std::unique_ptr<Rtl::MemIniFile> RecoverPrev(const std::wstring &FileName)
+{
+    const std::wstring prevName = FileName + L".prev";
+    XLog::Info(kLoadTag, L"Recovering ini file");
+    if (XFile::FileExists(FileName) && !DeleteFileW(FileName.c_str()))
+    {
+        XLog::Error(kLoadTag, L"DeleteFile fail", FileName, GetLastError());
+        return nullptr;
+    }
+    if (!MoveFileW(prevName.c_str(), FileName.c_str()))
+    {
+        XLog::Error(kLoadTag, L"MoveFile fail", FileName, GetLastError());
+        return nullptr;
+    }
+    return Load(FileName);
+}
+
+std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName)
 {
     const std::wstring prevName = FileName + L".prev";
     if (!XFile::FileExists(FileName))
@@ -98,7 +147,7 @@ std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &F
             XLog::Error(kLoadTag, L"MoveFile fail", FileName, GetLastError());
             return nullptr;
         }
-        return CheckAndLoadConfiguration(FileName);
+        return Load(FileName);
     }
 
     std::unique_ptr<Rtl::MemIniFile> ini;
@@ -111,7 +160,9 @@ std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &F
         if (e.ClassName() != L"EEncodingError")
             throw;
         XLog::Error(kLoadTag, L"Wrong encoding", FileName);
-        return nullptr;
+        if (!SetAsideAsBad(FileName) || !XFile::FileExists(prevName))
+            return nullptr;
+        return RecoverPrev(FileName);
     }
     if (IsClosed(*ini))
         return ini;
@@ -120,19 +171,37 @@ std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &F
     // Without a copy the partial file is still better than the defaults.
     if (!XFile::FileExists(prevName))
         return ini;
-    XLog::Info(kLoadTag, L"Recovering ini file");
     ini.reset();
-    if (!DeleteFileW(FileName.c_str()))
+    return RecoverPrev(FileName);
+}
+
+} // namespace
+
+std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &FileName)
+{
+    const std::wstring key = Rtl::UpperCase(FileName);
+    // Whatever made the load fail, a file still under its name holds the user's data.
+    auto keepIfUnread = [&] {
+        if (!XFile::FileExists(FileName))
+            return;
+        UnreadFiles().insert(key);
+        XLog::Error(kLoadTag, L"Not loaded, kept unchanged in this run", FileName);
+    };
+    std::unique_ptr<Rtl::MemIniFile> ini;
+    try
     {
-        XLog::Error(kLoadTag, L"DeleteFile fail", FileName, GetLastError());
-        return nullptr;
+        ini = Load(FileName);
     }
-    if (!MoveFileW(prevName.c_str(), FileName.c_str()))
+    catch (...)
     {
-        XLog::Error(kLoadTag, L"MoveFile fail", FileName, GetLastError());
-        return nullptr;
+        keepIfUnread();
+        throw;
     }
-    return CheckAndLoadConfiguration(FileName);
+    if (ini)
+        UnreadFiles().erase(key);
+    else
+        keepIfUnread();
+    return ini;
 }
 
 void FinishSavingConfiguration(const std::wstring &FileName, const std::wstring &TempName)
@@ -142,6 +211,15 @@ void FinishSavingConfiguration(const std::wstring &FileName, const std::wstring 
     if (!XFile::FileExists(tempName))
     {
         XLog::Error(kSaveTag, L"Not found", FileName);
+        return;
+    }
+    if (UnreadFiles().contains(Rtl::UpperCase(FileName)))
+    {
+        XLog::Error(kSaveTag, L"Skipped: the file could not be loaded in this run", FileName);
+        // The new content grew from the defaults; left behind, it would pass for the newer save
+        // once the file goes missing and win over ".prev".
+        if (!DeleteFileW(tempName.c_str()))
+            XLog::Error(kSaveTag, L"DeleteFile fail", tempName, GetLastError());
         return;
     }
     if (!XFile::FileExists(FileName))

@@ -9,14 +9,18 @@
 #include "Platform/Runtime/MemIniFile.h"
 
 // Loads a configuration file (UTF-8). A file without closing section is replaced by its ".prev"
-// copy when one exists, else returned as read. A missing file is recovered from a complete
-// ".temp" (the newer, interrupted save) or else from the ".prev" copy. Returns null when nothing
-// can be loaded (missing, not UTF-8, recovery failed); the caller then uses its defaults.
-// When the file cannot be opened it waits 1000 ms and tries once more; the second failure raises
-// (Rtl::EFileStreamError "EFOpenError"), as does an unexpected read failure.
+// copy when one exists, else returned as read. A file that is not valid UTF-8 is moved aside as
+// "<name>.bad" and replaced by its ".prev" copy when one exists. A missing file is recovered from
+// a complete ".temp" (the newer, interrupted save) or else from the ".prev" copy. Returns null when
+// nothing can be loaded (missing, not UTF-8 without a copy, recovery failed); the caller then uses
+// its defaults. A file in use is retried for a few seconds; when it still cannot be opened this
+// raises (Rtl::EFileStreamError "EFOpenError"), as does an unexpected read failure.
+// A file that is still there after a failed load is remembered: FinishSavingConfiguration leaves
+// it alone for the rest of the run (or until a later load of it succeeds).
 std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &FileName);
 
 // Completes a save whose new content is already in TempName (empty: FileName + ".temp"). The new
 // file replaces the old one only when it ends with the closing line; otherwise the old file stays
-// and the temporary file is left behind. Failures are logged, never raised.
+// and the temporary file is left behind. For a file the last load could not read, the save is
+// skipped and the temporary file deleted. Failures are logged, never raised.
 void FinishSavingConfiguration(const std::wstring &FileName, const std::wstring &TempName = {});

@@ -1,6 +1,5 @@
 #include "Common/Masks.h"
 
-#include <atomic>
 #include <cstdint>
 
 #include "Platform/Runtime/Strings.h"
@@ -13,8 +12,35 @@ constexpr int MaxWildcards = 30;
 constexpr size_t MaxBacktrack = MaxWildcards;
 constexpr size_t MaxRemainder = 1000;
 
-// Character and its upper case in one word, so that a reader never sees half of an update.
-std::atomic<uint32_t> upCaseCache{0};
+// Names longer than this are matched with a lookup per character instead of a folded copy.
+constexpr size_t MaxFoldedName = 512;
+
+// The upper case of every UTF-16 code unit as the user's locale maps it one unit at a time, asked
+// of the system once: matching runs for every item of every folder shown, a system call per
+// character costs more than the whole test. Characters beyond the BMP are compared as their two
+// units were written (msMBCSLiteral), so no folding ever needs more than one unit.
+struct UpperTable
+{
+    wchar_t map[0x10000];
+
+    UpperTable()
+    {
+        for (unsigned c = 0; c < 0x10000; ++c)
+            map[c] = static_cast<wchar_t>(c);
+        // Whole runs at once; the surrogate units one by one, so that no two neighbours in the
+        // buffer are read as a pair.
+        CharUpperBuffW(map + 1, 0xD800 - 1);
+        CharUpperBuffW(map + 0xE000, 0x10000 - 0xE000);
+        for (unsigned c = 0xD800; c < 0xE000; ++c)
+            map[c] = Rtl::UpperChar(static_cast<wchar_t>(c));
+    }
+};
+
+const wchar_t *UpperMap()
+{
+    static const UpperTable table;
+    return table.map;
+}
 
 [[noreturn]] void InvalidMask(std::wstring_view mask, size_t position)
 {
@@ -87,15 +113,39 @@ size_t ReadSet(std::wstring_view original, std::wstring_view upper, size_t i, TM
     return i + 1;
 }
 
-bool IsMember(const TMask::TMaskState &state, wchar_t c)
+// The name as the states see it: the units as written (for surrogate pairs) and their upper case,
+// either folded once into a buffer or looked up per character.
+struct FoldedText
 {
-    const wchar_t u = CachedUpCase(c);
+    const wchar_t *raw;
+    const wchar_t *folded;
+    size_t n;
+    wchar_t Up(size_t p) const
+    {
+        return folded[p];
+    }
+};
+
+struct LookedUpText
+{
+    const wchar_t *raw;
+    const wchar_t *map;
+    size_t n;
+    wchar_t Up(size_t p) const
+    {
+        return map[static_cast<uint16_t>(raw[p])];
+    }
+};
+
+bool IsMember(const TMask::TMaskState &state, wchar_t u)
+{
     return u <= 0xFF && state.CharSet->test(u);
 }
 
 // Moves p to the first position where the state can start; false when there is none.
-bool SkipForward(const TMask::TMaskState &state, const wchar_t *s, size_t n, size_t &p)
+template <typename Text> bool SkipForward(const TMask::TMaskState &state, const Text &t, size_t &p)
 {
+    const size_t n = t.n;
     switch (state.State)
     {
     case TMask::msLiteral:
@@ -104,52 +154,120 @@ bool SkipForward(const TMask::TMaskState &state, const wchar_t *s, size_t n, siz
             p = n;
             return true;
         }
-        while (p < n && CachedUpCase(s[p]) != state.Literal)
+        while (p < n && t.Up(p) != state.Literal)
             ++p;
         return p < n;
     case TMask::msSet:
-        while (p < n && IsMember(state, s[p]) == state.Negate)
+        while (p < n && IsMember(state, t.Up(p)) == state.Negate)
             ++p;
         return p < n;
-    case TMask::msMBCSLiteral:
+    case TMask::msMBCSLiteral: {
+        const wchar_t *s = t.raw;
         while (p + 1 < n && !(s[p] == state.LeadByte && s[p + 1] == state.TrailByte))
             p += (IsHighSurrogate(s[p]) && IsLowSurrogate(s[p + 1])) ? 2 : 1;
         if (p + 1 < n)
             return true;
         p = n;
         return false;
+    }
     case TMask::msAny:
         return p < n;
     }
     return false;
 }
 
-bool TestState(const TMask::TMaskState &state, const wchar_t *s, size_t n, size_t p)
+template <typename Text> bool TestState(const TMask::TMaskState &state, const Text &t, size_t p)
 {
+    const size_t n = t.n;
     switch (state.State)
     {
     case TMask::msLiteral:
-        return (p < n ? CachedUpCase(s[p]) : wchar_t(0)) == state.Literal;
+        return (p < n ? t.Up(p) : wchar_t(0)) == state.Literal;
     case TMask::msAny:
         return p < n;
     case TMask::msSet:
-        return p < n && IsMember(state, s[p]) != state.Negate;
+        return p < n && IsMember(state, t.Up(p)) != state.Negate;
     case TMask::msMBCSLiteral:
-        return p + 1 < n && s[p] == state.LeadByte && s[p + 1] == state.TrailByte;
+        return p + 1 < n && t.raw[p] == state.LeadByte && t.raw[p + 1] == state.TrailByte;
     }
     return false;
+}
+
+template <typename Text> bool MatchStates(const std::vector<TMask::TMaskState> &states, const Text &t)
+{
+    const size_t n = t.n;
+    struct Entry
+    {
+        size_t position;
+        size_t state;
+    };
+    Entry stack[MaxBacktrack];
+    size_t depth = 0;
+    size_t p = 0;
+    size_t index = 0;
+    while (true)
+    {
+        bool failed = false;
+        for (; index < states.size(); ++index)
+        {
+            const TMask::TMaskState &state = states[index];
+            if (state.SkipTo)
+            {
+                // The first try of a "*" already reached it at the earliest position, and every later
+                // position is retried from the stack; when none is left, moving an earlier "*" on cannot
+                // help either. Stopping here keeps masks like '*a*a*a*b' from taking exponential time.
+                if (!SkipForward(state, t, p))
+                    return false;
+                if (p < n && depth < MaxBacktrack)
+                    stack[depth++] = {p + 1, index};
+            }
+            if (!TestState(state, t, p))
+            {
+                failed = true;
+                break;
+            }
+            p += state.State == TMask::msMBCSLiteral ? 2 : 1;
+        }
+        if (!failed)
+            return true;
+        if (depth == 0)
+            return false;
+        --depth;
+        p = stack[depth].position;
+        index = stack[depth].state;
+    }
+}
+
+template <typename Text> bool EndsWith(const Text &t, std::wstring_view tail)
+{
+    if (t.n < tail.size())
+        return false;
+    const size_t from = t.n - tail.size();
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (t.Up(from + i) != tail[i])
+            return false;
+    return true;
+}
+
+// The text up to its first NUL, as the name would be read as a zero-terminated string.
+size_t NameLength(std::wstring_view filename)
+{
+    const size_t n = filename.find(L'\0');
+    return n == std::wstring_view::npos ? filename.size() : n;
+}
+
+void Fold(const wchar_t *s, size_t n, wchar_t *out)
+{
+    const wchar_t *map = UpperMap();
+    for (size_t i = 0; i < n; ++i)
+        out[i] = map[static_cast<uint16_t>(s[i])];
 }
 
 } // namespace
 
 wchar_t CachedUpCase(wchar_t c)
 {
-    const uint32_t entry = upCaseCache.load(std::memory_order_relaxed);
-    if ((entry >> 16) == c)
-        return static_cast<wchar_t>(entry & 0xFFFF);
-    const wchar_t upper = Rtl::UpperChar(c);
-    upCaseCache.store((static_cast<uint32_t>(c) << 16) | upper, std::memory_order_relaxed);
-    return upper;
+    return UpperMap()[static_cast<uint16_t>(c)];
 }
 
 TMask::TMask(std::wstring_view maskValue)
@@ -157,6 +275,19 @@ TMask::TMask(std::wstring_view maskValue)
     const std::wstring upper = Rtl::UpperCase(maskValue);
     states_.resize(Compile(maskValue, upper, nullptr));
     Compile(maskValue, upper, states_.data());
+
+    // The literals that no "*" separates from the end of the text can only match the last
+    // characters of a name: a name that does not end with them fails without the state walk.
+    // Most masks ("*.txt", "readme.txt") are nothing but that run, and then the test is the answer.
+    const size_t end = states_.size() - 1;
+    size_t first = end;
+    // A NUL typed into the mask is a literal that only the end of the text passes: it ends the run.
+    while (first > 0 && !states_[first].SkipTo && states_[first - 1].State == msLiteral &&
+           states_[first - 1].Literal != 0)
+        --first;
+    for (size_t i = first; i < end; ++i)
+        tail_ += states_[i].Literal;
+    tailIsAll_ = first == 0;
 }
 
 size_t TMask::Compile(std::wstring_view original, std::wstring_view upper, TMaskState *out) const
@@ -229,51 +360,31 @@ size_t TMask::Compile(std::wstring_view original, std::wstring_view upper, TMask
 
 bool TMask::Matches(std::wstring_view filename) const
 {
-    const wchar_t *s = filename.data();
-    size_t n = filename.find(L'\0');
-    if (n == std::wstring_view::npos)
-        n = filename.size();
+    const size_t n = NameLength(filename);
+    if (n > MaxFoldedName)
+        return MatchesLookedUp(filename.data(), n);
+    wchar_t folded[MaxFoldedName];
+    Fold(filename.data(), n, folded);
+    return MatchesFolded(filename.data(), folded, n);
+}
 
-    struct Entry
-    {
-        size_t position;
-        size_t state;
-    };
-    Entry stack[MaxBacktrack];
-    size_t depth = 0;
-    size_t p = 0;
-    size_t index = 0;
-    while (true)
-    {
-        bool failed = false;
-        for (; index < states_.size(); ++index)
-        {
-            const TMaskState &state = states_[index];
-            if (state.SkipTo)
-            {
-                // The first try of a "*" already reached it at the earliest position, and every later
-                // position is retried from the stack; when none is left, moving an earlier "*" on cannot
-                // help either. Stopping here keeps masks like '*a*a*a*b' from taking exponential time.
-                if (!SkipForward(state, s, n, p))
-                    return false;
-                if (p < n && depth < MaxBacktrack)
-                    stack[depth++] = {p + 1, index};
-            }
-            if (!TestState(state, s, n, p))
-            {
-                failed = true;
-                break;
-            }
-            p += state.State == msMBCSLiteral ? 2 : 1;
-        }
-        if (!failed)
-            return true;
-        if (depth == 0)
-            return false;
-        --depth;
-        p = stack[depth].position;
-        index = stack[depth].state;
-    }
+template <typename Text> bool TMask::MatchesText(const Text &t) const
+{
+    if (!EndsWith(t, tail_))
+        return false;
+    if (tailIsAll_)
+        return states_[0].SkipTo || t.n == tail_.size();
+    return MatchStates(states_, t);
+}
+
+bool TMask::MatchesFolded(const wchar_t *raw, const wchar_t *folded, size_t n) const
+{
+    return MatchesText(FoldedText{raw, folded, n});
+}
+
+bool TMask::MatchesLookedUp(const wchar_t *raw, size_t n) const
+{
+    return MatchesText(LookedUpText{raw, UpperMap(), n});
 }
 
 TMasks::TMasks(std::wstring_view mask)
@@ -293,8 +404,21 @@ TMasks::TMasks(std::wstring_view mask)
 
 bool TMasks::Matches(std::wstring_view filename) const
 {
+    if (masks_.empty())
+        return false;
+    const size_t n = NameLength(filename);
+    if (n > MaxFoldedName)
+    {
+        for (const auto &mask : masks_)
+            if (mask->MatchesLookedUp(filename.data(), n))
+                return true;
+        return false;
+    }
+    // Folded once for all masks of the list.
+    wchar_t folded[MaxFoldedName];
+    Fold(filename.data(), n, folded);
     for (const auto &mask : masks_)
-        if (mask->Matches(filename))
+        if (mask->MatchesFolded(filename.data(), folded, n))
             return true;
     return false;
 }

@@ -17,7 +17,8 @@ class EMaskException : public Rtl::Exception
     }
 };
 
-// Upper case of one character with the user locale's rules, through a process-wide one-entry cache.
+// Upper case of one UTF-16 code unit with the user locale's rules, from a table of all units that
+// is filled once per process.
 wchar_t CachedUpCase(wchar_t c);
 
 class TMask
@@ -53,10 +54,22 @@ class TMask
     bool Matches(std::wstring_view filename) const;
 
   private:
+    friend class TMasks;
+
+    // The name's first n units as written and, in folded, their upper case (CachedUpCase).
+    bool MatchesFolded(const wchar_t *raw, const wchar_t *folded, size_t n) const;
+    // The same for a name too long to fold into a buffer on the stack.
+    bool MatchesLookedUp(const wchar_t *raw, size_t n) const;
+    template <typename Text> bool MatchesText(const Text &t) const;
+
     // Counts the states when out is null, fills out otherwise; raises on an invalid mask.
     size_t Compile(std::wstring_view original, std::wstring_view upper, TMaskState *out) const;
 
     std::vector<TMaskState> states_;
+    // The literals of the states before the end that no "*" separates from it, upper case.
+    std::wstring tail_;
+    // The states are those literals and the end, a "*" at most before the first of them.
+    bool tailIsAll_ = false;
 };
 
 // A ";"-separated list of masks; a name matches when any of them does.

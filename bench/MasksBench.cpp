@@ -1,5 +1,8 @@
-// Cost of matching file names against a mask list, against a hand-written test of the same question.
+// Cost of matching file names against a mask list, against a hand-written test of the same question
+// and the system's own matcher on the same names and masks.
 #include <windows.h>
+
+#include <shlwapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -67,26 +70,33 @@ template <typename F> double NanosecondsPerCall(const std::vector<std::wstring> 
 int main()
 {
     const std::vector<std::wstring> names = MakeNames();
-    const TMasks masks(L"*.txt;*.jpg");
+    const wchar_t *const maskList = L"*.txt;*.jpg";
+    const TMasks masks(maskList);
     const int rounds = 20000;
+    auto maskTest = [&](const std::wstring &n) { return masks.Matches(n); };
+    auto systemTest = [&](const std::wstring &n) { return PathMatchSpecW(n.c_str(), maskList) != FALSE; };
 
     int maskHits = 0;
     int plainHits = 0;
-    // Warm-up so both loops run on paged-in code and a filled cache.
-    NanosecondsPerCall(names, 100, maskHits, [&](const std::wstring &n) { return masks.Matches(n); });
+    int systemHits = 0;
+    // Warm-up so every loop runs on paged-in code and filled tables.
+    NanosecondsPerCall(names, 100, maskHits, maskTest);
     NanosecondsPerCall(names, 100, plainHits, PlainMatches);
+    NanosecondsPerCall(names, 100, systemHits, systemTest);
 
-    const double maskNs =
-        NanosecondsPerCall(names, rounds, maskHits, [&](const std::wstring &n) { return masks.Matches(n); });
+    const double maskNs = NanosecondsPerCall(names, rounds, maskHits, maskTest);
     const double plainNs = NanosecondsPerCall(names, rounds, plainHits, PlainMatches);
+    const double systemNs = NanosecondsPerCall(names, rounds, systemHits, systemTest);
 
     std::printf("names: %zu, rounds: %d, mask list: *.txt;*.jpg\n", names.size(), rounds);
     std::printf("TMasks::Matches      : %8.1f ns per name (%d hits)\n", maskNs, maskHits);
     std::printf("hand-written suffix  : %8.1f ns per name (%d hits)\n", plainNs, plainHits);
+    std::printf("PathMatchSpecW       : %8.1f ns per name (%d hits)\n", systemNs, systemHits);
     std::printf("ratio mask / plain   : %8.1f\n", plainNs > 0 ? maskNs / plainNs : 0.0);
-    if (maskHits != plainHits)
+    std::printf("ratio mask / system  : %8.2f\n", systemNs > 0 ? maskNs / systemNs : 0.0);
+    if (maskHits != plainHits || systemHits != plainHits)
     {
-        std::printf("MISMATCH: the two tests disagree\n");
+        std::printf("MISMATCH: the tests disagree\n");
         return 1;
     }
     return 0;

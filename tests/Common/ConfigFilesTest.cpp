@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "Common/ConfigFiles.h"
+#include "Common/Logger.h"
 #include "Platform/Runtime/Handles.h"
 #include "tests/Support/TempDir.h"
 
@@ -184,40 +185,107 @@ TEST_F(ConfigFiles, MissingFileIsRecoveredFromAnInterruptedSave)
     EXPECT_EQ(ReadBytes(prev), Config("user3"));
 }
 
-TEST_F(ConfigFiles, WrongEncodingGivesNothing)
+namespace
 {
-    const std::string bytes = kBom + "[Main]\r\nValue=caf\xE9\r\n\r\n" + kClosing;
-    WriteBytes(name, bytes);
-    WriteBytes(prev, Config("old"));
-    EXPECT_EQ(CheckAndLoadConfiguration(name), nullptr);
-    EXPECT_EQ(ReadBytes(name), bytes);
+
+// A file of its own test folder held open without sharing, as another program may hold it.
+Rtl::UniqueHandle HoldWithoutSharing(const std::wstring &file)
+{
+    return Rtl::UniqueHandle(
+        CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
-TEST_F(ConfigFiles, FileInUseIsReadAfterOneWait)
+class ConfigFilesLogged : public ConfigFiles
+{
+  protected:
+    void SetUp() override
+    {
+        LoggerTesting::Reset();
+        LoggerTesting::SetDebugMode(false);
+        LoggerTesting::StartWithoutThread(logDir.Path());
+    }
+    void TearDown() override
+    {
+        LoggerTesting::Reset();
+    }
+
+    std::wstring MainLog()
+    {
+        XLog::SaveAllLogs(false);
+        const std::string bytes = ReadBytes(logDir.File(L"zivuvuru.log"));
+        return std::wstring(reinterpret_cast<const wchar_t *>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    }
+
+    TempDir logDir;
+};
+
+} // namespace
+
+TEST_F(ConfigFilesLogged, WrongEncodingIsKeptAsBadAndTheCopyLoaded)
+{
+    const std::string latin1 = kBom + "[Main]\r\nValue=caf\xE9\r\n\r\n" + kClosing;
+    const std::wstring bad = name + L".bad";
+    struct Case
+    {
+        const char *what;
+        const char *prev; // nullptr: none
+        const wchar_t *want;
+        bool nameAfter;
+    } cases[] = {
+        {"with a copy: the copy", "old", L"old", true},
+        {"no copy: the defaults", nullptr, L"<nothing>", false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(prev.c_str());
+        WriteBytes(bad, "an older set-aside file");
+        WriteBytes(name, latin1);
+        if (c.prev)
+            WriteBytes(prev, Config(c.prev));
+        EXPECT_EQ(Loaded(), c.want);
+        EXPECT_EQ(ReadBytes(bad), latin1);
+        EXPECT_EQ(FileExists(name), c.nameAfter);
+        EXPECT_FALSE(FileExists(prev));
+        EXPECT_NE(MainLog().find(L"CheckAndLoadConfiguration PARAMS: Kept as " + bad), std::wstring::npos);
+
+        // The save at exit and the next one leave the user's bytes where they were put.
+        Save(L"new");
+        Save(L"newer");
+        EXPECT_EQ(Loaded(), L"newer");
+        EXPECT_EQ(ReadBytes(bad), latin1);
+    }
+}
+
+TEST_F(ConfigFilesLogged, FileReleasedDuringTheRetryIsLoaded)
 {
     WriteBytes(name, Config("cur"));
-    Rtl::UniqueHandle lock(
-        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    Rtl::UniqueHandle lock = HoldWithoutSharing(name);
     ASSERT_TRUE(lock);
     std::jthread release([&] {
         Sleep(300);
         lock.Reset();
     });
-    ULONGLONG start = GetTickCount64();
+    const ULONGLONG start = GetTickCount64();
     std::wstring got;
     EXPECT_NO_THROW(got = Loaded());
-    ULONGLONG elapsed = GetTickCount64() - start;
+    const ULONGLONG elapsed = GetTickCount64() - start;
     EXPECT_EQ(got, L"cur");
-    EXPECT_GE(elapsed, 900u);
+    EXPECT_GE(elapsed, 250u);
+    EXPECT_LT(elapsed, 2500u); // it polls rather than waiting out its whole limit
+
+    Save(L"next");
+    EXPECT_EQ(ReadBytes(name), Config("next"));
+    EXPECT_EQ(ReadBytes(prev), Config("cur"));
 }
 
-TEST_F(ConfigFiles, FileInUseTwiceRaises)
+TEST_F(ConfigFilesLogged, FileInUseLongerThanTheRetryIsNeverOverwritten)
 {
     WriteBytes(name, Config("cur"));
-    Rtl::UniqueHandle lock(
-        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    WriteBytes(prev, Config("old"));
+    Rtl::UniqueHandle lock = HoldWithoutSharing(name);
     ASSERT_TRUE(lock);
-    ULONGLONG start = GetTickCount64();
+    const ULONGLONG start = GetTickCount64();
     try
     {
         CheckAndLoadConfiguration(name);
@@ -228,7 +296,28 @@ TEST_F(ConfigFiles, FileInUseTwiceRaises)
         EXPECT_EQ(e.ClassName(), L"EFOpenError");
         EXPECT_EQ(e.ErrorCode(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
-    EXPECT_GE(GetTickCount64() - start, 900u); // it waited once before giving up
+    const ULONGLONG elapsed = GetTickCount64() - start;
+    EXPECT_GE(elapsed, 2000u); // a bounded retry of a few seconds ...
+    EXPECT_LT(elapsed, 10000u);
     lock.Reset();
+
+    // ... after which the run goes on with its defaults and its saves leave the user's files alone.
+    Save(L"defaults");
+    Save(L"defaults");
     EXPECT_EQ(ReadBytes(name), Config("cur"));
+    EXPECT_EQ(ReadBytes(prev), Config("old"));
+    EXPECT_FALSE(FileExists(temp));
+    const std::wstring log = MainLog();
+    EXPECT_NE(log.find(L"CheckAndLoadConfiguration MESS: Not loaded, kept unchanged in this run PARAMS: " + name),
+              std::wstring::npos)
+        << testing::PrintToString(log);
+    EXPECT_NE(
+        log.find(L"FinishSavingConfiguration MESS: Skipped: the file could not be loaded in this run PARAMS: " + name),
+        std::wstring::npos);
+
+    // Loaded later in the same run, it is the program's own again.
+    EXPECT_EQ(Loaded(), L"cur");
+    Save(L"new");
+    EXPECT_EQ(ReadBytes(name), Config("new"));
+    EXPECT_EQ(ReadBytes(prev), Config("cur"));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Common/Masks.h"
+#include "Platform/Runtime/Strings.h"
 
 namespace
 {
@@ -84,10 +85,64 @@ TEST(TMask, MatchesNamesAsTheTableSays)
         {L"[a-\x0141]", L"\x00DE", true}, // the 8-bit part of the range stays
         {L"[!\x0141]", L"A", true},
         {L"\x0141*", L"\x0142ódź", true}, // literals above 0xFF compare through the locale's upper case
+        // letters beyond ASCII fold as the locale upper-cases them, one unit to one unit
+        {L"*.\x00C4\x00D6", L"x.\x00E4\x00F6", true},                         // *.ÄÖ, x.äö
+        {L"*.\x0444\x0430\x0439\x043B", L"x.\x0424\x0410\x0419\x041B", true}, // *.файл, x.ФАЙЛ
+        {L"\x03C3*", L"\x03A3x", true},                                       // σ, Σ
+        {L"stra\x00DF*", L"STRASSE", false},                                  // ß has no one-unit upper case
+        {L"stra\x00DF*", L"STRA\x00DF", true},
+        {L"[\x00E9]", L"\x00C9", true},  // [é] holds É
+        {L"[\x00FF]", L"\x00FF", false}, // ÿ upper-cases to Ÿ (U+0178), which no set can hold
+        {L"\x00FF", L"\x0178", true},
+        {L"[\x0430-\x044F]*", L"\x044F\x0440", false}, // a Cyrillic range leaves the set without members
+        // a mask of literals alone: the whole name, or its end after a leading "*"
+        {L"readme.txt", L"README.TXT", true},
+        {L"readme.txt", L"readme.txt2", false},
+        {L"readme.txt", L"xreadme.txt", false},
+        {L"*a", L"", false},
+        {L"a*b.txt", L"a.txt", false},
+        {L"a*b.txt", L"aXb.TXT", true},
+        {L"?.txt", L"1.txt", true},
+        {L"?.txt", L".txt", false},
+        {std::wstring(L"a\0", 2), L"a", true}, // a NUL in the mask is passed by the end of the name only
+        {std::wstring(L"a\0", 2), L"ab", false},
+        // the name ends at its first NUL
+        {L"a", std::wstring(L"a\0b", 3), true},
+        {L"*b", std::wstring(L"a\0b", 3), false},
+        // names too long to fold on the stack follow the same rules
+        {L"*.txt", std::wstring(600, L'a') + L".TXT", true},
+        {L"*\x00E4?", std::wstring(600, L'b') + L"\x00C4z", true},
+        {L"*[!a]", std::wstring(600, L'A'), false},
+        {L"*" + smile, std::wstring(600, L'c') + wink + smile, true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TMask(c.mask).Matches(c.name), c.expected)
             << "mask '" << testing::PrintToString(c.mask) << "' name " << testing::PrintToString(c.name);
+}
+
+TEST(TMask, FoldsEveryUnitAsTheLocaleDoes)
+{
+    for (unsigned c = 0; c < 0x10000; ++c)
+    {
+        const wchar_t unit = static_cast<wchar_t>(c);
+        ASSERT_EQ(CachedUpCase(unit), Rtl::UpperChar(unit)) << "unit " << c;
+    }
+}
+
+TEST(TMasks, FoldsTheNameOnceForAllMasks)
+{
+    TMasks masks(L"*.doc;\x00E9t\x00E9*;*.TXT");
+    const std::wstring longName = std::wstring(600, L'x') + L".txt";
+    struct Case
+    {
+        std::wstring name;
+        bool expected;
+    } cases[] = {
+        {L"report.DOC", true}, {L"\x00C9T\x00C9 2024.png", true}, {L"notes.txt", true}, {L"notes.txt.bak", false},
+        {longName, true},      {longName + L"x", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(masks.Matches(c.name), c.expected) << testing::PrintToString(c.name);
 }
 
 TEST(TMask, InvalidMasksNameTheirPosition)
