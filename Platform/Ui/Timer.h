@@ -2,7 +2,6 @@
 // A timer component: OnTimer every Interval milliseconds while enabled. Enabling a running
 // timer does not restart it; a new interval or handler does. It runs on its thread's one timer
 // window and belongs to that thread.
-
 #include "Platform/Ui/Control.h"
 
 namespace Ui
