@@ -1,5 +1,7 @@
 #include "Platform/Ui/Canvas.h"
 
+#include "Platform/Ui/GdiCache.h"
+
 namespace Ui
 {
 
@@ -10,8 +12,6 @@ TCanvas::TCanvas(HDC dc) : dc_(dc), saved_(SaveDC(dc))
 TCanvas::~TCanvas()
 {
     RestoreDC(dc_, saved_);
-    if (pen_)
-        DeleteObject(pen_);
 }
 
 void TCanvas::ApplyFont()
@@ -29,27 +29,19 @@ void TCanvas::ApplyFont()
 
 void TCanvas::ApplyPen()
 {
-    HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(penColor_));
-    SelectObject(dc_, pen);
-    if (pen_)
-        DeleteObject(pen_);
-    pen_ = pen;
+    SelectObject(dc_, CachedPen(ColorToRGB(penColor_)));
 }
 
 void TCanvas::FillRect(const RECT &r)
 {
     if (brushClear_)
         return;
-    HBRUSH b = CreateSolidBrush(ColorToRGB(brushColor_));
-    ::FillRect(dc_, &r, b);
-    DeleteObject(b);
+    ::FillRect(dc_, &r, CachedBrush(ColorToRGB(brushColor_)));
 }
 
 void TCanvas::FrameRect(const RECT &r)
 {
-    HBRUSH b = CreateSolidBrush(ColorToRGB(penColor_));
-    ::FrameRect(dc_, &r, b);
-    DeleteObject(b);
+    ::FrameRect(dc_, &r, CachedBrush(ColorToRGB(penColor_)));
 }
 
 void TCanvas::Rectangle(const RECT &r)

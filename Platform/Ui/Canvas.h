@@ -1,6 +1,6 @@
 #pragma once
 // Drawing on a device context with the class library's brush, pen and font; every GDI object it
-// selects is put back when the canvas ends.
+// selects is put back when the canvas ends. The objects come from the shared cache.
 #include <windows.h>
 
 #include <string>
@@ -83,7 +83,6 @@ class TCanvas
     TColor brushColor_ = clWhite;
     bool brushClear_ = false;
     TColor penColor_ = clBlack;
-    HPEN pen_ = nullptr;
 };
 
 } // namespace Ui

@@ -25,6 +25,12 @@ void TCheckBox::CreateWnd()
     SendMessageW(Handle(), BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+void TCheckBox::SaveWindowState()
+{
+    TControl::SaveWindowState();
+    checked_ = Checked();
+}
+
 bool TCheckBox::Checked() const
 {
     auto *self = const_cast<TCheckBox *>(this);

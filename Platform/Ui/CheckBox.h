@@ -21,6 +21,7 @@ class TCheckBox : public TControl
   protected:
     void CreateParams(TCreateParams &params) override;
     void CreateWnd() override;
+    void SaveWindowState() override;
     void CNCommand(WORD code) override;
     void ActionChanged(TAction &action) override;
 

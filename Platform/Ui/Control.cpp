@@ -10,9 +10,12 @@
 #include "Platform/Ui/AlignLayout.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/Dpi.h"
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/GdiCache.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/SysControl.h"
 #include "Platform/Ui/WindowClass.h"
 
 namespace Ui
@@ -28,6 +31,28 @@ std::unordered_map<HWND, TControl *> &HandleMap()
 }
 
 TControl *creating = nullptr;
+
+// The batch being moved now, and the last number given.
+unsigned currentBatch = 0;
+unsigned lastBatch = 0;
+
+// Runs f when the scope ends, also when an event handler raised.
+template <typename F> class ScopeExit
+{
+  public:
+    explicit ScopeExit(F f) : f_(std::move(f))
+    {
+    }
+    ~ScopeExit()
+    {
+        f_();
+    }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
+
+  private:
+    F f_;
+};
 
 // Parentless controls keep their windows here until they get a parent.
 HWND ParkingWindow()
@@ -98,8 +123,6 @@ TControl::~TControl()
             parent_->Realign();
         parent_ = nullptr;
     }
-    if (brush_)
-        DeleteObject(brush_);
 }
 
 void TControl::DestroyWnd()
@@ -110,6 +133,44 @@ void TControl::DestroyWnd()
     DestroyWindow(h);
     HandleMap().erase(h);
     handle_ = nullptr;
+}
+
+void TControl::SaveWindowState()
+{
+    // A system control may hold text the user typed.
+    if (handle_ && !UsesOwnPaint())
+        caption_ = WindowText(handle_);
+}
+
+void TControl::RecreateWnd()
+{
+    if (!handle_)
+        return;
+    SaveWindowState();
+    HWND focus = GetFocus();
+    bool focusedHere = focus == handle_;
+    // The children's windows wait on the parking window and come back in their z-order (top first
+    // in this list); windows that are not our children go with the old window.
+    std::vector<HWND> kept;
+    for (HWND w = GetWindow(handle_, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (TControl *c = FromHandle(w); c && c->parent_ == this)
+            kept.push_back(w);
+    for (HWND w : kept)
+        ::SetParent(w, ParkingWindow());
+    DestroyWnd();
+    CreateHandle();
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        if (IsWindow(*it))
+        {
+            ::SetParent(*it, handle_);
+            SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+    if (visible_ && !(GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE))
+        ShowWindow(handle_, SW_SHOWNA);
+    if (focusedHere)
+        ::SetFocus(handle_);
+    else if (focus && IsWindow(focus) && GetFocus() != focus && IsChild(handle_, focus))
+        ::SetFocus(focus);
 }
 
 TControl *TControl::FromHandle(HWND wnd)
@@ -200,6 +261,10 @@ void TControl::CreateHandle()
             SetClassLongPtrW(wnd, GCL_STYLE, static_cast<LONG_PTR>(classStyle | p.ClassStyle));
     }
     UpdateBoundsFromWindow();
+    // A top-level window shows on a monitor of its own resolution; its children follow it.
+    if (IsTopLevel())
+        if (int dpi = WindowDpi(wnd); dpi != dpi_)
+            ScaleForDpi(dpi);
     CreateWnd();
     for (size_t i = 0; i < controls_.size(); ++i)
         if (!controls_[i]->handle_)
@@ -247,6 +312,9 @@ void TControl::SetParent(TControl *parent)
             font_ = parent_->font_;
         if (parentColor_)
             ColorChanged();
+        // Sizes given before joining are design sizes: they take the parent's resolution.
+        if (dpi_ != parent_->dpi_)
+            ScaleForDpi(parent_->dpi_);
     }
     if (handle_)
     {
@@ -304,6 +372,16 @@ void TControl::SetBounds(int left, int top, int width, int height)
     top_ = top;
     width_ = width;
     height_ = height;
+    if (!settingBounds_ && align_ != TAlign::alNone && handle_ && parent_ && parent_->handle_)
+    {
+        // The control and the siblings its new size pushes aside move together.
+        TControl *parent = parent_;
+        parent->BeginPositionBatch();
+        ScopeExit endBatch([parent] { parent->EndPositionBatch(); });
+        ApplyBounds();
+        RequestParentAlign();
+        return;
+    }
     ApplyBounds();
     if (!handle_)
         ClientSizeChanged();
@@ -317,8 +395,53 @@ void TControl::ApplyBounds()
         return;
     bool was = settingBounds_;
     settingBounds_ = true;
-    SetWindowPos(handle_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (parent_ && parent_->batchDepth_ > 0 && parent_->handle_ && !IsTopLevel())
+        parent_->DeferChildBounds(handle_, BoundsRect());
+    else
+        SetWindowPos(handle_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
     settingBounds_ = was;
+}
+
+void TControl::BeginPositionBatch()
+{
+    ++batchDepth_;
+}
+
+void TControl::DeferChildBounds(HWND child, const RECT &r)
+{
+    if (!deferPos_ && batched_.empty())
+        deferPos_ = BeginDeferWindowPos(static_cast<int>(controls_.size()));
+    // A failed DeferWindowPos frees the batch; its moves are then made one by one at its end.
+    if (deferPos_)
+        deferPos_ = DeferWindowPos(deferPos_, child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                   SWP_NOZORDER | SWP_NOACTIVATE);
+    batched_.emplace_back(child, r);
+}
+
+void TControl::EndPositionBatch()
+{
+    if (--batchDepth_ > 0 || batched_.empty())
+        return;
+    HDWP dwp = std::exchange(deferPos_, nullptr);
+    std::vector<std::pair<HWND, RECT>> moves = std::move(batched_);
+    batched_.clear();
+    unsigned outer = currentBatch;
+    currentBatch = ++lastBatch;
+    bool wasEnding = endingBatch_;
+    endingBatch_ = true;
+    bool moved = dwp && EndDeferWindowPos(dwp);
+    if (!moved)
+        for (const auto &[wnd, r] : moves)
+            if (IsWindow(wnd))
+                SetWindowPos(wnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+    endingBatch_ = wasEnding;
+    currentBatch = outer;
+}
+
+unsigned TControl::PositionBatch()
+{
+    return currentBatch;
 }
 
 void TControl::UpdateBoundsFromWindow()
@@ -371,14 +494,19 @@ void TControl::ClientSizeChanged()
     int dw = w - lastClientW_, dh = h - lastClientH_;
     lastClientW_ = w;
     lastClientH_ = h;
-    if (!first)
-        for (TControl *c : controls_)
-            if (c->align_ == TAlign::alNone && c->anchors_ != DefaultAnchors)
-            {
-                RECT nb = AnchorBounds(c->BoundsRect(), c->anchors_, dw, dh);
-                c->SetBounds(nb.left, nb.top, nb.right - nb.left, nb.bottom - nb.top);
-            }
-    Realign();
+    {
+        // Anchored and aligned children move together.
+        BeginPositionBatch();
+        ScopeExit endBatch([this] { EndPositionBatch(); });
+        if (!first)
+            for (TControl *c : controls_)
+                if (c->align_ == TAlign::alNone && c->anchors_ != DefaultAnchors)
+                {
+                    RECT nb = AnchorBounds(c->BoundsRect(), c->anchors_, dw, dh);
+                    c->SetBounds(nb.left, nb.top, nb.right - nb.left, nb.bottom - nb.top);
+                }
+        Realign();
+    }
     if (!first)
         Resize();
 }
@@ -451,17 +579,105 @@ void TControl::Realign()
     }
     aligning_ = true;
     std::vector<RECT> rects = ComputeAlign(ClientRect(), items);
-    for (size_t i = 0; i < kids.size(); ++i)
     {
-        TControl *c = kids[i];
-        const RECT &r = rects[i];
-        bool was = c->settingBounds_;
-        c->settingBounds_ = true;
-        c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-        c->settingBounds_ = was;
+        BeginPositionBatch();
+        ScopeExit endBatch([this] { EndPositionBatch(); });
+        for (size_t i = 0; i < kids.size(); ++i)
+        {
+            TControl *c = kids[i];
+            const RECT &r = rects[i];
+            bool was = c->settingBounds_;
+            c->settingBounds_ = true;
+            c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            c->settingBounds_ = was;
+        }
     }
     aligning_ = false;
     AlignDone();
+}
+
+// --- resolution
+
+void TControl::ScaleForDpi(int dpi, const RECT *newBounds)
+{
+    if (dpi <= 0 || (dpi == dpi_ && !newBounds))
+        return;
+    // Sizes first, with aligning held; then fonts, which may size a control to its text; then the
+    // windows, each parent's children in one batch; then the layout.
+    ScaleTree(dpi, newBounds);
+    ScaleFonts(dpi);
+    ApplyBounds();
+    ApplyScaledBounds();
+    EndScale();
+}
+
+void TControl::ChangeScale(int m, int d)
+{
+    margins_ = {MulDiv(margins_.Left, m, d), MulDiv(margins_.Top, m, d), MulDiv(margins_.Right, m, d),
+                MulDiv(margins_.Bottom, m, d)};
+    // Edges scale rather than sizes, so neighbours stay neighbours.
+    int right = MulDiv(left_ + width_, m, d), bottom = MulDiv(top_ + height_, m, d);
+    if (!IsTopLevel())
+    {
+        left_ = MulDiv(left_, m, d);
+        top_ = MulDiv(top_, m, d);
+    }
+    width_ = IsTopLevel() ? MulDiv(width_, m, d) : std::max(0, right - left_);
+    height_ = IsTopLevel() ? MulDiv(height_, m, d) : std::max(0, bottom - top_);
+    // The client size last seen scales too, so anchored children do not move twice.
+    if (lastClientW_ >= 0)
+    {
+        lastClientW_ = MulDiv(lastClientW_, m, d);
+        lastClientH_ = MulDiv(lastClientH_, m, d);
+    }
+}
+
+void TControl::ScaleTree(int dpi, const RECT *newBounds)
+{
+    DisableAlign();
+    if (dpi != dpi_)
+        ChangeScale(dpi, dpi_);
+    if (newBounds)
+    {
+        left_ = newBounds->left;
+        top_ = newBounds->top;
+        width_ = std::max(0, static_cast<int>(newBounds->right - newBounds->left));
+        height_ = std::max(0, static_cast<int>(newBounds->bottom - newBounds->top));
+    }
+    dpi_ = dpi;
+    for (TControl *c : controls_)
+        c->ScaleTree(dpi, nullptr);
+}
+
+void TControl::ScaleFonts(int dpi)
+{
+    font_.SetPixelsPerInch(dpi);
+    for (TControl *c : controls_)
+        c->ScaleFonts(dpi);
+}
+
+// The children's windows take their scaled bounds, each level in one batch.
+void TControl::ApplyScaledBounds()
+{
+    if (!handle_)
+        ClientSizeChanged();
+    {
+        BeginPositionBatch();
+        ScopeExit endBatch([this] { EndPositionBatch(); });
+        for (TControl *c : controls_)
+            c->ApplyBounds();
+    }
+    for (TControl *c : controls_)
+        c->ApplyScaledBounds();
+}
+
+void TControl::EndScale()
+{
+    if (alignDisabled_ > 0)
+        --alignDisabled_;
+    Realign();
+    for (TControl *c : controls_)
+        c->EndScale();
 }
 
 // --- look and state
@@ -532,6 +748,8 @@ void TControl::SetFont(const TFont &font)
 {
     parentFont_ = false;
     font_ = font;
+    // The points stay; the pixels are this control's.
+    font_.SetPixelsPerInch(dpi_);
 }
 
 TFont &TControl::FontForChange()
@@ -616,15 +834,7 @@ void TControl::SetStyleBit(DWORD bit, bool on, bool ex)
 
 HBRUSH TControl::BackgroundBrush()
 {
-    COLORREF c = ColorToRGB(Color());
-    if (!brush_ || brushColor_ != c)
-    {
-        if (brush_)
-            DeleteObject(brush_);
-        brush_ = CreateSolidBrush(c);
-        brushColor_ = c;
-    }
-    return brush_;
+    return CachedBrush(ColorToRGB(Color()));
 }
 
 // --- focus and painting
@@ -827,6 +1037,41 @@ void TControl::Paint(TCanvas &)
 {
 }
 
+void TControl::PaintTo(HDC dc)
+{
+    TCanvas canvas(dc);
+    canvas.SetFont(font_);
+    canvas.SetBrushColor(Color());
+    Paint(canvas);
+}
+
+void TControl::PaintBuffered(HDC dc, const RECT &area)
+{
+    int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0)
+        return;
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bitmap = mem ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+    if (!bitmap)
+    {
+        // Out of GDI memory: paint directly rather than not at all.
+        if (mem)
+            DeleteDC(mem);
+        EraseBackground(dc);
+        PaintTo(dc);
+        return;
+    }
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    // The buffer covers the area to paint; the painting keeps its client coordinates.
+    SetViewportOrgEx(mem, -area.left, -area.top, nullptr);
+    EraseBackground(mem);
+    PaintTo(mem);
+    BitBlt(dc, area.left, area.top, w, h, mem, area.left, area.top, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+}
+
 void TControl::EraseBackground(HDC dc)
 {
     RECT r;
@@ -981,7 +1226,7 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         return;
     case WM_WINDOWPOSCHANGED:
         DefaultHandler(msg);
-        if (!settingBounds_)
+        if (!settingBounds_ && !(parent_ && parent_->endingBatch_))
         {
             RECT old = BoundsRect();
             UpdateBoundsFromWindow();
@@ -999,7 +1244,9 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
     case WM_ERASEBKGND:
         if (UsesOwnPaint())
         {
-            EraseBackground(reinterpret_cast<HDC>(msg.WParam));
+            // A double-buffered control erases in its buffer, in the same step as it paints.
+            if (!doubleBuffered_)
+                EraseBackground(reinterpret_cast<HDC>(msg.WParam));
             msg.Result = 1;
             return;
         }
@@ -1007,16 +1254,18 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
     case WM_PAINT:
         if (UsesOwnPaint())
         {
-            PAINTSTRUCT ps;
-            HDC dc = msg.WParam ? reinterpret_cast<HDC>(msg.WParam) : BeginPaint(handle_, &ps);
+            if (msg.WParam)
             {
-                TCanvas canvas(dc);
-                canvas.SetFont(font_);
-                canvas.SetBrushColor(Color());
-                Paint(canvas);
+                PaintTo(reinterpret_cast<HDC>(msg.WParam));
+                return;
             }
-            if (!msg.WParam)
-                EndPaint(handle_, &ps);
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(handle_, &ps);
+            if (doubleBuffered_)
+                PaintBuffered(dc, ps.rcPaint);
+            else
+                PaintTo(dc);
+            EndPaint(handle_, &ps);
             return;
         }
         break;
@@ -1025,10 +1274,7 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         {
             HDC dc = reinterpret_cast<HDC>(msg.WParam);
             EraseBackground(dc);
-            TCanvas canvas(dc);
-            canvas.SetFont(font_);
-            canvas.SetBrushColor(Color());
-            Paint(canvas);
+            PaintTo(dc);
             return;
         }
         break;

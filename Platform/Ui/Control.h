@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Runtime/WindowMessage.h"
@@ -86,6 +87,9 @@ class TControl : public TComponent
         return handle_ != nullptr;
     }
     void HandleNeeded();
+    // Makes the window anew with the current create parameters (styles that the system reads only
+    // at creation). The control keeps its state, and its children keep their windows.
+    void RecreateWnd();
     // Our control of exactly this window, or null.
     static TControl *FromHandle(HWND wnd);
     // The control of this window or of its nearest ancestor window that is ours.
@@ -208,7 +212,25 @@ class TControl : public TComponent
     {
         return alignDisabled_ > 0;
     }
+    // Lays out the children; the windows that move go in one batch, moved together.
     void Realign();
+    // The number of the batch whose windows are being moved now, 0 outside a batch.
+    static unsigned PositionBatch();
+
+    // --- resolution: bounds, margins and the font's pixels are for this DPI; sizes in the code are
+    // design sizes for 96 DPI and go through Scale.
+    int Dpi() const
+    {
+        return dpi_;
+    }
+    int Scale(int designSize) const
+    {
+        return MulDiv(designSize, dpi_, DesignPixelsPerInch);
+    }
+    // Scales this control and its children from their DPI to dpi (a top-level window keeps its
+    // place). newBounds, when given, are this control's bounds at the new DPI (the rectangle the
+    // system suggests for a top-level window).
+    void ScaleForDpi(int dpi, const RECT *newBounds = nullptr);
 
     // --- look and state
     bool Visible() const
@@ -291,6 +313,8 @@ class TControl : public TComponent
         return tabStop_;
     }
     void SetTabStop(bool v);
+    // Our own painting goes to an off-screen picture first, which then replaces the window's
+    // content in one step: no erased background shows between the erase and the paint.
     bool DoubleBuffered() const
     {
         return doubleBuffered_;
@@ -366,6 +390,10 @@ class TControl : public TComponent
     virtual void CreateParams(TCreateParams &params);
     // Runs after the window was made: applies the stored properties.
     virtual void CreateWnd();
+    // Before the window is made anew: keeps what only the window holds (typed text, a check).
+    virtual void SaveWindowState();
+    // Scales the design sizes by m / d (a new DPI over the old).
+    virtual void ChangeScale(int m, int d);
     virtual void WndProc(Rtl::WindowMessage &msg);
     void DefaultHandler(Rtl::WindowMessage &msg);
     // Painting of our own window classes.
@@ -417,6 +445,15 @@ class TControl : public TComponent
     void HandleMouse(Rtl::WindowMessage &msg);
     bool HandleReflected(Rtl::WindowMessage &msg);
     void ApplyBounds();
+    void BeginPositionBatch();
+    void EndPositionBatch();
+    void DeferChildBounds(HWND child, const RECT &bounds);
+    void ScaleTree(int dpi, const RECT *newBounds);
+    void ScaleFonts(int dpi);
+    void ApplyScaledBounds();
+    void EndScale();
+    void PaintBuffered(HDC dc, const RECT &area);
+    void PaintTo(HDC dc);
     void DoContextPopup(Rtl::WindowMessage &msg);
 
     std::unique_ptr<TActionLink> actionLink_;
@@ -434,6 +471,12 @@ class TControl : public TComponent
     int alignDisabled_ = 0;
     bool alignPending_ = false;
     bool aligning_ = false;
+    // The children's moves collected while a batch is open; applied one by one if it fails.
+    int batchDepth_ = 0;
+    HDWP deferPos_ = nullptr;
+    std::vector<std::pair<HWND, RECT>> batched_;
+    bool endingBatch_ = false;
+    int dpi_ = DesignPixelsPerInch;
     bool visible_ = true;
     bool enabled_ = true;
     TColor color_ = clBtnFace;
@@ -447,8 +490,6 @@ class TControl : public TComponent
     bool tabStop_ = false;
     bool doubleBuffered_ = false;
     TDragMode dragMode_ = TDragMode::dmManual;
-    HBRUSH brush_ = nullptr;
-    COLORREF brushColor_ = 0;
     bool settingBounds_ = false;
 };
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "Platform/Ui/Application.h"
-#include "Platform/Ui/UtilityWindow.h"
+#include "Platform/Ui/TimerWindow.h"
 
 namespace Ui
 {
@@ -13,23 +13,33 @@ namespace Ui
 namespace
 {
 
-std::map<DelayedCallId, std::function<void()>> &Pending()
+struct PendingCall
 {
-    static std::map<DelayedCallId, std::function<void()>> m;
+    std::function<void()> Proc;
+    UINT_PTR Timer = 0;
+};
+
+std::map<DelayedCallId, PendingCall> &Pending()
+{
+    static std::map<DelayedCallId, PendingCall> m;
     return m;
 }
 
 DelayedCallId nextId = 1;
 
-HWND Window();
+void StopTimer(UINT_PTR timer)
+{
+    if (TTimerWindow *w = TTimerWindow::ForThread())
+        w->Stop(timer);
+}
 
 void Fire(DelayedCallId id)
 {
-    KillTimer(Window(), static_cast<UINT_PTR>(id));
     auto it = Pending().find(id);
     if (it == Pending().end())
         return;
-    auto proc = std::move(it->second);
+    StopTimer(it->second.Timer);
+    auto proc = std::move(it->second.Proc);
     Pending().erase(it);
     try
     {
@@ -41,24 +51,15 @@ void Fire(DelayedCallId id)
     }
 }
 
-HWND Window()
-{
-    static TUtilityWindow *wnd = new TUtilityWindow([](Rtl::WindowMessage &msg) {
-        if (msg.Msg == WM_TIMER)
-            Fire(static_cast<DelayedCallId>(msg.WParam));
-        else
-            msg.Result = DefWindowProcW(Window(), msg.Msg, msg.WParam, msg.LParam);
-    });
-    return wnd->Handle();
-}
-
 } // namespace
 
 DelayedCallId CallDelayed(unsigned delayMs, std::function<void()> proc)
 {
     DelayedCallId id = nextId++;
-    Pending()[id] = std::move(proc);
-    SetTimer(Window(), static_cast<UINT_PTR>(id), delayMs ? delayMs : 1, nullptr);
+    PendingCall &call = Pending()[id];
+    call.Proc = std::move(proc);
+    if (TTimerWindow *w = TTimerWindow::ForThread())
+        call.Timer = w->Start(delayMs ? delayMs : 1, [id] { Fire(id); });
     return id;
 }
 
@@ -67,7 +68,7 @@ bool CancelDelayed(DelayedCallId id)
     auto it = Pending().find(id);
     if (it == Pending().end())
         return false;
-    KillTimer(Window(), static_cast<UINT_PTR>(id));
+    StopTimer(it->second.Timer);
     Pending().erase(it);
     return true;
 }

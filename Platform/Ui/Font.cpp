@@ -1,5 +1,7 @@
 #include "Platform/Ui/Font.h"
 
+#include "Platform/Ui/GdiCache.h"
+
 namespace Ui
 {
 
@@ -15,21 +17,17 @@ int ScreenPixelsPerInch()
     return ppi;
 }
 
-TFont::~TFont()
-{
-    if (handle_)
-        DeleteObject(handle_);
-}
-
 void TFont::Assign(const TFont &other)
 {
     if (this == &other)
         return;
-    bool handleChanged = name_ != other.name_ || height_ != other.height_ || style_ != other.style_;
+    bool handleChanged =
+        name_ != other.name_ || Height() != other.Height() || style_ != other.style_ || ppi_ != other.ppi_;
     name_ = other.name_;
-    height_ = other.height_;
+    twips_ = other.twips_;
     style_ = other.style_;
     color_ = other.color_;
+    ppi_ = other.ppi_;
     Changed(handleChanged);
 }
 
@@ -41,22 +39,41 @@ void TFont::SetName(const std::wstring &name)
     Changed(true);
 }
 
+int TFont::Height() const
+{
+    return -MulDiv(twips_, ppi_, 1440);
+}
+
 void TFont::SetHeight(int height)
 {
-    if (height == height_)
+    int twips = -MulDiv(height, 1440, ppi_);
+    if (twips == twips_)
         return;
-    height_ = height;
+    twips_ = twips;
     Changed(true);
 }
 
 int TFont::Size() const
 {
-    return -MulDiv(height_, 72, ScreenPixelsPerInch());
+    return MulDiv(twips_, 1, 20);
 }
 
 void TFont::SetSize(int points)
 {
-    SetHeight(-MulDiv(points, ScreenPixelsPerInch(), 72));
+    if (points * 20 == twips_)
+        return;
+    twips_ = points * 20;
+    Changed(true);
+}
+
+void TFont::SetPixelsPerInch(int ppi)
+{
+    if (ppi <= 0 || ppi == ppi_)
+        return;
+    int oldHeight = Height();
+    ppi_ = ppi;
+    if (Height() != oldHeight)
+        Changed(true);
 }
 
 void TFont::SetStyle(TFontStyles style)
@@ -77,11 +94,8 @@ void TFont::SetColor(TColor color)
 
 void TFont::Changed(bool handleChanged)
 {
-    if (handleChanged && handle_)
-    {
-        DeleteObject(handle_);
+    if (handleChanged)
         handle_ = nullptr;
-    }
     if (OnChange)
         OnChange();
 }
@@ -91,7 +105,7 @@ HFONT TFont::Handle() const
     if (!handle_)
     {
         LOGFONTW lf{};
-        lf.lfHeight = height_;
+        lf.lfHeight = Height();
         lf.lfWeight = (style_ & fsBold) ? FW_BOLD : FW_NORMAL;
         lf.lfItalic = (style_ & fsItalic) ? TRUE : FALSE;
         lf.lfUnderline = (style_ & fsUnderline) ? TRUE : FALSE;
@@ -99,7 +113,7 @@ HFONT TFont::Handle() const
         lf.lfCharSet = DEFAULT_CHARSET;
         lf.lfQuality = DEFAULT_QUALITY;
         lstrcpynW(lf.lfFaceName, name_.c_str(), LF_FACESIZE);
-        handle_ = CreateFontIndirectW(&lf);
+        handle_ = CachedFont(lf);
     }
     return handle_;
 }

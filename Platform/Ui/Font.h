@@ -1,5 +1,6 @@
 #pragma once
-// A font description with its GDI font made on demand.
+// A font description held in points, drawn at the pixels per inch of the control that uses it.
+// Its GDI font comes from the shared cache, so copies of a font share one object.
 #include <windows.h>
 
 #include <functional>
@@ -19,6 +20,9 @@ enum TFontStyle : unsigned
 };
 using TFontStyles = unsigned;
 
+// The resolution design sizes are given for.
+constexpr int DesignPixelsPerInch = 96;
+
 // Pixels per logical inch of the screen.
 int ScreenPixelsPerInch();
 
@@ -26,7 +30,6 @@ class TFont
 {
   public:
     TFont() = default;
-    ~TFont();
     TFont(const TFont &other)
     {
         Assign(other);
@@ -43,15 +46,18 @@ class TFont
         return name_;
     }
     void SetName(const std::wstring &name);
-    // Negative: character height in pixels; positive: cell height.
-    int Height() const
-    {
-        return height_;
-    }
+    // Pixels at PixelsPerInch. Negative: character height; positive: cell height.
+    int Height() const;
     void SetHeight(int height);
-    // Points, from the height at the screen's resolution.
+    // Points (rounded; the font keeps twentieths of a point).
     int Size() const;
     void SetSize(int points);
+    // The resolution the font is drawn at: the control's DPI. Changing it keeps the points.
+    int PixelsPerInch() const
+    {
+        return ppi_;
+    }
+    void SetPixelsPerInch(int ppi);
     TFontStyles Style() const
     {
         return style_;
@@ -66,7 +72,7 @@ class TFont
     HFONT Handle() const;
     bool operator==(const TFont &o) const
     {
-        return name_ == o.name_ && height_ == o.height_ && style_ == o.style_ && color_ == o.color_;
+        return name_ == o.name_ && twips_ == o.twips_ && style_ == o.style_ && color_ == o.color_ && ppi_ == o.ppi_;
     }
 
     std::function<void()> OnChange;
@@ -75,9 +81,12 @@ class TFont
     void Changed(bool handleChanged);
 
     std::wstring name_ = L"Tahoma";
-    int height_ = -11;
+    // Twentieths of a point, with the sign of the class library's Size: 11 pixels at 96 DPI.
+    int twips_ = 165;
     TFontStyles style_ = 0;
     TColor color_ = clWindowText;
+    int ppi_ = DesignPixelsPerInch;
+    // The cache's font for this description (not owned).
     mutable HFONT handle_ = nullptr;
 };
 

@@ -189,6 +189,17 @@ RECT TForm::ClientRect()
     return {0, 0, std::max(0, width_ - static_cast<int>(d.right)), std::max(0, height_ - static_cast<int>(d.bottom))};
 }
 
+void TForm::ChangeScale(int m, int d)
+{
+    TControl::ChangeScale(m, d);
+    if (clientWidth_ >= 0)
+        clientWidth_ = MulDiv(clientWidth_, m, d);
+    if (clientHeight_ >= 0)
+        clientHeight_ = MulDiv(clientHeight_, m, d);
+    minWidth_ = MulDiv(minWidth_, m, d);
+    minHeight_ = MulDiv(minHeight_, m, d);
+}
+
 void TForm::SetBounds(int left, int top, int width, int height)
 {
     if (width != width_)
@@ -595,6 +606,15 @@ void TForm::WndProc(Rtl::WindowMessage &msg)
             mmi->ptMinTrackSize.y = minHeight_;
         return;
     }
+    case WM_DPICHANGED:
+        // Moved to a monitor of another resolution: the window takes the rectangle the system
+        // suggests and its content scales with it.
+        if (IsTopLevel() && msg.LParam)
+        {
+            ScaleForDpi(LOWORD(msg.WParam), reinterpret_cast<const RECT *>(msg.LParam));
+            return;
+        }
+        break;
     }
     TControl::WndProc(msg);
 }

@@ -187,6 +187,7 @@ class TForm : public TControl
     {
         return Parent() == nullptr;
     }
+    void ChangeScale(int m, int d) override;
     void DoClose(TCloseAction &action);
 
   private:

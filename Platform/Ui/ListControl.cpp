@@ -16,6 +16,12 @@ void TListControl::FillWindow()
     AddStrings(Handle(), messages_.AddString, items_);
 }
 
+void TListControl::SaveWindowState()
+{
+    TControl::SaveWindowState();
+    itemIndex_ = ItemIndex();
+}
+
 void TListControl::SetItems(const Rtl::StringList &items)
 {
     items_ = items;

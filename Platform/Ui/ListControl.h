@@ -31,6 +31,7 @@ class TListControl : public TControl
     TListControl(TComponent *owner, const TListMessages &messages);
     // Puts the stored items into a new window.
     void FillWindow();
+    void SaveWindowState() override;
 
     Rtl::StringList items_;
     int itemIndex_ = -1;

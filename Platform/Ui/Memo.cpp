@@ -31,6 +31,30 @@ void TMemo::CreateWnd()
         SetWindowTextW(Handle(), caption_.c_str());
 }
 
+void TMemo::SetScrollBars(TScrollStyle v)
+{
+    if (v == scrollBars_)
+        return;
+    scrollBars_ = v;
+    RecreateWnd();
+}
+
+void TMemo::SetWordWrap(bool v)
+{
+    if (v == wordWrap_)
+        return;
+    wordWrap_ = v;
+    RecreateWnd();
+}
+
+void TMemo::SetWantReturns(bool v)
+{
+    if (v == wantReturns_)
+        return;
+    wantReturns_ = v;
+    RecreateWnd();
+}
+
 Rtl::StringList TMemo::Lines() const
 {
     Rtl::StringList l;

@@ -34,18 +34,10 @@ class TMemo : public TCustomEdit
     void ScrollLines(int lines);
     // The first visible line.
     int TopLine();
-    void SetScrollBars(TScrollStyle v)
-    {
-        scrollBars_ = v;
-    }
-    void SetWordWrap(bool v)
-    {
-        wordWrap_ = v;
-    }
-    void SetWantReturns(bool v)
-    {
-        wantReturns_ = v;
-    }
+    // The edit control reads these styles only when it is made.
+    void SetScrollBars(TScrollStyle v);
+    void SetWordWrap(bool v);
+    void SetWantReturns(bool v);
 
     TNotifyEvent OnChange;
 

@@ -97,7 +97,7 @@ void TScrollBox::WndProc(Rtl::WindowMessage &msg)
     switch (msg.Msg)
     {
     case WM_VSCROLL: {
-        int line = 16, page = std::max(1, VisibleHeight() - line);
+        int line = Scale(16), page = std::max(1, VisibleHeight() - line);
         int pos = pos_;
         switch (LOWORD(msg.WParam))
         {
@@ -138,7 +138,7 @@ void TScrollBox::WndProc(Rtl::WindowMessage &msg)
             OnMouseWheel(this, KeyboardShiftState(), GET_WHEEL_DELTA_WPARAM(msg.WParam), p, handled);
         }
         if (!handled)
-            SetVertPosition(pos_ - GET_WHEEL_DELTA_WPARAM(msg.WParam) / WHEEL_DELTA * 48);
+            SetVertPosition(pos_ - GET_WHEEL_DELTA_WPARAM(msg.WParam) / WHEEL_DELTA * Scale(48));
         msg.Result = 1;
         return;
     }

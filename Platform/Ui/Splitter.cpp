@@ -138,4 +138,10 @@ void TSplitter::WndProc(Rtl::WindowMessage &msg)
     TControl::WndProc(msg);
 }
 
+void TSplitter::ChangeScale(int m, int d)
+{
+    TControl::ChangeScale(m, d);
+    minSize_ = MulDiv(minSize_, m, d);
+}
+
 } // namespace Ui

@@ -37,6 +37,7 @@ class TSplitter : public TControl
 
   protected:
     void WndProc(Rtl::WindowMessage &msg) override;
+    void ChangeScale(int m, int d) override;
 
   private:
     bool Horizontal() const

@@ -1,48 +1,51 @@
 #include "Platform/Ui/Timer.h"
 
 #include "Platform/Ui/Application.h"
-#include "Platform/Ui/UtilityWindow.h"
+#include "Platform/Ui/TimerWindow.h"
 
 namespace Ui
 {
 
 TTimer::TTimer(TComponent *owner) : TComponent(owner)
 {
-    window_ = std::make_unique<TUtilityWindow>([this](Rtl::WindowMessage &msg) {
-        if (msg.Msg == WM_TIMER)
-        {
-            if (running_ && onTimer_ && !Destroying())
-            {
-                try
-                {
-                    onTimer_(this);
-                }
-                catch (...)
-                {
-                    HandleException(this, std::current_exception());
-                }
-            }
-            return;
-        }
-        msg.Result = window_->DefaultResult(msg);
-    });
 }
 
 TTimer::~TTimer()
 {
     BeginDestroy();
-    if (running_)
-        KillTimer(window_->Handle(), 1);
+    StopTimer();
+}
+
+void TTimer::StopTimer()
+{
+    if (timerId_)
+        if (TTimerWindow *w = TTimerWindow::ForThread())
+            w->Stop(timerId_);
+    timerId_ = 0;
     running_ = false;
 }
 
 void TTimer::UpdateTimer()
 {
-    if (running_)
-        KillTimer(window_->Handle(), 1);
-    running_ = false;
+    StopTimer();
     if (enabled_ && interval_ != 0 && onTimer_)
-        running_ = SetTimer(window_->Handle(), 1, interval_, nullptr) != 0;
+        if (TTimerWindow *w = TTimerWindow::ForThread())
+            timerId_ = w->Start(interval_, [this] { Tick(); });
+    running_ = timerId_ != 0;
+}
+
+void TTimer::Tick()
+{
+    if (!running_ || !onTimer_ || Destroying())
+        return;
+    try
+    {
+        onTimer_(this);
+    }
+    catch (...)
+    {
+        HandleException(this, std::current_exception());
+    }
 }
 
 void TTimer::SetEnabled(bool v)

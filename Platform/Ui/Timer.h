@@ -1,14 +1,11 @@
 #pragma once
 // A timer component: OnTimer every Interval milliseconds while enabled. Enabling a running
-// timer does not restart it; a new interval or handler does.
-#include <memory>
-
+// timer does not restart it; a new interval or handler does. It runs on its thread's one timer
+// window and belongs to that thread.
 #include "Platform/Ui/Control.h"
 
 namespace Ui
 {
-
-class TUtilityWindow;
 
 class TTimer : public TComponent
 {
@@ -34,12 +31,14 @@ class TTimer : public TComponent
 
   private:
     void UpdateTimer();
+    void StopTimer();
+    void Tick();
 
     bool enabled_ = true;
     unsigned interval_ = 1000;
     bool running_ = false;
     TNotifyEvent onTimer_;
-    std::unique_ptr<TUtilityWindow> window_;
+    UINT_PTR timerId_ = 0;
 };
 
 } // namespace Ui

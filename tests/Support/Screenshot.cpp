@@ -22,19 +22,19 @@ std::wstring ScreenshotFolder()
     return dir;
 }
 
-bool SaveWindowPng(HWND wnd, const std::wstring &fileName)
+WindowPixels CaptureWindow(HWND wnd)
 {
     RECT r;
     if (!GetWindowRect(wnd, &r))
-        return false;
+        return {};
     int width = r.right - r.left, height = r.bottom - r.top;
     if (width <= 0 || height <= 0)
-        return false;
+        return {};
     RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     void *bits = nullptr;
     HBITMAP bmp = Ui::CreateDib32(width, height, &bits);
     if (!bmp)
-        return false;
+        return {};
     HDC mem = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(mem, bmp);
     HDC src = GetWindowDC(wnd);
@@ -42,13 +42,22 @@ bool SaveWindowPng(HWND wnd, const std::wstring &fileName)
     ReleaseDC(wnd, src);
     SelectObject(mem, old);
     DeleteDC(mem);
-    std::vector<BYTE> pixels(static_cast<BYTE *>(bits), static_cast<BYTE *>(bits) + width * height * 4);
+    WindowPixels result{
+        width, height, std::vector<uint8_t>(static_cast<BYTE *>(bits), static_cast<BYTE *>(bits) + width * height * 4)};
     DeleteObject(bmp);
     if (!ok)
+        return {};
+    for (size_t i = 3; i < result.Bgra.size(); i += 4)
+        result.Bgra[i] = 0xFF;
+    return result;
+}
+
+bool SaveWindowPng(HWND wnd, const std::wstring &fileName)
+{
+    WindowPixels pixels = CaptureWindow(wnd);
+    if (pixels.Bgra.empty())
         return false;
-    for (size_t i = 3; i < pixels.size(); i += 4)
-        pixels[i] = 0xFF;
-    return Ui::WritePngFile(fileName, width, height, pixels);
+    return Ui::WritePngFile(fileName, pixels.Width, pixels.Height, pixels.Bgra);
 }
 
 bool SaveScreenshot(HWND wnd, const std::wstring &name)

@@ -3,7 +3,9 @@
 // written as PNG.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace TestSupport
 {
@@ -11,6 +13,15 @@ namespace TestSupport
 // The folder "screenshots" beside the folder of the test exe (made when missing), with a
 // trailing backslash.
 std::wstring ScreenshotFolder();
+// The window with its children as it is on screen after a redraw: 32-bpp pixels as WritePngFile
+// takes them, with the alpha byte set. Empty on failure.
+struct WindowPixels
+{
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint8_t> Bgra;
+};
+WindowPixels CaptureWindow(HWND wnd);
 // Writes the window with its children to fileName as PNG. False on failure.
 bool SaveWindowPng(HWND wnd, const std::wstring &fileName);
 // SaveWindowPng into ScreenshotFolder() under name (".png" added).
