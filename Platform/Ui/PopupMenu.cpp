@@ -1,6 +1,7 @@
 #include "Platform/Ui/PopupMenu.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -349,9 +350,10 @@ bool MeasureItem(Rtl::WindowMessage &msg)
     TMenuItem *item = OwnerDrawItem(ms->CtlType, ms->itemID, ms->itemData);
     if (!item)
         return false;
-    HDC dc = GetDC(nullptr);
+    // The screen's DC goes back even when the item's handler raises.
+    std::unique_ptr<std::remove_pointer_t<HDC>, void (*)(HDC)> dc(GetDC(nullptr), [](HDC h) { ReleaseDC(nullptr, h); });
     {
-        TCanvas canvas(dc);
+        TCanvas canvas(dc.get());
         canvas.SetFont(MenuFont());
         std::wstring text = item->Caption();
         if (item->ShortCut())
@@ -364,7 +366,6 @@ bool MeasureItem(Rtl::WindowMessage &msg)
         ms->itemWidth = static_cast<UINT>(std::max(width, 0));
         ms->itemHeight = static_cast<UINT>(std::max(height, 0));
     }
-    ReleaseDC(nullptr, dc);
     msg.Result = TRUE;
     return true;
 }
