@@ -98,6 +98,21 @@ class TApplication : public TComponent
     {
         hintShortCuts_ = v;
     }
+    // The long hint of what the mouse or the keys point at now (a menu item): for status lines.
+    // OnHint runs each time it changes.
+    const std::wstring &Hint() const
+    {
+        return hint_;
+    }
+    void SetHint(const std::wstring &hint)
+    {
+        if (hint == hint_)
+            return;
+        hint_ = hint;
+        if (OnHint)
+            OnHint(this);
+    }
+    std::function<void(TComponent *sender)> OnHint;
     int ModalLevel() const
     {
         return modalLevel_;
@@ -139,6 +154,7 @@ class TApplication : public TComponent
     bool showMainForm_ = true;
     bool mainFormOnTaskBar_ = false;
     bool hintShortCuts_ = true;
+    std::wstring hint_;
     int modalLevel_ = 0;
     bool inException_ = false;
     std::vector<std::unique_ptr<TUtilityWindow>> utilWindows_;

@@ -14,6 +14,7 @@
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/GdiCache.h"
+#include "Platform/Ui/Hints.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SysControl.h"
 #include "Platform/Ui/WindowClass.h"
@@ -266,6 +267,7 @@ void TControl::CreateHandle()
         if (int dpi = WindowDpi(wnd); dpi != dpi_)
             ScaleForDpi(dpi);
     CreateWnd();
+    UpdateToolTip(this, false);
     for (size_t i = 0; i < controls_.size(); ++i)
         if (!controls_[i]->handle_)
             controls_[i]->CreateHandle();
@@ -327,6 +329,7 @@ void TControl::SetParent(TControl *parent)
     }
     else if (parent_ && parent_->handle_)
         CreateHandle();
+    UpdateToolTip(this, true);
     if (old && align_ != TAlign::alNone)
         old->Realign();
     if (parent_)
@@ -815,6 +818,25 @@ void TControl::SetPopupMenu(TPopupMenu *menu)
     popupMenu_ = menu;
 }
 
+void TControl::SetHint(const std::wstring &hint)
+{
+    hint_ = hint;
+    UpdateToolTip(this, false);
+}
+
+void TControl::SetShowHint(bool v)
+{
+    showHint_ = v;
+    parentShowHint_ = false;
+    UpdateToolTip(this, true);
+}
+
+void TControl::SetParentShowHint(bool v)
+{
+    parentShowHint_ = v;
+    UpdateToolTip(this, true);
+}
+
 void TControl::SetTabStop(bool v)
 {
     tabStop_ = v;
@@ -1221,6 +1243,7 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
     {
     case WM_NCDESTROY:
         DefaultHandler(msg);
+        ToolTipWindowDestroyed(handle_);
         HandleMap().erase(handle_);
         handle_ = nullptr;
         return;

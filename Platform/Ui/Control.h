@@ -282,22 +282,23 @@ class TControl : public TComponent
     {
         SetCaption(text);
     }
+    // "short|long": the tooltip shows the short part while ShowHint holds.
     const std::wstring &Hint() const
     {
         return hint_;
     }
-    void SetHint(const std::wstring &hint)
-    {
-        hint_ = hint;
-    }
+    void SetHint(const std::wstring &hint);
+    // The parent's ShowHint while ParentShowHint holds; setting it ends ParentShowHint.
     bool ShowHint() const
     {
-        return showHint_;
+        return parentShowHint_ && parent_ ? parent_->ShowHint() : showHint_;
     }
-    void SetShowHint(bool v)
+    void SetShowHint(bool v);
+    bool ParentShowHint() const
     {
-        showHint_ = v;
+        return parentShowHint_;
     }
+    void SetParentShowHint(bool v);
     TPopupMenu *PopupMenu() const;
     void SetPopupMenu(TPopupMenu *menu);
     HCURSOR Cursor() const
@@ -485,6 +486,7 @@ class TControl : public TComponent
     bool parentFont_ = true;
     std::wstring hint_;
     bool showHint_ = false;
+    bool parentShowHint_ = true;
     ComponentRef<TPopupMenu> popupMenu_;
     HCURSOR cursor_ = nullptr;
     bool tabStop_ = false;

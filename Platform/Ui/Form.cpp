@@ -7,6 +7,7 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
+#include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/ShortCut.h"
 
 namespace Ui
@@ -574,6 +575,17 @@ void TForm::WndProc(Rtl::WindowMessage &msg)
     case WM_CLOSE:
         Close();
         return;
+    case WM_INITMENUPOPUP:
+    case WM_UNINITMENUPOPUP:
+    case WM_MENUSELECT:
+    case WM_MENUCHAR:
+    case WM_MENURBUTTONUP:
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+        // A menu of ours shown with this form as its owner.
+        if (TPopupList::DispatchMenuMessage(msg))
+            return;
+        break;
     case WM_ACTIVATE:
         DefaultHandler(msg);
         if (LOWORD(msg.WParam) != WA_INACTIVE)

@@ -1,6 +1,10 @@
 #include "Platform/Ui/MenuItem.h"
 
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
+
+#include "Platform/Runtime/Exception.h"
 
 namespace Ui
 {
@@ -8,17 +12,56 @@ namespace Ui
 namespace
 {
 
-UINT NextCommand()
+// The command ids of the live items. A menu command travels in 16 bits and the system's own
+// commands start at 0xF000, so ids run from 1 to 0xEFFF. Fresh ids come first; after that a freed
+// id waits behind every id freed before it, so an id comes back as late as possible (a menu still
+// showing the id of an item freed meanwhile rarely meets a new item under it).
+class TCommandPool
 {
-    static UINT next = 0;
-    next = next >= 0xEFFF ? 1 : next + 1;
-    return next;
+  public:
+    UINT Allocate(TMenuItem *item)
+    {
+        UINT id;
+        if (next_ <= LastCommand)
+            id = next_++;
+        else if (!free_.empty())
+        {
+            id = free_.front();
+            free_.pop_front();
+        }
+        else
+            throw Rtl::Exception(L"Too many menu items (" + std::to_wstring(live_.size()) + L" live)");
+        live_[id] = item;
+        return id;
+    }
+    void Release(UINT id)
+    {
+        if (live_.erase(id))
+            free_.push_back(id);
+    }
+    TMenuItem *Find(UINT id) const
+    {
+        auto it = live_.find(id);
+        return it == live_.end() ? nullptr : it->second;
+    }
+
+  private:
+    static constexpr UINT LastCommand = 0xEFFF;
+    std::unordered_map<UINT, TMenuItem *> live_;
+    std::deque<UINT> free_;
+    UINT next_ = 1;
+};
+
+TCommandPool &CommandPool()
+{
+    static TCommandPool pool;
+    return pool;
 }
 
 } // namespace
 
 TMenuItem::TMenuItem(TComponent *owner)
-    : TComponent(owner), link_([this](TAction &a) { ActionChanged(a); }), command_(NextCommand())
+    : TComponent(owner), link_([this](TAction &a) { ActionChanged(a); }), command_(CommandPool().Allocate(this))
 {
 }
 
@@ -29,6 +72,7 @@ TMenuItem::~TMenuItem()
     Clear();
     if (parent_)
         parent_->Remove(this);
+    CommandPool().Release(command_);
 }
 
 void TMenuItem::ActionChanged(TAction &a)
@@ -105,12 +149,16 @@ TMenuItem *TMenuItem::NewItem(const std::wstring &caption, TNotifyEvent onClick)
 
 TMenuItem *TMenuItem::FindByCommand(UINT command)
 {
-    if (command_ == command)
-        return this;
-    for (TMenuItem *i : items_)
-        if (TMenuItem *f = i->FindByCommand(command))
-            return f;
+    TMenuItem *item = FromCommand(command);
+    for (TMenuItem *i = item; i; i = i->parent_)
+        if (i == this)
+            return item;
     return nullptr;
+}
+
+TMenuItem *TMenuItem::FromCommand(UINT command)
+{
+    return CommandPool().Find(command);
 }
 
 void TMenuItem::Click()

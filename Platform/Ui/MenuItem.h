@@ -1,6 +1,8 @@
 #pragma once
 // A menu item: caption ("-" is a separator), shortcut, check and radio state, default item,
-// image, sub-items and a linked action.
+// image, sub-items and a linked action. Its command id stays its own while it lives: no other
+// live item has it, and it is given out again only after the item was freed.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,13 @@
 
 namespace Ui
 {
+
+class TCanvas;
+
+// Owner draw: the size asked for the item (width and height come in with the default size), and
+// its painting into rect (selected: highlighted by the mouse or the keys).
+using TMenuMeasureItemEvent = std::function<void(TComponent *sender, TCanvas &canvas, int &width, int &height)>;
+using TMenuDrawItemEvent = std::function<void(TComponent *sender, TCanvas &canvas, const RECT &rect, bool selected)>;
 
 class TMenuItem : public TComponent
 {
@@ -144,13 +153,29 @@ class TMenuItem : public TComponent
     {
         return command_;
     }
+    // This item or one of its sub-items with the command id, or null.
     TMenuItem *FindByCommand(UINT command);
+    // The live item with the command id, in any menu, or null.
+    static TMenuItem *FromCommand(UINT command);
     // Runs the linked action, else OnClick; flips an auto-check item first.
     void Click();
     // Updates the linked actions of this item and its sub-items (before the menu opens).
     void InitiateActions();
 
+    // A click; for an item with sub-items it runs each time before its submenu opens, so the
+    // sub-items may be made then.
     TNotifyEvent OnClick;
+    // An item with either event is drawn by its owner.
+    TMenuMeasureItemEvent OnMeasureItem;
+    TMenuDrawItemEvent OnDrawItem;
+    bool OwnerDraw() const
+    {
+        return OnMeasureItem || OnDrawItem;
+    }
+    // The right mouse button was released over the item while its menu shows.
+    TNotifyEvent OnRightClick;
+    // The item's submenu closed.
+    TNotifyEvent OnSubMenuClose;
 
   private:
     void ActionChanged(TAction &action);

@@ -1,8 +1,14 @@
 #include "Platform/Ui/PopupMenu.h"
 
+#include <algorithm>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/Hints.h"
 #include "Platform/Ui/ImageList.h"
-#include "Platform/Ui/UtilityWindow.h"
 
 namespace Ui
 {
@@ -12,12 +18,444 @@ namespace
 
 int showing = 0;
 
-HWND PopupWindow()
+std::unique_ptr<TPopupList> &PopupListSlot()
 {
-    static TUtilityWindow *wnd = new TUtilityWindow(
-        [](Rtl::WindowMessage &msg) { msg.Result = DefWindowProcW(PopupWindow(), msg.Msg, msg.WParam, msg.LParam); });
-    return wnd->Handle();
+    // Never freed: its window may still get messages while the process ends.
+    static auto *slot = new std::unique_ptr<TPopupList>();
+    return *slot;
 }
+
+// The menus of ours that exist, each with the item whose sub-items it shows. The menu keeps a
+// serial of its own (its menu data) that is checked on every look-up: a handle value the system
+// gave again to somebody else's menu is never taken for ours.
+struct TMenuEntry
+{
+    UINT Command;
+    ULONG_PTR Serial;
+    ComponentRef<TPopupMenu> Popup;
+};
+
+std::unordered_map<HMENU, TMenuEntry> &MenuEntries()
+{
+    static std::unordered_map<HMENU, TMenuEntry> entries;
+    return entries;
+}
+
+ULONG_PTR MenuSerial(HMENU menu)
+{
+    MENUINFO mi{};
+    mi.cbSize = sizeof(mi);
+    mi.fMask = MIM_MENUDATA;
+    return GetMenuInfo(menu, &mi) ? mi.dwMenuData : 0;
+}
+
+void MarkMenu(HMENU menu, TMenuItem *item, TPopupMenu *popup)
+{
+    static ULONG_PTR serial = 0x5E7A0000;
+    MENUINFO mi{};
+    mi.cbSize = sizeof(mi);
+    mi.fMask = MIM_MENUDATA;
+    mi.dwMenuData = ++serial;
+    SetMenuInfo(menu, &mi);
+    MenuEntries()[menu] = TMenuEntry{item->Command(), serial, popup};
+}
+
+// Forgets a menu and its submenus before they are destroyed.
+void ForgetMenu(HMENU menu)
+{
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i)
+        if (HMENU sub = GetSubMenu(menu, i))
+            ForgetMenu(sub);
+    MenuEntries().erase(menu);
+}
+
+// Forgets the menus that whoever asked for them has destroyed.
+void ForgetDestroyedMenus()
+{
+    auto &entries = MenuEntries();
+    for (auto it = entries.begin(); it != entries.end();)
+        if (!IsMenu(it->first) || MenuSerial(it->first) != it->second.Serial)
+            it = entries.erase(it);
+        else
+            ++it;
+}
+
+struct TFoundMenu
+{
+    TMenuItem *Item = nullptr;
+    ComponentRef<TPopupMenu> Popup;
+};
+
+// The item whose sub-items a menu of ours shows; no item for any other menu.
+TFoundMenu FindMenu(HMENU menu)
+{
+    auto &entries = MenuEntries();
+    auto it = entries.find(menu);
+    if (!menu || it == entries.end())
+        return {};
+    if (MenuSerial(menu) != it->second.Serial)
+    {
+        entries.erase(it);
+        return {};
+    }
+    TMenuItem *item = TMenuItem::FromCommand(it->second.Command);
+    if (!item || item->Destroying() || !it->second.Popup)
+        return {};
+    return {item, it->second.Popup};
+}
+
+// The sub-item of parent with the command id (a separator has none).
+TMenuItem *ChildByCommand(TMenuItem *parent, UINT command)
+{
+    TMenuItem *item = command ? TMenuItem::FromCommand(command) : nullptr;
+    return item && item->Parent() == parent && !item->Destroying() ? item : nullptr;
+}
+
+// The sub-item of parent at a position of the menu that shows parent's sub-items.
+TMenuItem *ChildAt(HMENU menu, TMenuItem *parent, UINT pos)
+{
+    MENUITEMINFOW mi{};
+    mi.cbSize = sizeof(mi);
+    mi.fMask = MIIM_ID;
+    if (!GetMenuItemInfoW(menu, pos, TRUE, &mi))
+        return nullptr;
+    return ChildByCommand(parent, mi.wID);
+}
+
+void BuildInto(HMENU menu, TMenuItem *parent, TPopupMenu *popup)
+{
+    MarkMenu(menu, parent, popup);
+    UINT pos = 0;
+    for (size_t i = 0; i < parent->Count(); ++i)
+    {
+        TMenuItem *item = parent->Items(i);
+        if (!item->Visible())
+            continue;
+        MENUITEMINFOW mi{};
+        mi.cbSize = sizeof(mi);
+        if (item->IsLine())
+        {
+            mi.fMask = MIIM_FTYPE;
+            mi.fType = MFT_SEPARATOR;
+            InsertMenuItemW(menu, pos++, TRUE, &mi);
+            continue;
+        }
+        std::wstring text = item->Caption();
+        if (item->ShortCut())
+            text += L"\t" + ShortCutToText(item->ShortCut());
+        mi.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA;
+        mi.fType = item->RadioItem() ? MFT_RADIOCHECK : 0;
+        // An owner-drawn item has no text in the menu: its owner draws it and matches its
+        // mnemonic (WM_MENUCHAR).
+        if (item->OwnerDraw())
+            mi.fType |= MFT_OWNERDRAW;
+        else
+            mi.fMask |= MIIM_STRING;
+        mi.fState = (item->Enabled() ? 0 : MFS_DISABLED) | (item->Checked() ? MFS_CHECKED : 0) |
+                    (item->Default() ? MFS_DEFAULT : 0);
+        mi.wID = item->Command();
+        // The owner-draw messages carry the id of a submenu's item only here.
+        mi.dwItemData = item->Command();
+        mi.dwTypeData = text.data();
+        if (item->Count() > 0)
+        {
+            mi.fMask |= MIIM_SUBMENU;
+            mi.hSubMenu = CreatePopupMenu();
+            BuildInto(mi.hSubMenu, item, popup);
+        }
+        if (TImageList *images = popup->Images(); images && item->ImageIndex() >= 0 && !item->OwnerDraw())
+            if (HBITMAP bmp = images->MenuBitmap(item->ImageIndex()))
+            {
+                mi.fMask |= MIIM_BITMAP;
+                mi.hbmpItem = bmp;
+            }
+        InsertMenuItemW(menu, pos++, TRUE, &mi);
+    }
+}
+
+// Builds a menu's content again from its item's sub-items.
+void RebuildMenu(HMENU menu, TMenuItem *parent, TPopupMenu *popup)
+{
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i)
+        if (HMENU sub = GetSubMenu(menu, i))
+            ForgetMenu(sub);
+    while (GetMenuItemCount(menu) > 0)
+        if (!DeleteMenu(menu, 0, MF_BYPOSITION))
+            break;
+    BuildInto(menu, parent, popup);
+}
+
+wchar_t Mnemonic(const std::wstring &caption)
+{
+    for (size_t i = 0; i + 1 < caption.size(); ++i)
+        if (caption[i] == L'&')
+        {
+            if (caption[i + 1] != L'&')
+                return caption[i + 1];
+            ++i;
+        }
+    return 0;
+}
+
+wchar_t UpperChar(wchar_t c)
+{
+    CharUpperBuffW(&c, 1);
+    return c;
+}
+
+TFont MenuFont()
+{
+    TFont font;
+    NONCLIENTMETRICSW ncm{};
+    ncm.cbSize = sizeof(ncm);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0))
+    {
+        font.SetName(ncm.lfMenuFont.lfFaceName);
+        font.SetHeight(ncm.lfMenuFont.lfHeight);
+        TFontStyles style = 0;
+        if (ncm.lfMenuFont.lfWeight >= FW_BOLD)
+            style |= fsBold;
+        if (ncm.lfMenuFont.lfItalic)
+            style |= fsItalic;
+        font.SetStyle(style);
+    }
+    font.SetColor(SysColor(COLOR_MENUTEXT));
+    return font;
+}
+
+// Room for the check mark at the left of an owner-drawn item's text.
+int TextIndent()
+{
+    return GetSystemMetrics(SM_CXMENUCHECK) + 4;
+}
+
+bool InitMenuPopup(Rtl::WindowMessage &msg)
+{
+    HMENU menu = reinterpret_cast<HMENU>(msg.WParam);
+    TFoundMenu found = FindMenu(menu);
+    if (!found.Item)
+        return false;
+    msg.Result = 0;
+    // The root's popup menu ran OnPopup and updated the actions before it showed.
+    if (!found.Item->Parent())
+        return true;
+    TMenuItem *item = found.Item;
+    auto alive = item->AliveToken();
+    item->InitiateActions();
+    if (*alive)
+        item->Click();
+    if (*alive && found.Popup && IsMenu(menu))
+        RebuildMenu(menu, item, found.Popup.Get());
+    return true;
+}
+
+bool UninitMenuPopup(Rtl::WindowMessage &msg)
+{
+    TFoundMenu found = FindMenu(reinterpret_cast<HMENU>(msg.WParam));
+    if (!found.Item)
+        return false;
+    msg.Result = 0;
+    if (found.Item->Parent() && found.Item->OnSubMenuClose)
+        found.Item->OnSubMenuClose(found.Item);
+    return true;
+}
+
+bool MenuSelect(Rtl::WindowMessage &msg)
+{
+    UINT flags = HIWORD(msg.WParam);
+    HMENU menu = reinterpret_cast<HMENU>(msg.LParam);
+    if (flags == 0xFFFF && !menu)
+    {
+        // The menu closed: its hint goes; whoever else watches the message still sees it.
+        Application().SetHint(L"");
+        return false;
+    }
+    TFoundMenu found = FindMenu(menu);
+    if (!found.Item)
+        return false;
+    UINT idOrPos = LOWORD(msg.WParam);
+    TMenuItem *item = (flags & MF_POPUP) ? ChildAt(menu, found.Item, idOrPos) : ChildByCommand(found.Item, idOrPos);
+    Application().SetHint(item ? GetLongHint(item->Hint()) : std::wstring());
+    msg.Result = 0;
+    return true;
+}
+
+// Mnemonics of owner-drawn items are ours to match: the system does not read their text.
+bool MenuChar(Rtl::WindowMessage &msg)
+{
+    HMENU menu = reinterpret_cast<HMENU>(msg.LParam);
+    TFoundMenu found = FindMenu(menu);
+    if (!found.Item)
+        return false;
+    wchar_t key = UpperChar(static_cast<wchar_t>(LOWORD(msg.WParam)));
+    int count = GetMenuItemCount(menu);
+    int current = -1;
+    std::vector<int> matches;
+    for (int i = 0; i < count; ++i)
+    {
+        if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_HILITE)
+            current = i;
+        TMenuItem *item = ChildAt(menu, found.Item, static_cast<UINT>(i));
+        if (item && item->Enabled() && key && UpperChar(Mnemonic(item->Caption())) == key)
+            matches.push_back(i);
+    }
+    if (matches.empty())
+        msg.Result = MAKELRESULT(0, MNC_IGNORE);
+    else if (matches.size() == 1)
+        msg.Result = MAKELRESULT(matches[0], MNC_EXECUTE);
+    else
+    {
+        // Several items share the letter: each press selects the next of them.
+        auto next = std::upper_bound(matches.begin(), matches.end(), current);
+        msg.Result = MAKELRESULT(next != matches.end() ? *next : matches[0], MNC_SELECT);
+    }
+    return true;
+}
+
+bool MenuRButtonUp(Rtl::WindowMessage &msg)
+{
+    HMENU menu = reinterpret_cast<HMENU>(msg.LParam);
+    TFoundMenu found = FindMenu(menu);
+    if (!found.Item)
+        return false;
+    msg.Result = 0;
+    TMenuItem *item = ChildAt(menu, found.Item, static_cast<UINT>(msg.WParam));
+    if (item && item->OnRightClick)
+        item->OnRightClick(item);
+    return true;
+}
+
+// Our item of a measure or draw message: its id and its data are both the command, and its
+// parent's sub-items are in a menu of ours that exists.
+TMenuItem *OwnerDrawItem(UINT type, UINT id, ULONG_PTR data)
+{
+    if (type != ODT_MENU || data != id)
+        return nullptr;
+    TMenuItem *item = TMenuItem::FromCommand(id);
+    if (!item || item->Destroying() || !item->Parent())
+        return nullptr;
+    for (auto &[menu, entry] : MenuEntries())
+        if (entry.Command == item->Parent()->Command() && MenuSerial(menu) == entry.Serial)
+            return item;
+    return nullptr;
+}
+
+bool MeasureItem(Rtl::WindowMessage &msg)
+{
+    auto *ms = reinterpret_cast<MEASUREITEMSTRUCT *>(msg.LParam);
+    if (msg.WParam != 0 || !ms)
+        return false;
+    TMenuItem *item = OwnerDrawItem(ms->CtlType, ms->itemID, ms->itemData);
+    if (!item)
+        return false;
+    // The screen's DC goes back even when the item's handler raises.
+    std::unique_ptr<std::remove_pointer_t<HDC>, void (*)(HDC)> dc(GetDC(nullptr), [](HDC h) { ReleaseDC(nullptr, h); });
+    {
+        TCanvas canvas(dc.get());
+        canvas.SetFont(MenuFont());
+        std::wstring text = item->Caption();
+        if (item->ShortCut())
+            text += L"    " + ShortCutToText(item->ShortCut());
+        SIZE size = canvas.TextExtent(text);
+        int width = TextIndent() + size.cx + 8;
+        int height = std::max<int>(size.cy + 6, GetSystemMetrics(SM_CYMENUCHECK) + 4);
+        if (item->OnMeasureItem)
+            item->OnMeasureItem(item, canvas, width, height);
+        ms->itemWidth = static_cast<UINT>(std::max(width, 0));
+        ms->itemHeight = static_cast<UINT>(std::max(height, 0));
+    }
+    msg.Result = TRUE;
+    return true;
+}
+
+bool DrawItem(Rtl::WindowMessage &msg)
+{
+    auto *ds = reinterpret_cast<DRAWITEMSTRUCT *>(msg.LParam);
+    if (msg.WParam != 0 || !ds)
+        return false;
+    TMenuItem *item = OwnerDrawItem(ds->CtlType, ds->itemID, ds->itemData);
+    if (!item)
+        return false;
+    bool selected = (ds->itemState & ODS_SELECTED) != 0;
+    TCanvas canvas(ds->hDC);
+    TFont font = MenuFont();
+    font.SetColor(!item->Enabled() ? clGrayText : selected ? clHighlightText : SysColor(COLOR_MENUTEXT));
+    canvas.SetFont(font);
+    canvas.SetBrushColor(selected ? clHighlight : SysColor(COLOR_MENU));
+    if (item->OnDrawItem)
+        item->OnDrawItem(item, canvas, ds->rcItem, selected);
+    else
+    {
+        canvas.FillRect(ds->rcItem);
+        canvas.SetBrushClear(true);
+        RECT r = ds->rcItem;
+        r.left += TextIndent();
+        r.right -= 8;
+        canvas.TextRect(r, item->Caption(), DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+        if (item->ShortCut())
+            canvas.TextRect(r, ShortCutToText(item->ShortCut()), DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+    }
+    msg.Result = TRUE;
+    return true;
+}
+
+} // namespace
+
+// --- popup list
+
+TPopupList::TPopupList() : window_([this](Rtl::WindowMessage &msg) { WndProc(msg); })
+{
+}
+
+TPopupList::~TPopupList() = default;
+
+void TPopupList::WndProc(Rtl::WindowMessage &msg)
+{
+    if (!DispatchMenuMessage(msg))
+        msg.Result = DefaultResult(msg);
+}
+
+bool TPopupList::DispatchMenuMessage(Rtl::WindowMessage &msg)
+{
+    switch (msg.Msg)
+    {
+    case WM_INITMENUPOPUP:
+        return InitMenuPopup(msg);
+    case WM_UNINITMENUPOPUP:
+        return UninitMenuPopup(msg);
+    case WM_MENUSELECT:
+        return MenuSelect(msg);
+    case WM_MENUCHAR:
+        return MenuChar(msg);
+    case WM_MENURBUTTONUP:
+        return MenuRButtonUp(msg);
+    case WM_MEASUREITEM:
+        return MeasureItem(msg);
+    case WM_DRAWITEM:
+        return DrawItem(msg);
+    }
+    return false;
+}
+
+TPopupList &PopupList()
+{
+    auto &slot = PopupListSlot();
+    if (!slot)
+        slot = std::make_unique<TPopupList>();
+    return *slot;
+}
+
+void SetPopupList(std::unique_ptr<TPopupList> list)
+{
+    PopupListSlot() = std::move(list);
+}
+
+// --- popup menu
+
+namespace
+{
 
 TMenuItem *FindShortCut(TMenuItem *item, TShortCut sc)
 {
@@ -48,52 +486,11 @@ bool TPopupMenu::IsPopupShowing()
     return showing > 0;
 }
 
-void TPopupMenu::BuildInto(HMENU menu, TMenuItem *parent)
-{
-    UINT pos = 0;
-    for (size_t i = 0; i < parent->Count(); ++i)
-    {
-        TMenuItem *item = parent->Items(i);
-        if (!item->Visible())
-            continue;
-        MENUITEMINFOW mi{};
-        mi.cbSize = sizeof(mi);
-        if (item->IsLine())
-        {
-            mi.fMask = MIIM_FTYPE;
-            mi.fType = MFT_SEPARATOR;
-            InsertMenuItemW(menu, pos++, TRUE, &mi);
-            continue;
-        }
-        std::wstring text = item->Caption();
-        if (item->ShortCut())
-            text += L"\t" + ShortCutToText(item->ShortCut());
-        mi.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
-        mi.fType = item->RadioItem() ? MFT_RADIOCHECK : 0;
-        mi.fState = (item->Enabled() ? 0 : MFS_DISABLED) | (item->Checked() ? MFS_CHECKED : 0) |
-                    (item->Default() ? MFS_DEFAULT : 0);
-        mi.wID = item->Command();
-        mi.dwTypeData = text.data();
-        if (item->Count() > 0)
-        {
-            mi.fMask |= MIIM_SUBMENU;
-            mi.hSubMenu = CreatePopupMenu();
-            BuildInto(mi.hSubMenu, item);
-        }
-        if (TImageList *images = Images(); images && item->ImageIndex() >= 0)
-            if (HBITMAP bmp = images->MenuBitmap(item->ImageIndex()))
-            {
-                mi.fMask |= MIIM_BITMAP;
-                mi.hbmpItem = bmp;
-            }
-        InsertMenuItemW(menu, pos++, TRUE, &mi);
-    }
-}
-
 HMENU TPopupMenu::BuildMenu()
 {
+    ForgetDestroyedMenus();
     HMENU menu = CreatePopupMenu();
-    BuildInto(menu, items_);
+    BuildInto(menu, items_, this);
     return menu;
 }
 
@@ -108,12 +505,13 @@ void TPopupMenu::Popup(int x, int y)
     if (!*alive)
         return;
     HMENU menu = BuildMenu();
-    HWND owner = PopupWindow();
+    HWND owner = PopupList().Window();
     SetForegroundWindow(owner);
     ++showing;
     UINT cmd = static_cast<UINT>(
         TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, x, y, owner, nullptr));
     --showing;
+    ForgetMenu(menu);
     DestroyMenu(menu);
     PostMessageW(owner, WM_NULL, 0, 0);
     if (!*alive)

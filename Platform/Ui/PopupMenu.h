@@ -1,14 +1,59 @@
 #pragma once
 // A popup menu over HMENU: built from its items each time it opens, after their actions were
-// updated; the chosen item's click runs once the menu has closed.
+// updated; the chosen item's click runs once the menu has closed. While it shows, the popup list's
+// window owns it and hands the menu messages to the items: a submenu is built again each time it
+// opens (after its item's click, which may fill it), the item under the keys or the mouse gives
+// the application its hint, owner-drawn items measure and paint themselves, mnemonics are matched
+// for them, and right clicks and closing submenus reach their items.
 #include <windows.h>
 
+#include <memory>
+
+#include "Platform/Runtime/WindowMessage.h"
 #include "Platform/Ui/MenuItem.h"
+#include "Platform/Ui/UtilityWindow.h"
 
 #include "Platform/Ui/ImageList.h"
 
 namespace Ui
 {
+
+// The hidden window that owns our popup menus while they track. A program may put a subclass in
+// its place, before any menu shows, to watch the menu loop (WM_ENTERMENULOOP, WM_EXITMENULOOP).
+class TPopupList
+{
+  public:
+    TPopupList();
+    virtual ~TPopupList();
+    TPopupList(const TPopupList &) = delete;
+    TPopupList &operator=(const TPopupList &) = delete;
+
+    HWND Window() const
+    {
+        return window_.Handle();
+    }
+    // Routes a menu message (WM_INITMENUPOPUP, WM_UNINITMENUPOPUP, WM_MENUSELECT, WM_MENUCHAR,
+    // WM_MENURBUTTONUP, WM_MEASUREITEM, WM_DRAWITEM) to the item of ours it concerns and sets the
+    // result. True when the message was about a menu of ours; any window that owns a menu of ours
+    // calls it.
+    static bool DispatchMenuMessage(Rtl::WindowMessage &msg);
+
+  protected:
+    // Every message of the window: the menu messages go to the items, the rest to DefWindowProc.
+    virtual void WndProc(Rtl::WindowMessage &msg);
+    LRESULT DefaultResult(const Rtl::WindowMessage &msg) const
+    {
+        return window_.DefaultResult(msg);
+    }
+
+  private:
+    TUtilityWindow window_;
+};
+
+// The process's popup list (made on first use).
+TPopupList &PopupList();
+// Puts list in place of the current popup list; only while no menu of ours shows.
+void SetPopupList(std::unique_ptr<TPopupList> list);
 
 class TPopupMenu : public TComponent
 {
@@ -59,8 +104,6 @@ class TPopupMenu : public TComponent
     TNotifyEvent OnClose;
 
   private:
-    void BuildInto(HMENU menu, TMenuItem *parent);
-
     TMenuItem *items_;
     ComponentRef<TImageList> images_;
     ComponentRef<TComponent> popupComponent_;

@@ -1,0 +1,28 @@
+#pragma once
+// Hints: a hint text may be "short|long". The tooltip of a control shows the short part; the long
+// part is for status lines (the application's Hint). Each top-level form has one tooltip window,
+// made when its first control asks for a tip and gone with the form; a control is a tool of it
+// while it has a window, a short hint and ShowHint.
+#include <windows.h>
+
+#include <string>
+
+namespace Ui
+{
+
+class TControl;
+
+// The part before the first "|", or the whole hint.
+std::wstring GetShortHint(const std::wstring &hint);
+// The part after the first "|", or the whole hint.
+std::wstring GetLongHint(const std::wstring &hint);
+
+// Registers the control's window with its form's tooltip, or removes it, as its hint and ShowHint
+// now ask; with children, for every control inside it too.
+void UpdateToolTip(TControl *control, bool children);
+// A window of ours is going: its tool, or its tooltip when it is a top-level window, is forgotten.
+void ToolTipWindowDestroyed(HWND wnd);
+// The tooltip window of a top-level window, or null while none was made.
+HWND ToolTipOf(HWND topLevel);
+
+} // namespace Ui
