@@ -43,8 +43,8 @@ void TWindowSubclass::Detach()
 
 void TWindowSubclass::DefaultHandler(Rtl::WindowMessage &msg)
 {
-    if (wnd_)
-        msg.Result = DefSubclassProc(wnd_, msg.Msg, msg.WParam, msg.LParam);
+    if (current_)
+        msg.Result = DefSubclassProc(current_, msg.Msg, msg.WParam, msg.LParam);
 }
 
 LRESULT CALLBACK TWindowSubclass::Proc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
@@ -61,7 +61,9 @@ LRESULT CALLBACK TWindowSubclass::Proc(HWND wnd, UINT message, WPARAM wParam, LP
     std::shared_ptr<Handler> handler = self->handler_;
     bool gone = false;
     bool *outer = self->gone_;
+    HWND outerWnd = self->current_;
     self->gone_ = &gone;
+    self->current_ = wnd;
     Rtl::WindowMessage msg{message, wParam, lParam, 0};
     try
     {
@@ -77,7 +79,10 @@ LRESULT CALLBACK TWindowSubclass::Proc(HWND wnd, UINT message, WPARAM wParam, LP
             *outer = true;
     }
     else
+    {
         self->gone_ = outer;
+        self->current_ = outerWnd;
+    }
     return msg.Result;
 }
 

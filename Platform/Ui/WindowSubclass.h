@@ -40,13 +40,16 @@ class TWindowSubclass
         return wnd_ != nullptr;
     }
 
-    // The window's own processing of msg (the procedures subclassed before ours).
+    // The window's own processing of msg (the procedures subclassed before ours); for the handler
+    // of msg, also after it detached.
     void DefaultHandler(Rtl::WindowMessage &msg);
 
   private:
     static LRESULT CALLBACK Proc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
 
     HWND wnd_ = nullptr;
+    // The window of the message being handled.
+    HWND current_ = nullptr;
     std::shared_ptr<Handler> handler_;
     // Set by the destructor for each message being handled, so that a handler that frees this
     // object does not touch it afterwards.

@@ -104,6 +104,8 @@ TEST_F(WindowSubclassTest, TheWindowGoingFirstRemovesTheSubclass)
             destroySeen = true;
         sub.DefaultHandler(msg);
     }));
+    SetWindowTextW(edit, L"text");
+    EXPECT_EQ(Text(), L"text");
     ASSERT_TRUE(DestroyWindow(edit));
     EXPECT_TRUE(destroySeen);
     EXPECT_FALSE(sub.Attached());
