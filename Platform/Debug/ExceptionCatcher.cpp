@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Platform/Runtime/ComBoundary.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
@@ -31,6 +32,13 @@ std::wstring ThreadText()
 {
     DWORD id = GetCurrentThreadId();
     return Rtl::IsMainThread() ? L"main thread " + std::to_wstring(id) : L"thread " + std::to_wstring(id);
+}
+
+// The COM method that caught the exception, when it came through one.
+std::wstring BoundaryText()
+{
+    const char *where = Rtl::ComBoundaryInProgress();
+    return where ? L" in " + Rtl::FromUtf8(where) : std::wstring();
 }
 
 void Report(const std::wstring &origin, const std::wstring &className, const std::wstring &message,
@@ -160,8 +168,8 @@ void CatchMainThreadException(const void *sender, const std::exception_ptr &e)
 {
     if (!installed || !e)
         return;
-    Report(L"Unhandled exception in " + ThreadText(), Rtl::ExceptionClassName(e), Rtl::ExceptionMessage(e), nullptr,
-           sender);
+    Report(L"Unhandled exception in " + ThreadText() + BoundaryText(), Rtl::ExceptionClassName(e),
+           Rtl::ExceptionMessage(e), nullptr, sender);
 }
 
 void CatchThreadException(const std::exception_ptr &e)
@@ -169,8 +177,8 @@ void CatchThreadException(const std::exception_ptr &e)
     if (!e)
         return;
     if (installed)
-        Report(L"Unhandled exception in " + ThreadText(), Rtl::ExceptionClassName(e), Rtl::ExceptionMessage(e), nullptr,
-               nullptr);
+        Report(L"Unhandled exception in " + ThreadText() + BoundaryText(), Rtl::ExceptionClassName(e),
+               Rtl::ExceptionMessage(e), nullptr, nullptr);
     CatcherHooks hooks = Hooks();
     if (hooks.ThreadException)
     {

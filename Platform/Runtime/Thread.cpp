@@ -165,7 +165,7 @@ void SetThreadExceptionHook(std::function<void(const std::exception_ptr &)> hook
     threadExceptionHook = std::move(hook);
 }
 
-void Thread::OnThreadException()
+void HandleThreadException(const std::exception_ptr &e)
 {
     std::function<void(const std::exception_ptr &)> hook;
     {
@@ -173,7 +173,12 @@ void Thread::OnThreadException()
         hook = threadExceptionHook;
     }
     if (hook)
-        hook(std::current_exception());
+        hook(e);
+}
+
+void Thread::OnThreadException()
+{
+    HandleThreadException(std::current_exception());
 }
 
 Thread::Thread()

@@ -37,6 +37,8 @@ void SetSynchronizeWakeup(std::function<void()> wakeup);
 
 // Where exceptions that end a worker thread go (the program's exception catcher). Null: dropped.
 void SetThreadExceptionHook(std::function<void(const std::exception_ptr &)> hook);
+// Hands e to that hook (a worker's boundary that is not a Thread's Execute).
+void HandleThreadException(const std::exception_ptr &e);
 
 class Thread
 {

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "Platform/Debug/ExceptionCatcher.h"
+#include "Platform/Runtime/ComBoundary.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Control.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/WindowClass.h"
 
 namespace Ui
 {
@@ -24,7 +26,7 @@ HWND CreateAppWindow(const std::wstring &title)
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = AppWndProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hInstance = CodeModule();
         wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
         wc.lpszClassName = L"TApplication";
         return RegisterClassExW(&wc) != 0;
@@ -32,7 +34,7 @@ HWND CreateAppWindow(const std::wstring &title)
     (void)registered;
     return CreateWindowExW(0, L"TApplication", title.c_str(),
                            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+                           nullptr, CodeModule(), nullptr);
 }
 
 HWND appWindow = nullptr;
@@ -81,10 +83,13 @@ TApplication::TApplication() : TComponent(nullptr)
 {
     std::wstring name = Rtl::ExtractFileName(Rtl::ProgramFilePath());
     title_ = name.substr(0, name.size() - Rtl::ExtractFileExt(name).size());
+    // A COM method of ours called on the main thread is a boundary like a window procedure.
+    Rtl::SetComExceptionHook([this](const std::exception_ptr &e) { HandleException(this, e); });
 }
 
 TApplication::~TApplication()
 {
+    Rtl::SetComExceptionHook(nullptr);
     DestroyComponents();
     if (appWindow)
         DestroyWindow(appWindow);

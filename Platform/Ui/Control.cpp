@@ -62,11 +62,11 @@ HWND ParkingWindow()
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hInstance = CodeModule();
         wc.lpszClassName = L"TParkingWindow";
         RegisterClassExW(&wc);
         return CreateWindowExW(WS_EX_TOOLWINDOW, L"TParkingWindow", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+                               CodeModule(), nullptr);
     }();
     return wnd;
 }
@@ -242,7 +242,7 @@ void TControl::CreateHandle()
     defProc_ = RegisterControlClass(p.WinClassName, p.SysClassName, p.ClassStyle, ControlWndProc);
     creating = this;
     HWND wnd = CreateWindowExW(p.ExStyle, p.WinClassName.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width,
-                               p.Height, p.WndParent, nullptr, GetModuleHandleW(nullptr), nullptr);
+                               p.Height, p.WndParent, nullptr, CodeModule(), nullptr);
     creating = nullptr;
     if (!wnd)
     {

@@ -2,6 +2,7 @@
 
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/WindowClass.h"
 
 namespace Ui
 {
@@ -12,13 +13,13 @@ TUtilityWindow::TUtilityWindow(Handler handler) : handler_(std::move(handler))
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hInstance = CodeModule();
         wc.lpszClassName = L"TPUtilWindow";
         return RegisterClassExW(&wc) != 0;
     }();
     (void)registered;
-    wnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"TPUtilWindow", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
+    wnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"TPUtilWindow", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, CodeModule(),
+                           nullptr);
     if (!wnd_)
         throw Rtl::Exception(L"CreateWindowEx TPUtilWindow fail");
     SetWindowLongPtrW(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

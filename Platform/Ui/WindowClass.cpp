@@ -24,6 +24,21 @@ std::unordered_map<std::wstring, WNDPROC> &ByName()
 
 } // namespace
 
+HINSTANCE ModuleOfCode(const void *address)
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module))
+        return GetModuleHandleW(nullptr);
+    return module;
+}
+
+HINSTANCE CodeModule()
+{
+    static HINSTANCE module = ModuleOfCode(reinterpret_cast<const void *>(&CodeModule));
+    return module;
+}
+
 WNDPROC RegisterControlClass(const std::wstring &className, const std::wstring &sysClassName, UINT classStyle,
                              WNDPROC wndProc)
 {
@@ -48,15 +63,15 @@ WNDPROC RegisterControlClass(const std::wstring &className, const std::wstring &
     }
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = wndProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hInstance = ModuleOfCode(reinterpret_cast<const void *>(wndProc));
     wc.lpszClassName = className.c_str();
     ATOM atom = RegisterClassExW(&wc);
     if (!atom)
     {
-        // Registered earlier by another module of the process: find its atom.
+        // Registered earlier by other code of this module: find its atom.
         WNDCLASSEXW existing{};
         existing.cbSize = sizeof(existing);
-        atom = static_cast<ATOM>(GetClassInfoExW(GetModuleHandleW(nullptr), className.c_str(), &existing));
+        atom = static_cast<ATOM>(GetClassInfoExW(wc.hInstance, className.c_str(), &existing));
         if (!atom)
             throw Rtl::Exception(L"RegisterClass " + className + L" fail");
     }

@@ -7,6 +7,13 @@
 namespace Ui
 {
 
+// The module (exe or DLL) that holds the code at address. Window classes are registered with the
+// module of their window procedure, and windows created with it, so that a DLL built with this
+// library registers classes of its own instead of the exe's.
+HINSTANCE ModuleOfCode(const void *address);
+// The module that holds this library's window procedures.
+HINSTANCE CodeModule();
+
 // Registers the class once (a superclass of a system class when sysClassName is given) and
 // returns the procedure that our window procedure hands unhandled messages to.
 WNDPROC RegisterControlClass(const std::wstring &className, const std::wstring &sysClassName, UINT classStyle,

@@ -1,0 +1,98 @@
+#pragma once
+// OLE drag and drop with other programs and the shell: OLE started on the main thread for as long
+// as its owner lives, a drop target registered on a window with events that carry the drag, and a
+// drag source that runs the system's modal drag loop.
+#include <windows.h>
+
+#include <ole2.h>
+
+#include <functional>
+
+#include "Platform/Runtime/ComPtr.h"
+#include "Platform/Ui/WindowSubclass.h"
+
+namespace Ui
+{
+
+// Starts OLE on this thread (the main thread: drag and drop and the OLE clipboard need it) and ends
+// it when it goes, when the start succeeded.
+class TOleInitializer
+{
+  public:
+    TOleInitializer();
+    ~TOleInitializer();
+    TOleInitializer(const TOleInitializer &) = delete;
+    TOleInitializer &operator=(const TOleInitializer &) = delete;
+
+    HRESULT Result() const
+    {
+        return result_;
+    }
+    bool Succeeded() const
+    {
+        return SUCCEEDED(result_);
+    }
+
+  private:
+    HRESULT result_;
+};
+
+struct TOleDragEvent
+{
+    // The dragged data; held by the target from the enter to the leave or the drop.
+    IDataObject *DataObject = nullptr;
+    // MK_LBUTTON, MK_RBUTTON, MK_SHIFT, MK_CONTROL, MK_ALT ...
+    DWORD KeyState = 0;
+    // In screen coordinates.
+    POINT Point{};
+    // In: the effects the source allows. Out: what the target does (DROPEFFECT_NONE refuses);
+    // only effects the source allows are passed back.
+    DWORD Effect = DROPEFFECT_NONE;
+};
+
+// A drop target of ours. Without a handler the enter and over steps accept what the source offers
+// and a drop does nothing (DROPEFFECT_NONE). Exceptions of the handlers are routed and refuse the
+// drag. The registration is revoked when this object goes or when the window is being destroyed,
+// whichever comes first.
+class TOleDropTarget
+{
+  public:
+    TOleDropTarget();
+    ~TOleDropTarget();
+    TOleDropTarget(const TOleDropTarget &) = delete;
+    TOleDropTarget &operator=(const TOleDropTarget &) = delete;
+
+    std::function<void(TOleDragEvent &e)> OnDragEnter;
+    std::function<void(TOleDragEvent &e)> OnDragOver;
+    std::function<void()> OnDragLeave;
+    std::function<void(TOleDragEvent &e)> OnDrop;
+
+    // RegisterDragDrop on wnd (a window of this thread; OLE must be started), after revoking an
+    // earlier registration. The caller logs a failure.
+    HRESULT Register(HWND wnd);
+    void Revoke();
+    // The registered window, null when none.
+    HWND Handle() const
+    {
+        return wnd_;
+    }
+    // The COM object that the system calls.
+    IDropTarget *Interface() const;
+
+  private:
+    class Impl;
+    Impl *impl_;
+    HWND wnd_ = nullptr;
+    TWindowSubclass watch_;
+};
+
+// A drop source for DoDragDrop: the drop happens when button (MK_LBUTTON or MK_RBUTTON) is
+// released, Esc or pressing the other of the two buttons cancels.
+Rtl::ComPtr<IDropSource> NewDropSource(DWORD button);
+
+// Runs the modal drag of data with the mouse button that is down now (the left one unless only the
+// right one is). Returns DoDragDrop's answer (DRAGDROP_S_DROP, DRAGDROP_S_CANCEL or an error); effect
+// gets the effect the target performed.
+HRESULT DoOleDragDrop(IDataObject *data, DWORD allowedEffects, DWORD *effect);
+
+} // namespace Ui

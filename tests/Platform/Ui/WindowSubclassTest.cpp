@@ -1,0 +1,172 @@
+#include <windows.h>
+
+#include <memory>
+
+#include "Platform/Debug/ExceptionCatcher.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/ProcAddress.h"
+#include "Platform/Ui/WindowClass.h"
+#include "Platform/Ui/WindowSubclass.h"
+#include "tests/Platform/Ui/UiFixture.h"
+
+using namespace Ui;
+
+namespace
+{
+
+// A plain system EDIT: a window whose procedure is not ours.
+class WindowSubclassTest : public UiTest
+{
+  protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        edit = CreateWindowExW(0, L"EDIT", L"", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(edit, nullptr);
+    }
+    void TearDown() override
+    {
+        if (IsWindow(edit))
+            DestroyWindow(edit);
+        UiTest::TearDown();
+    }
+    std::wstring Text() const
+    {
+        wchar_t buf[64] = {};
+        GetWindowTextW(edit, buf, 64);
+        return buf;
+    }
+    HWND edit = nullptr;
+};
+
+} // namespace
+
+TEST_F(WindowSubclassTest, AThrowingHandlerIsRoutedAndTheWindowKeepsRunning)
+{
+    std::vector<std::wstring> reports;
+    Dbg::CatcherHooks hooks;
+    hooks.WriteErrorLog = [&](const std::wstring &report) { reports.push_back(report); };
+    Dbg::InstallExceptionCatcher(hooks);
+
+    TWindowSubclass sub;
+    int seen = 0;
+    ASSERT_TRUE(sub.Attach(edit, [&](Rtl::WindowMessage &msg) {
+        if (msg.Msg == WM_SETTEXT)
+        {
+            ++seen;
+            if (std::wstring(reinterpret_cast<const wchar_t *>(msg.LParam)) == L"boom")
+                throw Rtl::Exception(L"handler failed");
+        }
+        sub.DefaultHandler(msg);
+    }));
+
+    SetWindowTextW(edit, L"boom");
+    Dbg::UninstallExceptionCatcher();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], L"handler failed");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(L"handler failed"), std::wstring::npos);
+
+    // Still subclassed, and the window's own processing still runs behind the handler.
+    SetWindowTextW(edit, L"fine");
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(Text(), L"fine");
+    EXPECT_TRUE(sub.Attached());
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(WindowSubclassTest, OurObjectGoingFirstRemovesTheSubclass)
+{
+    int seen = 0;
+    auto sub = std::make_unique<TWindowSubclass>();
+    ASSERT_TRUE(sub->Attach(edit, [&, s = sub.get()](Rtl::WindowMessage &msg) {
+        ++seen;
+        s->DefaultHandler(msg);
+    }));
+    SetWindowTextW(edit, L"one");
+    int whileAttached = seen;
+    EXPECT_GT(whileAttached, 0);
+
+    sub.reset();
+    SetWindowTextW(edit, L"two");
+    EXPECT_EQ(seen, whileAttached);
+    EXPECT_EQ(Text(), L"two");
+    EXPECT_TRUE(DestroyWindow(edit));
+    EXPECT_EQ(seen, whileAttached);
+}
+
+TEST_F(WindowSubclassTest, TheWindowGoingFirstRemovesTheSubclass)
+{
+    TWindowSubclass sub;
+    bool destroySeen = false;
+    ASSERT_TRUE(sub.Attach(edit, [&](Rtl::WindowMessage &msg) {
+        if (msg.Msg == WM_DESTROY)
+            destroySeen = true;
+        sub.DefaultHandler(msg);
+    }));
+    SetWindowTextW(edit, L"text");
+    EXPECT_EQ(Text(), L"text");
+    ASSERT_TRUE(DestroyWindow(edit));
+    EXPECT_TRUE(destroySeen);
+    EXPECT_FALSE(sub.Attached());
+    EXPECT_EQ(sub.Handle(), nullptr);
+
+    // A new window at the same object: the old subclass left nothing behind.
+    edit = CreateWindowExW(0, L"EDIT", L"", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+    int seen = 0;
+    ASSERT_TRUE(sub.Attach(edit, [&](Rtl::WindowMessage &msg) {
+        ++seen;
+        sub.DefaultHandler(msg);
+    }));
+    SetWindowTextW(edit, L"again");
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(Text(), L"again");
+}
+
+TEST_F(WindowSubclassTest, AHandlerMayFreeItsOwnSubclass)
+{
+    auto sub = std::make_unique<TWindowSubclass>();
+    int seen = 0;
+    ASSERT_TRUE(sub->Attach(edit, [&](Rtl::WindowMessage &msg) {
+        ++seen;
+        if (msg.Msg == WM_SETTEXT)
+        {
+            sub.reset();
+            msg.Result = TRUE;
+        }
+    }));
+    SetWindowTextW(edit, L"gone");
+    EXPECT_EQ(sub, nullptr);
+    int atFree = seen;
+    SetWindowTextW(edit, L"after");
+    EXPECT_EQ(seen, atFree);
+    EXPECT_EQ(Text(), L"after");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WindowSubclassTest, AttachRefusesAMissingWindow)
+{
+    TWindowSubclass sub;
+    HWND gone = edit;
+    DestroyWindow(edit);
+    EXPECT_FALSE(sub.Attach(gone, [](Rtl::WindowMessage &) {}));
+    EXPECT_FALSE(sub.Attached());
+}
+
+// A class is registered with the module that holds its window procedure, not with the exe.
+TEST(WindowClassTest, AClassIsRegisteredWithTheModuleOfItsProcedure)
+{
+    // A procedure in a system DLL stands for one in a DLL of ours (never called: no window is made).
+    auto proc = Rtl::ProcAddress<WNDPROC>(GetModuleHandleW(L"comctl32.dll"), "DefSubclassProc");
+    ASSERT_NE(proc, nullptr);
+    HINSTANCE dll = ModuleOfCode(reinterpret_cast<const void *>(proc));
+    ASSERT_NE(dll, nullptr);
+    ASSERT_NE(dll, GetModuleHandleW(nullptr));
+    EXPECT_EQ(CodeModule(), GetModuleHandleW(nullptr));
+
+    RegisterControlClass(L"TModuleOfCodeTest", L"", 0, proc);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    EXPECT_TRUE(GetClassInfoExW(dll, L"TModuleOfCodeTest", &wc));
+    EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), L"TModuleOfCodeTest", &wc));
+}
