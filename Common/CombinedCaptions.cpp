@@ -162,7 +162,7 @@ bool AddCaption(std::wstring_view name, std::wstring_view path)
         paths->push_back(pathKey);
         changed = true;
         SaveCombinedCaptions(false);
-        SendFolderZivuvuruMessage(13, 0, false);
+        SendFolderZivuvuruMessage(pcReloadCombinedCaptions, 0, false);
         paths = cache->Find(nameKey);
     }
     return paths && paths->size() > 1;

@@ -39,9 +39,7 @@ std::wstring CachedFolder(std::wstring &cache, UINT(WINAPI *read)(LPWSTR, UINT),
         XLog::Error(tag, message, {}, GetLastError());
         return {};
     }
-    cache = Rtl::LowerCase(buf);
-    if (cache.back() != L'\\')
-        cache += L'\\';
+    cache = XFile::WithTrailingBackslash(Rtl::LowerCase(buf));
     return cache;
 }
 
@@ -49,6 +47,11 @@ std::wstring CachedFolder(std::wstring &cache, UINT(WINAPI *read)(LPWSTR, UINT),
 
 namespace XFile
 {
+
+std::wstring WithTrailingBackslash(const std::wstring &path)
+{
+    return !path.empty() && path.back() != L'\\' ? path + L'\\' : path;
+}
 
 bool TestFile(std::wstring name, std::wstring &res, std::wstring &param, const std::wstring &runIn, bool useRunIn)
 {
@@ -159,10 +162,7 @@ bool TestFile(std::wstring name, std::wstring &res, std::wstring &param, const s
             }
             if (useRunIn && !runIn.empty() && DirectoryExists(runIn))
             {
-                std::wstring candidate = runIn;
-                if (candidate.back() != L'\\')
-                    candidate += L'\\';
-                candidate += s;
+                std::wstring candidate = WithTrailingBackslash(runIn) + s;
                 if (FileExists(candidate))
                 {
                     res = GetLongPath(candidate);

@@ -20,6 +20,10 @@ std::wstring TestFileName(const std::wstring &path, const std::wstring &runIn, b
 // The file name of the resolved program of a command line.
 std::wstring GetFileName(const std::wstring &path);
 
+// The path with one trailing backslash added when it has none. An empty path stays empty: a folder
+// that is not known must not turn into the root of the current drive.
+std::wstring WithTrailingBackslash(const std::wstring &path);
+
 // Environment variables expanded; the text unchanged when it would not fit into MAX_PATH.
 std::wstring ExpandPath(const std::wstring &path);
 // The long form of a path written with short ("~") names; otherwise the path unchanged.

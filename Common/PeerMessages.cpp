@@ -1,14 +1,9 @@
 #include "Common/PeerMessages.h"
 
-#include <shellapi.h>
-
 #include "Common/Logger.h"
-#include "Common/Settings.h"
-#include "Common/ShellLaunch.h"
-#include "Common/UserRights.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
-#include "Platform/Runtime/ProcAddress.h"
+#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 
 UINT WM_ZIVUVURU_FOLDER = 0;
@@ -19,7 +14,18 @@ namespace
 
 std::wstring peerMapping = FolderMappingName;
 std::wstring peerImage;
+bool peerSet = false;
 HWND cachedPeer = nullptr;
+
+const std::wstring &PeerImage()
+{
+    if (!peerSet)
+    {
+        peerImage = FolderProgramPath();
+        peerSet = true;
+    }
+    return peerImage;
+}
 
 std::wstring NormalisedPath(const std::wstring &path)
 {
@@ -35,7 +41,7 @@ std::wstring NormalisedPath(const std::wstring &path)
 
 bool PeerWindowValid(HWND h)
 {
-    return h && IsWindow(h) && (peerImage.empty() || WindowBelongsToProgram(h, peerImage));
+    return h && IsWindow(h) && WindowBelongsToProgram(h, PeerImage());
 }
 
 } // namespace
@@ -51,6 +57,7 @@ void SetPeerProgram(std::wstring mappingName, std::wstring imagePath)
 {
     peerMapping = std::move(mappingName);
     peerImage = std::move(imagePath);
+    peerSet = true;
     cachedPeer = nullptr;
 }
 
@@ -59,10 +66,15 @@ const std::wstring &PeerMappingName()
     return peerMapping;
 }
 
+std::wstring FolderProgramPath()
+{
+    return Rtl::ExtractFilePath(Rtl::ProgramFilePath()) + L"QuorvelleFolder.exe";
+}
+
 bool WindowBelongsToProgram(HWND window, const std::wstring &imagePath)
 {
     DWORD pid = 0;
-    if (!window || !GetWindowThreadProcessId(window, &pid) || !pid)
+    if (imagePath.empty() || !window || !GetWindowThreadProcessId(window, &pid) || !pid)
         return false;
     Rtl::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process)
@@ -105,9 +117,9 @@ HWND GetFolderZivuvuruHandle()
         XLog::Error(L"GetFolderZivuvuruHandle", L"Result empty");
         return nullptr;
     }
-    if (!peerImage.empty() && !WindowBelongsToProgram(h, peerImage))
+    if (!WindowBelongsToProgram(h, PeerImage()))
     {
-        // Someone else's mapping or a recycled handle: never hand our texts to a stranger.
+        // Someone else's mapping or a recycled handle: never hand our texts (or our wait) to a stranger.
         XLog::Error(L"GetFolderZivuvuruHandle", L"Foreign window", Rtl::IntToHex(reinterpret_cast<uintptr_t>(h), 8));
         return nullptr;
     }
@@ -120,7 +132,7 @@ void ResetFolderZivuvuruHandle()
     cachedPeer = nullptr;
 }
 
-bool SendFolderZivuvuruMessage(WPARAM wParam, LPARAM lParam, bool wait, LRESULT *result)
+bool SendFolderZivuvuruMessage(TPeerCommand command, LPARAM lParam, bool wait, LRESULT *result)
 {
     HWND peer = GetFolderZivuvuruHandle();
     if (peer == MessageWindowHandle)
@@ -132,13 +144,13 @@ bool SendFolderZivuvuruMessage(WPARAM wParam, LPARAM lParam, bool wait, LRESULT 
         return false;
     if (!wait)
     {
-        bool ok = PostMessageW(peer, RegisterZivuvuruMessage(), wParam, lParam) != FALSE;
+        bool ok = PostMessageW(peer, RegisterZivuvuruMessage(), command, lParam) != FALSE;
         if (ok && result)
             *result = -1;
         return ok;
     }
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(peer, RegisterZivuvuruMessage(), wParam, lParam, SMTO_NORMAL, 5000, &answer))
+    if (!SendMessageTimeoutW(peer, RegisterZivuvuruMessage(), command, lParam, SMTO_NORMAL, 5000, &answer))
     {
         XLog::Error(L"SendFolderZivuvuruMessage", L"SendMessageTimeout fail", {}, GetLastError());
         return false;
@@ -179,92 +191,4 @@ bool ReadAndDeleteAtom(LPARAM lParam, std::wstring &text, std::wstring_view tag)
         text.assign(buf, n);
     GlobalDeleteAtom(atom);
     return n != 0;
-}
-
-namespace XSystem
-{
-
-bool ChangeWindowMessageFilter(UINT msg, DWORD action, HWND window)
-{
-    static HMODULE user32 = LoadLibraryW(L"user32.dll");
-    if (!user32)
-    {
-        XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"LoadLibrary fail", {}, GetLastError());
-        return false;
-    }
-    if (window)
-    {
-        using FilterEx = BOOL(WINAPI *)(HWND, UINT, DWORD, void *);
-        static auto filterEx = Rtl::ProcAddress<FilterEx>(user32, "ChangeWindowMessageFilterEx");
-        if (filterEx)
-        {
-            if (filterEx(window, msg, action, nullptr))
-                return true;
-            XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"ChangeWindowMessageFilterEx fail", {}, GetLastError());
-            return false;
-        }
-    }
-    using Filter = BOOL(WINAPI *)(UINT, DWORD);
-    static auto filter = Rtl::ProcAddress<Filter>(user32, "ChangeWindowMessageFilter");
-    if (!filter)
-    {
-        XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"GetProcAddress fail", {}, GetLastError());
-        return false;
-    }
-    if (filter(msg, action))
-        return true;
-    XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"ChangeWindowMessageFilter fail", {}, GetLastError());
-    return false;
-}
-
-} // namespace XSystem
-
-TLaunchRoute ChooseLaunchRoute(bool asAdmin, bool uac, bool elevated, bool folderProgram)
-{
-    if (!asAdmin && uac && elevated)
-        return TLaunchRoute::ThroughDesktop;
-    if (asAdmin && uac && !elevated && !folderProgram)
-        return TLaunchRoute::HandToFolder;
-    return TLaunchRoute::Direct;
-}
-
-void ShellExecutePlus(const std::wstring &path, bool asAdmin, const std::wstring &params, std::wstring dir,
-                      const std::wstring &verb, int showCmd)
-{
-    constexpr wchar_t tag[] = L"ShellExecutePlus";
-    if (dir.empty())
-        dir = Rtl::ExtractFilePath(path);
-    bool uac = XSystem::IsUAC();
-    bool elevated = XSystem::IsElevated();
-    TLaunchRoute route = ChooseLaunchRoute(asAdmin, uac, elevated, CurrentProgramIndex == ixFolder);
-    if (route == TLaunchRoute::ThroughDesktop)
-    {
-        try
-        {
-            ShellExecuteFromZivuvuru(path, params, dir, showCmd, verb);
-            return;
-        }
-        catch (const std::exception &)
-        {
-            XLog::Error(tag, L"ShellExecuteFromZivuvuru fail", path, GetLastError());
-        }
-    }
-    std::wstring useVerb = verb;
-    if (route == TLaunchRoute::HandToFolder)
-    {
-        // An atom carries at most 255 characters; a longer launch goes to the system's elevation
-        // prompt instead of being handed over cut.
-        ATOM atom = AddTextAtom(params.empty() ? path : path + L"!@#$" + params, tag);
-        if (atom)
-        {
-            AllowSetForegroundWindow(ASFW_ANY);
-            if (SendFolderZivuvuruMessage(8, atom, false))
-                return;
-            XLog::Error(tag, L"SendFolderZivuvuruMessage fail", {}, GetLastError());
-            GlobalDeleteAtom(atom);
-        }
-        useVerb = L"runas";
-    }
-    ShellExecuteW(nullptr, useVerb.empty() ? nullptr : useVerb.c_str(), path.c_str(),
-                  params.empty() ? nullptr : params.c_str(), dir.empty() ? nullptr : dir.c_str(), showCmd);
 }

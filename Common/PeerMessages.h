@@ -17,13 +17,42 @@ inline constexpr wchar_t FolderMappingName[] = L"QuorvelleFolderSRV3";
 // The longest text a global atom carries.
 inline constexpr size_t MaxAtomText = 255;
 
+// The command codes of WM_ZIVUVURU_FOLDER (its wParam). lParam is 0, a value, or a global atom with
+// a text; "monitor text" is the sender's monitor number, "|" and the rest.
+enum TPeerCommand : WPARAM
+{
+    pcShutDown = 1,         // the folder-menu program ends itself
+    pcReloadFavorites = 2,  // to itself, re-post of pcFavoritesSaved
+    pcOpenPath = 5,         // to itself, re-post of pcOpenPathRequest; atom: monitor text with a path
+    pcOpenNewTemp = 6,      // to itself, re-post of pcOpenNewTempRequest; atom: monitor text with a path
+    pcOpenWorkspace = 7,    // to itself, re-post of pcOpenWorkspaceRequest; atom: a workspace name
+    pcRunAsAdmin = 8,       // to the folder-menu program; atom: path, "!@#$" and parameters
+    pcShellRequest = 9,     // to itself, re-post of pcHookRequest; atom: the request text
+    pcHookRequest = 10,     // from the shell-execute hook; atom: the request text
+    pcOpenPathRequest = 11, // from a second instance or the folder menu; atom: monitor text
+    pcReloadCombinedCaptions = 13,
+    pcRecentDialogAdd = 14,       // atom: the dialog's handle in decimal, "||" and the folder
+    pcRecentDialogRemove = 15,    // lParam: the dialog's handle, no atom
+    pcRecentDialogUpdate = 16,    // atom: the folder, alone or with the dialog's handle
+    pcRecentPinAdd = 17,          // atom: the caption, "||" and the folder
+    pcRecentPinRemove = 18,       // atom: the folder
+    pcFolderSettingsChanged = 19, // the folder-menu options were saved
+    pcOpenNewTempRequest = 20,    // from the folder menu; atom: monitor text with a path
+    pcOpenWorkspaceRequest = 21,  // from a second instance or the folder menu; atom: a workspace name
+    pcFavoritesSaved = 22,
+};
+
 // Registers the message into WM_ZIVUVURU_FOLDER (once) and returns it.
 UINT RegisterZivuvuruMessage();
 
 // Which peer this program talks to: the name of the peer's handle mapping and the full path of the
-// peer's program file. A window named in the mapping is trusted only when its process runs that file.
+// peer's program file. A window named in the mapping is trusted only when its process runs that file;
+// an empty path trusts no window. Until set, the peer is the folder-menu program: FolderMappingName
+// and FolderProgramPath().
 void SetPeerProgram(std::wstring mappingName, std::wstring imagePath);
 const std::wstring &PeerMappingName();
+// The folder-menu program beside our own program file.
+std::wstring FolderProgramPath();
 
 // The peer's message window, or 0 when the peer does not run (or its mapping names no window of the
 // peer program). The mapping is only opened, never created.
@@ -32,9 +61,9 @@ HWND GetFolderZivuvuruHandle();
 void ResetFolderZivuvuruHandle();
 
 // Posts (wait false; result -1 on success) or sends with a 5 s time-out (wait true; result is the
-// answer) the registered message to the peer. False when the peer does not run, the target is our own
-// window or the send failed.
-bool SendFolderZivuvuruMessage(WPARAM wParam, LPARAM lParam, bool wait, LRESULT *result = nullptr);
+// answer) the registered message to the peer. False when the peer does not run, its mapping names a
+// window of another program (logged), the target is our own window or the send failed.
+bool SendFolderZivuvuruMessage(TPeerCommand command, LPARAM lParam, bool wait, LRESULT *result = nullptr);
 
 // Reads the handle stored in a named 4-byte handle mapping without creating it. 0 when the mapping
 // does not exist or cannot be read.
@@ -55,27 +84,3 @@ inline bool IsStringAtom(LPARAM lParam)
 // Reads (at most 260 characters) and deletes the atom in lParam. A value outside the string-atom range
 // is logged under tag and left alone. Returns false when nothing could be read.
 bool ReadAndDeleteAtom(LPARAM lParam, std::wstring &text, std::wstring_view tag);
-
-namespace XSystem
-{
-// Lets msg reach this process's windows from less privileged processes (action 1 = allow). With a
-// window, only that window lets it through (ChangeWindowMessageFilterEx) where the system has it.
-bool ChangeWindowMessageFilter(UINT msg, DWORD action, HWND window = nullptr);
-} // namespace XSystem
-
-// How ShellExecutePlus starts a program.
-enum class TLaunchRoute
-{
-    Direct,         // ShellExecute with our own rights (and the given verb)
-    ThroughDesktop, // through the desktop's shell, with the user's normal rights
-    HandToFolder,   // handed to the folder-menu program, which runs elevated
-};
-
-// The route for a launch: an elevated program under UAC starts what is not asked to run as
-// administrator with the user's rights; the main program hands an administrator launch to the
-// folder-menu program when it is not elevated itself.
-TLaunchRoute ChooseLaunchRoute(bool asAdmin, bool uac, bool elevated, bool folderProgram);
-
-// Starts a program or opens a document. An empty dir becomes the folder of path.
-void ShellExecutePlus(const std::wstring &path, bool asAdmin, const std::wstring &params, std::wstring dir,
-                      const std::wstring &verb, int showCmd);

@@ -9,6 +9,8 @@
 
 #include "Common/Logger.h"
 #include "Common/XSystem.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/RegKey.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -72,12 +74,9 @@ std::wstring SidOfUser(const std::wstring &userName)
 // is not logged on.
 bool EnsureUserHive(const std::wstring &sid)
 {
-    HKEY probe = nullptr;
-    if (RegOpenKeyExW(HKEY_USERS, (sid + L"\\software\\microsoft").c_str(), 0, KEY_READ, &probe) == ERROR_SUCCESS)
-    {
-        RegCloseKey(probe);
+    Rtl::UniqueRegKey probe;
+    if (RegOpenKeyExW(HKEY_USERS, (sid + L"\\software\\microsoft").c_str(), 0, KEY_READ, probe.Put()) == ERROR_SUCCESS)
         return true;
-    }
     TQozRegistry profiles;
     if (!profiles.OpenRegistryKey(false, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\" + sid, false,
                                   true))
@@ -98,21 +97,21 @@ bool EnsureUserHive(const std::wstring &sid)
     HANDLE token = nullptr;
     if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
     {
+        Rtl::UniqueHandle owner(token);
         EnablePrivilege(token, SE_RESTORE_NAME);
         EnablePrivilege(token, SE_BACKUP_NAME);
-        CloseHandle(token);
     }
     return RegLoadKeyW(HKEY_USERS, sid.c_str(), (folder + L"\\ntuser.dat").c_str()) == ERROR_SUCCESS;
 }
 
 bool DeleteTree(HKEY base, const std::wstring &subKey, DWORD viewFlag)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(base, subKey.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | viewFlag, &key) ==
+    Rtl::UniqueRegKey key;
+    if (RegOpenKeyExW(base, subKey.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | viewFlag, key.Put()) ==
         ERROR_SUCCESS)
     {
         DWORD count = 0;
-        if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+        if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr) == ERROR_SUCCESS)
         {
             // From the last subkey down, so deleting does not shift the ones still to come.
@@ -120,11 +119,11 @@ bool DeleteTree(HKEY base, const std::wstring &subKey, DWORD viewFlag)
             {
                 wchar_t name[256];
                 DWORD len = 256;
-                if (RegEnumKeyExW(key, i, name, &len, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
-                    DeleteTree(key, name, viewFlag);
+                if (RegEnumKeyExW(key.Get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+                    DeleteTree(key.Get(), name, viewFlag);
             }
         }
-        RegCloseKey(key);
+        key.Reset();
     }
     LSTATUS rc = viewFlag ? RegDeleteKeyExW(base, subKey.c_str(), viewFlag, 0) : RegDeleteKeyW(base, subKey.c_str());
     SetLastError(rc);
@@ -181,21 +180,17 @@ bool CopyTree(HKEY src, HKEY dst, DWORD viewFlag)
     }
     for (const std::wstring &sub : SubKeyNames(src))
     {
-        HKEY from = nullptr, to = nullptr;
-        if (RegOpenKeyExW(src, sub.c_str(), 0, KEY_READ | viewFlag, &from) != ERROR_SUCCESS)
+        Rtl::UniqueRegKey from, to;
+        if (RegOpenKeyExW(src, sub.c_str(), 0, KEY_READ | viewFlag, from.Put()) != ERROR_SUCCESS)
         {
             ok = false;
             continue;
         }
         if (RegCreateKeyExW(dst, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | viewFlag, nullptr,
-                            &to, nullptr) == ERROR_SUCCESS)
-        {
-            ok = CopyTree(from, to, viewFlag) && ok;
-            RegCloseKey(to);
-        }
+                            to.Put(), nullptr) == ERROR_SUCCESS)
+            ok = CopyTree(from.Get(), to.Get(), viewFlag) && ok;
         else
             ok = false;
-        RegCloseKey(from);
     }
     return ok;
 }
@@ -392,12 +387,11 @@ bool TQozRegistry::CreateKey(const std::wstring &key, bool x64Asked)
     HKEY base = nullptr;
     std::wstring subKey;
     ResolveKey(key, base, subKey);
-    HKEY created = nullptr;
+    Rtl::UniqueRegKey created;
     LSTATUS rc = RegCreateKeyExW(base, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | flag,
-                                 nullptr, &created, nullptr);
+                                 nullptr, created.Put(), nullptr);
     if (rc != ERROR_SUCCESS)
         throw ERegistryException(Rtl::Format(L"Failed to create key %s", {key}));
-    RegCloseKey(created);
     x64 = flag != 0;
     return true;
 }
@@ -437,11 +431,9 @@ bool TQozRegistry::KeyExists(const std::wstring &key, bool x64Asked)
 {
     const DWORD oldAccess = FAccess;
     FAccess = READ_CONTROL | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | View(x64Asked);
-    HKEY h = GetKey(key);
-    if (h)
-        RegCloseKey(h);
+    Rtl::UniqueRegKey h(GetKey(key));
     FAccess = oldAccess;
-    return h != nullptr;
+    return static_cast<bool>(h);
 }
 
 bool TQozRegistry::CheckRegKeyExist(bool currUser, const std::wstring &key, bool x64Asked)
@@ -780,26 +772,19 @@ bool TQozRegistry::MoveKey(const std::wstring &oldName, const std::wstring &newN
     if (oldBase == newBase && (Rtl::SameText(oldSub, newSub) || Rtl::StartsText(oldSub + L"\\", newSub)))
         return false;
 
-    HKEY src = nullptr;
-    if (RegOpenKeyExW(oldBase, oldSub.c_str(), 0, KEY_READ | flag, &src) != ERROR_SUCCESS)
+    Rtl::UniqueRegKey src;
+    if (RegOpenKeyExW(oldBase, oldSub.c_str(), 0, KEY_READ | flag, src.Put()) != ERROR_SUCCESS)
         return false;
-    HKEY probe = nullptr;
-    if (RegOpenKeyExW(newBase, newSub.c_str(), 0, KEY_QUERY_VALUE | flag, &probe) == ERROR_SUCCESS)
-    {
-        RegCloseKey(probe);
-        RegCloseKey(src);
+    Rtl::UniqueRegKey probe;
+    if (RegOpenKeyExW(newBase, newSub.c_str(), 0, KEY_QUERY_VALUE | flag, probe.Put()) == ERROR_SUCCESS)
         return false;
-    }
-    HKEY dst = nullptr;
+    Rtl::UniqueRegKey dst;
     if (RegCreateKeyExW(newBase, newSub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | flag, nullptr,
-                        &dst, nullptr) != ERROR_SUCCESS)
-    {
-        RegCloseKey(src);
+                        dst.Put(), nullptr) != ERROR_SUCCESS)
         return false;
-    }
-    const bool copied = CopyTree(src, dst, flag);
-    RegCloseKey(dst);
-    RegCloseKey(src);
+    const bool copied = CopyTree(src.Get(), dst.Get(), flag);
+    dst.Reset();
+    src.Reset();
     // The old key goes only when everything arrived, so a failed copy loses nothing.
     if (copied && deleteOld)
         DeleteTree(oldBase, oldSub, flag);
@@ -808,11 +793,10 @@ bool TQozRegistry::MoveKey(const std::wstring &oldName, const std::wstring &newN
 
 bool TQozRegistry::SaveKey(const std::wstring &key, const std::wstring &fileName)
 {
-    HKEY h = GetKey(key);
+    Rtl::UniqueRegKey h(GetKey(key));
     if (!h)
         return false;
-    LSTATUS rc = RegSaveKeyW(h, fileName.c_str(), nullptr);
-    RegCloseKey(h);
+    LSTATUS rc = RegSaveKeyW(h.Get(), fileName.c_str(), nullptr);
     SetLastError(rc);
     return rc == ERROR_SUCCESS;
 }

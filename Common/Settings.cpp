@@ -3,38 +3,23 @@
 #include <windows.h>
 
 #include <shlobj.h>
-#include <versionhelpers.h>
 
 #include "Common/Logger.h"
 #include "Common/Paths.h"
 #include "Common/QozRegistry.h"
 #include "Common/XFile.h"
 #include "Common/XString.h"
+#include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 
-uint8_t ProxyAutoDetect = 0;
-uint8_t ProxyOn = 0;
-uint8_t AutoUpdateCheck = 1;
-uint8_t BetaChannel = 0;
-std::wstring UserEmail;
-std::wstring ProxyServer;
-std::wstring ProxyName;
-std::wstring ProxyPassword;
-int32_t ProxyPort = 0;
-int32_t AutoCheckEvery = 7;
-bool SettingsLoaded = false;
+TGlobalOptions GlobalOptions;
 
 namespace
 {
 
 const wchar_t *const SuiteKey = L"Software\\VantrelTools\\Ombrelay";
 std::wstring suiteKeyOverride;
-
-std::wstring WithTrailingBackslash(const std::wstring &path)
-{
-    return !path.empty() && path.back() != L'\\' ? path + L"\\" : path;
-}
 
 // The path of a special folder, created when missing.
 std::wstring ShGetFolderPath(int csidl)
@@ -145,8 +130,9 @@ std::wstring XSettings::WebFeedbackFeature(TProgramIndex programIndex)
 
 void XSettings::LoadSettings()
 {
-    AutoCheckEvery = 7;
-    AutoUpdateCheck = 1;
+    const TGlobalOptions defaults;
+    AutoCheckEvery = defaults.AutoCheckEvery;
+    AutoUpdateCheck = defaults.AutoUpdateCheck;
     TQozRegistry reg;
     if (reg.OpenRegistryKey(true, GetRegSuitePath(), false))
     {
@@ -168,9 +154,10 @@ void XSettings::LoadSettings()
         if (!password.empty())
             DecodeStoredText(password, ProxyPasswordKey);
         ProxyPassword = password;
-        ProxyPort = reg.ReadIntegerDef(L"ProxyPort", 0);
-        AutoCheckEvery = reg.ValueExists(L"AutoCheckEvery2") ? reg.ReadIntegerDef(L"AutoCheckEvery2", 7)
-                                                             : reg.ReadIntegerDef(L"AutoCheckEvery", 7);
+        ProxyPort = reg.ReadIntegerDef(L"ProxyPort", defaults.ProxyPort);
+        AutoCheckEvery = reg.ValueExists(L"AutoCheckEvery2")
+                             ? reg.ReadIntegerDef(L"AutoCheckEvery2", defaults.AutoCheckEvery)
+                             : reg.ReadIntegerDef(L"AutoCheckEvery", defaults.AutoCheckEvery);
         reg.CloseKey();
     }
     SettingsLoaded = true;
@@ -191,7 +178,7 @@ void XSettings::SaveSettings()
     // is cut there like the load does, and the short rest rebuilt from the defaults.
     std::wstring settings = LeadingDigits(reg.ReadStringDef(L"Settings", L""), nullptr);
     if (settings.size() < 14)
-        settings = std::wstring(L"101100") + (IsWindowsVistaOrGreater() ? L"1" : L"0") + L"1" + L"000" + L"011";
+        settings = std::wstring(L"101100") + (Rtl::OsVersionAtLeast(6, 0) ? L"1" : L"0") + L"1" + L"000" + L"011";
     settings[8] = FirstDecimalChar(ProxyAutoDetect);
     settings[9] = FirstDecimalChar(ProxyOn);
     settings[10] = FirstDecimalChar(AutoUpdateCheck);
@@ -223,12 +210,12 @@ std::wstring GetConfigurationFolder()
         {
             const std::wstring saved = reg.ReadStringDef(L"SaveDir", L"");
             if (!saved.empty() && XFile::ForceDirectories(saved))
-                result = WithTrailingBackslash(saved);
+                result = XFile::WithTrailingBackslash(saved);
         }
     }
     if (result.empty() || !XFile::DirectoryExists(result))
     {
-        const std::wstring documents = WithTrailingBackslash(ShGetFolderPath(CSIDL_PERSONAL));
+        const std::wstring documents = XFile::WithTrailingBackslash(ShGetFolderPath(CSIDL_PERSONAL));
         result = Rtl::Format(L"%s%s\\", {documents, L"Quorvelle files"});
     }
     if (!XFile::DirectoryExists(result))

@@ -45,18 +45,36 @@ class XSettings
     static constexpr const wchar_t *WebSite = L"https://www.vantreltools.com";
 };
 
-// Global options, loaded by XSettings::LoadSettings and saved by XSettings::SaveSettings.
-extern uint8_t ProxyAutoDetect; // digit 9 of "Settings"
-extern uint8_t ProxyOn;         // digit 10 of "Settings"
-extern uint8_t AutoUpdateCheck; // digit 11 of "Settings"
-extern uint8_t BetaChannel;     // digit 1 of "Settings2"
-extern std::wstring UserEmail;
-extern std::wstring ProxyServer;
-extern std::wstring ProxyName;
-extern std::wstring ProxyPassword; // in clear; stored scrambled
-extern int32_t ProxyPort;
-extern int32_t AutoCheckEvery; // update check interval in days
-extern bool SettingsLoaded;
+// Global options, loaded by XSettings::LoadSettings and saved by XSettings::SaveSettings. The member
+// values are the options before any load.
+struct TGlobalOptions
+{
+    uint8_t ProxyAutoDetect = 0; // digit 9 of "Settings"
+    uint8_t ProxyOn = 0;         // digit 10 of "Settings"
+    uint8_t AutoUpdateCheck = 1; // digit 11 of "Settings"
+    uint8_t BetaChannel = 0;     // digit 1 of "Settings2"
+    std::wstring UserEmail;
+    std::wstring ProxyServer;
+    std::wstring ProxyName;
+    std::wstring ProxyPassword; // in clear; stored scrambled
+    int32_t ProxyPort = 0;
+    int32_t AutoCheckEvery = 7; // update check interval in days
+    bool SettingsLoaded = false;
+};
+extern TGlobalOptions GlobalOptions;
+
+// The options by their own names.
+inline uint8_t &ProxyAutoDetect = GlobalOptions.ProxyAutoDetect;
+inline uint8_t &ProxyOn = GlobalOptions.ProxyOn;
+inline uint8_t &AutoUpdateCheck = GlobalOptions.AutoUpdateCheck;
+inline uint8_t &BetaChannel = GlobalOptions.BetaChannel;
+inline std::wstring &UserEmail = GlobalOptions.UserEmail;
+inline std::wstring &ProxyServer = GlobalOptions.ProxyServer;
+inline std::wstring &ProxyName = GlobalOptions.ProxyName;
+inline std::wstring &ProxyPassword = GlobalOptions.ProxyPassword;
+inline int32_t &ProxyPort = GlobalOptions.ProxyPort;
+inline int32_t &AutoCheckEvery = GlobalOptions.AutoCheckEvery;
+inline bool &SettingsLoaded = GlobalOptions.SettingsLoaded;
 
 // Folders beneath the data folder.
 inline constexpr const wchar_t *ZivuvuruConfigurationFolderName = L"Zivuvuru configuration\\";

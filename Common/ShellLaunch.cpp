@@ -11,10 +11,16 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "Common/Logger.h"
 #include "Common/Paths.h"
+#include "Common/PeerMessages.h"
+#include "Common/Settings.h"
 #include "Common/SpecialFolders.h"
+#include "Common/UserRights.h"
+#include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/Pidl.h"
 
@@ -222,6 +228,56 @@ void ShellExecuteFromZivuvuru(const std::wstring &file, const std::wstring &para
           L"ShellExecute");
 }
 
+TLaunchRoute ChooseLaunchRoute(bool asAdmin, bool uac, bool elevated, bool folderProgram)
+{
+    if (!asAdmin && uac && elevated)
+        return TLaunchRoute::ThroughDesktop;
+    if (asAdmin && uac && !elevated && !folderProgram)
+        return TLaunchRoute::HandToFolder;
+    return TLaunchRoute::Direct;
+}
+
+void ShellExecutePlus(const std::wstring &path, bool asAdmin, const std::wstring &params, std::wstring dir,
+                      const std::wstring &verb, int showCmd)
+{
+    constexpr wchar_t tag[] = L"ShellExecutePlus";
+    if (dir.empty())
+        dir = Rtl::ExtractFilePath(path);
+    bool uac = XSystem::IsUAC();
+    bool elevated = XSystem::IsElevated();
+    TLaunchRoute route = ChooseLaunchRoute(asAdmin, uac, elevated, CurrentProgramIndex == ixFolder);
+    if (route == TLaunchRoute::ThroughDesktop)
+    {
+        try
+        {
+            ShellExecuteFromZivuvuru(path, params, dir, showCmd, verb);
+            return;
+        }
+        catch (const std::exception &)
+        {
+            XLog::Error(tag, L"ShellExecuteFromZivuvuru fail", path, GetLastError());
+        }
+    }
+    std::wstring useVerb = verb;
+    if (route == TLaunchRoute::HandToFolder)
+    {
+        // An atom carries at most 255 characters; a longer launch goes to the system's elevation
+        // prompt instead of being handed over cut.
+        ATOM atom = AddTextAtom(params.empty() ? path : path + L"!@#$" + params, tag);
+        if (atom)
+        {
+            AllowSetForegroundWindow(ASFW_ANY);
+            if (SendFolderZivuvuruMessage(pcRunAsAdmin, atom, false))
+                return;
+            XLog::Error(tag, L"SendFolderZivuvuruMessage fail", {}, GetLastError());
+            GlobalDeleteAtom(atom);
+        }
+        useVerb = L"runas";
+    }
+    ShellExecuteW(nullptr, useVerb.empty() ? nullptr : useVerb.c_str(), path.c_str(),
+                  params.empty() ? nullptr : params.c_str(), dir.empty() ? nullptr : dir.c_str(), showCmd);
+}
+
 std::wstring SelectFileOrFolder(const std::wstring &initialFolder, bool pickFolder, HWND owner)
 {
     if (!owner)
@@ -247,10 +303,8 @@ std::wstring SelectFileOrFolder(const std::wstring &initialFolder, bool pickFold
 
 std::wstring BrowseForFolderDialog(HWND owner, const std::wstring &initialFolder)
 {
-    HRESULT ole = OleInitialize(nullptr);
-    std::wstring start = initialFolder;
-    if (!start.empty() && start.back() != L'\\')
-        start += L'\\';
+    Rtl::OleApartment ole;
+    std::wstring start = XFile::WithTrailingBackslash(initialFolder);
     wchar_t displayName[MAX_PATH] = {};
     BROWSEINFOW info{};
     info.hwndOwner = owner;
@@ -263,9 +317,6 @@ std::wstring BrowseForFolderDialog(HWND owner, const std::wstring &initialFolder
     wchar_t path[MAX_PATH] = {};
     if (chosen && SHGetPathFromIDListW(chosen.Get(), path))
         result = path;
-    chosen.Reset();
-    if (SUCCEEDED(ole))
-        OleUninitialize();
     return result;
 }
 

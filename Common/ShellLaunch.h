@@ -21,6 +21,23 @@ constexpr TShortCut scAlt = 0x8000;
 void ShellExecuteFromZivuvuru(const std::wstring &file, const std::wstring &parameters, const std::wstring &directory,
                               int showCommand, const std::wstring &verb);
 
+// How ShellExecutePlus starts a program.
+enum class TLaunchRoute
+{
+    Direct,         // ShellExecute with our own rights (and the given verb)
+    ThroughDesktop, // through the desktop's shell, with the user's normal rights
+    HandToFolder,   // handed to the folder-menu program, which runs elevated
+};
+
+// The route for a launch: an elevated program under UAC starts what is not asked to run as
+// administrator with the user's rights; the main program hands an administrator launch to the
+// folder-menu program when it is not elevated itself.
+TLaunchRoute ChooseLaunchRoute(bool asAdmin, bool uac, bool elevated, bool folderProgram);
+
+// Starts a program or opens a document. An empty dir becomes the folder of path.
+void ShellExecutePlus(const std::wstring &path, bool asAdmin, const std::wstring &params, std::wstring dir,
+                      const std::wstring &verb, int showCmd);
+
 // The chosen file or folder; empty when cancelled. The owner defaults to the active window.
 std::wstring SelectFileOrFolder(const std::wstring &initialFolder, bool pickFolder, HWND owner = nullptr);
 // The chosen folder's file-system path; empty when cancelled or when the choice has no such path.

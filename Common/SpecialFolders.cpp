@@ -11,6 +11,7 @@
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/RegKey.h"
 #include "Platform/Runtime/Strings.h"
 
 using Shl::SpecialFolderKind;
@@ -183,9 +184,9 @@ void SpecialFolderMap::CollectComputer()
 
 void SpecialFolderMap::CollectShellFolders(HKEY root, REGSAM view)
 {
-    HKEY key = nullptr;
+    Rtl::UniqueRegKey key;
     if (RegOpenKeyExW(root, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
-                      KEY_READ | view, &key) != ERROR_SUCCESS)
+                      KEY_READ | view, key.Put()) != ERROR_SUCCESS)
         return;
     for (DWORD index = 0;; ++index)
     {
@@ -194,8 +195,8 @@ void SpecialFolderMap::CollectShellFolders(HKEY root, REGSAM view)
         wchar_t data[MAX_PATH * 2];
         DWORD dataSize = sizeof(data) - sizeof(wchar_t);
         DWORD type = 0;
-        LONG r =
-            RegEnumValueW(key, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data), &dataSize);
+        LONG r = RegEnumValueW(key.Get(), index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data),
+                               &dataSize);
         if (r == ERROR_NO_MORE_ITEMS)
             break;
         if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || nameLength == 0)
@@ -208,7 +209,6 @@ void SpecialFolderMap::CollectShellFolders(HKEY root, REGSAM view)
         if (item.Valid())
             items_[L"shell:" + Rtl::LowerCase(std::wstring(name, nameLength))] = std::move(item);
     }
-    RegCloseKey(key);
 }
 
 bool CollectSpecialFolders(bool refresh, bool force)

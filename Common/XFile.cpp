@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Common/Logger.h"
+#include "Common/Paths.h"
+#include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
@@ -36,37 +38,13 @@ bool CreateFolderTree(std::wstring path)
     return CreateDirectoryW(path.c_str(), nullptr) || XFile::DirectoryExists(path);
 }
 
-std::wstring WithTrailingBackslash(const std::wstring &path)
-{
-    return !path.empty() && path.back() == L'\\' ? path : path + L'\\';
-}
-
-// Balances a successful CoInitializeEx of this thread.
-class ComApartment
-{
-  public:
-    explicit ComApartment(HRESULT hr) : initialized_(SUCCEEDED(hr))
-    {
-    }
-    ~ComApartment()
-    {
-        if (initialized_)
-            CoUninitialize();
-    }
-    ComApartment(const ComApartment &) = delete;
-    ComApartment &operator=(const ComApartment &) = delete;
-
-  private:
-    bool initialized_;
-};
-
 std::wstring WindowsFolder()
 {
     wchar_t buf[MAX_PATH + 1] = {};
     UINT n = GetWindowsDirectoryW(buf, MAX_PATH + 1);
     if (n == 0 || n > MAX_PATH)
         return L"C:\\Windows\\";
-    return WithTrailingBackslash(buf);
+    return XFile::WithTrailingBackslash(buf);
 }
 
 } // namespace
@@ -200,10 +178,9 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
                     const std::wstring &arguments, const std::wstring &workingDir, int windowState, int iconIndex)
 {
     const wchar_t tag[] = L"XFile.CreateShortcut";
-    HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (init != S_OK && init != S_FALSE)
-        XLog::Error(tag, L"CoInitializeEx fail", Rtl::IntToStr(static_cast<long>(init)), GetLastError());
-    ComApartment apartment(init);
+    Rtl::ComApartment apartment;
+    if (FAILED(apartment.Result()))
+        XLog::Error(tag, L"CoInitializeEx fail", Rtl::IntToStr(static_cast<long>(apartment.Result())), GetLastError());
     std::wstring linkPath = WithTrailingBackslash(folder) + name + L".lnk";
     try
     {

@@ -12,6 +12,7 @@
 #include "Common/XFile.h"
 #include "Platform/Debug/ComputerInfo.h"
 #include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/ProcAddress.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
@@ -108,6 +109,41 @@ bool IsAutoHideTaskBar()
     APPBARDATA data{};
     data.cbSize = sizeof(data);
     return (SHAppBarMessage(ABM_GETSTATE, &data) & ABS_AUTOHIDE) != 0;
+}
+
+bool ChangeWindowMessageFilter(UINT msg, DWORD action, HWND window)
+{
+    if (!Rtl::OsVersionAtLeast(6, 0))
+        return true;
+    static HMODULE user32 = LoadLibraryW(L"user32.dll");
+    if (!user32)
+    {
+        XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"LoadLibrary fail", {}, GetLastError());
+        return false;
+    }
+    if (window)
+    {
+        using FilterEx = BOOL(WINAPI *)(HWND, UINT, DWORD, void *);
+        static auto filterEx = Rtl::ProcAddress<FilterEx>(user32, "ChangeWindowMessageFilterEx");
+        if (filterEx)
+        {
+            if (filterEx(window, msg, action, nullptr))
+                return true;
+            XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"ChangeWindowMessageFilterEx fail", {}, GetLastError());
+            return false;
+        }
+    }
+    using Filter = BOOL(WINAPI *)(UINT, DWORD);
+    static auto filter = Rtl::ProcAddress<Filter>(user32, "ChangeWindowMessageFilter");
+    if (!filter)
+    {
+        XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"GetProcAddress fail", {}, GetLastError());
+        return false;
+    }
+    if (filter(msg, action))
+        return true;
+    XLog::Error(L"XSystem.ChangeWindowMessageFilter", L"ChangeWindowMessageFilter fail", {}, GetLastError());
+    return false;
 }
 
 void SetApplicationStateSource(ApplicationStateSource source)

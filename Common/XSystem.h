@@ -30,6 +30,11 @@ uint64_t GetTickCount64();
 
 bool IsAutoHideTaskBar();
 
+// Lets msg reach this process's windows from less privileged processes (action 1 = allow). With a
+// window, only that window lets it through (ChangeWindowMessageFilterEx) where the system has it.
+// Before Windows Vista there is no such filter: nothing to do, true.
+bool ChangeWindowMessageFilter(UINT msg, DWORD action, HWND window = nullptr);
+
 // The system report placed in error reports (error = true: with the active form and control and
 // the last system error), bug reports and feedback: lines joined with CR LF.
 std::wstring GetSystemInfo(bool error);

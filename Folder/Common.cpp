@@ -20,20 +20,20 @@ class LoggingFolderServices : public IFolderServices
     }
     void ExternalDialogsHandleMessages(WPARAM code, LPARAM lParam) override
     {
-        if (code != 14 && code != 15 && code != 16)
+        if (code != pcRecentDialogAdd && code != pcRecentDialogRemove && code != pcRecentDialogUpdate)
         {
             XLog::Error(L"ExternalDialogsHandleMessages", L"Unknown", Rtl::IntToStr(code));
             return;
         }
         std::wstring text;
-        if (code != 15)
+        if (code != pcRecentDialogRemove)
             ReadAndDeleteAtom(lParam, text, L"ExternalDialogsHandleMessages.Extract");
         XLog::Info(L"ExternalDialogsHandleMessages",
                    Rtl::Format(L"Code=%d Text=%s", {static_cast<unsigned>(code), text}));
     }
     void PinsHandleMessages(WPARAM code, LPARAM lParam) override
     {
-        if (code != 17 && code != 18)
+        if (code != pcRecentPinAdd && code != pcRecentPinRemove)
         {
             XLog::Error(L"PinsHandleMessages", L"Unknown", Rtl::IntToStr(code));
             return;

@@ -20,44 +20,14 @@
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
 #include "Platform/Debug/CallStack.h"
+#include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
 
-int DefaultViewStyle = -666;
-std::wstring DefaultSortColumn;
-int FavoritesShowing = 2;
-int FavoritesWidth = 150;
-int DefaultWidth = 0;
-int DefaultHeight = 0;
-uint8_t NewTabButton = 1;
-bool DefaultShowHiddenFiles = false;
-bool AllowDynamicResize = true;
-bool UseEverythingSearchEngine = true;
-bool CloseTabsOnDoubleClick = true;
-bool GroupWorkspacesInTaskbar = false;
-bool ShowItemsInBuildInFavorites = true;
-bool SelectTabsOnScroll = false;
-bool UseOldSchoolShortcuts = false;
-bool ShowLeftPane = true;
-bool ShowFavorite = true;
-bool ShowTree = false;
-bool ShowRecent = true;
-int LeftMenuHeightDefault2 = 0;
-int LeftMenuHeightDefault3_1 = 0;
-int LeftMenuHeightDefault3_3 = 0;
-bool HintWorkspace = false;
-bool HintSplit = false;
-bool HintFind = false;
-bool HintFavorite = false;
-bool HintFilter = false;
-bool HintOptions = false;
-TZivuvuruViewStyles ListView;
+TZivuvuruSettings ZivuvuruSettings;
 TButtonSettings Buttons;
-
-bool ShowExtensions = true;
-bool IsVistaOrLater = true;
 
 std::wstring LinksFolder;
 std::wstring FolderConfigurationFolder;
@@ -65,7 +35,6 @@ std::wstring FolderConfigurationFolder;
 namespace
 {
 
-constexpr int FirstStartViewStyle = -666;
 constexpr wchar_t SettingsFileName[] = L"settings.ini";
 constexpr wchar_t General[] = L"General";
 constexpr wchar_t ButtonsSection[] = L"Buttons";
@@ -136,12 +105,6 @@ int SmallIconsCode()
 std::wstring ExplorerKey()
 {
     return explorerKeyOverride.empty() ? std::wstring(RealExplorerKey) : explorerKeyOverride;
-}
-
-bool ForceDirectories(const std::wstring &folder)
-{
-    int rc = SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    return rc == ERROR_SUCCESS || rc == ERROR_ALREADY_EXISTS || rc == ERROR_FILE_EXISTS;
 }
 
 int RoundHalfEven(double value)
@@ -301,16 +264,7 @@ std::wstring HResultText(HRESULT hr)
 // GetSetting of the shell automation object through its late-bound interface, as scripts call it.
 HRESULT ShellApplicationGetSetting(int setting, bool &value)
 {
-    HRESULT initHr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    struct ComScope
-    {
-        bool initialized;
-        ~ComScope()
-        {
-            if (initialized)
-                CoUninitialize();
-        }
-    } scope{SUCCEEDED(initHr)};
+    Rtl::ComApartment apartment;
 
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(L"Shell.Application", &clsid);
@@ -715,7 +669,7 @@ void SaveSettings()
     constexpr wchar_t tag[] = L"SaveSettings";
     const std::wstring fileName = ZivuvuruConfigurationFolder + SettingsFileName;
     const std::wstring tempName = fileName + L".temp";
-    if (!ForceDirectories(ZivuvuruConfigurationFolder))
+    if (!XFile::ForceDirectories(ZivuvuruConfigurationFolder))
     {
         XLog::Error(tag, L"ForceDirectories fail", ZivuvuruConfigurationFolder, GetLastError());
         return;
@@ -749,7 +703,7 @@ void InitSystem()
     CoTaskMemFree(links);
 
     FolderConfigurationFolder = dataFolder + FolderConfigurationFolderName;
-    if (!ForceDirectories(FolderConfigurationFolder))
+    if (!XFile::ForceDirectories(FolderConfigurationFolder))
         XLog::Error(L"InitSystem", L"ForceDirectories fail", FolderConfigurationFolder, GetLastError());
 
     StartLogger(logFolder);
@@ -805,38 +759,8 @@ void SetShellSettingReader(ShellSettingReader reader)
 
 void ResetSettings()
 {
-    DefaultViewStyle = FirstStartViewStyle;
-    DefaultSortColumn.clear();
-    FavoritesShowing = 2;
-    FavoritesWidth = 150;
-    DefaultWidth = 0;
-    DefaultHeight = 0;
-    NewTabButton = 1;
-    DefaultShowHiddenFiles = false;
-    AllowDynamicResize = true;
-    UseEverythingSearchEngine = true;
-    CloseTabsOnDoubleClick = true;
-    GroupWorkspacesInTaskbar = false;
-    ShowItemsInBuildInFavorites = true;
-    SelectTabsOnScroll = false;
-    UseOldSchoolShortcuts = false;
-    ShowLeftPane = true;
-    ShowFavorite = true;
-    ShowTree = false;
-    ShowRecent = true;
-    LeftMenuHeightDefault2 = 0;
-    LeftMenuHeightDefault3_1 = 0;
-    LeftMenuHeightDefault3_3 = 0;
-    HintWorkspace = false;
-    HintSplit = false;
-    HintFind = false;
-    HintFavorite = false;
-    HintFilter = false;
-    HintOptions = false;
-    ListView = {};
+    ZivuvuruSettings = {};
     Buttons = {};
-    ShowExtensions = true;
-    IsVistaOrLater = true;
 }
 
 } // namespace ZivuvuruCommonTesting

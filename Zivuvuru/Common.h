@@ -103,36 +103,82 @@ class TTabZivuvuruBrige
     std::wstring InitPath;                         // folder the pane opens when it is created
 };
 
-// Settings of "settings.ini", section [General], named by their keys.
-extern int DefaultViewStyle; // a view code; -666 until the first start imported one
-extern std::wstring DefaultSortColumn;
-extern int FavoritesShowing; // read only: its being non-zero is the default of ShowLeftPane
-extern int FavoritesWidth;
-extern int DefaultWidth;
-extern int DefaultHeight;
-extern uint8_t NewTabButton; // 0: the new-tab button opens an empty tab, 1: a copy of the current one
-extern bool DefaultShowHiddenFiles;
-extern bool AllowDynamicResize;
-extern bool UseEverythingSearchEngine;
-extern bool CloseTabsOnDoubleClick;
-extern bool GroupWorkspacesInTaskbar;
-extern bool ShowItemsInBuildInFavorites;
-extern bool SelectTabsOnScroll;
-extern bool UseOldSchoolShortcuts;
-extern bool ShowLeftPane;
-extern bool ShowFavorite;
-extern bool ShowTree;
-extern bool ShowRecent;
-extern int LeftMenuHeightDefault2;
-extern int LeftMenuHeightDefault3_1;
-extern int LeftMenuHeightDefault3_3;
-extern bool HintWorkspace;
-extern bool HintSplit;
-extern bool HintFind;
-extern bool HintFavorite;
-extern bool HintFilter;
-extern bool HintOptions;
-extern TZivuvuruViewStyles ListView; // the styles a pane's view menu offers
+// The view code that marks a first start: no default view imported yet.
+inline constexpr int FirstStartViewStyle = -666;
+
+// The main program's settings. The member values are the settings before any load.
+struct TZivuvuruSettings
+{
+    // "settings.ini", section [General], named by their keys.
+    int DefaultViewStyle = FirstStartViewStyle; // a view code; -666 until the first start imported one
+    std::wstring DefaultSortColumn;
+    int FavoritesShowing = 2; // read only: its being non-zero is the default of ShowLeftPane
+    int FavoritesWidth = 150;
+    int DefaultWidth = 0;
+    int DefaultHeight = 0;
+    uint8_t NewTabButton = 1; // 0: the new-tab button opens an empty tab, 1: a copy of the current one
+    bool DefaultShowHiddenFiles = false;
+    bool AllowDynamicResize = true;
+    bool UseEverythingSearchEngine = true;
+    bool CloseTabsOnDoubleClick = true;
+    bool GroupWorkspacesInTaskbar = false;
+    bool ShowItemsInBuildInFavorites = true;
+    bool SelectTabsOnScroll = false;
+    bool UseOldSchoolShortcuts = false;
+    bool ShowLeftPane = true;
+    bool ShowFavorite = true;
+    bool ShowTree = false;
+    bool ShowRecent = true;
+    int LeftMenuHeightDefault2 = 0;
+    int LeftMenuHeightDefault3_1 = 0;
+    int LeftMenuHeightDefault3_3 = 0;
+    bool HintWorkspace = false;
+    bool HintSplit = false;
+    bool HintFind = false;
+    bool HintFavorite = false;
+    bool HintFilter = false;
+    bool HintOptions = false;
+    TZivuvuruViewStyles ListView; // the styles a pane's view menu offers
+
+    // Never stored: the shell's setting that shows file name extensions (read at every start), and
+    // whether Windows is Vista or later (set by LoadSettings).
+    bool ShowExtensions = true;
+    bool IsVistaOrLater = true;
+};
+extern TZivuvuruSettings ZivuvuruSettings;
+
+// The settings by their own names.
+inline int &DefaultViewStyle = ZivuvuruSettings.DefaultViewStyle;
+inline std::wstring &DefaultSortColumn = ZivuvuruSettings.DefaultSortColumn;
+inline int &FavoritesShowing = ZivuvuruSettings.FavoritesShowing;
+inline int &FavoritesWidth = ZivuvuruSettings.FavoritesWidth;
+inline int &DefaultWidth = ZivuvuruSettings.DefaultWidth;
+inline int &DefaultHeight = ZivuvuruSettings.DefaultHeight;
+inline uint8_t &NewTabButton = ZivuvuruSettings.NewTabButton;
+inline bool &DefaultShowHiddenFiles = ZivuvuruSettings.DefaultShowHiddenFiles;
+inline bool &AllowDynamicResize = ZivuvuruSettings.AllowDynamicResize;
+inline bool &UseEverythingSearchEngine = ZivuvuruSettings.UseEverythingSearchEngine;
+inline bool &CloseTabsOnDoubleClick = ZivuvuruSettings.CloseTabsOnDoubleClick;
+inline bool &GroupWorkspacesInTaskbar = ZivuvuruSettings.GroupWorkspacesInTaskbar;
+inline bool &ShowItemsInBuildInFavorites = ZivuvuruSettings.ShowItemsInBuildInFavorites;
+inline bool &SelectTabsOnScroll = ZivuvuruSettings.SelectTabsOnScroll;
+inline bool &UseOldSchoolShortcuts = ZivuvuruSettings.UseOldSchoolShortcuts;
+inline bool &ShowLeftPane = ZivuvuruSettings.ShowLeftPane;
+inline bool &ShowFavorite = ZivuvuruSettings.ShowFavorite;
+inline bool &ShowTree = ZivuvuruSettings.ShowTree;
+inline bool &ShowRecent = ZivuvuruSettings.ShowRecent;
+inline int &LeftMenuHeightDefault2 = ZivuvuruSettings.LeftMenuHeightDefault2;
+inline int &LeftMenuHeightDefault3_1 = ZivuvuruSettings.LeftMenuHeightDefault3_1;
+inline int &LeftMenuHeightDefault3_3 = ZivuvuruSettings.LeftMenuHeightDefault3_3;
+inline bool &HintWorkspace = ZivuvuruSettings.HintWorkspace;
+inline bool &HintSplit = ZivuvuruSettings.HintSplit;
+inline bool &HintFind = ZivuvuruSettings.HintFind;
+inline bool &HintFavorite = ZivuvuruSettings.HintFavorite;
+inline bool &HintFilter = ZivuvuruSettings.HintFilter;
+inline bool &HintOptions = ZivuvuruSettings.HintOptions;
+inline TZivuvuruViewStyles &ListView = ZivuvuruSettings.ListView;
+inline bool &ShowExtensions = ZivuvuruSettings.ShowExtensions;
+inline bool &IsVistaOrLater = ZivuvuruSettings.IsVistaOrLater;
 
 // Section [Buttons]: which toolbar buttons show.
 struct TButtonSettings
@@ -157,11 +203,6 @@ struct TButtonSettings
     bool HorzSplit = true;
 };
 extern TButtonSettings Buttons;
-
-// Never stored: the shell's setting that shows file name extensions (read at every start), and
-// whether Windows is Vista or later (set by LoadSettings; true before).
-extern bool ShowExtensions;
-extern bool IsVistaOrLater;
 
 // The user's Links folder (the first-run favourites of the folder menu come from it) and the
 // folder-menu configuration folder, both set by InitSystem.

@@ -1,6 +1,7 @@
 #include "Zivuvuru/Main.h"
 
 #include <memory>
+#include <optional>
 
 #include "Common/CombinedCaptions.h"
 #include "Common/CommandLine.h"
@@ -14,10 +15,12 @@
 #include "Common/SpecialFolders.h"
 #include "Common/XFile.h"
 #include "Common/XString.h"
+#include "Common/XSystem.h"
 #include "Folder/Common.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Debug/ExceptionCatcher.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
@@ -44,19 +47,19 @@ void ErrorBeep(std::wstring_view tag)
     XLog::Info(std::wstring(tag), L"MessageBeep");
 }
 
-// Codes 5, 6 and 7: a monitor text from a second instance or the folder menu.
-void OpenFromMonitorText(WPARAM code, LPARAM lParam)
+// A monitor text from a second instance or the folder menu.
+void OpenFromMonitorText(TPeerCommand code, LPARAM lParam)
 {
     std::wstring param;
     GetParam(lParam, param);
     MonitorText mt = SplitMonitorText(param);
     switch (code)
     {
-    case 7:
+    case pcOpenWorkspace:
         XLog::Info(L"WindowProc", L"WM_ZIVUVURU_FOLDER_OPEN_WORKSPACE: " + mt.Text);
         ShowWorkspace(mt.Text, mt.Monitor);
         break;
-    case 5: {
+    case pcOpenPath: {
         std::wstring path = CleanPath(mt.Text);
         if (!OpenInForegroundWorkspace(path, false) && !ActivateExistingZivuvuru(path, {}, true, mt.Monitor, true))
             OpenPathInWorkspace(path, {}, true, mt.Monitor, true);
@@ -66,15 +69,17 @@ void OpenFromMonitorText(WPARAM code, LPARAM lParam)
             DisableHint(FavoritesHint);
         break;
     }
-    case 6:
+    case pcOpenNewTemp:
         XLog::Info(L"WindowProc", L"WM_ZIVUVURU_FOLDER_OPEN_NEW_TEMP: " + mt.Text);
         WorkspaceServices().OpenNewTempWorkspace(CleanPath(mt.Text), mt.Monitor, false);
         DisableHint(FavoritesHint);
         break;
+    default:
+        break;
     }
 }
 
-// Code 9: an open request of the shell, in the file manager's own argument form.
+// An open request of the shell, in the file manager's own argument form.
 void RunShellRequest(LPARAM lParam)
 {
     std::wstring text;
@@ -103,7 +108,7 @@ void RunShellRequest(LPARAM lParam)
     lastRequest.Touch(Rtl::TickCount32());
 }
 
-void Repost(HWND window, WPARAM code, LPARAM lParam)
+void Repost(HWND window, TPeerCommand code, LPARAM lParam)
 {
     PostMessageW(window, WM_ZIVUVURU_FOLDER, code, lParam);
 }
@@ -131,47 +136,48 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 {
     if (message == WM_ZIVUVURU_FOLDER && message != 0)
     {
-        switch (wParam)
+        const auto code = static_cast<TPeerCommand>(wParam);
+        switch (code)
         {
-        case 2:
+        case pcReloadFavorites:
             ReloadFavorites();
             break;
-        case 5:
-        case 6:
-        case 7:
-            OpenFromMonitorText(wParam, lParam);
+        case pcOpenPath:
+        case pcOpenNewTemp:
+        case pcOpenWorkspace:
+            OpenFromMonitorText(code, lParam);
             break;
-        case 9:
+        case pcShellRequest:
             RunShellRequest(lParam);
             break;
-        case 10:
-            Repost(window, 9, lParam);
+        case pcHookRequest:
+            Repost(window, pcShellRequest, lParam);
             break;
-        case 11:
-            Repost(window, 5, lParam);
+        case pcOpenPathRequest:
+            Repost(window, pcOpenPath, lParam);
             break;
-        case 20:
-            Repost(window, 6, lParam);
+        case pcOpenNewTempRequest:
+            Repost(window, pcOpenNewTemp, lParam);
             break;
-        case 21:
-            Repost(window, 7, lParam);
+        case pcOpenWorkspaceRequest:
+            Repost(window, pcOpenWorkspace, lParam);
             break;
-        case 22:
-            Repost(window, 2, lParam);
+        case pcFavoritesSaved:
+            Repost(window, pcReloadFavorites, lParam);
             break;
-        case 13:
+        case pcReloadCombinedCaptions:
             ReloadCombinedCaptions();
             break;
-        case 14:
-        case 15:
-        case 16:
-            ExternalDialogsHandleMessages(wParam, lParam);
+        case pcRecentDialogAdd:
+        case pcRecentDialogRemove:
+        case pcRecentDialogUpdate:
+            ExternalDialogsHandleMessages(code, lParam);
             break;
-        case 17:
-        case 18:
-            PinsHandleMessages(wParam, lParam);
+        case pcRecentPinAdd:
+        case pcRecentPinRemove:
+            PinsHandleMessages(code, lParam);
             break;
-        case 19:
+        case pcFolderSettingsChanged:
             LoadFolderSettings();
             break;
         default:
@@ -194,7 +200,7 @@ void ShutDownProgram()
     shutdownStarted = true;
     BeginProgramTermination();
     HideAllWorkspaces();
-    SendFolderZivuvuruMessage(1, 0, true);
+    SendFolderZivuvuruMessage(pcShutDown, 0, true);
     PostQuitMessage(0);
 }
 
@@ -204,11 +210,31 @@ void ShutDownProgram()
 namespace
 {
 
-// The class library's own text for focusing a window that cannot take the focus; such exceptions
-// are noise from focus changes during closing and never reach the user.
-constexpr wchar_t CannotFocusMessage[] = L"Cannot focus a disabled or invisible window";
-
 bool handlerShowing = false;
+
+// Focus changes while windows close, and a shell view that could not go to a folder, raise errors
+// that the user has nothing to learn from: they are neither logged nor shown.
+bool IsNoise(const std::exception_ptr &e)
+{
+    if (!e)
+        return false;
+    try
+    {
+        std::rethrow_exception(e);
+    }
+    catch (const Rtl::ECannotFocus &)
+    {
+        return true;
+    }
+    catch (const Rtl::EShellFolderIDList &)
+    {
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
 
 } // namespace
 
@@ -217,9 +243,9 @@ namespace Zivuvuru
 
 void TExceptClassEx::GlobalException(const void *sender, const std::exception_ptr &e)
 {
-    std::wstring message = Rtl::ExceptionMessage(e);
-    if (message == CannotFocusMessage || message.find(L"TShellBrowser.SetFolderIDList") != std::wstring::npos)
+    if (IsNoise(e))
         return;
+    std::wstring message = Rtl::ExceptionMessage(e);
     GlobalErrorHappened = true;
     if (sender != LoggerMarker())
     {
@@ -357,44 +383,50 @@ int MonitorIndexUnderCursor()
     return search.found;
 }
 
-// The first instance may still be starting: its handle appears once its message window exists.
-HWND WaitForFirstInstanceWindow(const volatile uint32_t *view)
+// The handle the mapping holds. The first instance may still be starting: its handle appears once its
+// message window exists, so a wait gives it up to 5 s.
+HWND PublishedWindow(const volatile uint32_t *view, bool wait)
 {
-    ULONGLONG until = GetTickCount64() + 5000;
+    ULONGLONG until = GetTickCount64() + (wait ? 5000 : 0);
     for (;;)
     {
         HWND h = reinterpret_cast<HWND>(static_cast<uintptr_t>(*view));
-        if (h && IsWindow(h))
+        if (h || GetTickCount64() >= until)
             return h;
-        if (GetTickCount64() >= until)
-            return nullptr;
         Sleep(50);
     }
 }
 
-// A second instance hands its command line to the first and ends.
-void HandOver(const volatile uint32_t *view, const std::wstring &firstArgument)
+// A second instance hands its command line to the first and ends. Returns false when no first
+// instance of this program stands behind the mapping: it names a window of another program, or a
+// window that is gone while some other process keeps the mapping open. Nothing is sent then, and
+// this process takes the mapping over.
+bool HandOver(const volatile uint32_t *view, const std::wstring &firstArgument)
 {
-    if (!view || firstArgument == L"/startup")
-        return;
+    if (!view)
+        return true;
+    bool startup = firstArgument == L"/startup";
+    HWND target = PublishedWindow(view, !startup);
+    if (target && !WindowBelongsToProgram(target, Rtl::ProgramFilePath()))
+    {
+        XLog::Error(RunTag, IsWindow(target) ? L"Foreign window in the mapping, taken over" : L"Mapping taken over",
+                    Rtl::IntToHex(reinterpret_cast<uintptr_t>(target), 8));
+        return false;
+    }
+    if (startup)
+        return true;
     bool workspace = firstArgument == L"/w";
     std::wstring tail = GetCommandLineTail();
     std::wstring text = workspace ? Rtl::Trim(std::wstring(CopyFromIndex(tail, 2)).substr(0, 100))
                                   : Rtl::IntToStr(MonitorIndexUnderCursor()) + L"|" + tail;
-    WPARAM code = workspace ? 21 : 11;
+    TPeerCommand code = workspace ? pcOpenWorkspaceRequest : pcOpenPathRequest;
 
-    HWND target = WaitForFirstInstanceWindow(view);
-    if (target && !WindowBelongsToProgram(target, Rtl::ProgramFilePath()))
-    {
-        XLog::Error(RunTag, L"Foreign window in the mapping", Rtl::IntToHex(reinterpret_cast<uintptr_t>(target), 8));
-        return;
-    }
     ATOM atom = AddTextAtom(text, RunTag);
     if (!atom && text.size() > MaxAtomText)
     {
         // A cut path would open the wrong folder: tell the user nothing can be handed over.
         MessageBeep(MB_ICONERROR);
-        return;
+        return true;
     }
     if (!atom)
         XLog::Error(RunTag, workspace ? L"GlobalAddAtom 1 fail" : L"GlobalAddAtom 2 fail", workspace ? text : tail,
@@ -413,6 +445,7 @@ void HandOver(const volatile uint32_t *view, const std::wstring &firstArgument)
         if (atom)
             GlobalDeleteAtom(atom);
     }
+    return true;
 }
 
 } // namespace
@@ -423,7 +456,6 @@ uint32_t StartTick = 0;
 void Execute()
 {
     XSettings::LoadSettings();
-    OleInitialize(nullptr);
     std::wstring first = FirstArgument();
     std::wstring nameOrPath;
     bool opened = false;
@@ -562,6 +594,7 @@ void RunProgram()
 
     HandleMapping srv3;
     HWND messageWindow = nullptr;
+    std::optional<Rtl::OleApartment> ole; // from the first windows on, until the program ends
     try
     {
         InitSystem();
@@ -586,9 +619,8 @@ void RunProgram()
             if (!srv3.view)
                 XLog::Error(RunTag, L"MapViewOfFile fail", {}, GetLastError());
         }
-        if (srv3.mapping && lastError == ERROR_ALREADY_EXISTS && first != L"/restart")
+        if (srv3.mapping && lastError == ERROR_ALREADY_EXISTS && first != L"/restart" && HandOver(srv3.view, first))
         {
-            HandOver(srv3.view, first);
             finish();
             return;
         }
@@ -605,6 +637,7 @@ void RunProgram()
         XSystem::ChangeWindowMessageFilter(RegisterZivuvuruMessage(), MSGFLT_ALLOW, messageWindow);
         if (srv3.view)
             *srv3.view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(messageWindow));
+        ole.emplace();
         Execute();
     }
     catch (...)

@@ -107,7 +107,7 @@ int Sender(HWND target, HWND echo, const std::wstring &a, const std::wstring &b)
         ATOM atom = GlobalAddAtomW((i % 2 ? b : a).c_str());
         shared->sent[i] = Now();
         DWORD_PTR r;
-        SendMessageTimeoutW(target, WM_ZIVUVURU_FOLDER, 10, atom, SMTO_NORMAL, 5000, &r);
+        SendMessageTimeoutW(target, WM_ZIVUVURU_FOLDER, pcHookRequest, atom, SMTO_NORMAL, 5000, &r);
         while (shared->opened <= i)
             Sleep(0);
     }

@@ -30,6 +30,35 @@ class Exception : public std::exception
     std::string utf8_;
 };
 
+// The class library's error for an operation that the object's present state does not allow.
+class EInvalidOperation : public Exception
+{
+  public:
+    explicit EInvalidOperation(std::wstring message) : Exception(std::move(message), L"EInvalidOperation")
+    {
+    }
+};
+
+// Focusing a control that is disabled or hidden. Focus changes while windows close raise it; the
+// user has nothing to learn from it.
+class ECannotFocus : public EInvalidOperation
+{
+  public:
+    ECannotFocus() : EInvalidOperation(L"Cannot focus a disabled or invisible window")
+    {
+    }
+};
+
+// The shell view could not go to the folder it was given (gone or unreachable); it stays where it
+// was, which is all the user sees of it.
+class EShellFolderIDList : public Exception
+{
+  public:
+    explicit EShellFolderIDList(std::wstring message) : Exception(std::move(message), L"EShellFolderIDList")
+    {
+    }
+};
+
 // The message and class name of any exception (an unknown one gives "Unknown exception").
 std::wstring ExceptionMessage(const std::exception_ptr &e);
 std::wstring ExceptionClassName(const std::exception_ptr &e);

@@ -56,7 +56,7 @@ bool ReadWholeFile(const std::wstring &fileName, std::string &bytes)
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return false;
-        RaiseFileError(L"Cannot open file \"%s\". %s", L"EFOpenError", fileName, error);
+        throw EFOpenError(Format(L"Cannot open file \"%s\". %s", {fileName, SysErrorMessage(error)}), error);
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h.Get(), &size))
@@ -96,7 +96,7 @@ void MemIniFile::LoadFromFile(const std::wstring &fileName)
         v.remove_prefix(3);
     std::wstring text;
     if (!TryFromUtf8Strict(v, text))
-        throw Exception(SysErrorMessage(ERROR_NO_UNICODE_TRANSLATION), L"EEncodingError");
+        throw EEncodingError(SysErrorMessage(ERROR_NO_UNICODE_TRANSLATION));
     StringList lines;
     lines.SetText(text);
     SetStrings(lines);

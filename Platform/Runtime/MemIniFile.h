@@ -34,6 +34,24 @@ class EFileStreamError : public Exception
     DWORD errorCode_;
 };
 
+// A file that exists but could not be opened: in use without sharing, or no access.
+class EFOpenError : public EFileStreamError
+{
+  public:
+    EFOpenError(std::wstring message, DWORD errorCode) : EFileStreamError(std::move(message), L"EFOpenError", errorCode)
+    {
+    }
+};
+
+// A text file whose bytes are not valid UTF-8.
+class EEncodingError : public Exception
+{
+  public:
+    explicit EEncodingError(std::wstring message) : Exception(std::move(message), L"EEncodingError")
+    {
+    }
+};
+
 // Section and key names are compared ignoring case; sections and keys keep the order in which
 // they were first written, and a key written again keeps its place (its name takes the new
 // spelling, the section keeps its first one). Lines of a section without "=" are kept as they
@@ -44,8 +62,8 @@ class MemIniFile
     // An empty object whose UpdateFile writes fileName (no file read).
     MemIniFile() = default;
     // Loads fileName as UTF-8 (the byte-order mark is optional). A missing file gives an empty
-    // object. Raises EFileStreamError "EFOpenError" when the file exists but cannot be opened (in
-    // use, no access) and Exception "EEncodingError" when its content is not valid UTF-8.
+    // object. Raises EFOpenError when the file exists but cannot be opened (in use, no access) and
+    // EEncodingError when its content is not valid UTF-8.
     explicit MemIniFile(std::wstring fileName);
 
     const std::wstring &FileName() const

@@ -20,13 +20,6 @@ OsVersionInfo ReadOsVersion()
         auto fn = ProcAddress<RtlGetVersionFn>(ntdll, "RtlGetVersion");
         ok = fn && fn(&v) == 0;
     }
-    if (!ok)
-    {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        ok = GetVersionExW(&v) != FALSE;
-#pragma GCC diagnostic pop
-    }
     if (ok)
     {
         info.major = v.dwMajorVersion;

@@ -1,6 +1,7 @@
 #pragma once
-// The version of the running Windows as the kernel reports it. GetVersionEx answers what the
-// program's manifest declares it supports, which hides Windows 10 from older manifests.
+// The version of the running Windows as the kernel reports it (RtlGetVersion, there on every
+// version). GetVersion and GetVersionEx answer what the program's manifest declares it supports,
+// which hides Windows 10 from older manifests: this is the one version check of the programs.
 #include <windows.h>
 
 #include <string>

@@ -864,7 +864,7 @@ HBRUSH TControl::BackgroundBrush()
 void TControl::SetFocus()
 {
     if (!Showing() || !enabled_)
-        throw Rtl::Exception(L"Cannot focus a disabled or invisible window", L"EInvalidOperation");
+        throw Rtl::ECannotFocus();
     ::SetFocus(Handle());
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/OsVersion.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
@@ -49,7 +50,7 @@ POINT CenterOn(const RECT &owner, int width, int height)
 
 bool IsWindowsVistaOrLater()
 {
-    return LOBYTE(LOWORD(GetVersion())) >= 6;
+    return Rtl::OsVersionAtLeast(6, 0);
 }
 
 TForm::TForm(TComponent *owner) : TControl(owner)
@@ -357,7 +358,7 @@ void TForm::UseSegoeUIOnVista()
 int TForm::ShowModal()
 {
     if (visible_ || !enabled_ || modal_)
-        throw Rtl::Exception(L"Cannot make a visible window modal", L"EInvalidOperation");
+        throw Rtl::EInvalidOperation(L"Cannot make a visible window modal");
     if (HWND capture = GetCapture())
         SendMessageW(capture, WM_CANCELMODE, 0, 0);
     ReleaseCapture();

@@ -143,6 +143,22 @@ TEST(PathsTest, CleanPath)
     EXPECT_EQ(CleanPath(computer + L"\\C:"), computer + L"\\C:");
 }
 
+TEST(PathsTest, WithTrailingBackslash)
+{
+    const struct
+    {
+        std::wstring in, out;
+    } cases[] = {
+        {L"", L""}, // an unknown folder stays unknown, never the root of the current drive
+        {L"C:", L"C:\\"},
+        {L"C:\\", L"C:\\"},
+        {L"C:\\Some Folder", L"C:\\Some Folder\\"},
+        {L"\\\\server\\share\\", L"\\\\server\\share\\"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(XFile::WithTrailingBackslash(c.in), c.out) << U8(c.in);
+}
+
 TEST(PathsTest, NormalizeSlashesAndIsFullPath)
 {
     const struct

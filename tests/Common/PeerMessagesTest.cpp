@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Common/PeerMessages.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Runtime/Strings.h"
 #include "tests/Support/MessageWindow.h"
 #include "tests/Support/TempDir.h"
 
@@ -56,7 +58,7 @@ class PeerMessages : public testing::Test
     }
     void TearDown() override
     {
-        SetPeerProgram(FolderMappingName, L"");
+        SetPeerProgram(FolderMappingName, FolderProgramPath());
         MessageWindowHandle = nullptr;
     }
     std::wstring mapping;
@@ -67,7 +69,7 @@ class PeerMessages : public testing::Test
 TEST_F(PeerMessages, NoPeerMeansNoSendAndNoLastingMapping)
 {
     EXPECT_EQ(GetFolderZivuvuruHandle(), nullptr);
-    EXPECT_FALSE(SendFolderZivuvuruMessage(13, 0, false));
+    EXPECT_FALSE(SendFolderZivuvuruMessage(pcReloadCombinedCaptions, 0, false));
     Rtl::UniqueHandle probe(OpenFileMappingW(FILE_MAP_READ, FALSE, mapping.c_str()));
     EXPECT_FALSE(probe.Valid()) << "probing must not create the peer's mapping";
 }
@@ -77,20 +79,20 @@ TEST_F(PeerMessages, SendsToThePublishedPeerAndReturnsItsAnswer)
     FakePeer peer(mapping);
     EXPECT_EQ(GetFolderZivuvuruHandle(), peer.window);
     LRESULT answer = 0;
-    ASSERT_TRUE(SendFolderZivuvuruMessage(2, 0, true, &answer));
-    EXPECT_EQ(answer, 42);
-    EXPECT_EQ(FakePeer::lastCode, 2u);
+    ASSERT_TRUE(SendFolderZivuvuruMessage(pcReloadFavorites, 0, true, &answer));
+    EXPECT_EQ(answer, 40 + static_cast<LRESULT>(pcReloadFavorites));
+    EXPECT_EQ(FakePeer::lastCode, pcReloadFavorites);
 }
 
 TEST_F(PeerMessages, PostReportsMinusOne)
 {
     FakePeer peer(mapping);
     LRESULT answer = 0;
-    ASSERT_TRUE(SendFolderZivuvuruMessage(19, 0, false, &answer));
+    ASSERT_TRUE(SendFolderZivuvuruMessage(pcFolderSettingsChanged, 0, false, &answer));
     EXPECT_EQ(answer, -1);
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, peer.window, WM_ZIVUVURU_FOLDER, WM_ZIVUVURU_FOLDER, PM_REMOVE));
-    EXPECT_EQ(msg.wParam, 19u);
+    EXPECT_EQ(msg.wParam, pcFolderSettingsChanged);
 }
 
 TEST_F(PeerMessages, RefusesOwnWindowAndUnpublishedOrForeignPeers)
@@ -102,7 +104,7 @@ TEST_F(PeerMessages, RefusesOwnWindowAndUnpublishedOrForeignPeers)
     {
         FakePeer peer(mapping);
         MessageWindowHandle = peer.window;
-        EXPECT_FALSE(SendFolderZivuvuruMessage(2, 0, true));
+        EXPECT_FALSE(SendFolderZivuvuruMessage(pcReloadFavorites, 0, true));
         MessageWindowHandle = nullptr;
     }
     {
@@ -110,6 +112,24 @@ TEST_F(PeerMessages, RefusesOwnWindowAndUnpublishedOrForeignPeers)
         SetPeerProgram(mapping, L"C:\\windows\\system32\\notepad.exe");
         EXPECT_EQ(GetFolderZivuvuruHandle(), nullptr) << "a window of another program is not our peer";
     }
+}
+
+TEST_F(PeerMessages, TheFolderPeerMustRunTheFolderProgramBesideUs)
+{
+    // The test exe plays a stranger: its window is published, but it is not QuorvelleFolder.exe.
+    FakePeer stranger(mapping);
+    for (const std::wstring &image : {FolderProgramPath(), std::wstring()})
+    {
+        SetPeerProgram(mapping, image);
+        FakePeer::lastCode = 0;
+        EXPECT_FALSE(SendFolderZivuvuruMessage(pcShutDown, 0, true)) << "image: " << Rtl::ToUtf8(image);
+        EXPECT_FALSE(SendFolderZivuvuruMessage(pcReloadCombinedCaptions, 0, false));
+        MSG msg;
+        while (PeekMessageW(&msg, stranger.window, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        EXPECT_EQ(FakePeer::lastCode, 0u) << "nothing reaches the stranger";
+    }
+    EXPECT_EQ(FolderProgramPath(), Rtl::ExtractFilePath(Rtl::ProgramFilePath()) + L"QuorvelleFolder.exe");
 }
 
 TEST_F(PeerMessages, ClosedPeerIsLookedUpAgain)
@@ -150,32 +170,4 @@ TEST(Atoms, ValuesOutsideTheStringAtomRangeAreLeftAlone)
     wchar_t buf[16];
     EXPECT_GT(GlobalGetAtomNameW(integerAtom, buf, 16), 0u);
     GlobalDeleteAtom(integerAtom);
-}
-
-TEST(ShellExecutePlus, RouteByRightsAndProgram)
-{
-    struct Case
-    {
-        bool asAdmin, uac, elevated, folderProgram;
-        TLaunchRoute route;
-    } cases[] = {
-        {false, true, true, false, TLaunchRoute::ThroughDesktop}, // elevated under UAC: the user's rights
-        {false, true, false, false, TLaunchRoute::Direct},        {false, false, true, false, TLaunchRoute::Direct},
-        {true, true, false, false, TLaunchRoute::HandToFolder}, // no prompt: the folder program runs elevated
-        {true, true, false, true, TLaunchRoute::Direct},        // the folder program itself
-        {true, true, true, false, TLaunchRoute::Direct},          {true, false, false, false, TLaunchRoute::Direct},
-        {false, true, true, true, TLaunchRoute::ThroughDesktop},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(ChooseLaunchRoute(c.asAdmin, c.uac, c.elevated, c.folderProgram), c.route)
-            << c.asAdmin << c.uac << c.elevated << c.folderProgram;
-}
-
-TEST(ShellExecutePlus, StartsTheProgramInItsOwnFolderByDefault)
-{
-    TestSupport::TempDir dir;
-    std::wstring script = dir.File(L"probe.cmd");
-    TestSupport::WriteBytes(script, "@cd > started.txt\r\n");
-    ShellExecutePlus(script, false, L"", L"", L"", SW_HIDE);
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return TestSupport::FileExists(dir.File(L"started.txt")); }));
 }

@@ -16,17 +16,7 @@ namespace
 
 void ResetOptions()
 {
-    ProxyAutoDetect = 0;
-    ProxyOn = 0;
-    AutoUpdateCheck = 1;
-    BetaChannel = 0;
-    UserEmail.clear();
-    ProxyServer.clear();
-    ProxyName.clear();
-    ProxyPassword.clear();
-    ProxyPort = 0;
-    AutoCheckEvery = 7;
-    SettingsLoaded = false;
+    GlobalOptions = {};
 }
 
 std::wstring DocumentsFolder()

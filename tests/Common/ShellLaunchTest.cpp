@@ -296,3 +296,31 @@ TEST_F(ShellLaunchTest, CancelledSelectionGivesNothing)
     EXPECT_EQ(SelectFileOrFolder(dir.Path(), true), L"");
     EXPECT_TRUE(presser.Pressed());
 }
+
+TEST(ShellExecutePlus, RouteByRightsAndProgram)
+{
+    struct Case
+    {
+        bool asAdmin, uac, elevated, folderProgram;
+        TLaunchRoute route;
+    } cases[] = {
+        {false, true, true, false, TLaunchRoute::ThroughDesktop}, // elevated under UAC: the user's rights
+        {false, true, false, false, TLaunchRoute::Direct},        {false, false, true, false, TLaunchRoute::Direct},
+        {true, true, false, false, TLaunchRoute::HandToFolder}, // no prompt: the folder program runs elevated
+        {true, true, false, true, TLaunchRoute::Direct},        // the folder program itself
+        {true, true, true, false, TLaunchRoute::Direct},          {true, false, false, false, TLaunchRoute::Direct},
+        {false, true, true, true, TLaunchRoute::ThroughDesktop},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ChooseLaunchRoute(c.asAdmin, c.uac, c.elevated, c.folderProgram), c.route)
+            << c.asAdmin << c.uac << c.elevated << c.folderProgram;
+}
+
+TEST(ShellExecutePlus, StartsTheProgramInItsOwnFolderByDefault)
+{
+    TestSupport::TempDir dir;
+    std::wstring script = dir.File(L"probe.cmd");
+    TestSupport::WriteBytes(script, "@cd > started.txt\r\n");
+    ShellExecutePlus(script, false, L"", L"", L"", SW_HIDE);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return TestSupport::FileExists(dir.File(L"started.txt")); }));
+}

@@ -62,11 +62,24 @@ TEST_F(GlobalExceptionHandler, ShowsOneDialogAndLogsTheException)
 
 TEST_F(GlobalExceptionHandler, IgnoresFocusNoiseAndTheShellBrowserFolderError)
 {
-    handler.GlobalException(nullptr, Raise(L"Cannot focus a disabled or invisible window"));
-    handler.GlobalException(nullptr, Raise(L"Error in TShellBrowser.SetFolderIDList: 5"));
+    handler.GlobalException(nullptr, std::make_exception_ptr(Rtl::ECannotFocus()));
+    handler.GlobalException(
+        nullptr, std::make_exception_ptr(Rtl::EShellFolderIDList(L"Error in TShellBrowser.SetFolderIDList")));
     EXPECT_TRUE(dialogs.empty());
     EXPECT_FALSE(GlobalErrorHappened);
     EXPECT_EQ(Log().find(L"GlobalException"), std::wstring::npos);
+}
+
+TEST_F(GlobalExceptionHandler, TheTypeDecidesNotTheText)
+{
+    // Another error that happens to carry the same words is a real error.
+    handler.GlobalException(nullptr, Raise(L"Cannot focus a disabled or invisible window"));
+    handler.GlobalException(nullptr, Raise(L"Error in TShellBrowser.SetFolderIDList: 5"));
+    // Any other invalid operation is one too.
+    handler.GlobalException(nullptr,
+                            std::make_exception_ptr(Rtl::EInvalidOperation(L"Cannot make a visible window modal")));
+    EXPECT_EQ(dialogs.size(), 3u);
+    EXPECT_TRUE(GlobalErrorHappened);
 }
 
 TEST_F(GlobalExceptionHandler, AnExceptionWhileTheDialogIsUpIsRecordedButShowsNoSecondDialog)

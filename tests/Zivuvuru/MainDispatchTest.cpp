@@ -159,7 +159,7 @@ class Dispatch : public testing::Test
 
 TEST_F(Dispatch, SecondInstanceWithoutPathOpensEmptyAndShowsTheFavouritesHint)
 {
-    Send(11, L"1|");
+    Send(pcOpenPathRequest, L"1|");
     std::vector<Call> want = {{L"Foreground", L""},
                               {L"Existing", L"", L"", 1, true, true},
                               {L"Open", L"", L"", 1, true, true},
@@ -171,7 +171,7 @@ TEST_F(Dispatch, SecondInstanceWithoutPathOpensEmptyAndShowsTheFavouritesHint)
 TEST_F(Dispatch, SecondInstanceWithPathOpensOnItsMonitorAndDisablesTheHint)
 {
     workspaces.existing = true;
-    Send(11, L"2|\"" + dir.Path() + L"\"");
+    Send(pcOpenPathRequest, L"2|\"" + dir.Path() + L"\"");
     ASSERT_EQ(workspaces.calls.size(), 3u);
     EXPECT_EQ(workspaces.calls[1],
               (Call{L"Existing", dir.Path().substr(0, dir.Path().size() - 1), L"", 2, true, true}));
@@ -180,8 +180,8 @@ TEST_F(Dispatch, SecondInstanceWithPathOpensOnItsMonitorAndDisablesTheHint)
 
 TEST_F(Dispatch, WorkspaceAndNewTempRequests)
 {
-    Send(21, L"0|My Work");
-    Send(20, L"x|C:\\");
+    Send(pcOpenWorkspaceRequest, L"0|My Work");
+    Send(pcOpenNewTempRequest, L"x|C:\\");
     std::vector<Call> want = {
         {L"ShowWorkspace", L"My Work", L"", 0}, {L"NewTemp", L"x|C:", L"", -1}, {L"DisableHint", L"", L"", 3}};
     EXPECT_EQ(workspaces.calls, want);
@@ -194,17 +194,17 @@ TEST_F(Dispatch, ShellRequestSelectsTheNamedFileAndDropsQuickRepeats)
     TestSupport::WriteBytes(file, "x");
     std::wstring folderPath = dir.Path().substr(0, dir.Path().size() - 1);
 
-    Send(10, L"/select," + file);
-    Send(10, L"/select," + file); // within 1000 ms: dropped
+    Send(pcHookRequest, L"/select," + file);
+    Send(pcHookRequest, L"/select," + file); // within 1000 ms: dropped
     std::vector<Call> want = {{L"Existing", folderPath, L"a.txt", -1, false, false},
                               {L"Open", folderPath, L"a.txt", -1, false, false}};
     EXPECT_EQ(workspaces.calls, want);
 
     tick += 1001;
-    Send(10, L"/select," + file);
+    Send(pcHookRequest, L"/select," + file);
     EXPECT_EQ(workspaces.calls.size(), 4u) << "the same request after a second opens again";
 
-    Send(10, file); // a file path without comma: its folder with the file selected
+    Send(pcHookRequest, file); // a file path without comma: its folder with the file selected
     ASSERT_EQ(workspaces.calls.size(), 6u);
     EXPECT_EQ(workspaces.calls[5], (Call{L"Open", folderPath, L"a.txt", -1, false, false}));
     EXPECT_TRUE(AllAtomsDeleted());
@@ -213,33 +213,33 @@ TEST_F(Dispatch, ShellRequestSelectsTheNamedFileAndDropsQuickRepeats)
 TEST_F(Dispatch, ShellRequestForAFolderRegistersThePanePending)
 {
     std::wstring folderPath = dir.Path().substr(0, dir.Path().size() - 1);
-    Send(10, folderPath);
+    Send(pcHookRequest, folderPath);
     ASSERT_EQ(workspaces.calls.size(), 2u);
     EXPECT_EQ(workspaces.calls[1], (Call{L"Open", folderPath, L"", -1, true, false}));
 }
 
 TEST_F(Dispatch, BadShellRequestsOpenNothing)
 {
-    Send(10, L"/e,nothing here");
-    Send(10, dir.File(L"missing\\folder"));
-    Send(9, L"");
+    Send(pcHookRequest, L"/e,nothing here");
+    Send(pcHookRequest, dir.File(L"missing\\folder"));
+    Send(pcShellRequest, L"");
     EXPECT_TRUE(workspaces.calls.empty());
     EXPECT_TRUE(AllAtomsDeleted());
 }
 
 TEST_F(Dispatch, NotificationsReachTheirServices)
 {
-    Send(22, L"");
-    Send(19, L"");
-    Send(14, L"");
-    Send(15, L"");
-    Send(16, L"");
-    Send(17, L"");
-    Send(18, L"");
+    Send(pcFavoritesSaved, L"");
+    Send(pcFolderSettingsChanged, L"");
+    Send(pcRecentDialogAdd, L"");
+    Send(pcRecentDialogRemove, L"");
+    Send(pcRecentDialogUpdate, L"");
+    Send(pcRecentPinAdd, L"");
+    Send(pcRecentPinRemove, L"");
     std::vector<std::wstring> want = {
         L"ReloadFavorites", L"LoadFolderSettings", L"Dialogs14", L"Dialogs15", L"Dialogs16", L"Pins17", L"Pins18"};
     EXPECT_EQ(folder.calls, want);
-    for (WPARAM code : {1, 3, 4, 8, 99})
+    for (WPARAM code : {WPARAM(pcShutDown), WPARAM(3), WPARAM(4), WPARAM(pcRunAsAdmin), WPARAM(99)})
         Send(code, L"");
     EXPECT_EQ(folder.calls.size(), want.size());
     EXPECT_TRUE(workspaces.calls.empty());
@@ -248,8 +248,8 @@ TEST_F(Dispatch, NotificationsReachTheirServices)
 TEST_F(Dispatch, ValuesOutsideTheAtomRangeAreNotTouched)
 {
     ATOM integerAtom = GlobalAddAtomW(L"#777");
-    SendMessageW(window, WM_ZIVUVURU_FOLDER, 9, integerAtom);
-    SendMessageW(window, WM_ZIVUVURU_FOLDER, 5, 0x12345);
+    SendMessageW(window, WM_ZIVUVURU_FOLDER, pcShellRequest, integerAtom);
+    SendMessageW(window, WM_ZIVUVURU_FOLDER, pcOpenPath, 0x12345);
     Pump();
     wchar_t buf[8];
     EXPECT_GT(GlobalGetAtomNameW(integerAtom, buf, 8), 0u);

@@ -101,7 +101,7 @@ class Program : public testing::Test
         log.LoadFromFile(dir.Path() + L"Log\\zivuvuru.log");
         return log.Text();
     }
-    ATOM SendText(HWND window, WPARAM code, const std::wstring &text)
+    ATOM SendText(HWND window, TPeerCommand code, const std::wstring &text)
     {
         ATOM a = GlobalAddAtomW(text.c_str());
         DWORD_PTR answer;
@@ -172,12 +172,13 @@ TEST_F(Program, PeersCommandsHaveTheirEffectsAndEveryAtomIsDeletedOnce)
     std::wstring folder = dir.Path() + L"Shell Folder";
     CreateDirectoryW(folder.c_str(), nullptr);
 
-    std::vector<ATOM> atoms = {SendText(window, 10, folder), SendText(window, 11, L"0|" + folder + L"\\")};
+    std::vector<ATOM> atoms = {SendText(window, pcHookRequest, folder),
+                               SendText(window, pcOpenPathRequest, L"0|" + folder + L"\\")};
     DWORD_PTR answer;
-    SendMessageTimeoutW(window, WM_ZIVUVURU_FOLDER, 13, 0, SMTO_NORMAL, 5000, &answer);
-    SendMessageTimeoutW(window, WM_ZIVUVURU_FOLDER, 22, 0, SMTO_NORMAL, 5000, &answer);
+    SendMessageTimeoutW(window, WM_ZIVUVURU_FOLDER, pcReloadCombinedCaptions, 0, SMTO_NORMAL, 5000, &answer);
+    SendMessageTimeoutW(window, WM_ZIVUVURU_FOLDER, pcFavoritesSaved, 0, SMTO_NORMAL, 5000, &answer);
     SendMessageTimeoutW(window, WM_ZIVUVURU_FOLDER, 77, 0, SMTO_NORMAL, 5000, &answer);
-    atoms.push_back(SendText(window, 17, L"Cap||" + folder));
+    atoms.push_back(SendText(window, pcRecentPinAdd, L"Cap||" + folder));
 
     EXPECT_TRUE(WaitUntil([&] {
         for (ATOM a : atoms)
@@ -243,21 +244,75 @@ LRESULT CALLBACK StrangerProc(HWND h, UINT m, WPARAM w, LPARAM l)
         ++strangerReceived;
     return DefWindowProcW(h, m, w, l);
 }
+
+// Another program holds a handle mapping and names a window of this test process in it.
+struct StrangerMapping
+{
+    explicit StrangerMapping(const wchar_t *name)
+    {
+        strangerReceived = 0;
+        window = TestSupport::CreateMessageWindow(L"QzStranger", &StrangerProc);
+        mapping.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, name));
+        view = static_cast<uint32_t *>(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 4));
+        *view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    }
+    ~StrangerMapping()
+    {
+        UnmapViewOfFile(view);
+        DestroyWindow(window);
+    }
+    // Whatever was posted or sent to the stranger is counted now.
+    void Pump() const
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+    HWND window = nullptr;
+    Rtl::UniqueHandle mapping;
+    uint32_t *view = nullptr;
+};
 } // namespace
 
-TEST_F(Program, SecondInstanceSendsNothingToAWindowOfAnotherProgram)
+TEST_F(Program, AStrangersWindowInTheMappingIsTakenOverNotSentTo)
 {
-    // Another program holds the mapping and names its own window in it.
-    HWND stranger = TestSupport::CreateMessageWindow(L"QzStranger", &StrangerProc);
-    Rtl::UniqueHandle mapping(
-        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, ZivuvuruMappingName));
-    auto *view = static_cast<uint32_t *>(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 4));
-    *view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stranger));
+    StrangerMapping stranger(ZivuvuruMappingName);
+    std::wstring folder = dir.Path() + L"Stranger Folder";
+    CreateDirectoryW(folder.c_str(), nullptr);
 
-    HANDLE second = Start(L"C:\\");
-    EXPECT_TRUE(WaitUntil([&] { return WaitForSingleObject(second, 0) == WAIT_OBJECT_0; }, 15000));
+    first = Start(L"\"" + folder + L"\"");
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = PublishedWindow()) != stranger.window; }, 15000))
+        << "the start must run as first instance and publish its own window";
+    EXPECT_FALSE(Ended(first, 0));
+    std::wstring log = ShutDownAndReadLog(window);
+    EXPECT_TRUE(Contains(log, L"Foreign window in the mapping, taken over"));
+    EXPECT_TRUE(Contains(log, L"OpenPathInWorkspace: " + folder)) << "its own request is served";
+
+    // The stranger still holds the mapping, which now names a window that is gone: the next start
+    // runs as well.
+    first = Start(L"");
+    EXPECT_TRUE(WaitUntil([&] { return (window = PublishedWindow()) != stranger.window && IsWindow(window); }, 15000));
+    EXPECT_FALSE(Ended(first, 0));
+    log = ShutDownAndReadLog(window);
+    EXPECT_TRUE(Contains(log, L"Mapping taken over"));
+
+    stranger.Pump();
     EXPECT_EQ(strangerReceived, 0);
+}
 
-    UnmapViewOfFile(view);
-    DestroyWindow(stranger);
+TEST_F(Program, NothingGoesToAStrangerNamedInTheFolderProgramsMapping)
+{
+    // At shutdown code 1 goes to the folder-menu program; here its mapping names a window of another
+    // program, which does not even read its messages while the test waits.
+    StrangerMapping stranger(FolderMappingName);
+    HWND window = StartFirst();
+    ASSERT_NE(window, nullptr);
+    ULONGLONG start = GetTickCount64();
+    std::wstring log = ShutDownAndReadLog(window);
+    // A send would have waited out its 5 s time-out on the stranger.
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_TRUE(Contains(log, L"GetFolderZivuvuruHandle MESS: Foreign window"));
+    stranger.Pump();
+    EXPECT_EQ(strangerReceived, 0);
 }
