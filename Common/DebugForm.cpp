@@ -15,8 +15,7 @@ Ui::ComponentRef<TDebugForm> debugForm;
 
 Ui::TSpeedButton *NewButton(TDebugForm *form, const std::wstring &caption, int left, int width)
 {
-    auto *b = Ui::Own<Ui::TSpeedButton>(form);
-    b->SetParent(form->pnlTop);
+    auto *b = Ui::CreateControl<Ui::TSpeedButton>(form, form->pnlTop);
     b->SetBounds(left, 3, width, 19);
     b->SetCaption(caption);
     b->SetFlat(true);
@@ -37,16 +36,14 @@ TDebugForm::TDebugForm(Ui::TComponent *owner) : Ui::TForm(owner)
     font.SetSize(8);
     SetFont(font);
 
-    pnlTop = Ui::Own<Ui::TPanel>(this);
-    pnlTop->SetParent(this);
+    pnlTop = Ui::CreateControl<Ui::TPanel>(this, this);
     pnlTop->SetBevelOuter(Ui::TBevelCut::bvNone);
     pnlTop->SetBounds(0, 0, 711, 25);
     pnlTop->SetAlign(Ui::TAlign::alTop);
 
     // Right edge of the strip, left to right: filter box, "Copy filtered", "Copy all", "Clear all".
     int x = 711 - 4 - (81 + 74 + 52 + 52 + 3 * 2);
-    edtFilter = Ui::Own<Ui::TEdit>(this);
-    edtFilter->SetParent(pnlTop);
+    edtFilter = Ui::CreateControl<Ui::TEdit>(this, pnlTop);
     edtFilter->SetBounds(x, 3, 81, 19);
     edtFilter->SetAnchors(Ui::akTop | Ui::akRight);
     x += 81 + 2;
@@ -59,13 +56,12 @@ TDebugForm::TDebugForm(Ui::TComponent *owner) : Ui::TForm(owner)
     SpTBXSpeedButton2->OnClick = [this](Ui::TComponent *s) { SpTBXSpeedButton2Click(s); };
     SpTBXSpeedButton3->OnClick = [this](Ui::TComponent *s) { SpTBXSpeedButton3Click(s); };
 
-    memLog = Ui::Own<Ui::TMemo>(this);
+    memLog = Ui::CreateControl<Ui::TMemo>(this, this);
     memLog->SetScrollBars(Ui::TScrollStyle::ssVertical);
     Ui::TFont mono;
     mono.SetName(L"Courier New");
     mono.SetHeight(-12);
     memLog->SetFont(mono);
-    memLog->SetParent(this);
     memLog->SetAlign(Ui::TAlign::alClient);
 
     FormCreate();

@@ -20,8 +20,7 @@ TWaitForm::TWaitForm(Ui::TComponent *owner) : Ui::TForm(owner)
     SetClientWidth(244);
     SetClientHeight(127);
 
-    lblWait = Ui::Own<Ui::TLabel>(this);
-    lblWait->SetParent(this);
+    lblWait = Ui::CreateControl<Ui::TLabel>(this, this);
     lblWait->SetAutoSize(false);
     lblWait->SetAlign(Ui::TAlign::alClient);
     lblWait->SetAlignment(Ui::TAlignment::taCenter);

@@ -65,6 +65,12 @@ bool IsMainThread()
     return GetCurrentThreadId() == mainThreadId.load();
 }
 
+bool OnMainThread()
+{
+    DWORD id = mainThreadId.load();
+    return id == 0 || id == GetCurrentThreadId();
+}
+
 void BeginShutdown()
 {
     shutdownBegun = true;
@@ -93,6 +99,8 @@ bool Synchronize(const std::function<void()> &fn)
         fn();
         return true;
     }
+    if (ShutdownBegun())
+        return false;
     auto call = std::make_shared<SyncCall>();
     call->fn = &fn;
     {
@@ -103,7 +111,12 @@ bool Synchronize(const std::function<void()> &fn)
     for (;;)
     {
         if (WaitForSingleObject(call->done.Get(), 50) == WAIT_OBJECT_0)
+        {
+            std::lock_guard<std::mutex> g(syncMutex);
+            if (call->state == SyncCall::State::Cancelled)
+                return false;
             break;
+        }
         if (ShutdownBegun())
         {
             std::lock_guard<std::mutex> g(syncMutex);
@@ -134,6 +147,14 @@ bool CheckSynchronize()
                 return ran;
             call = syncQueue.front();
             syncQueue.pop_front();
+            // Once shutdown has begun the main thread takes no more calls: the waiting thread
+            // gives up at once instead of at its next look.
+            if (ShutdownBegun())
+            {
+                call->state = SyncCall::State::Cancelled;
+                SetEvent(call->done.Get());
+                continue;
+            }
             call->state = SyncCall::State::Running;
         }
         try

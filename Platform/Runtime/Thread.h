@@ -16,6 +16,9 @@ namespace Rtl
 void InitMainThread();
 DWORD MainThreadId();
 bool IsMainThread();
+// True on the main thread, and on any thread while none was named (a DLL or tool that makes windows
+// of its own without InitMainThread).
+bool OnMainThread();
 
 // Once shutdown has begun, Synchronize gives up instead of waiting for the main thread.
 void BeginShutdown();

@@ -1,6 +1,7 @@
 #include "Platform/Ui/Application.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "Platform/Debug/ExceptionCatcher.h"
 #include "Platform/Runtime/ComBoundary.h"
@@ -99,6 +100,7 @@ HWND TApplication::Handle()
 {
     if (!appWindow)
     {
+        assert(Rtl::OnMainThread() && "windows are made on the main thread");
         appWindow = CreateAppWindow(title_);
         HWND wnd = appWindow;
         Rtl::SetSynchronizeWakeup([wnd] { PostMessageW(wnd, WM_NULL, 0, 0); });
@@ -114,14 +116,21 @@ void TApplication::SetTitle(const std::wstring &title)
 
 // --- message loop
 
-bool TApplication::IsKeyMsg(MSG &msg)
+bool TApplication::PreTranslateMessage(MSG &msg)
 {
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
-        return false;
-    TControl *control = TControl::FindControl(msg.hwnd);
-    if (!control || !control->EventsAllowed())
-        return false;
-    return control->PreProcessKey(msg);
+    assert(Rtl::OnMainThread() && "the message loop runs on the main thread");
+    // A place may free controls further up (a shortcut that closes a pane): the chain is taken
+    // first and each place asked only while it lives.
+    std::vector<ComponentRef<TControl>> chain;
+    for (TControl *c = TControl::FindControl(msg.hwnd); c; c = c->Parent())
+        chain.emplace_back(c);
+    for (auto &ref : chain)
+        if (TControl *c = ref.Get(); c && c->EventsAllowed() && c->PreTranslateMessage(msg))
+            return true;
+    bool handled = false;
+    if (OnPreTranslateMessage)
+        FireEvent(OnPreTranslateMessage, msg, handled);
+    return handled;
 }
 
 bool TApplication::ProcessMessage(MSG &msg)
@@ -145,7 +154,7 @@ bool TApplication::ProcessMessage(MSG &msg)
             if (handled)
                 break;
         }
-        if (!handled && !IsKeyMsg(msg))
+        if (!handled && !PreTranslateMessage(msg))
         {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
@@ -160,6 +169,7 @@ bool TApplication::ProcessMessage(MSG &msg)
 
 void TApplication::HandleMessage()
 {
+    assert(Rtl::OnMainThread() && "the message loop runs on the main thread");
     MSG msg;
     if (!ProcessMessage(msg))
     {
@@ -170,6 +180,7 @@ void TApplication::HandleMessage()
 
 void TApplication::ProcessMessages()
 {
+    assert(Rtl::OnMainThread() && "the message loop runs on the main thread");
     MSG msg;
     while (ProcessMessage(msg))
     {
@@ -178,6 +189,7 @@ void TApplication::ProcessMessages()
 
 bool TApplication::RunIdle()
 {
+    assert(Rtl::OnMainThread() && "the message loop runs on the main thread");
     bool done = true;
     auto handlers = idle_;
     for (auto &h : handlers)
@@ -209,6 +221,7 @@ bool TApplication::RunIdle()
 
 void TApplication::Run()
 {
+    assert(Rtl::OnMainThread() && "the message loop runs on the main thread");
     Handle();
     if (showMainForm_)
         if (TForm *main = MainForm())
@@ -219,6 +232,8 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
+    // The quit message goes to the calling thread's queue.
+    assert(Rtl::OnMainThread() && "Terminate is called on the main thread");
     PostQuitMessage(0);
 }
 

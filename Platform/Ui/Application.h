@@ -62,6 +62,13 @@ class TApplication : public TComponent
     void RemoveIdleHandler(int id);
     int AddMessageHook(MessageHook hook);
     void RemoveMessageHook(int id);
+    // After the message hooks, each message goes through the pre-translate chain: the control of
+    // its window (for keys, the focused one), its parents up to the form and beyond, and last the
+    // application, here. Setting handled consumes the message (it is neither translated nor
+    // dispatched).
+    MessageHook OnPreTranslateMessage;
+    // Runs the chain for msg. True when a place consumed it.
+    bool PreTranslateMessage(MSG &msg);
 
     // --- exceptions
     ExceptionEvent OnException;
@@ -141,7 +148,6 @@ class TApplication : public TComponent
         MessageHook Hook;
     };
     bool ProcessMessage(MSG &msg);
-    bool IsKeyMsg(MSG &msg);
     void WndProc(Rtl::WindowMessage &msg);
 
     std::wstring title_;

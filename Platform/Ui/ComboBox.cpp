@@ -58,8 +58,9 @@ void TComboBox::CNCommand(WORD code)
 bool TComboBox::WantsDialogKey(WORD key)
 {
     // An open list takes Enter and Esc for itself.
-    (void)key;
-    return HandleAllocated() && SendMessageW(Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0;
+    if (key == VK_RETURN || key == VK_ESCAPE)
+        return HandleAllocated() && SendMessageW(Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0;
+    return TControl::WantsDialogKey(key);
 }
 
 } // namespace Ui

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Ui
@@ -77,6 +78,13 @@ class TComponent
     {
         return alive_;
     }
+    // Made by Own: on the heap and freed by its owner (or by whoever frees it early), so code that
+    // frees a component on its own (TForm::Release) may delete it. Components on the stack or held
+    // as members are not.
+    bool HeapOwned() const
+    {
+        return heapOwned_;
+    }
 
   protected:
     virtual void Notification(TComponent *component, TOperation operation);
@@ -94,6 +102,9 @@ class TComponent
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool destroying_ = false;
     bool linksReleased_ = false;
+    bool heapOwned_ = false;
+
+    template <class T, class... Args> friend T *Own(TComponent *owner, Args &&...args);
 };
 
 // A weak reference to a component: Get() is null once the component is being freed.
@@ -141,7 +152,22 @@ template <class T> class ComponentRef
 // Creates a component owned by owner (which frees it). Use instead of new outside Platform.
 template <class T, class... Args> T *Own(TComponent *owner, Args &&...args)
 {
-    return new T(owner, std::forward<Args>(args)...);
+    T *component = new T(owner, std::forward<Args>(args)...);
+    static_cast<TComponent *>(component)->heapOwned_ = true;
+    return component;
+}
+
+// Binds an event handler to a component that it uses: once that component is being freed the
+// handler does nothing, so a handler stored in a longer-lived object never reaches a freed one.
+// For handlers that return nothing (events).
+template <class F> auto BindTo(const TComponent *target, F handler)
+{
+    return [token = std::weak_ptr<const bool>(target->AliveToken()),
+            handler = std::move(handler)](auto &&...args) mutable {
+        auto alive = token.lock();
+        if (alive && *alive)
+            handler(std::forward<decltype(args)>(args)...);
+    };
 }
 
 // Frees a component early (its owner forgets it) and clears the pointer.

@@ -3,9 +3,11 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cassert>
 #include <unordered_map>
 
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/AlignLayout.h"
 #include "Platform/Ui/Application.h"
@@ -54,6 +56,8 @@ template <typename F> class ScopeExit
   private:
     F f_;
 };
+// Tab order among siblings: a control joining a parent goes after those already there.
+uint64_t nextTabKey = 0;
 
 // Parentless controls keep their windows here until they get a parent.
 HWND ParkingWindow()
@@ -236,6 +240,8 @@ void TControl::CreateParams(TCreateParams &p)
 
 void TControl::CreateHandle()
 {
+    // Windows belong to the thread that makes them; ours all live on the main thread.
+    assert(Rtl::OnMainThread() && "windows are made on the main thread");
     TCreateParams p;
     CreateParams(p);
     sysClass_ = p.SysClassName;
@@ -278,6 +284,15 @@ void TControl::CreateHandle()
 void TControl::CreateWnd()
 {
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), FALSE);
+    MarkControlParent();
+}
+
+void TControl::MarkControlParent()
+{
+    // Windows that hold our controls are containers for the system's dialog navigation too, so
+    // that hosted dialogs and foreign views tab through them as through ours.
+    if (!controls_.empty())
+        SetStyleBit(WS_EX_CONTROLPARENT, true, true);
 }
 
 LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -310,6 +325,8 @@ void TControl::SetParent(TControl *parent)
     if (parent_)
     {
         parent_->controls_.push_back(this);
+        tabKey_ = ++nextTabKey;
+        parent_->MarkControlParent();
         if (parentFont_)
             font_ = parent_->font_;
         if (parentColor_)
@@ -843,6 +860,41 @@ void TControl::SetTabStop(bool v)
     SetStyleBit(WS_TABSTOP, v);
 }
 
+int TControl::TabOrder() const
+{
+    if (!parent_)
+        return -1;
+    int order = 0;
+    for (TControl *c : parent_->controls_)
+        if (c != this && c->tabKey_ < tabKey_)
+            ++order;
+    return order;
+}
+
+void TControl::SetTabOrder(int order)
+{
+    if (!parent_)
+        return;
+    std::vector<TControl *> list = parent_->TabOrderList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    std::vector<uint64_t> keys;
+    for (TControl *c : parent_->controls_)
+        keys.push_back(c->tabKey_);
+    std::sort(keys.begin(), keys.end());
+    order = std::clamp(order, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + order, this);
+    // The siblings share out their own keys anew, so controls that join later still come last.
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->tabKey_ = keys[i];
+}
+
+std::vector<TControl *> TControl::TabOrderList()
+{
+    std::vector<TControl *> list(controls_.begin(), controls_.end());
+    std::stable_sort(list.begin(), list.end(), [](TControl *a, TControl *b) { return a->tabKey_ < b->tabKey_; });
+    return list;
+}
+
 void TControl::SetStyleBit(DWORD bit, bool on, bool ex)
 {
     if (!handle_)
@@ -878,6 +930,48 @@ bool TControl::CanFocus() const
     for (const TControl *c = this; c; c = c->parent_)
         if (!c->visible_ || !c->enabled_)
             return false;
+    return true;
+}
+
+TControl *TControl::FindNextControl(TControl *current, bool goForward, bool checkTabStop, bool checkParent)
+{
+    // Every descendant in Tab order, each container followed by its own children.
+    std::vector<TControl *> list;
+    std::vector<TControl *> pending = TabOrderList();
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty())
+    {
+        TControl *c = pending.back();
+        pending.pop_back();
+        list.push_back(c);
+        std::vector<TControl *> kids = c->TabOrderList();
+        pending.insert(pending.end(), kids.rbegin(), kids.rend());
+    }
+    if (list.empty())
+        return nullptr;
+    size_t n = list.size();
+    auto at = std::find(list.begin(), list.end(), current);
+    // Without a current control the search starts before the first (after the last).
+    size_t start = at != list.end() ? static_cast<size_t>(at - list.begin()) : (goForward ? n - 1 : 0);
+    size_t i = start;
+    for (size_t step = 0; step < n; ++step)
+    {
+        i = goForward ? (i + 1) % n : (i + n - 1) % n;
+        TControl *c = list[i];
+        if (c == current)
+            break;
+        if (c->CanFocus() && (!checkTabStop || c->tabStop_) && (!checkParent || c->parent_ == this))
+            return c;
+    }
+    return nullptr;
+}
+
+bool TControl::SelectNext(TControl *current, bool goForward, bool checkTabStop)
+{
+    TControl *next = FindNextControl(current, goForward, checkTabStop, !checkTabStop);
+    if (!next)
+        return false;
+    next->SetFocus();
     return true;
 }
 
@@ -947,7 +1041,7 @@ void TControl::Click()
     if (!EventsAllowed())
         return;
     if (OnClick)
-        OnClick(this);
+        FireEvent(OnClick, this);
     else if (TAction *a = Action())
         a->Execute();
 }
@@ -981,7 +1075,7 @@ bool TControl::DoKeyDown(WORD &key, TShiftState shift)
         return true;
     if (OnKeyDown && EventsAllowed())
     {
-        OnKeyDown(this, key, shift);
+        FireEvent(OnKeyDown, this, key, shift);
         if (key == 0)
             return true;
     }
@@ -997,7 +1091,7 @@ bool TControl::DoKeyUp(WORD &key, TShiftState shift)
         return true;
     if (OnKeyUp && EventsAllowed())
     {
-        OnKeyUp(this, key, shift);
+        FireEvent(OnKeyUp, this, key, shift);
         if (key == 0)
             return true;
     }
@@ -1013,7 +1107,7 @@ bool TControl::DoKeyPress(wchar_t &key)
         return true;
     if (OnKeyPress && EventsAllowed())
     {
-        OnKeyPress(this, key);
+        FireEvent(OnKeyPress, this, key);
         if (key == 0)
             return true;
     }
@@ -1024,33 +1118,36 @@ bool TControl::WantsDialogKey(WORD key)
 {
     if (!handle_)
         return false;
-    MSG m{handle_, WM_KEYDOWN, key, 0, 0, {0, 0}};
-    LRESULT code = SendMessageW(handle_, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&m));
-    return (code & DLGC_WANTALLKEYS) != 0;
+    // The focused window may be a foreign one inside this control (a hosted view's list).
+    HWND focus = GetFocus();
+    HWND wnd = focus && (focus == handle_ || IsChild(handle_, focus)) ? focus : handle_;
+    UINT mask;
+    switch (key)
+    {
+    case VK_TAB:
+        mask = DLGC_WANTTAB;
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        mask = DLGC_WANTARROWS;
+        break;
+    default:
+        mask = DLGC_WANTALLKEYS;
+        break;
+    }
+    MSG m{wnd, WM_KEYDOWN, key, 0, 0, {0, 0}};
+    LRESULT code = SendMessageW(wnd, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&m));
+    return (code & mask) != 0;
 }
 
-bool TControl::PreProcessKey(const MSG &msg)
+bool TControl::PreTranslateMessage(MSG &msg)
 {
-    WORD key = static_cast<WORD>(msg.wParam);
-    TShiftState shift = KeyboardShiftState();
-    // Shortcuts: popup menus of this control and its parents, then the action lists of the
-    // forms from the nearest outwards.
-    for (TControl *c = this; c; c = c->parent_)
-        if (TPopupMenu *pm = c->PopupMenu())
-            if (pm->IsShortCut(key, shift))
-                return true;
-    for (TControl *c = this; c; c = c->parent_)
-        if (auto *f = dynamic_cast<TForm *>(c))
-            if (f->IsShortCut(key, shift))
-                return true;
-    if ((key == VK_ESCAPE || key == VK_RETURN) && !WantsDialogKey(key))
-    {
-        for (TControl *c = this; c; c = c->parent_)
-            if (auto *f = dynamic_cast<TForm *>(c))
-                if (f->DialogKey(key, shift))
-                    return true;
-    }
-    return false;
+    bool handled = false;
+    if (OnPreTranslateMessage && EventsAllowed())
+        FireEvent(OnPreTranslateMessage, this, msg, handled);
+    return handled;
 }
 
 // --- painting hooks
@@ -1170,15 +1267,16 @@ void TControl::HandleMouse(Rtl::WindowMessage &msg)
             if (UsesOwnPaint())
                 SetCapture(handle_);
         }
+        auto alive = AliveToken();
         if (msg.Msg == WM_LBUTTONDBLCLK)
         {
             shift |= ssDouble;
             if (OnDblClick && events)
-                OnDblClick(this);
+                FireEvent(OnDblClick, this);
         }
-        if (OnMouseDown && events)
-            OnMouseDown(this, b, shift, x, y);
-        if (b == TMouseButton::mbLeft && dragMode_ == TDragMode::dmAutomatic && !Dragging())
+        if (OnMouseDown && events && *alive)
+            FireEvent(OnMouseDown, this, b, shift, x, y);
+        if (*alive && b == TMouseButton::mbLeft && dragMode_ == TDragMode::dmAutomatic && !Dragging())
             BeginDrag(false);
         break;
     }
@@ -1198,7 +1296,7 @@ void TControl::HandleMouse(Rtl::WindowMessage &msg)
         }
         auto alive = AliveToken();
         if (OnMouseUp && events)
-            OnMouseUp(this, b, shift, x, y);
+            FireEvent(OnMouseUp, this, b, shift, x, y);
         if (clicked && *alive)
             Click();
         break;
@@ -1235,6 +1333,8 @@ void TControl::DoContextPopup(Rtl::WindowMessage &msg)
 
 void TControl::WndProc(Rtl::WindowMessage &msg)
 {
+    // An event handler may free this control; nothing below touches it after that.
+    auto alive = AliveToken();
     if (TDragManager::Source() == this && TDragManager::HandleSourceMessage(this, msg))
         return;
     if (HandleReflected(msg))
@@ -1318,7 +1418,7 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
     case WM_MOUSELEAVE:
         mouseInside_ = false;
         if (OnMouseLeave && EventsAllowed())
-            OnMouseLeave(this);
+            FireEvent(OnMouseLeave, this);
         break;
     case WM_MOUSEWHEEL: {
         bool handled = false;
@@ -1378,6 +1478,8 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
             ReleaseCapture();
         break;
     }
+    if (!*alive)
+        return;
     DefaultHandler(msg);
 }
 

@@ -67,6 +67,18 @@ using TDragOverEvent =
     std::function<void(TComponent *sender, TComponent *source, int x, int y, TDragState state, bool &accept)>;
 using TDragDropEvent = std::function<void(TComponent *sender, TComponent *source, int x, int y)>;
 using TEndDragEvent = std::function<void(TComponent *sender, TComponent *target, int x, int y)>;
+// Sees a message of the application loop before it is translated and dispatched; setting handled
+// consumes it.
+using TPreTranslateEvent = std::function<void(TComponent *sender, MSG &msg, bool &handled)>;
+
+// Runs an event through a copy of its handler: the handler may free the object that holds it.
+template <class F, class... Args> void FireEvent(const F &handler, Args &&...args)
+{
+    if (!handler)
+        return;
+    F running = handler;
+    running(std::forward<Args>(args)...);
+}
 
 class TControl : public TComponent
 {
@@ -314,6 +326,10 @@ class TControl : public TComponent
         return tabStop_;
     }
     void SetTabStop(bool v);
+    // The place among the parent's children in the Tab order (-1 without a parent). Setting it
+    // moves the control there; the siblings after it move one place on.
+    int TabOrder() const;
+    void SetTabOrder(int order);
     // Our own painting goes to an off-screen picture first, which then replaces the window's
     // content in one step: no erased background shows between the erase and the paint.
     bool DoubleBuffered() const
@@ -329,6 +345,12 @@ class TControl : public TComponent
     void SetFocus();
     bool Focused();
     bool CanFocus() const;
+    // The control after (or before) current among this control's descendants in Tab order that
+    // can take the focus: a tab stop when checkTabStop, a direct child when checkParent. Wraps
+    // round; null when there is none.
+    TControl *FindNextControl(TControl *current, bool goForward, bool checkTabStop, bool checkParent);
+    // Focuses that control. True when one was found.
+    bool SelectNext(TControl *current, bool goForward, bool checkTabStop);
     void Invalidate();
     void Update();
     void Repaint();
@@ -379,9 +401,13 @@ class TControl : public TComponent
     // Runs the click behaviour (the linked action, OnClick).
     virtual void Click();
 
-    // Key handling ahead of dispatch: shortcuts of popup menus and action lists, then dialog keys.
-    // True when the key was consumed.
-    bool PreProcessKey(const MSG &msg);
+    // This control's place in the pre-translate chain: the application's loop offers each message
+    // to the control of its window, then to each parent up to the form and beyond, then to the
+    // application, until one consumes it (true). Every message takes this route, key releases and
+    // system keys included. The default runs OnPreTranslateMessage; forms add their shortcuts and
+    // dialog keys.
+    virtual bool PreTranslateMessage(MSG &msg);
+    TPreTranslateEvent OnPreTranslateMessage;
     // The key preview chain: the outermost form with KeyPreview first, then OnKeyDown.
     bool DoKeyDown(WORD &key, TShiftState shift);
     bool DoKeyUp(WORD &key, TShiftState shift);
@@ -415,7 +441,8 @@ class TControl : public TComponent
     virtual void AlignDone()
     {
     }
-    // A dialog key (Enter, Esc) that the focused control handles itself rather than the form.
+    // A dialog key (Tab, the arrows, Enter, Esc) that the focused window inside this control
+    // handles itself rather than the form: what it answers to WM_GETDLGCODE.
     virtual bool WantsDialogKey(WORD key);
     // Children other than plain controls (forms) may say whether they take part in aligning.
     virtual bool IsTopLevel() const
@@ -456,6 +483,8 @@ class TControl : public TComponent
     void PaintBuffered(HDC dc, const RECT &area);
     void PaintTo(HDC dc);
     void DoContextPopup(Rtl::WindowMessage &msg);
+    void MarkControlParent();
+    std::vector<TControl *> TabOrderList();
 
     std::unique_ptr<TActionLink> actionLink_;
     HWND handle_ = nullptr;
@@ -490,9 +519,26 @@ class TControl : public TComponent
     ComponentRef<TPopupMenu> popupMenu_;
     HCURSOR cursor_ = nullptr;
     bool tabStop_ = false;
+    uint64_t tabKey_ = 0;
     bool doubleBuffered_ = false;
     TDragMode dragMode_ = TDragMode::dmManual;
     bool settingBounds_ = false;
 };
+
+// Creates a control owned by owner (which frees it) and placed in parent, in one step.
+template <class T, class... Args> T *CreateControl(TComponent *owner, TControl *parent, Args &&...args)
+{
+    T *control = Own<T>(owner, std::forward<Args>(args)...);
+    try
+    {
+        control->SetParent(parent);
+    }
+    catch (...)
+    {
+        delete control;
+        throw;
+    }
+    return control;
+}
 
 } // namespace Ui

@@ -17,10 +17,18 @@ namespace Ui
 namespace
 {
 
-UINT ReleaseMessage()
+// Our forms' own window class answers it; a form acts on it only after its own Release, so a
+// post from elsewhere frees nothing.
+constexpr UINT CM_RELEASE = WM_APP + 0x3F01;
+
+bool IsArrowKey(WORD key)
 {
-    static UINT m = RegisterWindowMessageW(L"Ui.ReleaseForm");
-    return m;
+    return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+}
+
+bool HasGroupMark(TControl *c)
+{
+    return c->HandleAllocated() && (GetWindowLongW(c->Handle(), GWL_STYLE) & WS_GROUP);
 }
 
 struct DisabledWindows
@@ -60,7 +68,6 @@ TForm::TForm(TComponent *owner) : TControl(owner)
     top_ = 0;
     width_ = 320;
     height_ = 240;
-    releaseMessage_ = ReleaseMessage();
 }
 
 TForm::~TForm()
@@ -480,7 +487,101 @@ void TForm::Close()
 
 void TForm::Release()
 {
-    PostMessageW(Handle(), releaseMessage_, 0, 0);
+    if (!HeapOwned())
+    {
+        Hide();
+        return;
+    }
+    if (releasePending_)
+        return;
+    releasePending_ = true;
+    PostMessageW(Handle(), CM_RELEASE, 0, 0);
+}
+
+bool TForm::PreTranslateMessage(MSG &msg)
+{
+    if (TControl::PreTranslateMessage(msg))
+        return true;
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return false;
+    if (!EventsAllowed())
+        return false;
+    TControl *focused = FindControl(msg.hwnd);
+    if (!focused || !ContainsControl(focused))
+        focused = this;
+    auto alive = AliveToken();
+    WORD key = static_cast<WORD>(msg.wParam);
+    TShiftState shift = KeyboardShiftState();
+    // The popup menus of this form's own controls: those inside an embedded form had their turn
+    // at that form's place in the chain.
+    std::vector<TControl *> own;
+    for (TControl *c = focused; c && c != this; c = c->Parent())
+    {
+        if (dynamic_cast<TForm *>(c))
+            own.clear();
+        else
+            own.push_back(c);
+    }
+    own.push_back(this);
+    for (TControl *c : own)
+        if (TPopupMenu *pm = c->PopupMenu())
+            if (pm->IsShortCut(key, shift))
+                return true;
+    if (IsShortCut(key, shift))
+        return true;
+    if (!*alive)
+        return true;
+    if ((key == VK_ESCAPE || key == VK_RETURN) && !focused->WantsDialogKey(key) && DialogKey(key, shift))
+        return true;
+    if (!*alive)
+        return true;
+    if (!Parent() && (key == VK_TAB || IsArrowKey(key)) && msg.message == WM_KEYDOWN)
+        return NavigationKey(key, shift, focused);
+    return false;
+}
+
+bool TForm::NavigationKey(WORD key, TShiftState shift, TControl *focused)
+{
+    if (shift & (ssCtrl | ssAlt))
+        return false;
+    if (focused != this && focused->WantsDialogKey(key))
+        return false;
+    if (key == VK_TAB)
+    {
+        SelectNext(focused == this ? nullptr : focused, !(shift & ssShift), true);
+        return true;
+    }
+    if (shift & ssShift)
+        return false;
+    TControl *parent = focused->Parent();
+    if (focused == this || !parent)
+        return false;
+    // A group runs from a sibling marked WS_GROUP up to the next mark (without marks: all the
+    // siblings). Its members are the focusable tab stops and the system's own controls (radio
+    // buttons of a group are not tab stops); labels and panels are not.
+    std::vector<TControl *> siblings = parent->TabOrderList();
+    auto at = std::find(siblings.begin(), siblings.end(), focused);
+    if (at == siblings.end())
+        return false;
+    auto first = at;
+    while (first != siblings.begin() && !HasGroupMark(*first))
+        --first;
+    auto last = at + 1;
+    while (last != siblings.end() && !HasGroupMark(*last))
+        ++last;
+    std::vector<TControl *> group(first, last);
+    size_t n = group.size(), i = static_cast<size_t>(at - first);
+    bool forward = key == VK_RIGHT || key == VK_DOWN;
+    for (size_t step = 1; step < n; ++step)
+    {
+        TControl *c = group[forward ? (i + step) % n : (i + n - step) % n];
+        if (c->CanFocus() && (c->TabStop() || !c->UsesOwnPaint()))
+        {
+            c->SetFocus();
+            break;
+        }
+    }
+    return true;
 }
 
 bool TForm::IsShortCut(WORD key, TShiftState shift)
@@ -558,17 +659,20 @@ void TForm::FocusChanged(TControl *control)
     if (old == control)
         return;
     activeControl_ = control;
+    ComponentRef<TControl> entered(control);
     if (old && old->OnExit && old->EventsAllowed())
-        old->OnExit(old);
+        FireEvent(old->OnExit, old);
+    control = entered.Get();
     if (control && control->OnEnter && control->EventsAllowed())
-        control->OnEnter(control);
+        FireEvent(control->OnEnter, control);
 }
 
 void TForm::WndProc(Rtl::WindowMessage &msg)
 {
-    if (msg.Msg == releaseMessage_)
+    if (msg.Msg == CM_RELEASE)
     {
-        delete this;
+        if (releasePending_)
+            delete this;
         return;
     }
     switch (msg.Msg)

@@ -148,7 +148,8 @@ class TForm : public TControl
     int ShowModal();
     void Close();
     bool CloseQuery();
-    // Frees the form once the messages queued now are handled.
+    // Frees the form once the messages queued now are handled. A form that was not made by Own
+    // (on the stack, a member) is only hidden: whoever holds it frees it.
     void Release();
     bool Active() const;
     TControl *ActiveControl() const
@@ -172,10 +173,17 @@ class TForm : public TControl
     TCloseEvent OnClose;
     TCloseQueryEvent OnCloseQuery;
 
+    // The form's place in the pre-translate chain: its own hook, then for a key press the
+    // shortcuts of the popup menus of its controls (from the focused one outwards) and of its
+    // action lists, then Esc and Enter, and in a top-level form Tab, Shift+Tab and the arrows.
+    bool PreTranslateMessage(MSG &msg) override;
     // Shortcut dispatch through this form's action lists. True when an action ran.
     bool IsShortCut(WORD key, TShiftState shift);
     // Esc and Enter for the form; true when consumed.
     bool DialogKey(WORD key, TShiftState shift);
+    // Tab and Shift+Tab move the focus through the tab stops of the form and its containers; the
+    // arrows move it within the focused control's group of siblings. True when consumed.
+    bool NavigationKey(WORD key, TShiftState shift, TControl *focused);
     // Focus moved to control inside this form: the exit and enter events.
     void FocusChanged(TControl *control);
 
@@ -211,7 +219,7 @@ class TForm : public TControl
     int clientWidth_ = -1;
     int clientHeight_ = -1;
     ComponentRef<TControl> activeControl_;
-    UINT releaseMessage_ = 0;
+    bool releasePending_ = false;
 };
 
 } // namespace Ui

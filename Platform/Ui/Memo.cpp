@@ -92,7 +92,12 @@ void TMemo::CNCommand(WORD code)
 
 bool TMemo::WantsDialogKey(WORD key)
 {
-    return key == VK_RETURN && wantReturns_ && !readOnly_;
+    if (key == VK_RETURN)
+        return wantReturns_ && !readOnly_;
+    if (key == VK_ESCAPE)
+        return false;
+    // The arrows stay in the text; Tab moves on (the edit does not ask for it).
+    return TControl::WantsDialogKey(key);
 }
 
 } // namespace Ui

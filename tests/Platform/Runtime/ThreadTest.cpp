@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Thread.h"
+
+namespace
+{
+
+// Runs the main thread's side (queued calls) until done holds or the bound passes.
+bool PumpUntil(const std::atomic<bool> &done, unsigned timeoutMs = 5000)
+{
+    ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done && GetTickCount64() < end)
+    {
+        Rtl::CheckSynchronize();
+        Sleep(5);
+    }
+    return done;
+}
+
+class SynchronizeTest : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        Rtl::ResetShutdownForTests();
+        // Nothing a test left behind may run in the next one.
+        Rtl::CheckSynchronize();
+    }
+};
+
+} // namespace
+
+TEST_F(SynchronizeTest, RunsInlineOnTheMainThread)
+{
+    ASSERT_TRUE(Rtl::IsMainThread());
+    DWORD ranOn = 0;
+    EXPECT_TRUE(Rtl::Synchronize([&] { ranOn = GetCurrentThreadId(); }));
+    EXPECT_EQ(ranOn, GetCurrentThreadId());
+    // Shutdown stops only the hand-over from workers: the main thread still runs its own call.
+    Rtl::BeginShutdown();
+    bool ran = false;
+    EXPECT_TRUE(Rtl::Synchronize([&] { ran = true; }));
+    EXPECT_TRUE(ran);
+    EXPECT_THROW(Rtl::Synchronize([] { throw Rtl::Exception(L"inline"); }), Rtl::Exception);
+}
+
+TEST_F(SynchronizeTest, WorkerCallRunsOnTheMainThreadAndItsExceptionIsRaisedInTheWorker)
+{
+    std::atomic<bool> done{false};
+    DWORD ranOn = 0;
+    bool firstResult = false;
+    std::wstring caught;
+    DWORD caughtOn = 0;
+    DWORD workerId = 0;
+    std::thread worker([&] {
+        workerId = GetCurrentThreadId();
+        firstResult = Rtl::Synchronize([&] { ranOn = GetCurrentThreadId(); });
+        try
+        {
+            Rtl::Synchronize([] { throw Rtl::Exception(L"from the main thread"); });
+        }
+        catch (const Rtl::Exception &e)
+        {
+            caught = e.Message();
+            caughtOn = GetCurrentThreadId();
+        }
+        done = true;
+    });
+    bool finished = PumpUntil(done);
+    worker.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(firstResult);
+    EXPECT_EQ(ranOn, GetCurrentThreadId());
+    EXPECT_EQ(caught, L"from the main thread");
+    EXPECT_EQ(caughtOn, workerId);
+}
+
+TEST_F(SynchronizeTest, GivesUpOnceShutdownHasBegun)
+{
+    struct
+    {
+        const char *Name;
+        bool ShutdownBeforeTheCall;
+        bool MainThreadPumps;
+    } cases[] = {
+        {"shutdown first, main thread pumping", true, true},
+        {"shutdown while waiting, main thread pumping", false, true},
+        {"shutdown while waiting, main thread busy", false, false},
+    };
+    for (auto &c : cases)
+    {
+        Rtl::ResetShutdownForTests();
+        if (c.ShutdownBeforeTheCall)
+            Rtl::BeginShutdown();
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> done{false};
+        std::atomic<bool> ran{false};
+        bool result = true;
+        std::thread worker([&] {
+            waiting = true;
+            result = Rtl::Synchronize([&] { ran = true; });
+            done = true;
+        });
+        while (!waiting)
+            Sleep(1);
+        if (!c.ShutdownBeforeTheCall)
+        {
+            // The call is queued (or about to be) while the main thread does not look.
+            Sleep(30);
+            Rtl::BeginShutdown();
+        }
+        bool finished = c.MainThreadPumps ? PumpUntil(done) : [&] {
+            ULONGLONG end = GetTickCount64() + 5000;
+            while (!done && GetTickCount64() < end)
+                Sleep(5);
+            return done.load();
+        }();
+        worker.join();
+        EXPECT_TRUE(finished) << c.Name;
+        EXPECT_FALSE(result) << c.Name;
+        EXPECT_FALSE(ran) << c.Name;
+        // A call given up never runs later either.
+        Rtl::ResetShutdownForTests();
+        Rtl::CheckSynchronize();
+        EXPECT_FALSE(ran) << c.Name;
+    }
+}

@@ -1,0 +1,171 @@
+#include <windowsx.h>
+
+#include "Platform/Ui/Button.h"
+#include "Platform/Ui/Edit.h"
+#include "Platform/Ui/Form.h"
+#include "Platform/Ui/Panel.h"
+#include "tests/Platform/Ui/UiFixture.h"
+
+using namespace Ui;
+
+namespace
+{
+
+using LifetimeTest = UiTest;
+
+// Lives in a handler's captures: its flag drops when the handler that holds it is destroyed.
+struct Canary
+{
+    bool Live = true;
+    Canary() = default;
+    Canary(const Canary &) = default;
+    ~Canary()
+    {
+        Live = false;
+    }
+};
+
+} // namespace
+
+TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
+{
+    enum class Trigger
+    {
+        ButtonClick,
+        PanelClick,
+        MouseDown,
+        KeyDown,
+        KeyUp,
+    };
+    for (Trigger trigger :
+         {Trigger::ButtonClick, Trigger::PanelClick, Trigger::MouseDown, Trigger::KeyDown, Trigger::KeyUp})
+    {
+        TForm form(nullptr);
+        form.SetBounds(100, 100, 300, 200);
+        TControl *control = trigger == Trigger::ButtonClick
+                                ? static_cast<TControl *>(CreateControl<TButton>(&form, &form))
+                            : trigger == Trigger::KeyDown || trigger == Trigger::KeyUp
+                                ? static_cast<TControl *>(CreateControl<TEdit>(&form, &form))
+                                : static_cast<TControl *>(CreateControl<TPanel>(&form, &form));
+        control->SetBounds(10, 10, 80, 30);
+        ComponentRef<TControl> ref(control);
+        int runs = 0;
+        bool canaryAfterFree = false;
+        auto freeIt = [&runs, &canaryAfterFree, control, canary = Canary()](auto &&...) mutable {
+            ++runs;
+            TControl *c = control;
+            FreeAndNil(c);
+            // The handler keeps running after its control, and the handler's own copy, went.
+            canaryAfterFree = canary.Live;
+        };
+        form.Show();
+        HWND wnd = control->Handle();
+        switch (trigger)
+        {
+        case Trigger::ButtonClick:
+        case Trigger::PanelClick:
+            control->OnClick = freeIt;
+            break;
+        case Trigger::MouseDown:
+            control->OnMouseDown = freeIt;
+            break;
+        case Trigger::KeyDown:
+            control->OnKeyDown = freeIt;
+            break;
+        case Trigger::KeyUp:
+            control->OnKeyUp = freeIt;
+            break;
+        }
+        switch (trigger)
+        {
+        case Trigger::ButtonClick:
+            PostMessageW(wnd, BM_CLICK, 0, 0);
+            break;
+        case Trigger::PanelClick:
+        case Trigger::MouseDown:
+            PostMessageW(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            PostMessageW(wnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+            break;
+        case Trigger::KeyDown:
+        case Trigger::KeyUp:
+            PostMessageW(wnd, WM_KEYDOWN, 'A', 1);
+            PostMessageW(wnd, WM_KEYUP, 'A', 0xC0000001);
+            break;
+        }
+        Application().ProcessMessages();
+        int which = static_cast<int>(trigger);
+        EXPECT_EQ(runs, 1) << which;
+        EXPECT_TRUE(canaryAfterFree) << which;
+        EXPECT_EQ(ref.Get(), nullptr) << which;
+        EXPECT_FALSE(IsWindow(wnd)) << which;
+        EXPECT_EQ(form.ControlCount(), 0u) << which;
+        EXPECT_EQ(form.ComponentCount(), 0u) << which;
+        EXPECT_TRUE(errors.empty()) << which;
+    }
+}
+
+TEST_F(LifetimeTest, AHandlerBoundToAFreedComponentDoesNotRun)
+{
+    TForm form(nullptr);
+    auto *button = CreateControl<TButton>(&form, &form);
+    // The pane that the button's handler works on goes first (a tab closed).
+    auto *pane = CreateControl<TPanel>(&form, &form);
+    std::vector<std::wstring> seen;
+    button->OnClick =
+        BindTo(pane, [&seen, pane](TComponent *sender) { seen.push_back(pane->Name() + L" by " + sender->Name()); });
+    button->OnKeyDown = BindTo(pane, [&seen](TComponent *, WORD &key, TShiftState) {
+        seen.push_back(L"key");
+        key = 0;
+    });
+    pane->SetName(L"pane");
+    button->SetName(L"button");
+    button->Click();
+    WORD key = 'A';
+    button->DoKeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    FreeAndNil(pane);
+    button->Click();
+    key = 'A';
+    button->DoKeyDown(key, 0);
+    EXPECT_EQ(key, 'A');
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"pane by button", L"key"}));
+}
+
+TEST_F(LifetimeTest, ReleaseFreesAHeapFormOnlyAfterItsOwnRequest)
+{
+    auto *form = Own<TForm>(&Application());
+    ComponentRef<TForm> ref(form);
+    form->Show();
+    HWND wnd = form->Handle();
+    // No message that another process can post frees the form: not the private range of its
+    // class, not the application range, not a registered message. (Sent here: the window
+    // procedure sees them as it would posted ones, at a fraction of the cost.)
+    for (UINT m = WM_USER; m < 0xC000; ++m)
+        SendMessageW(wnd, m, 0, 0);
+    PostMessageW(wnd, RegisterWindowMessageW(L"Ui.ReleaseForm"), 0, 0);
+    Application().ProcessMessages();
+    ASSERT_EQ(ref.Get(), form);
+
+    form->Release();
+    EXPECT_EQ(ref.Get(), form);
+    Application().ProcessMessages();
+    EXPECT_EQ(ref.Get(), nullptr);
+    EXPECT_FALSE(IsWindow(wnd));
+}
+
+TEST_F(LifetimeTest, ReleaseNeverDeletesAFormThatIsNotHeapOwned)
+{
+    TForm form(nullptr);
+    form.OnClose = [](TComponent *, TCloseAction &a) { a = TCloseAction::caFree; };
+    form.Show();
+    form.Close();
+    Application().ProcessMessages();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_FALSE(IsWindowVisible(form.Handle()));
+    form.Show();
+    form.Release();
+    Application().ProcessMessages();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_FALSE(form.Destroying());
+    EXPECT_TRUE(errors.empty());
+}
