@@ -14,6 +14,7 @@
 #include "Common/SpecialFolders.h"
 #include "Common/XFile.h"
 #include "Common/XString.h"
+#include "Common/XSystem.h"
 #include "Folder/Common.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Debug/ExceptionCatcher.h"
@@ -534,6 +535,7 @@ void RunProgram()
     CurrentProgramIndex = ixZivuvuru;
     SetLogFileBaseName(L"zivuvuru");
     SetDebugWindowProc(&ShowDebugWindow);
+    SetErrorReportBody([] { return XSystem::GetSystemInfo(true); });
     std::wstring first = FirstArgument();
     if (IsMaintenanceSwitch(first))
     {
@@ -543,7 +545,7 @@ void RunProgram()
     }
 
     auto handler = std::make_unique<Zivuvuru::TExceptClassEx>();
-    ExceptionHandler = handler.get();
+    SetGlobalExceptionHandler(handler.get());
     Ui::TApplication &app = Ui::Application();
     LogStarted = true;
     InstallDebugHandler(*handler);
@@ -556,7 +558,7 @@ void RunProgram()
         XLog::CloseAllLogs();
         Dbg::UninstallExceptionCatcher();
         app.OnException = nullptr;
-        ExceptionHandler = nullptr;
+        SetGlobalExceptionHandler(nullptr);
         handler.reset();
     };
 
