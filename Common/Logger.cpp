@@ -239,6 +239,49 @@ std::wstring LogFileName(const wchar_t *suffix)
     return st.logFolder + st.baseName + suffix;
 }
 
+// At least the last `count` lines of a log (all when it has fewer). A UTF-16 log is read from its
+// end, only as far as those lines need: after a large batch it holds megabytes, and every error
+// report asks for its last lines. A file in another encoding is read whole.
+bool LoadLastLines(const std::wstring &name, size_t count, Rtl::StringList &lines)
+{
+    Rtl::UniqueHandle h(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    if (!h || !GetFileSizeEx(h.Get(), &size))
+        return false;
+    auto readAt = [&h](ULONGLONG from, ULONGLONG bytes, void *to) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(from);
+        at.OffsetHigh = static_cast<DWORD>(from >> 32);
+        DWORD read = 0;
+        return ReadFile(h.Get(), to, static_cast<DWORD>(bytes), &read, &at) && read == bytes;
+    };
+    const ULONGLONG total = static_cast<ULONGLONG>(size.QuadPart);
+    unsigned char bom[2] = {};
+    if (total < 2 || !readAt(0, 2, bom) || bom[0] != 0xFF || bom[1] != 0xFE)
+    {
+        h.Reset();
+        return lines.LoadFromFile(name);
+    }
+    for (ULONGLONG chunk = 65536;; chunk *= 2)
+    {
+        // Characters start at even offsets, after the mark.
+        bool whole = chunk >= total - 2;
+        ULONGLONG from = whole ? 2 : (total - chunk) & ~1ULL;
+        std::wstring text(static_cast<size_t>((total - from) / 2), L'\0');
+        if (!readAt(from, text.size() * sizeof(wchar_t), text.data()))
+            return false;
+        lines.SetText(text);
+        if (whole)
+            return true;
+        // The first line may have begun before the part read.
+        if (!lines.Empty())
+            lines.Delete(0);
+        if (lines.Count() >= count)
+            return true;
+    }
+}
+
 // File lock held by the caller.
 void SetLogFolder(const std::wstring &logFolder)
 {
@@ -743,7 +786,7 @@ bool XLog::AddLastLogs(Rtl::StringList &err)
         if (name.empty() || !XFile::FileExists(name))
             return true;
         Rtl::StringList lines;
-        if (!lines.LoadFromFile(name))
+        if (!LoadLastLines(name, 22, lines))
             return false;
         err.Add(L"Last log entries:");
         // The file's last line is the empty line that ends a batch.

@@ -349,15 +349,17 @@ TEST_F(LoggerTest, LastLogsListUpTo21LinesAndNeverTheLastOne)
     struct Case
     {
         int lines;
+        size_t width;    // characters added to each line: logs of megabytes are read from their end
         int first, last; // listed line numbers
-    } cases[] = {{5, 1, 4}, {30, 9, 29}, {1, 1, 0}};
+    } cases[] = {{5, 0, 1, 4}, {30, 0, 9, 29}, {1, 0, 1, 0}, {20000, 0, 19979, 19999}, {40, 5000, 19, 39}};
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.lines);
         LoggerTesting::Reset();
+        auto line = [&](int i) { return L"line " + std::to_wstring(i) + std::wstring(c.width, L'.'); };
         std::wstring text;
         for (int i = 1; i <= c.lines; ++i)
-            text += L"line " + std::to_wstring(i) + L"\r\n";
+            text += line(i) + L"\r\n";
         TestSupport::WriteBytes(MainLog(), Bom + Utf16Bytes(text));
         LoggerTesting::StartWithoutThread(dir.Path());
 
@@ -366,7 +368,7 @@ TEST_F(LoggerTest, LastLogsListUpTo21LinesAndNeverTheLastOne)
         ASSERT_TRUE(XLog::AddLastLogs(err));
         std::vector<std::wstring> want = {L"head", L"Last log entries:"};
         for (int i = c.first; i <= c.last; ++i)
-            want.push_back(L"line " + std::to_wstring(i));
+            want.push_back(line(i));
         EXPECT_EQ(err.Items(), want);
     }
 }
