@@ -1,3 +1,1 @@
 #include "Common/ExceptClass.h"
-
-TExceptClassEx *ExceptionHandler = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// The abstract global exception handler. Each program derives its own and installs one instance;
-// the logger and worker threads reach it through ExceptionHandler.
+// The abstract global exception handler. Each program derives its own and installs one instance
+// with the logger (SetGlobalExceptionHandler), through which worker threads reach it.
 #include <exception>
 
 #include "Platform/Runtime/WindowMessage.h"
@@ -14,6 +14,3 @@ class TExceptClassEx
     virtual void HandleMessage(Rtl::WindowMessage &message) = 0;
     virtual void OtherDestination(const void *sender) = 0;
 };
-
-// The program's handler instance, or null before start-up created it.
-extern TExceptClassEx *ExceptionHandler;

@@ -1,13 +1,14 @@
 #include "Common/Logger.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "Common/ExceptClass.h"
 #include "Common/Globals.h"
 #include "Common/XFile.h"
-#include "Common/XSystem.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
@@ -18,6 +19,40 @@
 std::atomic<bool> LogStarted{false};
 std::atomic<bool> GlobalErrorHappened{false};
 
+// What the thread that logged an error hands on for its report: only what the logger's thread could
+// not find out itself.
+struct XLog::Report
+{
+    std::wstring line;
+    SYSTEMTIME time{};
+    DWORD threadId = 0;
+    DWORD lastError = 0;
+    bool withStack = false;
+    Dbg::CallStack stack;
+};
+
+struct LoggerAccess
+{
+    using Report = XLog::Report;
+
+    static XLog *Create(uint32_t timeOut)
+    {
+        return new XLog(timeOut);
+    }
+    static size_t Queued(const XLog &log)
+    {
+        return log.Buffer.size();
+    }
+    static size_t Pending(const XLog &log)
+    {
+        return log.LogStringList.Count();
+    }
+    static void WriteErrorReport(const Report &report, size_t leftOut)
+    {
+        XLog::WriteErrorReport(report, leftOut);
+    }
+};
+
 namespace
 {
 
@@ -26,6 +61,9 @@ constexpr size_t WriteLineCount = 100;
 constexpr uint32_t WriteMaxDelay = 60000;
 constexpr ULONGLONG RotateSize = 400000;
 constexpr const wchar_t *Separator = L"========================================";
+// A storm of errors must not grow the memory without bound while the logger's thread writes one
+// report after the other; the error lines themselves are all kept.
+constexpr size_t MaxQueuedReports = 100;
 
 // Constructed on first use and never destroyed: static destructors run while the logger thread and
 // other workers may still log.
@@ -47,20 +85,37 @@ template <class T> class Immortal
 
 struct LoggerState
 {
-    // Guards the instance pointer, the folder and names, the queue, the pending list, the fold state
-    // and every file write. Re-entrant: the logger's own failures are logged while it writes.
+    // Guards the folder and names, the pending list and every file write. Re-entrant: the logger's
+    // own failures are logged while it writes.
     Rtl::RecursiveLock lock;
-    XLog *instance = nullptr;
+    // Guards the instance pointer, the queue, the fold state, the queued reports and the debug
+    // window procedure. Held only for short list work, never during file work or a call out, so a
+    // logging thread never waits for a write. Taken after `lock` where both are needed.
+    Rtl::RecursiveLock queueLock;
+    // Held by the thread that writes the queued reports; taken before the other two.
+    Rtl::RecursiveLock reportLock;
+
+    XLog *instance = nullptr; // changed under both locks, read under either
     std::unique_ptr<XLog> withoutThread;
     Rtl::UniqueHandle thread;
+    DWORD threadId = 0;
     std::wstring logFolder;
     std::wstring baseName = L"zivuvuru";
     std::function<void()> debugWindowProc;
     const void *exceptionSender = nullptr;
     std::exception_ptr exceptionException;
 
+    std::deque<LoggerAccess::Report> reports;
+    size_t reportsLeftOut = 0;
+    // Wakes the logger's thread when a report is queued.
+    Rtl::UniqueHandle reportQueued{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+
+    std::atomic<ErrorReportBody> reportBody{nullptr};
+    std::atomic<TExceptClassEx *> exceptionHandler{nullptr};
+    // Calls through the exception handler running now, on any thread.
+    std::atomic<int> handlerCalls{0};
+
     std::atomic<bool> closing{false};
-    std::atomic<bool> reportInProgress{false};
     std::atomic<bool> isSinchronizing{false};
     std::atomic<int> debugMode{-1};
     std::atomic<int> debugModeOverride{-1};
@@ -71,6 +126,33 @@ LoggerState &State()
     static Immortal<LoggerState> state;
     return state.Get();
 }
+
+// How deep the current thread is in the file lock.
+thread_local int lockDepth = 0;
+// The current thread writes the queued error reports.
+thread_local bool writingReport = false;
+// How deep the current thread is in calls of the exception handler.
+thread_local int handlerDepth = 0;
+
+class FileLockGuard
+{
+  public:
+    explicit FileLockGuard(Rtl::RecursiveLock &lock) : lock_(lock)
+    {
+        lock_.Enter();
+        ++lockDepth;
+    }
+    ~FileLockGuard()
+    {
+        --lockDepth;
+        lock_.Leave();
+    }
+    FileLockGuard(const FileLockGuard &) = delete;
+    FileLockGuard &operator=(const FileLockGuard &) = delete;
+
+  private:
+    Rtl::RecursiveLock &lock_;
+};
 
 // Opened for its attributes only, so a log held open by a writer still gives its size.
 ULONGLONG FileSize(const std::wstring &name)
@@ -96,20 +178,27 @@ void RotateLogFile(const std::wstring &fileName)
     DeleteFileW(fileName.c_str());
 }
 
-// How deep the current thread is in a log file write, which holds the logger lock.
-thread_local int writingDepth = 0;
+// Texts from other processes reach the logs (peer messages, file names): a control character in them
+// could start a forged line or break the CR LF format, so each one is written as "?".
+void ReplaceControlCharacters(Rtl::StringList &lines)
+{
+    for (size_t i = 0; i < lines.Count(); ++i)
+        for (wchar_t &c : lines[i])
+            if (c < L' ')
+                c = L'?';
+}
 
 // Appends the lines to a log file and clears them once they are on disk; on failure the caller keeps
 // them. The logger's own errors from here are queued like any other line.
 void AppendLines(const std::wstring &fileName, Rtl::StringList &lines)
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    FileLockGuard guard(st.lock);
     if (st.logFolder.empty() || lines.Empty() || fileName.empty())
         return;
-    ++writingDepth;
     try
     {
+        ReplaceControlCharacters(lines);
         RotateLogFile(fileName);
         if (XFile::FileExists(fileName))
         {
@@ -139,19 +228,61 @@ void AppendLines(const std::wstring &fileName, Rtl::StringList &lines)
     catch (...)
     {
     }
-    --writingDepth;
 }
 
 std::wstring LogFileName(const wchar_t *suffix)
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    FileLockGuard guard(st.lock);
     if (st.logFolder.empty())
         return {};
     return st.logFolder + st.baseName + suffix;
 }
 
-// Lock held by the caller.
+// At least the last `count` lines of a log (all when it has fewer). A UTF-16 log is read from its
+// end, only as far as those lines need: after a large batch it holds megabytes, and every error
+// report asks for its last lines. A file in another encoding is read whole.
+bool LoadLastLines(const std::wstring &name, size_t count, Rtl::StringList &lines)
+{
+    Rtl::UniqueHandle h(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    if (!h || !GetFileSizeEx(h.Get(), &size))
+        return false;
+    auto readAt = [&h](ULONGLONG from, ULONGLONG bytes, void *to) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(from);
+        at.OffsetHigh = static_cast<DWORD>(from >> 32);
+        DWORD read = 0;
+        return ReadFile(h.Get(), to, static_cast<DWORD>(bytes), &read, &at) && read == bytes;
+    };
+    const ULONGLONG total = static_cast<ULONGLONG>(size.QuadPart);
+    unsigned char bom[2] = {};
+    if (total < 2 || !readAt(0, 2, bom) || bom[0] != 0xFF || bom[1] != 0xFE)
+    {
+        h.Reset();
+        return lines.LoadFromFile(name);
+    }
+    for (ULONGLONG chunk = 65536;; chunk *= 2)
+    {
+        // Characters start at even offsets, after the mark.
+        bool whole = chunk >= total - 2;
+        ULONGLONG from = whole ? 2 : (total - chunk) & ~1ULL;
+        std::wstring text(static_cast<size_t>((total - from) / 2), L'\0');
+        if (!readAt(from, text.size() * sizeof(wchar_t), text.data()))
+            return false;
+        lines.SetText(text);
+        if (whole)
+            return true;
+        // The first line may have begun before the part read.
+        if (!lines.Empty())
+            lines.Delete(0);
+        if (lines.Count() >= count)
+            return true;
+    }
+}
+
+// File lock held by the caller.
 void SetLogFolder(const std::wstring &logFolder)
 {
     std::wstring folder = logFolder;
@@ -163,8 +294,14 @@ void SetLogFolder(const std::wstring &logFolder)
 bool HasLogger()
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    Rtl::LockGuard guard(st.queueLock);
     return st.instance != nullptr;
+}
+
+// Both locks held by the caller.
+void SetInstance(XLog *log)
+{
+    State().instance = log;
 }
 
 void ShowDebugWindow()
@@ -172,7 +309,7 @@ void ShowDebugWindow()
     auto &st = State();
     std::function<void()> proc;
     {
-        Rtl::LockGuard guard(st.lock);
+        Rtl::LockGuard guard(st.queueLock);
         proc = st.debugWindowProc;
     }
     if (!proc)
@@ -182,9 +319,9 @@ void ShowDebugWindow()
         proc();
         return;
     }
-    // A worker that fails while writing holds the logger lock, which the main thread may be waiting
-    // for: waiting on the main thread then would never end.
-    if (writingDepth > 0)
+    // A worker that fails while it holds the file lock, or while it writes the reports, may be what
+    // the main thread is waiting for: waiting on the main thread then would never end.
+    if (lockDepth > 0 || writingReport)
         return;
     for (int waited = 0; st.isSinchronizing && waited < 1000; waited += 100)
         Sleep(100);
@@ -199,28 +336,60 @@ void ShowDebugWindow()
     st.isSinchronizing = false;
 }
 
-} // namespace
-
-struct LoggerAccess
+// Writes the queued error reports, oldest first. Whoever saves the logs writes them too, so they are
+// in the error log when the save returns; a thread that already writes reports or holds the file lock
+// leaves them to the writer (the report lock comes first).
+void WriteQueuedReports()
 {
-    static XLog *Create(uint32_t timeOut)
+    auto &st = State();
+    if (writingReport || lockDepth > 0)
+        return;
+    Rtl::LockGuard reportGuard(st.reportLock);
+    writingReport = true;
+    try
     {
-        return new XLog(timeOut);
+        for (;;)
+        {
+            std::optional<LoggerAccess::Report> next;
+            size_t leftOut = 0;
+            {
+                Rtl::LockGuard guard(st.queueLock);
+                if (st.reports.empty())
+                    break;
+                next.emplace(std::move(st.reports.front()));
+                st.reports.pop_front();
+                // Reports are left out only while the queue is full, so the count belongs after the
+                // last one queued before them.
+                if (st.reports.empty())
+                    leftOut = std::exchange(st.reportsLeftOut, 0);
+            }
+            LoggerAccess::WriteErrorReport(*next, leftOut);
+        }
     }
-    static size_t Queued(const XLog &log)
+    catch (...)
     {
-        return log.Buffer.size();
     }
-    static size_t Pending(const XLog &log)
-    {
-        return log.LogStringList.Count();
-    }
-};
+    writingReport = false;
+}
 
-namespace
+void CallExceptionHandler(const void *sender, const std::exception_ptr &e)
 {
+    auto &st = State();
+    ++st.handlerCalls;
+    ++handlerDepth;
+    try
+    {
+        if (TExceptClassEx *handler = st.exceptionHandler.load())
+            handler->GlobalException(sender, e);
+    }
+    catch (...)
+    {
+    }
+    --handlerDepth;
+    --st.handlerCalls;
+}
 
-// Lock held by the caller.
+// File lock held by the caller.
 void CreateRunningLogger()
 {
     auto &st = State();
@@ -229,7 +398,11 @@ void CreateRunningLogger()
     HANDLE dup = nullptr;
     if (DuplicateHandle(GetCurrentProcess(), log->Handle(), GetCurrentProcess(), &dup, SYNCHRONIZE, FALSE, 0))
         st.thread.Reset(dup);
-    st.instance = log.get();
+    st.threadId = log->ThreadId();
+    {
+        Rtl::LockGuard guard(st.queueLock);
+        SetInstance(log.get());
+    }
     // From here the thread owns the object and frees it when its loop ends.
     log.release()->Start();
 }
@@ -246,6 +419,8 @@ XLog::XLog(uint32_t timeOut) : fTimeOut(timeOut)
 
 void XLog::Error(std::wstring_view func, std::wstring_view mess, std::wstring_view params, DWORD lastError)
 {
+    // Taken first: formatting the line may change it.
+    DWORD callerError = GetLastError();
     try
     {
         if (!State().closing && HasLogger())
@@ -258,8 +433,36 @@ void XLog::Error(std::wstring_view func, std::wstring_view mess, std::wstring_vi
             if (lastError != 0)
                 line += Rtl::Format(L" LAST_ERR (%d, %.8X): %s",
                                     {static_cast<int>(lastError), lastError, Rtl::SysErrorMessage(lastError)});
-            AddLogLine(line, true);
-            WriteErrorReport(line);
+            Report report;
+            report.time = Rtl::Now();
+            if (writingReport)
+            {
+                // A failure while a report is written gets no report of its own.
+                AddLogLine(line, true, report.time, nullptr);
+            }
+            else
+            {
+                report.line = line;
+                report.threadId = GetCurrentThreadId();
+                report.lastError = callerError;
+                if (IsDebugMode() && !GlobalErrorHappened)
+                {
+                    report.withStack = true;
+                    report.stack = Dbg::CaptureCallStack();
+                }
+                AddLogLine(line, true, report.time, &report);
+                if (IsDebugMode() && IsProgramTerminated)
+                {
+                    std::wstring text = line + L"\n\r";
+                    if (Rtl::IsMainThread())
+                        MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK);
+                    else
+                    {
+                        Beep(750, 300);
+                        MessageBoxW(nullptr, text.c_str(), L"Error on Terminate", MB_OK);
+                    }
+                }
+            }
         }
     }
     catch (...)
@@ -275,9 +478,9 @@ void XLog::Info(std::wstring_view logMessage, std::wstring_view logParams)
         if (!State().closing && HasLogger())
         {
             if (logParams.empty())
-                AddLogLine(Rtl::Format(L"%s: %s", {L"", logMessage}), false);
+                AddLogLine(Rtl::Format(L"%s: %s", {L"", logMessage}), false, Rtl::Now(), nullptr);
             else
-                AddLogLine(Rtl::Format(L"%s: %s PARAMS: %s", {L"", logMessage, logParams}), false);
+                AddLogLine(Rtl::Format(L"%s: %s PARAMS: %s", {L"", logMessage, logParams}), false, Rtl::Now(), nullptr);
         }
     }
     catch (...)
@@ -286,83 +489,94 @@ void XLog::Info(std::wstring_view logMessage, std::wstring_view logParams)
     LogStarted = true;
 }
 
-void XLog::AddLogLine(const std::wstring &line, bool isError)
+void XLog::AddLogLine(const std::wstring &line, bool isError, const SYSTEMTIME &time, Report *report)
 {
     auto &st = State();
-    std::wstring stamped = Rtl::Format(L"%s %s", {Rtl::TimeToStr(Rtl::Now()), line});
+    std::wstring stamped = Rtl::Format(L"%s %s", {Rtl::TimeToStr(time), line});
+    bool wake = false;
     {
         // The fold state is shared by every calling thread, so it changes under the same lock as
         // the queue.
-        Rtl::LockGuard guard(st.lock);
+        Rtl::LockGuard guard(st.queueLock);
         XLog *log = st.instance;
         if (!log || log->LogTerminated)
             return;
+        // A repeated error is folded in the main log but still gets its report.
+        if (report)
+        {
+            if (st.reports.size() >= MaxQueuedReports)
+                ++st.reportsLeftOut;
+            else
+            {
+                wake = st.reports.empty();
+                st.reports.push_back(std::move(*report));
+            }
+        }
+        bool repeat = false;
         if (isError && line == log->LastError)
         {
             if (!log->LastError.empty())
                 ++log->LastErrorCount;
-            return;
+            repeat = true;
         }
-        if (!isError && line == log->LastLog)
+        else if (!isError && line == log->LastLog)
         {
             if (!log->LastLog.empty())
                 ++log->LastLogCount;
-            return;
+            repeat = true;
         }
-        if (log->LastErrorCount > 0)
+        if (!repeat)
         {
-            log->AddToBuffer(Rtl::Format(L"Multiple errors: %s Count: %d", {log->LastError, log->LastErrorCount}));
-            log->LastErrorCount = 0;
+            if (log->LastErrorCount > 0)
+            {
+                log->AddToBuffer(Rtl::Format(L"Multiple errors: %s Count: %d", {log->LastError, log->LastErrorCount}));
+                log->LastErrorCount = 0;
+            }
+            if (log->LastLogCount > 0)
+            {
+                log->AddToBuffer(Rtl::Format(L"Multiple logs: %s Count: %d", {log->LastLog, log->LastLogCount}));
+                log->LastLogCount = 0;
+            }
+            log->AddToBuffer(std::move(stamped));
+            (isError ? log->LastError : log->LastLog) = line;
         }
-        if (log->LastLogCount > 0)
-        {
-            log->AddToBuffer(Rtl::Format(L"Multiple logs: %s Count: %d", {log->LastLog, log->LastLogCount}));
-            log->LastLogCount = 0;
-        }
-        log->AddToBuffer(std::move(stamped));
-        (isError ? log->LastError : log->LastLog) = line;
+        else
+            isError = false; // no new line: no debug window
     }
+    if (wake)
+        SetEvent(st.reportQueued.Get());
     // Outside the lock: the window runs on the main thread, which may be logging itself.
     if (isError && IsDebugMode())
         ShowDebugWindow();
 }
 
-void XLog::WriteErrorReport(const std::wstring &line)
+void XLog::WriteErrorReport(const Report &report, size_t leftOut)
 {
     auto &st = State();
-    bool expected = false;
-    if (!st.reportInProgress.compare_exchange_strong(expected, true))
-        return;
     try
     {
-        if (IsDebugMode() && IsProgramTerminated)
-        {
-            std::wstring text = line + L"\n\r";
-            if (Rtl::IsMainThread())
-                MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK);
-            else
-            {
-                Beep(750, 300);
-                MessageBoxW(nullptr, text.c_str(), L"Error on Terminate", MB_OK);
-            }
-        }
-
         Rtl::StringList err;
-        err.Add(Rtl::DateTimeToStr(Rtl::Now()) + L": " + line);
-        Rtl::StringList info;
-        info.SetText(XSystem::GetSystemInfo(true));
-        err.AddStrings(info);
+        err.Add(Rtl::DateTimeToStr(report.time) + L": " + report.line);
+        err.Add(Rtl::Format(L"Thread: %d%s", {static_cast<int>(report.threadId),
+                                              report.threadId == Rtl::MainThreadId() ? L" (main)" : L""}));
+        if (ErrorReportBody body = st.reportBody.load())
+        {
+            // The body reports the last system error of the thread it runs on.
+            SetLastError(report.lastError);
+            Rtl::StringList info;
+            info.SetText(body());
+            err.AddStrings(info);
+        }
         err.Add(L"");
         AddLastLogs(err);
-        if (IsDebugMode() && !GlobalErrorHappened)
+        if (report.withStack)
         {
             err.Add(Separator);
-            Dbg::CallStack stack = Dbg::CaptureCallStack();
-            switch (stack.status)
+            switch (report.stack.status)
             {
             case Dbg::CallStack::Status::Ok:
                 err.Add(L"Call stack: ");
-                for (auto &frame : stack.frames)
+                for (auto &frame : report.stack.frames)
                     err.Add(frame);
                 break;
             case Dbg::CallStack::Status::NoStack:
@@ -373,33 +587,40 @@ void XLog::WriteErrorReport(const std::wstring &line)
                 break;
             }
         }
+        if (leftOut > 0)
+            err.Add(Rtl::Format(L"Reports of %d later errors left out: too many were waiting",
+                                {static_cast<int>(leftOut)}));
         err.Add(Separator);
         AppendLines(ErrorLogFileName(), err);
     }
     catch (...)
     {
     }
-    st.reportInProgress = false;
 }
 
 void XLog::AddToBuffer(std::wstring line)
 {
-    Rtl::LockGuard guard(State().lock);
+    Rtl::LockGuard guard(State().queueLock);
     Buffer.push_back(std::move(line));
 }
 
 void XLog::MoveBufferToList()
 {
-    Rtl::LockGuard guard(State().lock);
-    for (auto &line : Buffer)
+    auto &st = State();
+    FileLockGuard guard(st.lock);
+    std::vector<std::wstring> moved;
+    {
+        Rtl::LockGuard queueGuard(st.queueLock);
+        moved.swap(Buffer);
+    }
+    for (auto &line : moved)
         LogStringList.Add(std::move(line));
-    std::vector<std::wstring>().swap(Buffer);
 }
 
 void XLog::SaveLogToFile(bool force)
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    FileLockGuard guard(st.lock);
     // A failure while writing is logged, and its error report forces a write: that nested write
     // waits for the next one.
     if (IsSave)
@@ -412,10 +633,13 @@ void XLog::SaveLogToFile(bool force)
     uint32_t now = Rtl::TickCount32();
     if (!force && LogStringList.Count() < WriteLineCount && Rtl::TickElapsed(now, LastSaveToFile) < WriteMaxDelay)
         return;
-    if (LastErrorCount > 0 && st.instance)
     {
-        AddToBuffer(Rtl::Format(L"Multiple errors: %s Count: %d", {LastError, LastErrorCount}));
-        LastErrorCount = 0;
+        Rtl::LockGuard queueGuard(st.queueLock);
+        if (LastErrorCount > 0 && st.instance)
+        {
+            AddToBuffer(Rtl::Format(L"Multiple errors: %s Count: %d", {LastError, LastErrorCount}));
+            LastErrorCount = 0;
+        }
     }
     IsSave = true;
     LastSaveToFile = now;
@@ -448,24 +672,30 @@ void XLog::Step(uint32_t now)
 void XLog::EndLoop()
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
-    // Later lines must not reach a thread that has ended.
-    if (st.instance == this)
-        st.instance = nullptr;
+    FileLockGuard guard(st.lock);
+    {
+        // Later lines must not reach a thread that has ended.
+        Rtl::LockGuard queueGuard(st.queueLock);
+        if (st.instance == this)
+            SetInstance(nullptr);
+    }
     MoveBufferToList();
     SaveLogToFile(true);
+    Rtl::LockGuard queueGuard(st.queueLock);
     Buffer.clear();
 }
 
 void XLog::Execute()
 {
+    auto &st = State();
     std::exception_ptr failure;
     try
     {
         while (!Terminated())
         {
             Step(Rtl::TickCount32());
-            Sleep(100);
+            WriteQueuedReports();
+            WaitForSingleObject(st.reportQueued.Get(), 100);
             IsAlive = true;
         }
     }
@@ -477,15 +707,10 @@ void XLog::Execute()
     {
         DWORD lastError = GetLastError();
         Error(L"XLog.Execute", L"Common error", Rtl::ExceptionMessage(failure), lastError);
+        // While this is still the logger: a report lists the last lines of the main log.
+        WriteQueuedReports();
         EndLoop();
-        try
-        {
-            if (ExceptionHandler)
-                ExceptionHandler->GlobalException(this, failure);
-        }
-        catch (...)
-        {
-        }
+        CallExceptionHandler(this, failure);
         return;
     }
     EndLoop();
@@ -497,19 +722,28 @@ void XLog::SaveAllLogs(bool terminate)
     try
     {
         if (terminate)
+        {
             st.closing = true;
-        Rtl::LockGuard guard(st.lock);
+            // From here no line and no report is queued, so the reports written next are all.
+            Rtl::LockGuard queueGuard(st.queueLock);
+            if (st.instance)
+                st.instance->LogTerminated = true;
+        }
+        WriteQueuedReports();
+        FileLockGuard guard(st.lock);
         XLog *log = st.instance;
         if (!log)
             return;
-        if (terminate)
-            log->LogTerminated = true;
         log->MoveBufferToList();
         log->SaveLogToFile(true);
         if (terminate)
         {
             log->Terminate();
-            st.instance = nullptr;
+            {
+                Rtl::LockGuard queueGuard(st.queueLock);
+                SetInstance(nullptr);
+            }
+            SetEvent(st.reportQueued.Get());
         }
     }
     catch (...)
@@ -525,7 +759,7 @@ void XLog::CloseAllLogs()
 std::wstring XLog::GetLogFolder()
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    FileLockGuard guard(st.lock);
     return st.logFolder;
 }
 
@@ -547,12 +781,12 @@ bool XLog::AddLastLogs(Rtl::StringList &err)
         if (!HasLogger())
             return false;
         SaveAllLogs(false);
-        Rtl::LockGuard guard(st.lock);
+        FileLockGuard guard(st.lock);
         std::wstring name = MainLogFileName();
         if (name.empty() || !XFile::FileExists(name))
             return true;
         Rtl::StringList lines;
-        if (!lines.LoadFromFile(name))
+        if (!LoadLastLines(name, 22, lines))
             return false;
         err.Add(L"Last log entries:");
         // The file's last line is the empty line that ends a batch.
@@ -578,8 +812,8 @@ void XLog::SynchronizeGlobalException(const void *sender, const std::exception_p
 {
     auto &st = State();
     {
-        Rtl::LockGuard guard(st.lock);
-        if (!st.instance && !st.closing)
+        FileLockGuard guard(st.lock);
+        if (!HasLogger() && !st.closing)
             CreateRunningLogger();
         st.exceptionSender = sender;
         st.exceptionException = e;
@@ -588,14 +822,20 @@ void XLog::SynchronizeGlobalException(const void *sender, const std::exception_p
     std::exception_ptr exception = e;
     try
     {
-        Rtl::Synchronize([&exception] {
-            if (ExceptionHandler)
-                ExceptionHandler->GlobalException(LoggerMarker(), exception);
-        });
+        Rtl::Synchronize([&exception] { CallExceptionHandler(LoggerMarker(), exception); });
     }
     catch (...)
     {
     }
+}
+
+std::wstring XLog::HResultText(HRESULT hr)
+{
+    std::wstring text = L"0x" + Rtl::IntToHex(static_cast<uint32_t>(hr), 8);
+    std::wstring message = Rtl::SysErrorMessage(static_cast<DWORD>(hr));
+    if (!message.empty())
+        text += L" (" + message + L")";
+    return text;
 }
 
 void StartLogger(const std::wstring &logFolder)
@@ -603,10 +843,10 @@ void StartLogger(const std::wstring &logFolder)
     if (IsProgramTerminated)
         return;
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    FileLockGuard guard(st.lock);
     SetLogFolder(logFolder);
     // No restart after closing.
-    if (st.instance || st.closing)
+    if (HasLogger() || st.closing)
         return;
     CreateRunningLogger();
 }
@@ -614,14 +854,14 @@ void StartLogger(const std::wstring &logFolder)
 void SetLogFileBaseName(const std::wstring &baseName)
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    FileLockGuard guard(st.lock);
     st.baseName = baseName;
 }
 
 std::wstring GetLogFileBaseName()
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    FileLockGuard guard(st.lock);
     return st.baseName;
 }
 
@@ -643,8 +883,29 @@ bool IsDebugMode()
 void SetDebugWindowProc(std::function<void()> proc)
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    Rtl::LockGuard guard(st.queueLock);
     st.debugWindowProc = std::move(proc);
+}
+
+void SetErrorReportBody(ErrorReportBody body)
+{
+    State().reportBody = body;
+}
+
+void SetGlobalExceptionHandler(TExceptClassEx *handler)
+{
+    auto &st = State();
+    TExceptClassEx *previous = st.exceptionHandler.exchange(handler);
+    if (!previous || previous == handler)
+        return;
+    // A call that took the previous handler before the exchange may still run in it; its owner frees
+    // it once this returns. That call may wait on the main thread, so the main thread serves it.
+    while (st.handlerCalls.load() > handlerDepth)
+    {
+        if (Rtl::IsMainThread())
+            Rtl::CheckSynchronize();
+        Sleep(1);
+    }
 }
 
 const void *LoggerMarker()
@@ -652,83 +913,6 @@ const void *LoggerMarker()
     static const char marker = 0;
     return &marker;
 }
-
-namespace XFile
-{
-
-HANDLE AssignFileW(const std::wstring &fileName, bool rewrite, bool append)
-{
-    constexpr const wchar_t *tag = L"XFile.AssignFileW";
-    if (rewrite && FileExists(fileName) && !DeleteFileW(fileName.c_str()))
-    {
-        std::wstring aside = fileName + std::to_wstring(Rtl::TickCount32());
-        if (!MoveFileW(fileName.c_str(), aside.c_str()))
-            XLog::Error(tag, L"DeleteFile fail", fileName, GetLastError());
-    }
-    bool existed = FileExists(fileName);
-    bool writing = rewrite || append;
-    Rtl::UniqueHandle h(CreateFileW(fileName.c_str(), writing ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    writing ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h)
-    {
-        XLog::Error(tag, L"CreateFileW fail", fileName, GetLastError());
-        return INVALID_HANDLE_VALUE;
-    }
-    if (writing && (rewrite || !existed))
-    {
-        static const unsigned char bom[2] = {0xFF, 0xFE};
-        DWORD written = 0;
-        if (!WriteFile(h.Get(), bom, 2, &written, nullptr) || written != 2)
-        {
-            XLog::Error(tag, L"WriteFile fail", fileName, GetLastError());
-            return INVALID_HANDLE_VALUE;
-        }
-        if (!SetEndOfFile(h.Get()))
-        {
-            XLog::Error(tag, L"SetEndOfFile fail", fileName, GetLastError());
-            return INVALID_HANDLE_VALUE;
-        }
-    }
-    if (append)
-    {
-        LARGE_INTEGER zero{};
-        if (!SetFilePointerEx(h.Get(), zero, nullptr, FILE_END))
-        {
-            XLog::Error(tag, L"SetFilePointer fail", fileName, GetLastError());
-            return INVALID_HANDLE_VALUE;
-        }
-    }
-    return h.Release();
-}
-
-bool WriteLnW(HANDLE handle, std::wstring_view text)
-{
-    constexpr const wchar_t *tag = L"XFile.WriteLnW";
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-    {
-        XLog::Error(tag, L"Invalid handle");
-        return false;
-    }
-    DWORD written = 0;
-    if (!text.empty())
-    {
-        DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-        if (!WriteFile(handle, text.data(), bytes, &written, nullptr) || written != bytes)
-        {
-            XLog::Error(tag, L"WriteFile fail", L"Text", GetLastError());
-            return false;
-        }
-    }
-    static const wchar_t eol[2] = {L'\r', L'\n'};
-    if (!WriteFile(handle, eol, sizeof(eol), &written, nullptr) || written != sizeof(eol))
-    {
-        XLog::Error(tag, L"WriteFile fail", L"Eof", GetLastError());
-        return false;
-    }
-    return true;
-}
-
-} // namespace XFile
 
 namespace LoggerTesting
 {
@@ -738,17 +922,22 @@ void Reset()
     auto &st = State();
     XLog::CloseAllLogs();
     WaitForThreadEnd();
-    Rtl::LockGuard guard(st.lock);
-    st.instance = nullptr;
+    SetGlobalExceptionHandler(nullptr);
+    FileLockGuard guard(st.lock);
+    Rtl::LockGuard queueGuard(st.queueLock);
+    SetInstance(nullptr);
     st.withoutThread.reset();
     st.thread.Reset();
+    st.threadId = 0;
     st.logFolder.clear();
     st.baseName = L"zivuvuru";
     st.debugWindowProc = nullptr;
+    st.reportBody = nullptr;
     st.exceptionSender = nullptr;
     st.exceptionException = nullptr;
+    st.reports.clear();
+    st.reportsLeftOut = 0;
     st.closing = false;
-    st.reportInProgress = false;
     st.isSinchronizing = false;
     st.debugModeOverride = -1;
     LogStarted = false;
@@ -758,21 +947,27 @@ void Reset()
 void StartWithoutThread(const std::wstring &logFolder)
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    FileLockGuard guard(st.lock);
     SetLogFolder(logFolder);
-    if (!st.instance && !st.closing)
+    if (!HasLogger() && !st.closing)
     {
         st.withoutThread.reset(LoggerAccess::Create(WriteTimeOut));
-        st.instance = st.withoutThread.get();
+        Rtl::LockGuard queueGuard(st.queueLock);
+        SetInstance(st.withoutThread.get());
     }
 }
 
 void Step()
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
-    if (st.instance && st.instance == st.withoutThread.get())
-        st.instance->Step(Rtl::TickCount32());
+    {
+        FileLockGuard guard(st.lock);
+        XLog *log = st.instance;
+        if (!log || log != st.withoutThread.get())
+            return;
+        log->Step(Rtl::TickCount32());
+    }
+    WriteQueuedReports();
 }
 
 bool WaitForThreadEnd(unsigned timeoutMs)
@@ -780,7 +975,7 @@ bool WaitForThreadEnd(unsigned timeoutMs)
     auto &st = State();
     HANDLE h;
     {
-        Rtl::LockGuard guard(st.lock);
+        FileLockGuard guard(st.lock);
         h = st.thread.Get();
     }
     if (!h)
@@ -805,15 +1000,22 @@ void SetDebugMode(std::optional<bool> on)
 size_t QueuedCount()
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    Rtl::LockGuard guard(st.queueLock);
     return st.instance ? LoggerAccess::Queued(*st.instance) : 0;
 }
 
 size_t PendingCount()
 {
     auto &st = State();
-    Rtl::LockGuard guard(st.lock);
+    FileLockGuard guard(st.lock);
     return st.instance ? LoggerAccess::Pending(*st.instance) : 0;
+}
+
+DWORD ThreadId()
+{
+    auto &st = State();
+    FileLockGuard guard(st.lock);
+    return st.instance && st.instance != st.withoutThread.get() ? st.threadId : 0;
 }
 
 } // namespace LoggerTesting

@@ -1,6 +1,8 @@
 #pragma once
 // The logger of a process: any thread logs error and information lines; a low-priority thread
-// writes them in batches to UTF-16 log files under the log folder.
+// writes them in batches to UTF-16 log files under the log folder, and writes the error reports.
+// It stands on the runtime alone: what it needs of the program (the system report, the global
+// exception handler) the program installs at start-up.
 #include <windows.h>
 
 #include <atomic>
@@ -15,16 +17,19 @@
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Thread.h"
 
+class TExceptClassEx;
+
 class XLog : public Rtl::Thread
 {
   public:
-    // Queues an error line ("ERROR (): Func MESS: .. PARAMS: .. LAST_ERR (..)") and writes an error
-    // report at once. Never raises.
+    // Queues an error line ("ERROR (): Func MESS: .. PARAMS: .. LAST_ERR (..)") and its error report,
+    // which the logger's thread writes; the calling thread only takes its time, thread id, last
+    // system error and (in debug mode) its call stack. Never raises.
     static void Error(std::wstring_view func, std::wstring_view mess = {}, std::wstring_view params = {},
                       DWORD lastError = 0);
     // Queues an information line. Never raises; does no file work on the calling thread.
     static void Info(std::wstring_view logMessage, std::wstring_view logParams = {});
-    // Writes everything queued now; with terminate the logger closes for good.
+    // Writes everything queued now, the error reports first; with terminate the logger closes for good.
     static void SaveAllLogs(bool terminate);
     static void CloseAllLogs();
     static std::wstring GetLogFolder();
@@ -39,6 +44,9 @@ class XLog : public Rtl::Thread
                                  bool saveOnTerminate);
     // Runs the global exception handler on the main thread for an exception of a worker thread.
     static void SynchronizeGlobalException(const void *sender, const std::exception_ptr &e);
+    // The one form in which an HRESULT is logged: "0x80004005 (Unspecified error)", the system's
+    // text left out when it has none.
+    static std::wstring HResultText(HRESULT hr);
 
     // One pass of the thread loop at the tick count `now`: moves the queue and attempts a write when
     // they are due.
@@ -50,8 +58,9 @@ class XLog : public Rtl::Thread
   private:
     explicit XLog(uint32_t timeOut);
 
-    static void AddLogLine(const std::wstring &line, bool isError);
-    static void WriteErrorReport(const std::wstring &line);
+    struct Report;
+    static void AddLogLine(const std::wstring &line, bool isError, const SYSTEMTIME &time, Report *report);
+    static void WriteErrorReport(const Report &report, size_t leftOut);
     void AddToBuffer(std::wstring line);
     void MoveBufferToList();
     void SaveLogToFile(bool force);
@@ -85,25 +94,28 @@ std::wstring GetLogFileBaseName();
 bool IsDebugMode();
 // Shows the debug log window; called on the main thread for each new error line in debug mode.
 void SetDebugWindowProc(std::function<void()> proc);
+// The system report placed in each error report under its first line. Called on the thread that
+// writes the report, with that thread's last system error set to the one of the thread that logged
+// the error. Without one the report has no system part.
+using ErrorReportBody = std::wstring (*)();
+void SetErrorReportBody(ErrorReportBody body);
+// The program's global exception handler, to which the logger hands the exceptions of workers and of
+// its own thread. Setting null returns only once no call through the previous handler is running
+// (on the main thread it runs the calls queued onto it meanwhile), so the program may free the
+// handler then.
+void SetGlobalExceptionHandler(TExceptClassEx *handler);
 // The sender the logger passes to the global exception handler on the main thread.
 const void *LoggerMarker();
 
 extern std::atomic<bool> LogStarted;
 extern std::atomic<bool> GlobalErrorHappened;
 
-namespace XFile
-{
-// Opens a UTF-16 text file; the caller closes the handle. INVALID_HANDLE_VALUE on failure.
-HANDLE AssignFileW(const std::wstring &fileName, bool rewrite, bool append);
-// Writes the text as UTF-16 followed by CR LF.
-bool WriteLnW(HANDLE handle, std::wstring_view text);
-} // namespace XFile
-
 // For tests only: the logger is a process-wide singleton, so each test starts from a clean one.
 namespace LoggerTesting
 {
 // Ends the logger and waits for its thread, then forgets the closing, the folder, the file base
-// name, the hooks and the debug-mode override.
+// name, the hooks (the debug window, the report body, the exception handler) and the debug-mode
+// override.
 void Reset();
 // A logger without its thread, driven by Step; times come from Rtl::TickCount32.
 void StartWithoutThread(const std::wstring &logFolder);
@@ -115,4 +127,6 @@ bool WaitForThreadEnd(unsigned timeoutMs = 5000);
 void SetDebugMode(std::optional<bool> on);
 size_t QueuedCount();
 size_t PendingCount();
+// The id of the running logger thread; 0 when there is none.
+DWORD ThreadId();
 } // namespace LoggerTesting

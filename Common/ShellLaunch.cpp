@@ -65,7 +65,7 @@ void Check(HRESULT hr, const wchar_t *step, bool gotObject = true)
 {
     // Some lookups answer S_FALSE with nothing found.
     if (FAILED(hr) || hr == S_FALSE || !gotObject)
-        throw Rtl::Exception(std::wstring(step) + L" failed (" + Rtl::IntToHex(static_cast<uint32_t>(hr), 8) + L")");
+        throw Rtl::Exception(std::wstring(step) + L" failed: " + XLog::HResultText(hr));
 }
 
 Rtl::ComPtr<IShellView> GetDesktopShellView()

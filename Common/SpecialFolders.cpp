@@ -147,7 +147,7 @@ void SpecialFolderMap::CollectRecorderDrive()
         Rtl::ComPtr<ICDBurn> burner;
         HRESULT hr = CoCreateInstance(ClsidCDBurn, nullptr, CLSCTX_INPROC_SERVER, IID_ICDBurn, burner.PutVoid());
         if (FAILED(hr))
-            throw Rtl::Exception(L"CoCreateInstance CDBurn fail: " + Rtl::IntToHex(static_cast<uint32_t>(hr), 8));
+            throw Rtl::Exception(L"CoCreateInstance CDBurn fail: " + XLog::HResultText(hr));
         BOOL has = FALSE;
         if (FAILED(burner->HasRecordableDrive(&has)) || !has)
             return;

@@ -7,6 +7,7 @@
 
 #include "Common/Logger.h"
 #include "Common/Paths.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/FileNames.h"
@@ -180,7 +181,7 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
     const wchar_t tag[] = L"XFile.CreateShortcut";
     Rtl::ComApartment apartment;
     if (FAILED(apartment.Result()))
-        XLog::Error(tag, L"CoInitializeEx fail", Rtl::IntToStr(static_cast<long>(apartment.Result())), GetLastError());
+        XLog::Error(tag, L"CoInitializeEx fail", XLog::HResultText(apartment.Result()), GetLastError());
     std::wstring linkPath = WithTrailingBackslash(folder) + name + L".lnk";
     try
     {
@@ -282,6 +283,78 @@ bool DiskSleep(const std::wstring &path)
         return false;
     }
     return !on;
+}
+
+HANDLE AssignFileW(const std::wstring &fileName, bool rewrite, bool append)
+{
+    constexpr const wchar_t *tag = L"XFile.AssignFileW";
+    if (rewrite && FileExists(fileName) && !DeleteFileW(fileName.c_str()))
+    {
+        std::wstring aside = fileName + std::to_wstring(Rtl::TickCount32());
+        if (!MoveFileW(fileName.c_str(), aside.c_str()))
+            XLog::Error(tag, L"DeleteFile fail", fileName, GetLastError());
+    }
+    bool existed = FileExists(fileName);
+    bool writing = rewrite || append;
+    Rtl::UniqueHandle h(CreateFileW(fileName.c_str(), writing ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    writing ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h)
+    {
+        XLog::Error(tag, L"CreateFileW fail", fileName, GetLastError());
+        return INVALID_HANDLE_VALUE;
+    }
+    if (writing && (rewrite || !existed))
+    {
+        static const unsigned char bom[2] = {0xFF, 0xFE};
+        DWORD written = 0;
+        if (!WriteFile(h.Get(), bom, 2, &written, nullptr) || written != 2)
+        {
+            XLog::Error(tag, L"WriteFile fail", fileName, GetLastError());
+            return INVALID_HANDLE_VALUE;
+        }
+        if (!SetEndOfFile(h.Get()))
+        {
+            XLog::Error(tag, L"SetEndOfFile fail", fileName, GetLastError());
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    if (append)
+    {
+        LARGE_INTEGER zero{};
+        if (!SetFilePointerEx(h.Get(), zero, nullptr, FILE_END))
+        {
+            XLog::Error(tag, L"SetFilePointer fail", fileName, GetLastError());
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    return h.Release();
+}
+
+bool WriteLnW(HANDLE handle, std::wstring_view text)
+{
+    constexpr const wchar_t *tag = L"XFile.WriteLnW";
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+    {
+        XLog::Error(tag, L"Invalid handle");
+        return false;
+    }
+    DWORD written = 0;
+    if (!text.empty())
+    {
+        DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+        if (!WriteFile(handle, text.data(), bytes, &written, nullptr) || written != bytes)
+        {
+            XLog::Error(tag, L"WriteFile fail", L"Text", GetLastError());
+            return false;
+        }
+    }
+    static const wchar_t eol[2] = {L'\r', L'\n'};
+    if (!WriteFile(handle, eol, sizeof(eol), &written, nullptr) || written != sizeof(eol))
+    {
+        XLog::Error(tag, L"WriteFile fail", L"Eof", GetLastError());
+        return false;
+    }
+    return true;
 }
 
 } // namespace XFile

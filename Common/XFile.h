@@ -1,10 +1,11 @@
 #pragma once
 // File and drive routines: existence tests, folder creation, version texts, time stamps, shortcuts,
-// folder deletion and drive tests. (The log-file routines of XFile are declared with the logger;
-// path routines with the paths.)
+// folder deletion, drive tests and the UTF-16 text files of the logs. (Path routines are declared
+// with the paths.)
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace XFile
 {
@@ -38,6 +39,14 @@ void DeleteFolder(const std::wstring &dir);
 
 // True when the fixed disk of path reports that its device is powered down.
 bool DiskSleep(const std::wstring &path);
+
+// Opens a UTF-16 text file; the caller closes the handle. INVALID_HANDLE_VALUE on failure. With
+// rewrite an existing file is deleted (moved aside under its name and the tick count when it cannot
+// be); writing (rewrite or append) creates a missing file, else the file is opened for reading. A
+// new or rewritten file starts with the byte-order mark; append moves to the end.
+HANDLE AssignFileW(const std::wstring &fileName, bool rewrite, bool append);
+// Writes the text as UTF-16 followed by CR LF.
+bool WriteLnW(HANDLE handle, std::wstring_view text);
 
 } // namespace XFile
 

@@ -128,7 +128,7 @@ bool SetAppID(HWND wnd, const std::wstring &appID)
     HRESULT hr = getStore(wnd, IID_IPropertyStore, store.PutVoid());
     if (FAILED(hr) || !store)
     {
-        XLog::Error(L"SetAppID", L"SHGetPropertyStoreForWindow fail", Rtl::IntToStr(static_cast<long>(hr)));
+        XLog::Error(L"SetAppID", L"SHGetPropertyStoreForWindow fail", XLog::HResultText(hr));
         return false;
     }
     PROPVARIANT value;
@@ -146,7 +146,7 @@ bool SetAppID(HWND wnd, const std::wstring &appID)
     PropVariantClear(&value);
     if (FAILED(hr))
     {
-        XLog::Error(L"SetAppID", L"SetValue fail", Rtl::IntToStr(static_cast<long>(hr)));
+        XLog::Error(L"SetAppID", L"SetValue fail", XLog::HResultText(hr));
         return false;
     }
     return true;

@@ -256,11 +256,6 @@ void WriteSettings(Rtl::MemIniFile &ini)
     ini.WriteString(ClosingSection, L"Finish", L"Success");
 }
 
-std::wstring HResultText(HRESULT hr)
-{
-    return L"$" + Rtl::IntToHex(static_cast<uint32_t>(hr), 8);
-}
-
 // GetSetting of the shell automation object through its late-bound interface, as scripts call it.
 HRESULT ShellApplicationGetSetting(int setting, bool &value)
 {
@@ -643,7 +638,7 @@ void LoadSettings()
         if (SUCCEEDED(hr))
             DefaultShowHiddenFiles = hidden;
         else
-            XLog::Error(tag, L"Shell.Application fail", HResultText(hr));
+            XLog::Error(tag, L"Shell.Application fail", XLog::HResultText(hr));
     }
 
     if (ListView.Empty())
@@ -655,7 +650,7 @@ void LoadSettings()
     if (SUCCEEDED(hr))
         ShowExtensions = extensions;
     else
-        XLog::Error(tag, L"Shell.Application fail 2", HResultText(hr));
+        XLog::Error(tag, L"Shell.Application fail 2", XLog::HResultText(hr));
 
     if (IsVistaOrLater && DefaultViewStyle < 1000)
         DefaultViewStyle *= 1000;
@@ -699,7 +694,7 @@ void InitSystem()
     if (SUCCEEDED(hr))
         LinksFolder = links;
     else
-        XLog::Error(L"InitSystem", L"Links folder fail", HResultText(hr));
+        XLog::Error(L"InitSystem", L"Links folder fail", XLog::HResultText(hr));
     CoTaskMemFree(links);
 
     FolderConfigurationFolder = dataFolder + FolderConfigurationFolderName;

@@ -566,6 +566,7 @@ void RunProgram()
     CurrentProgramIndex = ixZivuvuru;
     SetLogFileBaseName(L"zivuvuru");
     SetDebugWindowProc(&ShowDebugWindow);
+    SetErrorReportBody([] { return XSystem::GetSystemInfo(true); });
     std::wstring first = FirstArgument();
     if (IsMaintenanceSwitch(first))
     {
@@ -575,7 +576,7 @@ void RunProgram()
     }
 
     auto handler = std::make_unique<Zivuvuru::TExceptClassEx>();
-    ExceptionHandler = handler.get();
+    SetGlobalExceptionHandler(handler.get());
     Ui::TApplication &app = Ui::Application();
     LogStarted = true;
     InstallDebugHandler(*handler);
@@ -588,7 +589,7 @@ void RunProgram()
         XLog::CloseAllLogs();
         Dbg::UninstallExceptionCatcher();
         app.OnException = nullptr;
-        ExceptionHandler = nullptr;
+        SetGlobalExceptionHandler(nullptr);
         handler.reset();
     };
 

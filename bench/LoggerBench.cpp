@@ -1,4 +1,6 @@
-// Cost of XLog::Info on the calling thread, against building the same line text without the logger.
+// Cost on the calling thread of XLog::Info and XLog::Error, against building an information line's
+// text without the logger. The error report body is the programs' own, so the logger's thread writes
+// full reports meanwhile.
 #include <windows.h>
 
 #include <algorithm>
@@ -6,6 +8,7 @@
 #include <string>
 
 #include "Common/Logger.h"
+#include "Common/XSystem.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
 
@@ -33,13 +36,19 @@ void PlainLoop(int from, int count)
     }
 }
 
-void LoggerLoop(int from, int count)
+void InfoLoop(int from, int count)
 {
     for (int i = from; i < from + count; ++i)
         XLog::Info(L"Bench line", std::to_wstring(i));
 }
 
-// Best of several alternating rounds, in nanoseconds per call.
+// Each line differs, so none is folded and each one queues its report.
+void ErrorLoop(int from, int count)
+{
+    for (int i = from; i < from + count; ++i)
+        XLog::Error(L"Bench.Error", L"Bench fail", std::to_wstring(i), ERROR_ACCESS_DENIED);
+}
+
 template <class F> double NsPerCall(F run, int round, int perRound)
 {
     LARGE_INTEGER a, b;
@@ -51,7 +60,8 @@ template <class F> double NsPerCall(F run, int round, int perRound)
 
 void RemoveFolder(const std::wstring &folder)
 {
-    for (const wchar_t *name : {L"zivuvuru.log", L"zivuvuru_error.log", L"zivuvuru_prev.log"})
+    for (const wchar_t *name :
+         {L"zivuvuru.log", L"zivuvuru_error.log", L"zivuvuru_prev.log", L"zivuvuru_error_prev.log"})
         DeleteFileW((folder + name).c_str());
     RemoveDirectoryW(folder.c_str());
 }
@@ -61,6 +71,7 @@ void RemoveFolder(const std::wstring &folder)
 int main()
 {
     Rtl::InitMainThread();
+    SetErrorReportBody([] { return XSystem::GetSystemInfo(true); });
     wchar_t tmp[MAX_PATH];
     GetTempPathW(MAX_PATH, tmp);
     std::wstring folder = std::wstring(tmp) + L"qz-logger-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
@@ -68,22 +79,31 @@ int main()
     StartLogger(folder);
 
     constexpr int rounds = 5, perRound = 20000;
-    PlainLoop(0, perRound); // warm-up of both paths (locale data, allocator)
-    LoggerLoop(0, perRound);
-    double plain = 1e30, logged = 1e30;
+    // Warm-up of every path (locale data, system message texts, allocator, the report body).
+    PlainLoop(0, perRound);
+    InfoLoop(0, perRound);
+    ErrorLoop(0, perRound);
+    // Best of several alternating rounds, in nanoseconds per call.
+    double plain = 1e30, info = 1e30, error = 1e30;
     for (int r = 1; r <= rounds; ++r)
     {
         plain = std::min(plain, NsPerCall(PlainLoop, r, perRound));
-        logged = std::min(logged, NsPerCall(LoggerLoop, r, perRound));
+        info = std::min(info, NsPerCall(InfoLoop, r, perRound));
+        error = std::min(error, NsPerCall(ErrorLoop, r, perRound));
     }
 
+    LARGE_INTEGER a, b;
+    QueryPerformanceCounter(&a);
     XLog::CloseAllLogs();
+    QueryPerformanceCounter(&b);
     LoggerTesting::WaitForThreadEnd(10000);
     RemoveFolder(folder);
 
     std::printf("calls per round: %d, rounds: %d (best round taken)\n", perRound, rounds);
     std::printf("plain formatting: %.0f ns per call\n", plain);
-    std::printf("XLog::Info:       %.0f ns per call\n", logged);
-    std::printf("ratio:            %.2f\n", logged / plain);
+    std::printf("XLog::Info:       %.0f ns per call (%.2f x plain)\n", info, info / plain);
+    std::printf("XLog::Error:      %.0f ns per call\n", error);
+    std::printf("Error / Info:     %.2f\n", error / info);
+    std::printf("closing (the reports still queued): %.0f ms\n", Seconds(a, b) * 1e3);
     return sink == 0 ? 1 : 0;
 }

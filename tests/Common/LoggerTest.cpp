@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
@@ -53,6 +54,39 @@ size_t CountOf(const std::vector<std::wstring> &lines, const std::wstring &line)
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
+size_t CountEndingWith(const std::vector<std::wstring> &lines, const std::wstring &end)
+{
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::wstring &l) { return l.ends_with(end); }));
+}
+
+// The programs install the system report; the tests link their own in its place.
+const wchar_t ReportBody[] = L"Body first\tline\r\nBody second line";
+
+std::wstring TestReportBody()
+{
+    return ReportBody;
+}
+
+// Every line break in the file is CR LF, and no other character below a blank is in it.
+void ExpectOnlyCrLfLineBreaks(const std::wstring &file)
+{
+    std::string bytes = TestSupport::ReadBytes(file);
+    ASSERT_GE(bytes.size(), 2u);
+    ASSERT_EQ(bytes.substr(0, 2), Bom);
+    std::wstring text((bytes.size() - 2) / 2, L'\0');
+    memcpy(text.data(), bytes.data() + 2, text.size() * sizeof(wchar_t));
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == L'\r')
+            EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == L'\n') << "lone CR at " << i;
+        else if (text[i] == L'\n')
+            EXPECT_TRUE(i > 0 && text[i - 1] == L'\r') << "lone LF at " << i;
+        else
+            EXPECT_GE(text[i], L' ') << "control character " << static_cast<int>(text[i]) << " at " << i;
+    }
+}
+
 class LoggerTest : public ::testing::Test
 {
   protected:
@@ -60,12 +94,12 @@ class LoggerTest : public ::testing::Test
     {
         LoggerTesting::Reset();
         LoggerTesting::SetDebugMode(false);
+        SetErrorReportBody(&TestReportBody);
     }
     void TearDown() override
     {
         LoggerTesting::Reset();
         Rtl::SetTickSource(nullptr);
-        ExceptionHandler = nullptr;
     }
 
     std::wstring MainLog() const
@@ -116,6 +150,51 @@ TEST_F(LoggerTest, LinesAreBuiltFromTheirParts)
     EXPECT_TRUE(LogStarted);
 }
 
+TEST_F(LoggerTest, ControlCharactersInEveryTextAreWrittenAsQuestionMarks)
+{
+    LoggerTesting::StartWithoutThread(dir.Path());
+    // A peer's text that would start a well-formed line of its own.
+    const std::wstring forged = L"x\r\n1:02:03 AM : Forged\rA\nB\tC\x01\x1f\x7f";
+    const std::wstring shown = L"x??1:02:03 AM : Forged?A?B?C??\x7f";
+    struct Case
+    {
+        std::function<void()> log;
+        std::wstring line;
+    } cases[] = {
+        {[&] { XLog::Error(forged); }, L"ERROR (): " + shown},
+        {[&] { XLog::Error(L"F", forged); }, L"ERROR (): F MESS: " + shown},
+        {[&] { XLog::Error(L"F", L"M", forged); }, L"ERROR (): F MESS: M PARAMS: " + shown},
+        {[&] { XLog::Info(forged); }, L": " + shown},
+        {[&] { XLog::Info(L"I", forged); }, L": I PARAMS: " + shown},
+    };
+    for (const auto &c : cases)
+        c.log();
+    Rtl::StringList other;
+    other.Add(L"Other " + forged);
+    XLog::SaveLogToFileExt(dir.File(L"other.log"), other, false);
+    XLog::SaveAllLogs(false);
+
+    std::vector<std::wstring> want;
+    for (const auto &c : cases)
+        want.push_back(c.line);
+    EXPECT_EQ(MainLines(), want);
+    auto report = LogLines(ErrorLog());
+    for (const auto &c : cases)
+    {
+        if (c.line.starts_with(L"ERROR"))
+        {
+            EXPECT_EQ(CountEndingWith(report, L": " + c.line), 1u) << Rtl::ToUtf8(c.line);
+        }
+    }
+    EXPECT_EQ(CountOf(report, L"Body first?line"), 3u);
+    EXPECT_EQ(LogLines(dir.File(L"other.log")), std::vector<std::wstring>{L"Other " + shown});
+    for (const auto &file : {MainLog(), ErrorLog(), dir.File(L"other.log")})
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(file));
+        ExpectOnlyCrLfLineBreaks(file);
+    }
+}
+
 TEST_F(LoggerTest, RepeatedInformationIsFoldedBeforeTheNextLine)
 {
     LoggerTesting::StartWithoutThread(dir.Path());
@@ -135,10 +214,9 @@ TEST_F(LoggerTest, RepeatedErrorWritesOneLineAndAReportEachTime)
         XLog::Error(L"Unit.Func", L"Broken");
     XLog::CloseAllLogs();
 
-    // Each report forces a write, so every repeat turns into its own fold line at once.
+    // The first report's write of the main log turns the repeats into one fold line.
     std::vector<std::wstring> want = {L"ERROR (): Unit.Func MESS: Broken",
-                                      L"Multiple errors: ERROR (): Unit.Func MESS: Broken Count: 1",
-                                      L"Multiple errors: ERROR (): Unit.Func MESS: Broken Count: 1"};
+                                      L"Multiple errors: ERROR (): Unit.Func MESS: Broken Count: 2"};
     EXPECT_EQ(MainLines(), want);
 
     auto report = LogLines(ErrorLog());
@@ -271,15 +349,17 @@ TEST_F(LoggerTest, LastLogsListUpTo21LinesAndNeverTheLastOne)
     struct Case
     {
         int lines;
+        size_t width;    // characters added to each line: logs of megabytes are read from their end
         int first, last; // listed line numbers
-    } cases[] = {{5, 1, 4}, {30, 9, 29}, {1, 1, 0}};
+    } cases[] = {{5, 0, 1, 4}, {30, 0, 9, 29}, {1, 0, 1, 0}, {20000, 0, 19979, 19999}, {40, 5000, 19, 39}};
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.lines);
         LoggerTesting::Reset();
+        auto line = [&](int i) { return L"line " + std::to_wstring(i) + std::wstring(c.width, L'.'); };
         std::wstring text;
         for (int i = 1; i <= c.lines; ++i)
-            text += L"line " + std::to_wstring(i) + L"\r\n";
+            text += line(i) + L"\r\n";
         TestSupport::WriteBytes(MainLog(), Bom + Utf16Bytes(text));
         LoggerTesting::StartWithoutThread(dir.Path());
 
@@ -288,7 +368,7 @@ TEST_F(LoggerTest, LastLogsListUpTo21LinesAndNeverTheLastOne)
         ASSERT_TRUE(XLog::AddLastLogs(err));
         std::vector<std::wstring> want = {L"head", L"Last log entries:"};
         for (int i = c.first; i <= c.last; ++i)
-            want.push_back(L"line " + std::to_wstring(i));
+            want.push_back(line(i));
         EXPECT_EQ(err.Items(), want);
     }
 }
@@ -375,6 +455,8 @@ class FakeHandler : public TExceptClassEx
         threadId = GetCurrentThreadId();
         message = Rtl::ExceptionMessage(e);
         ++calls;
+        if (during)
+            during();
     }
     void HandleMessage(Rtl::WindowMessage &) override
     {
@@ -387,12 +469,13 @@ class FakeHandler : public TExceptClassEx
     DWORD threadId = 0;
     std::wstring message;
     std::atomic<int> calls{0};
+    std::function<void()> during;
 };
 
 TEST_F(LoggerTest, WorkerExceptionReachesTheHandlerOnTheMainThread)
 {
     FakeHandler handler;
-    ExceptionHandler = &handler;
+    SetGlobalExceptionHandler(&handler);
     LoggerTesting::StartWithoutThread(dir.Path());
     static const int workerSender = 0;
     std::atomic<bool> done{false};
@@ -409,6 +492,89 @@ TEST_F(LoggerTest, WorkerExceptionReachesTheHandlerOnTheMainThread)
     EXPECT_EQ(handler.message, L"Worker broke");
 }
 
+// The logger's thread fails its loop once: the first tick it reads after arming throws.
+class FailingLoggerLoop
+{
+  public:
+    FailingLoggerLoop()
+    {
+        Rtl::SetTickSource([this]() -> uint64_t {
+            if (!Rtl::IsMainThread() && armed.exchange(false))
+                throw Rtl::Exception(L"Loop broke");
+            return GetTickCount64();
+        });
+    }
+    ~FailingLoggerLoop()
+    {
+        Rtl::SetTickSource(nullptr);
+    }
+    std::atomic<bool> armed{false};
+};
+
+TEST_F(LoggerTest, LoggerThreadFailureReachesTheHandlerOnlyWhileItIsInstalled)
+{
+    struct Case
+    {
+        bool clearFirst;
+        int calls;
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.clearFirst);
+        LoggerTesting::Reset();
+        FakeHandler handler;
+        SetGlobalExceptionHandler(&handler);
+        FailingLoggerLoop loop;
+        StartLogger(dir.Path());
+        if (c.clearFirst)
+            SetGlobalExceptionHandler(nullptr);
+        loop.armed = true;
+        ASSERT_TRUE(LoggerTesting::WaitForThreadEnd());
+
+        EXPECT_EQ(handler.calls, c.calls);
+        if (c.calls > 0)
+        {
+            EXPECT_EQ(handler.message, L"Loop broke");
+        }
+        XLog::SaveAllLogs(false);
+        EXPECT_EQ(CountOf(MainLines(), L"ERROR (): XLog.Execute MESS: Common error PARAMS: Loop broke"), 1u);
+        EXPECT_EQ(
+            CountEndingWith(LogLines(ErrorLog()), L": ERROR (): XLog.Execute MESS: Common error PARAMS: Loop broke"),
+            1u);
+        SetGlobalExceptionHandler(nullptr);
+        DeleteFileW(ErrorLog().c_str());
+        DeleteFileW(MainLog().c_str());
+    }
+}
+
+TEST_F(LoggerTest, ClearingTheHandlerWaitsForItsRunningCall)
+{
+    Rtl::UniqueHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Rtl::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    FakeHandler handler;
+    handler.during = [&] {
+        SetEvent(entered.Get());
+        WaitForSingleObject(release.Get(), 10000);
+    };
+    SetGlobalExceptionHandler(&handler);
+    FailingLoggerLoop loop;
+    StartLogger(dir.Path());
+    loop.armed = true;
+    ASSERT_EQ(WaitForSingleObject(entered.Get(), 5000), WAIT_OBJECT_0);
+
+    std::atomic<bool> cleared{false};
+    std::thread clearing([&] {
+        SetGlobalExceptionHandler(nullptr);
+        cleared = true;
+    });
+    EXPECT_FALSE(TestSupport::WaitUntil([&] { return cleared.load(); }, 300)) << "cleared while the call runs";
+    SetEvent(release.Get());
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return cleared.load(); }));
+    clearing.join();
+    EXPECT_TRUE(LoggerTesting::WaitForThreadEnd());
+    EXPECT_EQ(handler.calls, 1);
+}
+
 TEST_F(LoggerTest, DebugModeShowsTheWindowOnTheMainThreadAndAddsTheCallStack)
 {
     std::vector<DWORD> shownOn;
@@ -417,6 +583,7 @@ TEST_F(LoggerTest, DebugModeShowsTheWindowOnTheMainThreadAndAddsTheCallStack)
 
     XLog::Error(L"Quiet"); // debug mode off
     EXPECT_TRUE(shownOn.empty());
+    XLog::SaveAllLogs(false);
     auto quietReport = LogLines(ErrorLog());
     ASSERT_FALSE(quietReport.empty());
     EXPECT_EQ(std::count_if(quietReport.begin(), quietReport.end(),
@@ -439,6 +606,7 @@ TEST_F(LoggerTest, DebugModeShowsTheWindowOnTheMainThreadAndAddsTheCallStack)
     ASSERT_EQ(shownOn.size(), 2u);
     EXPECT_EQ(shownOn[1], GetCurrentThreadId());
 
+    XLog::SaveAllLogs(false);
     auto report = LogLines(ErrorLog());
     auto stackAt = std::find(report.begin(), report.end(), L"Call stack: ");
     ASSERT_NE(stackAt, report.end());
@@ -448,10 +616,116 @@ TEST_F(LoggerTest, DebugModeShowsTheWindowOnTheMainThreadAndAddsTheCallStack)
     GlobalErrorHappened = true;
     size_t before = report.size();
     XLog::Error(L"AfterGlobalError");
+    XLog::SaveAllLogs(false);
     report = LogLines(ErrorLog());
     EXPECT_EQ(std::count_if(report.begin() + static_cast<std::ptrdiff_t>(before), report.end(),
                             [](const std::wstring &l) { return l.starts_with(L"Call stack"); }),
               0);
+}
+
+namespace ReportProbe
+{
+// What the report body saw on the thread that wrote the report. The first call waits for the test.
+std::atomic<DWORD> thread{0};
+std::atomic<DWORD> lastError{0};
+std::atomic<int> calls{0};
+Rtl::UniqueHandle release;
+
+std::wstring Body()
+{
+    thread = GetCurrentThreadId();
+    lastError = GetLastError();
+    if (++calls == 1)
+        WaitForSingleObject(release.Get(), 10000);
+    return ReportBody;
+}
+} // namespace ReportProbe
+
+TEST_F(LoggerTest, ReportIsWrittenByTheLoggerThreadWithTheTimeStackAndErrorOfTheCaller)
+{
+    ReportProbe::calls = 0;
+    ReportProbe::release.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    SetErrorReportBody(&ReportProbe::Body);
+    LoggerTesting::SetDebugMode(true); // for the call stack
+    StartLogger(dir.Path());
+
+    // The logger's thread is held in the first report while the second error is logged.
+    XLog::Error(L"First");
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return ReportProbe::calls == 1; }));
+    SYSTEMTIME before = Rtl::Now();
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    XLog::Error(L"Second");
+    SYSTEMTIME after = Rtl::Now();
+    // The report is written a clock second later than the error happened.
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return Rtl::DateTimeToStr(Rtl::Now()) != Rtl::DateTimeToStr(after); }));
+    SetEvent(ReportProbe::release.Get());
+
+    const std::wstring head = L": ERROR (): Second";
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return CountEndingWith(LogLines(ErrorLog()), head) == 1; }));
+    EXPECT_NE(ReportProbe::thread, GetCurrentThreadId());
+    EXPECT_EQ(ReportProbe::thread, LoggerTesting::ThreadId());
+    EXPECT_EQ(ReportProbe::lastError, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    auto report = LogLines(ErrorLog());
+    auto at = std::find_if(report.begin(), report.end(), [&](const std::wstring &l) { return l.ends_with(head); });
+    ASSERT_NE(at, report.end());
+    std::wstring time = at->substr(0, at->size() - head.size());
+    EXPECT_TRUE(time == Rtl::DateTimeToStr(before) || time == Rtl::DateTimeToStr(after)) << Rtl::ToUtf8(time);
+    auto end = std::find(at, report.end(), std::wstring(40, L'='));
+    ASSERT_NE(end, report.end());
+    end = std::find(end + 1, report.end(), std::wstring(40, L'='));
+    std::vector<std::wstring> block(at, end);
+    ASSERT_GE(block.size(), 3u);
+    EXPECT_EQ(block[1], L"Thread: " + std::to_wstring(GetCurrentThreadId()) + L" (main)");
+    EXPECT_EQ(block[2], L"Body first?line");
+    EXPECT_EQ(block[3], L"Body second line");
+    EXPECT_TRUE(std::any_of(block.begin(), block.end(), [](const std::wstring &l) {
+        return l.find(L"ReportIsWrittenByTheLoggerThread") != std::wstring::npos;
+    })) << "the stack of the thread that logged";
+}
+
+TEST_F(LoggerTest, QueuedReportsAreInTheErrorLogWhenASaveReturns)
+{
+    std::function<void()> saves[] = {[] { XLog::SaveAllLogs(false); }, [] { XLog::CloseAllLogs(); }};
+    for (const auto &save : saves)
+    {
+        LoggerTesting::Reset();
+        SetErrorReportBody(&TestReportBody);
+        StartLogger(dir.Path());
+        for (int i = 0; i < 5; ++i)
+            XLog::Error(L"Unit.Func", L"Broken", std::to_wstring(i));
+        save();
+        auto report = LogLines(ErrorLog());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(CountEndingWith(report, L": ERROR (): Unit.Func MESS: Broken PARAMS: " + std::to_wstring(i)), 1u);
+        DeleteFileW(ErrorLog().c_str());
+        DeleteFileW(MainLog().c_str());
+    }
+}
+
+TEST_F(LoggerTest, ReportsBeyondAHundredWaitingAreLeftOutAndCounted)
+{
+    LoggerTesting::StartWithoutThread(dir.Path());
+    for (int i = 0; i < 103; ++i)
+        XLog::Error(L"Storm", {}, std::to_wstring(i));
+    XLog::SaveAllLogs(false);
+
+    EXPECT_EQ(MainLines().size(), 103u) << "every error line is kept";
+    auto report = LogLines(ErrorLog());
+    EXPECT_EQ(CountOf(report, std::wstring(40, L'=')), 100u);
+    EXPECT_EQ(CountEndingWith(report, L": ERROR (): Storm PARAMS: 99"), 1u);
+    EXPECT_EQ(CountEndingWith(report, L": ERROR (): Storm PARAMS: 100"), 0u);
+    EXPECT_EQ(CountOf(report, L"Reports of 3 later errors left out: too many were waiting"), 1u);
+}
+
+TEST_F(LoggerTest, HResultsAreLoggedInOneForm)
+{
+    EXPECT_EQ(XLog::HResultText(E_FAIL), L"0x80004005 (" + Rtl::SysErrorMessage(E_FAIL) + L")");
+    EXPECT_FALSE(Rtl::SysErrorMessage(E_FAIL).empty());
+    EXPECT_EQ(XLog::HResultText(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)),
+              L"0x80070005 (" + Rtl::SysErrorMessage(ERROR_ACCESS_DENIED) + L")");
+    // A code the system has no text for.
+    EXPECT_EQ(XLog::HResultText(static_cast<HRESULT>(0xA0FF1234)), L"0xA0FF1234");
 }
 
 } // namespace

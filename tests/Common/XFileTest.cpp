@@ -237,3 +237,40 @@ TEST(XFileDiskSleep, NetworkPathsAndASpinningDiskAreNotAsleep)
     EXPECT_FALSE(XFile::DiskSleep(L"\\\\no-such-host-qz\\share"));
     EXPECT_FALSE(XFile::DiskSleep(L"C:\\"));
 }
+
+TEST(XFileAssignFileW, WritesUtf16TextWithItsMarkOnlyAtTheStart)
+{
+    TempDir dir;
+    const std::string bom = "\xFF\xFE";
+    auto utf16 = [](std::wstring_view text) {
+        return std::string(reinterpret_cast<const char *>(text.data()), text.size() * sizeof(wchar_t));
+    };
+    struct Case
+    {
+        const char *name;
+        std::string before; // empty: no file
+        bool rewrite, append;
+        std::string after;
+    } cases[] = {
+        {"append to a log", bom + utf16(L"old\r\n"), false, true, bom + utf16(L"old\r\nnew\r\n")},
+        {"append creates", "", false, true, bom + utf16(L"new\r\n")},
+        {"rewrite", bom + utf16(L"old text\r\n"), true, false, bom + utf16(L"new\r\n")},
+        {"rewrite and append", bom + utf16(L"old\r\n"), true, true, bom + utf16(L"new\r\n")},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::wstring file = dir.File(L"log.txt");
+        DeleteFileW(file.c_str());
+        if (!c.before.empty())
+            TestSupport::WriteBytes(file, c.before);
+        HANDLE h = XFile::AssignFileW(file, c.rewrite, c.append);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(XFile::WriteLnW(h, L"new"));
+        CloseHandle(h);
+        EXPECT_EQ(TestSupport::ReadBytes(file), c.after);
+    }
+    EXPECT_EQ(XFile::AssignFileW(dir.File(L"missing.txt"), false, false), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(TestSupport::FileExists(dir.File(L"missing.txt")));
+    EXPECT_FALSE(XFile::WriteLnW(INVALID_HANDLE_VALUE, L"text"));
+}

@@ -27,13 +27,13 @@ class GlobalExceptionHandler : public testing::Test
         LoggerTesting::StartWithoutThread(dir.Path());
         LogStarted = true;
         GlobalErrorHappened = false;
-        ExceptionHandler = &handler;
+        SetGlobalExceptionHandler(&handler);
         SetGlobalErrorDialogProc([this](const std::wstring &message) { dialogs.push_back(message); });
     }
     void TearDown() override
     {
         SetGlobalErrorDialogProc(nullptr);
-        ExceptionHandler = nullptr;
+        SetGlobalExceptionHandler(nullptr);
         LoggerTesting::Reset();
     }
     std::wstring Log()
