@@ -80,9 +80,9 @@ std::unique_ptr<Rtl::MemIniFile> OpenWithRetry(const std::wstring &fileName)
         {
             return std::make_unique<Rtl::MemIniFile>(fileName);
         }
-        catch (const Rtl::EFileStreamError &e)
+        catch (const Rtl::EFOpenError &)
         {
-            if (e.ClassName() != L"EFOpenError" || GetTickCount64() >= deadline)
+            if (GetTickCount64() >= deadline)
                 throw;
         }
         Sleep(kOpenRetryPollMs);
@@ -155,10 +155,8 @@ std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName)
     {
         ini = OpenWithRetry(FileName);
     }
-    catch (const Rtl::Exception &e)
+    catch (const Rtl::EEncodingError &)
     {
-        if (e.ClassName() != L"EEncodingError")
-            throw;
         XLog::Error(kLoadTag, L"Wrong encoding", FileName);
         if (!SetAsideAsBad(FileName) || !XFile::FileExists(prevName))
             return nullptr;

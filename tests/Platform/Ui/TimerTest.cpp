@@ -15,19 +15,19 @@ using TimerTest = UiTest;
 namespace
 {
 
+BOOL CALLBACK CountUtilityWindow(HWND wnd, LPARAM param)
+{
+    wchar_t name[64];
+    if (GetClassNameW(wnd, name, 64) && std::wstring(name) == L"TPUtilWindow")
+        ++*reinterpret_cast<int *>(param);
+    return TRUE;
+}
+
 // The hidden utility windows of the calling thread.
 int UtilityWindowsOfThisThread()
 {
     int count = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND wnd, LPARAM param) -> BOOL {
-            wchar_t name[64];
-            if (GetClassNameW(wnd, name, 64) && std::wstring(name) == L"TPUtilWindow")
-                ++*reinterpret_cast<int *>(param);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    EnumThreadWindows(GetCurrentThreadId(), CountUtilityWindow, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 
