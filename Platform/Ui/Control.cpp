@@ -274,9 +274,12 @@ void TControl::CreateHandle()
             ScaleForDpi(dpi);
     CreateWnd();
     UpdateToolTip(this, false);
+    // Children whose windows were made before this one (parked or under an earlier parent) move in.
     for (size_t i = 0; i < controls_.size(); ++i)
         if (!controls_[i]->handle_)
             controls_[i]->CreateHandle();
+        else if (GetParent(controls_[i]->handle_) != handle_)
+            ::SetParent(controls_[i]->handle_, handle_);
     ClientSizeChanged();
     Realign();
 }

@@ -6,19 +6,6 @@
 namespace Ui
 {
 
-// --- OLE start
-
-TOleInitializer::TOleInitializer() : result_(OleInitialize(nullptr))
-{
-}
-
-TOleInitializer::~TOleInitializer()
-{
-    // S_FALSE (already started on this thread) is balanced as well.
-    if (SUCCEEDED(result_))
-        OleUninitialize();
-}
-
 // --- drop target
 
 // The COM object the system holds while the window is registered and during a drag; it outlives its

@@ -1,6 +1,6 @@
 #pragma once
-// OLE drag and drop with other programs and the shell: OLE started on the main thread for as long
-// as its owner lives, a drop target registered on a window with events that carry the drag, and a
+// OLE drag and drop with other programs and the shell (OLE must run on the main thread: see
+// Rtl::OleApartment): a drop target registered on a window with events that carry the drag, and a
 // drag source that runs the system's modal drag loop.
 #include <windows.h>
 
@@ -13,29 +13,6 @@
 
 namespace Ui
 {
-
-// Starts OLE on this thread (the main thread: drag and drop and the OLE clipboard need it) and ends
-// it when it goes, when the start succeeded.
-class TOleInitializer
-{
-  public:
-    TOleInitializer();
-    ~TOleInitializer();
-    TOleInitializer(const TOleInitializer &) = delete;
-    TOleInitializer &operator=(const TOleInitializer &) = delete;
-
-    HRESULT Result() const
-    {
-        return result_;
-    }
-    bool Succeeded() const
-    {
-        return SUCCEEDED(result_);
-    }
-
-  private:
-    HRESULT result_;
-};
 
 struct TOleDragEvent
 {

@@ -63,6 +63,26 @@ TEST_F(ControlTest, FreeingAChildEarlyAndParentFreesChildren)
     EXPECT_EQ(form.ControlCount(), 0u);
 }
 
+TEST_F(ControlTest, AWindowJoiningAParentWithoutWindowMovesIntoTheParentsNewWindow)
+{
+    TForm first(nullptr);
+    auto *panel = Own<TPanel>(&first);
+    panel->SetParent(&first);
+    HWND panelWnd = panel->Handle();
+
+    TForm second(nullptr);
+    TPanel host(nullptr);
+    host.SetParent(&second);
+    ASSERT_FALSE(second.HandleAllocated());
+    panel->SetParent(&host);
+
+    ASSERT_TRUE(host.HandleAllocated());
+    EXPECT_EQ(panel->Handle(), panelWnd) << "the window is kept, not made again";
+    EXPECT_EQ(GetParent(panelWnd), host.Handle());
+    EXPECT_EQ(GetParent(host.Handle()), second.Handle());
+    panel->SetParent(nullptr);
+}
+
 TEST_F(ControlTest, SplitterResizesTheControlBeforeIt)
 {
     TForm form(nullptr);

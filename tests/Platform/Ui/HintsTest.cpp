@@ -123,7 +123,6 @@ TEST_F(HintsTest, ControlWithShowHintIsAToolOfItsFormsTooltip)
         late->SetParent(&form);
         EXPECT_EQ(Tools(tip), (ToolMap{{late->Handle(), L"Late"}}));
         TForm other(nullptr);
-        other.HandleNeeded();
         other.SetShowHint(true);
         late->SetParent(&other);
         EXPECT_EQ(Tools(tip), ToolMap{});

@@ -8,6 +8,7 @@
 
 #include "Platform/Debug/ExceptionCatcher.h"
 #include "Platform/Runtime/ComBoundary.h"
+#include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/DataObject.h"
 #include "Platform/Ui/Form.h"
@@ -269,16 +270,16 @@ TEST(ComBoundaryTest, ExceptionsBecomeHResultsAndAreRouted)
     EXPECT_EQ(Rtl::ComBoundaryInProgress(), nullptr);
 }
 
-TEST(OleInitializerTest, OleEndsWithItsOwnerAndANestedOwnerKeepsItRunning)
+TEST(OleApartmentTest, OleEndsWithItsOwnerAndANestedOwnerKeepsItRunning)
 {
     // A thread of its own, so that the test main's OLE does not count.
     HRESULT first = E_FAIL, nested = E_FAIL, afterNested = E_FAIL, again = E_FAIL;
     std::thread worker([&] {
         {
-            TOleInitializer ole;
+            Rtl::OleApartment ole;
             first = ole.Result();
             {
-                TOleInitializer inner;
+                Rtl::OleApartment inner;
                 nested = inner.Result();
             }
             // Still started: a fresh start counts as nested.
