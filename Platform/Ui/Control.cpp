@@ -537,7 +537,7 @@ void TControl::ClientSizeChanged()
 void TControl::Resize()
 {
     if (OnResize && EventsAllowed())
-        OnResize(this);
+        FireEvent(OnResize, this);
 }
 
 // --- alignment
@@ -1310,11 +1310,14 @@ void TControl::HandleMouse(Rtl::WindowMessage &msg)
             mouseInside_ = true;
             TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, handle_, 0};
             TrackMouseEvent(&t);
+            auto alive = AliveToken();
             if (OnMouseEnter && events)
-                OnMouseEnter(this);
+                FireEvent(OnMouseEnter, this);
+            if (!*alive)
+                break;
         }
         if (OnMouseMove && events)
-            OnMouseMove(this, shift, x, y);
+            FireEvent(OnMouseMove, this, shift, x, y);
         break;
     }
 }
@@ -1428,8 +1431,8 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         if (OnMouseWheel && EventsAllowed())
         {
             POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
-            OnMouseWheel(this, MouseShiftState(GET_KEYSTATE_WPARAM(msg.WParam)), GET_WHEEL_DELTA_WPARAM(msg.WParam), p,
-                         handled);
+            FireEvent(OnMouseWheel, this, MouseShiftState(GET_KEYSTATE_WPARAM(msg.WParam)),
+                      GET_WHEEL_DELTA_WPARAM(msg.WParam), p, handled);
         }
         if (handled)
         {

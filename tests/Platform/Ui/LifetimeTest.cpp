@@ -36,9 +36,12 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
         MouseDown,
         KeyDown,
         KeyUp,
+        MouseEnter,
+        MouseMove,
+        MouseWheel,
     };
-    for (Trigger trigger :
-         {Trigger::ButtonClick, Trigger::PanelClick, Trigger::MouseDown, Trigger::KeyDown, Trigger::KeyUp})
+    for (Trigger trigger : {Trigger::ButtonClick, Trigger::PanelClick, Trigger::MouseDown, Trigger::KeyDown,
+                            Trigger::KeyUp, Trigger::MouseEnter, Trigger::MouseMove, Trigger::MouseWheel})
     {
         TForm form(nullptr);
         form.SetBounds(100, 100, 300, 200);
@@ -75,6 +78,16 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
         case Trigger::KeyUp:
             control->OnKeyUp = freeIt;
             break;
+        case Trigger::MouseEnter:
+            control->OnMouseEnter = freeIt;
+            control->OnMouseMove = [&runs](auto &&...) { runs += 100; };
+            break;
+        case Trigger::MouseMove:
+            control->OnMouseMove = freeIt;
+            break;
+        case Trigger::MouseWheel:
+            control->OnMouseWheel = freeIt;
+            break;
         }
         switch (trigger)
         {
@@ -90,6 +103,13 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
         case Trigger::KeyUp:
             PostMessageW(wnd, WM_KEYDOWN, 'A', 1);
             PostMessageW(wnd, WM_KEYUP, 'A', 0xC0000001);
+            break;
+        case Trigger::MouseEnter:
+        case Trigger::MouseMove:
+            PostMessageW(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+            break;
+        case Trigger::MouseWheel:
+            PostMessageW(wnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(150, 150));
             break;
         }
         Application().ProcessMessages();
