@@ -14,7 +14,8 @@ export QZ_BUILD=${QZ_BUILD:-$QZ_ROOT/build}
 export QZ_WINEPREFIX=${QZ_WINEPREFIX:-$QZ_BUILD/wine}
 export WINEPREFIX=$QZ_WINEPREFIX
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No menu entries, icons or file associations of the prefix in the Unix home folder.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 export CCACHE_DIR=${CCACHE_DIR:-$QZ_BUILD/ccache}
 # Paths below the checkout are hashed relative to it, so two checkouts share cached objects.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$QZ_ROOT}
