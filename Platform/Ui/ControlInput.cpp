@@ -1,0 +1,295 @@
+#include "Platform/Ui/Control.h"
+
+// The control's side of the keyboard and the mouse: focus and Tab order, key events and the
+// pre-translate stage, mouse events and the context menu.
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/DragDrop.h"
+#include "Platform/Ui/Form.h"
+#include "Platform/Ui/PopupMenu.h"
+
+namespace Ui
+{
+
+// --- Tab order
+
+void TControl::SetTabStop(bool v)
+{
+    tabStop_ = v;
+    SetStyleBit(WS_TABSTOP, v);
+}
+
+int TControl::TabOrder() const
+{
+    if (!parent_)
+        return -1;
+    int order = 0;
+    for (TControl *c : parent_->controls_)
+        if (c != this && c->tabKey_ < tabKey_)
+            ++order;
+    return order;
+}
+
+void TControl::SetTabOrder(int order)
+{
+    if (!parent_)
+        return;
+    std::vector<TControl *> list = parent_->TabOrderList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    std::vector<uint64_t> keys;
+    for (TControl *c : parent_->controls_)
+        keys.push_back(c->tabKey_);
+    std::sort(keys.begin(), keys.end());
+    order = std::clamp(order, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + order, this);
+    // The siblings share out their own keys anew, so controls that join later still come last.
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->tabKey_ = keys[i];
+}
+
+std::vector<TControl *> TControl::TabOrderList()
+{
+    std::vector<TControl *> list(controls_.begin(), controls_.end());
+    std::stable_sort(list.begin(), list.end(), [](TControl *a, TControl *b) { return a->tabKey_ < b->tabKey_; });
+    return list;
+}
+
+void TControl::SetFocus()
+{
+    if (!Showing() || !enabled_)
+        throw Rtl::ECannotFocus();
+    ::SetFocus(Handle());
+}
+
+bool TControl::Focused()
+{
+    return handle_ && GetFocus() == handle_;
+}
+
+bool TControl::CanFocus() const
+{
+    for (const TControl *c = this; c; c = c->parent_)
+        if (!c->visible_ || !c->enabled_)
+            return false;
+    return true;
+}
+
+TControl *TControl::FindNextControl(TControl *current, bool goForward, bool checkTabStop, bool checkParent)
+{
+    // Every descendant in Tab order, each container followed by its own children.
+    std::vector<TControl *> list;
+    std::vector<TControl *> pending = TabOrderList();
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty())
+    {
+        TControl *c = pending.back();
+        pending.pop_back();
+        list.push_back(c);
+        std::vector<TControl *> kids = c->TabOrderList();
+        pending.insert(pending.end(), kids.rbegin(), kids.rend());
+    }
+    if (list.empty())
+        return nullptr;
+    size_t n = list.size();
+    auto at = std::find(list.begin(), list.end(), current);
+    // Without a current control the search starts before the first (after the last).
+    size_t start = at != list.end() ? static_cast<size_t>(at - list.begin()) : (goForward ? n - 1 : 0);
+    size_t i = start;
+    for (size_t step = 0; step < n; ++step)
+    {
+        i = goForward ? (i + 1) % n : (i + n - 1) % n;
+        TControl *c = list[i];
+        if (c == current)
+            break;
+        if (c->CanFocus() && (!checkTabStop || c->tabStop_) && (!checkParent || c->parent_ == this))
+            return c;
+    }
+    return nullptr;
+}
+
+bool TControl::SelectNext(TControl *current, bool goForward, bool checkTabStop)
+{
+    TControl *next = FindNextControl(current, goForward, checkTabStop, !checkTabStop);
+    if (!next)
+        return false;
+    next->SetFocus();
+    return true;
+}
+
+bool TControl::DoKeyDown(WORD &key, TShiftState shift)
+{
+    TForm *form = ParentForm();
+    if (form && form->KeyPreview() && form->DoKeyDown(key, shift))
+        return true;
+    if (key == 0)
+        return true;
+    if (OnKeyDown && EventsAllowed())
+    {
+        FireEvent(OnKeyDown, this, key, shift);
+        if (key == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TControl::DoKeyUp(WORD &key, TShiftState shift)
+{
+    TForm *form = ParentForm();
+    if (form && form->KeyPreview() && form->DoKeyUp(key, shift))
+        return true;
+    if (key == 0)
+        return true;
+    if (OnKeyUp && EventsAllowed())
+    {
+        FireEvent(OnKeyUp, this, key, shift);
+        if (key == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TControl::DoKeyPress(wchar_t &key)
+{
+    TForm *form = ParentForm();
+    if (form && form->KeyPreview() && form->DoKeyPress(key))
+        return true;
+    if (key == 0)
+        return true;
+    if (OnKeyPress && EventsAllowed())
+    {
+        FireEvent(OnKeyPress, this, key);
+        if (key == 0)
+            return true;
+    }
+    return false;
+}
+
+bool TControl::WantsDialogKey(WORD key)
+{
+    if (!handle_)
+        return false;
+    // The focused window may be a foreign one inside this control (a hosted view's list).
+    HWND focus = GetFocus();
+    HWND wnd = focus && (focus == handle_ || IsChild(handle_, focus)) ? focus : handle_;
+    UINT mask;
+    switch (key)
+    {
+    case VK_TAB:
+        mask = DLGC_WANTTAB;
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        mask = DLGC_WANTARROWS;
+        break;
+    default:
+        mask = DLGC_WANTALLKEYS;
+        break;
+    }
+    MSG m{wnd, WM_KEYDOWN, key, 0, 0, {0, 0}};
+    LRESULT code = SendMessageW(wnd, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&m));
+    return (code & mask) != 0;
+}
+
+bool TControl::PreTranslateMessage(MSG &msg)
+{
+    bool handled = false;
+    if (OnPreTranslateMessage && EventsAllowed())
+        FireEvent(OnPreTranslateMessage, this, msg, handled);
+    return handled;
+}
+
+void TControl::HandleMouse(Rtl::WindowMessage &msg)
+{
+    int x = GET_X_LPARAM(msg.LParam), y = GET_Y_LPARAM(msg.LParam);
+    TShiftState shift = MouseShiftState(msg.WParam);
+    bool events = EventsAllowed();
+    switch (msg.Msg)
+    {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        TMouseButton b = msg.Msg == WM_RBUTTONDOWN   ? TMouseButton::mbRight
+                         : msg.Msg == WM_MBUTTONDOWN ? TMouseButton::mbMiddle
+                                                     : TMouseButton::mbLeft;
+        if (b == TMouseButton::mbLeft)
+        {
+            TDragManager::NoteMouseDown(ClientToScreen({x, y}));
+            mousePressed_ = true;
+            if (UsesOwnPaint())
+                SetCapture(handle_);
+        }
+        auto alive = AliveToken();
+        if (msg.Msg == WM_LBUTTONDBLCLK)
+        {
+            shift |= ssDouble;
+            if (OnDblClick && events)
+                FireEvent(OnDblClick, this);
+        }
+        if (OnMouseDown && events && *alive)
+            FireEvent(OnMouseDown, this, b, shift, x, y);
+        if (*alive && b == TMouseButton::mbLeft && dragMode_ == TDragMode::dmAutomatic && !Dragging())
+            BeginDrag(false);
+        break;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+        TMouseButton b = msg.Msg == WM_RBUTTONUP   ? TMouseButton::mbRight
+                         : msg.Msg == WM_MBUTTONUP ? TMouseButton::mbMiddle
+                                                   : TMouseButton::mbLeft;
+        bool clicked = false;
+        if (b == TMouseButton::mbLeft)
+        {
+            clicked = mousePressed_ && UsesOwnPaint() && x >= 0 && y >= 0 && x < width_ && y < height_;
+            mousePressed_ = false;
+            if (UsesOwnPaint() && GetCapture() == handle_)
+                ReleaseCapture();
+        }
+        auto alive = AliveToken();
+        if (OnMouseUp && events)
+            FireEvent(OnMouseUp, this, b, shift, x, y);
+        if (clicked && *alive)
+            Click();
+        break;
+    }
+    case WM_MOUSEMOVE:
+        if (!mouseInside_)
+        {
+            mouseInside_ = true;
+            TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, handle_, 0};
+            TrackMouseEvent(&t);
+            auto alive = AliveToken();
+            if (OnMouseEnter && events)
+                FireEvent(OnMouseEnter, this);
+            if (!*alive)
+                break;
+        }
+        if (OnMouseMove && events)
+            FireEvent(OnMouseMove, this, shift, x, y);
+        break;
+    }
+}
+
+void TControl::DoContextPopup(Rtl::WindowMessage &msg)
+{
+    TPopupMenu *pm = PopupMenu();
+    if (!pm || !pm->AutoPopup())
+    {
+        DefaultHandler(msg);
+        return;
+    }
+    POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
+    if (p.x == -1 && p.y == -1)
+        p = ClientToScreen({width_ / 2, height_ / 2});
+    pm->SetPopupComponent(this);
+    pm->Popup(p.x, p.y);
+}
+
+} // namespace Ui

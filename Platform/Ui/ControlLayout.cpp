@@ -1,0 +1,362 @@
+#include "Platform/Ui/Control.h"
+
+// Bounds, the batched moves of a parent's children, aligning and scaling to a new resolution.
+#include <algorithm>
+
+#include "Platform/Ui/AlignLayout.h"
+#include "Platform/Ui/Dpi.h"
+#include "Platform/Ui/Form.h"
+
+namespace Ui
+{
+
+namespace
+{
+
+// The batch being moved now, and the last number given.
+unsigned currentBatch = 0;
+unsigned lastBatch = 0;
+
+// Runs f when the scope ends, also when an event handler raised.
+template <typename F> class ScopeExit
+{
+  public:
+    explicit ScopeExit(F f) : f_(std::move(f))
+    {
+    }
+    ~ScopeExit()
+    {
+        f_();
+    }
+    ScopeExit(const ScopeExit &) = delete;
+    ScopeExit &operator=(const ScopeExit &) = delete;
+
+  private:
+    F f_;
+};
+
+} // namespace
+
+// --- bounds
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    if (width < 0)
+        width = 0;
+    if (height < 0)
+        height = 0;
+    if (left == left_ && top == top_ && width == width_ && height == height_)
+        return;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (!settingBounds_ && align_ != TAlign::alNone && handle_ && parent_ && parent_->handle_)
+    {
+        // The control and the siblings its new size pushes aside move together.
+        TControl *parent = parent_;
+        parent->BeginPositionBatch();
+        ScopeExit endBatch([parent] { parent->EndPositionBatch(); });
+        ApplyBounds();
+        RequestParentAlign();
+        return;
+    }
+    ApplyBounds();
+    if (!handle_)
+        ClientSizeChanged();
+    if (!settingBounds_)
+        RequestParentAlign();
+}
+
+void TControl::ApplyBounds()
+{
+    if (!handle_)
+        return;
+    bool was = settingBounds_;
+    settingBounds_ = true;
+    if (parent_ && parent_->batchDepth_ > 0 && parent_->handle_ && !IsTopLevel())
+        parent_->DeferChildBounds(handle_, BoundsRect());
+    else
+        SetWindowPos(handle_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+    settingBounds_ = was;
+}
+
+void TControl::BeginPositionBatch()
+{
+    ++batchDepth_;
+}
+
+void TControl::DeferChildBounds(HWND child, const RECT &r)
+{
+    if (!deferPos_ && batched_.empty())
+        deferPos_ = BeginDeferWindowPos(static_cast<int>(controls_.size()));
+    // A failed DeferWindowPos frees the batch; its moves are then made one by one at its end.
+    if (deferPos_)
+        deferPos_ = DeferWindowPos(deferPos_, child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                   SWP_NOZORDER | SWP_NOACTIVATE);
+    batched_.emplace_back(child, r);
+}
+
+void TControl::EndPositionBatch()
+{
+    if (--batchDepth_ > 0 || batched_.empty())
+        return;
+    HDWP dwp = std::exchange(deferPos_, nullptr);
+    std::vector<std::pair<HWND, RECT>> moves = std::move(batched_);
+    batched_.clear();
+    unsigned outer = currentBatch;
+    currentBatch = ++lastBatch;
+    bool wasEnding = endingBatch_;
+    endingBatch_ = true;
+    bool moved = dwp && EndDeferWindowPos(dwp);
+    if (!moved)
+        for (const auto &[wnd, r] : moves)
+            if (IsWindow(wnd))
+                SetWindowPos(wnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+    endingBatch_ = wasEnding;
+    currentBatch = outer;
+}
+
+unsigned TControl::PositionBatch()
+{
+    return currentBatch;
+}
+
+void TControl::UpdateBoundsFromWindow()
+{
+    if (!handle_)
+        return;
+    RECT r;
+    GetWindowRect(handle_, &r);
+    if (GetWindowLongW(handle_, GWL_STYLE) & WS_CHILD)
+    {
+        HWND p = GetParent(handle_);
+        MapWindowPoints(HWND_DESKTOP, p, reinterpret_cast<POINT *>(&r), 2);
+    }
+    left_ = r.left;
+    top_ = r.top;
+    width_ = r.right - r.left;
+    height_ = r.bottom - r.top;
+}
+
+RECT TControl::ClientRect()
+{
+    if (handle_)
+    {
+        RECT r;
+        GetClientRect(handle_, &r);
+        return r;
+    }
+    return {0, 0, width_, height_};
+}
+
+POINT TControl::ClientToScreen(POINT p)
+{
+    ::ClientToScreen(Handle(), &p);
+    return p;
+}
+
+POINT TControl::ScreenToClient(POINT p)
+{
+    ::ScreenToClient(Handle(), &p);
+    return p;
+}
+
+void TControl::ClientSizeChanged()
+{
+    RECT r = ClientRect();
+    int w = r.right, h = r.bottom;
+    if (w == lastClientW_ && h == lastClientH_)
+        return;
+    bool first = lastClientW_ < 0;
+    int dw = w - lastClientW_, dh = h - lastClientH_;
+    lastClientW_ = w;
+    lastClientH_ = h;
+    {
+        // Anchored and aligned children move together.
+        BeginPositionBatch();
+        ScopeExit endBatch([this] { EndPositionBatch(); });
+        if (!first)
+            for (TControl *c : controls_)
+                if (c->align_ == TAlign::alNone && c->anchors_ != DefaultAnchors)
+                {
+                    RECT nb = AnchorBounds(c->BoundsRect(), c->anchors_, dw, dh);
+                    c->SetBounds(nb.left, nb.top, nb.right - nb.left, nb.bottom - nb.top);
+                }
+        Realign();
+    }
+    if (!first)
+        Resize();
+}
+
+void TControl::Resize()
+{
+    if (OnResize && EventsAllowed())
+        FireEvent(OnResize, this);
+}
+
+// --- alignment
+
+void TControl::SetAlign(TAlign align)
+{
+    if (align == align_)
+        return;
+    align_ = align;
+    if (parent_)
+        parent_->Realign();
+}
+
+void TControl::SetAlignWithMargins(bool v)
+{
+    if (v == alignWithMargins_)
+        return;
+    alignWithMargins_ = v;
+    RequestParentAlign();
+}
+
+void TControl::SetMargins(const TMargins &m)
+{
+    margins_ = m;
+    RequestParentAlign();
+}
+
+void TControl::RequestParentAlign()
+{
+    if (parent_ && align_ != TAlign::alNone)
+        parent_->Realign();
+}
+
+void TControl::EnableAlign()
+{
+    if (alignDisabled_ > 0 && --alignDisabled_ == 0 && alignPending_)
+        Realign();
+}
+
+void TControl::Realign()
+{
+    if (alignDisabled_ > 0)
+    {
+        alignPending_ = true;
+        return;
+    }
+    if (aligning_ || Destroying())
+        return;
+    alignPending_ = false;
+    std::vector<TControl *> kids;
+    std::vector<AlignItem> items;
+    for (TControl *c : controls_)
+        if (c->visible_ && c->align_ != TAlign::alNone && !c->IsTopLevel())
+        {
+            kids.push_back(c);
+            items.push_back({c->align_, c->BoundsRect(), c->alignWithMargins_, c->margins_});
+        }
+    if (items.empty())
+    {
+        AlignDone();
+        return;
+    }
+    aligning_ = true;
+    std::vector<RECT> rects = ComputeAlign(ClientRect(), items);
+    {
+        BeginPositionBatch();
+        ScopeExit endBatch([this] { EndPositionBatch(); });
+        for (size_t i = 0; i < kids.size(); ++i)
+        {
+            TControl *c = kids[i];
+            const RECT &r = rects[i];
+            bool was = c->settingBounds_;
+            c->settingBounds_ = true;
+            c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            c->settingBounds_ = was;
+        }
+    }
+    aligning_ = false;
+    AlignDone();
+}
+
+// --- resolution
+
+void TControl::ScaleForDpi(int dpi, const RECT *newBounds)
+{
+    if (dpi <= 0 || (dpi == dpi_ && !newBounds))
+        return;
+    // Sizes first, with aligning held; then fonts, which may size a control to its text; then the
+    // windows, each parent's children in one batch; then the layout.
+    ScaleTree(dpi, newBounds);
+    ScaleFonts(dpi);
+    ApplyBounds();
+    ApplyScaledBounds();
+    EndScale();
+}
+
+void TControl::ChangeScale(int m, int d)
+{
+    margins_ = {MulDiv(margins_.Left, m, d), MulDiv(margins_.Top, m, d), MulDiv(margins_.Right, m, d),
+                MulDiv(margins_.Bottom, m, d)};
+    // Edges scale rather than sizes, so neighbours stay neighbours.
+    int right = MulDiv(left_ + width_, m, d), bottom = MulDiv(top_ + height_, m, d);
+    if (!IsTopLevel())
+    {
+        left_ = MulDiv(left_, m, d);
+        top_ = MulDiv(top_, m, d);
+    }
+    width_ = IsTopLevel() ? MulDiv(width_, m, d) : std::max(0, right - left_);
+    height_ = IsTopLevel() ? MulDiv(height_, m, d) : std::max(0, bottom - top_);
+    // The client size last seen scales too, so anchored children do not move twice.
+    if (lastClientW_ >= 0)
+    {
+        lastClientW_ = MulDiv(lastClientW_, m, d);
+        lastClientH_ = MulDiv(lastClientH_, m, d);
+    }
+}
+
+void TControl::ScaleTree(int dpi, const RECT *newBounds)
+{
+    DisableAlign();
+    if (dpi != dpi_)
+        ChangeScale(dpi, dpi_);
+    if (newBounds)
+    {
+        left_ = newBounds->left;
+        top_ = newBounds->top;
+        width_ = std::max(0, static_cast<int>(newBounds->right - newBounds->left));
+        height_ = std::max(0, static_cast<int>(newBounds->bottom - newBounds->top));
+    }
+    dpi_ = dpi;
+    for (TControl *c : controls_)
+        c->ScaleTree(dpi, nullptr);
+}
+
+void TControl::ScaleFonts(int dpi)
+{
+    font_.SetPixelsPerInch(dpi);
+    for (TControl *c : controls_)
+        c->ScaleFonts(dpi);
+}
+
+// The children's windows take their scaled bounds, each level in one batch.
+void TControl::ApplyScaledBounds()
+{
+    if (!handle_)
+        ClientSizeChanged();
+    {
+        BeginPositionBatch();
+        ScopeExit endBatch([this] { EndPositionBatch(); });
+        for (TControl *c : controls_)
+            c->ApplyBounds();
+    }
+    for (TControl *c : controls_)
+        c->ApplyScaledBounds();
+}
+
+void TControl::EndScale()
+{
+    if (alignDisabled_ > 0)
+        --alignDisabled_;
+    Realign();
+    for (TControl *c : controls_)
+        c->EndScale();
+}
+
+} // namespace Ui
