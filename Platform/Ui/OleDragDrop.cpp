@@ -136,17 +136,22 @@ IDropTarget *TOleDropTarget::Interface() const
 HRESULT TOleDropTarget::Register(HWND wnd)
 {
     Revoke();
+    // The system holds the target until the registration is revoked, which must happen while the
+    // window still exists: a window whose destruction we cannot watch (none, or another thread's)
+    // is refused, else the target would be held for good.
+    if (!watch_.Attach(wnd, [this](Rtl::WindowMessage &msg) {
+            watch_.DefaultHandler(msg);
+            if (msg.Msg == WM_DESTROY)
+                Revoke();
+        }))
+        return DRAGDROP_E_INVALIDHWND;
     HRESULT hr = RegisterDragDrop(wnd, impl_);
     if (FAILED(hr))
+    {
+        watch_.Detach();
         return hr;
+    }
     wnd_ = wnd;
-    // The system holds the target until the registration is revoked, which must happen while the
-    // window still exists.
-    watch_.Attach(wnd, [this](Rtl::WindowMessage &msg) {
-        watch_.DefaultHandler(msg);
-        if (msg.Msg == WM_DESTROY)
-            Revoke();
-    });
     return hr;
 }
 

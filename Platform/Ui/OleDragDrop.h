@@ -45,7 +45,8 @@ class TOleDropTarget
     std::function<void(TOleDragEvent &e)> OnDrop;
 
     // RegisterDragDrop on wnd (a window of this thread; OLE must be started), after revoking an
-    // earlier registration. The caller logs a failure.
+    // earlier registration. DRAGDROP_E_INVALIDHWND for no window or another thread's. The caller
+    // logs a failure.
     HRESULT Register(HWND wnd);
     void Revoke();
     // The registered window, null when none.
