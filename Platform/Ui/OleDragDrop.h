@@ -27,10 +27,10 @@ struct TOleDragEvent
     DWORD Effect = DROPEFFECT_NONE;
 };
 
-// A drop target of ours. Without a handler the enter and over steps accept what the source offers
-// and a drop does nothing (DROPEFFECT_NONE). Exceptions of the handlers are routed and refuse the
-// drag. The registration is revoked when this object goes or when the window is being destroyed,
-// whichever comes first.
+// A drop target of ours. Without a handler the enter step accepts what the source offers, a move
+// keeps the answer of the enter (or of the last handled move), and a drop does nothing
+// (DROPEFFECT_NONE). Exceptions of the handlers are routed and refuse the drag. The registration is revoked when this
+// object goes or when the window is being destroyed, whichever comes first.
 class TOleDropTarget
 {
   public:

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,42 @@ TEST_F(OleDragDropTest, TheTargetAnswersOnlyAllowedEffectsAndRoutesExceptions)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_NE(reports[0].find(L"in IDropTarget::DragOver"), std::wstring::npos) << reports[0];
     EXPECT_NE(reports[1].find(L"in IDropTarget::Drop"), std::wstring::npos) << reports[1];
+}
+
+TEST_F(OleDragDropTest, AnUnhandledMoveKeepsTheAnswerOfTheEnter)
+{
+    const DWORD offered = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    struct Case
+    {
+        const char *name;
+        std::function<void(TOleDragEvent &)> enter;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"no handler: what the source offers", nullptr, offered},
+        {"refused at the enter", [](TOleDragEvent &e) { e.Effect = DROPEFFECT_NONE; }, DROPEFFECT_NONE},
+        {"copy chosen at the enter", [](TOleDragEvent &e) { e.Effect = DROPEFFECT_COPY; }, DROPEFFECT_COPY},
+        {"enter failed", [](TOleDragEvent &) { throw Rtl::Exception(L"enter failed"); }, DROPEFFECT_NONE},
+    };
+    Rtl::ComPtr<IDataObject> data = NewDataObject();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TOleDropTarget target;
+        target.OnDragEnter = c.enter;
+        IDropTarget *t = target.Interface();
+        DWORD effect = offered;
+        t->DragEnter(data.Get(), MK_LBUTTON, POINTL{}, &effect);
+        EXPECT_EQ(effect, c.expected);
+        for (int move = 0; move < 2; ++move)
+        {
+            effect = offered;
+            EXPECT_EQ(t->DragOver(MK_LBUTTON, POINTL{move, move}, &effect), S_OK);
+            EXPECT_EQ(effect, c.expected);
+        }
+        EXPECT_EQ(t->DragLeave(), S_OK);
+    }
+    EXPECT_EQ(errors, std::vector<std::wstring>{L"enter failed"});
 }
 
 TEST_F(OleDragDropTest, ADropHandlerMayFreeItsTarget)
