@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Runtime/OsVersion.h"
+#include "Platform/Runtime/RegKey.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace Dbg
@@ -18,9 +19,11 @@ namespace
 // Machine-wide values live in the native registry view; a 32-bit process asks for it explicitly.
 bool ReadMachineValue(const wchar_t *subKey, const wchar_t *name, std::wstring *text, DWORD *number)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+    // Closed on every way out, a failed allocation of the buffers below included.
+    Rtl::UniqueRegKey owner;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, owner.Put()) != ERROR_SUCCESS)
         return false;
+    HKEY key = owner.Get();
     bool ok = false;
     DWORD type = 0;
     DWORD size = 0;
@@ -49,7 +52,6 @@ bool ReadMachineValue(const wchar_t *subKey, const wchar_t *name, std::wstring *
             }
         }
     }
-    RegCloseKey(key);
     return ok;
 }
 

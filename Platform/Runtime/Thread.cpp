@@ -202,6 +202,24 @@ void Thread::OnThreadException()
     HandleThreadException(std::current_exception());
 }
 
+namespace
+{
+
+// Waits for a thread to end. On the main thread the wait runs the queued calls meanwhile: the thread
+// may be waiting in Synchronize for this very thread, and neither would ever go on.
+void WaitServingCalls(HANDLE thread)
+{
+    if (!IsMainThread())
+    {
+        WaitForSingleObject(thread, INFINITE);
+        return;
+    }
+    while (WaitForSingleObject(thread, 10) == WAIT_TIMEOUT)
+        CheckSynchronize();
+}
+
+} // namespace
+
 Thread::Thread()
 {
     unsigned id = 0;
@@ -214,7 +232,7 @@ Thread::~Thread()
     if (!freeOnTerminate_ && handle_ && started_ && !finished_)
     {
         terminated_ = true;
-        WaitForSingleObject(handle_.Get(), INFINITE);
+        WaitServingCalls(handle_.Get());
     }
     else if (handle_ && !started_)
     {
@@ -237,7 +255,7 @@ void Thread::Start()
 void Thread::WaitFor()
 {
     if (handle_ && started_)
-        WaitForSingleObject(handle_.Get(), INFINITE);
+        WaitServingCalls(handle_.Get());
 }
 
 void Thread::SetPriority(int priority)

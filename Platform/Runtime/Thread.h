@@ -61,7 +61,8 @@ class Thread
     {
         return terminated_;
     }
-    // Waits for Execute to return. Not for FreeOnTerminate threads.
+    // Waits for Execute to return; on the main thread it runs the thread's Synchronize calls
+    // meanwhile. Not for FreeOnTerminate threads.
     void WaitFor();
     bool Finished() const
     {

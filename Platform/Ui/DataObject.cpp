@@ -260,15 +260,19 @@ template <class Parse> bool ReadBlock(IDataObject *data, CLIPFORMAT format, Pars
     STGMEDIUM medium{};
     if (FAILED(data->GetData(&fmt, &medium)))
         return false;
-    bool ok = false;
-    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal)
+    // Ours from here on, released however the parse ends (out of memory included).
+    struct Release
     {
-        GlobalView view(medium.hGlobal);
-        if (view.Data())
-            ok = parse(view.Data(), view.Size());
-    }
-    ReleaseStgMedium(&medium);
-    return ok;
+        STGMEDIUM &medium;
+        ~Release()
+        {
+            ReleaseStgMedium(&medium);
+        }
+    } release{medium};
+    if (medium.tymed != TYMED_HGLOBAL || !medium.hGlobal)
+        return false;
+    GlobalView view(medium.hGlobal);
+    return view.Data() && parse(view.Data(), view.Size());
 }
 
 } // namespace

@@ -47,8 +47,12 @@ class TOleDropTarget::Impl final : public Rtl::ComObject<IDropTarget>
         if (data)
             data->AddRef();
         data_ = Rtl::ComPtr<IDataObject>(data);
-        return Rtl::ComBoundary("IDropTarget::DragEnter",
-                                [&] { *effect = Fire(&TOleDropTarget::OnDragEnter, keys, pt, allowed, true); });
+        answer_ = DROPEFFECT_NONE;
+        HRESULT hr = Rtl::ComBoundary("IDropTarget::DragEnter", [&] {
+            *effect = Fire(&TOleDropTarget::OnDragEnter, keys, pt, allowed, allowed);
+        });
+        answer_ = *effect;
+        return hr;
     }
     HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL pt, DWORD *effect) override
     {
@@ -57,8 +61,12 @@ class TOleDropTarget::Impl final : public Rtl::ComObject<IDropTarget>
             return E_INVALIDARG;
         DWORD allowed = *effect;
         *effect = DROPEFFECT_NONE;
-        return Rtl::ComBoundary("IDropTarget::DragOver",
-                                [&] { *effect = Fire(&TOleDropTarget::OnDragOver, keys, pt, allowed, true); });
+        // Unhandled, the move keeps the answer of the enter (or of the last handled move).
+        HRESULT hr = Rtl::ComBoundary("IDropTarget::DragOver", [&] {
+            *effect = Fire(&TOleDropTarget::OnDragOver, keys, pt, allowed, answer_ & allowed);
+        });
+        answer_ = *effect;
+        return hr;
     }
     HRESULT STDMETHODCALLTYPE DragLeave() override
     {
@@ -84,8 +92,8 @@ class TOleDropTarget::Impl final : public Rtl::ComObject<IDropTarget>
         if (data)
             data->AddRef();
         data_ = Rtl::ComPtr<IDataObject>(data);
-        HRESULT hr = Rtl::ComBoundary("IDropTarget::Drop",
-                                      [&] { *effect = Fire(&TOleDropTarget::OnDrop, keys, pt, allowed, false); });
+        HRESULT hr = Rtl::ComBoundary(
+            "IDropTarget::Drop", [&] { *effect = Fire(&TOleDropTarget::OnDrop, keys, pt, allowed, DROPEFFECT_NONE); });
         data_.Reset();
         return hr;
     }
@@ -93,16 +101,15 @@ class TOleDropTarget::Impl final : public Rtl::ComObject<IDropTarget>
   private:
     using Event = std::function<void(TOleDragEvent &)> TOleDropTarget::*;
 
-    // The effect the handler chose among the allowed ones; without a handler the allowed ones, or
-    // none when unhandled stands for none.
-    DWORD Fire(Event event, DWORD keys, POINTL pt, DWORD allowed, bool unhandledAccepts)
+    // The effect the handler chose among the allowed ones; without a handler, unhandled.
+    DWORD Fire(Event event, DWORD keys, POINTL pt, DWORD allowed, DWORD unhandled)
     {
         if (!owner_)
             return DROPEFFECT_NONE;
         // A copy: the handler may free the owner.
         std::function<void(TOleDragEvent &)> handler = owner_->*event;
         if (!handler)
-            return unhandledAccepts ? allowed : DROPEFFECT_NONE;
+            return unhandled;
         TOleDragEvent e;
         e.DataObject = data_.Get();
         e.KeyState = keys;
@@ -115,6 +122,8 @@ class TOleDropTarget::Impl final : public Rtl::ComObject<IDropTarget>
 
     TOleDropTarget *owner_;
     Rtl::ComPtr<IDataObject> data_;
+    // The effect answered at the last enter or move of this drag.
+    DWORD answer_ = DROPEFFECT_NONE;
 };
 
 TOleDropTarget::TOleDropTarget() : impl_(new Impl(this))
@@ -136,17 +145,22 @@ IDropTarget *TOleDropTarget::Interface() const
 HRESULT TOleDropTarget::Register(HWND wnd)
 {
     Revoke();
+    // The system holds the target until the registration is revoked, which must happen while the
+    // window still exists: a window whose destruction we cannot watch (none, or another thread's)
+    // is refused, else the target would be held for good.
+    if (!watch_.Attach(wnd, [this](Rtl::WindowMessage &msg) {
+            watch_.DefaultHandler(msg);
+            if (msg.Msg == WM_DESTROY)
+                Revoke();
+        }))
+        return DRAGDROP_E_INVALIDHWND;
     HRESULT hr = RegisterDragDrop(wnd, impl_);
     if (FAILED(hr))
+    {
+        watch_.Detach();
         return hr;
+    }
     wnd_ = wnd;
-    // The system holds the target until the registration is revoked, which must happen while the
-    // window still exists.
-    watch_.Attach(wnd, [this](Rtl::WindowMessage &msg) {
-        watch_.DefaultHandler(msg);
-        if (msg.Msg == WM_DESTROY)
-            Revoke();
-    });
     return hr;
 }
 

@@ -27,10 +27,10 @@ struct TOleDragEvent
     DWORD Effect = DROPEFFECT_NONE;
 };
 
-// A drop target of ours. Without a handler the enter and over steps accept what the source offers
-// and a drop does nothing (DROPEFFECT_NONE). Exceptions of the handlers are routed and refuse the
-// drag. The registration is revoked when this object goes or when the window is being destroyed,
-// whichever comes first.
+// A drop target of ours. Without a handler the enter step accepts what the source offers, a move
+// keeps the answer of the enter (or of the last handled move), and a drop does nothing
+// (DROPEFFECT_NONE). Exceptions of the handlers are routed and refuse the drag. The registration is revoked when this
+// object goes or when the window is being destroyed, whichever comes first.
 class TOleDropTarget
 {
   public:
@@ -45,7 +45,8 @@ class TOleDropTarget
     std::function<void(TOleDragEvent &e)> OnDrop;
 
     // RegisterDragDrop on wnd (a window of this thread; OLE must be started), after revoking an
-    // earlier registration. The caller logs a failure.
+    // earlier registration. DRAGDROP_E_INVALIDHWND for no window or another thread's. The caller
+    // logs a failure.
     HRESULT Register(HWND wnd);
     void Revoke();
     // The registered window, null when none.

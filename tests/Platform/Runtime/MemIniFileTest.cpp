@@ -2,6 +2,7 @@
 
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/MemIniFile.h"
+#include "Platform/Runtime/Strings.h"
 #include "tests/Support/TempDir.h"
 
 using namespace Rtl;
@@ -164,9 +165,14 @@ TEST(MemIniFile, FileErrorsAreDistinct)
     {
         ADD_FAILURE() << "invalid UTF-8 reported as a file error";
     }
-    catch (const Exception &e)
+    // Typed: the configuration loader tells this case from the others by its type alone.
+    catch (const EEncodingError &e)
     {
         EXPECT_EQ(e.ClassName(), L"EEncodingError");
+    }
+    catch (const Exception &e)
+    {
+        ADD_FAILURE() << "invalid UTF-8 raised " << Rtl::ToUtf8(e.ClassName());
     }
 
     WriteBytes(name, "[S]\r\nk=v\r\n");
@@ -179,10 +185,14 @@ TEST(MemIniFile, FileErrorsAreDistinct)
             MemIniFile locked(name);
             ADD_FAILURE() << "a locked file was read";
         }
-        catch (const EFileStreamError &e)
+        catch (const EFOpenError &e)
         {
             EXPECT_EQ(e.ClassName(), L"EFOpenError");
             EXPECT_EQ(e.ErrorCode(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        }
+        catch (const Exception &e)
+        {
+            ADD_FAILURE() << "a locked file raised " << Rtl::ToUtf8(e.ClassName());
         }
     }
     EXPECT_EQ(MemIniFile(name).ReadString(L"S", L"k"), L"v");

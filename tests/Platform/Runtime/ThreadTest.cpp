@@ -132,3 +132,34 @@ TEST_F(SynchronizeTest, GivesUpOnceShutdownHasBegun)
         EXPECT_FALSE(ran) << c.Name;
     }
 }
+
+TEST_F(SynchronizeTest, WaitingForAThreadOnTheMainThreadRunsItsCalls)
+{
+    class Worker : public Rtl::Thread
+    {
+      public:
+        std::atomic<bool> ran{false};
+        std::atomic<bool> result{false};
+
+      protected:
+        void Execute() override
+        {
+            result = Rtl::Synchronize([this] { ran = true; });
+        }
+    };
+    Worker worker;
+    // Should the two wait for each other, shutdown ends the worker's wait after a bound, and the
+    // test fails instead of hanging.
+    Rtl::UniqueHandle finished(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread watchdog([&] {
+        if (WaitForSingleObject(finished.Get(), 5000) != WAIT_OBJECT_0)
+            Rtl::BeginShutdown();
+    });
+    worker.Start();
+    worker.WaitFor();
+    SetEvent(finished.Get());
+    watchdog.join();
+    EXPECT_TRUE(worker.Finished());
+    EXPECT_TRUE(worker.result);
+    EXPECT_TRUE(worker.ran);
+}

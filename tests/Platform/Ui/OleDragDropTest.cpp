@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +165,42 @@ TEST_F(OleDragDropTest, TheTargetAnswersOnlyAllowedEffectsAndRoutesExceptions)
     EXPECT_NE(reports[1].find(L"in IDropTarget::Drop"), std::wstring::npos) << reports[1];
 }
 
+TEST_F(OleDragDropTest, AnUnhandledMoveKeepsTheAnswerOfTheEnter)
+{
+    const DWORD offered = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    struct Case
+    {
+        const char *name;
+        std::function<void(TOleDragEvent &)> enter;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"no handler: what the source offers", nullptr, offered},
+        {"refused at the enter", [](TOleDragEvent &e) { e.Effect = DROPEFFECT_NONE; }, DROPEFFECT_NONE},
+        {"copy chosen at the enter", [](TOleDragEvent &e) { e.Effect = DROPEFFECT_COPY; }, DROPEFFECT_COPY},
+        {"enter failed", [](TOleDragEvent &) { throw Rtl::Exception(L"enter failed"); }, DROPEFFECT_NONE},
+    };
+    Rtl::ComPtr<IDataObject> data = NewDataObject();
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TOleDropTarget target;
+        target.OnDragEnter = c.enter;
+        IDropTarget *t = target.Interface();
+        DWORD effect = offered;
+        t->DragEnter(data.Get(), MK_LBUTTON, POINTL{}, &effect);
+        EXPECT_EQ(effect, c.expected);
+        for (int move = 0; move < 2; ++move)
+        {
+            effect = offered;
+            EXPECT_EQ(t->DragOver(MK_LBUTTON, POINTL{move, move}, &effect), S_OK);
+            EXPECT_EQ(effect, c.expected);
+        }
+        EXPECT_EQ(t->DragLeave(), S_OK);
+    }
+    EXPECT_EQ(errors, std::vector<std::wstring>{L"enter failed"});
+}
+
 TEST_F(OleDragDropTest, ADropHandlerMayFreeItsTarget)
 {
     Rtl::ComPtr<IDataObject> data = NewDataObject();
@@ -210,6 +247,72 @@ TEST_F(OleDragDropTest, TheRegistrationEndsWithTheTargetOrTheWindow)
     ASSERT_EQ(target.Register(plain), S_OK);
     EXPECT_GT(RefCount(target.Interface()), unregistered);
     DestroyWindow(plain);
+    EXPECT_EQ(target.Handle(), nullptr);
+    EXPECT_EQ(RefCount(target.Interface()), unregistered);
+}
+
+TEST_F(OleDragDropTest, TheSystemsDragLoopDropsOnTheRegisteredWindowUnderTheMouse)
+{
+    std::vector<std::wstring> names{L"C:\\dragged.txt"};
+    Rtl::ComPtr<IDataObject> data = NewDataObject();
+    ASSERT_EQ(SetDataBlock(data.Get(), CF_HDROP, BuildFileList(names)), S_OK);
+
+    TForm form(nullptr);
+    form.SetBounds(120, 120, 200, 150);
+    form.Show();
+    form.BringToForeground();
+    TOleDropTarget target;
+    ASSERT_EQ(target.Register(form.Handle()), S_OK);
+    std::vector<std::string> events;
+    std::vector<std::wstring> files;
+    target.OnDragEnter = [&](TOleDragEvent &) { events.push_back("enter"); };
+    target.OnDrop = [&](TOleDragEvent &e) {
+        events.push_back("drop");
+        EXPECT_TRUE(ReadFileList(e.DataObject, files));
+        e.Effect = DROPEFFECT_COPY;
+    };
+    RECT r;
+    GetWindowRect(form.Handle(), &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    Application().ProcessMessages();
+
+    // No button is down: the source drops at its first look, where the mouse is.
+    DWORD effect = 0xFF;
+    EXPECT_EQ(DoOleDragDrop(data.Get(), DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    EXPECT_EQ(events, (std::vector<std::string>{"enter", "drop"}));
+    EXPECT_EQ(files, names);
+    EXPECT_EQ(DoOleDragDrop(nullptr, DROPEFFECT_COPY, &effect), E_INVALIDARG);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(OleDragDropTest, AWindowOfAnotherThreadIsRefused)
+{
+    // Its destruction could not be watched, so the system would hold the target for good.
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HWND foreign = nullptr;
+    std::thread owner([&] {
+        foreign = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        SetEvent(made);
+        WaitForSingleObject(quit, 5000);
+        DestroyWindow(foreign);
+    });
+    WaitForSingleObject(made, 5000);
+    ASSERT_NE(foreign, nullptr);
+    TOleDropTarget target;
+    ULONG unregistered = RefCount(target.Interface());
+    HRESULT hr = target.Register(foreign);
+    HRESULT again = RegisterDragDrop(foreign, target.Interface());
+    if (SUCCEEDED(again))
+        RevokeDragDrop(foreign);
+    SetEvent(quit);
+    owner.join();
+    CloseHandle(made);
+    CloseHandle(quit);
+    EXPECT_EQ(hr, DRAGDROP_E_INVALIDHWND);
+    EXPECT_NE(again, DRAGDROP_E_ALREADYREGISTERED) << "nothing of ours stays registered";
     EXPECT_EQ(target.Handle(), nullptr);
     EXPECT_EQ(RefCount(target.Interface()), unregistered);
 }

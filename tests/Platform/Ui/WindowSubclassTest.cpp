@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 #include "Platform/Debug/ExceptionCatcher.h"
 #include "Platform/Runtime/Exception.h"
@@ -142,6 +143,43 @@ TEST_F(WindowSubclassTest, AHandlerMayFreeItsOwnSubclass)
     EXPECT_EQ(seen, atFree);
     EXPECT_EQ(Text(), L"after");
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WindowSubclassTest, TwoSubclassesOfOneWindowGoInEitherOrder)
+{
+    // Removing one leaves the other in place and in the chain, whichever was put in place first.
+    for (bool firstGoesFirst : {true, false})
+    {
+        SCOPED_TRACE(firstGoesFirst ? "first attached goes first" : "last attached goes first");
+        std::vector<char> seen;
+        auto first = std::make_unique<TWindowSubclass>();
+        auto second = std::make_unique<TWindowSubclass>();
+        auto handler = [&seen](char name, TWindowSubclass *sub) {
+            return [&seen, name, sub](Rtl::WindowMessage &msg) {
+                if (msg.Msg == WM_SETTEXT)
+                    seen.push_back(name);
+                sub->DefaultHandler(msg);
+            };
+        };
+        ASSERT_TRUE(first->Attach(edit, handler('1', first.get())));
+        ASSERT_TRUE(second->Attach(edit, handler('2', second.get())));
+        SetWindowTextW(edit, L"both");
+        EXPECT_EQ(seen, (std::vector<char>{'2', '1'}));
+        EXPECT_EQ(Text(), L"both");
+
+        char kept = firstGoesFirst ? '2' : '1';
+        (firstGoesFirst ? first : second).reset();
+        seen.clear();
+        SetWindowTextW(edit, L"one left");
+        EXPECT_EQ(seen, std::vector<char>{kept});
+        EXPECT_EQ(Text(), L"one left");
+
+        (firstGoesFirst ? second : first).reset();
+        seen.clear();
+        SetWindowTextW(edit, L"none left");
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(Text(), L"none left");
+    }
 }
 
 TEST_F(WindowSubclassTest, AttachRefusesAMissingWindow)
