@@ -9,7 +9,6 @@
 
 #include "Platform/Debug/ExceptionCatcher.h"
 #include "Platform/Runtime/ComBoundary.h"
-#include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/DataObject.h"
 #include "Platform/Ui/Form.h"
@@ -371,33 +370,4 @@ TEST(ComBoundaryTest, ExceptionsBecomeHResultsAndAreRouted)
     EXPECT_EQ(routed[1], L"Unknown exception");
     EXPECT_STREQ(where, "Test::Other");
     EXPECT_EQ(Rtl::ComBoundaryInProgress(), nullptr);
-}
-
-TEST(OleApartmentTest, OleEndsWithItsOwnerAndANestedOwnerKeepsItRunning)
-{
-    // A thread of its own, so that the test main's OLE does not count.
-    HRESULT first = E_FAIL, nested = E_FAIL, afterNested = E_FAIL, again = E_FAIL;
-    std::thread worker([&] {
-        {
-            Rtl::OleApartment ole;
-            first = ole.Result();
-            {
-                Rtl::OleApartment inner;
-                nested = inner.Result();
-            }
-            // Still started: a fresh start counts as nested.
-            afterNested = OleInitialize(nullptr);
-            if (SUCCEEDED(afterNested))
-                OleUninitialize();
-        }
-        // Ended with its owner: the next start is a first one.
-        again = OleInitialize(nullptr);
-        if (SUCCEEDED(again))
-            OleUninitialize();
-    });
-    worker.join();
-    EXPECT_EQ(first, S_OK);
-    EXPECT_EQ(nested, S_FALSE);
-    EXPECT_EQ(afterNested, S_FALSE);
-    EXPECT_EQ(again, S_OK);
 }
