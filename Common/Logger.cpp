@@ -908,6 +908,11 @@ void SetGlobalExceptionHandler(TExceptClassEx *handler)
     }
 }
 
+void CallGlobalExceptionHandler(const void *sender, const std::exception_ptr &e)
+{
+    CallExceptionHandler(sender, e);
+}
+
 const void *LoggerMarker()
 {
     static const char marker = 0;

@@ -104,6 +104,10 @@ void SetErrorReportBody(ErrorReportBody body);
 // (on the main thread it runs the calls queued onto it meanwhile), so the program may free the
 // handler then.
 void SetGlobalExceptionHandler(TExceptClassEx *handler);
+// Hands an exception to the global exception handler on the calling thread. Such a call counts for
+// SetGlobalExceptionHandler(nullptr) as the logger's own calls do, so a hook that reaches the handler
+// from another thread goes through here, never through a pointer of its own.
+void CallGlobalExceptionHandler(const void *sender, const std::exception_ptr &e);
 // The sender the logger passes to the global exception handler on the main thread.
 const void *LoggerMarker();
 
