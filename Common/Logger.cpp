@@ -102,8 +102,6 @@ struct LoggerState
     std::wstring logFolder;
     std::wstring baseName = L"zivuvuru";
     std::function<void()> debugWindowProc;
-    const void *exceptionSender = nullptr;
-    std::exception_ptr exceptionException;
 
     std::deque<LoggerAccess::Report> reports;
     size_t reportsLeftOut = 0;
@@ -696,7 +694,6 @@ void XLog::Execute()
             Step(Rtl::TickCount32());
             WriteQueuedReports();
             WaitForSingleObject(st.reportQueued.Get(), 100);
-            IsAlive = true;
         }
     }
     catch (...)
@@ -808,21 +805,17 @@ void XLog::SaveLogToFileExt(const std::wstring &saveToFileName, Rtl::StringList 
         AppendLines(saveToFileName, logStringList);
 }
 
-void XLog::SynchronizeGlobalException(const void *sender, const std::exception_ptr &e)
+void XLog::SynchronizeGlobalException(const void * /*sender*/, const std::exception_ptr &e)
 {
     auto &st = State();
     {
         FileLockGuard guard(st.lock);
         if (!HasLogger() && !st.closing)
             CreateRunningLogger();
-        st.exceptionSender = sender;
-        st.exceptionException = e;
     }
-    // Each call passes its own exception on: another worker may store its own meanwhile.
-    std::exception_ptr exception = e;
     try
     {
-        Rtl::Synchronize([&exception] { CallExceptionHandler(LoggerMarker(), exception); });
+        Rtl::Synchronize([&e] { CallExceptionHandler(LoggerMarker(), e); });
     }
     catch (...)
     {
@@ -938,8 +931,6 @@ void Reset()
     st.baseName = L"zivuvuru";
     st.debugWindowProc = nullptr;
     st.reportBody = nullptr;
-    st.exceptionSender = nullptr;
-    st.exceptionException = nullptr;
     st.reports.clear();
     st.reportsLeftOut = 0;
     st.closing = false;

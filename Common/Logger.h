@@ -81,7 +81,6 @@ class XLog : public Rtl::Thread
     int32_t LastLogCount = 0;
     std::wstring LastError;
     std::wstring LastLog;
-    std::atomic<bool> IsAlive{false};
 };
 
 // Starts the logger thread (once) and sets the log folder (with a trailing backslash).

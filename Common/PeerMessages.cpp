@@ -61,11 +61,6 @@ void SetPeerProgram(std::wstring mappingName, std::wstring imagePath)
     cachedPeer = nullptr;
 }
 
-const std::wstring &PeerMappingName()
-{
-    return peerMapping;
-}
-
 std::wstring FolderProgramPath()
 {
     return Rtl::ExtractFilePath(Rtl::ProgramFilePath()) + L"QuorvelleFolder.exe";

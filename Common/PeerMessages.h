@@ -50,7 +50,6 @@ UINT RegisterZivuvuruMessage();
 // an empty path trusts no window. Until set, the peer is the folder-menu program: FolderMappingName
 // and FolderProgramPath().
 void SetPeerProgram(std::wstring mappingName, std::wstring imagePath);
-const std::wstring &PeerMappingName();
 // The folder-menu program beside our own program file.
 std::wstring FolderProgramPath();
 
