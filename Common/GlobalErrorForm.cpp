@@ -42,13 +42,12 @@ void SaveGlobalErrorState(const std::exception_ptr &e)
         lines.Add(Rtl::DateTimeToStr(Rtl::Now()) + L": " + Rtl::ExceptionClassName(e) + L": " + message);
         for (const auto &f : stack.frames)
             lines.Add(f);
-        // The file holds the latest error only. The message may carry another process's text (a
-        // path, a peer's request), so the file is written by the logger, which lets no control
-        // character of it into a log.
+        // The message may carry another process's text (a path, a peer's request).
+        XLog::ReplaceControlCharacters(lines);
+        // The file holds the latest error only.
         std::wstring file = GlobalErrorLogName();
         DeleteFileW(file.c_str());
-        XLog::SaveLogToFileExt(file, lines, false);
-        if (!lines.Empty())
+        if (!lines.SaveToFile(file, Rtl::TextEncoding::Utf16))
             XLog::Error(L"SaveGlobalErrorState", L"SaveToFile failed", file, GetLastError());
         XLog::SaveAllLogs(false);
     }

@@ -176,16 +176,6 @@ void RotateLogFile(const std::wstring &fileName)
     DeleteFileW(fileName.c_str());
 }
 
-// Texts from other processes reach the logs (peer messages, file names): a control character in them
-// could start a forged line or break the CR LF format, so each one is written as "?".
-void ReplaceControlCharacters(Rtl::StringList &lines)
-{
-    for (size_t i = 0; i < lines.Count(); ++i)
-        for (wchar_t &c : lines[i])
-            if (c < L' ')
-                c = L'?';
-}
-
 // Appends the lines to a log file and clears them once they are on disk; on failure the caller keeps
 // them. The logger's own errors from here are queued like any other line.
 void AppendLines(const std::wstring &fileName, Rtl::StringList &lines)
@@ -196,7 +186,7 @@ void AppendLines(const std::wstring &fileName, Rtl::StringList &lines)
         return;
     try
     {
-        ReplaceControlCharacters(lines);
+        XLog::ReplaceControlCharacters(lines);
         RotateLogFile(fileName);
         if (XFile::FileExists(fileName))
         {
@@ -820,6 +810,14 @@ void XLog::SynchronizeGlobalException(const void * /*sender*/, const std::except
     catch (...)
     {
     }
+}
+
+void XLog::ReplaceControlCharacters(Rtl::StringList &lines)
+{
+    for (size_t i = 0; i < lines.Count(); ++i)
+        for (wchar_t &c : lines[i])
+            if (c < L' ')
+                c = L'?';
 }
 
 std::wstring XLog::HResultText(HRESULT hr)

@@ -44,6 +44,10 @@ class XLog : public Rtl::Thread
                                  bool saveOnTerminate);
     // Runs the global exception handler on the main thread for an exception of a worker thread.
     static void SynchronizeGlobalException(const void *sender, const std::exception_ptr &e);
+    // Texts from other processes reach the logs (peer messages, file names): a control character in
+    // them could start a forged line or break the CR LF format, so each one is written as "?". Every
+    // writer of a log file passes its lines through here.
+    static void ReplaceControlCharacters(Rtl::StringList &lines);
     // The one form in which an HRESULT is logged: "0x80004005 (Unspecified error)", the system's
     // text left out when it has none.
     static std::wstring HResultText(HRESULT hr);
