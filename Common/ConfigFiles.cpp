@@ -91,10 +91,11 @@ std::unique_ptr<Rtl::MemIniFile> OpenWithRetry(const std::wstring &fileName)
 
 // A file that is not UTF-8 still holds what the user had (often one character typed in an
 // editor with another encoding); it is moved aside so that neither the recovery nor the next save
-// destroys it.
-bool SetAsideAsBad(const std::wstring &fileName)
+// destroys it. A copy put back by the recovery goes aside under a name of its own: the file set
+// aside before it is the newer one.
+bool SetAsideAsBad(const std::wstring &fileName, bool recovered)
 {
-    const std::wstring badName = fileName + L".bad";
+    const std::wstring badName = fileName + (recovered ? L".prev.bad" : L".bad");
     if (!MoveFileExW(fileName.c_str(), badName.c_str(), MOVEFILE_REPLACE_EXISTING))
     {
         XLog::Error(kLoadTag, L"MoveFile bad fail", fileName, GetLastError());
@@ -104,7 +105,8 @@ bool SetAsideAsBad(const std::wstring &fileName)
     return true;
 }
 
-std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName);
+// recovered: the file under the name is a copy that the recovery has just put back.
+std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName, bool recovered);
 
 // Replaces the file by its ".prev" copy (which is gone afterwards) and loads that.
 std::unique_ptr<Rtl::MemIniFile> RecoverPrev(const std::wstring &FileName)
@@ -121,10 +123,10 @@ std::unique_ptr<Rtl::MemIniFile> RecoverPrev(const std::wstring &FileName)
         XLog::Error(kLoadTag, L"MoveFile fail", FileName, GetLastError());
         return nullptr;
     }
-    return Load(FileName);
+    return Load(FileName, true);
 }
 
-std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName)
+std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName, bool recovered)
 {
     const std::wstring prevName = FileName + L".prev";
     if (!XFile::FileExists(FileName))
@@ -147,7 +149,7 @@ std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName)
             XLog::Error(kLoadTag, L"MoveFile fail", FileName, GetLastError());
             return nullptr;
         }
-        return Load(FileName);
+        return Load(FileName, true);
     }
 
     std::unique_ptr<Rtl::MemIniFile> ini;
@@ -158,7 +160,7 @@ std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName)
     catch (const Rtl::EEncodingError &)
     {
         XLog::Error(kLoadTag, L"Wrong encoding", FileName);
-        if (!SetAsideAsBad(FileName) || !XFile::FileExists(prevName))
+        if (!SetAsideAsBad(FileName, recovered) || !XFile::FileExists(prevName))
             return nullptr;
         return RecoverPrev(FileName);
     }
@@ -188,7 +190,7 @@ std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &F
     std::unique_ptr<Rtl::MemIniFile> ini;
     try
     {
-        ini = Load(FileName);
+        ini = Load(FileName, false);
     }
     catch (...)
     {

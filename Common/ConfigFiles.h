@@ -10,11 +10,12 @@
 
 // Loads a configuration file (UTF-8). A file without closing section is replaced by its ".prev"
 // copy when one exists, else returned as read. A file that is not valid UTF-8 is moved aside as
-// "<name>.bad" and replaced by its ".prev" copy when one exists. A missing file is recovered from
-// a complete ".temp" (the newer, interrupted save) or else from the ".prev" copy. Returns null when
-// nothing can be loaded (missing, not UTF-8 without a copy, recovery failed); the caller then uses
-// its defaults. A file in use is retried for a few seconds; when it still cannot be opened this
-// raises (Rtl::EFileStreamError "EFOpenError"), as does an unexpected read failure.
+// "<name>.bad" and replaced by its ".prev" copy when one exists (a copy that is not UTF-8 either is
+// moved aside as "<name>.prev.bad"). A missing file is recovered from a complete ".temp" (the
+// newer, interrupted save) or else from the ".prev" copy. Returns null when nothing can be loaded
+// (missing, not UTF-8 without a copy, recovery failed); the caller then uses its defaults. A file in
+// use is retried for a few seconds; when it still cannot be opened this raises
+// (Rtl::EFileStreamError "EFOpenError"), as does an unexpected read failure.
 // A file that is still there after a failed load is remembered: FinishSavingConfiguration leaves
 // it alone for the rest of the run (or until a later load of it succeeds).
 std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &FileName);

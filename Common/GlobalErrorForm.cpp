@@ -42,6 +42,8 @@ void SaveGlobalErrorState(const std::exception_ptr &e)
         lines.Add(Rtl::DateTimeToStr(Rtl::Now()) + L": " + Rtl::ExceptionClassName(e) + L": " + message);
         for (const auto &f : stack.frames)
             lines.Add(f);
+        // The message may carry another process's text (a path, a peer's request).
+        XLog::ReplaceControlCharacters(lines);
         // The file holds the latest error only.
         std::wstring file = GlobalErrorLogName();
         DeleteFileW(file.c_str());

@@ -102,8 +102,6 @@ struct LoggerState
     std::wstring logFolder;
     std::wstring baseName = L"zivuvuru";
     std::function<void()> debugWindowProc;
-    const void *exceptionSender = nullptr;
-    std::exception_ptr exceptionException;
 
     std::deque<LoggerAccess::Report> reports;
     size_t reportsLeftOut = 0;
@@ -178,16 +176,6 @@ void RotateLogFile(const std::wstring &fileName)
     DeleteFileW(fileName.c_str());
 }
 
-// Texts from other processes reach the logs (peer messages, file names): a control character in them
-// could start a forged line or break the CR LF format, so each one is written as "?".
-void ReplaceControlCharacters(Rtl::StringList &lines)
-{
-    for (size_t i = 0; i < lines.Count(); ++i)
-        for (wchar_t &c : lines[i])
-            if (c < L' ')
-                c = L'?';
-}
-
 // Appends the lines to a log file and clears them once they are on disk; on failure the caller keeps
 // them. The logger's own errors from here are queued like any other line.
 void AppendLines(const std::wstring &fileName, Rtl::StringList &lines)
@@ -198,7 +186,7 @@ void AppendLines(const std::wstring &fileName, Rtl::StringList &lines)
         return;
     try
     {
-        ReplaceControlCharacters(lines);
+        XLog::ReplaceControlCharacters(lines);
         RotateLogFile(fileName);
         if (XFile::FileExists(fileName))
         {
@@ -696,7 +684,6 @@ void XLog::Execute()
             Step(Rtl::TickCount32());
             WriteQueuedReports();
             WaitForSingleObject(st.reportQueued.Get(), 100);
-            IsAlive = true;
         }
     }
     catch (...)
@@ -808,25 +795,29 @@ void XLog::SaveLogToFileExt(const std::wstring &saveToFileName, Rtl::StringList 
         AppendLines(saveToFileName, logStringList);
 }
 
-void XLog::SynchronizeGlobalException(const void *sender, const std::exception_ptr &e)
+void XLog::SynchronizeGlobalException(const void * /*sender*/, const std::exception_ptr &e)
 {
     auto &st = State();
     {
         FileLockGuard guard(st.lock);
         if (!HasLogger() && !st.closing)
             CreateRunningLogger();
-        st.exceptionSender = sender;
-        st.exceptionException = e;
     }
-    // Each call passes its own exception on: another worker may store its own meanwhile.
-    std::exception_ptr exception = e;
     try
     {
-        Rtl::Synchronize([&exception] { CallExceptionHandler(LoggerMarker(), exception); });
+        Rtl::Synchronize([&e] { CallExceptionHandler(LoggerMarker(), e); });
     }
     catch (...)
     {
     }
+}
+
+void XLog::ReplaceControlCharacters(Rtl::StringList &lines)
+{
+    for (size_t i = 0; i < lines.Count(); ++i)
+        for (wchar_t &c : lines[i])
+            if (c < L' ')
+                c = L'?';
 }
 
 std::wstring XLog::HResultText(HRESULT hr)
@@ -908,6 +899,11 @@ void SetGlobalExceptionHandler(TExceptClassEx *handler)
     }
 }
 
+void CallGlobalExceptionHandler(const void *sender, const std::exception_ptr &e)
+{
+    CallExceptionHandler(sender, e);
+}
+
 const void *LoggerMarker()
 {
     static const char marker = 0;
@@ -933,8 +929,6 @@ void Reset()
     st.baseName = L"zivuvuru";
     st.debugWindowProc = nullptr;
     st.reportBody = nullptr;
-    st.exceptionSender = nullptr;
-    st.exceptionException = nullptr;
     st.reports.clear();
     st.reportsLeftOut = 0;
     st.closing = false;

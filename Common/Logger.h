@@ -44,6 +44,10 @@ class XLog : public Rtl::Thread
                                  bool saveOnTerminate);
     // Runs the global exception handler on the main thread for an exception of a worker thread.
     static void SynchronizeGlobalException(const void *sender, const std::exception_ptr &e);
+    // Texts from other processes reach the logs (peer messages, file names): a control character in
+    // them could start a forged line or break the CR LF format, so each one is written as "?". Every
+    // writer of a log file passes its lines through here.
+    static void ReplaceControlCharacters(Rtl::StringList &lines);
     // The one form in which an HRESULT is logged: "0x80004005 (Unspecified error)", the system's
     // text left out when it has none.
     static std::wstring HResultText(HRESULT hr);
@@ -81,7 +85,6 @@ class XLog : public Rtl::Thread
     int32_t LastLogCount = 0;
     std::wstring LastError;
     std::wstring LastLog;
-    std::atomic<bool> IsAlive{false};
 };
 
 // Starts the logger thread (once) and sets the log folder (with a trailing backslash).
@@ -104,6 +107,10 @@ void SetErrorReportBody(ErrorReportBody body);
 // (on the main thread it runs the calls queued onto it meanwhile), so the program may free the
 // handler then.
 void SetGlobalExceptionHandler(TExceptClassEx *handler);
+// Hands an exception to the global exception handler on the calling thread. Such a call counts for
+// SetGlobalExceptionHandler(nullptr) as the logger's own calls do, so a hook that reaches the handler
+// from another thread goes through here, never through a pointer of its own.
+void CallGlobalExceptionHandler(const void *sender, const std::exception_ptr &e);
 // The sender the logger passes to the global exception handler on the main thread.
 const void *LoggerMarker();
 

@@ -61,14 +61,26 @@ void SetPeerProgram(std::wstring mappingName, std::wstring imagePath)
     cachedPeer = nullptr;
 }
 
-const std::wstring &PeerMappingName()
-{
-    return peerMapping;
-}
-
 std::wstring FolderProgramPath()
 {
     return Rtl::ExtractFilePath(Rtl::ProgramFilePath()) + L"QuorvelleFolder.exe";
+}
+
+bool SameProgramFile(const std::wstring &a, const std::wstring &b)
+{
+    if (Rtl::SameText(NormalisedPath(a), NormalisedPath(b)))
+        return true;
+    // The system names a process's file by its own path, which may differ from the one it was
+    // started by; the file's identity decides then.
+    auto identify = [](const std::wstring &path, BY_HANDLE_FILE_INFORMATION &info) {
+        Rtl::UniqueHandle h(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+        return h && GetFileInformationByHandle(h.Get(), &info);
+    };
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return identify(a, x) && identify(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
 bool WindowBelongsToProgram(HWND window, const std::wstring &imagePath)
@@ -83,7 +95,7 @@ bool WindowBelongsToProgram(HWND window, const std::wstring &imagePath)
     DWORD size = MAX_PATH * 2;
     if (!QueryFullProcessImageNameW(process.Get(), 0, image, &size))
         return false;
-    return Rtl::SameText(NormalisedPath(std::wstring(image, size)), NormalisedPath(imagePath));
+    return SameProgramFile(std::wstring(image, size), imagePath);
 }
 
 HWND ReadHandleMapping(const std::wstring &mappingName)

@@ -50,7 +50,6 @@ UINT RegisterZivuvuruMessage();
 // an empty path trusts no window. Until set, the peer is the folder-menu program: FolderMappingName
 // and FolderProgramPath().
 void SetPeerProgram(std::wstring mappingName, std::wstring imagePath);
-const std::wstring &PeerMappingName();
 // The folder-menu program beside our own program file.
 std::wstring FolderProgramPath();
 
@@ -69,8 +68,10 @@ bool SendFolderZivuvuruMessage(TPeerCommand command, LPARAM lParam, bool wait, L
 // does not exist or cannot be read.
 HWND ReadHandleMapping(const std::wstring &mappingName);
 
-// True when window belongs to a process whose program file is imagePath (compared without regard to
-// case, after normalising both paths).
+// True when both paths name one file: the same path written otherwise (case, short names, relative
+// parts) or another path to it (a hard link, a mapped drive or share).
+bool SameProgramFile(const std::wstring &a, const std::wstring &b);
+// True when window belongs to a process whose program file is imagePath (SameProgramFile).
 bool WindowBelongsToProgram(HWND window, const std::wstring &imagePath);
 
 // Global atoms as carriers of texts. AddTextAtom refuses texts longer than an atom holds (logged with

@@ -555,7 +555,9 @@ void InstallDebugHandler(Zivuvuru::TExceptClassEx &handler)
         return text;
     };
     hooks.OtherDestination = [&handler](const void *sender) { handler.OtherDestination(sender); };
-    hooks.ThreadException = [&handler](const std::exception_ptr &e) { handler.GlobalException(nullptr, e); };
+    // A worker's exception may arrive while start-up or shutdown frees the handler: it goes through
+    // the logger's hook, whose clearing waits for the calls in it.
+    hooks.ThreadException = [](const std::exception_ptr &e) { CallGlobalExceptionHandler(nullptr, e); };
     Dbg::InstallExceptionCatcher(std::move(hooks));
 }
 

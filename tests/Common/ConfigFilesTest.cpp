@@ -257,6 +257,19 @@ TEST_F(ConfigFilesLogged, WrongEncodingIsKeptAsBadAndTheCopyLoaded)
     }
 }
 
+TEST_F(ConfigFilesLogged, ACopyThatIsNotUtf8EitherNeverTakesThePlaceOfTheNewerBadFile)
+{
+    const std::string latest = kBom + "[Main]\r\nValue=na\xEFve\r\n\r\n" + kClosing;
+    const std::string older = kBom + "[Main]\r\nValue=caf\xE9\r\n\r\n" + kClosing;
+    WriteBytes(name, latest);
+    WriteBytes(prev, older);
+    EXPECT_EQ(Loaded(), L"<nothing>");
+    EXPECT_EQ(ReadBytes(name + L".bad"), latest);
+    EXPECT_EQ(ReadBytes(name + L".prev.bad"), older);
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_FALSE(FileExists(prev));
+}
+
 TEST_F(ConfigFilesLogged, FileReleasedDuringTheRetryIsLoaded)
 {
     WriteBytes(name, Config("cur"));

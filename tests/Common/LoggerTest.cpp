@@ -575,6 +575,40 @@ TEST_F(LoggerTest, ClearingTheHandlerWaitsForItsRunningCall)
     EXPECT_EQ(handler.calls, 1);
 }
 
+TEST_F(LoggerTest, ClearingTheHandlerWaitsForAWorkersDirectCall)
+{
+    Rtl::UniqueHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Rtl::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    FakeHandler handler;
+    handler.during = [&] {
+        SetEvent(entered.Get());
+        WaitForSingleObject(release.Get(), 10000);
+    };
+    SetGlobalExceptionHandler(&handler);
+    static const int workerSender = 0;
+    std::thread worker(
+        [&] { CallGlobalExceptionHandler(&workerSender, std::make_exception_ptr(Rtl::Exception(L"Worker broke"))); });
+    ASSERT_EQ(WaitForSingleObject(entered.Get(), 5000), WAIT_OBJECT_0);
+
+    std::atomic<bool> cleared{false};
+    std::thread clearing([&] {
+        SetGlobalExceptionHandler(nullptr);
+        cleared = true;
+    });
+    EXPECT_FALSE(TestSupport::WaitUntil([&] { return cleared.load(); }, 300)) << "cleared while the call runs";
+    SetEvent(release.Get());
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return cleared.load(); }));
+    clearing.join();
+    worker.join();
+    EXPECT_EQ(handler.calls, 1);
+    EXPECT_EQ(handler.sender, &workerSender);
+    EXPECT_EQ(handler.message, L"Worker broke");
+
+    // Once cleared, a call reaches nothing.
+    CallGlobalExceptionHandler(&workerSender, std::make_exception_ptr(Rtl::Exception(L"Late")));
+    EXPECT_EQ(handler.calls, 1);
+}
+
 TEST_F(LoggerTest, DebugModeShowsTheWindowOnTheMainThreadAndAddsTheCallStack)
 {
     std::vector<DWORD> shownOn;

@@ -132,6 +132,42 @@ TEST_F(PeerMessages, TheFolderPeerMustRunTheFolderProgramBesideUs)
     EXPECT_EQ(FolderProgramPath(), Rtl::ExtractFilePath(Rtl::ProgramFilePath()) + L"QuorvelleFolder.exe");
 }
 
+TEST(SameProgramFile, TheSameFileByAnotherPathIsTheSameProgram)
+{
+    // A live instance started by another path to the same file (a link, a mapped drive) must not be
+    // taken for a stranger: that would take its mapping over.
+    TestSupport::TempDir dir;
+    const std::wstring file = dir.File(L"Program.exe");
+    const std::wstring link = dir.File(L"Link.exe");
+    const std::wstring copy = dir.File(L"Copy.exe");
+    TestSupport::WriteBytes(file, "MZ program");
+    ASSERT_TRUE(CreateHardLinkW(link.c_str(), file.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(file.c_str(), copy.c_str(), FALSE));
+    struct Case
+    {
+        std::wstring other;
+        bool same;
+    } cases[] = {
+        {file, true},
+        {Rtl::UpperCase(file), true},
+        {dir.Path() + L".\\Program.exe", true},
+        {link, true},
+        {copy, false}, // the same bytes in another file are another program
+        {dir.File(L"Missing.exe"), false},
+    };
+    for (const auto &c : cases)
+    {
+        EXPECT_EQ(SameProgramFile(file, c.other), c.same) << Rtl::ToUtf8(c.other);
+        EXPECT_EQ(SameProgramFile(c.other, file), c.same) << Rtl::ToUtf8(c.other);
+    }
+    // A window is checked against the file of its process.
+    HWND window = TestSupport::CreateMessageWindow(L"QzImageCheckWindow", &DefWindowProcW);
+    EXPECT_TRUE(WindowBelongsToProgram(window, Rtl::ProgramFilePath()));
+    EXPECT_FALSE(WindowBelongsToProgram(window, file));
+    EXPECT_FALSE(WindowBelongsToProgram(window, L""));
+    DestroyWindow(window);
+}
+
 TEST_F(PeerMessages, ClosedPeerIsLookedUpAgain)
 {
     HWND first;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Common/Globals.h"
+#include "Platform/Runtime/Handles.h"
 #include "Zivuvuru/Common.h"
 #include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"
@@ -223,6 +224,27 @@ TEST_F(ZivuvuruSettings, SaveWritesTheFixedLayoutAndLoadsBack)
     EXPECT_EQ(ListView, (TZivuvuruViewStyles{esLargeIcons, esList, esDetails}));
     // Not stored: the left pane follows its own key, not FavoritesShowing.
     EXPECT_TRUE(ShowLeftPane);
+}
+
+TEST_F(ZivuvuruSettings, AFileInUseThroughTheLoadIsNotSavedOverInThatRun)
+{
+    WriteSettingsFile("FavoritesWidth=222");
+    const std::wstring file = dir.File(L"settings.ini");
+    const std::string user = TestSupport::ReadBytes(file);
+    {
+        // Another program holds the file without sharing for longer than the load waits.
+        Rtl::UniqueHandle held(
+            CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        LoadSettings();
+    }
+    EXPECT_NE(FavoritesWidth, 222) << "the run goes on with its defaults";
+    // The saves of the run and the one at its end.
+    SaveSettings();
+    SaveSettings();
+    EXPECT_EQ(TestSupport::ReadBytes(file), user);
+    EXPECT_FALSE(TestSupport::FileExists(file + L".prev"));
+    EXPECT_FALSE(TestSupport::FileExists(file + L".temp"));
 }
 
 TEST_F(ZivuvuruSettings, StoredFavoritesShowingIsTheDefaultOfShowLeftPane)

@@ -6,6 +6,7 @@
 #include "Common/Logger.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
 #include "Zivuvuru/Main.h"
 #include "tests/Support/TempDir.h"
@@ -58,6 +59,21 @@ TEST_F(GlobalExceptionHandler, ShowsOneDialogAndLogsTheException)
     EXPECT_EQ(dialogs[0], L"Boom");
     EXPECT_TRUE(GlobalErrorHappened);
     EXPECT_NE(Log().find(L"GlobalException: Boom PARAMS: See error.log"), std::wstring::npos);
+}
+
+TEST_F(GlobalExceptionHandler, TheLatestErrorFileTakesNoControlCharacterOfTheMessage)
+{
+    handler.GlobalException(nullptr, Raise(L"Boom\r\n1:02:03 AM : Forged\x01"));
+    handler.GlobalException(nullptr, Raise(L"Bang\r\n1:02:03 AM : Forged\x01"));
+    Rtl::StringList lines;
+    ASSERT_TRUE(lines.LoadFromFile(dir.Path() + L"zivuvuru_global_error.log"));
+    ASSERT_FALSE(lines.Empty());
+    EXPECT_TRUE(lines[0].ends_with(L": Bang??1:02:03 AM : Forged?")) << Rtl::ToUtf8(lines[0]);
+    for (const auto &line : lines)
+    {
+        EXPECT_FALSE(line.starts_with(L"1:02:03")) << Rtl::ToUtf8(line);
+        EXPECT_EQ(line.find(L"Boom"), std::wstring::npos) << "the file holds the latest error only";
+    }
 }
 
 TEST_F(GlobalExceptionHandler, IgnoresFocusNoiseAndTheShellBrowserFolderError)
