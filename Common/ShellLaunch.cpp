@@ -23,6 +23,8 @@
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/Pidl.h"
+#include "Platform/Ui/Clipboard.h"
+#include "Platform/Ui/DataObject.h"
 
 namespace
 {
@@ -101,65 +103,24 @@ Rtl::ComPtr<IShellFolderViewDual> GetDesktopBackgroundObject(const Rtl::ComPtr<I
     return folderView;
 }
 
-// The clipboard, open for as long as this lives.
-class OpenedClipboard
-{
-  public:
-    OpenedClipboard() : open_(OpenClipboard(nullptr) != FALSE)
-    {
-    }
-    ~OpenedClipboard()
-    {
-        if (open_)
-            CloseClipboard();
-    }
-    OpenedClipboard(const OpenedClipboard &) = delete;
-    OpenedClipboard &operator=(const OpenedClipboard &) = delete;
-    bool IsOpen() const
-    {
-        return open_;
-    }
-
-  private:
-    bool open_;
-};
-
+// The file list on the clipboard, read within the size of its block: another program put it there.
 bool ReadDroppedFiles(Rtl::StringList &files)
 {
-    OpenedClipboard clipboard;
-    if (!clipboard.IsOpen())
+    if (!OpenClipboard(nullptr))
         return false;
-    auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
-    if (!drop)
-        return false;
-    UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i)
-    {
-        UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring name(length + 1, L'\0');
-        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+    std::vector<std::wstring> names;
+    bool ok = false;
+    if (HANDLE drop = GetClipboardData(CF_HDROP))
+        if (const void *block = GlobalLock(drop))
+        {
+            ok = Ui::ParseFileList(block, GlobalSize(drop), names);
+            GlobalUnlock(drop);
+        }
+    CloseClipboard();
+    for (auto &name : names)
         if (!name.empty())
             files.Add(std::move(name));
-    }
-    return true;
-}
-
-bool ReadClipboardText(std::wstring &text)
-{
-    OpenedClipboard clipboard;
-    if (!clipboard.IsOpen())
-        return false;
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    if (!data)
-        return false;
-    auto chars = static_cast<const wchar_t *>(GlobalLock(data));
-    if (!chars)
-        return false;
-    // The block may lack its terminating zero; its size bounds the read.
-    size_t limit = GlobalSize(data) / sizeof(wchar_t);
-    text.assign(chars, wcsnlen(chars, limit));
-    GlobalUnlock(data);
-    return true;
+    return ok;
 }
 
 int CALLBACK BrowseForFolderCallback(HWND wnd, UINT msg, LPARAM param, LPARAM data)
@@ -368,9 +329,7 @@ bool GetPathsFromClipboard(std::unique_ptr<Rtl::StringList> &list, bool testOnly
         }
         if (IsClipboardFormatAvailable(CF_UNICODETEXT))
         {
-            std::wstring text;
-            if (!ReadClipboardText(text))
-                return false;
+            std::wstring text = Ui::ClipboardText();
             auto paths = std::make_unique<Rtl::StringList>();
             if (!PathsFromClipboardText(text, testOnly, *paths))
                 return false;

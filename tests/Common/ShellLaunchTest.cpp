@@ -70,7 +70,8 @@ bool SetClipboardText(const std::wstring &text)
     return ok;
 }
 
-bool SetClipboardFiles(const std::vector<std::wstring> &files)
+// filesOffset moves the start of the names (a malformed list from another program).
+bool SetClipboardFiles(const std::vector<std::wstring> &files, DWORD filesOffset = sizeof(DROPFILES))
 {
     std::wstring list;
     for (const auto &f : files)
@@ -81,7 +82,7 @@ bool SetClipboardFiles(const std::vector<std::wstring> &files)
     EmptyClipboard();
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
     auto drop = static_cast<DROPFILES *>(GlobalLock(mem));
-    drop->pFiles = sizeof(DROPFILES);
+    drop->pFiles = filesOffset;
     drop->fWide = TRUE;
     memcpy(drop + 1, list.data(), list.size() * sizeof(wchar_t));
     GlobalUnlock(mem);
@@ -203,6 +204,11 @@ TEST_F(ShellLaunchTest, PathsFromTheRealClipboard)
     ASSERT_TRUE(SetClipboardFiles({dir.File(L"one"), dir.File(L"three")}));
     ASSERT_TRUE(GetPathsFromClipboard(list, false));
     EXPECT_EQ(list->Items(), (std::vector<std::wstring>{dir.File(L"one"), dir.File(L"three")}));
+
+    // A file list whose names would start past its block is refused, not read beyond it.
+    ASSERT_TRUE(SetClipboardFiles({dir.File(L"one")}, 0x7FFFFFF0));
+    EXPECT_FALSE(GetPathsFromClipboard(list, false));
+    EXPECT_FALSE(list);
 
     // The clipboard was closed on every way out.
     ASSERT_TRUE(OpenClipboard(nullptr));
