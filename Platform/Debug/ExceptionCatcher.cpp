@@ -115,13 +115,28 @@ std::wstring StructuredExceptionName(DWORD code)
     }
 }
 
+namespace
+{
+
+// An exception's texts may come from another process (a path, a command line): a line break in them
+// would add lines of its own to the error log.
+std::wstring OneLine(std::wstring text)
+{
+    for (wchar_t &c : text)
+        if (c < L' ')
+            c = L'?';
+    return text;
+}
+
+} // namespace
+
 std::wstring FormatExceptionReport(const std::wstring &origin, const std::wstring &className,
                                    const std::wstring &message, const std::wstring &callStack)
 {
     std::wstring text = L"------------------------------------------------------------\r\n";
     text += Rtl::DateTimeToStr(Rtl::Now()) + L" " + origin + L"\r\n";
-    text += L"Exception class: " + className + L"\r\n";
-    text += L"Exception message: " + message + L"\r\n";
+    text += L"Exception class: " + OneLine(className) + L"\r\n";
+    text += L"Exception message: " + OneLine(message) + L"\r\n";
     if (!callStack.empty())
     {
         text += L"Call stack:\r\n" + callStack;

@@ -49,6 +49,15 @@ TEST_F(ExceptionCatcherTest, MainThreadExceptionIsReportedThenHandedToTheProgram
     EXPECT_EQ(other, 1);
 }
 
+TEST_F(ExceptionCatcherTest, AMessageWithLineBreaksStaysOnItsLine)
+{
+    Install(false);
+    Dbg::CatchMainThreadException(
+        nullptr, std::make_exception_ptr(Rtl::Exception(L"C:\\a\r\n12:00:00 PM ERROR: forged\tline", L"EInOutError")));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(Has(reports[0], L"Exception message: C:\\a??12:00:00 PM ERROR: forged?line\r\n")) << reports[0];
+}
+
 TEST_F(ExceptionCatcherTest, WorkerThreadExceptionIsReportedAndPassedOn)
 {
     Install(false);
