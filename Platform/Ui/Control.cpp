@@ -148,6 +148,8 @@ void TControl::RecreateWnd()
             ::SetParent(*it, handle_);
             SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
+    // A top-level window took its tooltip with it: the kept windows join the new one's.
+    UpdateToolTip(this, true);
     if (visible_ && !(GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE))
         ShowWindow(handle_, SW_SHOWNA);
     if (focusedHere)

@@ -168,3 +168,26 @@ TEST_F(HintsTest, TipShowsTheShortHintUnderTheMouse)
     EXPECT_STREQ(text, L"Save the file");
     EXPECT_TRUE(TestSupport::SaveScreenshot(tip, L"HintTooltip"));
 }
+
+TEST_F(HintsTest, ToolsSurviveTheFormsWindowMadeAnew)
+{
+    TForm form(nullptr);
+    form.SetShowHint(true);
+    auto *panel = CreateControl<TPanel>(&form, &form);
+    panel->SetBounds(0, 0, 200, 100);
+    auto *button = CreateControl<TButton>(&form, panel);
+    button->SetHint(L"Save|Saves the file");
+    form.SetHint(L"The form");
+    HWND oldTip = ToolTipOf(form.Handle());
+    ASSERT_NE(oldTip, nullptr);
+    using ToolMap = std::map<HWND, std::wstring>;
+    ASSERT_EQ(Tools(oldTip), (ToolMap{{button->Handle(), L"Save"}, {form.Handle(), L"The form"}}));
+
+    // The old window takes its tooltip with it; the kept child windows join the new one's.
+    form.RecreateWnd();
+    HWND tip = ToolTipOf(form.Handle());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(IsWindow(oldTip));
+    EXPECT_EQ(Tools(tip), (ToolMap{{button->Handle(), L"Save"}, {form.Handle(), L"The form"}}));
+    EXPECT_TRUE(errors.empty());
+}
