@@ -497,8 +497,7 @@ HMENU TPopupMenu::BuildMenu()
 void TPopupMenu::Popup(int x, int y)
 {
     auto alive = AliveToken();
-    if (OnPopup)
-        OnPopup(this);
+    FireEvent(OnPopup, this);
     if (!*alive)
         return;
     items_->InitiateActions();
@@ -516,8 +515,7 @@ void TPopupMenu::Popup(int x, int y)
     PostMessageW(owner, WM_NULL, 0, 0);
     if (!*alive)
         return;
-    if (OnClose)
-        OnClose(this);
+    FireEvent(OnClose, this);
     if (cmd && *alive)
         if (TMenuItem *item = items_->FindByCommand(cmd))
             item->Click();

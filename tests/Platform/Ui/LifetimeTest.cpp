@@ -1,9 +1,13 @@
 #include <windowsx.h>
 
+#include "tests/Support/TempDir.h"
+
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Panel.h"
+#include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/Timer.h"
 #include "tests/Platform/Ui/UiFixture.h"
 
 using namespace Ui;
@@ -120,6 +124,64 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
         EXPECT_FALSE(IsWindow(wnd)) << which;
         EXPECT_EQ(form.ControlCount(), 0u) << which;
         EXPECT_EQ(form.ComponentCount(), 0u) << which;
+        EXPECT_TRUE(errors.empty()) << which;
+    }
+}
+
+// The components that are not controls: a timer, a menu item and a popup menu, each freed by the
+// handler it runs (a tick that ends a one-shot timer, a menu command that closes the pane owning
+// the menu).
+TEST_F(LifetimeTest, AComponentFreedInsideItsOwnHandler)
+{
+    enum class Trigger
+    {
+        TimerTick,
+        ItemShortCut,
+        ItemClick,
+        MenuPopup,
+    };
+    for (Trigger trigger : {Trigger::TimerTick, Trigger::ItemShortCut, Trigger::ItemClick, Trigger::MenuPopup})
+    {
+        TPanel pane(nullptr);
+        auto *timer = Own<TTimer>(&pane);
+        auto *menu = Own<TPopupMenu>(&pane);
+        TMenuItem *item = menu->Items()->NewItem(L"Close");
+        item->SetShortCut(ShortCut('W', ssCtrl));
+        TComponent *target = trigger == Trigger::TimerTick ? static_cast<TComponent *>(timer) : menu;
+        ComponentRef<TComponent> ref(target);
+        int runs = 0;
+        bool canaryAfterFree = false;
+        auto freeIt = [&runs, &canaryAfterFree, target, canary = Canary()](auto &&...) mutable {
+            ++runs;
+            TComponent *c = target;
+            FreeAndNil(c);
+            canaryAfterFree = canary.Live;
+        };
+        switch (trigger)
+        {
+        case Trigger::TimerTick:
+            timer->SetInterval(5);
+            timer->SetOnTimer(freeIt);
+            EXPECT_TRUE(TestSupport::WaitUntil([&] { return runs > 0; }, 2000));
+            break;
+        case Trigger::ItemShortCut:
+            item->OnClick = freeIt;
+            EXPECT_TRUE(menu->IsShortCut('W', ssCtrl));
+            break;
+        case Trigger::ItemClick:
+            item->OnClick = freeIt;
+            item->Click();
+            break;
+        case Trigger::MenuPopup:
+            menu->OnPopup = freeIt;
+            menu->Popup(100, 100);
+            break;
+        }
+        Application().ProcessMessages();
+        int which = static_cast<int>(trigger);
+        EXPECT_EQ(runs, 1) << which;
+        EXPECT_TRUE(canaryAfterFree) << which;
+        EXPECT_EQ(ref.Get(), nullptr) << which;
         EXPECT_TRUE(errors.empty()) << which;
     }
 }
