@@ -186,6 +186,46 @@ TEST_F(LifetimeTest, AComponentFreedInsideItsOwnHandler)
     }
 }
 
+// The form's key preview replaces the pane that holds the focused edit by a new one and leaves
+// the key as it was. The key was for the edit that went: the new pane's edit (likely made in the
+// memory the old one had) does not get it.
+TEST_F(LifetimeTest, AKeyPreviewThatReplacesTheFocusedControl)
+{
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP, WM_CHAR})
+    {
+        TForm form(nullptr);
+        form.SetKeyPreview(true);
+        int previews = 0, own = 0;
+        auto mine = [&own](auto &&...) { ++own; };
+        TPanel *pane = nullptr;
+        TEdit *edit = nullptr;
+        auto makePane = [&] {
+            pane = CreateControl<TPanel>(&form, &form);
+            edit = CreateControl<TEdit>(pane, pane);
+            edit->OnKeyDown = mine;
+            edit->OnKeyUp = mine;
+            edit->OnKeyPress = mine;
+        };
+        makePane();
+        auto replace = [&](auto &&...) {
+            ++previews;
+            delete pane;
+            makePane();
+        };
+        form.OnKeyDown = replace;
+        form.OnKeyUp = replace;
+        form.OnKeyPress = replace;
+        form.Show();
+        HWND wnd = edit->Handle();
+        PostMessageW(wnd, message, message == WM_CHAR ? L'w' : 'W', message == WM_KEYUP ? 0xC0000001 : 1);
+        Application().ProcessMessages();
+        EXPECT_EQ(previews, 1) << message;
+        EXPECT_EQ(own, 0) << message;
+        EXPECT_FALSE(IsWindow(wnd)) << message;
+        EXPECT_TRUE(errors.empty()) << message;
+    }
+}
+
 TEST_F(LifetimeTest, AHandlerBoundToAFreedComponentDoesNotRun)
 {
     TForm form(nullptr);
