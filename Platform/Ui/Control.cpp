@@ -737,7 +737,10 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         handle_ = nullptr;
         return;
     case WM_WINDOWPOSCHANGED:
+        // The default handling sends WM_SIZE, whose resize handler may free this control.
         DefaultHandler(msg);
+        if (!*alive)
+            return;
         if (!settingBounds_ && !(parent_ && parent_->endingBatch_))
         {
             RECT old = BoundsRect();
@@ -797,13 +800,9 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-    case WM_MOUSEMOVE: {
-        auto alive = AliveToken();
+    case WM_MOUSEMOVE:
         HandleMouse(msg);
-        if (!*alive)
-            return;
         break;
-    }
     case WM_MOUSELEAVE:
         mouseInside_ = false;
         if (OnMouseLeave && EventsAllowed())

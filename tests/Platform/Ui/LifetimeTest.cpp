@@ -43,9 +43,11 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
         MouseEnter,
         MouseMove,
         MouseWheel,
+        Resize,
     };
-    for (Trigger trigger : {Trigger::ButtonClick, Trigger::PanelClick, Trigger::MouseDown, Trigger::KeyDown,
-                            Trigger::KeyUp, Trigger::MouseEnter, Trigger::MouseMove, Trigger::MouseWheel})
+    for (Trigger trigger :
+         {Trigger::ButtonClick, Trigger::PanelClick, Trigger::MouseDown, Trigger::KeyDown, Trigger::KeyUp,
+          Trigger::MouseEnter, Trigger::MouseMove, Trigger::MouseWheel, Trigger::Resize})
     {
         TForm form(nullptr);
         form.SetBounds(100, 100, 300, 200);
@@ -92,6 +94,11 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
         case Trigger::MouseWheel:
             control->OnMouseWheel = freeIt;
             break;
+        case Trigger::Resize:
+            // Sized by its parent's layout, in the batch that moves the parent's children.
+            control->SetAlign(TAlign::alClient);
+            control->OnResize = freeIt;
+            break;
         }
         switch (trigger)
         {
@@ -114,6 +121,9 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
             break;
         case Trigger::MouseWheel:
             PostMessageW(wnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(150, 150));
+            break;
+        case Trigger::Resize:
+            form.SetBounds(100, 100, 400, 300);
             break;
         }
         Application().ProcessMessages();
