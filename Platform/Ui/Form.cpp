@@ -229,6 +229,8 @@ void TForm::ApplyFrameStyles()
     DWORD disabled = GetWindowLongW(h, GWL_STYLE) & WS_DISABLED;
     SetWindowLongW(h, GWL_STYLE, static_cast<LONG>((p.Style & ~(WS_VISIBLE | WS_DISABLED)) | visible | disabled));
     SetWindowLongW(h, GWL_EXSTYLE, static_cast<LONG>(p.ExStyle));
+    // The create parameters do not know the children that joined since.
+    MarkControlParent();
     if (!Parent())
         SetWindowLongPtrW(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(p.WndParent));
     HWND after = (p.ExStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_NOTOPMOST;
@@ -269,6 +271,7 @@ void TForm::SetParent(TControl *parent)
         DWORD visible = GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE;
         SetWindowLongW(h, GWL_STYLE, static_cast<LONG>(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible));
         SetWindowLongW(h, GWL_EXSTYLE, 0);
+        MarkControlParent();
     }
     TControl::SetParent(parent);
     if (HandleAllocated() && !wasTop && !parent)

@@ -203,3 +203,40 @@ TEST_F(KeyboardTest, ArrowsMoveWithinTheGroupUnlessTheControlWantsThem)
         EXPECT_EQ(TControl::FindControl(GetFocus()), k.To) << k.Key;
     }
 }
+
+// A form that holds controls stays a container for the system's dialog navigation when its frame
+// changes after its window was made, and when it is embedded in another window.
+TEST_F(KeyboardTest, AFormWithControlsStaysAControlParent)
+{
+    enum class Change
+    {
+        BorderStyle,
+        FormStyle,
+        Embedded,
+    };
+    for (Change change : {Change::BorderStyle, Change::FormStyle, Change::Embedded})
+    {
+        TForm host(nullptr);
+        TForm form(nullptr);
+        CreateControl<TEdit>(&form, &form);
+        form.Show();
+        ASSERT_TRUE(GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+        switch (change)
+        {
+        case Change::BorderStyle:
+            form.SetBorderStyle(TBorderStyle::bsDialog);
+            break;
+        case Change::FormStyle:
+            form.SetFormStyle(TFormStyle::fsStayOnTop);
+            break;
+        case Change::Embedded:
+            host.Show();
+            form.SetParent(&host);
+            ASSERT_EQ(GetParent(form.Handle()), host.Handle());
+            break;
+        }
+        EXPECT_TRUE(GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT) << static_cast<int>(change);
+        form.SetParent(nullptr);
+    }
+    EXPECT_TRUE(errors.empty());
+}
