@@ -148,16 +148,23 @@ TEST_F(LifetimeTest, AComponentFreedInsideItsOwnHandler)
         TimerTick,
         ItemShortCut,
         ItemClick,
+        ItemRightClick,
+        SubMenuClose,
         MenuPopup,
     };
-    for (Trigger trigger : {Trigger::TimerTick, Trigger::ItemShortCut, Trigger::ItemClick, Trigger::MenuPopup})
+    for (Trigger trigger : {Trigger::TimerTick, Trigger::ItemShortCut, Trigger::ItemClick, Trigger::ItemRightClick,
+                            Trigger::SubMenuClose, Trigger::MenuPopup})
     {
         TPanel pane(nullptr);
         auto *timer = Own<TTimer>(&pane);
         auto *menu = Own<TPopupMenu>(&pane);
         TMenuItem *item = menu->Items()->NewItem(L"Close");
         item->SetShortCut(ShortCut('W', ssCtrl));
-        TComponent *target = trigger == Trigger::TimerTick ? static_cast<TComponent *>(timer) : menu;
+        item->NewItem(L"Without saving");
+        TComponent *target = trigger == Trigger::TimerTick ? static_cast<TComponent *>(timer)
+                             : trigger == Trigger::ItemRightClick || trigger == Trigger::SubMenuClose
+                                 ? static_cast<TComponent *>(item)
+                                 : menu;
         ComponentRef<TComponent> ref(target);
         int runs = 0;
         bool canaryAfterFree = false;
@@ -182,6 +189,24 @@ TEST_F(LifetimeTest, AComponentFreedInsideItsOwnHandler)
             item->OnClick = freeIt;
             item->Click();
             break;
+        case Trigger::ItemRightClick:
+        case Trigger::SubMenuClose: {
+            // The messages the menu loop sends to the popup list while the menu shows.
+            HMENU built = menu->BuildMenu();
+            if (trigger == Trigger::ItemRightClick)
+            {
+                item->OnRightClick = freeIt;
+                SendMessageW(PopupList().Window(), WM_MENURBUTTONUP, 0, reinterpret_cast<LPARAM>(built));
+            }
+            else
+            {
+                item->OnSubMenuClose = freeIt;
+                SendMessageW(PopupList().Window(), WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(built, 0)),
+                             0);
+            }
+            DestroyMenu(built);
+            break;
+        }
         case Trigger::MenuPopup:
             menu->OnPopup = freeIt;
             menu->Popup(100, 100);
