@@ -428,9 +428,11 @@ void TControl::ColorChanged()
 void TControl::SetFont(const TFont &font)
 {
     parentFont_ = false;
-    font_ = font;
-    // The points stay; the pixels are this control's.
-    font_.SetPixelsPerInch(dpi_);
+    // The points stay; the pixels are this control's. One change reaches the window and the
+    // children.
+    TFont scaled = font;
+    scaled.SetPixelsPerInch(dpi_);
+    font_ = scaled;
 }
 
 TFont &TControl::FontForChange()
@@ -462,12 +464,6 @@ void TControl::ParentFontChanged()
     if (!parentFont_ || !parent_)
         return;
     font_ = parent_->font_;
-}
-
-void TControl::ParentColorChanged()
-{
-    if (parentColor_)
-        ColorChanged();
 }
 
 std::wstring TControl::Caption() const

@@ -460,7 +460,6 @@ class TControl : public TComponent
     void CreateHandle();
     void ClientSizeChanged();
     void ParentFontChanged();
-    void ParentColorChanged();
     void HandleMouse(Rtl::WindowMessage &msg);
     bool HandleReflected(Rtl::WindowMessage &msg);
     void ApplyBounds();
