@@ -8,6 +8,7 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
+#include "Platform/Ui/Hints.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/ShortCut.h"
 
@@ -278,6 +279,8 @@ void TForm::SetParent(TControl *parent)
     {
         ::SetParent(Handle(), nullptr);
         ApplyFrameStyles();
+        // Now a top-level window: the tools of its controls go to a tooltip of its own.
+        UpdateToolTip(this, true);
     }
 }
 

@@ -191,3 +191,28 @@ TEST_F(HintsTest, ToolsSurviveTheFormsWindowMadeAnew)
     EXPECT_EQ(Tools(tip), (ToolMap{{button->Handle(), L"Save"}, {form.Handle(), L"The form"}}));
     EXPECT_TRUE(errors.empty());
 }
+
+// A pane (an embedded form) taken out of its host becomes a top-level window with a tooltip of
+// its own; put back, its tools return to the host's.
+TEST_F(HintsTest, ToolsFollowAFormInAndOutOfItsHost)
+{
+    TForm host(nullptr);
+    host.SetShowHint(true);
+    auto *pane = CreateControl<TForm>(&host, &host);
+    pane->SetShowHint(true);
+    auto *button = CreateControl<TButton>(pane, pane);
+    button->SetHint(L"Close");
+    host.Show();
+    pane->Show();
+    using ToolMap = std::map<HWND, std::wstring>;
+    ASSERT_EQ(Tools(ToolTipOf(host.Handle())), (ToolMap{{button->Handle(), L"Close"}}));
+
+    pane->SetParent(nullptr);
+    ASSERT_EQ(GetAncestor(button->Handle(), GA_ROOT), pane->Handle());
+    EXPECT_EQ(Tools(ToolTipOf(host.Handle())), ToolMap{});
+    EXPECT_EQ(Tools(ToolTipOf(pane->Handle())), (ToolMap{{button->Handle(), L"Close"}}));
+
+    pane->SetParent(&host);
+    EXPECT_EQ(Tools(ToolTipOf(host.Handle())), (ToolMap{{button->Handle(), L"Close"}}));
+    EXPECT_TRUE(errors.empty());
+}
