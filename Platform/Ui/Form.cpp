@@ -177,6 +177,9 @@ void TForm::CreateWnd()
         }
     }
     TControl::CreateWnd();
+    // A release asked of the window this one replaces went with it.
+    if (releasePending_)
+        PostMessageW(Handle(), CM_RELEASE, 0, 0);
 }
 
 void TForm::SetClientWidth(int v)

@@ -310,6 +310,18 @@ TEST_F(LifetimeTest, ReleaseFreesAHeapFormOnlyAfterItsOwnRequest)
     EXPECT_FALSE(IsWindow(wnd));
 }
 
+TEST_F(LifetimeTest, ReleaseSurvivesTheFormsWindowMadeAnew)
+{
+    auto *form = Own<TForm>(&Application());
+    ComponentRef<TForm> ref(form);
+    form->Show();
+    form->Release();
+    // The request went to the old window, which is gone before the loop reads it.
+    form->RecreateWnd();
+    Application().ProcessMessages();
+    EXPECT_EQ(ref.Get(), nullptr);
+}
+
 TEST_F(LifetimeTest, ReleaseNeverDeletesAFormThatIsNotHeapOwned)
 {
     TForm form(nullptr);
