@@ -2,6 +2,7 @@
 
 // Bounds, the batched moves of a parent's children, aligning and scaling to a new resolution.
 #include <algorithm>
+#include <utility>
 
 #include "Platform/Ui/AlignLayout.h"
 #include "Platform/Ui/Dpi.h"
@@ -256,22 +257,22 @@ void TControl::Realign()
         AlignDone();
         return;
     }
-    aligning_ = true;
-    std::vector<RECT> rects = ComputeAlign(ClientRect(), items);
     {
+        // A resize handler of a child without a window runs inside SetBounds and may raise: the
+        // layout is then still taken up again by the next change.
+        aligning_ = true;
+        ScopeExit endAligning([this] { aligning_ = false; });
+        std::vector<RECT> rects = ComputeAlign(ClientRect(), items);
         BeginPositionBatch();
         ScopeExit endBatch([this] { EndPositionBatch(); });
         for (size_t i = 0; i < kids.size(); ++i)
         {
             TControl *c = kids[i];
             const RECT &r = rects[i];
-            bool was = c->settingBounds_;
-            c->settingBounds_ = true;
+            ScopeExit restore([c, was = std::exchange(c->settingBounds_, true)] { c->settingBounds_ = was; });
             c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-            c->settingBounds_ = was;
         }
     }
-    aligning_ = false;
     AlignDone();
 }
 

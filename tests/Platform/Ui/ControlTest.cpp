@@ -45,6 +45,35 @@ TEST_F(ControlTest, AlignFollowsTheParentsSizeAndWaitsWhileSuspended)
     EXPECT_EQ(main->Top(), 0);
 }
 
+// Laid out before the windows are made, a child's resize handler raises: the caller sees the
+// exception, and the children are laid out again at the next change of size, theirs or the
+// parent's.
+TEST_F(ControlTest, AlignGoesOnAfterAResizeHandlerRaised)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(TBorderStyle::bsNone);
+    form.SetBounds(0, 0, 400, 300);
+    auto *top = CreateControl<TPanel>(&form, &form);
+    top->SetHeight(40);
+    top->SetAlign(TAlign::alTop);
+    auto *client = CreateControl<TPanel>(&form, &form);
+    client->SetAlign(TAlign::alClient);
+    bool raise = true;
+    top->OnResize = [&raise](TComponent *) {
+        if (raise)
+            throw Rtl::Exception(L"resize failed");
+    };
+    ASSERT_FALSE(form.HandleAllocated());
+    EXPECT_THROW(form.SetBounds(0, 0, 500, 300), Rtl::Exception);
+    raise = false;
+    form.SetBounds(0, 0, 600, 350);
+    EXPECT_EQ(top->Width(), 600);
+    EXPECT_EQ(client->Width(), 600);
+    top->SetHeight(80);
+    EXPECT_EQ(client->Top(), 80);
+    EXPECT_EQ(client->Height(), 270);
+}
+
 TEST_F(ControlTest, FreeingAChildEarlyAndParentFreesChildren)
 {
     TForm form(nullptr);
