@@ -74,6 +74,32 @@ TEST_F(ControlTest, AlignGoesOnAfterAResizeHandlerRaised)
     EXPECT_EQ(client->Height(), 270);
 }
 
+// A tab strip takes a second row when it gets narrow, from its own resize handler, while its
+// parent lays out: the page below it moves down in the same layout.
+TEST_F(ControlTest, AChildThatSizesItselfWhileItsParentAlignsIsLaidOutAgain)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(TBorderStyle::bsNone);
+    form.SetBounds(0, 0, 400, 300);
+    auto *strip = CreateControl<TPanel>(&form, &form);
+    strip->SetHeight(24);
+    strip->SetAlign(TAlign::alTop);
+    auto *page = CreateControl<TPanel>(&form, &form);
+    page->SetAlign(TAlign::alClient);
+    strip->OnResize = [strip](TComponent *) { strip->SetHeight(strip->Width() < 300 ? 48 : 24); };
+    form.Show();
+    ASSERT_EQ(page->Top(), 24);
+
+    form.SetBounds(0, 0, 250, 300);
+    EXPECT_EQ(strip->Height(), 48);
+    EXPECT_EQ(page->Top(), 48);
+    EXPECT_EQ(page->Height(), 252);
+    form.SetBounds(0, 0, 400, 300);
+    EXPECT_EQ(strip->Height(), 24);
+    EXPECT_EQ(page->Top(), 24);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ControlTest, FreeingAChildEarlyAndParentFreesChildren)
 {
     TForm form(nullptr);
