@@ -97,6 +97,12 @@ TEST_F(ControlTest, AChildThatSizesItselfWhileItsParentAlignsIsLaidOutAgain)
     form.SetBounds(0, 0, 400, 300);
     EXPECT_EQ(strip->Height(), 24);
     EXPECT_EQ(page->Top(), 24);
+    // The layout itself opens the batch when aligning resumes.
+    form.DisableAlign();
+    form.SetBounds(0, 0, 250, 300);
+    form.EnableAlign();
+    EXPECT_EQ(strip->Height(), 48);
+    EXPECT_EQ(page->Top(), 48);
     EXPECT_TRUE(errors.empty());
 }
 
