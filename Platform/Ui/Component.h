@@ -157,6 +157,15 @@ template <class T, class... Args> T *Own(TComponent *owner, Args &&...args)
     return component;
 }
 
+// Runs an event through a copy of its handler: the handler may free the object that holds it.
+template <class F, class... Args> void FireEvent(const F &handler, Args &&...args)
+{
+    if (!handler)
+        return;
+    F running = handler;
+    running(std::forward<Args>(args)...);
+}
+
 // Binds an event handler to a component that it uses: once that component is being freed the
 // handler does nothing, so a handler stored in a longer-lived object never reaches a freed one.
 // For handlers that return nothing (events).

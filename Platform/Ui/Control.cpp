@@ -148,6 +148,8 @@ void TControl::RecreateWnd()
             ::SetParent(*it, handle_);
             SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
+    // A top-level window took its tooltip with it: the kept windows join the new one's.
+    UpdateToolTip(this, true);
     if (visible_ && !(GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE))
         ShowWindow(handle_, SW_SHOWNA);
     if (focusedHere)
@@ -426,9 +428,11 @@ void TControl::ColorChanged()
 void TControl::SetFont(const TFont &font)
 {
     parentFont_ = false;
-    font_ = font;
-    // The points stay; the pixels are this control's.
-    font_.SetPixelsPerInch(dpi_);
+    // The points stay; the pixels are this control's. One change reaches the window and the
+    // children.
+    TFont scaled = font;
+    scaled.SetPixelsPerInch(dpi_);
+    font_ = scaled;
 }
 
 TFont &TControl::FontForChange()
@@ -460,12 +464,6 @@ void TControl::ParentFontChanged()
     if (!parentFont_ || !parent_)
         return;
     font_ = parent_->font_;
-}
-
-void TControl::ParentColorChanged()
-{
-    if (parentColor_)
-        ColorChanged();
 }
 
 std::wstring TControl::Caption() const
@@ -735,7 +733,10 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         handle_ = nullptr;
         return;
     case WM_WINDOWPOSCHANGED:
+        // The default handling sends WM_SIZE, whose resize handler may free this control.
         DefaultHandler(msg);
+        if (!*alive)
+            return;
         if (!settingBounds_ && !(parent_ && parent_->endingBatch_))
         {
             RECT old = BoundsRect();
@@ -795,13 +796,9 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-    case WM_MOUSEMOVE: {
-        auto alive = AliveToken();
+    case WM_MOUSEMOVE:
         HandleMouse(msg);
-        if (!*alive)
-            return;
         break;
-    }
     case WM_MOUSELEAVE:
         mouseInside_ = false;
         if (OnMouseLeave && EventsAllowed())

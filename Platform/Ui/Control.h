@@ -71,15 +71,6 @@ using TEndDragEvent = std::function<void(TComponent *sender, TComponent *target,
 // consumes it.
 using TPreTranslateEvent = std::function<void(TComponent *sender, MSG &msg, bool &handled)>;
 
-// Runs an event through a copy of its handler: the handler may free the object that holds it.
-template <class F, class... Args> void FireEvent(const F &handler, Args &&...args)
-{
-    if (!handler)
-        return;
-    F running = handler;
-    running(std::forward<Args>(args)...);
-}
-
 class TControl : public TComponent
 {
   public:
@@ -469,7 +460,6 @@ class TControl : public TComponent
     void CreateHandle();
     void ClientSizeChanged();
     void ParentFontChanged();
-    void ParentColorChanged();
     void HandleMouse(Rtl::WindowMessage &msg);
     bool HandleReflected(Rtl::WindowMessage &msg);
     void ApplyBounds();

@@ -120,52 +120,47 @@ bool TControl::SelectNext(TControl *current, bool goForward, bool checkTabStop)
     return true;
 }
 
+namespace
+{
+
+// One key event's way: the key preview of the outermost form with KeyPreview first (each form
+// asks the one around it), then the control's own handler. A key set to 0 is consumed, and so is
+// one whose control a preview freed (a shortcut that closed its pane): nothing of it is left to
+// see the key.
+template <class Key, class Preview, class Fire>
+bool RunKeyEvent(TControl &control, Key &key, Preview preview, Fire fire)
+{
+    auto alive = control.AliveToken();
+    TForm *form = control.ParentForm();
+    if (form && form->KeyPreview() && preview(*form))
+        return true;
+    if (key == 0 || !*alive)
+        return true;
+    if (control.EventsAllowed())
+        fire();
+    return key == 0;
+}
+
+} // namespace
+
 bool TControl::DoKeyDown(WORD &key, TShiftState shift)
 {
-    TForm *form = ParentForm();
-    if (form && form->KeyPreview() && form->DoKeyDown(key, shift))
-        return true;
-    if (key == 0)
-        return true;
-    if (OnKeyDown && EventsAllowed())
-    {
-        FireEvent(OnKeyDown, this, key, shift);
-        if (key == 0)
-            return true;
-    }
-    return false;
+    return RunKeyEvent(
+        *this, key, [&](TForm &form) { return form.DoKeyDown(key, shift); },
+        [&] { FireEvent(OnKeyDown, this, key, shift); });
 }
 
 bool TControl::DoKeyUp(WORD &key, TShiftState shift)
 {
-    TForm *form = ParentForm();
-    if (form && form->KeyPreview() && form->DoKeyUp(key, shift))
-        return true;
-    if (key == 0)
-        return true;
-    if (OnKeyUp && EventsAllowed())
-    {
-        FireEvent(OnKeyUp, this, key, shift);
-        if (key == 0)
-            return true;
-    }
-    return false;
+    return RunKeyEvent(
+        *this, key, [&](TForm &form) { return form.DoKeyUp(key, shift); },
+        [&] { FireEvent(OnKeyUp, this, key, shift); });
 }
 
 bool TControl::DoKeyPress(wchar_t &key)
 {
-    TForm *form = ParentForm();
-    if (form && form->KeyPreview() && form->DoKeyPress(key))
-        return true;
-    if (key == 0)
-        return true;
-    if (OnKeyPress && EventsAllowed())
-    {
-        FireEvent(OnKeyPress, this, key);
-        if (key == 0)
-            return true;
-    }
-    return false;
+    return RunKeyEvent(
+        *this, key, [&](TForm &form) { return form.DoKeyPress(key); }, [&] { FireEvent(OnKeyPress, this, key); });
 }
 
 bool TControl::WantsDialogKey(WORD key)

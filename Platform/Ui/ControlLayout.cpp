@@ -2,6 +2,7 @@
 
 // Bounds, the batched moves of a parent's children, aligning and scaling to a new resolution.
 #include <algorithm>
+#include <utility>
 
 #include "Platform/Ui/AlignLayout.h"
 #include "Platform/Ui/Dpi.h"
@@ -116,6 +117,10 @@ void TControl::EndPositionBatch()
                              SWP_NOZORDER | SWP_NOACTIVATE);
     endingBatch_ = wasEnding;
     currentBatch = outer;
+    // A child's handler changed its size while the batch moved the windows; the rest of the batch
+    // then put its siblings back where the layout before that change had them.
+    if (!endingBatch_ && alignPending_ && alignDisabled_ == 0)
+        Realign();
 }
 
 unsigned TControl::PositionBatch()
@@ -240,38 +245,48 @@ void TControl::Realign()
         alignPending_ = true;
         return;
     }
-    if (aligning_ || Destroying())
+    if (Destroying())
         return;
-    alignPending_ = false;
-    std::vector<TControl *> kids;
-    std::vector<AlignItem> items;
-    for (TControl *c : controls_)
-        if (c->visible_ && c->align_ != TAlign::alNone && !c->IsTopLevel())
-        {
-            kids.push_back(c);
-            items.push_back({c->align_, c->BoundsRect(), c->alignWithMargins_, c->margins_});
-        }
-    if (items.empty())
+    if (aligning_ || endingBatch_)
     {
-        AlignDone();
+        // A child changed its size while this layout moved it (a strip that takes a second row
+        // when it gets narrow): the layout runs once more when this pass or batch ends.
+        alignPending_ = true;
         return;
     }
-    aligning_ = true;
-    std::vector<RECT> rects = ComputeAlign(ClientRect(), items);
+    // A few passes: children that keep changing their size in their handlers end no layout.
+    for (int pass = 0; pass < 4; ++pass)
     {
-        BeginPositionBatch();
-        ScopeExit endBatch([this] { EndPositionBatch(); });
-        for (size_t i = 0; i < kids.size(); ++i)
+        alignPending_ = false;
+        std::vector<TControl *> kids;
+        std::vector<AlignItem> items;
+        for (TControl *c : controls_)
+            if (c->visible_ && c->align_ != TAlign::alNone && !c->IsTopLevel())
+            {
+                kids.push_back(c);
+                items.push_back({c->align_, c->BoundsRect(), c->alignWithMargins_, c->margins_});
+            }
+        if (items.empty())
+            break;
         {
-            TControl *c = kids[i];
-            const RECT &r = rects[i];
-            bool was = c->settingBounds_;
-            c->settingBounds_ = true;
-            c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-            c->settingBounds_ = was;
+            // A resize handler of a child without a window runs inside SetBounds and may raise:
+            // the layout is then still taken up again by the next change.
+            aligning_ = true;
+            ScopeExit endAligning([this] { aligning_ = false; });
+            std::vector<RECT> rects = ComputeAlign(ClientRect(), items);
+            BeginPositionBatch();
+            ScopeExit endBatch([this] { EndPositionBatch(); });
+            for (size_t i = 0; i < kids.size(); ++i)
+            {
+                TControl *c = kids[i];
+                const RECT &r = rects[i];
+                ScopeExit restore([c, was = std::exchange(c->settingBounds_, true)] { c->settingBounds_ = was; });
+                c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            }
         }
+        if (!alignPending_ || alignDisabled_ > 0)
+            break;
     }
-    aligning_ = false;
     AlignDone();
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
+#include "Platform/Ui/Hints.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/ShortCut.h"
 
@@ -176,6 +177,9 @@ void TForm::CreateWnd()
         }
     }
     TControl::CreateWnd();
+    // A release asked of the window this one replaces went with it.
+    if (releasePending_)
+        PostMessageW(Handle(), CM_RELEASE, 0, 0);
 }
 
 void TForm::SetClientWidth(int v)
@@ -229,6 +233,8 @@ void TForm::ApplyFrameStyles()
     DWORD disabled = GetWindowLongW(h, GWL_STYLE) & WS_DISABLED;
     SetWindowLongW(h, GWL_STYLE, static_cast<LONG>((p.Style & ~(WS_VISIBLE | WS_DISABLED)) | visible | disabled));
     SetWindowLongW(h, GWL_EXSTYLE, static_cast<LONG>(p.ExStyle));
+    // The create parameters do not know the children that joined since.
+    MarkControlParent();
     if (!Parent())
         SetWindowLongPtrW(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(p.WndParent));
     HWND after = (p.ExStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_NOTOPMOST;
@@ -269,12 +275,15 @@ void TForm::SetParent(TControl *parent)
         DWORD visible = GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE;
         SetWindowLongW(h, GWL_STYLE, static_cast<LONG>(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible));
         SetWindowLongW(h, GWL_EXSTYLE, 0);
+        MarkControlParent();
     }
     TControl::SetParent(parent);
     if (HandleAllocated() && !wasTop && !parent)
     {
         ::SetParent(Handle(), nullptr);
         ApplyFrameStyles();
+        // Now a top-level window: the tools of its controls go to a tooltip of its own.
+        UpdateToolTip(this, true);
     }
 }
 

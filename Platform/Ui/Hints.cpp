@@ -8,6 +8,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Control.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/WindowClass.h"
 
 namespace Ui
 {
@@ -58,9 +59,8 @@ HWND MakeToolTip(HWND topLevel)
         return InitCommonControlsEx(&icc) != FALSE;
     }();
     (void)initialized;
-    HWND tip =
-        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, topLevel, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, topLevel, nullptr, CodeModule(), nullptr);
     if (!tip)
     {
         DWORD err = GetLastError();

@@ -168,7 +168,7 @@ void TMenuItem::Click()
     if (autoCheck_ && !Action())
         SetChecked(!checked_);
     if (OnClick)
-        OnClick(this);
+        FireEvent(OnClick, this);
     else if (TAction *a = Action())
         a->Execute();
 }

@@ -257,8 +257,8 @@ bool UninitMenuPopup(Rtl::WindowMessage &msg)
     if (!found.Item)
         return false;
     msg.Result = 0;
-    if (found.Item->Parent() && found.Item->OnSubMenuClose)
-        found.Item->OnSubMenuClose(found.Item);
+    if (found.Item->Parent())
+        FireEvent(found.Item->OnSubMenuClose, found.Item);
     return true;
 }
 
@@ -322,8 +322,8 @@ bool MenuRButtonUp(Rtl::WindowMessage &msg)
         return false;
     msg.Result = 0;
     TMenuItem *item = ChildAt(menu, found.Item, static_cast<UINT>(msg.WParam));
-    if (item && item->OnRightClick)
-        item->OnRightClick(item);
+    if (item)
+        FireEvent(item->OnRightClick, item);
     return true;
 }
 
@@ -497,8 +497,7 @@ HMENU TPopupMenu::BuildMenu()
 void TPopupMenu::Popup(int x, int y)
 {
     auto alive = AliveToken();
-    if (OnPopup)
-        OnPopup(this);
+    FireEvent(OnPopup, this);
     if (!*alive)
         return;
     items_->InitiateActions();
@@ -516,8 +515,7 @@ void TPopupMenu::Popup(int x, int y)
     PostMessageW(owner, WM_NULL, 0, 0);
     if (!*alive)
         return;
-    if (OnClose)
-        OnClose(this);
+    FireEvent(OnClose, this);
     if (cmd && *alive)
         if (TMenuItem *item = items_->FindByCommand(cmd))
             item->Click();

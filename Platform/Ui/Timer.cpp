@@ -40,7 +40,7 @@ void TTimer::Tick()
         return;
     try
     {
-        onTimer_(this);
+        FireEvent(onTimer_, this);
     }
     catch (...)
     {

@@ -45,6 +45,67 @@ TEST_F(ControlTest, AlignFollowsTheParentsSizeAndWaitsWhileSuspended)
     EXPECT_EQ(main->Top(), 0);
 }
 
+// Laid out before the windows are made, a child's resize handler raises: the caller sees the
+// exception, and the children are laid out again at the next change of size, theirs or the
+// parent's.
+TEST_F(ControlTest, AlignGoesOnAfterAResizeHandlerRaised)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(TBorderStyle::bsNone);
+    form.SetBounds(0, 0, 400, 300);
+    auto *top = CreateControl<TPanel>(&form, &form);
+    top->SetHeight(40);
+    top->SetAlign(TAlign::alTop);
+    auto *client = CreateControl<TPanel>(&form, &form);
+    client->SetAlign(TAlign::alClient);
+    bool raise = true;
+    top->OnResize = [&raise](TComponent *) {
+        if (raise)
+            throw Rtl::Exception(L"resize failed");
+    };
+    ASSERT_FALSE(form.HandleAllocated());
+    EXPECT_THROW(form.SetBounds(0, 0, 500, 300), Rtl::Exception);
+    raise = false;
+    form.SetBounds(0, 0, 600, 350);
+    EXPECT_EQ(top->Width(), 600);
+    EXPECT_EQ(client->Width(), 600);
+    top->SetHeight(80);
+    EXPECT_EQ(client->Top(), 80);
+    EXPECT_EQ(client->Height(), 270);
+}
+
+// A tab strip takes a second row when it gets narrow, from its own resize handler, while its
+// parent lays out: the page below it moves down in the same layout.
+TEST_F(ControlTest, AChildThatSizesItselfWhileItsParentAlignsIsLaidOutAgain)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(TBorderStyle::bsNone);
+    form.SetBounds(0, 0, 400, 300);
+    auto *strip = CreateControl<TPanel>(&form, &form);
+    strip->SetHeight(24);
+    strip->SetAlign(TAlign::alTop);
+    auto *page = CreateControl<TPanel>(&form, &form);
+    page->SetAlign(TAlign::alClient);
+    strip->OnResize = [strip](TComponent *) { strip->SetHeight(strip->Width() < 300 ? 48 : 24); };
+    form.Show();
+    ASSERT_EQ(page->Top(), 24);
+
+    form.SetBounds(0, 0, 250, 300);
+    EXPECT_EQ(strip->Height(), 48);
+    EXPECT_EQ(page->Top(), 48);
+    EXPECT_EQ(page->Height(), 252);
+    form.SetBounds(0, 0, 400, 300);
+    EXPECT_EQ(strip->Height(), 24);
+    EXPECT_EQ(page->Top(), 24);
+    // The layout itself opens the batch when aligning resumes.
+    form.DisableAlign();
+    form.SetBounds(0, 0, 250, 300);
+    form.EnableAlign();
+    EXPECT_EQ(strip->Height(), 48);
+    EXPECT_EQ(page->Top(), 48);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ControlTest, FreeingAChildEarlyAndParentFreesChildren)
 {
     TForm form(nullptr);

@@ -168,3 +168,51 @@ TEST_F(HintsTest, TipShowsTheShortHintUnderTheMouse)
     EXPECT_STREQ(text, L"Save the file");
     EXPECT_TRUE(TestSupport::SaveScreenshot(tip, L"HintTooltip"));
 }
+
+TEST_F(HintsTest, ToolsSurviveTheFormsWindowMadeAnew)
+{
+    TForm form(nullptr);
+    form.SetShowHint(true);
+    auto *panel = CreateControl<TPanel>(&form, &form);
+    panel->SetBounds(0, 0, 200, 100);
+    auto *button = CreateControl<TButton>(&form, panel);
+    button->SetHint(L"Save|Saves the file");
+    form.SetHint(L"The form");
+    HWND oldTip = ToolTipOf(form.Handle());
+    ASSERT_NE(oldTip, nullptr);
+    using ToolMap = std::map<HWND, std::wstring>;
+    ASSERT_EQ(Tools(oldTip), (ToolMap{{button->Handle(), L"Save"}, {form.Handle(), L"The form"}}));
+
+    // The old window takes its tooltip with it; the kept child windows join the new one's.
+    form.RecreateWnd();
+    HWND tip = ToolTipOf(form.Handle());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(IsWindow(oldTip));
+    EXPECT_EQ(Tools(tip), (ToolMap{{button->Handle(), L"Save"}, {form.Handle(), L"The form"}}));
+    EXPECT_TRUE(errors.empty());
+}
+
+// A pane (an embedded form) taken out of its host becomes a top-level window with a tooltip of
+// its own; put back, its tools return to the host's.
+TEST_F(HintsTest, ToolsFollowAFormInAndOutOfItsHost)
+{
+    TForm host(nullptr);
+    host.SetShowHint(true);
+    auto *pane = CreateControl<TForm>(&host, &host);
+    pane->SetShowHint(true);
+    auto *button = CreateControl<TButton>(pane, pane);
+    button->SetHint(L"Close");
+    host.Show();
+    pane->Show();
+    using ToolMap = std::map<HWND, std::wstring>;
+    ASSERT_EQ(Tools(ToolTipOf(host.Handle())), (ToolMap{{button->Handle(), L"Close"}}));
+
+    pane->SetParent(nullptr);
+    ASSERT_EQ(GetAncestor(button->Handle(), GA_ROOT), pane->Handle());
+    EXPECT_EQ(Tools(ToolTipOf(host.Handle())), ToolMap{});
+    EXPECT_EQ(Tools(ToolTipOf(pane->Handle())), (ToolMap{{button->Handle(), L"Close"}}));
+
+    pane->SetParent(&host);
+    EXPECT_EQ(Tools(ToolTipOf(host.Handle())), (ToolMap{{button->Handle(), L"Close"}}));
+    EXPECT_TRUE(errors.empty());
+}

@@ -4,6 +4,7 @@
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
+#include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/ShortCut.h"
 #include "tests/Platform/Ui/UiFixture.h"
 
@@ -202,4 +203,73 @@ TEST_F(KeyboardTest, ArrowsMoveWithinTheGroupUnlessTheControlWantsThem)
         Post(k.From->Handle(), WM_KEYDOWN, k.Key);
         EXPECT_EQ(TControl::FindControl(GetFocus()), k.To) << k.Key;
     }
+}
+
+// A form that holds controls stays a container for the system's dialog navigation when its frame
+// changes after its window was made, and when it is embedded in another window.
+TEST_F(KeyboardTest, AFormWithControlsStaysAControlParent)
+{
+    enum class Change
+    {
+        BorderStyle,
+        FormStyle,
+        Embedded,
+    };
+    for (Change change : {Change::BorderStyle, Change::FormStyle, Change::Embedded})
+    {
+        TForm host(nullptr);
+        TForm form(nullptr);
+        CreateControl<TEdit>(&form, &form);
+        form.Show();
+        ASSERT_TRUE(GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+        switch (change)
+        {
+        case Change::BorderStyle:
+            form.SetBorderStyle(TBorderStyle::bsDialog);
+            break;
+        case Change::FormStyle:
+            form.SetFormStyle(TFormStyle::fsStayOnTop);
+            break;
+        case Change::Embedded:
+            host.Show();
+            form.SetParent(&host);
+            ASSERT_EQ(GetParent(form.Handle()), host.Handle());
+            break;
+        }
+        EXPECT_TRUE(GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT) << static_cast<int>(change);
+        form.SetParent(nullptr);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// The popup menu of a control inside a pane (an embedded form) answers its shortcut at the pane's
+// place in the chain, once, before the outer form's action; a disabled item leaves the key to it.
+TEST_F(KeyboardTest, PopupMenuShortcutsOfTheFocusedControlsRunAtTheirFormsPlace)
+{
+    TForm workspace(nullptr);
+    auto *pane = CreateControl<TForm>(&workspace, &workspace);
+    pane->SetBorderStyle(TBorderStyle::bsNone);
+    pane->SetAlign(TAlign::alClient);
+    auto *panel = CreateControl<TPanel>(pane, pane);
+    auto *edit = CreateControl<TEdit>(pane, panel);
+    std::vector<std::wstring> order;
+    AddAction(Own<TActionList>(&workspace), order, L"workspace:Ctrl+W", ShortCut('W', ssCtrl));
+    auto *menu = Own<TPopupMenu>(pane);
+    TMenuItem *close = menu->Items()->NewItem(L"Close", [&order](TComponent *) { order.push_back(L"menu:Close"); });
+    close->SetShortCut(ShortCut('W', ssCtrl));
+    panel->SetPopupMenu(menu);
+    workspace.Show();
+    pane->Show();
+    edit->SetFocus();
+
+    for (bool enabled : {true, false})
+    {
+        order.clear();
+        close->SetEnabled(enabled);
+        HoldKey(VK_CONTROL, true);
+        Post(edit->Handle(), WM_KEYDOWN, 'W');
+        HoldKey(VK_CONTROL, false);
+        EXPECT_EQ(order, std::vector<std::wstring>{enabled ? L"menu:Close" : L"workspace:Ctrl+W"}) << enabled;
+    }
+    EXPECT_TRUE(errors.empty());
 }

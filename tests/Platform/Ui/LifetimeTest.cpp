@@ -1,9 +1,13 @@
 #include <windowsx.h>
 
+#include "tests/Support/TempDir.h"
+
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Panel.h"
+#include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/Timer.h"
 #include "tests/Platform/Ui/UiFixture.h"
 
 using namespace Ui;
@@ -39,9 +43,11 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
         MouseEnter,
         MouseMove,
         MouseWheel,
+        Resize,
     };
-    for (Trigger trigger : {Trigger::ButtonClick, Trigger::PanelClick, Trigger::MouseDown, Trigger::KeyDown,
-                            Trigger::KeyUp, Trigger::MouseEnter, Trigger::MouseMove, Trigger::MouseWheel})
+    for (Trigger trigger :
+         {Trigger::ButtonClick, Trigger::PanelClick, Trigger::MouseDown, Trigger::KeyDown, Trigger::KeyUp,
+          Trigger::MouseEnter, Trigger::MouseMove, Trigger::MouseWheel, Trigger::Resize})
     {
         TForm form(nullptr);
         form.SetBounds(100, 100, 300, 200);
@@ -88,6 +94,11 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
         case Trigger::MouseWheel:
             control->OnMouseWheel = freeIt;
             break;
+        case Trigger::Resize:
+            // Sized by its parent's layout, in the batch that moves the parent's children.
+            control->SetAlign(TAlign::alClient);
+            control->OnResize = freeIt;
+            break;
         }
         switch (trigger)
         {
@@ -111,6 +122,9 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
         case Trigger::MouseWheel:
             PostMessageW(wnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(150, 150));
             break;
+        case Trigger::Resize:
+            form.SetBounds(100, 100, 400, 300);
+            break;
         }
         Application().ProcessMessages();
         int which = static_cast<int>(trigger);
@@ -121,6 +135,129 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
         EXPECT_EQ(form.ControlCount(), 0u) << which;
         EXPECT_EQ(form.ComponentCount(), 0u) << which;
         EXPECT_TRUE(errors.empty()) << which;
+    }
+}
+
+// The components that are not controls: a timer, a menu item and a popup menu, each freed by the
+// handler it runs (a tick that ends a one-shot timer, a menu command that closes the pane owning
+// the menu).
+TEST_F(LifetimeTest, AComponentFreedInsideItsOwnHandler)
+{
+    enum class Trigger
+    {
+        TimerTick,
+        ItemShortCut,
+        ItemClick,
+        ItemRightClick,
+        SubMenuClose,
+        MenuPopup,
+    };
+    for (Trigger trigger : {Trigger::TimerTick, Trigger::ItemShortCut, Trigger::ItemClick, Trigger::ItemRightClick,
+                            Trigger::SubMenuClose, Trigger::MenuPopup})
+    {
+        TPanel pane(nullptr);
+        auto *timer = Own<TTimer>(&pane);
+        auto *menu = Own<TPopupMenu>(&pane);
+        TMenuItem *item = menu->Items()->NewItem(L"Close");
+        item->SetShortCut(ShortCut('W', ssCtrl));
+        item->NewItem(L"Without saving");
+        TComponent *target = trigger == Trigger::TimerTick ? static_cast<TComponent *>(timer)
+                             : trigger == Trigger::ItemRightClick || trigger == Trigger::SubMenuClose
+                                 ? static_cast<TComponent *>(item)
+                                 : menu;
+        ComponentRef<TComponent> ref(target);
+        int runs = 0;
+        bool canaryAfterFree = false;
+        auto freeIt = [&runs, &canaryAfterFree, target, canary = Canary()](auto &&...) mutable {
+            ++runs;
+            TComponent *c = target;
+            FreeAndNil(c);
+            canaryAfterFree = canary.Live;
+        };
+        switch (trigger)
+        {
+        case Trigger::TimerTick:
+            timer->SetInterval(5);
+            timer->SetOnTimer(freeIt);
+            EXPECT_TRUE(TestSupport::WaitUntil([&] { return runs > 0; }, 2000));
+            break;
+        case Trigger::ItemShortCut:
+            item->OnClick = freeIt;
+            EXPECT_TRUE(menu->IsShortCut('W', ssCtrl));
+            break;
+        case Trigger::ItemClick:
+            item->OnClick = freeIt;
+            item->Click();
+            break;
+        case Trigger::ItemRightClick:
+        case Trigger::SubMenuClose: {
+            // The messages the menu loop sends to the popup list while the menu shows.
+            HMENU built = menu->BuildMenu();
+            if (trigger == Trigger::ItemRightClick)
+            {
+                item->OnRightClick = freeIt;
+                SendMessageW(PopupList().Window(), WM_MENURBUTTONUP, 0, reinterpret_cast<LPARAM>(built));
+            }
+            else
+            {
+                item->OnSubMenuClose = freeIt;
+                SendMessageW(PopupList().Window(), WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(built, 0)),
+                             0);
+            }
+            DestroyMenu(built);
+            break;
+        }
+        case Trigger::MenuPopup:
+            menu->OnPopup = freeIt;
+            menu->Popup(100, 100);
+            break;
+        }
+        Application().ProcessMessages();
+        int which = static_cast<int>(trigger);
+        EXPECT_EQ(runs, 1) << which;
+        EXPECT_TRUE(canaryAfterFree) << which;
+        EXPECT_EQ(ref.Get(), nullptr) << which;
+        EXPECT_TRUE(errors.empty()) << which;
+    }
+}
+
+// The form's key preview replaces the pane that holds the focused edit by a new one and leaves
+// the key as it was. The key was for the edit that went: the new pane's edit (likely made in the
+// memory the old one had) does not get it.
+TEST_F(LifetimeTest, AKeyPreviewThatReplacesTheFocusedControl)
+{
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP, WM_CHAR})
+    {
+        TForm form(nullptr);
+        form.SetKeyPreview(true);
+        int previews = 0, own = 0;
+        auto mine = [&own](auto &&...) { ++own; };
+        TPanel *pane = nullptr;
+        TEdit *edit = nullptr;
+        auto makePane = [&] {
+            pane = CreateControl<TPanel>(&form, &form);
+            edit = CreateControl<TEdit>(pane, pane);
+            edit->OnKeyDown = mine;
+            edit->OnKeyUp = mine;
+            edit->OnKeyPress = mine;
+        };
+        makePane();
+        auto replace = [&](auto &&...) {
+            ++previews;
+            delete pane;
+            makePane();
+        };
+        form.OnKeyDown = replace;
+        form.OnKeyUp = replace;
+        form.OnKeyPress = replace;
+        form.Show();
+        HWND wnd = edit->Handle();
+        PostMessageW(wnd, message, message == WM_CHAR ? L'w' : 'W', message == WM_KEYUP ? 0xC0000001 : 1);
+        Application().ProcessMessages();
+        EXPECT_EQ(previews, 1) << message;
+        EXPECT_EQ(own, 0) << message;
+        EXPECT_FALSE(IsWindow(wnd)) << message;
+        EXPECT_TRUE(errors.empty()) << message;
     }
 }
 
@@ -171,6 +308,18 @@ TEST_F(LifetimeTest, ReleaseFreesAHeapFormOnlyAfterItsOwnRequest)
     Application().ProcessMessages();
     EXPECT_EQ(ref.Get(), nullptr);
     EXPECT_FALSE(IsWindow(wnd));
+}
+
+TEST_F(LifetimeTest, ReleaseSurvivesTheFormsWindowMadeAnew)
+{
+    auto *form = Own<TForm>(&Application());
+    ComponentRef<TForm> ref(form);
+    form->Show();
+    form->Release();
+    // The request went to the old window, which is gone before the loop reads it.
+    form->RecreateWnd();
+    Application().ProcessMessages();
+    EXPECT_EQ(ref.Get(), nullptr);
 }
 
 TEST_F(LifetimeTest, ReleaseNeverDeletesAFormThatIsNotHeapOwned)
