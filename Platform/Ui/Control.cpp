@@ -698,6 +698,8 @@ bool TControl::HandleReflected(Rtl::WindowMessage &msg)
         return false;
     case WM_NOTIFY: {
         auto *hdr = reinterpret_cast<NMHDR *>(msg.LParam);
+        if (!hdr)
+            return false;
         if (TControl *child = FromHandle(hdr->hwndFrom); child && child != this)
             return child->CNNotify(hdr, msg.Result);
         return false;

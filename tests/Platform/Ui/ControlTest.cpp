@@ -48,6 +48,17 @@ TEST_F(ControlTest, AlignFollowsTheParentsSizeAndWaitsWhileSuspended)
 // Laid out before the windows are made, a child's resize handler raises: the caller sees the
 // exception, and the children are laid out again at the next change of size, theirs or the
 // parent's.
+TEST_F(ControlTest, ANotificationWithoutHeaderIsLeftToTheSystem)
+{
+    TForm form(nullptr);
+    auto *panel = CreateControl<TPanel>(&form, &form);
+    // Any program can send this; it must not take the program down.
+    SendMessageW(form.Handle(), WM_NOTIFY, 0, 0);
+    SendMessageW(panel->Handle(), WM_NOTIFY, 0, 0);
+    EXPECT_TRUE(IsWindow(panel->Handle()));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ControlTest, AlignGoesOnAfterAResizeHandlerRaised)
 {
     TForm form(nullptr);
