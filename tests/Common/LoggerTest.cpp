@@ -547,6 +547,21 @@ TEST_F(LoggerTest, LoggerThreadFailureReachesTheHandlerOnlyWhileItIsInstalled)
     }
 }
 
+// Clears the handler on another thread while a call is inside it: the clearing must wait until
+// release lets the call end.
+void ExpectClearingWaitsForTheCall(HANDLE release)
+{
+    std::atomic<bool> cleared{false};
+    std::thread clearing([&] {
+        SetGlobalExceptionHandler(nullptr);
+        cleared = true;
+    });
+    EXPECT_FALSE(TestSupport::WaitUntil([&] { return cleared.load(); }, 300)) << "cleared while the call runs";
+    SetEvent(release);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return cleared.load(); }));
+    clearing.join();
+}
+
 TEST_F(LoggerTest, ClearingTheHandlerWaitsForItsRunningCall)
 {
     Rtl::UniqueHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -562,15 +577,7 @@ TEST_F(LoggerTest, ClearingTheHandlerWaitsForItsRunningCall)
     loop.armed = true;
     ASSERT_EQ(WaitForSingleObject(entered.Get(), 5000), WAIT_OBJECT_0);
 
-    std::atomic<bool> cleared{false};
-    std::thread clearing([&] {
-        SetGlobalExceptionHandler(nullptr);
-        cleared = true;
-    });
-    EXPECT_FALSE(TestSupport::WaitUntil([&] { return cleared.load(); }, 300)) << "cleared while the call runs";
-    SetEvent(release.Get());
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return cleared.load(); }));
-    clearing.join();
+    ExpectClearingWaitsForTheCall(release.Get());
     EXPECT_TRUE(LoggerTesting::WaitForThreadEnd());
     EXPECT_EQ(handler.calls, 1);
 }
@@ -590,15 +597,7 @@ TEST_F(LoggerTest, ClearingTheHandlerWaitsForAWorkersDirectCall)
         [&] { CallGlobalExceptionHandler(&workerSender, std::make_exception_ptr(Rtl::Exception(L"Worker broke"))); });
     ASSERT_EQ(WaitForSingleObject(entered.Get(), 5000), WAIT_OBJECT_0);
 
-    std::atomic<bool> cleared{false};
-    std::thread clearing([&] {
-        SetGlobalExceptionHandler(nullptr);
-        cleared = true;
-    });
-    EXPECT_FALSE(TestSupport::WaitUntil([&] { return cleared.load(); }, 300)) << "cleared while the call runs";
-    SetEvent(release.Get());
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return cleared.load(); }));
-    clearing.join();
+    ExpectClearingWaitsForTheCall(release.Get());
     worker.join();
     EXPECT_EQ(handler.calls, 1);
     EXPECT_EQ(handler.sender, &workerSender);

@@ -29,6 +29,18 @@ struct Canary
     }
 };
 
+// A handler for any event that frees the component holding it, then reads its own captures: it
+// counts its runs and notes whether its captures were still there after the free.
+template <class T> auto FreeingHandler(T *component, int &runs, bool &canaryAfterFree)
+{
+    return [&runs, &canaryAfterFree, component, canary = Canary()](auto &&...) mutable {
+        ++runs;
+        T *c = component;
+        FreeAndNil(c);
+        canaryAfterFree = canary.Live;
+    };
+}
+
 } // namespace
 
 TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
@@ -60,13 +72,8 @@ TEST_F(LifetimeTest, AControlFreedInsideItsOwnEventHandler)
         ComponentRef<TControl> ref(control);
         int runs = 0;
         bool canaryAfterFree = false;
-        auto freeIt = [&runs, &canaryAfterFree, control, canary = Canary()](auto &&...) mutable {
-            ++runs;
-            TControl *c = control;
-            FreeAndNil(c);
-            // The handler keeps running after its control, and the handler's own copy, went.
-            canaryAfterFree = canary.Live;
-        };
+        // The handler keeps running after its control, and the handler's own copy, went.
+        auto freeIt = FreeingHandler(control, runs, canaryAfterFree);
         form.Show();
         HWND wnd = control->Handle();
         switch (trigger)
@@ -168,12 +175,7 @@ TEST_F(LifetimeTest, AComponentFreedInsideItsOwnHandler)
         ComponentRef<TComponent> ref(target);
         int runs = 0;
         bool canaryAfterFree = false;
-        auto freeIt = [&runs, &canaryAfterFree, target, canary = Canary()](auto &&...) mutable {
-            ++runs;
-            TComponent *c = target;
-            FreeAndNil(c);
-            canaryAfterFree = canary.Live;
-        };
+        auto freeIt = FreeingHandler(target, runs, canaryAfterFree);
         switch (trigger)
         {
         case Trigger::TimerTick:
