@@ -99,5 +99,28 @@ int main()
         std::printf("MISMATCH: the tests disagree\n");
         return 1;
     }
+
+    // Masks that the literal tail alone cannot answer: a "*" in the middle walks the matcher.
+    const wchar_t *const innerList = L"IMG*.jp*g;*report*";
+    const TMasks inner(innerList);
+    auto innerTest = [&](const std::wstring &n) { return inner.Matches(n); };
+    auto innerSystemTest = [&](const std::wstring &n) { return PathMatchSpecW(n.c_str(), innerList) != FALSE; };
+    int innerHits = 0;
+    int innerSystemHits = 0;
+    NanosecondsPerCall(names, 100, innerHits, innerTest);
+    NanosecondsPerCall(names, 100, innerSystemHits, innerSystemTest);
+    const double innerNs = NanosecondsPerCall(names, rounds, innerHits, innerTest);
+    const double innerSystemNs = NanosecondsPerCall(names, rounds, innerSystemHits, innerSystemTest);
+    std::printf("mask list: %ls\n", innerList);
+    std::printf("TMasks::Matches      : %8.1f ns per name (%d hits)\n", innerNs, innerHits);
+    std::printf("PathMatchSpecW       : %8.1f ns per name (%d hits)\n", innerSystemNs, innerSystemHits);
+    std::printf("ratio mask / plain   : %8.1f (against the suffix test above)\n",
+                plainNs > 0 ? innerNs / plainNs : 0.0);
+    std::printf("ratio mask / system  : %8.2f\n", innerSystemNs > 0 ? innerNs / innerSystemNs : 0.0);
+    if (innerHits != innerSystemHits)
+    {
+        std::printf("MISMATCH: the tests disagree\n");
+        return 1;
+    }
     return 0;
 }
