@@ -547,65 +547,77 @@ TEST_F(LoggerTest, LoggerThreadFailureReachesTheHandlerOnlyWhileItIsInstalled)
     }
 }
 
-// Clears the handler on another thread while a call is inside it: the clearing must wait until
-// release lets the call end.
-void ExpectClearingWaitsForTheCall(HANDLE release)
+// The program's handler, whose call stays inside until the test lets it go.
+struct HeldHandler
 {
-    std::atomic<bool> cleared{false};
-    std::thread clearing([&] {
+    Rtl::UniqueHandle entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    Rtl::UniqueHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    FakeHandler handler;
+
+    HeldHandler()
+    {
+        handler.during = [this] {
+            SetEvent(entered.Get());
+            WaitForSingleObject(release.Get(), 10000);
+        };
+        SetGlobalExceptionHandler(&handler);
+    }
+    ~HeldHandler()
+    {
+        // Also when a check failed half-way: nothing may call into the handler once it is gone.
+        SetEvent(release.Get());
         SetGlobalExceptionHandler(nullptr);
-        cleared = true;
-    });
-    EXPECT_FALSE(TestSupport::WaitUntil([&] { return cleared.load(); }, 300)) << "cleared while the call runs";
-    SetEvent(release);
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return cleared.load(); }));
-    clearing.join();
-}
+    }
+    bool Entered()
+    {
+        return WaitForSingleObject(entered.Get(), 5000) == WAIT_OBJECT_0;
+    }
+    // Clears the handler on another thread while the call is inside it: the clearing must wait until
+    // the call was let go.
+    void ExpectClearingWaitsForTheCall()
+    {
+        std::atomic<bool> cleared{false};
+        std::thread clearing([&] {
+            SetGlobalExceptionHandler(nullptr);
+            cleared = true;
+        });
+        EXPECT_FALSE(TestSupport::WaitUntil([&] { return cleared.load(); }, 300)) << "cleared while the call runs";
+        SetEvent(release.Get());
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return cleared.load(); }));
+        clearing.join();
+    }
+};
 
 TEST_F(LoggerTest, ClearingTheHandlerWaitsForItsRunningCall)
 {
-    Rtl::UniqueHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    Rtl::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    FakeHandler handler;
-    handler.during = [&] {
-        SetEvent(entered.Get());
-        WaitForSingleObject(release.Get(), 10000);
-    };
-    SetGlobalExceptionHandler(&handler);
+    HeldHandler held;
     FailingLoggerLoop loop;
     StartLogger(dir.Path());
     loop.armed = true;
-    ASSERT_EQ(WaitForSingleObject(entered.Get(), 5000), WAIT_OBJECT_0);
+    ASSERT_TRUE(held.Entered());
 
-    ExpectClearingWaitsForTheCall(release.Get());
+    held.ExpectClearingWaitsForTheCall();
     EXPECT_TRUE(LoggerTesting::WaitForThreadEnd());
-    EXPECT_EQ(handler.calls, 1);
+    EXPECT_EQ(held.handler.calls, 1);
 }
 
 TEST_F(LoggerTest, ClearingTheHandlerWaitsForAWorkersDirectCall)
 {
-    Rtl::UniqueHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    Rtl::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    FakeHandler handler;
-    handler.during = [&] {
-        SetEvent(entered.Get());
-        WaitForSingleObject(release.Get(), 10000);
-    };
-    SetGlobalExceptionHandler(&handler);
+    HeldHandler held;
     static const int workerSender = 0;
     std::thread worker(
         [&] { CallGlobalExceptionHandler(&workerSender, std::make_exception_ptr(Rtl::Exception(L"Worker broke"))); });
-    ASSERT_EQ(WaitForSingleObject(entered.Get(), 5000), WAIT_OBJECT_0);
+    ASSERT_TRUE(held.Entered());
 
-    ExpectClearingWaitsForTheCall(release.Get());
+    held.ExpectClearingWaitsForTheCall();
     worker.join();
-    EXPECT_EQ(handler.calls, 1);
-    EXPECT_EQ(handler.sender, &workerSender);
-    EXPECT_EQ(handler.message, L"Worker broke");
+    EXPECT_EQ(held.handler.calls, 1);
+    EXPECT_EQ(held.handler.sender, &workerSender);
+    EXPECT_EQ(held.handler.message, L"Worker broke");
 
     // Once cleared, a call reaches nothing.
     CallGlobalExceptionHandler(&workerSender, std::make_exception_ptr(Rtl::Exception(L"Late")));
-    EXPECT_EQ(handler.calls, 1);
+    EXPECT_EQ(held.handler.calls, 1);
 }
 
 TEST_F(LoggerTest, DebugModeShowsTheWindowOnTheMainThreadAndAddsTheCallStack)
