@@ -427,10 +427,11 @@ int ConvertFromViewStyle(TZivuvuruViewStyle style)
         return 3;
     case esDetails:
         return 4;
+    // The list view's modes: 6 shows tiles and 7 content, whatever the Windows version.
     case esTiles:
-        return IsVistaOrLater ? 7 : 6;
+        return 6;
     case esContent:
-        return IsVistaOrLater ? 6 : 7;
+        return 7;
     case esAuto:
         return -1;
     default:
@@ -458,15 +459,10 @@ TZivuvuruViewStyle ConvertToViewStyle(int code)
         return esIcons;
     if (d == -1 || code == -1)
         return esAuto;
-    if (IsVistaOrLater)
-    {
-        if (d == 6 || code == 6)
-            return esContent;
-        if (d == 7 || code == 7)
-            return esTiles;
-    }
-    else if (d == 6 || code == 6)
+    if (d == 6 || code == 6)
         return esTiles;
+    if (d == 7 || code == 7)
+        return esContent;
     XLog::Error(L"ConvertToViewStyle", L"Not detected", Rtl::IntToStr(code));
     return esUnknown;
 }
@@ -567,11 +563,11 @@ bool ImportWindowsSettings()
                 DefaultViewStyle = mode;
                 break;
             case 6:
-                DefaultViewStyle = 7;
+                DefaultViewStyle = 6;
                 break;
             case 7:
             case 8:
-                DefaultViewStyle = 6;
+                DefaultViewStyle = 7;
                 break;
             default:
                 XLog::Error(tag, L"WindowsMode invalid", Rtl::IntToStr(mode));

@@ -292,7 +292,7 @@ TEST_F(ZivuvuruSettings, StoredPlainViewCodesBecomeVistaCodes)
         int code;
         TZivuvuruViewStyle style;
     } cases[] = {
-        {10, "4", 4000, esDetails}, {10, "1003", 1003, esLargeIcons}, {10, "7", 7000, esTiles},
+        {10, "4", 4000, esDetails}, {10, "1003", 1003, esLargeIcons}, {10, "7", 7000, esContent},
         {10, "-1", -1000, esAuto},  {5, "4", 4, esDetails},           {5, "0", 0, esLargeIcons},
     };
     for (const Case &c : cases)
@@ -322,8 +322,8 @@ TEST(ZivuvuruViewCodes, ConvertBothWaysOnEitherSideOfVista)
         {esIcons, 1, 1, false, true, esIcons},
         {esList, 3, 3, true, true, esList},
         {esDetails, 4, 4, true, true, esDetails},
-        {esTiles, 7, 6, true, true, esTiles},
-        {esContent, 6, 7, true, false, esUnknown},
+        {esTiles, 6, 6, true, true, esTiles},
+        {esContent, 7, 7, true, false, esContent},
         {esAuto, -1, -1, true, false, esAuto},
     };
     for (const Case &c : cases)
@@ -346,7 +346,9 @@ TEST(ZivuvuruViewCodes, ConvertBothWaysOnEitherSideOfVista)
     EXPECT_EQ(ConvertFromViewStyle(esUnknown), 3);
     EXPECT_FALSE(IsViewStyleSupporting(esUnknown));
     EXPECT_EQ(ConvertToViewStyle(3000), esList);
-    EXPECT_EQ(ConvertToViewStyle(6000), esContent);
+    // What the list view reports for tiles (6002) and content (7002) names those styles.
+    EXPECT_EQ(ConvertToViewStyle(6002), esTiles);
+    EXPECT_EQ(ConvertToViewStyle(7002), esContent);
     EXPECT_EQ(ConvertToViewStyle(8000), esUnknown);
     EXPECT_EQ(ConvertToViewStyle(0), esUnknown);
     SetWindowsVersion(0, 0);
@@ -398,7 +400,7 @@ TEST_F(ZivuvuruSettings, PropertyBagModesGiveViewCodes)
         int code;
     } cases[] = {
         {1, 96, 1003}, {1, 256, 1003}, {1, 48, 1002}, {1, 47, 2000}, {2, 48, 2000}, {3, 16, 3},
-        {4, 16, 4},    {6, 16, 7},     {7, 16, 6},    {8, 16, 6},    {5, 16, 1002},
+        {4, 16, 4},    {6, 16, 6},     {7, 16, 7},    {8, 16, 7},    {5, 16, 1002},
     };
     for (const Case &c : cases)
     {

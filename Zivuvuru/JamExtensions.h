@@ -1,0 +1,125 @@
+#pragma once
+// The program's shell list view and the text forms in which it keeps a folder's view state: the view
+// code (view style and icon size), the sort text, the column text and the grouping text. The texts
+// name columns by the shell's property keys, so they survive restarts and name any column the shell
+// offers.
+#include <windows.h>
+
+#include <shobjidl.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The list view's view styles and icon sizes, in the numbering the view codes are built on.
+namespace JamViewMode
+{
+enum Style : int
+{
+    vmIcon,
+    vmSmallIcon,
+    vmList,
+    vmDetails,
+    vmThumbnail,
+    vmTile,
+    vmContent,
+    vmAuto,
+};
+enum IconSize : int
+{
+    isSmall,
+    is32x32,
+    isMedium,
+    isLarge,
+    isExtraLarge,
+};
+} // namespace JamViewMode
+
+// A visible column of the details view and its width in pixels.
+struct TShellColumn
+{
+    PROPERTYKEY Key;
+    UINT Width;
+};
+
+// The view state of the shell view that a list view hosts. The real one answers through the shell
+// view's IFolderView2 and IColumnManager; a view that lacks one of them answers E_NOINTERFACE.
+class IShellViewState
+{
+  public:
+    virtual ~IShellViewState() = default;
+    // The shown folder, named in log lines, and whether it is the Recycle Bin.
+    virtual std::wstring FolderPath() = 0;
+    virtual bool IsRecycleBin() = 0;
+    // style: a JamViewMode::Style, iconSize: a JamViewMode::IconSize.
+    virtual HRESULT GetViewMode(int &style, int &iconSize) = 0;
+    // The sort columns, the primary one first.
+    virtual HRESULT GetSortColumns(std::vector<SORTCOLUMN> &columns) = 0;
+    virtual HRESULT SetSortColumns(const std::vector<SORTCOLUMN> &columns) = 0;
+    // The visible columns in display order.
+    virtual HRESULT GetColumns(std::vector<PROPERTYKEY> &keys) = 0;
+    virtual HRESULT GetColumnWidth(const PROPERTYKEY &key, UINT &width) = 0;
+    // Makes exactly these columns visible, in this order.
+    virtual HRESULT SetColumns(const std::vector<PROPERTYKEY> &keys) = 0;
+    virtual HRESULT SetColumnWidth(const PROPERTYKEY &key, UINT width) = 0;
+    // S_FALSE: the view is not grouped.
+    virtual HRESULT GetGroupBy(PROPERTYKEY &key, bool &ascending) = 0;
+    virtual HRESULT SetGroupBy(const PROPERTYKEY &key, bool ascending) = 0;
+};
+
+// View code: (style + 1) * 1000 + icon size; the automatic view is -1000, which reads back as the
+// automatic view (its 8000 would read back as mode 8, which no view takes).
+int ViewStyleCode(int style, int iconSize);
+// Reads a view code back into the mode the pane applies (1 to 7, -1 automatic) and the icon size:
+// a code of magnitude 1000 or more is split at its thousands, a smaller one is the mode itself.
+void ViewStyleCodeToMode(int code, int &mode, int &iconSize);
+
+// Sort text: the key as the shell writes it ("{fmtid} pid"), "DRCTN=" and the direction (1
+// ascending, -1 descending). Nothing when the shell cannot write the key.
+std::optional<std::wstring> SortColumnText(const SORTCOLUMN &column);
+// The column of a sort text. On failure, error says why.
+bool ParseSortColumnText(std::wstring_view text, SORTCOLUMN &column, std::wstring &error);
+
+// Column text: the count, "|", then "{fmtid};pid;width|" per column.
+std::wstring ColumnsText(const std::vector<TShellColumn> &columns);
+// The columns of a column text. The count is taken no further than the entries the text holds, and
+// never beyond MaxColumnsInText. On failure, error says why.
+inline constexpr size_t MaxColumnsInText = 256;
+bool ParseColumnsText(std::wstring_view text, std::vector<TShellColumn> &columns, std::wstring &error);
+
+// Grouping text: "{fmtid};pid;ascending" with ascending 0 or 1.
+std::wstring GroupByText(const PROPERTYKEY &key, bool ascending);
+bool ParseGroupByText(std::wstring_view text, PROPERTYKEY &key, bool &ascending, std::wstring &error);
+
+// The program's shell list view. Reads answer nothing (unknown) when the shell cannot tell, so that
+// the stored state is kept; an empty text is a real answer (no columns kept outside details view, no
+// grouping).
+class TJamSystemShellView
+{
+  public:
+    TJamSystemShellView() = default;
+    explicit TJamSystemShellView(std::unique_ptr<IShellViewState> state);
+    virtual ~TJamSystemShellView() = default;
+    TJamSystemShellView(const TJamSystemShellView &) = delete;
+    TJamSystemShellView &operator=(const TJamSystemShellView &) = delete;
+
+    // The shell view is re-created on navigation; null while none is shown.
+    void SetViewState(std::unique_ptr<IShellViewState> state);
+
+    std::optional<int> CurrentViewStyle();
+
+    std::optional<std::wstring> SortColumn();
+    void SetSortColumn(const std::wstring &value);
+    std::optional<std::wstring> Columns();
+    void SetColumns(const std::wstring &value);
+    std::optional<std::wstring> GroupBy();
+    void SetGroupBy(const std::wstring &value);
+
+  private:
+    // True when the view reads as details view; a failed read counts as not.
+    bool IsDetailsView();
+
+    std::unique_ptr<IShellViewState> fViewState;
+};
