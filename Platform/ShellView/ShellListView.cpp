@@ -223,6 +223,13 @@ void TShellListView::Resize()
     }
 }
 
+void TShellListView::WndProc(Rtl::WindowMessage &msg)
+{
+    TControl::WndProc(msg);
+    if (msg.Msg == WM_SETFOCUS && list_.Attached())
+        ::SetFocus(list_.Handle());
+}
+
 void TShellListView::Fire(const Ui::TNotifyEvent &event)
 {
     if (event && EventsAllowed())

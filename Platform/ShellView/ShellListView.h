@@ -143,6 +143,8 @@ class TShellListView : public Ui::TControl
     void CreateWnd() override;
     void DestroyWnd() override;
     void Resize() override;
+    // The focus given to the control goes on to the list inside the view.
+    void WndProc(Rtl::WindowMessage &msg) override;
     // Keys of the list reach OnKeyDown (after the forms' key preview) before the shell's
     // accelerators and the list itself; a key set to 0 is swallowed.
     bool PreTranslateMessage(MSG &msg) override;

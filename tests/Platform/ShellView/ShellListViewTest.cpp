@@ -272,7 +272,8 @@ TEST_F(ShellListViewTest, ASwallowedBackspaceDoesNotGoUp)
         ASSERT_TRUE(Open(dir.File(L"sub")));
         HWND list = view->ListViewHandle();
         ASSERT_NE(list, nullptr);
-        SetFocus(list);
+        view->SetFocus();
+        EXPECT_EQ(GetFocus(), list);
         int hooked = 0;
         bool swallow = true;
         view->OnKeyDown = [&](TComponent *, WORD &key, TShiftState) {
