@@ -584,6 +584,40 @@ bool TShellListView::SelectItem(int row, UINT flags)
     return fv && SUCCEEDED(fv->SelectItem(row, flags));
 }
 
+bool TShellListView::InvokeCommandOnSelected(const std::wstring &verb)
+{
+    return SelectedCount() > 0 && InvokeVerb(SVGIO_SELECTION, verb);
+}
+
+bool TShellListView::InvokeCommandOnFolder(const std::wstring &verb)
+{
+    return InvokeVerb(SVGIO_BACKGROUND, verb);
+}
+
+bool TShellListView::InvokeVerb(UINT items, const std::wstring &verb)
+{
+    Rtl::ComPtr<IContextMenu> menu;
+    if (!shellView_ || verb.empty() || FAILED(shellView_->GetItemObject(items, IID_IContextMenu, menu.PutVoid())) ||
+        !menu)
+        return false;
+    // Some handlers know their verbs only once they built their menu.
+    HMENU popup = CreatePopupMenu();
+    if (popup)
+        menu->QueryContextMenu(popup, 0, 1, 0x7FFF, CMF_NORMAL);
+    std::string ansiVerb(verb.begin(), verb.end());
+    CMINVOKECOMMANDINFOEX info{};
+    info.cbSize = sizeof(info);
+    info.fMask = CMIC_MASK_UNICODE;
+    info.hwnd = Handle();
+    info.lpVerb = ansiVerb.c_str();
+    info.lpVerbW = verb.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    HRESULT hr = menu->InvokeCommand(reinterpret_cast<CMINVOKECOMMANDINFO *>(&info));
+    if (popup)
+        DestroyMenu(popup);
+    return SUCCEEDED(hr);
+}
+
 UINT TShellListView::ViewMode() const
 {
     UINT mode = 0;

@@ -114,6 +114,12 @@ class TShellListView : public Ui::TControl
     // flags: SVSI_* of the shell.
     bool SelectItem(int row, UINT flags);
 
+    // --- shell verbs ("copy", "paste", "delete", "properties"...): the selection's menu, or the
+    // menu of the shown folder's background. False when the view has no such menu or the verb
+    // fails.
+    bool InvokeCommandOnSelected(const std::wstring &verb);
+    bool InvokeCommandOnFolder(const std::wstring &verb);
+
     // --- look
     // The view mode (FVM_*); the mode the next view is made with when none is shown yet.
     UINT ViewMode() const;
@@ -165,6 +171,7 @@ class TShellListView : public Ui::TControl
     void DefViewMessage(Rtl::WindowMessage &msg);
     void ListMessage(Rtl::WindowMessage &msg);
     bool RunKeyHook(WORD key);
+    bool InvokeVerb(UINT items, const std::wstring &verb);
     void Fire(const Ui::TNotifyEvent &event);
 
     Rtl::ComPtr<IExplorerBrowser> browser_;

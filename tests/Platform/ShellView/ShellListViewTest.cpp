@@ -8,6 +8,7 @@
 
 #include "Platform/Runtime/Exception.h"
 #include "Platform/ShellView/ShellListView.h"
+#include "Platform/Ui/DataObject.h"
 #include "Platform/Ui/Form.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/Screenshot.h"
@@ -356,5 +357,32 @@ TEST_F(ShellListViewTest, RowsAddedAndColumnClicksReachTheirEvents)
     SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(header, WM_LBUTTONUP, 0, at);
     EXPECT_EQ(clicked, std::vector<int>{1});
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShellListViewTest, VerbsRunOnTheSelectionAndOnTheFolder)
+{
+    ASSERT_TRUE(Open(dir.Path()));
+    EXPECT_FALSE(view->InvokeCommandOnSelected(L"copy"));
+    ASSERT_TRUE(view->SelectItem(RowOf(L"a.txt"), SVSI_SELECT | SVSI_DESELECTOTHERS));
+    ASSERT_TRUE(view->InvokeCommandOnSelected(L"copy"));
+    // The copied file is on the clipboard.
+    std::vector<std::wstring> copied;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    if (HANDLE block = GetClipboardData(CF_HDROP))
+    {
+        if (const void *p = GlobalLock(block))
+        {
+            Ui::ParseFileList(p, GlobalSize(block), copied);
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    EXPECT_EQ(copied, std::vector<std::wstring>{dir.File(L"a.txt")});
+
+    // The folder's own menu makes a new folder in it.
+    ASSERT_TRUE(Open(dir.File(L"sub")));
+    ASSERT_TRUE(view->InvokeCommandOnFolder(L"NewFolder"));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() == 1; }));
     EXPECT_TRUE(errors.empty());
 }
