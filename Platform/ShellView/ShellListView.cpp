@@ -407,6 +407,33 @@ void TShellListView::AttachViewWindows()
     defView_.Attach(defView, [this](Rtl::WindowMessage &msg) { DefViewMessage(msg); });
     if (HWND list = FindWindowExW(defView, nullptr, WC_LISTVIEWW, nullptr))
         list_.Attach(list, [this](Rtl::WindowMessage &msg) { ListMessage(msg); });
+    if (background_ != CLR_DEFAULT)
+        ApplyBackground();
+}
+
+void TShellListView::SetBackgroundColor(COLORREF color)
+{
+    if (color == background_)
+        return;
+    background_ = color;
+    ApplyBackground();
+}
+
+void TShellListView::ApplyBackground()
+{
+    if (!shellView_)
+        return;
+    // The view's own colour property where the system has one; the list's colours otherwise.
+    if (auto visual = shellView_.As<IVisualProperties>())
+        if (SUCCEEDED(visual->SetColor(VPCF_BACKGROUND, background_ == CLR_DEFAULT ? CLR_NONE : background_)))
+            return;
+    HWND list = list_.Handle();
+    if (!list)
+        return;
+    COLORREF color = background_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : background_;
+    SendMessageW(list, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(color));
+    SendMessageW(list, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(color));
+    InvalidateRect(list, nullptr, TRUE);
 }
 
 void TShellListView::DefViewMessage(Rtl::WindowMessage &msg)
@@ -527,6 +554,14 @@ int TShellListView::SelectedCount() const
 {
     HWND list = list_.Handle();
     return list ? static_cast<int>(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0)) : 0;
+}
+
+int TShellListView::SelectedIndex() const
+{
+    HWND list = list_.Handle();
+    return list ? static_cast<int>(
+                      SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)))
+                : -1;
 }
 
 std::vector<int> TShellListView::SelectedRows() const

@@ -103,6 +103,8 @@ class TShellListView : public Ui::TControl
     // --- items and selection (rows of the list)
     int ItemCount() const;
     int SelectedCount() const;
+    // The first selected row, -1 when none is.
+    int SelectedIndex() const;
     // The rows that are selected, in row order.
     std::vector<int> SelectedRows() const;
     // The absolute ID lists of the selected items.
@@ -124,6 +126,12 @@ class TShellListView : public Ui::TControl
     // The view mode (FVM_*); the mode the next view is made with when none is shown yet.
     UINT ViewMode() const;
     void SetViewMode(UINT mode);
+    // The list's background; CLR_DEFAULT leaves the system's. Kept for every new view.
+    COLORREF BackgroundColor() const
+    {
+        return background_;
+    }
+    void SetBackgroundColor(COLORREF color);
 
     // --- events
     // Before our own navigation leaves the shown folder (not raised by a refresh).
@@ -172,6 +180,7 @@ class TShellListView : public Ui::TControl
     void ListMessage(Rtl::WindowMessage &msg);
     bool RunKeyHook(WORD key);
     bool InvokeVerb(UINT items, const std::wstring &verb);
+    void ApplyBackground();
     void Fire(const Ui::TNotifyEvent &event);
 
     Rtl::ComPtr<IExplorerBrowser> browser_;
@@ -181,6 +190,7 @@ class TShellListView : public Ui::TControl
     Events *events_ = nullptr;
     DWORD cookie_ = 0;
     UINT viewMode_ = FVM_DETAILS;
+    COLORREF background_ = CLR_DEFAULT;
     std::vector<Pidl> history_;
     size_t historyPos_ = 0;
     // Our navigation under way, and the history entry it goes to (-1: a new entry).

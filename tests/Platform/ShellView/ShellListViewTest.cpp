@@ -314,6 +314,7 @@ TEST_F(ShellListViewTest, SelectionAndViewModeGoThroughTheFolderView)
     ASSERT_TRUE(Open(dir.Path()));
     EXPECT_EQ(view->ItemCount(), 5);
     EXPECT_EQ(view->SelectedCount(), 0);
+    EXPECT_EQ(view->SelectedIndex(), -1);
     int changes = 0;
     view->OnSelectionChanged = [&](TComponent *) { ++changes; };
 
@@ -323,6 +324,7 @@ TEST_F(ShellListViewTest, SelectionAndViewModeGoThroughTheFolderView)
     EXPECT_GE(changes, 1);
     EXPECT_EQ(view->SelectedCount(), 1);
     EXPECT_EQ(view->SelectedRows(), std::vector<int>{row});
+    EXPECT_EQ(view->SelectedIndex(), row);
     auto selected = view->SelectedIdLists();
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(Lower(PathOf(selected[0].Get())), Lower(dir.File(L"a.txt")));
@@ -385,4 +387,23 @@ TEST_F(ShellListViewTest, VerbsRunOnTheSelectionAndOnTheFolder)
     ASSERT_TRUE(view->InvokeCommandOnFolder(L"NewFolder"));
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() == 1; }));
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShellListViewTest, TheBackgroundColourHoldsForEveryNewView)
+{
+    const COLORREF back = RGB(0x20, 0x70, 0x30);
+    ASSERT_TRUE(Open(dir.Path()));
+    EXPECT_EQ(CountPixels(TestSupport::CaptureWindow(view->ListViewHandle()), back), 0u);
+    view->SetBackgroundColor(back);
+    // Most of the list's empty area.
+    auto pixels = TestSupport::CaptureWindow(view->ListViewHandle());
+    EXPECT_GT(CountPixels(pixels, back), pixels.Bgra.size() / 4 / 2);
+
+    ASSERT_TRUE(Open(dir.File(L"sub")));
+    pixels = TestSupport::CaptureWindow(view->ListViewHandle());
+    EXPECT_GT(CountPixels(pixels, back), pixels.Bgra.size() / 4 / 2);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"ShellListViewBackground"));
+
+    view->SetBackgroundColor(CLR_DEFAULT);
+    EXPECT_EQ(CountPixels(TestSupport::CaptureWindow(view->ListViewHandle()), back), 0u);
 }
