@@ -1,0 +1,678 @@
+#include "Platform/ShellView/ShellListView.h"
+
+#include <commctrl.h>
+
+#include "Platform/Runtime/ComBoundary.h"
+#include "Platform/Runtime/ComObject.h"
+#include "Platform/Shell/ShellItem.h"
+#include "Platform/Ui/Types.h"
+
+namespace Shl
+{
+
+const std::wstring &TAdmitItem::Path() const
+{
+    if (!pathRead_)
+    {
+        pathRead_ = true;
+        wchar_t buf[MAX_PATH];
+        if (idList_ && SHGetPathFromIDListW(idList_, buf))
+            path_ = buf;
+    }
+    return path_;
+}
+
+// The browser's site: the shell view asks it for the dialog-browser callbacks, through which we
+// decide which items are listed. It outlives neither the control nor its browser: Detach cuts it
+// off when the browser goes, while the shell may still hold a reference.
+class TShellListView::Site : public Rtl::ComObject<IServiceProvider, ICommDlgBrowser>
+{
+  public:
+    explicit Site(TShellListView *view) : view_(view)
+    {
+    }
+    void Detach()
+    {
+        view_ = nullptr;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID iid, void **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (service == SID_SExplorerBrowserFrame && view_)
+            return QueryInterface(iid, out);
+        return E_NOINTERFACE;
+    }
+
+    HRESULT STDMETHODCALLTYPE OnDefaultCommand(IShellView *) override
+    {
+        // The view opens the item itself.
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE OnStateChange(IShellView *, ULONG) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE IncludeObject(IShellView *shellView, PCUITEMID_CHILD child) override
+    {
+        if (!view_)
+            return S_OK;
+        try
+        {
+            return view_->Admit(shellView, child) ? S_OK : S_FALSE;
+        }
+        catch (...)
+        {
+            // A failing admission test must not hide the user's files.
+            Rtl::HandleComException("TShellListView.IncludeObject", std::current_exception());
+            return S_OK;
+        }
+    }
+
+  private:
+    TShellListView *view_;
+};
+
+class TShellListView::Events : public Rtl::ComObject<IExplorerBrowserEvents>
+{
+  public:
+    explicit Events(TShellListView *view) : view_(view)
+    {
+    }
+    void Detach()
+    {
+        view_ = nullptr;
+    }
+
+    HRESULT STDMETHODCALLTYPE OnNavigationPending(PCIDLIST_ABSOLUTE) override
+    {
+        return Rtl::ComBoundary("TShellListView.OnNavigationPending", [&] {
+            if (view_)
+            {
+                view_->admitView_ = nullptr;
+                view_->Fire(view_->OnBeforeFullRefresh);
+            }
+        });
+    }
+    HRESULT STDMETHODCALLTYPE OnViewCreated(IShellView *shellView) override
+    {
+        return Rtl::ComBoundary("TShellListView.OnViewCreated", [&] {
+            if (view_)
+                view_->ViewCreated(shellView);
+        });
+    }
+    HRESULT STDMETHODCALLTYPE OnNavigationComplete(PCIDLIST_ABSOLUTE idList) override
+    {
+        return Rtl::ComBoundary("TShellListView.OnNavigationComplete", [&] {
+            if (view_)
+                view_->NavigationComplete(idList);
+        });
+    }
+    HRESULT STDMETHODCALLTYPE OnNavigationFailed(PCIDLIST_ABSOLUTE) override
+    {
+        return S_OK;
+    }
+
+  private:
+    TShellListView *view_;
+};
+
+TShellListView::TShellListView(Ui::TComponent *owner) : TControl(owner)
+{
+    SetTabStop(true);
+}
+
+TShellListView::~TShellListView()
+{
+    // The base destructor destroys the window without our override.
+    DestroyBrowser();
+}
+
+void TShellListView::CreateParams(Ui::TCreateParams &params)
+{
+    TControl::CreateParams(params);
+    params.Style |= WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+}
+
+void TShellListView::CreateWnd()
+{
+    TControl::CreateWnd();
+    CreateBrowser();
+}
+
+void TShellListView::DestroyWnd()
+{
+    DestroyBrowser();
+    TControl::DestroyWnd();
+}
+
+void TShellListView::CreateBrowser()
+{
+    if (browser_ || !HandleAllocated())
+        return;
+    Rtl::ComPtr<IExplorerBrowser> browser;
+    if (FAILED(CoCreateInstance(CLSID_ExplorerBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IExplorerBrowser,
+                                browser.PutVoid())))
+        return;
+    site_ = new Site(this);
+    if (auto withSite = browser.As<IObjectWithSite>())
+        withSite->SetSite(static_cast<IServiceProvider *>(site_));
+    RECT rc = ClientRect();
+    FOLDERSETTINGS fs{viewMode_, FWF_NOWEBVIEW};
+    if (FAILED(browser->Initialize(Handle(), &rc, &fs)))
+    {
+        if (auto withSite = browser.As<IObjectWithSite>())
+            withSite->SetSite(nullptr);
+        site_->Detach();
+        site_->Release();
+        site_ = nullptr;
+        return;
+    }
+    // Our own history decides where back and forward go.
+    browser->SetOptions(EBO_NOTRAVELLOG);
+    events_ = new Events(this);
+    if (FAILED(browser->Advise(events_, &cookie_)))
+        cookie_ = 0;
+    browser_ = browser;
+    // A window made anew shows the folder it showed.
+    if (!history_.empty())
+        Navigate(history_[historyPos_].Get(), static_cast<int>(historyPos_));
+}
+
+void TShellListView::DestroyBrowser()
+{
+    list_.Detach();
+    defView_.Detach();
+    folderView_.Reset();
+    shellView_.Reset();
+    admitView_ = nullptr;
+    admitFolder_.Reset();
+    if (browser_)
+    {
+        if (cookie_)
+            browser_->Unadvise(cookie_);
+        cookie_ = 0;
+        if (auto withSite = browser_.As<IObjectWithSite>())
+            withSite->SetSite(nullptr);
+        browser_->Destroy();
+        browser_.Reset();
+    }
+    if (events_)
+    {
+        events_->Detach();
+        events_->Release();
+        events_ = nullptr;
+    }
+    if (site_)
+    {
+        site_->Detach();
+        site_->Release();
+        site_ = nullptr;
+    }
+}
+
+void TShellListView::Resize()
+{
+    TControl::Resize();
+    if (browser_)
+    {
+        RECT rc = ClientRect();
+        browser_->SetRect(nullptr, rc);
+    }
+}
+
+void TShellListView::WndProc(Rtl::WindowMessage &msg)
+{
+    TControl::WndProc(msg);
+    if (msg.Msg == WM_SETFOCUS && list_.Attached())
+        ::SetFocus(list_.Handle());
+}
+
+void TShellListView::Fire(const Ui::TNotifyEvent &event)
+{
+    if (event && EventsAllowed())
+        event(this);
+}
+
+// --- navigation
+
+bool TShellListView::BrowseTo(const std::wstring &path)
+{
+    ShellItem item = ShellItem::Parse(path);
+    return item.Valid() && BrowseTo(item.IdList());
+}
+
+bool TShellListView::BrowseTo(PCIDLIST_ABSOLUTE idList)
+{
+    return Navigate(idList, -1);
+}
+
+bool TShellListView::Navigate(PCIDLIST_ABSOLUTE idList, int historyTarget)
+{
+    HandleNeeded();
+    if (!idList || !browser_ || navigating_)
+        return false;
+    Fire(OnBeforeRealRefresh);
+    if (!browser_)
+        return false;
+    // The browser copies the list; our copy tells the completion which history entry it reaches,
+    // also when the shell completes later.
+    pending_ = Pidl::Copy(idList);
+    historyTarget_ = historyTarget;
+    navigating_ = true;
+    HRESULT hr = browser_->BrowseToIDList(idList, SBSP_ABSOLUTE);
+    navigating_ = false;
+    if (FAILED(hr))
+    {
+        pending_.Reset();
+        historyTarget_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void TShellListView::ViewCreated(IShellView *view)
+{
+    list_.Detach();
+    defView_.Detach();
+    shellView_.Reset();
+    folderView_.Reset();
+    if (!view)
+        return;
+    view->AddRef();
+    shellView_ = Rtl::ComPtr<IShellView>(view);
+    folderView_ = shellView_.As<IFolderView>();
+    AttachViewWindows();
+}
+
+void TShellListView::NavigationComplete(PCIDLIST_ABSOLUTE idList)
+{
+    if (!shellView_ && browser_)
+    {
+        // Some browsers report the view only through GetCurrentView.
+        Rtl::ComPtr<IShellView> view;
+        if (SUCCEEDED(browser_->GetCurrentView(IID_IShellView, view.PutVoid())) && view)
+            ViewCreated(view.Get());
+    }
+    else if (!defView_.Attached())
+        AttachViewWindows();
+
+    int target = -1;
+    if (pending_ && idList && ILIsEqual(pending_.Get(), idList))
+        target = historyTarget_;
+    pending_.Reset();
+    historyTarget_ = -1;
+    if (idList)
+    {
+        if (target >= 0 && static_cast<size_t>(target) < history_.size())
+            historyPos_ = static_cast<size_t>(target);
+        else if (history_.empty() || !ILIsEqual(history_[historyPos_].Get(), idList))
+        {
+            // A new folder, reached by us or by the view itself (an opened folder): the entries
+            // ahead are left behind.
+            if (!history_.empty())
+                history_.erase(history_.begin() + static_cast<ptrdiff_t>(historyPos_) + 1, history_.end());
+            history_.push_back(Pidl::Copy(idList));
+            historyPos_ = history_.size() - 1;
+        }
+    }
+    Fire(OnPathChanged);
+    Fire(OnChanged);
+}
+
+bool TShellListView::GoUp()
+{
+    PCIDLIST_ABSOLUTE current = IdList();
+    if (!current || ILIsEmpty(current))
+        return false;
+    Pidl parent = Pidl::Copy(current);
+    if (!parent || !ILRemoveLastID(parent.Get()))
+        return false;
+    return BrowseTo(parent.Get());
+}
+
+bool TShellListView::IsMovePossible(int offset) const
+{
+    if (history_.empty() || offset == 0)
+        return false;
+    ptrdiff_t target = static_cast<ptrdiff_t>(historyPos_) + offset;
+    return target >= 0 && target < static_cast<ptrdiff_t>(history_.size());
+}
+
+bool TShellListView::MoveInHistory(int offset)
+{
+    if (!IsMovePossible(offset))
+        return false;
+    size_t target = historyPos_ + static_cast<ptrdiff_t>(offset);
+    // Navigate copies the list before the history may change under it.
+    Pidl to = history_[target].Clone();
+    return Navigate(to.Get(), static_cast<int>(target));
+}
+
+std::wstring TShellListView::Path() const
+{
+    PCIDLIST_ABSOLUTE current = IdList();
+    wchar_t buf[MAX_PATH];
+    if (current && SHGetPathFromIDListW(current, buf))
+        return buf;
+    return {};
+}
+
+void TShellListView::Refresh(TRefreshLevel)
+{
+    // The shell view lists the folder anew either way; both levels run the admission again.
+    if (!shellView_)
+        return;
+    Fire(OnBeforeFullRefresh);
+    admitView_ = nullptr;
+    if (shellView_)
+        shellView_->Refresh();
+    Fire(OnPathChanged);
+}
+
+// --- admission
+
+bool TShellListView::Admit(IShellView *view, PCUITEMID_CHILD child)
+{
+    if (!OnAdmit || !child || !EventsAllowed())
+        return true;
+    if (view != admitView_ || !admitFolder_)
+    {
+        admitFolder_.Reset();
+        Rtl::ComPtr<IFolderView> folderView;
+        Rtl::ComPtr<IPersistFolder2> folder;
+        if (view && SUCCEEDED(view->QueryInterface(IID_IFolderView, folderView.PutVoid())) &&
+            SUCCEEDED(folderView->GetFolder(IID_IPersistFolder2, folder.PutVoid())))
+            folder->GetCurFolder(admitFolder_.Put());
+        // The folder being listed is the one our navigation goes to.
+        if (!admitFolder_ && pending_)
+            admitFolder_ = pending_.Clone();
+        admitView_ = view;
+    }
+    Pidl full(admitFolder_ ? ILCombine(admitFolder_.Get(), child) : nullptr);
+    if (!full)
+        return true;
+    return OnAdmit(TAdmitItem(full.Get()));
+}
+
+// --- the view's windows
+
+void TShellListView::AttachViewWindows()
+{
+    HWND defView = nullptr;
+    if (!shellView_ || FAILED(shellView_->GetWindow(&defView)) || !defView)
+        return;
+    defView_.Attach(defView, [this](Rtl::WindowMessage &msg) { DefViewMessage(msg); });
+    if (HWND list = FindWindowExW(defView, nullptr, WC_LISTVIEWW, nullptr))
+        list_.Attach(list, [this](Rtl::WindowMessage &msg) { ListMessage(msg); });
+    if (background_ != CLR_DEFAULT)
+        ApplyBackground();
+}
+
+void TShellListView::SetBackgroundColor(COLORREF color)
+{
+    if (color == background_)
+        return;
+    background_ = color;
+    ApplyBackground();
+}
+
+void TShellListView::ApplyBackground()
+{
+    if (!shellView_)
+        return;
+    // The view's own colour property where the system has one; the list's colours otherwise.
+    if (auto visual = shellView_.As<IVisualProperties>())
+        if (SUCCEEDED(visual->SetColor(VPCF_BACKGROUND, background_ == CLR_DEFAULT ? CLR_NONE : background_)))
+            return;
+    HWND list = list_.Handle();
+    if (!list)
+        return;
+    COLORREF color = background_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : background_;
+    SendMessageW(list, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(color));
+    SendMessageW(list, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(color));
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+void TShellListView::DefViewMessage(Rtl::WindowMessage &msg)
+{
+    if (msg.Msg != WM_NOTIFY || !msg.LParam)
+    {
+        defView_.DefaultHandler(msg);
+        return;
+    }
+    auto *header = reinterpret_cast<NMHDR *>(msg.LParam);
+    if (header->hwndFrom != list_.Handle() || !EventsAllowed())
+    {
+        defView_.DefaultHandler(msg);
+        return;
+    }
+    switch (header->code)
+    {
+    case NM_CUSTOMDRAW: {
+        auto *draw = reinterpret_cast<NMLVCUSTOMDRAW *>(msg.LParam);
+        defView_.DefaultHandler(msg);
+        if (!OnRowColors)
+            return;
+        if (draw->nmcd.dwDrawStage == CDDS_PREPAINT)
+            msg.Result |= CDRF_NOTIFYITEMDRAW;
+        else if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
+        {
+            COLORREF text = draw->clrText, back = draw->clrTextBk;
+            if (OnRowColors(static_cast<int>(draw->nmcd.dwItemSpec), text, back))
+            {
+                draw->clrText = text;
+                draw->clrTextBk = back;
+                msg.Result |= CDRF_NEWFONT;
+            }
+        }
+        return;
+    }
+    case LVN_ITEMCHANGED: {
+        defView_.DefaultHandler(msg);
+        auto *change = reinterpret_cast<NMLISTVIEW *>(msg.LParam);
+        if ((change->uChanged & LVIF_STATE) && ((change->uOldState ^ change->uNewState) & LVIS_SELECTED))
+        {
+            Fire(OnSelectionChanged);
+            Fire(OnChanged);
+        }
+        return;
+    }
+    case LVN_INSERTITEM: {
+        defView_.DefaultHandler(msg);
+        if (OnInsertItem)
+            OnInsertItem(this, reinterpret_cast<NMLISTVIEW *>(msg.LParam)->iItem);
+        return;
+    }
+    case LVN_COLUMNCLICK: {
+        defView_.DefaultHandler(msg);
+        if (OnColumnClick)
+            OnColumnClick(this, reinterpret_cast<NMLISTVIEW *>(msg.LParam)->iSubItem);
+        return;
+    }
+    default:
+        defView_.DefaultHandler(msg);
+    }
+}
+
+bool TShellListView::RunKeyHook(WORD key)
+{
+    WORD k = key;
+    return DoKeyDown(k, Ui::KeyboardShiftState());
+}
+
+void TShellListView::ListMessage(Rtl::WindowMessage &msg)
+{
+    if (msg.Msg == WM_KEYDOWN || msg.Msg == WM_SYSKEYDOWN)
+    {
+        // A key from the loop was offered to the hook before the shell's accelerators already.
+        bool hooked = hookedKey_.hwnd == list_.Handle() && hookedKey_.message == msg.Msg &&
+                      hookedKey_.wParam == msg.WParam && hookedKey_.lParam == msg.LParam;
+        hookedKey_ = MSG{};
+        if (!hooked && RunKeyHook(static_cast<WORD>(msg.WParam)))
+        {
+            msg.Result = 0;
+            return;
+        }
+    }
+    list_.DefaultHandler(msg);
+}
+
+bool TShellListView::PreTranslateMessage(MSG &msg)
+{
+    bool key = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    if (key && msg.hwnd && msg.hwnd == list_.Handle())
+    {
+        hookedKey_ = MSG{};
+        if (RunKeyHook(static_cast<WORD>(msg.wParam)))
+            return true;
+        if (TControl::PreTranslateMessage(msg))
+            return true;
+        if (shellView_ && shellView_->TranslateAccelerator(&msg) == S_OK)
+            return true;
+        hookedKey_ = msg;
+        return false;
+    }
+    return TControl::PreTranslateMessage(msg);
+}
+
+// --- items
+
+int TShellListView::ItemCount() const
+{
+    int n = 0;
+    if (auto fv = folderView_)
+        if (SUCCEEDED(fv->ItemCount(SVGIO_ALLVIEW, &n)))
+            return n;
+    HWND list = list_.Handle();
+    return list ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+int TShellListView::SelectedCount() const
+{
+    HWND list = list_.Handle();
+    return list ? static_cast<int>(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0)) : 0;
+}
+
+int TShellListView::SelectedIndex() const
+{
+    HWND list = list_.Handle();
+    return list ? static_cast<int>(
+                      SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)))
+                : -1;
+}
+
+std::vector<int> TShellListView::SelectedRows() const
+{
+    std::vector<int> rows;
+    HWND list = list_.Handle();
+    if (!list)
+        return rows;
+    for (int i = -1; (i = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i),
+                                                        MAKELPARAM(LVNI_SELECTED, 0)))) >= 0;)
+        rows.push_back(i);
+    return rows;
+}
+
+Pidl TShellListView::ItemIdList(int row) const
+{
+    auto fv = folderView_;
+    PCIDLIST_ABSOLUTE folder = IdList();
+    if (!fv || !folder || row < 0)
+        return {};
+    PITEMID_CHILD child = nullptr;
+    if (FAILED(fv->Item(row, &child)) || !child)
+        return {};
+    Pidl full(ILCombine(folder, child));
+    CoTaskMemFree(child);
+    return full;
+}
+
+std::vector<Pidl> TShellListView::SelectedIdLists() const
+{
+    std::vector<Pidl> out;
+    for (int row : SelectedRows())
+        if (Pidl p = ItemIdList(row))
+            out.push_back(std::move(p));
+    return out;
+}
+
+std::wstring TShellListView::ItemText(int row) const
+{
+    HWND list = list_.Handle();
+    if (!list || row < 0)
+        return {};
+    wchar_t buf[MAX_PATH + 1] = {};
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = buf;
+    item.cchTextMax = MAX_PATH + 1;
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return buf;
+}
+
+bool TShellListView::SelectItem(int row, UINT flags)
+{
+    auto fv = folderView_;
+    return fv && SUCCEEDED(fv->SelectItem(row, flags));
+}
+
+bool TShellListView::InvokeCommandOnSelected(const std::wstring &verb)
+{
+    return SelectedCount() > 0 && InvokeVerb(SVGIO_SELECTION, verb);
+}
+
+bool TShellListView::InvokeCommandOnFolder(const std::wstring &verb)
+{
+    return InvokeVerb(SVGIO_BACKGROUND, verb);
+}
+
+bool TShellListView::InvokeVerb(UINT items, const std::wstring &verb)
+{
+    Rtl::ComPtr<IContextMenu> menu;
+    if (!shellView_ || verb.empty() || FAILED(shellView_->GetItemObject(items, IID_IContextMenu, menu.PutVoid())) ||
+        !menu)
+        return false;
+    // Some handlers know their verbs only once they built their menu.
+    HMENU popup = CreatePopupMenu();
+    if (popup)
+        menu->QueryContextMenu(popup, 0, 1, 0x7FFF, CMF_NORMAL);
+    std::string ansiVerb(verb.begin(), verb.end());
+    CMINVOKECOMMANDINFOEX info{};
+    info.cbSize = sizeof(info);
+    info.fMask = CMIC_MASK_UNICODE;
+    info.hwnd = Handle();
+    info.lpVerb = ansiVerb.c_str();
+    info.lpVerbW = verb.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    HRESULT hr = menu->InvokeCommand(reinterpret_cast<CMINVOKECOMMANDINFO *>(&info));
+    if (popup)
+        DestroyMenu(popup);
+    return SUCCEEDED(hr);
+}
+
+UINT TShellListView::ViewMode() const
+{
+    UINT mode = 0;
+    if (auto fv = folderView_)
+        if (SUCCEEDED(fv->GetCurrentViewMode(&mode)))
+            return mode;
+    return viewMode_;
+}
+
+void TShellListView::SetViewMode(UINT mode)
+{
+    viewMode_ = mode;
+    if (auto fv = folderView_)
+        fv->SetCurrentViewMode(mode);
+    // The next views of the browser are made in this mode too.
+    if (browser_)
+    {
+        FOLDERSETTINGS fs{mode, FWF_NOWEBVIEW};
+        browser_->SetFolderSettings(&fs);
+    }
+}
+
+} // namespace Shl

@@ -1,0 +1,209 @@
+#pragma once
+// The shell's own folder view as our list view: an IExplorerBrowser hosted in a control of ours.
+// The control decides which items are listed (admission), paints rows in colours it is given,
+// keeps its own history of folders, and sees keys before the view and its list do.
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Runtime/ComPtr.h"
+#include "Platform/Shell/Pidl.h"
+#include "Platform/Ui/Control.h"
+#include "Platform/Ui/WindowSubclass.h"
+
+namespace Shl
+{
+
+enum class TRefreshLevel
+{
+    rfFull,
+    rfSmart
+};
+
+// An item the view is about to list.
+class TAdmitItem
+{
+  public:
+    explicit TAdmitItem(PCIDLIST_ABSOLUTE idList) : idList_(idList)
+    {
+    }
+    PCIDLIST_ABSOLUTE IdList() const
+    {
+        return idList_;
+    }
+    // The file-system path; empty for virtual items. Read on first use only.
+    const std::wstring &Path() const;
+
+  private:
+    PCIDLIST_ABSOLUTE idList_;
+    mutable bool pathRead_ = false;
+    mutable std::wstring path_;
+};
+
+// Answers whether the item is listed.
+using TAdmitEvent = std::function<bool(const TAdmitItem &item)>;
+// Colours of one row of the list while it is painted: text and back hold the list's own colours
+// on entry. False leaves the row as the list paints it.
+using TRowColorsEvent = std::function<bool(int row, COLORREF &text, COLORREF &back)>;
+using TRowEvent = std::function<void(Ui::TComponent *sender, int row)>;
+
+class TShellListView : public Ui::TControl
+{
+  public:
+    explicit TShellListView(Ui::TComponent *owner);
+    ~TShellListView() override;
+
+    std::wstring ClassName() const override
+    {
+        return L"TShellListView";
+    }
+
+    // --- navigation. Each of these is our own navigation: OnBeforeRealRefresh fires first. False
+    // when the folder cannot be shown (or there is nowhere to go).
+    bool BrowseTo(const std::wstring &path);
+    bool BrowseTo(PCIDLIST_ABSOLUTE idList);
+    bool GoUp();
+    // offset -1 goes back, +1 forward, in our own history of folders.
+    bool MoveInHistory(int offset);
+    bool IsMovePossible(int offset) const;
+    // The shown folder; empty before the first navigation.
+    PCIDLIST_ABSOLUTE IdList() const
+    {
+        return history_.empty() ? nullptr : history_[historyPos_].Get();
+    }
+    // Its file-system path; empty for virtual folders.
+    std::wstring Path() const;
+    // Lists the shown folder anew (both levels list afresh here; the admission runs again).
+    void Refresh(TRefreshLevel level);
+
+    // --- the hosted view
+    IShellView *ShellView() const
+    {
+        return shellView_.Get();
+    }
+    IFolderView *FolderView() const
+    {
+        return folderView_.Get();
+    }
+    HWND DefViewHandle() const
+    {
+        return defView_.Handle();
+    }
+    // The list control inside the view; null when the folder cannot be shown.
+    HWND ListViewHandle() const
+    {
+        return list_.Handle();
+    }
+
+    // --- items and selection (rows of the list)
+    int ItemCount() const;
+    int SelectedCount() const;
+    // The first selected row, -1 when none is.
+    int SelectedIndex() const;
+    // The rows that are selected, in row order.
+    std::vector<int> SelectedRows() const;
+    // The absolute ID lists of the selected items.
+    std::vector<Pidl> SelectedIdLists() const;
+    // The absolute ID list of a row; empty when there is no such row.
+    Pidl ItemIdList(int row) const;
+    // The row's text in the first column.
+    std::wstring ItemText(int row) const;
+    // flags: SVSI_* of the shell.
+    bool SelectItem(int row, UINT flags);
+
+    // --- shell verbs ("copy", "paste", "delete", "properties"...): the selection's menu, or the
+    // menu of the shown folder's background. False when the view has no such menu or the verb
+    // fails.
+    bool InvokeCommandOnSelected(const std::wstring &verb);
+    bool InvokeCommandOnFolder(const std::wstring &verb);
+
+    // --- look
+    // The view mode (FVM_*); the mode the next view is made with when none is shown yet.
+    UINT ViewMode() const;
+    void SetViewMode(UINT mode);
+    // The list's background; CLR_DEFAULT leaves the system's. Kept for every new view.
+    COLORREF BackgroundColor() const
+    {
+        return background_;
+    }
+    void SetBackgroundColor(COLORREF color);
+
+    // --- events
+    // Before our own navigation leaves the shown folder (not raised by a refresh).
+    Ui::TNotifyEvent OnBeforeRealRefresh;
+    // The view of a new listing is about to be built; also on a refresh.
+    Ui::TNotifyEvent OnBeforeFullRefresh;
+    // The view of the new listing exists; items may still be arriving. Also after a refresh.
+    Ui::TNotifyEvent OnPathChanged;
+    // Items or the selection changed.
+    Ui::TNotifyEvent OnChanged;
+    Ui::TNotifyEvent OnSelectionChanged;
+    // A row was added to the list (also one the shell adds on its own, which skips admission).
+    TRowEvent OnInsertItem;
+    TRowEvent OnColumnClick;
+    // Asked for each item the view lists; unset admits all. An exception is routed as at every
+    // COM boundary and the item is admitted.
+    TAdmitEvent OnAdmit;
+    // Asked for each row while it is painted; unset paints as the list does.
+    TRowColorsEvent OnRowColors;
+
+  protected:
+    void CreateParams(Ui::TCreateParams &params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Resize() override;
+    // The focus given to the control goes on to the list inside the view.
+    void WndProc(Rtl::WindowMessage &msg) override;
+    // Keys of the list reach OnKeyDown (after the forms' key preview) before the shell's
+    // accelerators and the list itself; a key set to 0 is swallowed.
+    bool PreTranslateMessage(MSG &msg) override;
+
+  private:
+    class Site;
+    class Events;
+    friend class Site;
+    friend class Events;
+
+    bool Navigate(PCIDLIST_ABSOLUTE idList, int historyTarget);
+    void CreateBrowser();
+    void DestroyBrowser();
+    void ViewCreated(IShellView *view);
+    void NavigationComplete(PCIDLIST_ABSOLUTE idList);
+    bool Admit(IShellView *view, PCUITEMID_CHILD child);
+    void AttachViewWindows();
+    void DefViewMessage(Rtl::WindowMessage &msg);
+    void ListMessage(Rtl::WindowMessage &msg);
+    bool RunKeyHook(WORD key);
+    bool InvokeVerb(UINT items, const std::wstring &verb);
+    void ApplyBackground();
+    void Fire(const Ui::TNotifyEvent &event);
+
+    Rtl::ComPtr<IExplorerBrowser> browser_;
+    Rtl::ComPtr<IShellView> shellView_;
+    Rtl::ComPtr<IFolderView> folderView_;
+    Site *site_ = nullptr;
+    Events *events_ = nullptr;
+    DWORD cookie_ = 0;
+    UINT viewMode_ = FVM_DETAILS;
+    COLORREF background_ = CLR_DEFAULT;
+    std::vector<Pidl> history_;
+    size_t historyPos_ = 0;
+    // Our navigation under way, and the history entry it goes to (-1: a new entry).
+    Pidl pending_;
+    int historyTarget_ = -1;
+    bool navigating_ = false;
+    // The folder of the view asking IncludeObject, read once per view.
+    IShellView *admitView_ = nullptr;
+    Pidl admitFolder_;
+    Ui::TWindowSubclass defView_;
+    Ui::TWindowSubclass list_;
+    // A key message of the list whose hook already ran in the loop's pre-translation.
+    MSG hookedKey_{};
+};
+
+} // namespace Shl
