@@ -304,9 +304,13 @@ bool EncodeClipboardBitmap(std::string &png)
             return false;
         width = info.bmWidth;
         height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
-        if (width <= 0 || height <= 0 || width > 0x10000 || height > 0x10000)
+        if (width <= 0 || height <= 0)
             return false;
-        stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+        // Rows of whole DWORDs; the encoder takes the pixels' size as 32 bits.
+        uint64_t rowBytes = (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3};
+        if (rowBytes * static_cast<uint64_t>(height) > UINT32_MAX)
+            return false;
+        stride = static_cast<size_t>(rowBytes);
         pixels.resize(stride * static_cast<size_t>(height));
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
