@@ -392,7 +392,7 @@ TEST_F(ClipboardPasteInView, WithoutPasteHereTheShellPastes)
     EXPECT_FALSE(FileExists(dir.File(L"Clipboard File.txt")));
 }
 
-TEST_F(ClipboardPasteInView, TheDropEffectIsAFullDword)
+TEST_F(ClipboardPasteInView, TheDropEffectChoosesCopyMoveOrTheShellsPaste)
 {
     const std::string items = IdListArray();
     struct Case
