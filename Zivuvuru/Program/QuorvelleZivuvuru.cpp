@@ -3,12 +3,14 @@
 
 #include "Common/Utils.h"
 #include "Platform/Runtime/Thread.h"
+#include "Zivuvuru/Clipboard.h"
 #include "Zivuvuru/Main.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
     Rtl::InitMainThread();
     InitCommonUtils();
+    InitClipboardFormats();
 
     RunProgram();
 
