@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -430,10 +429,7 @@ void GetIndividualSettings(const std::wstring &path, const Shl::ShellItem &viewF
     bool filterFound = false;
     auto it = map.find(key);
     if (it == map.end())
-    {
-        settings = {};
         InitIndividualSettings(settings);
-    }
     else
     {
         settings = it->second;
@@ -568,7 +564,7 @@ void SetDefaultViewStyle(int viewStyle)
 {
     // From Vista on the shell list view's codes carry the icon size: the short form of a style
     // means its standard size.
-    if (IsVistaOrLater && std::abs(viewStyle) < 1000)
+    if (IsVistaOrLater && viewStyle > -1000 && viewStyle < 1000)
         viewStyle *= 1000;
     DefaultViewStyle = viewStyle;
     ChangeEveryEntry([viewStyle](TIndividualSettings &s) { s.ViewStyle = viewStyle; });
@@ -631,13 +627,11 @@ void DeInitIndividualSettings()
 
 void InitIndividualSettings(TIndividualSettings &settings)
 {
+    settings = {};
     settings.ViewStyle = DefaultViewStyle;
     settings.SortColumn = DefaultSortColumn;
-    settings.Commands.clear();
     settings.IncludeFilter = L"*";
-    settings.ExcludeFilter.clear();
     settings.ShowHiddenFiles = DefaultShowHiddenFiles;
-    settings.LastInvalid = 0;
 }
 
 bool IsDefaultIndividualSettings(const TIndividualSettings &settings)

@@ -188,6 +188,8 @@ TEST_F(IndividualSettings, EveryKeyWithABuiltInCommandsGap)
     s.LastInvalid = 46000.5;
     s.Commands.push_back({L"Viewer", L"c:\\tools\\viewer.exe", L"-x \"%1\"", true, false});
     AddOrUpdateIndividualSettings(L"C:\\$Recycle.Bin", s, {});
+    // The stored entry already holds the built-in command: it is not added a second time.
+    EXPECT_EQ(Get(L"c:\\$recycle.bin").Commands.size(), 2u);
     SaveIndividualSettings();
 
     EXPECT_EQ(ReadBytes(individual),
