@@ -25,6 +25,7 @@
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
+#include "Zivuvuru/IndividualSettings.h"
 
 TZivuvuruSettings ZivuvuruSettings;
 TButtonSettings Buttons;
@@ -718,6 +719,7 @@ void DeInitSystem()
 
     try
     {
+        DeInitIndividualSettings();
         SaveSettings();
         XLog::SaveAllLogs(true);
     }
