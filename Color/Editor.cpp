@@ -262,8 +262,7 @@ void TfrmColorEditor::NewClick()
     TColorFilter filter{true, {}, ColorNotSet, ColorNotSet};
     if (!EditFilter || !EditFilter(filter))
         return;
-    TColorItem *row = AddRow(filter);
-    sbRows->SetVertPosition(row->Top() + sbRows->VertPosition());
+    AddRow(filter);
 }
 
 void TfrmColorEditor::EditRow(TColorItem *row)

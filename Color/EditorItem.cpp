@@ -151,8 +151,8 @@ void TfrmColorEditorItem::WriteBack(TColorFilter &filter) const
     filter.ColorText = Ui::ColorToRGB(pnlTextColor->Color());
     filter.ColorBack = StoredBackColor(Ui::ColorToRGB(pnlBackColor->Color()), Ui::ColorToRGB(Ui::clWindow));
     std::wstring masks;
-    const Rtl::StringList lines = memExtensions->Lines();
-    for (const std::wstring &line : lines.Items())
+    // As Confirm left them; a key typed into the memo after it would not reach the rule.
+    for (const std::wstring &line : NormalizeExtensionLines(memExtensions->Lines().Items()))
     {
         if (!masks.empty())
             masks += L';';
