@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "Color/Collection.h"
 #include "Common/ConfigFiles.h"
 #include "Common/Globals.h"
 #include "Common/Logger.h"
@@ -708,6 +709,8 @@ void InitSystem()
     RegisterZivuvuruMessage();
     XSystem::ChangeWindowMessageFilter(WM_DROPFILES, MsgFltAdd);
     XSystem::ChangeWindowMessageFilter(WmCopyGlobalData, MsgFltAdd);
+
+    GetColorFilters();
 
     SaveMainExePath(XSettings::GetRegMainPath(ixZivuvuru));
 }
