@@ -583,9 +583,10 @@ void TBreadCrumbBar::PaintZone(Ui::TCanvas &canvas, const RECT &r, TBreadCrumbZo
     if (state == TBreadCrumbZoneState::zsNormal)
         return;
     bool pressed = state == TBreadCrumbZoneState::zsPressed;
+    canvas.SetBrushClear(false);
     canvas.SetBrushColor(pressed ? RGB(204, 232, 255) : RGB(229, 243, 255));
     canvas.FillRect(r);
-    canvas.SetBrushColor(pressed ? RGB(153, 209, 255) : RGB(204, 232, 255));
+    canvas.SetPenColor(pressed ? RGB(153, 209, 255) : RGB(204, 232, 255));
     canvas.FrameRect(r);
 }
 

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,53 @@ POINT Centre(const RECT &r)
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+// The menus' message window, telling the test about each menu that opens.
+class TWatchingPopupList : public TPopupList
+{
+  public:
+    std::function<void(HMENU menu)> OnOpen;
+
+  protected:
+    void WndProc(Rtl::WindowMessage &msg) override
+    {
+        TPopupList::WndProc(msg);
+        if (msg.Msg == WM_INITMENUPOPUP && OnOpen)
+            OnOpen(reinterpret_cast<HMENU>(msg.WParam));
+    }
+};
+
+struct PopupListScope
+{
+    TWatchingPopupList *List;
+    PopupListScope()
+    {
+        auto owned = std::make_unique<TWatchingPopupList>();
+        List = owned.get();
+        SetPopupList(std::move(owned));
+    }
+    ~PopupListScope()
+    {
+        SetPopupList(nullptr);
+    }
+};
+
+void CALLBACK EndMenuNow(HWND, UINT, UINT_PTR, DWORD)
+{
+    EndMenu();
+}
+
+std::vector<std::wstring> MenuTexts(HMENU menu)
+{
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+    {
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        texts.push_back(Lower(text));
+    }
+    return texts;
+}
+
 // A form with the bar over the list, both on one link, over a tree of our own:
 // sub\deep, other and a file.
 class BreadCrumbBarTest : public UiTest
@@ -216,6 +265,22 @@ TEST_F(BreadCrumbBarTest, ShowsACrumbPerLevelOfTheListedFolder)
     EXPECT_EQ(IndexOf(dir.Path()), bar->ItemCount() - 2);
     // The first crumb is the desktop, the root of every folder.
     EXPECT_TRUE(ILIsEmpty(bar->Items(0).AbsoluteIdList.Get()));
+    // Below a root folder the crumbs start there.
+    int levels = bar->ItemCount();
+    Pidl computer;
+    ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, computer.Put())));
+    bar->SetRootFolder(CSIDL_DRIVES);
+    EXPECT_EQ(bar->ItemCount(), levels - 1);
+    EXPECT_TRUE(ILIsEqual(bar->Items(0).AbsoluteIdList.Get(), computer.Get()));
+    // The parent's caption hot under the pointer.
+    POINT p = Centre(bar->Layout().Crumbs[static_cast<size_t>(IndexOf(dir.Path()))].Caption);
+    SendMessageW(bar->Handle(), WM_MOUSEMOVE, 0, At(p));
+    TestSupport::WindowPixels pixels = TestSupport::CaptureWindow(bar->Handle());
+    size_t hotPixels = 0;
+    for (size_t i = 0; i + 3 < pixels.Bgra.size(); i += 4)
+        if (pixels.Bgra[i] == 255 && pixels.Bgra[i + 1] == 243 && pixels.Bgra[i + 2] == 229)
+            ++hotPixels;
+    EXPECT_GT(hotPixels, 100u);
     EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"BreadCrumbBarOverList"));
 }
 
@@ -289,6 +354,33 @@ TEST_F(BreadCrumbBarTest, ArrowMenuListsChildFoldersAndOpensThem)
     EXPECT_NE(picked, nullptr);
     EXPECT_TRUE(Shows(dir.File(L"sub\\deep")));
     EXPECT_EQ(Lower(bar->Items(bar->ItemCount() - 1).Caption), L"deep");
+}
+
+TEST_F(BreadCrumbBarTest, PressOnAnArrowShowsTheChildFolders)
+{
+    ASSERT_TRUE(Open(dir.File(L"sub")));
+    int parent = IndexOf(dir.Path());
+    ASSERT_GE(parent, 0);
+    PopupListScope popups;
+    std::vector<std::wstring> shown;
+    TBreadCrumbZoneState whileOpen = TBreadCrumbZoneState::zsNormal;
+    popups.List->OnOpen = [&](HMENU menu) {
+        if (shown.empty())
+            shown = MenuTexts(menu);
+        whileOpen = bar->ArrowState(parent);
+    };
+    // The menu loop reads the Esc that closes it; one that stays open is closed after 5 s.
+    PostMessageW(popups.List->Window(), WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageW(popups.List->Window(), WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    UINT_PTR guard = SetTimer(nullptr, 0, 5000, EndMenuNow);
+    POINT p = Centre(bar->Layout().Crumbs[static_cast<size_t>(parent)].Arrow);
+    SendMessageW(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(p));
+    KillTimer(nullptr, guard);
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"other", L"sub"}));
+    EXPECT_EQ(whileOpen, TBreadCrumbZoneState::zsPressed);
+    // Closed, the arrow is only hot: the pointer is still over it.
+    EXPECT_EQ(bar->ArrowState(parent), TBreadCrumbZoneState::zsHot);
+    EXPECT_EQ(NoSlash(view->Path()), NoSlash(dir.File(L"sub")));
 }
 
 TEST_F(BreadCrumbBarTest, NarrowBarLeavesOutLeadingCrumbsBehindTheChevron)
