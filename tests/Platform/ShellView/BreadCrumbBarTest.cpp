@@ -282,6 +282,10 @@ TEST_F(BreadCrumbBarTest, ShowsACrumbPerLevelOfTheListedFolder)
             ++hotPixels;
     EXPECT_GT(hotPixels, 100u);
     EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"BreadCrumbBarOverList"));
+    // The bar follows the list wherever it goes.
+    ASSERT_TRUE(view->GoUp());
+    ASSERT_TRUE(Shows(dir.Path()));
+    EXPECT_EQ(NoSlash(bar->Path()), NoSlash(dir.Path()));
 }
 
 TEST_F(BreadCrumbBarTest, CrumbClickNavigatesTheList)
