@@ -318,8 +318,22 @@ void TShellListView::NavigationComplete(PCIDLIST_ABSOLUTE idList)
             historyPos_ = history_.size() - 1;
         }
     }
+    if (TShellLink *link = link_.Get(); link && idList)
+        link->FolderChanged(idList);
     Fire(OnPathChanged);
     Fire(OnChanged);
+}
+
+void TShellListView::SetShellLink(TShellLink *link)
+{
+    if (TShellLink *old = link_.Get(); old && old != link)
+        old->SetBrowser(nullptr, {});
+    link_ = link;
+    if (!link)
+        return;
+    link->SetBrowser(this, [this](PCIDLIST_ABSOLUTE idList) { return BrowseTo(idList); });
+    if (PCIDLIST_ABSOLUTE shown = IdList())
+        link->FolderChanged(shown);
 }
 
 bool TShellListView::GoUp()

@@ -13,6 +13,7 @@
 
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Shell/Pidl.h"
+#include "Platform/ShellView/ShellLink.h"
 #include "Platform/Ui/Control.h"
 #include "Platform/Ui/WindowSubclass.h"
 
@@ -78,6 +79,12 @@ class TShellListView : public Ui::TControl
     }
     // Its file-system path; empty for virtual folders.
     std::wstring Path() const;
+    // The link that follows the shown folder and brings other controls' requests to this view.
+    TShellLink *ShellLink() const
+    {
+        return link_.Get();
+    }
+    void SetShellLink(TShellLink *link);
     // Lists the shown folder anew (both levels list afresh here; the admission runs again).
     void Refresh(TRefreshLevel level);
 
@@ -183,6 +190,7 @@ class TShellListView : public Ui::TControl
     void ApplyBackground();
     void Fire(const Ui::TNotifyEvent &event);
 
+    Ui::ComponentRef<TShellLink> link_;
     Rtl::ComPtr<IExplorerBrowser> browser_;
     Rtl::ComPtr<IShellView> shellView_;
     Rtl::ComPtr<IFolderView> folderView_;
