@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -568,4 +569,35 @@ TEST_F(JamShellViewWindow, WhatTheShellCannotTellIsUnknownNeverEmpty)
     if (!columns)
         EXPECT_FALSE(view->Columns());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamShellViewWindow, AdmissionNamesEachItemByItsFullPath)
+{
+    std::vector<std::wstring> paths, fromIdLists;
+    view->OnAdmit = [&](const Shl::TAdmitItem &item) {
+        paths.push_back(item.Path());
+        wchar_t buf[MAX_PATH] = {};
+        SHGetPathFromIDListW(item.IdList(), buf);
+        fromIdLists.push_back(buf);
+        return true;
+    };
+    ASSERT_TRUE(ShowFolder());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::wstring> expected{dir.File(L"a.txt"), dir.File(L"b.log"), dir.File(L"sub")};
+    ASSERT_EQ(paths.size(), expected.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(CompareStringOrdinal(paths[i].c_str(), -1, expected[i].c_str(), -1, TRUE), CSTR_EQUAL)
+            << paths[i] << " " << expected[i];
+    std::sort(fromIdLists.begin(), fromIdLists.end());
+    EXPECT_EQ(paths, fromIdLists);
+
+    // Items of a folder outside the file system: those without a file-system path have none.
+    paths.clear();
+    fromIdLists.clear();
+    Shl::Pidl drives;
+    ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives.Put())));
+    ASSERT_TRUE(view->BrowseTo(drives.Get()));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() > 0; }));
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths, fromIdLists);
 }
