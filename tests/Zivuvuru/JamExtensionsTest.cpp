@@ -526,7 +526,9 @@ TEST_F(JamShellViewWindow, ReadsTheModeTheShownViewIsIn)
         EXPECT_EQ(*view->CurrentViewStyle() / 1000, 1);
     }
     else
+    {
         EXPECT_FALSE(view->CurrentViewStyle());
+    }
 
     // The state follows the view made anew by the next navigation.
     view->SetViewMode(FVM_DETAILS);
@@ -551,11 +553,15 @@ TEST_F(JamShellViewWindow, WhatTheShellCannotTellIsUnknownNeverEmpty)
     const std::optional<std::wstring> sort = view->SortColumn();
     EXPECT_EQ(sort.has_value(), sorts);
     if (sort)
+    {
         EXPECT_NE(sort->find(L"DRCTN="), std::wstring::npos) << *sort;
+    }
     const std::optional<std::wstring> shown = view->Columns();
     EXPECT_EQ(shown.has_value(), bool(columns));
     if (shown)
+    {
         EXPECT_NE(*shown, L"");
+    }
     EXPECT_EQ(view->GroupBy().has_value(), groups);
 
     // Texts the view cannot take leave it listing as it did.
@@ -565,9 +571,13 @@ TEST_F(JamShellViewWindow, WhatTheShellCannotTellIsUnknownNeverEmpty)
     EXPECT_EQ(view->ItemCount(), 3);
     EXPECT_EQ(view->CurrentViewStyle(), 4000);
     if (!sorts)
+    {
         EXPECT_FALSE(view->SortColumn());
+    }
     if (!columns)
+    {
         EXPECT_FALSE(view->Columns());
+    }
     EXPECT_TRUE(errors.empty());
 }
 
