@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/ShellView/ShellListView.h"
+
 // The list view's view styles and icon sizes, in the numbering the view codes are built on.
 namespace JamViewMode
 {
@@ -93,19 +95,53 @@ bool ParseColumnsText(std::wstring_view text, std::vector<TShellColumn> &columns
 std::wstring GroupByText(const PROPERTYKEY &key, bool ascending);
 bool ParseGroupByText(std::wstring_view text, PROPERTYKEY &key, bool &ascending, std::wstring &error);
 
+// The view state of the shell view that a list view shows at the moment: asked anew on each call, so
+// it follows the view the list view makes on every navigation. Views that only tell their mode
+// (IFolderView) answer the modes whose icon size is fixed (small icons, list, details); the others
+// read as the shell's failure.
+class TShellListViewState : public IShellViewState
+{
+  public:
+    explicit TShellListViewState(const Shl::TShellListView &host) : fHost(host)
+    {
+    }
+    std::wstring FolderPath() override;
+    bool IsRecycleBin() override;
+    HRESULT GetViewMode(int &style, int &iconSize) override;
+    HRESULT GetSortColumns(std::vector<SORTCOLUMN> &columns) override;
+    HRESULT SetSortColumns(const std::vector<SORTCOLUMN> &columns) override;
+    HRESULT GetColumns(std::vector<PROPERTYKEY> &keys) override;
+    HRESULT GetColumnWidth(const PROPERTYKEY &key, UINT &width) override;
+    HRESULT SetColumns(const std::vector<PROPERTYKEY> &keys) override;
+    HRESULT SetColumnWidth(const PROPERTYKEY &key, UINT width) override;
+    HRESULT GetGroupBy(PROPERTYKEY &key, bool &ascending) override;
+    HRESULT SetGroupBy(const PROPERTYKEY &key, bool ascending) override;
+
+  private:
+    // The shown view's interface; E_NOINTERFACE when there is no view or it lacks one.
+    template <class T> HRESULT ViewAs(T **out);
+
+    const Shl::TShellListView &fHost;
+};
+
 // The program's shell list view. Reads answer nothing (unknown) when the shell cannot tell, so that
 // the stored state is kept; an empty text is a real answer (no columns kept outside details view, no
 // grouping).
-class TJamSystemShellView
+class TJamSystemShellView : public Shl::TShellListView
 {
   public:
-    TJamSystemShellView() = default;
-    explicit TJamSystemShellView(std::unique_ptr<IShellViewState> state);
-    virtual ~TJamSystemShellView() = default;
+    // The view state is read from and written to the view this control shows.
+    explicit TJamSystemShellView(Ui::TComponent *owner = nullptr);
+    ~TJamSystemShellView() override = default;
     TJamSystemShellView(const TJamSystemShellView &) = delete;
     TJamSystemShellView &operator=(const TJamSystemShellView &) = delete;
 
-    // The shell view is re-created on navigation; null while none is shown.
+    std::wstring ClassName() const override
+    {
+        return L"TJamSystemShellView";
+    }
+
+    // Another source of the view state (a stand-in); null reads as no view at all.
     void SetViewState(std::unique_ptr<IShellViewState> state);
 
     std::optional<int> CurrentViewStyle();

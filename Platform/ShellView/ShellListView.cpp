@@ -1,6 +1,7 @@
 #include "Platform/ShellView/ShellListView.h"
 
 #include <commctrl.h>
+#include <shlwapi.h>
 
 #include "Platform/Runtime/ComBoundary.h"
 #include "Platform/Runtime/ComObject.h"
@@ -12,13 +13,31 @@ namespace Shl
 
 const std::wstring &TAdmitItem::Path() const
 {
-    if (!pathRead_)
+    if (pathRead_)
+        return path_;
+    pathRead_ = true;
+    if (folder_ && child_)
     {
-        pathRead_ = true;
-        wchar_t buf[MAX_PATH];
-        if (idList_ && SHGetPathFromIDListW(idList_, buf))
-            path_ = buf;
+        // Only file-system items have a path; their parsing name in their folder is that path.
+        SFGAOF attributes = SFGAO_FILESYSTEM;
+        STRRET name{};
+        wchar_t *text = nullptr;
+        PCUITEMID_CHILD children[] = {child_};
+        if (SUCCEEDED(folder_->GetAttributesOf(1, children, &attributes)))
+        {
+            if ((attributes & SFGAO_FILESYSTEM) &&
+                SUCCEEDED(folder_->GetDisplayNameOf(child_, SHGDN_FORPARSING, &name)) &&
+                SUCCEEDED(StrRetToStrW(&name, child_, &text)) && text)
+            {
+                path_ = text;
+                CoTaskMemFree(text);
+            }
+            return path_;
+        }
     }
+    wchar_t buf[MAX_PATH];
+    if (idList_ && SHGetPathFromIDListW(idList_, buf))
+        path_ = buf;
     return path_;
 }
 
@@ -189,6 +208,7 @@ void TShellListView::DestroyBrowser()
     shellView_.Reset();
     admitView_ = nullptr;
     admitFolder_.Reset();
+    admitShellFolder_.Reset();
     if (browser_)
     {
         if (cookie_)
@@ -395,11 +415,15 @@ bool TShellListView::Admit(IShellView *view, PCUITEMID_CHILD child)
     if (view != admitView_ || !admitFolder_)
     {
         admitFolder_.Reset();
+        admitShellFolder_.Reset();
         Rtl::ComPtr<IFolderView> folderView;
         Rtl::ComPtr<IPersistFolder2> folder;
         if (view && SUCCEEDED(view->QueryInterface(IID_IFolderView, folderView.PutVoid())) &&
             SUCCEEDED(folderView->GetFolder(IID_IPersistFolder2, folder.PutVoid())))
+        {
             folder->GetCurFolder(admitFolder_.Put());
+            admitShellFolder_ = folder.As<IShellFolder>();
+        }
         // The folder being listed is the one our navigation goes to.
         if (!admitFolder_ && pending_)
             admitFolder_ = pending_.Clone();
@@ -408,7 +432,7 @@ bool TShellListView::Admit(IShellView *view, PCUITEMID_CHILD child)
     Pidl full(admitFolder_ ? ILCombine(admitFolder_.Get(), child) : nullptr);
     if (!full)
         return true;
-    return OnAdmit(TAdmitItem(full.Get()));
+    return OnAdmit(admitShellFolder_ ? TAdmitItem(full.Get(), admitShellFolder_.Get(), child) : TAdmitItem(full.Get()));
 }
 
 // --- the view's windows

@@ -33,6 +33,12 @@ class TAdmitItem
     explicit TAdmitItem(PCIDLIST_ABSOLUTE idList) : idList_(idList)
     {
     }
+    // An item of a folder at hand: its path is asked of that folder, which spares the walk from the
+    // desktop down that the absolute ID list costs on every item.
+    TAdmitItem(PCIDLIST_ABSOLUTE idList, IShellFolder *folder, PCUITEMID_CHILD child)
+        : idList_(idList), folder_(folder), child_(child)
+    {
+    }
     PCIDLIST_ABSOLUTE IdList() const
     {
         return idList_;
@@ -42,6 +48,8 @@ class TAdmitItem
 
   private:
     PCIDLIST_ABSOLUTE idList_;
+    IShellFolder *folder_ = nullptr;
+    PCUITEMID_CHILD child_ = nullptr;
     mutable bool pathRead_ = false;
     mutable std::wstring path_;
 };
@@ -208,6 +216,7 @@ class TShellListView : public Ui::TControl
     // The folder of the view asking IncludeObject, read once per view.
     IShellView *admitView_ = nullptr;
     Pidl admitFolder_;
+    Rtl::ComPtr<IShellFolder> admitShellFolder_;
     Ui::TWindowSubclass defView_;
     Ui::TWindowSubclass list_;
     // A key message of the list whose hook already ran in the loop's pre-translation.

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "Common/Logger.h"
+#include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/StringList.h"
+#include "Platform/Ui/Form.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/JamExtensions.h"
+#include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -433,4 +437,177 @@ TEST_F(JamShellView, WritesThatTheShellRefusesAreLogged)
     fake->setGroupResult = E_NOTIMPL;
     view.SetGroupBy(std::wstring(StorageText) + L";4;1");
     EXPECT_TRUE(Logged(L"SetGroupBy MESS: SetGroupBy fail")) << Log();
+}
+
+namespace
+{
+
+// The program's list view on a form, over a folder of our own with three items, its view state read
+// from the shell view it shows.
+class JamShellViewWindow : public UiTest
+{
+  protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        LoggerTesting::Reset();
+        LoggerTesting::SetDebugMode(false);
+        LoggerTesting::StartWithoutThread(logDir.Path());
+        IsVistaOrLater = true;
+        for (const wchar_t *name : {L"a.txt", L"b.log"})
+            TestSupport::WriteBytes(dir.File(name), "data");
+        CreateDirectoryW(dir.File(L"sub").c_str(), nullptr);
+        form = std::make_unique<Ui::TForm>(nullptr);
+        form->SetBounds(0, 0, 640, 420);
+        view = Ui::CreateControl<TJamSystemShellView>(form.get(), form.get());
+        view->SetAlign(Ui::TAlign::alClient);
+        form->Show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        LoggerTesting::Reset();
+        UiTest::TearDown();
+    }
+    bool ShowFolder()
+    {
+        return view->BrowseTo(dir.Path()) && TestSupport::WaitUntil([&] { return view->ItemCount() == 3; });
+    }
+    template <class T> Rtl::ComPtr<T> Shown(const IID &iid)
+    {
+        Rtl::ComPtr<T> out;
+        if (view->ShellView())
+            view->ShellView()->QueryInterface(iid, out.PutVoid());
+        return out;
+    }
+
+    TestSupport::TempDir logDir;
+    TestSupport::TempDir dir;
+    std::unique_ptr<Ui::TForm> form;
+    TJamSystemShellView *view = nullptr;
+};
+
+} // namespace
+
+TEST_F(JamShellViewWindow, IsAWindowOfItsOwnClassThatListsAFolder)
+{
+    ASSERT_TRUE(ShowFolder());
+    EXPECT_EQ(FindWindowExW(form->Handle(), nullptr, L"TJamSystemShellView", nullptr), view->Handle());
+    EXPECT_TRUE(IsWindowVisible(view->Handle()));
+    EXPECT_TRUE(IsChild(view->Handle(), view->ListViewHandle()));
+    EXPECT_EQ(SendMessageW(view->ListViewHandle(), LVM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamShellViewWindow, ReadsTheModeTheShownViewIsIn)
+{
+    ASSERT_TRUE(ShowFolder());
+    struct Case
+    {
+        UINT mode;
+        int code;
+    } cases[] = {{FVM_LIST, 3000}, {FVM_SMALLICON, 2000}, {FVM_DETAILS, 4000}};
+    for (const Case &c : cases)
+    {
+        view->SetViewMode(c.mode);
+        ASSERT_EQ(view->ViewMode(), c.mode);
+        EXPECT_EQ(view->CurrentViewStyle(), c.code) << c.mode;
+    }
+
+    // Icons come in sizes, which only a view that tells its icon size can give.
+    view->SetViewMode(FVM_ICON);
+    ASSERT_EQ(view->ViewMode(), static_cast<UINT>(FVM_ICON));
+    auto view2 = Shown<IFolderView2>(IID_IFolderView2);
+    FOLDERVIEWMODE mode;
+    int pixels;
+    if (view2 && SUCCEEDED(view2->GetViewModeAndIconSize(&mode, &pixels)))
+    {
+        ASSERT_TRUE(view->CurrentViewStyle());
+        EXPECT_EQ(*view->CurrentViewStyle() / 1000, 1);
+    }
+    else
+    {
+        EXPECT_FALSE(view->CurrentViewStyle());
+    }
+
+    // The state follows the view made anew by the next navigation.
+    view->SetViewMode(FVM_DETAILS);
+    ASSERT_TRUE(view->BrowseTo(dir.File(L"sub")));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() == 0 && view->Path().ends_with(L"sub"); }));
+    EXPECT_EQ(view->CurrentViewStyle(), 4000);
+}
+
+TEST_F(JamShellViewWindow, WhatTheShellCannotTellIsUnknownNeverEmpty)
+{
+    ASSERT_TRUE(ShowFolder());
+    view->SetViewMode(FVM_DETAILS);
+    auto view2 = Shown<IFolderView2>(IID_IFolderView2);
+    auto columns = Shown<IColumnManager>(IID_IColumnManager);
+    int sortCount = 0;
+    const bool sorts = view2 && SUCCEEDED(view2->GetSortColumnCount(&sortCount)) && sortCount > 0;
+    PROPERTYKEY key;
+    BOOL ascending;
+    const bool groups = view2 && SUCCEEDED(view2->GetGroupBy(&key, &ascending));
+
+    // A view that can tell answers a text; where it cannot, the stored texts must be kept.
+    const std::optional<std::wstring> sort = view->SortColumn();
+    EXPECT_EQ(sort.has_value(), sorts);
+    if (sort)
+    {
+        EXPECT_NE(sort->find(L"DRCTN="), std::wstring::npos) << *sort;
+    }
+    const std::optional<std::wstring> shown = view->Columns();
+    EXPECT_EQ(shown.has_value(), bool(columns));
+    if (shown)
+    {
+        EXPECT_NE(*shown, L"");
+    }
+    EXPECT_EQ(view->GroupBy().has_value(), groups);
+
+    // Texts the view cannot take leave it listing as it did.
+    view->SetSortColumn(std::wstring(StorageText) + L" 12DRCTN=-1");
+    view->SetColumns(std::wstring(L"2|") + StorageText + L";10;300|" + StorageText + L";12;80|");
+    view->SetGroupBy(std::wstring(StorageText) + L";4;1");
+    EXPECT_EQ(view->ItemCount(), 3);
+    EXPECT_EQ(view->CurrentViewStyle(), 4000);
+    if (!sorts)
+    {
+        EXPECT_FALSE(view->SortColumn());
+    }
+    if (!columns)
+    {
+        EXPECT_FALSE(view->Columns());
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamShellViewWindow, AdmissionNamesEachItemByItsFullPath)
+{
+    std::vector<std::wstring> paths, fromIdLists;
+    view->OnAdmit = [&](const Shl::TAdmitItem &item) {
+        paths.push_back(item.Path());
+        wchar_t buf[MAX_PATH] = {};
+        SHGetPathFromIDListW(item.IdList(), buf);
+        fromIdLists.push_back(buf);
+        return true;
+    };
+    ASSERT_TRUE(ShowFolder());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::wstring> expected{dir.File(L"a.txt"), dir.File(L"b.log"), dir.File(L"sub")};
+    ASSERT_EQ(paths.size(), expected.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(CompareStringOrdinal(paths[i].c_str(), -1, expected[i].c_str(), -1, TRUE), CSTR_EQUAL)
+            << paths[i] << " " << expected[i];
+    std::sort(fromIdLists.begin(), fromIdLists.end());
+    EXPECT_EQ(paths, fromIdLists);
+
+    // Items of a folder outside the file system: those without a file-system path have none.
+    paths.clear();
+    fromIdLists.clear();
+    Shl::Pidl drives;
+    ASSERT_TRUE(SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, drives.Put())));
+    ASSERT_TRUE(view->BrowseTo(drives.Get()));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() > 0; }));
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths, fromIdLists);
 }
