@@ -44,7 +44,7 @@ const std::wstring &TAdmitItem::Path() const
 // The browser's site: the shell view asks it for the dialog-browser callbacks, through which we
 // decide which items are listed. It outlives neither the control nor its browser: Detach cuts it
 // off when the browser goes, while the shell may still hold a reference.
-class TShellListView::Site : public Rtl::ComObject<IServiceProvider, ICommDlgBrowser>
+class TShellListView::Site : public Rtl::ComObject<IServiceProvider, ICommDlgBrowser2>
 {
   public:
     explicit Site(TShellListView *view) : view_(view)
@@ -53,6 +53,18 @@ class TShellListView::Site : public Rtl::ComObject<IServiceProvider, ICommDlgBro
     void Detach()
     {
         view_ = nullptr;
+    }
+
+    // The view asks for the first version of the callbacks too.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
+    {
+        if (out && iid == IID_ICommDlgBrowser)
+        {
+            *out = static_cast<ICommDlgBrowser *>(static_cast<ICommDlgBrowser2 *>(this));
+            AddRef();
+            return S_OK;
+        }
+        return ComObject::QueryInterface(iid, out);
     }
 
     HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID iid, void **out) override
@@ -88,6 +100,22 @@ class TShellListView::Site : public Rtl::ComObject<IServiceProvider, ICommDlgBro
             Rtl::HandleComException("TShellListView.IncludeObject", std::current_exception());
             return S_OK;
         }
+    }
+
+    HRESULT STDMETHODCALLTYPE Notify(IShellView *, DWORD) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDefaultMenuText(IShellView *, LPWSTR, int) override
+    {
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE GetViewFlags(DWORD *flags) override
+    {
+        if (!flags)
+            return E_POINTER;
+        *flags = view_ && view_->showHidden_ ? CDB2GVF_SHOWALLFILES : 0;
+        return S_OK;
     }
 
   private:
@@ -408,9 +436,18 @@ void TShellListView::Refresh(TRefreshLevel)
 
 // --- admission
 
+void TShellListView::SetShowHidden(bool show)
+{
+    if (show == showHidden_)
+        return;
+    showHidden_ = show;
+    if (shellView_)
+        Refresh(TRefreshLevel::rfFull);
+}
+
 bool TShellListView::Admit(IShellView *view, PCUITEMID_CHILD child)
 {
-    if (!OnAdmit || !child || !EventsAllowed())
+    if ((!OnAdmit && showHidden_) || !child || !EventsAllowed())
         return true;
     if (view != admitView_ || !admitFolder_)
     {
@@ -429,6 +466,15 @@ bool TShellListView::Admit(IShellView *view, PCUITEMID_CHILD child)
             admitFolder_ = pending_.Clone();
         admitView_ = view;
     }
+    if (!showHidden_ && admitShellFolder_)
+    {
+        // The shell lists hidden items when the user's file manager shows them.
+        SFGAOF attributes = SFGAO_HIDDEN;
+        if (SUCCEEDED(admitShellFolder_->GetAttributesOf(1, &child, &attributes)) && (attributes & SFGAO_HIDDEN))
+            return false;
+    }
+    if (!OnAdmit)
+        return true;
     Pidl full(admitFolder_ ? ILCombine(admitFolder_.Get(), child) : nullptr);
     if (!full)
         return true;

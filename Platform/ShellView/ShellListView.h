@@ -148,6 +148,14 @@ class TShellListView : public Ui::TControl
     }
     void SetBackgroundColor(COLORREF color);
 
+    // Hidden items are listed only when asked, whatever the user's setting of the file manager;
+    // a change lists the folder anew.
+    bool ShowHidden() const
+    {
+        return showHidden_;
+    }
+    void SetShowHidden(bool show);
+
     // --- events
     // Before our own navigation leaves the shown folder (not raised by a refresh).
     Ui::TNotifyEvent OnBeforeRealRefresh;
@@ -206,6 +214,7 @@ class TShellListView : public Ui::TControl
     Events *events_ = nullptr;
     DWORD cookie_ = 0;
     UINT viewMode_ = FVM_DETAILS;
+    bool showHidden_ = false;
     COLORREF background_ = CLR_DEFAULT;
     std::vector<Pidl> history_;
     size_t historyPos_ = 0;

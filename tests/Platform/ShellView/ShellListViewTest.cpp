@@ -193,6 +193,29 @@ TEST_F(ShellListViewTest, AnAdmissionThatRejectsLogFilesHidesThemAlsoAfterARefre
     EXPECT_TRUE(errors.empty());
 }
 
+// Wine's view never lists hidden items, so only the hiding and the new listing on a change can be
+// seen here.
+TEST_F(ShellListViewTest, HiddenItemsStayHiddenAndAChangeListsTheFolderAnew)
+{
+    TestSupport::WriteBytes(dir.File(L"h.txt"), "x");
+    ASSERT_TRUE(SetFileAttributesW(dir.File(L"h.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_FALSE(view->ShowHidden());
+    ASSERT_TRUE(Open(dir.Path()));
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a.txt", L"b.log", L"other", L"sub", L"x.exe"}));
+
+    int listings = 0;
+    view->OnBeforeFullRefresh = [&](TComponent *) { ++listings; };
+    view->SetShowHidden(true);
+    EXPECT_TRUE(view->ShowHidden());
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return listings == 1; }));
+    view->SetShowHidden(true);
+    view->SetShowHidden(false);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return listings == 2; })) << "only a change lists anew";
+    EXPECT_FALSE(Lists(L"h.txt"));
+    EXPECT_TRUE(Lists(L"a.txt"));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ShellListViewTest, AFailingAdmissionIsReportedAndAdmitsTheItem)
 {
     view->OnAdmit = [&](const Shl::TAdmitItem &item) -> bool {
