@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+#include "Color/Collection.h"
 #include "Common/Logger.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Strings.h"
@@ -460,6 +461,30 @@ HRESULT TShellListViewState::SetGroupBy(const PROPERTYKEY &key, bool ascending)
 TJamSystemShellView::TJamSystemShellView(Ui::TComponent *owner)
     : Shl::TShellListView(owner), fViewState(std::make_unique<TShellListViewState>(*this))
 {
+    OnRowColors = [this](int row, COLORREF &text, COLORREF &back) { return RuleColors(row, text, back); };
+}
+
+bool TJamSystemShellView::RuleColors(int row, COLORREF &text, COLORREF &back)
+{
+    if (!IsColorFilterEnabled)
+        return false;
+    std::wstring key = ShowExtensions ? ItemText(row).substr(0, MAX_PATH) : std::wstring();
+    if (key.empty())
+    {
+        wchar_t path[MAX_PATH] = {};
+        if (Shl::Pidl item = ItemIdList(row); item && SHGetPathFromIDListW(item.Get(), path))
+            key = path;
+    }
+    uint32_t ruleText = ColorNotSet, ruleBack = ColorNotSet;
+    if (key.empty() || !GetColorsForFile(key, ruleText, ruleBack))
+        return false;
+    if (ruleText != ColorNotSet)
+        text = ruleText;
+    if (ruleBack != ColorNotSet)
+        back = ruleBack;
+    else if (BackgroundColor() != CLR_DEFAULT)
+        back = BackgroundColor();
+    return true;
 }
 
 void TJamSystemShellView::SetViewState(std::unique_ptr<IShellViewState> state)

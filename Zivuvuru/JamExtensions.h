@@ -153,6 +153,11 @@ class TJamSystemShellView : public Shl::TShellListView
     std::optional<std::wstring> GroupBy();
     void SetGroupBy(const std::wstring &value);
 
+    // The colours the colour rules give a row (while some rule is enabled): the key is the row's
+    // text when the shell shows extensions, else the path of its item. A rule without background
+    // paints on the list's background.
+    bool RuleColors(int row, COLORREF &text, COLORREF &back);
+
   private:
     // True when the view reads as details view; a failed read counts as not.
     bool IsDetailsView();

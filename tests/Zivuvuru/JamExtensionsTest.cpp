@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Color/Collection.h"
+#include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/StringList.h"
@@ -12,6 +14,7 @@
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -610,4 +613,43 @@ TEST_F(JamShellViewWindow, AdmissionNamesEachItemByItsFullPath)
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() > 0; }));
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths, fromIdLists);
+}
+
+TEST_F(JamShellViewWindow, AnEnabledRulePaintsItsFilesInItsColour)
+{
+    const COLORREF exeText = 6830483; // the default rule of program files
+    TestSupport::WriteBytes(dir.File(L"x.exe"), "data");
+    TestSupport::TempDir config;
+    ZivuvuruConfigurationFolder = config.Path();
+    GetColorFilters() = {TColorFilter{true, L".exe", exeText, ColorNotSet}};
+    RebuildColorLookup();
+    ASSERT_TRUE(view->BrowseTo(dir.Path()) && TestSupport::WaitUntil([&] { return view->ItemCount() == 4; }));
+
+    int exeRow = -1;
+    for (int i = 0; i < view->ItemCount(); ++i)
+        if (view->ItemText(i).starts_with(L"x"))
+            exeRow = i;
+    ASSERT_GE(exeRow, 0);
+    COLORREF text = 0, back = 0x123456;
+    EXPECT_TRUE(view->RuleColors(exeRow, text, back));
+    EXPECT_EQ(text, exeText);
+    EXPECT_EQ(back, 0x123456u) << "no background of its own, and the list keeps the system's";
+    EXPECT_FALSE(view->RuleColors(exeRow == 0 ? 1 : 0, text, back)) << "no rule for the others";
+
+    InvalidateRect(view->ListViewHandle(), nullptr, TRUE);
+    auto pixels = TestSupport::CaptureWindow(view->ListViewHandle());
+    size_t painted = 0;
+    for (size_t i = 0; i + 3 < pixels.Bgra.size(); i += 4)
+        if (pixels.Bgra[i] == GetBValue(exeText) && pixels.Bgra[i + 1] == GetGValue(exeText) &&
+            pixels.Bgra[i + 2] == GetRValue(exeText))
+            ++painted;
+    EXPECT_GT(painted, 0u);
+
+    // With no rule enabled the rows keep the list's own colours.
+    GetColorFilters()[0].Enabled = false;
+    RebuildColorLookup();
+    EXPECT_FALSE(view->RuleColors(exeRow, text, back));
+    FreeColorFilters();
+    ZivuvuruConfigurationFolder.clear();
+    EXPECT_TRUE(errors.empty());
 }
