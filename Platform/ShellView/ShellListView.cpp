@@ -7,9 +7,64 @@
 #include "Platform/Runtime/ComObject.h"
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/Ui/Types.h"
+#include "Platform/Ui/UtilityWindow.h"
 
 namespace Shl
 {
+
+namespace
+{
+
+void TearDownBrowser(const Rtl::ComPtr<IExplorerBrowser> &browser, DWORD cookie)
+{
+    if (cookie)
+        browser->Unadvise(cookie);
+    if (auto withSite = browser.As<IObjectWithSite>())
+        withSite->SetSite(nullptr);
+    browser->Destroy();
+}
+
+// A browser whose control went while the browser was calling it: the browser still walks its own
+// lists and state once the call returns, so it is torn down and released only from the message
+// loop.
+struct RetiredBrowser
+{
+    Rtl::ComPtr<IExplorerBrowser> Browser;
+    DWORD Cookie = 0;
+    std::unique_ptr<Ui::TUtilityWindow> Window;
+};
+
+constexpr UINT kTearDownMessage = WM_APP + 1;
+
+void RetireBrowser(Rtl::ComPtr<IExplorerBrowser> browser, DWORD cookie)
+{
+    auto *retired = new RetiredBrowser{std::move(browser), cookie, nullptr};
+    try
+    {
+        retired->Window = std::make_unique<Ui::TUtilityWindow>([retired](Rtl::WindowMessage &msg) {
+            if (msg.Msg != kTearDownMessage)
+            {
+                msg.Result = retired->Window->DefaultResult(msg);
+                return;
+            }
+            std::unique_ptr<RetiredBrowser> owned(retired);
+            TearDownBrowser(owned->Browser, owned->Cookie);
+        });
+        if (PostMessageW(retired->Window->Handle(), kTearDownMessage, 0, 0))
+            return;
+    }
+    catch (...)
+    {
+        Rtl::HandleComException("TShellListView.RetireBrowser", std::current_exception());
+    }
+    // Without a window to wait in, the browser is kept for good: releasing it here would free it
+    // under its own call.
+    retired->Browser.Detach();
+    retired->Window.reset();
+    delete retired;
+}
+
+} // namespace
 
 const std::wstring &TAdmitItem::Path() const
 {
@@ -135,27 +190,19 @@ class TShellListView::Events : public Rtl::ComObject<IExplorerBrowserEvents>
 
     HRESULT STDMETHODCALLTYPE OnNavigationPending(PCIDLIST_ABSOLUTE) override
     {
-        return Rtl::ComBoundary("TShellListView.OnNavigationPending", [&] {
-            if (view_)
-            {
-                view_->admitView_ = nullptr;
-                view_->Fire(view_->OnBeforeFullRefresh);
-            }
+        return Call("TShellListView.OnNavigationPending", [](TShellListView *view) {
+            view->admitView_ = nullptr;
+            view->Fire(view->OnBeforeFullRefresh);
         });
     }
     HRESULT STDMETHODCALLTYPE OnViewCreated(IShellView *shellView) override
     {
-        return Rtl::ComBoundary("TShellListView.OnViewCreated", [&] {
-            if (view_)
-                view_->ViewCreated(shellView);
-        });
+        return Call("TShellListView.OnViewCreated", [&](TShellListView *view) { view->ViewCreated(shellView); });
     }
     HRESULT STDMETHODCALLTYPE OnNavigationComplete(PCIDLIST_ABSOLUTE idList) override
     {
-        return Rtl::ComBoundary("TShellListView.OnNavigationComplete", [&] {
-            if (view_)
-                view_->NavigationComplete(idList);
-        });
+        return Call("TShellListView.OnNavigationComplete",
+                    [&](TShellListView *view) { view->NavigationComplete(idList); });
     }
     HRESULT STDMETHODCALLTYPE OnNavigationFailed(PCIDLIST_ABSOLUTE) override
     {
@@ -163,6 +210,30 @@ class TShellListView::Events : public Rtl::ComObject<IExplorerBrowserEvents>
     }
 
   private:
+    // The view counts the browser's calls under way: a view freed by one of them leaves its browser
+    // to be torn down after the call.
+    template <class F> HRESULT Call(const char *where, F f)
+    {
+        return Rtl::ComBoundary(where, [&] {
+            TShellListView *view = view_;
+            if (!view)
+                return;
+            auto alive = view->AliveToken();
+            ++view->browserCalls_;
+            struct Leave
+            {
+                TShellListView *View;
+                const std::shared_ptr<const bool> &Alive;
+                ~Leave()
+                {
+                    if (*Alive)
+                        --View->browserCalls_;
+                }
+            } leave{view, alive};
+            f(view);
+        });
+    }
+
     TShellListView *view_;
 };
 
@@ -239,12 +310,11 @@ void TShellListView::DestroyBrowser()
     admitShellFolder_.Reset();
     if (browser_)
     {
-        if (cookie_)
-            browser_->Unadvise(cookie_);
+        if (browserCalls_ > 0)
+            RetireBrowser(std::move(browser_), cookie_);
+        else
+            TearDownBrowser(browser_, cookie_);
         cookie_ = 0;
-        if (auto withSite = browser_.As<IObjectWithSite>())
-            withSite->SetSite(nullptr);
-        browser_->Destroy();
         browser_.Reset();
     }
     if (events_)
@@ -302,15 +372,20 @@ bool TShellListView::Navigate(PCIDLIST_ABSOLUTE idList, int historyTarget)
     HandleNeeded();
     if (!idList || !browser_ || navigating_)
         return false;
+    auto alive = AliveToken();
     Fire(OnBeforeRealRefresh);
-    if (!browser_)
+    if (!*alive || !browser_)
         return false;
     // The browser copies the list; our copy tells the completion which history entry it reaches,
     // also when the shell completes later.
     pending_ = Pidl::Copy(idList);
     historyTarget_ = historyTarget;
     navigating_ = true;
-    HRESULT hr = browser_->BrowseToIDList(idList, SBSP_ABSOLUTE);
+    // The browser's events may free this view before the call returns.
+    Rtl::ComPtr<IExplorerBrowser> browser = browser_;
+    HRESULT hr = browser->BrowseToIDList(idList, SBSP_ABSOLUTE);
+    if (!*alive)
+        return SUCCEEDED(hr);
     navigating_ = false;
     if (FAILED(hr))
     {
@@ -366,10 +441,15 @@ void TShellListView::NavigationComplete(PCIDLIST_ABSOLUTE idList)
             historyPos_ = history_.size() - 1;
         }
     }
+    // The link's listeners and our handlers may free this view.
+    auto alive = AliveToken();
     if (TShellLink *link = link_.Get(); link && idList)
         link->FolderChanged(idList);
+    if (!*alive)
+        return;
     Fire(OnPathChanged);
-    Fire(OnChanged);
+    if (*alive)
+        Fire(OnChanged);
 }
 
 void TShellListView::SetShellLink(TShellLink *link)

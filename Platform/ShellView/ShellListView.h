@@ -213,6 +213,8 @@ class TShellListView : public Ui::TControl
     Site *site_ = nullptr;
     Events *events_ = nullptr;
     DWORD cookie_ = 0;
+    // The browser's calls into us under way.
+    int browserCalls_ = 0;
     UINT viewMode_ = FVM_DETAILS;
     bool showHidden_ = false;
     COLORREF background_ = CLR_DEFAULT;

@@ -430,3 +430,27 @@ TEST_F(ShellListViewTest, TheBackgroundColourHoldsForEveryNewView)
     view->SetBackgroundColor(CLR_DEFAULT);
     EXPECT_EQ(CountPixels(TestSupport::CaptureWindow(view->ListViewHandle()), back), 0u);
 }
+
+TEST_F(ShellListViewTest, AViewFreedByItsNavigationEventsIsLeftAlone)
+{
+    // The events of a navigation the shell completes run inside the browser's own call: a handler
+    // that frees the view frees the browser there too.
+    for (int i = 0; i < 2; ++i)
+    {
+        view->OnPathChanged = [&](TComponent *) {
+            TShellListView *freed = view;
+            view = nullptr;
+            delete freed;
+        };
+        bool changed = false;
+        view->OnChanged = [&](TComponent *) { changed = true; };
+        view->BrowseTo(i == 0 ? dir.Path() : dir.File(L"sub"));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return view == nullptr; }));
+        Ui::Application().ProcessMessages();
+        EXPECT_FALSE(changed);
+        view = CreateControl<TShellListView>(form.get(), form.get());
+        view->SetAlign(TAlign::alClient);
+    }
+    ASSERT_TRUE(Open(dir.Path()));
+    EXPECT_TRUE(errors.empty());
+}
