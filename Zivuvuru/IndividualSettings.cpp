@@ -36,6 +36,9 @@ using TIndividualSettingsMap = std::map<std::wstring, TIndividualSettings>;
 std::unique_ptr<TFilters> filters;
 int maxFilterIndex = 0;
 bool filtersModified = false;
+// filters.ini is there but could not be read: the defaults stand in for it, so a folder's filter
+// missing from them is not known to be gone.
+bool filtersUnread = false;
 
 std::unique_ptr<TIndividualSettingsMap> individualSettings;
 bool individualModified = false;
@@ -240,7 +243,7 @@ void LoadIndividualSettings()
         s.Filter = ini->ReadInteger(section, L"Filter", 0);
         s.FilterOverwrited = ini->ReadBool(section, L"FilterOver", false);
         bool lostFilter = false;
-        if (s.Filter > 0 && !GetFilters().contains(s.Filter))
+        if (s.Filter > 0 && !GetFilters().contains(s.Filter) && !filtersUnread)
         {
             lostFilter = true;
             s.Filter = 0;
@@ -328,6 +331,7 @@ void LoadFilters()
     filters = std::make_unique<TFilters>();
     maxFilterIndex = 0;
     std::unique_ptr<Rtl::MemIniFile> ini = LoadConfiguration(tag, FileOf(kFiltersFileName));
+    filtersUnread = !ini && XFile::FileExists(FileOf(kFiltersFileName));
     if (!ini)
     {
         AddDefaultFilters();
@@ -660,6 +664,7 @@ void Reset()
     filters.reset();
     maxFilterIndex = 0;
     filtersModified = false;
+    filtersUnread = false;
     individualSettings.reset();
     individualModified = false;
 }

@@ -355,6 +355,28 @@ TEST_F(IndividualSettings, EntriesOfLostFiltersAreDroppedThroughTheCrashSafeSave
     EXPECT_FALSE(FileExists(individual + L".temp"));
 }
 
+TEST_F(IndividualSettings, AFilterFileThatCannotBeReadLosesNoFolderEntry)
+{
+    const std::string filterBytes =
+        Ini("[Settings]\r\nMaxFilterIndex=9\r\n\r\n[9]\r\nName=Logs\r\nIncludeFilter=*.log\r\n\r\n");
+    const std::string old = Ini("[1]\r\nPath=c:\\logs\r\nFilter=9\r\n\r\n");
+    WriteBytes(filtersFile, filterBytes);
+    WriteBytes(individual, old);
+    {
+        // Another program holds filters.ini for longer than the load waits.
+        HANDLE lock = CreateFileW(filtersFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        Get(L"c:\\logs");
+        SaveIndividualSettings();
+        CloseHandle(lock);
+    }
+    EXPECT_EQ(ReadBytes(individual), old);
+    EXPECT_EQ(ReadBytes(filtersFile), filterBytes);
+
+    Restart();
+    EXPECT_EQ(Get(L"c:\\logs").IncludeFilter, L"*.log");
+}
+
 TEST_F(IndividualSettings, AnEntryBackToDefaultsLeavesTheFileAtTheNextSave)
 {
     const std::string old = Ini("[1]\r\nPath=c:\\data\r\nViewStyle=2000\r\n\r\n");
