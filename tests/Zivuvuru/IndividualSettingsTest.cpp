@@ -257,6 +257,9 @@ TEST_F(IndividualSettings, BadFiles)
         {"CommandCount 2^31-1 with one command",
          Ini("[1]\r\nPath=c:\\data\r\nCommandCount=2147483647\r\nCommand-0=c:\\a.exe\r\n\r\n"), "", L"c:\\data", 3000,
          1, L"*", nullptr},
+        {"CommandCount 2^31-1 with one command far out",
+         Ini("[1]\r\nPath=c:\\data\r\nCommandCount=2147483647\r\nCommand-2147483646=c:\\a.exe\r\n\r\n"), "",
+         L"c:\\data", 3000, 1, L"*", nullptr},
         {"empty filter: dropped, its folder falls back to all",
          Ini("[1]\r\nPath=c:\\data\r\nFilter=2\r\nViewStyle=2000\r\n\r\n"),
          Ini("[Settings]\r\nMaxFilterIndex=2\r\n\r\n[1]\r\nName=Text\r\nIncludeFilter=*.txt\r\n\r\n"
