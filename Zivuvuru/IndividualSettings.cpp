@@ -36,6 +36,9 @@ using TIndividualSettingsMap = std::map<std::wstring, TIndividualSettings>;
 std::unique_ptr<TFilters> filters;
 int maxFilterIndex = 0;
 bool filtersModified = false;
+// filters.ini is there but could not be read: the defaults stand in for it, so a folder's filter
+// missing from them is not known to be gone.
+bool filtersUnread = false;
 
 std::unique_ptr<TIndividualSettingsMap> individualSettings;
 bool individualModified = false;
@@ -180,23 +183,23 @@ std::wstring SettingsKey(const std::wstring &path, const Shl::ShellItem &viewFol
     return Rtl::LowerCase(key);
 }
 
-// The highest position i of any "...-i" key of the section, -1 when there is none. A command count
-// bounds nothing by itself: a damaged count near 2^31 must not mean as many lookups.
-int HighestCommandPosition(const Rtl::MemIniFile &ini, const std::wstring &section)
+// The positions i of the section's "...-i" keys, ascending. A command count bounds nothing by
+// itself: a damaged count near 2^31 must not mean as many lookups, nor must one far key.
+std::set<int> CommandPositions(const Rtl::MemIniFile &ini, const std::wstring &section)
 {
     Rtl::StringList keys;
     ini.ReadSection(section, keys);
-    int highest = -1;
+    std::set<int> positions;
     for (size_t k = 0; k < keys.Count(); ++k)
     {
         const std::wstring &key = keys[k];
         const size_t dash = key.rfind(L'-');
         int position;
         if (dash != std::wstring::npos && Rtl::StartsText(L"Command", key) &&
-            Rtl::TryStrToInt(std::wstring_view(key).substr(dash + 1), position) && position > highest)
-            highest = position;
+            Rtl::TryStrToInt(std::wstring_view(key).substr(dash + 1), position) && position >= 0)
+            positions.insert(position);
     }
-    return highest;
+    return positions;
 }
 
 void LoadIndividualSettings()
@@ -240,16 +243,17 @@ void LoadIndividualSettings()
         s.Filter = ini->ReadInteger(section, L"Filter", 0);
         s.FilterOverwrited = ini->ReadBool(section, L"FilterOver", false);
         bool lostFilter = false;
-        if (s.Filter > 0 && !GetFilters().contains(s.Filter))
+        if (s.Filter > 0 && !GetFilters().contains(s.Filter) && !filtersUnread)
         {
             lostFilter = true;
             s.Filter = 0;
         }
 
-        const int count =
-            std::min(ini->ReadInteger(section, L"CommandCount", 0), HighestCommandPosition(*ini, section) + 1);
-        for (int i = 0; i < count; ++i)
+        const int count = ini->ReadInteger(section, L"CommandCount", 0);
+        for (const int i : CommandPositions(*ini, section))
         {
+            if (i >= count)
+                break;
             const std::wstring position = Rtl::IntToStr(i);
             TIndividualCommand command;
             command.Caption = ini->ReadString(section, L"CommandCaption-" + position);
@@ -328,6 +332,7 @@ void LoadFilters()
     filters = std::make_unique<TFilters>();
     maxFilterIndex = 0;
     std::unique_ptr<Rtl::MemIniFile> ini = LoadConfiguration(tag, FileOf(kFiltersFileName));
+    filtersUnread = !ini && XFile::FileExists(FileOf(kFiltersFileName));
     if (!ini)
     {
         AddDefaultFilters();
@@ -660,6 +665,7 @@ void Reset()
     filters.reset();
     maxFilterIndex = 0;
     filtersModified = false;
+    filtersUnread = false;
     individualSettings.reset();
     individualModified = false;
 }

@@ -257,6 +257,9 @@ TEST_F(IndividualSettings, BadFiles)
         {"CommandCount 2^31-1 with one command",
          Ini("[1]\r\nPath=c:\\data\r\nCommandCount=2147483647\r\nCommand-0=c:\\a.exe\r\n\r\n"), "", L"c:\\data", 3000,
          1, L"*", nullptr},
+        {"CommandCount 2^31-1 with one command far out",
+         Ini("[1]\r\nPath=c:\\data\r\nCommandCount=2147483647\r\nCommand-2147483646=c:\\a.exe\r\n\r\n"), "",
+         L"c:\\data", 3000, 1, L"*", nullptr},
         {"empty filter: dropped, its folder falls back to all",
          Ini("[1]\r\nPath=c:\\data\r\nFilter=2\r\nViewStyle=2000\r\n\r\n"),
          Ini("[Settings]\r\nMaxFilterIndex=2\r\n\r\n[1]\r\nName=Text\r\nIncludeFilter=*.txt\r\n\r\n"
@@ -353,6 +356,28 @@ TEST_F(IndividualSettings, EntriesOfLostFiltersAreDroppedThroughTheCrashSafeSave
     EXPECT_EQ(ReadBytes(individual), Ini("[1]\r\nPath=c:\\kept\r\nGroupBy=x\r\n\r\n"));
     EXPECT_EQ(ReadBytes(individual + L".prev"), old);
     EXPECT_FALSE(FileExists(individual + L".temp"));
+}
+
+TEST_F(IndividualSettings, AFilterFileThatCannotBeReadLosesNoFolderEntry)
+{
+    const std::string filterBytes =
+        Ini("[Settings]\r\nMaxFilterIndex=9\r\n\r\n[9]\r\nName=Logs\r\nIncludeFilter=*.log\r\n\r\n");
+    const std::string old = Ini("[1]\r\nPath=c:\\logs\r\nFilter=9\r\n\r\n");
+    WriteBytes(filtersFile, filterBytes);
+    WriteBytes(individual, old);
+    {
+        // Another program holds filters.ini for longer than the load waits.
+        HANDLE lock = CreateFileW(filtersFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        Get(L"c:\\logs");
+        SaveIndividualSettings();
+        CloseHandle(lock);
+    }
+    EXPECT_EQ(ReadBytes(individual), old);
+    EXPECT_EQ(ReadBytes(filtersFile), filterBytes);
+
+    Restart();
+    EXPECT_EQ(Get(L"c:\\logs").IncludeFilter, L"*.log");
 }
 
 TEST_F(IndividualSettings, AnEntryBackToDefaultsLeavesTheFileAtTheNextSave)
