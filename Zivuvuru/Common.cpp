@@ -115,24 +115,13 @@ int RoundHalfEven(double value)
     return static_cast<int>(std::nearbyint(value));
 }
 
-int HexDigitValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 TZivuvuruViewStyles ParseListView(const std::wstring &text)
 {
     TZivuvuruViewStyles styles;
     for (wchar_t c : text)
     {
         // A hand-edited file must not cost the user the rest of the settings.
-        int ordinal = HexDigitValue(c);
+        int ordinal = Rtl::HexDigitValue(c);
         if (ordinal < 0)
         {
             XLog::Error(L"LoadSettings", L"ListView: not a hexadecimal digit", text);

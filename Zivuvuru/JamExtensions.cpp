@@ -43,17 +43,6 @@ bool ParseInteger(std::wstring_view text, int &value, std::wstring &error)
     return false;
 }
 
-int HexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" and nothing else.
 bool ParseGuid(std::wstring_view text, GUID &guid, std::wstring &error)
 {
@@ -66,7 +55,7 @@ bool ParseGuid(std::wstring_view text, GUID &guid, std::wstring &error)
         static constexpr int at[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
         for (int i = 0; i < 16 && ok; ++i)
         {
-            const int hi = HexDigit(text[at[i]]), lo = HexDigit(text[at[i] + 1]);
+            const int hi = Rtl::HexDigitValue(text[at[i]]), lo = Rtl::HexDigitValue(text[at[i] + 1]);
             ok = hi >= 0 && lo >= 0;
             bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
         }

@@ -276,6 +276,17 @@ std::wstring IntToHex(unsigned long long v, int digits)
     return d;
 }
 
+int HexDigitValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
 bool TryStrToInt(std::wstring_view s, int &out)
 {
     std::wstring t = Trim(s);

@@ -85,6 +85,8 @@ std::wstring StringReplace(std::wstring_view s, std::wstring_view from, std::wst
 
 std::wstring IntToStr(long long v);
 std::wstring IntToHex(unsigned long long v, int digits);
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(wchar_t c);
 int StrToIntDef(std::wstring_view s, int def);
 bool TryStrToInt(std::wstring_view s, int &out);
 
