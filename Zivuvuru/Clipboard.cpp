@@ -1,7 +1,5 @@
 #include "Zivuvuru/Clipboard.h"
 
-#include <wincodec.h>
-
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -17,6 +15,7 @@
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Wic.h"
 
 namespace
 {
@@ -325,33 +324,7 @@ bool EncodeClipboardBitmap(std::string &png)
         if (lines != height)
             return false;
     }
-    Rtl::ComPtr<IWICImagingFactory> factory;
-    Rtl::ComPtr<IStream> stream;
-    Rtl::ComPtr<IWICBitmapEncoder> encoder;
-    Rtl::ComPtr<IWICBitmapFrameEncode> frame;
-    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                factory.PutVoid())) ||
-        FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) ||
-        FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Put())) ||
-        FAILED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) ||
-        FAILED(encoder->CreateNewFrame(frame.Put(), nullptr)) || FAILED(frame->Initialize(nullptr)) ||
-        FAILED(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height))) ||
-        FAILED(frame->SetPixelFormat(&format)) || format != GUID_WICPixelFormat24bppBGR ||
-        FAILED(frame->WritePixels(static_cast<UINT>(height), static_cast<UINT>(stride),
-                                  static_cast<UINT>(pixels.size()), pixels.data())) ||
-        FAILED(frame->Commit()) || FAILED(encoder->Commit()))
-        return false;
-    STATSTG stat{};
-    HGLOBAL memory = nullptr;
-    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(GetHGlobalFromStream(stream.Get(), &memory)))
-        return false;
-    const void *data = GlobalLock(memory);
-    if (!data)
-        return false;
-    png.assign(static_cast<const char *>(data), static_cast<size_t>(stat.cbSize.QuadPart));
-    GlobalUnlock(memory);
-    return true;
+    return Ui::EncodePngBgr24(width, height, stride, pixels, png);
 }
 
 std::wstring PasteBitmap(const std::wstring &folder)

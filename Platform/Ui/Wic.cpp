@@ -4,6 +4,7 @@
 
 #include <wincodec.h>
 
+#include <string>
 #include <vector>
 
 namespace Ui
@@ -90,33 +91,65 @@ HBITMAP AlphaBitmapFromIcon(HICON icon, int width, int height)
     return bmp;
 }
 
-bool WritePngFile(const std::wstring &fileName, int width, int height, const std::vector<BYTE> &pixels)
+namespace
 {
-    if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height * 4)
-        return false;
-    Rtl::ComPtr<IWICImagingFactory> factory;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                factory.PutVoid())))
-        return false;
-    Rtl::ComPtr<IWICStream> stream;
-    if (FAILED(factory->CreateStream(stream.Put())) ||
-        FAILED(stream->InitializeFromFilename(fileName.c_str(), GENERIC_WRITE)))
+
+// Encodes top-down pixels of the given format, stride bytes a row, as PNG into stream.
+bool EncodePng(IWICImagingFactory *factory, IStream *stream, int width, int height, size_t stride,
+               const std::vector<BYTE> &pixels, const WICPixelFormatGUID &pixelFormat)
+{
+    if (width <= 0 || height <= 0 || stride > UINT32_MAX || pixels.size() > UINT32_MAX ||
+        pixels.size() < stride * static_cast<size_t>(height))
         return false;
     Rtl::ComPtr<IWICBitmapEncoder> encoder;
-    if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Put())) ||
-        FAILED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)))
-        return false;
     Rtl::ComPtr<IWICBitmapFrameEncode> frame;
-    if (FAILED(encoder->CreateNewFrame(frame.Put(), nullptr)) || FAILED(frame->Initialize(nullptr)) ||
-        FAILED(frame->SetSize(width, height)))
+    WICPixelFormatGUID format = pixelFormat;
+    return SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Put())) &&
+           SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+           SUCCEEDED(encoder->CreateNewFrame(frame.Put(), nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+           SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+           format == pixelFormat &&
+           SUCCEEDED(frame->WritePixels(height, static_cast<UINT>(stride), static_cast<UINT>(pixels.size()),
+                                        const_cast<BYTE *>(pixels.data()))) &&
+           SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+Rtl::ComPtr<IWICImagingFactory> ImagingFactory()
+{
+    Rtl::ComPtr<IWICImagingFactory> factory;
+    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory, factory.PutVoid());
+    return factory;
+}
+
+} // namespace
+
+bool WritePngFile(const std::wstring &fileName, int width, int height, const std::vector<BYTE> &pixels)
+{
+    Rtl::ComPtr<IWICImagingFactory> factory = ImagingFactory();
+    Rtl::ComPtr<IWICStream> stream;
+    return factory && width > 0 && SUCCEEDED(factory->CreateStream(stream.Put())) &&
+           SUCCEEDED(stream->InitializeFromFilename(fileName.c_str(), GENERIC_WRITE)) &&
+           EncodePng(factory.Get(), stream.Get(), width, height, static_cast<size_t>(width) * 4, pixels,
+                     GUID_WICPixelFormat32bppBGRA);
+}
+
+bool EncodePngBgr24(int width, int height, size_t stride, const std::vector<BYTE> &pixels, std::string &png)
+{
+    Rtl::ComPtr<IWICImagingFactory> factory = ImagingFactory();
+    Rtl::ComPtr<IStream> stream;
+    if (!factory || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) ||
+        !EncodePng(factory.Get(), stream.Get(), width, height, stride, pixels, GUID_WICPixelFormat24bppBGR))
         return false;
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    if (FAILED(frame->SetPixelFormat(&format)))
+    STATSTG stat{};
+    HGLOBAL memory = nullptr;
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(GetHGlobalFromStream(stream.Get(), &memory)))
         return false;
-    if (FAILED(
-            frame->WritePixels(height, width * 4, static_cast<UINT>(pixels.size()), const_cast<BYTE *>(pixels.data()))))
+    const void *data = GlobalLock(memory);
+    if (!data)
         return false;
-    return SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+    png.assign(static_cast<const char *>(data), static_cast<size_t>(stat.cbSize.QuadPart));
+    GlobalUnlock(memory);
+    return true;
 }
 
 } // namespace Ui

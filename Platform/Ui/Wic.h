@@ -22,4 +22,7 @@ HBITMAP AlphaBitmapFromIcon(HICON icon, int width, int height);
 // Writes 32-bit BGRA top-down pixels (width * height * 4 bytes) to fileName as PNG. False on failure.
 bool WritePngFile(const std::wstring &fileName, int width, int height, const std::vector<BYTE> &pixels);
 
+// The PNG bytes of 24-bit BGR top-down pixels, stride bytes a row. False on failure.
+bool EncodePngBgr24(int width, int height, size_t stride, const std::vector<BYTE> &pixels, std::string &png);
+
 } // namespace Ui
