@@ -68,3 +68,19 @@ inline bool DisableHint(int kind)
 {
     return WorkspaceServices().DisableHint(kind);
 }
+
+class TZivuvuruInstance;
+
+// The number of spare panes the idle pass keeps ready.
+inline constexpr size_t ZivuvuruPoolSize = 3;
+// One idle pass: pushes one new spare pane while the pool holds fewer than ZivuvuruPoolSize, and
+// frees the panes scheduled for freeing more than 5000 ms ago (now: a tick count).
+void PreloadWorkspaces();
+// Marks the pane as removing and frees it in the first idle pass 5000 ms later.
+void ScheduleZivuvuruFree(TZivuvuruInstance *zivuvuru);
+// Takes the pane off that schedule (its destructor calls this).
+void CancelZivuvuruFree(TZivuvuruInstance *zivuvuru);
+// Frees every pane still in the pool.
+void ClearZivuvuruPool();
+// Installs PreloadWorkspaces as an idle handler of the application (once).
+void InstallPreloadIdleHandler();

@@ -15,6 +15,46 @@
 
 #include "Platform/ShellView/ShellListView.h"
 
+// The kinds of file operation.
+enum TJamOperationType : uint8_t
+{
+    otCopy,
+    otDelete,
+    otMove,
+    otRename,
+};
+
+// The kind of special folder a list view shows; sfFileSystem for ordinary folders.
+enum class TJamSpecialFolder : uint8_t
+{
+    sfNone,
+    sfFileSystem,
+    sfDesktop,
+    sfDrives, // My Computer
+    sfRecycleBin,
+    sfNetwork,
+    sfControlPanel,
+    sfOther,
+};
+
+class TJamSystemShellView;
+
+// What a list view needs of the pane that owns it. A view outside a pane (the preview's file list)
+// has none.
+class IJamViewOwner
+{
+  public:
+    virtual ~IJamViewOwner() = default;
+    virtual std::wstring OwnerPath() = 0;
+    virtual bool OwnerIsNonConnected() = 0;
+    virtual void OwnerSaveFolderState() = 0;
+    // The pane's own file operations; false when they did not take the work (then the shell's own
+    // paste or "delete" verb runs).
+    virtual bool OwnerFileOperationPaste(TJamSystemShellView &view, const void *idListArray, size_t size,
+                                         TJamOperationType operation) = 0;
+    virtual bool OwnerFileOperationDelete(TJamSystemShellView &view, bool shift) = 0;
+};
+
 // The list view's view styles and icon sizes, in the numbering the view codes are built on.
 namespace JamViewMode
 {
@@ -144,6 +184,68 @@ class TJamSystemShellView : public Shl::TShellListView
     // Another source of the view state (a stand-in); null reads as no view at all.
     void SetViewState(std::unique_ptr<IShellViewState> state);
 
+    // The owning pane; null for a view outside a pane.
+    void SetOwnerPane(IJamViewOwner *owner)
+    {
+        fOwner = owner;
+    }
+    IJamViewOwner *OwnerPane() const
+    {
+        return fOwner;
+    }
+
+    // --- navigation and items
+    // Navigates by the pane's rules; false when the path is not found. Unless force, the path the
+    // pane shows already answers true at once.
+    bool SetPathDirect(const std::wstring &value, bool force);
+    std::wstring GetPathDirect() const
+    {
+        return Shl::TShellListView::Path();
+    }
+    // Fires OnBeforeRealRefresh when opening the selection changes the folder.
+    void CheckPathChanging();
+    void ClearHistory();
+    // The row of the item of that name (or the last component of a full path); -1 when none.
+    int IndexOf(const std::wstring &aPath);
+    bool CreateDir(const std::wstring &name, bool editMode);
+    // The copy, move, delete and drop-target attributes (0x123 at most) of the item.
+    uint32_t GetAttributes(PCIDLIST_ABSOLUTE idList, const std::wstring &path);
+    TJamSpecialFolder SpecialFolder() const;
+
+    // --- selection
+    int SelCount() const;
+    int SelectedIndex() const;
+    void SelectNone();
+    void ItemFocus(int index);
+    void SelectAll();
+    void InvertSelection();
+    void ItemRename();
+    // An in-place rename is open.
+    bool IsEditMode();
+
+    // --- clipboard and delete
+    void ItemCut();
+    void ItemCopy();
+    void ItemPaste();
+    bool AllowPaste();
+    void CollectCurrentItems();
+    void DeleteSelectedItems(bool shift);
+
+    // --- fields the pane reads and writes
+    bool AllowKeyDownHandle = true;
+    COLORREF BackgroundColorValue = CLR_DEFAULT;
+    bool IsSelectAll = false;
+    bool BeepOnFail = false;
+    uint32_t AttributesFolder = 0;
+    std::vector<std::wstring> CurrentItems;
+    bool fEditLastSelectedFileAfterPopulation = false;
+    bool fFocusLastSelectedFileAfterPopulation = false;
+    bool fSelectLastSelectedFileAfterPopulation = false;
+    std::vector<std::wstring> fLastSelectedFile;
+    bool ShowNewItemsAnyway = false;
+    bool IsFilteredFile = false;
+    bool IsFilteredSearch = false;
+
     std::optional<int> CurrentViewStyle();
 
     std::optional<std::wstring> SortColumn();
@@ -163,4 +265,15 @@ class TJamSystemShellView : public Shl::TShellListView
     bool IsDetailsView();
 
     std::unique_ptr<IShellViewState> fViewState;
+    IJamViewOwner *fOwner = nullptr;
 };
+
+// The list control that last cut items to the clipboard; 0 when none.
+HWND CutSourceListView();
+// Puts the data under format unless the clipboard already holds that format. Never pumps messages;
+// retries opening the clipboard.
+bool SetClipboardBuffer(UINT format, const void *buffer, size_t size);
+// The "Shell IDList Array" block on the clipboard, copied while it is open; empty when none.
+std::vector<uint8_t> GetClipboardIdList();
+// The first 4 bytes of "Preferred DropEffect" as a number; 0 when absent.
+DWORD GetClipboardDropEffect();

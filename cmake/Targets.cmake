@@ -1,7 +1,14 @@
-# qz_library(<target> <folder> [deps...]): every .cpp of the folder becomes one static library.
-function(qz_library target folder)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+# qz_library(<target> <folders> [deps...]): every .cpp of the folders (a ;-list; one folder as a
+# rule) becomes one static library.
+function(qz_library target folders)
+    set(sources)
+    set(headers)
+    foreach(folder IN LISTS folders)
+        file(GLOB s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+        file(GLOB h CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+        list(APPEND sources ${s})
+        list(APPEND headers ${h})
+    endforeach()
     if(NOT sources)
         add_library(${target} INTERFACE)
         target_link_libraries(${target} INTERFACE ${ARGN})

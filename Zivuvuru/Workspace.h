@@ -1,0 +1,82 @@
+#pragma once
+// A workspace window. For now a top-level form with one tab set; the grid, the left pane and the
+// workspace files come with the workspaces' own issues.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "Platform/Ui/Form.h"
+
+namespace Ui
+{
+class TTimer;
+class TPanel;
+} // namespace Ui
+
+class TfrmTabs;
+class TZivuvuruInstance;
+class TShellTree;
+
+// Private messages of the workspace window; wParam carries a guard value.
+inline constexpr UINT WM_WORKSPACE_POPUP_STATE = WM_APP + 104;
+// The acknowledgement guard value (low byte free for a folder button), and the first guard value.
+inline constexpr WPARAM WorkspaceGuardAck = 0x5A1C3E00;
+inline constexpr WPARAM WorkspaceGuardFirst = 0x5A1C3EFF;
+
+class TfrmWorkspace : public Ui::TForm
+{
+  public:
+    explicit TfrmWorkspace(Ui::TComponent *owner);
+    ~TfrmWorkspace() override;
+
+    std::wstring ClassName() const override
+    {
+        return L"TfrmWorkspace";
+    }
+
+    TfrmTabs *Tabs() const
+    {
+        return tabs_;
+    }
+    TfrmTabs *ActiveTabs() const
+    {
+        return activeTabs_;
+    }
+    void SetActiveTabs(TfrmTabs *tabs);
+    void SyncLeftMenu(TZivuvuruInstance *zivuvuru);
+    void SetWorkSpaceNameTab(const std::wstring &caption);
+    // Nesting layout lock.
+    void BeginUpdate();
+    void EndUpdate(bool allowXP);
+    bool IsUpdating() const
+    {
+        return updateCount_ > 0;
+    }
+    bool AllowHorizontalSplit(TfrmTabs *tabs) const;
+    bool AllowVerticalSplit(TfrmTabs *tabs) const;
+    // Shows the window (monitor -1: the default one).
+    void ShowOn(int monitor);
+
+    bool IsLoading = false;
+    bool IsTemporary = true;
+    std::wstring WorkspaceName;
+    std::wstring WindowID;
+    int PanelsCount = 1;
+    TShellTree *Tree = nullptr;
+    Ui::TTimer *tmrFocusChecker = nullptr;
+    bool IsPopupMenuShowed = false;
+
+  protected:
+    void WndProc(Rtl::WindowMessage &msg) override;
+    void Resize() override;
+
+  private:
+    void WMPopupMenuState(Rtl::WindowMessage &msg);
+    void FocusCheckerTimer();
+    TfrmTabs *tabs_ = nullptr;
+    TfrmTabs *activeTabs_ = nullptr;
+    Ui::TTimer *tmrSetFocusDelay_ = nullptr;
+    int updateCount_ = 0;
+    bool windowLocked_ = false;
+};

@@ -1,0 +1,298 @@
+#pragma once
+// The explorer pane: one folder view inside one tab of a tab set. A borderless child form with a
+// toolbar panel on top, the crumb bar inside it and the program's shell list view filling the rest.
+// Every folder the program shows lands in such a pane, bound to its tab through CreateZivuvuruInstance.
+//
+// The pane's work is spread over files by concern: Zivuvuru.cpp (the form, its creation, path, look
+// and focus), ZivuvuruNavigation.cpp (navigation and population), ZivuvuruSelection.cpp (selection
+// tracking). The decisions they take live in PaneRules.h as plain functions.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Masks.h"
+#include "Platform/Shell/Pidl.h"
+#include "Platform/Ui/Form.h"
+#include "Zivuvuru/Common.h"
+#include "Zivuvuru/IndividualSettings.h"
+#include "Zivuvuru/JamExtensions.h"
+
+namespace Ui
+{
+class TPanel;
+class TSpeedButton;
+class TLabel;
+class TEdit;
+class TAction;
+class TActionList;
+class TPopupMenu;
+class TMenuItem;
+class TTimer;
+} // namespace Ui
+namespace Shl
+{
+class TShellLink;
+class TChangeNotifier;
+class TBreadCrumbBar;
+} // namespace Shl
+
+class TfrmWorkspace;
+class TfrmNonConnected;
+class TfrmFilePreview;
+class TJamShellBreadCrumbBar;
+class TInvokeFileOperationAsync;
+class TTZivuvuruSelectFile;
+
+enum TZivuvuruMode : uint8_t
+{
+    emZivuvuru,     // the list view is shown
+    emPreview,      // the file preview covers the pane
+    emNonConnected, // the unavailable-path page covers the pane
+};
+
+// The sentinels of IndividualSettingsPath: none equals a path, so each forces the next full refresh
+// to load the folder's settings again.
+inline constexpr wchar_t NotInitYetPath[] = L"notinityet";
+inline constexpr wchar_t NonConnectedPath[] = L"nonconnected";
+inline constexpr wchar_t FullRefreshPath[] = L"fullrefresh";
+inline constexpr wchar_t FilterChangedPath[] = L"666";
+
+// Background colours of the list (0x00BBGGRR).
+inline constexpr COLORREF InactiveBackground = 0xF5F5F5;
+inline constexpr COLORREF FlashBackground = 0xFFDFBF;
+inline constexpr COLORREF LoadingColor = 0xC7F3F5;
+
+class TZivuvuruInstance : public Ui::TForm
+{
+  public:
+    TZivuvuruInstance(Ui::TComponent *owner, bool createComponents, TTabZivuvuruBrige *brige);
+    ~TZivuvuruInstance() override;
+    TZivuvuruInstance(const TZivuvuruInstance &) = delete;
+    TZivuvuruInstance &operator=(const TZivuvuruInstance &) = delete;
+
+    std::wstring ClassName() const override
+    {
+        return L"TZivuvuruInstance";
+    }
+
+    // --- the form (Zivuvuru.cpp)
+    void CreateAllComponents();
+    bool IsComponentsLoaded() const;
+    // The folder shown. Never a sentinel: on the unavailable-path page the page's path, My Computer
+    // as an empty text, and after a forced reload the real path.
+    std::wstring GetPath();
+    void SetPath(const std::wstring &value);
+    std::wstring Path()
+    {
+        return GetPath();
+    }
+    std::wstring GetCaptionTab();
+    std::wstring CaptionTab()
+    {
+        return GetCaptionTab();
+    }
+    void SetActive();
+    void SetInactive();
+    void Flash();
+    void SetZivuvuruFocus(bool force, bool checkQuick, bool fromTimer);
+    void SetActiveTabs();
+    bool AllowBasicOperations();
+    // Also shows or hides the pinned-command buttons, which live on the tab set's strip.
+    void SetVisible(bool visible) override;
+    void CheckIntegrity(const std::wstring &stage, bool timer);
+
+    // --- navigation and population (ZivuvuruNavigation.cpp)
+    void BeforeRealRefresh(Ui::TComponent *sender);
+    void shvShellViewBeforeFullRefresh(Ui::TComponent *sender);
+    void shvShellViewPathChanged(Ui::TComponent *sender);
+    void PopulatedTimer(Ui::TComponent *sender);
+    void NotifyPopulated();
+    void Populated();
+    void ShowLoadingLook();
+    void HideLoadingLook();
+    void SaveFolderState();
+    void SetViewMode(int value, int piImageSize);
+    void UpdateTabCaption();
+    void SwitchToNonConnected(const std::wstring &path);
+    void RemoveMonitoringStart();
+    void StopRemovalMonitoring();
+    void DriveRemovedNotify(Ui::TComponent *sender, LONG event, const std::wstring &path1, const std::wstring &path2);
+    void ShellLinkPathChanged();
+    void SyncShellLink();
+    void GoBackOrClear();
+    void actBackExecute();
+    void actBackUpdate();
+    std::wstring actBackHint();
+    void actForwardExecute();
+    void actForwardUpdate();
+    void actUpExecute();
+    void actUpUpdate();
+    void btnRefreshClick();
+    void btnUndoClick();
+    void BreadCrumbItemClick();
+    void BreadCrumbMenuItemClick();
+    void ShowHiddenTillRefresh();
+    void UpdateVisibility();
+    void SetIsPopulated(bool value);
+    bool IsPopulated() const
+    {
+        return FIsPopulated;
+    }
+    // Loads the shown folder's settings (filter masks, hidden items, view state) into IndividualSettings.
+    void UpdateIndividualSettings();
+    void RefreshFull(bool saveState);
+
+    // --- selection tracking (ZivuvuruSelection.cpp)
+    void SelectFile(const std::wstring &fileToSelect, bool clearSelection);
+    // Takes the lists over (copies them); the caller keeps its own.
+    void SelectDelayedItems(const std::vector<Shl::Pidl> &listPidl, TJamOperationType operation, int index,
+                            int expectedCount);
+    void SelectDelayedItemsOnTimer();
+    void shvShellViewChanged(Ui::TComponent *sender);
+    void StartSelectionUpdateTimer();
+    void SelectionUpdateTimer();
+    void UpdateAttributesSelection();
+
+    // --- later parts: quick search, commands, dynamic actions, toolbar, preview, shell window list.
+    // Declared here with their smallest behaviour until their own step.
+    void CancelQuickSearch(bool refresh);
+    void StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath);
+    void HandleKeyChar(wchar_t ch);
+    void GenerateDynamicActions(bool registerHotkeys);
+    void SetHelpMode(bool enable);
+    void UpdateButtonPosition();
+    void TryToSwitchToNextViewStyle();
+    void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
+    void ShellRegisterPending();
+    void ShellRegister();
+    void ShellUnRegister();
+    void HideFilePreview();
+    void UpdateStatusLabel();
+
+    // --- fields (read by the tab sets, the workspaces and the pane's own parts)
+    bool NoFilterMode = false;
+    TJamSpecialFolder SpecialFolder = TJamSpecialFolder::sfNone;
+    bool DisableTillRefresh = false;
+    std::wstring IndividualSettingsPath = NotInitYetPath;
+    TIndividualSettings IndividualSettings;
+    bool IsFiltered = false;
+    bool IsQuickSearchPopulated = false;
+    std::unique_ptr<TMasks> MasksExclude;
+    std::unique_ptr<TMasks> MasksInclude;
+    bool QuickSearchOnPopulate = false;
+    std::wstring QuickSearchText;
+    bool IsRefreshing = false;
+    std::wstring LastPath;
+    bool FIsPopulated = false;
+    bool IsLoading = false;
+    Ui::TTimer *tmrPopulated = nullptr;
+    // Tick count at which the current listing started, and the count seen at the previous poll.
+    uint32_t PopulatedIterations = 0;
+    int PopulatedLastItemCount = -1;
+    // Ticks with an unchanged count (the poll timer's tag).
+    int PopulatedTicks = 0;
+    bool IsShellRegister = false;
+    int ShellCookie = 0;
+    TTZivuvuruSelectFile *ShellObject = nullptr;
+    Ui::TTimer *tmrSelectionUpdateDelay = nullptr;
+    uint32_t AttributesSelectionLast = 0;
+    std::wstring AttributesSelectionLastPath;
+    std::vector<Shl::Pidl> DelayedPidlItemsToSelect;
+    int DelayedItemsToSelectExpectedCount = -1;
+    int DelayedItemsToSelectIndex = -1;
+    TJamOperationType DelayedItemsToSelectOperation = otCopy;
+    Ui::TTimer *DelayedItemsToSelectTimer = nullptr;
+    int DelayedItemsToSelectRounds = 0;
+    bool IsNonConnectedPath = false;
+    Shl::TChangeNotifier *JamShellChangeNotifier = nullptr;
+    std::wstring LastPathRaw;
+    TZivuvuruMode ActualViewMode = emZivuvuru;
+    std::wstring ActualIndividualSettingsPath;
+    bool AllowSaveFolderState = false;
+    bool HiddenTillRefresh = false;
+    bool IsSettingPath = false;
+    bool IsShellRegisterPending = false;
+    Shl::TShellLink *JamShellLink1 = nullptr;
+    Ui::TEdit *edtQuickSearch = nullptr;
+    bool IsActive = false;
+    bool BeepOnFail = false;
+    uint32_t AttributesSelection = 0;
+    TfrmFilePreview *FilePreview = nullptr;
+    TfrmNonConnected *NonConnected = nullptr;
+    TZivuvuruMode ViewMode = emZivuvuru;
+    TJamShellBreadCrumbBar *JamShellBreadCrumbBar1 = nullptr;
+    uint32_t LastActive = 0;
+    std::vector<Ui::TSpeedButton *> IndividualCommands;
+    TJamSystemShellView *shvShellView = nullptr;
+    std::wstring PathCache;
+    std::wstring CaptionTabCache;
+    bool IsFolder = false;
+    bool IsQuickSearchMode = false;
+    bool IsRemoving = false;
+    TTabZivuvuruBrige *TabZivuvuruBrige = nullptr; // owned once bound
+    TInvokeFileOperationAsync *FileOperationThread = nullptr;
+
+    // --- the form's controls and lists
+    Ui::TPanel *pnlTop = nullptr;
+    Ui::TSpeedButton *btnUp = nullptr;
+    Ui::TSpeedButton *btnBack = nullptr;
+    Ui::TSpeedButton *btnForward = nullptr;
+    Ui::TSpeedButton *btnCopy = nullptr;
+    Ui::TSpeedButton *btnCut = nullptr;
+    Ui::TSpeedButton *btnPaste = nullptr;
+    Ui::TSpeedButton *btnDelete = nullptr;
+    Ui::TSpeedButton *btnUndo = nullptr;
+    Ui::TSpeedButton *btnMore = nullptr;
+    Ui::TSpeedButton *btnFilter = nullptr;
+    Ui::TSpeedButton *btnListView = nullptr;
+    Ui::TSpeedButton *btnFind = nullptr;
+    Ui::TSpeedButton *btnOptions = nullptr;
+    Ui::TSpeedButton *btnRefresh = nullptr;
+    Ui::TLabel *lblFileSize = nullptr;
+    Ui::TActionList *aclActions = nullptr;
+    Ui::TActionList *aclActionsDynamic = nullptr;
+    Ui::TPopupMenu *pmnFilters = nullptr;
+    Ui::TPopupMenu *pmnIndivSettings = nullptr;
+    Ui::TPopupMenu *pmnMore = nullptr;
+    Ui::TPopupMenu *pmnCopy = nullptr;
+    Ui::TPopupMenu *pmnDelete = nullptr;
+    Ui::TPopupMenu *pmnMove = nullptr;
+    Ui::TPopupMenu *pmnListView = nullptr;
+    Ui::TPopupMenu *pmnNavigation = nullptr;
+    Ui::TMenuItem *mitNewfolder = nullptr;
+    // The fixed actions by name (aclActions holds them all).
+    Ui::TAction *actUp = nullptr;
+    Ui::TAction *actBack = nullptr;
+    Ui::TAction *actForward = nullptr;
+    Ui::TAction *actCopy = nullptr;
+    Ui::TAction *actCut = nullptr;
+    Ui::TAction *actPaste = nullptr;
+    Ui::TAction *actDelete = nullptr;
+    Ui::TAction *actRefresh = nullptr;
+    Ui::TAction *actListView = nullptr;
+
+  protected:
+    void Resize() override;
+
+  private:
+    void CreateForm();
+    void RestoreActiveLook();
+    bool ShouldTakeFocus();
+    void HandleSetPathFailure(const std::wstring &value);
+    std::unique_ptr<Ui::TTimer> flashTimer_;
+};
+
+// The process-wide stack of spare panes (last in, first out); kept filled by the idle pass.
+extern std::vector<TZivuvuruInstance *> ZivuvuruPool;
+// The tick count of the latest activation or navigation of any pane.
+extern uint32_t LastZivuvuruActivation;
+
+// Binds a pooled (or new) pane to the tab's bridge and opens path. Path comes back empty when the
+// first navigation went wrong; captionTab gets the shown folder's name when it came empty or the
+// navigation went wrong.
+TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring &path, TTabZivuvuruBrige *brige,
+                                          bool createComponents, bool beepOnFail);
+// The workspace window holding the pane; null (logged) when a link is missing.
+TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru);
