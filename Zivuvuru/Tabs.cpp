@@ -87,6 +87,8 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(const std::wstring &captionTab, const s
         if (TZivuvuruInstance *zivuvuru = CreateZivuvuruInstance(caption, shownPath, brige, false, beepOnFail))
         {
             brige->ZivuvuruInstance = zivuvuru;
+            if (zivuvuru->Parent() != brige->Panel)
+                zivuvuru->SetParent(brige->Panel);
             zivuvuru->CreateAllComponents();
         }
         else
