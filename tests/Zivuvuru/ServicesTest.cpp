@@ -239,6 +239,28 @@ TEST_F(Workspace, PopupStateNeedsTheGuardAndStartsTheFocusReturnWhenTheMenuClose
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return !timer->Enabled(); }, 2000));
 }
 
+TEST_F(Workspace, OneTabSetAtATimeIsTheActiveCell)
+{
+    TfrmTabs *first = workspace->Tabs();
+    TfrmTabs *second = Ui::Own<TfrmTabs>(workspace, workspace);
+    EXPECT_FALSE(second->IsActive);
+
+    second->SetActive();
+    EXPECT_EQ(workspace->ActiveTabs(), second);
+    EXPECT_TRUE(second->IsActive);
+    EXPECT_FALSE(first->IsActive);
+
+    IsProgramTerminated = true;
+    first->SetActive();
+    IsProgramTerminated = false;
+    EXPECT_EQ(workspace->ActiveTabs(), second);
+
+    first->SetActive();
+    EXPECT_EQ(workspace->ActiveTabs(), first);
+    EXPECT_TRUE(first->IsActive);
+    EXPECT_FALSE(second->IsActive);
+}
+
 // --- the tab set
 
 TEST_F(Workspace, TabsWaitForTheirPaneAndAWrongIndexChangesNothing)
