@@ -26,6 +26,7 @@
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
+#include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/IndividualSettings.h"
 
 TZivuvuruSettings ZivuvuruSettings;
@@ -709,6 +710,14 @@ void DeInitSystem()
     constexpr wchar_t tag[] = L"DeInitSystem";
     BeginProgramTermination();
 
+    try
+    {
+        ClearZivuvuruPool();
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(tag, L"DeInitWorkspaces failed", CaughtText(e) + L" " + HandlerStackText());
+    }
     try
     {
         DeInitIndividualSettings();

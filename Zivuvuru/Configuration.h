@@ -2,8 +2,12 @@
 // The open routines of the workspaces: every request to show a folder ends here. The workspace
 // windows arrive with their own subsystem; until then the routines log each request with its parsed
 // arguments, and tests install their own implementation.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class TfrmWorkspace;
 
@@ -84,3 +88,29 @@ void CancelZivuvuruFree(TZivuvuruInstance *zivuvuru);
 void ClearZivuvuruPool();
 // Installs PreloadWorkspaces as an idle handler of the application (once).
 void InstallPreloadIdleHandler();
+
+// The panes waiting to be freed, each with the tick count at which it was scheduled.
+inline constexpr uint64_t ZivuvuruFreeDelay = 5000;
+class TZivuvuruFreeSchedule
+{
+  public:
+    void Add(TZivuvuruInstance *zivuvuru, uint64_t now);
+    void Remove(const TZivuvuruInstance *zivuvuru);
+    // Takes off and returns the panes scheduled more than ZivuvuruFreeDelay ms before now.
+    std::vector<TZivuvuruInstance *> TakeDue(uint64_t now);
+    size_t Count() const
+    {
+        return entries_.size();
+    }
+
+  private:
+    std::vector<std::pair<TZivuvuruInstance *, uint64_t>> entries_;
+};
+
+namespace ZivuvuruPoolTesting
+{
+// Replaces how the idle pass makes a spare pane and how a pane is freed (null: the real ones).
+void SetHooks(std::function<TZivuvuruInstance *()> create, std::function<void(TZivuvuruInstance *)> free);
+// The process's free schedule.
+TZivuvuruFreeSchedule &Schedule();
+} // namespace ZivuvuruPoolTesting

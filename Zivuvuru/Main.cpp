@@ -642,6 +642,7 @@ void RunProgram()
             *srv3.view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(messageWindow));
         ole.emplace();
         Execute();
+        InstallPreloadIdleHandler();
     }
     catch (...)
     {

@@ -4,6 +4,7 @@
 #include "Common/Utils.h"
 #include "Platform/Runtime/Thread.h"
 #include "Zivuvuru/Clipboard.h"
+#include "Zivuvuru/ExPopupList.h"
 #include "Zivuvuru/Main.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
@@ -11,6 +12,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     Rtl::InitMainThread();
     InitCommonUtils();
     InitClipboardFormats();
+    InstallExPopupList();
 
     RunProgram();
 
