@@ -239,6 +239,9 @@ class TZivuvuruInstance : public Ui::TForm
     // Icon edge in pixels that the next view takes (0: as it comes); the shell takes only the
     // mode when a view is made.
     int PendingIconPixels = 0;
+    // The settings were loaded for the folder the current listing goes to: once the view shows it,
+    // IndividualSettingsPath takes the pane's own name of that folder.
+    bool SettingsLoadedForListing = false;
 
     // --- the form's controls and lists
     Ui::TPanel *pnlTop = nullptr;

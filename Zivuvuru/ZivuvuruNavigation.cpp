@@ -183,7 +183,7 @@ void TZivuvuruInstance::BeforeRealRefresh(Ui::TComponent *)
 
 void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
 {
-    if (IsRemoving || !shvShellView)
+    if (IsRemoving || Destroying() || !shvShellView)
         return;
     IsRefreshing = true;
     if (tmrSelectionUpdateDelay)
@@ -200,7 +200,8 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
 
     // The settings are those of the folder being listed, not of the one left behind.
     std::wstring path = ListingFolderPath(*this);
-    if (IndividualSettingsPath != path)
+    SettingsLoadedForListing = IndividualSettingsPath != path;
+    if (SettingsLoadedForListing)
     {
         shvShellView->ShowNewItemsAnyway = false;
         CancelQuickSearch(false);
@@ -233,7 +234,7 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
 
 void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
 {
-    if (IsRemoving || !shvShellView)
+    if (IsRemoving || Destroying() || !shvShellView)
         return;
     if (tmrSelectionUpdateDelay)
         tmrSelectionUpdateDelay->SetEnabled(false);
@@ -250,6 +251,10 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
     SpecialFolder = shvShellView->SpecialFolder();
 
     std::wstring path = GetPath();
+    // A virtual folder may go by another name in the pane than its listing's path.
+    if (SettingsLoadedForListing && IndividualSettingsPath != path)
+        IndividualSettingsPath = path;
+    SettingsLoadedForListing = false;
     if (IndividualSettingsPath != path && !NonConnectedShown(*this))
         XLog::Error(L"TZivuvuruInstance.shvShellViewPathChanged", L"Incorrect path",
                     IndividualSettingsPath + L" " + path);
@@ -296,7 +301,7 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
 
 void TZivuvuruInstance::PopulatedTimer(Ui::TComponent *)
 {
-    if (IsRemoving || IsProgramTerminated || !shvShellView)
+    if (IsRemoving || IsProgramTerminated || Destroying() || !shvShellView)
     {
         if (tmrPopulated)
             tmrPopulated->SetEnabled(false);
@@ -323,7 +328,7 @@ void TZivuvuruInstance::NotifyPopulated()
 
 void TZivuvuruInstance::Populated()
 {
-    if (IsRemoving || ViewMode == emNonConnected || !shvShellView)
+    if (IsRemoving || Destroying() || ViewMode == emNonConnected || !shvShellView)
         return;
     TJamSystemShellView &view = *shvShellView;
     std::wstring path = GetPath();
