@@ -191,6 +191,9 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
     StopRemovalMonitoring();
     if (DelayedItemsToSelectTimer)
         Ui::FreeAndNil(DelayedItemsToSelectTimer);
+    // The listing being replaced must not complete while the new one is prepared.
+    if (tmrPopulated)
+        tmrPopulated->SetEnabled(false);
     SetIsPopulated(false);
 
     if (!IsQuickSearchMode)
