@@ -14,6 +14,7 @@
 
 #include "Common/Masks.h"
 #include "Platform/Shell/Pidl.h"
+#include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/IndividualSettings.h"
@@ -233,6 +234,14 @@ class TZivuvuruInstance : public Ui::TForm
     bool IsRemoving = false;
     TTabZivuvuruBrige *TabZivuvuruBrige = nullptr; // owned once bound
     TInvokeFileOperationAsync *FileOperationThread = nullptr;
+    // The step back after a folder that could not be opened; cancelled with the pane.
+    Ui::TDelayedCall GoBackOrClearCall;
+    // Icon edge in pixels that the next view takes (0: as it comes); the shell takes only the
+    // mode when a view is made.
+    int PendingIconPixels = 0;
+    // The settings were loaded for the folder the current listing goes to: once the view shows it,
+    // IndividualSettingsPath takes the pane's own name of that folder.
+    bool SettingsLoadedForListing = false;
 
     // --- the form's controls and lists
     Ui::TPanel *pnlTop = nullptr;

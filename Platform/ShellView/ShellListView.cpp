@@ -188,11 +188,11 @@ class TShellListView::Events : public Rtl::ComObject<IExplorerBrowserEvents>
         view_ = nullptr;
     }
 
-    HRESULT STDMETHODCALLTYPE OnNavigationPending(PCIDLIST_ABSOLUTE) override
+    HRESULT STDMETHODCALLTYPE OnNavigationPending(PCIDLIST_ABSOLUTE idList) override
     {
-        return Call("TShellListView.OnNavigationPending", [](TShellListView *view) {
+        return Call("TShellListView.OnNavigationPending", [&](TShellListView *view) {
             view->admitView_ = nullptr;
-            view->Fire(view->OnBeforeFullRefresh);
+            view->FireBeforeFullRefresh(idList);
         });
     }
     HRESULT STDMETHODCALLTYPE OnViewCreated(IShellView *shellView) override
@@ -354,6 +354,18 @@ void TShellListView::Fire(const Ui::TNotifyEvent &event)
         event(this);
 }
 
+void TShellListView::FireBeforeFullRefresh(PCIDLIST_ABSOLUTE target)
+{
+    auto alive = AliveToken();
+    listing_ = Pidl::Copy(target);
+    preparingListing_ = true;
+    Fire(OnBeforeFullRefresh);
+    if (!*alive)
+        return;
+    preparingListing_ = false;
+    listing_.Reset();
+}
+
 // --- navigation
 
 bool TShellListView::BrowseTo(const std::wstring &path)
@@ -502,12 +514,21 @@ std::wstring TShellListView::Path() const
     return {};
 }
 
+std::wstring TShellListView::ListingPath() const
+{
+    PCIDLIST_ABSOLUTE listing = ListingIdList();
+    wchar_t buf[MAX_PATH];
+    if (listing && SHGetPathFromIDListW(listing, buf))
+        return buf;
+    return {};
+}
+
 void TShellListView::Refresh(TRefreshLevel)
 {
     // The shell view lists the folder anew either way; both levels run the admission again.
     if (!shellView_)
         return;
-    Fire(OnBeforeFullRefresh);
+    FireBeforeFullRefresh(nullptr);
     admitView_ = nullptr;
     if (shellView_)
         shellView_->Refresh();
@@ -521,7 +542,7 @@ void TShellListView::SetShowHidden(bool show)
     if (show == showHidden_)
         return;
     showHidden_ = show;
-    if (shellView_)
+    if (shellView_ && !preparingListing_)
         Refresh(TRefreshLevel::rfFull);
 }
 

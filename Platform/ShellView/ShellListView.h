@@ -87,6 +87,13 @@ class TShellListView : public Ui::TControl
     }
     // Its file-system path; empty for virtual folders.
     std::wstring Path() const;
+    // The folder the listing being prepared shows: while OnBeforeFullRefresh runs for a navigation
+    // the folder it goes to (the shown one is still the old), at any other time the shown folder.
+    PCIDLIST_ABSOLUTE ListingIdList() const
+    {
+        return listing_ ? listing_.Get() : IdList();
+    }
+    std::wstring ListingPath() const;
     // The link that follows the shown folder and brings other controls' requests to this view.
     TShellLink *ShellLink() const
     {
@@ -149,7 +156,8 @@ class TShellListView : public Ui::TControl
     void SetBackgroundColor(COLORREF color);
 
     // Hidden items are listed only when asked, whatever the user's setting of the file manager;
-    // a change lists the folder anew.
+    // a change lists the folder anew, except from OnBeforeFullRefresh, where the listing being
+    // prepared takes it.
     bool ShowHidden() const
     {
         return showHidden_;
@@ -205,6 +213,7 @@ class TShellListView : public Ui::TControl
     bool InvokeVerb(UINT items, const std::wstring &verb);
     void ApplyBackground();
     void Fire(const Ui::TNotifyEvent &event);
+    void FireBeforeFullRefresh(PCIDLIST_ABSOLUTE target);
 
     Ui::ComponentRef<TShellLink> link_;
     Rtl::ComPtr<IExplorerBrowser> browser_;
@@ -224,6 +233,9 @@ class TShellListView : public Ui::TControl
     Pidl pending_;
     int historyTarget_ = -1;
     bool navigating_ = false;
+    // While OnBeforeFullRefresh runs: the navigation's target (empty for a refresh).
+    Pidl listing_;
+    bool preparingListing_ = false;
     // The folder of the view asking IncludeObject, read once per view.
     IShellView *admitView_ = nullptr;
     Pidl admitFolder_;

@@ -216,6 +216,32 @@ TEST_F(ShellListViewTest, HiddenItemsStayHiddenAndAChangeListsTheFolderAnew)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(ShellListViewTest, ThePreparationOfANavigationSeesItsTargetAndSetsHiddenItemsForIt)
+{
+    ASSERT_TRUE(Open(dir.Path()));
+    std::wstring target = dir.File(L"sub");
+    std::vector<std::wstring> shown, listing;
+    int listings = 0;
+    view->OnBeforeFullRefresh = [&](TComponent *) {
+        ++listings;
+        shown.push_back(NoTrailingSlash(view->Path()));
+        listing.push_back(NoTrailingSlash(view->ListingPath()));
+        view->SetShowHidden(!view->ShowHidden());
+    };
+    ASSERT_TRUE(Open(target));
+    ASSERT_EQ(listings, 1) << "the listing being prepared takes the change, no second one";
+    EXPECT_EQ(shown[0], NoTrailingSlash(dir.Path()));
+    EXPECT_EQ(listing[0], NoTrailingSlash(target));
+    EXPECT_TRUE(view->ShowHidden());
+    EXPECT_EQ(NoTrailingSlash(view->ListingPath()), NoTrailingSlash(target)) << "afterwards: the shown folder";
+
+    view->Refresh(Shl::TRefreshLevel::rfFull);
+    EXPECT_EQ(listings, 2);
+    EXPECT_EQ(listing[1], NoTrailingSlash(target));
+    EXPECT_FALSE(view->ShowHidden());
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ShellListViewTest, AFailingAdmissionIsReportedAndAdmitsTheItem)
 {
     view->OnAdmit = [&](const Shl::TAdmitItem &item) -> bool {
