@@ -624,6 +624,8 @@ TJamSystemShellView::TJamSystemShellView(Ui::TComponent *owner)
     : Shl::TShellListView(owner), fViewState(std::make_unique<TShellListViewState>(*this))
 {
     OnRowColors = [this](int row, COLORREF &text, COLORREF &back) { return RuleColors(row, text, back); };
+    // The shell view opens a folder row by itself: the pane hears of the change beforehand.
+    OnListDblClick = [this](Ui::TComponent *) { CheckPathChanging(); };
 }
 
 TJamSystemShellView::~TJamSystemShellView()

@@ -661,6 +661,14 @@ void TShellListView::DefViewMessage(Rtl::WindowMessage &msg)
             OnInsertItem(this, reinterpret_cast<NMLISTVIEW *>(msg.LParam)->iItem);
         return;
     }
+    case NM_DBLCLK: {
+        // Announced before the view opens the item.
+        auto alive = AliveToken();
+        Fire(OnListDblClick);
+        if (*alive)
+            defView_.DefaultHandler(msg);
+        return;
+    }
     case LVN_COLUMNCLICK: {
         defView_.DefaultHandler(msg);
         if (OnColumnClick)

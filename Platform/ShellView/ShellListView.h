@@ -170,6 +170,8 @@ class TShellListView : public Ui::TControl
     Ui::TNotifyEvent OnBeforeFullRefresh;
     // The view of the new listing exists; items may still be arriving. Also after a refresh.
     Ui::TNotifyEvent OnPathChanged;
+    // A double click in the list, before the view opens the item (which may leave the folder).
+    Ui::TNotifyEvent OnListDblClick;
     // Items or the selection changed.
     Ui::TNotifyEvent OnChanged;
     Ui::TNotifyEvent OnSelectionChanged;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Color/Collection.h"
+#include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
@@ -22,6 +24,7 @@
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -564,4 +567,100 @@ TEST_F(JamView, ClearHistoryKeepsOnlyTheShownFolder)
     view->ClearHistory();
     EXPECT_FALSE(view->IsMovePossible(-1));
     EXPECT_EQ(LowerName(view->IdList()), L"sub");
+}
+
+TEST_F(JamView, RulesPaintAfterEveryPathChange)
+{
+    const COLORREF exeText = 6830483;
+    TestSupport::WriteBytes(dir.File(L"x.exe"), "data");
+    TestSupport::WriteBytes(dir.File(L"sub\\y.exe"), "data");
+    TestSupport::TempDir config;
+    ZivuvuruConfigurationFolder = config.Path();
+    GetColorFilters() = {TColorFilter{true, L".exe", exeText, ColorNotSet}};
+    RebuildColorLookup();
+    auto painted = [&] {
+        InvalidateRect(view->ListViewHandle(), nullptr, TRUE);
+        auto pixels = TestSupport::CaptureWindow(view->ListViewHandle());
+        size_t n = 0;
+        for (size_t i = 0; i + 3 < pixels.Bgra.size(); i += 4)
+            if (pixels.Bgra[i] == GetBValue(exeText) && pixels.Bgra[i + 1] == GetGValue(exeText) &&
+                pixels.Bgra[i + 2] == GetRValue(exeText))
+                ++n;
+        return n;
+    };
+    const std::pair<std::wstring, int> steps[] = {{dir.Path(), 4}, {dir.File(L"sub"), 1}, {dir.Path(), 4}};
+    for (const auto &[path, items] : steps)
+    {
+        ASSERT_TRUE(view->SetPathDirect(path, true));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() == items; }));
+        EXPECT_GT(painted(), 0u) << Rtl::ToUtf8(path);
+    }
+    FreeColorFilters();
+    ZivuvuruConfigurationFolder.clear();
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, ALetterKeptFromTheShellStillFindsItsRow)
+{
+    ASSERT_TRUE(Show(view, dir.Path(), 3));
+    view->SelectNone();
+    Press(view, 'B');
+    EXPECT_EQ(view->SelectedIndex(), RowOf(view, L"b.log"));
+    // 'A' is one of the pane's keys, yet typing it still goes to the row.
+    Sleep(1100); // the list's type-ahead starts anew after a second
+    Press(view, 'A');
+    EXPECT_EQ(view->SelectedIndex(), RowOf(view, L"a.txt"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, RenameOpensAnEditorThatIsEditModeUntilItCloses)
+{
+    ASSERT_TRUE(Show(view, dir.Path(), 3));
+    view->SetFocus();
+    EXPECT_FALSE(view->IsEditMode());
+    Select(view, RowOf(view, L"b.log"));
+    view->ItemRename();
+    Ui::Application().ProcessMessages();
+    HWND editor = reinterpret_cast<HWND>(SendMessageW(view->ListViewHandle(), LVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(GetFocus(), editor);
+    EXPECT_TRUE(view->IsEditMode());
+    SendMessageW(view->ListViewHandle(), LVM_CANCELEDITLABEL, 0, 0);
+    Ui::Application().ProcessMessages();
+    view->SetFocus();
+    EXPECT_FALSE(view->IsEditMode());
+    EXPECT_TRUE(TestSupport::FileExists(dir.File(L"b.log")));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, OpeningAFolderRowAnnouncesTheFolderChange)
+{
+    for (bool byKey : {false, true})
+    {
+        SCOPED_TRACE(byKey ? "Enter" : "double click");
+        ASSERT_TRUE(Show(view, dir.Path(), 3));
+        int announced = 0;
+        view->OnBeforeRealRefresh = [&](Ui::TComponent *) { ++announced; };
+        const int sub = RowOf(view, L"sub");
+        Select(view, sub);
+        if (byKey)
+            Press(view, VK_RETURN);
+        else
+        {
+            RECT r{};
+            r.left = LVIR_LABEL;
+            SendMessageW(view->ListViewHandle(), LVM_GETITEMRECT, static_cast<WPARAM>(sub),
+                         reinterpret_cast<LPARAM>(&r));
+            const LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
+            HWND list = view->ListViewHandle();
+            SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageW(list, WM_LBUTTONUP, 0, at);
+            SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+            SendMessageW(list, WM_LBUTTONUP, 0, at);
+        }
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return LowerName(view->IdList()) == L"sub"; }));
+        EXPECT_EQ(announced, 1);
+        view->OnBeforeRealRefresh = nullptr;
+    }
+    EXPECT_TRUE(errors.empty());
 }
