@@ -1062,6 +1062,18 @@ void TJamSystemShellView::CheckPathChanging()
         FireBeforeRealRefresh();
 }
 
+void TJamSystemShellView::Refresh(Shl::TRefreshLevel level)
+{
+    auto alive = AliveToken();
+    Shl::TShellListView::Refresh(level);
+    if (!*alive)
+        return;
+    HWND list = ListViewHandle();
+    HWND focused = GetFocus();
+    if (list && focused && GetParent(focused) == list && IsDetailsView())
+        ::SetFocus(list);
+}
+
 void TJamSystemShellView::ClearHistory()
 {
     Shl::TShellListView::ClearHistory();

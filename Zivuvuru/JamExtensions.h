@@ -224,6 +224,9 @@ class TJamSystemShellView : public Shl::TShellListView
     }
     // Fires OnBeforeRealRefresh when opening the selection changes the folder.
     void CheckPathChanging();
+    // The base refresh; in details view a header or in-place editor that had the focus gives it
+    // back to the list.
+    void Refresh(Shl::TRefreshLevel level);
     void ClearHistory();
     // The row of the item of that name (or the last component of a full path); -1 when none.
     int IndexOf(const std::wstring &aPath);

@@ -664,3 +664,57 @@ TEST_F(JamView, OpeningAFolderRowAnnouncesTheFolderChange)
     }
     EXPECT_TRUE(errors.empty());
 }
+
+TEST_F(JamView, PasteHereAndTheItemsListedBeforeIt)
+{
+    ASSERT_TRUE(ShowBoth());
+    FakeOwner owner;
+    owner.path = dir2.Path();
+    view2->SetOwnerPane(&owner);
+    struct Case
+    {
+        uint32_t Attributes;
+        std::wstring Path;
+        bool Allowed;
+    };
+    const Case cases[] = {
+        {SFGAO_DROPTARGET, dir2.Path(), true},
+        {SFGAO_DROPTARGET | SFGAO_CANCOPY, dir2.Path(), true},
+        {SFGAO_CANCOPY | SFGAO_CANMOVE, dir2.Path(), false},
+        {SFGAO_DROPTARGET, L"", false}, // My Computer
+    };
+    for (const Case &c : cases)
+    {
+        view2->AttributesFolder = c.Attributes;
+        owner.path = c.Path;
+        EXPECT_EQ(view2->AllowPaste(), c.Allowed) << c.Attributes << " " << Rtl::ToUtf8(c.Path);
+    }
+    owner.path = dir2.Path();
+
+    // Unfiltered, nothing is collected; filtered, every item of the folder.
+    view->CollectCurrentItems();
+    EXPECT_TRUE(view->CurrentItems.empty());
+    EXPECT_FALSE(view->ShowNewItemsAnyway);
+    view->IsFilteredFile = true;
+    view->CollectCurrentItems();
+    EXPECT_EQ(view->CurrentItems.size(), 3u);
+    EXPECT_TRUE(view->ShowNewItemsAnyway);
+
+    // Text on the clipboard becomes a file of the folder, selected for renaming once listed.
+    ASSERT_TRUE(OpenClipboard(form->Handle()));
+    EmptyClipboard();
+    const wchar_t text[] = L"pasted";
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
+    memcpy(GlobalLock(memory), text, sizeof(text));
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+    view2->AttributesFolder = SFGAO_DROPTARGET;
+    view2->ItemPaste();
+    EXPECT_TRUE(TestSupport::FileExists(dir2.File(L"Clipboard File.txt")));
+    EXPECT_TRUE(view2->fEditLastSelectedFileAfterPopulation);
+    ASSERT_EQ(view2->fLastSelectedFile.size(), 1u);
+    EXPECT_EQ(owner.pastes, 0);
+    EXPECT_EQ(owner.saves, 1);
+    EXPECT_TRUE(errors.empty());
+}
