@@ -947,6 +947,14 @@ void TJamSystemShellView::SetRowState(int row, UINT state, UINT mask)
     SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
+void TJamSystemShellView::ShellViewCreated()
+{
+    // Select-all and the rename state belonged to the list that went.
+    IsSelectAll = false;
+    fIsEditLastFocused = nullptr;
+    fIsEditLast = false;
+}
+
 void TJamSystemShellView::FireBeforeRealRefresh()
 {
     if (OnBeforeRealRefresh && EventsAllowed())

@@ -285,6 +285,7 @@ class TJamSystemShellView : public Shl::TShellListView
 
   protected:
     TKeyVerdict FilterKey(WORD key, Ui::TShiftState shift) override;
+    void ShellViewCreated() override;
 
   private:
     // True when the view reads as details view; a failed read counts as not.

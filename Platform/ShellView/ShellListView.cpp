@@ -409,6 +409,7 @@ void TShellListView::ViewCreated(IShellView *view)
     shellView_ = Rtl::ComPtr<IShellView>(view);
     folderView_ = shellView_.As<IFolderView>();
     AttachViewWindows();
+    ShellViewCreated();
 }
 
 void TShellListView::NavigationComplete(PCIDLIST_ABSOLUTE idList)

@@ -202,6 +202,10 @@ class TShellListView : public Ui::TControl
         kvTaken,     // handled here: nothing else sees the key
         kvSwallowed, // the shell and the list never see the key, but its character still forms
     };
+    // A new shell view (and list) shows: state kept about the old list is stale.
+    virtual void ShellViewCreated()
+    {
+    }
     // A derived control's say on each key of the list that OnKeyDown left alone.
     virtual TKeyVerdict FilterKey(WORD key, Ui::TShiftState shift)
     {

@@ -331,6 +331,11 @@ TEST_F(JamView, ArrowsWithNothingSelectedAndShiftAfterSelectAll)
     view->InvertSelection();
     EXPECT_EQ(view->SelCount(), 1);
     EXPECT_EQ(view->SelectedIndex(), 2);
+
+    // Select-all is forgotten with its list.
+    view->SelectAll();
+    ASSERT_TRUE(Show(view, dir2.Path(), 1));
+    EXPECT_FALSE(view->IsSelectAll);
     EXPECT_TRUE(errors.empty());
 }
 
