@@ -1,15 +1,24 @@
 #include "Zivuvuru/JamExtensions.h"
 
+#include <commctrl.h>
 #include <propsys.h>
 
 #include <cwchar>
 
 #include "Color/Collection.h"
 #include "Common/Logger.h"
+#include "Common/Paths.h"
+#include "Common/SpecialFolders.h"
+#include "Common/XFile.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/Pidl.h"
+#include "Platform/Shell/ShellItem.h"
+#include "Platform/Ui/DataObject.h"
+#include "Platform/Ui/Form.h"
+#include "Zivuvuru/Clipboard.h"
 #include "Zivuvuru/Common.h"
+#include "Zivuvuru/PathProbe.h"
 
 namespace
 {
@@ -447,10 +456,181 @@ HRESULT TShellListViewState::SetGroupBy(const PROPERTYKEY &key, bool ascending)
     return view->SetGroupBy(key, ascending ? TRUE : FALSE);
 }
 
+namespace
+{
+
+// The view that last cut items to the clipboard, and its list control then (the marks live there).
+struct TCutSource
+{
+    const TJamSystemShellView *View = nullptr;
+    HWND List = nullptr;
+};
+TCutSource CutSource;
+
+void ForgetCutSource(const TJamSystemShellView *view)
+{
+    if (CutSource.View == view)
+        CutSource = {};
+}
+
+void ClearCutMarks(HWND list)
+{
+    if (!list || !IsWindow(list))
+        return;
+    LVITEMW item{};
+    item.stateMask = LVIS_CUT;
+    item.state = 0;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+}
+
+// Another program may hold the clipboard for a moment: a few tries, no messages pumped meanwhile.
+constexpr int ClipboardAttempts = 5;
+constexpr DWORD ClipboardRetryMs = 20;
+
+// The clipboard, open while this lives; closed only when this opened it.
+class TClipboardLock
+{
+  public:
+    explicit TClipboardLock(const wchar_t *tag)
+    {
+        for (int i = 0; i < ClipboardAttempts && !open_; ++i)
+        {
+            if (i > 0)
+                Sleep(ClipboardRetryMs);
+            open_ = OpenClipboard(nullptr) != FALSE;
+        }
+        if (!open_)
+            XLog::Error(tag, L"Clipboard.Open fail", {}, GetLastError());
+    }
+    ~TClipboardLock()
+    {
+        if (open_)
+            CloseClipboard();
+    }
+    TClipboardLock(const TClipboardLock &) = delete;
+    TClipboardLock &operator=(const TClipboardLock &) = delete;
+    explicit operator bool() const
+    {
+        return open_;
+    }
+
+  private:
+    bool open_ = false;
+};
+
+// The whole block of format, copied while the clipboard is open; empty when there is none.
+std::vector<uint8_t> ClipboardBlock(UINT format, const wchar_t *tag)
+{
+    std::vector<uint8_t> out;
+    if (!format || !IsClipboardFormatAvailable(format))
+        return out;
+    TClipboardLock clipboard(tag);
+    if (!clipboard)
+        return out;
+    HANDLE data = GetClipboardData(format);
+    if (!data)
+        return out;
+    const SIZE_T size = GlobalSize(data);
+    const void *bytes = size ? GlobalLock(data) : nullptr;
+    if (!bytes)
+        return out;
+    out.assign(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + size);
+    GlobalUnlock(data);
+    return out;
+}
+
+std::wstring LowerText(std::wstring text)
+{
+    if (!text.empty())
+        CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// The name after the last "\\" or ":" of a path whose "\\" comes at its third character or later.
+std::wstring NameOfPath(const std::wstring &path)
+{
+    const size_t slash = path.find(L'\\');
+    if (slash == std::wstring::npos || slash < 2)
+        return path;
+    const size_t last = path.find_last_of(L"\\:");
+    return path.substr(last + 1);
+}
+
+std::wstring WithoutExtension(const std::wstring &name)
+{
+    const size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool IsServerPath(const std::wstring &path)
+{
+    return path.size() > 2 && path.compare(0, 2, L"\\\\") == 0 && std::count(path.begin(), path.end(), L'\\') == 2;
+}
+
+bool SameIdList(PCIDLIST_ABSOLUTE idList, int csidl)
+{
+    PIDLIST_ABSOLUTE special = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &special)) || !special)
+        return false;
+    const bool same = ILIsEqual(idList, special) != FALSE;
+    CoTaskMemFree(special);
+    return same;
+}
+
+} // namespace
+
+TJamKeyAction JamKeyFilterAction(WORD key, unsigned shift)
+{
+    const unsigned mods = shift & (Ui::ssShift | Ui::ssCtrl | Ui::ssAlt);
+    const bool none = mods == 0;
+    const bool shiftOnly = mods == Ui::ssShift;
+    switch (key)
+    {
+    case VK_BACK:
+        return none ? TJamKeyAction::kaBackspace : TJamKeyAction::kaSwallow;
+    case VK_RETURN:
+        return none ? TJamKeyAction::kaEnter : TJamKeyAction::kaSwallow;
+    case VK_ESCAPE:
+        return none ? TJamKeyAction::kaPass : TJamKeyAction::kaSwallow;
+    case VK_LEFT:
+    case VK_RIGHT:
+        return none || shiftOnly ? TJamKeyAction::kaPass : TJamKeyAction::kaSwallow;
+    case VK_UP:
+        return none ? TJamKeyAction::kaUp : shiftOnly ? TJamKeyAction::kaShiftUp : TJamKeyAction::kaSwallow;
+    case VK_DOWN:
+        return none ? TJamKeyAction::kaDown : shiftOnly ? TJamKeyAction::kaShiftDown : TJamKeyAction::kaSwallow;
+    case VK_DELETE:
+    case 'A':
+    case 'C':
+    case 'V':
+    case 'X':
+    case VK_F2:
+    case VK_F5:
+        return TJamKeyAction::kaSwallow;
+    default:
+        return TJamKeyAction::kaPass;
+    }
+}
+
+int JamRowAfterDelete(int row, int countAfter)
+{
+    if (countAfter <= 0 || row < 0)
+        return -1;
+    const int target = row < countAfter - 1 ? row : row - 1;
+    return target >= 0 ? std::min(target, countAfter - 1) : -1;
+}
+
 TJamSystemShellView::TJamSystemShellView(Ui::TComponent *owner)
     : Shl::TShellListView(owner), fViewState(std::make_unique<TShellListViewState>(*this))
 {
     OnRowColors = [this](int row, COLORREF &text, COLORREF &back) { return RuleColors(row, text, back); };
+    // The shell view opens a folder row by itself: the pane hears of the change beforehand.
+    OnListDblClick = [this](Ui::TComponent *) { CheckPathChanging(); };
+}
+
+TJamSystemShellView::~TJamSystemShellView()
+{
+    ForgetCutSource(this);
 }
 
 bool TJamSystemShellView::RuleColors(int row, COLORREF &text, COLORREF &back)
@@ -662,4 +842,626 @@ void TJamSystemShellView::SetGroupBy(const std::wstring &value)
     if (FAILED(hr))
         XLog::Error(tag, IsNoInterface(hr) ? L"Supports IFolderView2 fail" : L"SetGroupBy fail", XLog::HResultText(hr),
                     GetLastError());
+}
+
+// --- keys
+
+Shl::TShellListView::TKeyVerdict TJamSystemShellView::FilterKey(WORD key, Ui::TShiftState shift)
+{
+    if (!AllowKeyDownHandle)
+        return TKeyVerdict::kvPass;
+    // The pane's action shortcuts come before the filter and the shell's own accelerators.
+    auto alive = AliveToken();
+    for (Ui::TForm *form = ParentForm(); form; form = form->ParentForm())
+    {
+        if (form->IsShortCut(key, shift))
+            return TKeyVerdict::kvTaken;
+        if (!*alive)
+            return TKeyVerdict::kvTaken;
+    }
+    return RunKeyAction(JamKeyFilterAction(key, shift));
+}
+
+Shl::TShellListView::TKeyVerdict TJamSystemShellView::RunKeyAction(TJamKeyAction action)
+{
+    HWND list = ListViewHandle();
+    switch (action)
+    {
+    case TJamKeyAction::kaPass:
+        return TKeyVerdict::kvPass;
+    case TJamKeyAction::kaSwallow:
+        return TKeyVerdict::kvSwallowed;
+    case TJamKeyAction::kaBackspace:
+        // The shell view would go up on its own; going up is the pane's, which saves the state first.
+        ShowNewItemsAnyway = false;
+        FireBeforeRealRefresh();
+        return TKeyVerdict::kvTaken;
+    case TJamKeyAction::kaEnter:
+        CheckPathChanging();
+        return TKeyVerdict::kvPass;
+    case TJamKeyAction::kaUp:
+    case TJamKeyAction::kaDown: {
+        if (!list)
+            return TKeyVerdict::kvPass;
+        const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        const int focused =
+            static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+        if (count <= 0 || SelCount() != 0 || focused > 0)
+            return TKeyVerdict::kvPass;
+        const int row = action == TJamKeyAction::kaUp ? count - 1 : 0;
+        SetRowState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        SendMessageW(list, LVM_SETSELECTIONMARK, 0, row);
+        SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+        return TKeyVerdict::kvTaken;
+    }
+    case TJamKeyAction::kaShiftUp:
+    case TJamKeyAction::kaShiftDown: {
+        FixSelectionMark();
+        const bool shrunk = IsSelectAll && ShrinkSelectAll(action == TJamKeyAction::kaShiftUp);
+        IsSelectAll = false;
+        return shrunk ? TKeyVerdict::kvTaken : TKeyVerdict::kvPass;
+    }
+    }
+    return TKeyVerdict::kvPass;
+}
+
+bool TJamSystemShellView::ShrinkSelectAll(bool up)
+{
+    HWND list = ListViewHandle();
+    const int count = list ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
+    if (count <= 1 || SelCount() != count)
+        return false;
+    // The selection gives up its far end instead of growing past the edge.
+    const int mark = up ? 0 : count - 1;
+    const int focus = up ? count - 2 : 1;
+    const int dropped = up ? count - 1 : 0;
+    SendMessageW(list, LVM_SETSELECTIONMARK, 0, mark);
+    SetRowState(focus, LVIS_FOCUSED, LVIS_FOCUSED);
+    SetRowState(dropped, 0, LVIS_SELECTED);
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(focus), FALSE);
+    return true;
+}
+
+void TJamSystemShellView::FixSelectionMark()
+{
+    HWND list = ListViewHandle();
+    if (!list || !IsVistaOrLater)
+        return;
+    const int mark = static_cast<int>(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0));
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    if (mark < 0 || mark >= count || SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(mark), LVIS_SELECTED))
+        return;
+    const int focused = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    if (focused >= 0)
+        SendMessageW(list, LVM_SETSELECTIONMARK, 0, focused);
+}
+
+void TJamSystemShellView::SetRowState(int row, UINT state, UINT mask)
+{
+    HWND list = ListViewHandle();
+    if (!list)
+        return;
+    LVITEMW item{};
+    item.state = state;
+    item.stateMask = mask;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+void TJamSystemShellView::ShellViewCreated()
+{
+    // Select-all and the rename state belonged to the list that went.
+    IsSelectAll = false;
+    fIsEditLastFocused = nullptr;
+    fIsEditLast = false;
+}
+
+void TJamSystemShellView::FireBeforeRealRefresh()
+{
+    if (OnBeforeRealRefresh && EventsAllowed())
+        OnBeforeRealRefresh(this);
+}
+
+std::wstring TJamSystemShellView::FolderPath()
+{
+    return fOwner ? fOwner->OwnerPath() : GetPathDirect();
+}
+
+// --- navigation and items
+
+bool TJamSystemShellView::SetPathDirect(const std::wstring &value, bool force)
+{
+    if (!force && fOwner && !fOwner->OwnerIsNonConnected() && value == fOwner->OwnerPath())
+        return true;
+    const bool beep = BeepOnFail;
+    BeepOnFail = false;
+
+    std::wstring text = value;
+    if (!text.empty() && text.front() == L'"')
+    {
+        text.erase(0, 1);
+        if (!text.empty() && text.back() == L'"')
+            text.pop_back();
+    }
+    if (!text.empty() && text.front() == L'%')
+    {
+        const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+        if (needed > 0)
+        {
+            std::wstring expanded(needed, L'\0');
+            const DWORD written = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), needed);
+            if (written > 0 && written <= needed)
+            {
+                expanded.resize(written - 1);
+                text = expanded;
+            }
+        }
+    }
+
+    HRESULT hr = S_OK;
+    Shl::ShellItem special;
+    if (text.empty())
+    {
+        special = Shl::ShellItem::FromCsidl(CSIDL_DRIVES);
+        hr = special.Valid() ? S_OK : E_FAIL;
+    }
+    else if (IsSpecialFolderName(text) && GetSpecialFolderIdList(text, special) && special.Valid())
+        hr = S_OK;
+    else
+    {
+        // The parse's own result tells a missing path from other failures.
+        PIDLIST_ABSOLUTE parsed = nullptr;
+        hr = SHParseDisplayName(text.c_str(), nullptr, &parsed, 0, nullptr);
+        if (SUCCEEDED(hr) && !parsed)
+            hr = E_FAIL;
+        special = Shl::ShellItem(Shl::Pidl(parsed));
+    }
+    if (SUCCEEDED(hr))
+    {
+        auto alive = AliveToken();
+        if (BrowseTo(special.IdList()))
+            return true;
+        if (!*alive)
+            return false;
+        hr = LastBrowseResult();
+        if (SUCCEEDED(hr))
+            hr = E_FAIL;
+    }
+
+    if (beep)
+    {
+        MessageBeep(MB_ICONHAND);
+        XLog::Info(L"TJamSystemShellView.SetPathDirect", L"MessageBeep");
+    }
+    if (ClassifyBrowseFailure(hr) == TBrowseFailure::bfUnavailable)
+        XLog::Info(L"TJamSystemShellView.SetPath", XLog::HResultText(hr) + L": " + value);
+    else
+        XLog::Error(L"TJamSystemShellView.SetPath", XLog::HResultText(hr), value, GetLastError());
+    return false;
+}
+
+void TJamSystemShellView::CheckPathChanging()
+{
+    if (!OnBeforeRealRefresh || SelCount() != 1)
+        return;
+    Shl::Pidl selected = ItemIdList(SelectedIndex());
+    if (!selected)
+        return;
+    Shl::ShellItem item(std::move(selected));
+    bool changes = item.IsFolder();
+    if (!changes && item.IsLink())
+    {
+        std::wstring target = item.LinkTarget().FileSystemPath();
+        if (!target.empty())
+        {
+            if (target.size() <= 3 && target.size() >= 2 && target[1] == L':')
+                changes = true; // a drive
+            else
+            {
+                while (target.size() > 3 && target.back() == L'\\')
+                    target.pop_back();
+                if (target.size() >= MAX_PATH && target.compare(0, 2, L"\\\\") != 0)
+                    target = L"\\\\?\\" + target;
+                const DWORD attributes = GetFileAttributesW(target.c_str());
+                changes = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+            }
+        }
+    }
+    if (changes)
+        FireBeforeRealRefresh();
+}
+
+void TJamSystemShellView::Refresh(Shl::TRefreshLevel level)
+{
+    auto alive = AliveToken();
+    Shl::TShellListView::Refresh(level);
+    if (!*alive)
+        return;
+    HWND list = ListViewHandle();
+    HWND focused = GetFocus();
+    if (list && focused && GetParent(focused) == list && IsDetailsView())
+        ::SetFocus(list);
+}
+
+void TJamSystemShellView::ClearHistory()
+{
+    Shl::TShellListView::ClearHistory();
+}
+
+int TJamSystemShellView::FindRowByText(const std::wstring &name, const wchar_t *failure)
+{
+    HWND list = ListViewHandle();
+    if (!list || name.empty())
+        return -1;
+    const std::wstring wanted = LowerText(name);
+    LVFINDINFOW find{};
+    find.flags = LVFI_STRING;
+    find.psz = name.c_str();
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    int from = -1;
+    for (int guard = 0; guard <= count; ++guard)
+    {
+        const int row = static_cast<int>(
+            SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&find)));
+        // The search wraps round to the start: a row at or before the last hit ends it.
+        if (row < 0 || row <= from)
+            return -1;
+        wchar_t text[MAX_PATH + 1] = {};
+        LVITEMW item{};
+        item.iSubItem = 0;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH + 1;
+        SetLastError(0);
+        if (SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) <= 0)
+        {
+            XLog::Error(L"TJamSystemShellView.IndexOf", failure, {}, GetLastError());
+            return row;
+        }
+        if (LowerText(text) == wanted)
+            return row;
+        from = row;
+    }
+    return -1;
+}
+
+int TJamSystemShellView::IndexOf(const std::wstring &aPath)
+{
+    const std::wstring name = NameOfPath(aPath);
+    int row = FindRowByText(name, L"ListView_GetItemText 1 failed");
+    if (row < 0 && !ShowExtensions)
+        row = FindRowByText(WithoutExtension(name), L"ListView_GetItemText 2 failed");
+    if (row >= 0 || name.empty())
+        return row;
+    // The rows' texts are the shell's display names; the items' own names are the last word.
+    const std::wstring wanted = LowerText(name);
+    for (int i = 0, n = ItemCount(); i < n; ++i)
+    {
+        wchar_t path[MAX_PATH] = {};
+        Shl::Pidl item = ItemIdList(i);
+        if (!item || !SHGetPathFromIDListW(item.Get(), path))
+            continue;
+        const std::wstring full = path;
+        const size_t slash = full.find_last_of(L'\\');
+        if (LowerText(slash == std::wstring::npos ? full : full.substr(slash + 1)) == wanted)
+            return i;
+    }
+    return -1;
+}
+
+bool TJamSystemShellView::CreateDir(const std::wstring &name, bool editMode)
+{
+    FireBeforeRealRefresh();
+    std::wstring folder = FolderPath();
+    if (folder.empty() || name.empty())
+        return false;
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    const std::wstring path = folder + name;
+    const bool created = !XFile::DirectoryExists(path) && XFile::ForceDirectories(path);
+    if (created && editMode)
+    {
+        fLastSelectedFile = {name};
+        fEditLastSelectedFileAfterPopulation = true;
+        Refresh(Shl::TRefreshLevel::rfSmart);
+    }
+    return created;
+}
+
+uint32_t TJamSystemShellView::GetAttributes(PCIDLIST_ABSOLUTE idList, const std::wstring &path)
+{
+    constexpr SFGAOF Wanted = SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANDELETE | SFGAO_DROPTARGET;
+    if (!idList || path.empty())
+        return 0;
+    Rtl::ComPtr<IShellItem> item;
+    SFGAOF attributes = 0;
+    if (FAILED(SHCreateItemFromIDList(idList, IID_IShellItem, item.PutVoid())) || !item ||
+        FAILED(item->GetAttributes(Wanted, &attributes)))
+        attributes = 0;
+    attributes &= Wanted;
+    if (attributes || !IsFullPath(path))
+        return attributes;
+    SFGAOF folder = 0;
+    if (!item || FAILED(item->GetAttributes(SFGAO_FOLDER, &folder)) || !(folder & SFGAO_FOLDER))
+        return 0;
+    // The item may be a stale or foreign list for the path: the path's own item may answer.
+    if (!IsSpecialFolderName(path))
+        if (Shl::ShellItem byPath = Shl::ShellItem::Parse(path); byPath.Valid())
+            attributes = byPath.Attributes(Wanted) & Wanted;
+    if (attributes)
+        return attributes;
+    // A server lists its shares: they can be copied from.
+    if (IsServerPath(path))
+        return SFGAO_CANCOPY;
+    XLog::Error(L"TJamSystemShellView.GetAttributes", L"GetAttributes fail", path, GetLastError());
+    return 0;
+}
+
+TJamSpecialFolder TJamSystemShellView::SpecialFolder() const
+{
+    PCIDLIST_ABSOLUTE shown = IdList();
+    if (!shown)
+        return TJamSpecialFolder::sfNone;
+    if (ILIsEmpty(shown))
+        return TJamSpecialFolder::sfDesktop;
+    if (SameIdList(shown, CSIDL_DRIVES))
+        return TJamSpecialFolder::sfDrives;
+    if (SameIdList(shown, CSIDL_BITBUCKET))
+        return TJamSpecialFolder::sfRecycleBin;
+    if (SameIdList(shown, CSIDL_NETWORK))
+        return TJamSpecialFolder::sfNetwork;
+    if (SameIdList(shown, CSIDL_CONTROLS))
+        return TJamSpecialFolder::sfControlPanel;
+    return Path().empty() ? TJamSpecialFolder::sfOther : TJamSpecialFolder::sfFileSystem;
+}
+
+// --- selection
+
+int TJamSystemShellView::SelCount() const
+{
+    HWND list = ListViewHandle();
+    return list ? static_cast<int>(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0)) : 0;
+}
+
+int TJamSystemShellView::SelectedIndex() const
+{
+    HWND list = ListViewHandle();
+    if (!list || !IsVistaOrLater)
+        return Shl::TShellListView::SelectedIndex();
+    const int mark = static_cast<int>(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0));
+    if (mark >= 0 && SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(mark), LVIS_SELECTED))
+        return mark;
+    return Shl::TShellListView::SelectedIndex();
+}
+
+void TJamSystemShellView::SelectNone()
+{
+    SetRowState(-1, 0, LVIS_SELECTED);
+    SetRowState(-1, 0, LVIS_FOCUSED);
+}
+
+void TJamSystemShellView::ItemFocus(int index)
+{
+    HWND list = ListViewHandle();
+    if (!list || index < 0)
+        return;
+    SetRowState(index, LVIS_FOCUSED, LVIS_FOCUSED);
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
+    SendMessageW(list, LVM_SETSELECTIONMARK, 0, index);
+}
+
+void TJamSystemShellView::SelectAll()
+{
+    IsSelectAll = true;
+    // Set on the rows themselves: not every shell view takes its select-all key.
+    SetRowState(-1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+void TJamSystemShellView::InvertSelection()
+{
+    IsSelectAll = false;
+    HWND list = ListViewHandle();
+    if (!list)
+        return;
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+    {
+        const bool selected = SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_SELECTED) != 0;
+        SetRowState(i, selected ? 0 : LVIS_SELECTED, LVIS_SELECTED);
+    }
+}
+
+void TJamSystemShellView::ItemRename()
+{
+    HWND list = ListViewHandle();
+    const int row = SelectedIndex();
+    if (list && row >= 0)
+        SendMessageW(list, LVM_EDITLABELW, static_cast<WPARAM>(row), 0);
+}
+
+bool TJamSystemShellView::IsEditMode()
+{
+    HWND focused = GetFocus();
+    if (focused == fIsEditLastFocused)
+        return fIsEditLast;
+    fIsEditLastFocused = focused;
+    fIsEditLast = false;
+    HWND list = ListViewHandle();
+    if (focused && list && GetParent(focused) == list)
+    {
+        wchar_t className[64] = {};
+        if (GetClassNameW(focused, className, 64) == 0)
+            XLog::Error(L"TJamSystemShellView.IsEditMode", L"GetClassName fail", {}, GetLastError());
+        else
+            fIsEditLast = lstrcmpiW(className, L"Edit") == 0;
+    }
+    return fIsEditLast;
+}
+
+// --- clipboard and delete
+
+HWND CutSourceListView()
+{
+    return CutSource.List;
+}
+
+bool SetClipboardBuffer(UINT format, const void *buffer, size_t size)
+{
+    if (!format || !buffer)
+        return false;
+    if (IsClipboardFormatAvailable(format))
+        return true;
+    TClipboardLock clipboard(L"SetClipboardBuffer");
+    if (!clipboard)
+        return false;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, size ? size : 1);
+    void *bytes = memory ? GlobalLock(memory) : nullptr;
+    if (!bytes)
+    {
+        XLog::Error(L"SetClipboardBuffer", L"GlobalAlloc fail", {}, GetLastError());
+        if (memory)
+            GlobalFree(memory);
+        return false;
+    }
+    if (size)
+        memcpy(bytes, buffer, size);
+    GlobalUnlock(memory);
+    if (!SetClipboardData(format, memory))
+    {
+        XLog::Error(L"SetClipboardBuffer", L"SetClipboardData fail", {}, GetLastError());
+        GlobalFree(memory);
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> GetClipboardIdList()
+{
+    return ClipboardBlock(ClipboardFormats().ShellIdList, L"GetClipboardIdList");
+}
+
+DWORD GetClipboardDropEffect()
+{
+    const std::vector<uint8_t> block =
+        ClipboardBlock(ClipboardFormats().PreferredDropEffect, L"GetClipboardDropEffect");
+    DWORD effect = 0;
+    if (block.size() >= sizeof(effect))
+        memcpy(&effect, block.data(), sizeof(effect));
+    return effect;
+}
+
+void TJamSystemShellView::CutOrCopy(bool cut)
+{
+    HWND list = ListViewHandle();
+    // Only one set of cut marks: the items on the clipboard.
+    if (CutSource.List && CutSource.List != list)
+        ClearCutMarks(CutSource.List);
+    CutSource = cut ? TCutSource{this, list} : TCutSource{};
+    ClearCutMarks(list);
+    // The verbs put the items (ID lists and file names) on the clipboard; the shell's keys for them
+    // are not taken by every view.
+    if (!InvokeCommandOnSelected(cut ? L"cut" : L"copy"))
+        return;
+    if (cut && list)
+        for (int row : SelectedRows())
+            SetRowState(row, LVIS_CUT, LVIS_CUT);
+    const DWORD effect = cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY | DROPEFFECT_LINK;
+    SetClipboardBuffer(ClipboardFormats().PreferredDropEffect, &effect, sizeof(effect));
+}
+
+void TJamSystemShellView::ItemCut()
+{
+    CutOrCopy(true);
+}
+
+void TJamSystemShellView::ItemCopy()
+{
+    CutOrCopy(false);
+}
+
+bool TJamSystemShellView::AllowPaste()
+{
+    return (AttributesFolder & SFGAO_DROPTARGET) && !IsVirtualLocation(FolderPath());
+}
+
+void TJamSystemShellView::CollectCurrentItems()
+{
+    if (!IsFilteredFile && !IsFilteredSearch)
+        return;
+    CurrentItems.clear();
+    ShowNewItemsAnyway = true;
+    PCIDLIST_ABSOLUTE shown = IdList();
+    if (!shown)
+        return;
+    Shl::ShellItem folder{Shl::Pidl::Copy(shown)};
+    for (const Shl::ShellItem &child : folder.Children())
+        CurrentItems.push_back(child.DisplayName());
+}
+
+void TJamSystemShellView::ItemPaste()
+{
+    auto alive = AliveToken();
+    if (fOwner)
+        fOwner->OwnerSaveFolderState();
+    if (!*alive)
+        return;
+    CollectCurrentItems();
+    const std::wstring folder = FolderPath();
+    if (!IsEditMode() && AllowPaste() && CanPasteNonFile(true) && !HasFileClipboardContent())
+    {
+        try
+        {
+            const std::wstring fileName = PasteNonFile(folder);
+            if (!fileName.empty())
+            {
+                fLastSelectedFile = {fileName};
+                fEditLastSelectedFileAfterPopulation = true;
+                Refresh(Shl::TRefreshLevel::rfSmart);
+                return;
+            }
+            ShowNewItemsAnyway = false;
+        }
+        catch (const std::exception &)
+        {
+            XLog::Error(L"TJamSystemShellView.KeyDown", L"Paste from clipboard fail", L"MessageBeep", GetLastError());
+            MessageBeep(MB_ICONHAND);
+        }
+    }
+    if (IsVistaOrLater && fOwner && XFile::DirectoryExists(folder))
+    {
+        const DWORD effect = GetClipboardDropEffect();
+        if (effect == (DROPEFFECT_COPY | DROPEFFECT_LINK) || effect == DROPEFFECT_MOVE)
+        {
+            const std::vector<uint8_t> block = GetClipboardIdList();
+            Ui::TIdListArray lists;
+            // A block whose lists run past its memory is handed to no one.
+            if (!block.empty() && Ui::ParseIdListArray(block.data(), block.size(), lists) &&
+                fOwner->OwnerFileOperationPaste(*this, block.data(), block.size(),
+                                                effect == DROPEFFECT_MOVE ? otMove : otCopy))
+                return;
+            if (!*alive)
+                return;
+        }
+    }
+    InvokeCommandOnFolder(L"paste");
+}
+
+void TJamSystemShellView::DeleteSelectedItems(bool shift)
+{
+    auto alive = AliveToken();
+    bool done = IsVistaOrLater && fOwner && fOwner->OwnerFileOperationDelete(*this, shift);
+    if (!*alive)
+        return;
+    if (!done)
+    {
+        const int row = SelectedIndex();
+        const int countBefore = ItemCount();
+        InvokeCommandOnSelected(L"delete", shift ? CMIC_MASK_SHIFT_DOWN : 0);
+        if (!*alive)
+            return;
+        const int countAfter = ItemCount();
+        if (countAfter < countBefore)
+            if (const int focus = JamRowAfterDelete(row, countAfter); focus >= 0)
+                ItemFocus(focus);
+    }
+    if (OnChanged && EventsAllowed())
+        OnChanged(this);
 }

@@ -39,6 +39,26 @@ enum class TJamSpecialFolder : uint8_t
 
 class TJamSystemShellView;
 
+// What the list view's key filter does with a key of the list (after the pane's shortcuts, before
+// the shell's accelerators and the list).
+enum class TJamKeyAction : uint8_t
+{
+    kaPass,      // on to the shell and the list
+    kaSwallow,   // the pane's actions own the key: the shell and the list never see it
+    kaBackspace, // going up belongs to the pane: the state is saved and the key kept from the shell
+    kaEnter,     // the folder may change: announced, then the list opens the item
+    kaUp,        // with nothing selected: the last row
+    kaDown,      // with nothing selected: the first row
+    kaShiftUp,   // after select-all: shrinks the selection from the far end
+    kaShiftDown,
+};
+// The decision by key and modifiers alone (Shift, Ctrl and Alt of shift; other bits are ignored).
+TJamKeyAction JamKeyFilterAction(WORD key, unsigned shift);
+
+// The row that takes the focus after the row focused before a delete went, countAfter rows being
+// left: the same position while a row follows it, else the one before; -1 when none is left.
+int JamRowAfterDelete(int row, int countAfter);
+
 // What a list view needs of the pane that owns it. A view outside a pane (the preview's file list)
 // has none.
 class IJamViewOwner
@@ -172,7 +192,7 @@ class TJamSystemShellView : public Shl::TShellListView
   public:
     // The view state is read from and written to the view this control shows.
     explicit TJamSystemShellView(Ui::TComponent *owner = nullptr);
-    ~TJamSystemShellView() override = default;
+    ~TJamSystemShellView() override;
     TJamSystemShellView(const TJamSystemShellView &) = delete;
     TJamSystemShellView &operator=(const TJamSystemShellView &) = delete;
 
@@ -204,6 +224,9 @@ class TJamSystemShellView : public Shl::TShellListView
     }
     // Fires OnBeforeRealRefresh when opening the selection changes the folder.
     void CheckPathChanging();
+    // The base refresh; in details view a header or in-place editor that had the focus gives it
+    // back to the list.
+    void Refresh(Shl::TRefreshLevel level);
     void ClearHistory();
     // The row of the item of that name (or the last component of a full path); -1 when none.
     int IndexOf(const std::wstring &aPath);
@@ -260,12 +283,28 @@ class TJamSystemShellView : public Shl::TShellListView
     // paints on the list's background.
     bool RuleColors(int row, COLORREF &text, COLORREF &back);
 
+  protected:
+    TKeyVerdict FilterKey(WORD key, Ui::TShiftState shift) override;
+    void ShellViewCreated() override;
+
   private:
     // True when the view reads as details view; a failed read counts as not.
     bool IsDetailsView();
+    // The folder the pane shows, or this view's own when it has no pane.
+    std::wstring FolderPath();
+    void FireBeforeRealRefresh();
+    TKeyVerdict RunKeyAction(TJamKeyAction action);
+    // Shift+Up and Shift+Down after select-all; false when the selection is not all rows.
+    bool ShrinkSelectAll(bool up);
+    void FixSelectionMark();
+    void SetRowState(int row, UINT state, UINT mask);
+    int FindRowByText(const std::wstring &name, const wchar_t *failure);
+    void CutOrCopy(bool cut);
 
     std::unique_ptr<IShellViewState> fViewState;
     IJamViewOwner *fOwner = nullptr;
+    bool fIsEditLast = false;
+    HWND fIsEditLastFocused = nullptr;
 };
 
 // The list control that last cut items to the clipboard; 0 when none.

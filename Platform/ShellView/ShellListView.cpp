@@ -399,6 +399,7 @@ bool TShellListView::Navigate(PCIDLIST_ABSOLUTE idList, int historyTarget)
     if (!*alive)
         return SUCCEEDED(hr);
     navigating_ = false;
+    lastBrowseResult_ = hr;
     if (FAILED(hr))
     {
         pending_.Reset();
@@ -420,6 +421,7 @@ void TShellListView::ViewCreated(IShellView *view)
     shellView_ = Rtl::ComPtr<IShellView>(view);
     folderView_ = shellView_.As<IFolderView>();
     AttachViewWindows();
+    ShellViewCreated();
 }
 
 void TShellListView::NavigationComplete(PCIDLIST_ABSOLUTE idList)
@@ -503,6 +505,16 @@ bool TShellListView::MoveInHistory(int offset)
     // Navigate copies the list before the history may change under it.
     Pidl to = history_[target].Clone();
     return Navigate(to.Get(), static_cast<int>(target));
+}
+
+void TShellListView::ClearHistory()
+{
+    if (history_.empty())
+        return;
+    Pidl shown = std::move(history_[historyPos_]);
+    history_.clear();
+    history_.push_back(std::move(shown));
+    historyPos_ = 0;
 }
 
 std::wstring TShellListView::Path() const
@@ -671,6 +683,14 @@ void TShellListView::DefViewMessage(Rtl::WindowMessage &msg)
             OnInsertItem(this, reinterpret_cast<NMLISTVIEW *>(msg.LParam)->iItem);
         return;
     }
+    case NM_DBLCLK: {
+        // Announced before the view opens the item.
+        auto alive = AliveToken();
+        Fire(OnListDblClick);
+        if (*alive)
+            defView_.DefaultHandler(msg);
+        return;
+    }
     case LVN_COLUMNCLICK: {
         defView_.DefaultHandler(msg);
         if (OnColumnClick)
@@ -688,6 +708,14 @@ bool TShellListView::RunKeyHook(WORD key)
     return DoKeyDown(k, Ui::KeyboardShiftState());
 }
 
+TShellListView::TKeyVerdict TShellListView::RunKeyFilter(WORD key)
+{
+    auto alive = AliveToken();
+    TKeyVerdict verdict = FilterKey(key, Ui::KeyboardShiftState());
+    // A filter that freed the control leaves nothing to see the key.
+    return *alive ? verdict : TKeyVerdict::kvTaken;
+}
+
 void TShellListView::ListMessage(Rtl::WindowMessage &msg)
 {
     if (msg.Msg == WM_KEYDOWN || msg.Msg == WM_SYSKEYDOWN)
@@ -696,7 +724,8 @@ void TShellListView::ListMessage(Rtl::WindowMessage &msg)
         bool hooked = hookedKey_.hwnd == list_.Handle() && hookedKey_.message == msg.Msg &&
                       hookedKey_.wParam == msg.WParam && hookedKey_.lParam == msg.LParam;
         hookedKey_ = MSG{};
-        if (!hooked && RunKeyHook(static_cast<WORD>(msg.WParam)))
+        if (!hooked && (RunKeyHook(static_cast<WORD>(msg.WParam)) ||
+                        RunKeyFilter(static_cast<WORD>(msg.WParam)) != TKeyVerdict::kvPass))
         {
             msg.Result = 0;
             return;
@@ -715,6 +744,18 @@ bool TShellListView::PreTranslateMessage(MSG &msg)
             return true;
         if (TControl::PreTranslateMessage(msg))
             return true;
+        switch (RunKeyFilter(static_cast<WORD>(msg.wParam)))
+        {
+        case TKeyVerdict::kvTaken:
+            return true;
+        case TKeyVerdict::kvSwallowed:
+            // The loop translates no message taken here; the list's type-ahead still wants the
+            // character of a letter kept from it.
+            TranslateMessage(&msg);
+            return true;
+        case TKeyVerdict::kvPass:
+            break;
+        }
         if (shellView_ && shellView_->TranslateAccelerator(&msg) == S_OK)
             return true;
         hookedKey_ = msg;
@@ -804,17 +845,17 @@ bool TShellListView::SelectItem(int row, UINT flags)
     return fv && SUCCEEDED(fv->SelectItem(row, flags));
 }
 
-bool TShellListView::InvokeCommandOnSelected(const std::wstring &verb)
+bool TShellListView::InvokeCommandOnSelected(const std::wstring &verb, DWORD mask)
 {
-    return SelectedCount() > 0 && InvokeVerb(SVGIO_SELECTION, verb);
+    return SelectedCount() > 0 && InvokeVerb(SVGIO_SELECTION, verb, mask);
 }
 
-bool TShellListView::InvokeCommandOnFolder(const std::wstring &verb)
+bool TShellListView::InvokeCommandOnFolder(const std::wstring &verb, DWORD mask)
 {
-    return InvokeVerb(SVGIO_BACKGROUND, verb);
+    return InvokeVerb(SVGIO_BACKGROUND, verb, mask);
 }
 
-bool TShellListView::InvokeVerb(UINT items, const std::wstring &verb)
+bool TShellListView::InvokeVerb(UINT items, const std::wstring &verb, DWORD mask)
 {
     Rtl::ComPtr<IContextMenu> menu;
     if (!shellView_ || verb.empty() || FAILED(shellView_->GetItemObject(items, IID_IContextMenu, menu.PutVoid())) ||
@@ -827,7 +868,7 @@ bool TShellListView::InvokeVerb(UINT items, const std::wstring &verb)
     std::string ansiVerb(verb.begin(), verb.end());
     CMINVOKECOMMANDINFOEX info{};
     info.cbSize = sizeof(info);
-    info.fMask = CMIC_MASK_UNICODE;
+    info.fMask = CMIC_MASK_UNICODE | mask;
     info.hwnd = Handle();
     info.lpVerb = ansiVerb.c_str();
     info.lpVerbW = verb.c_str();

@@ -80,6 +80,13 @@ class TShellListView : public Ui::TControl
     // offset -1 goes back, +1 forward, in our own history of folders.
     bool MoveInHistory(int offset);
     bool IsMovePossible(int offset) const;
+    // Forgets the folders behind and ahead; the shown folder stays as the only entry.
+    void ClearHistory();
+    // The result of the browser's last navigation request of ours; S_OK before the first.
+    HRESULT LastBrowseResult() const
+    {
+        return lastBrowseResult_;
+    }
     // The shown folder; empty before the first navigation.
     PCIDLIST_ABSOLUTE IdList() const
     {
@@ -140,9 +147,9 @@ class TShellListView : public Ui::TControl
 
     // --- shell verbs ("copy", "paste", "delete", "properties"...): the selection's menu, or the
     // menu of the shown folder's background. False when the view has no such menu or the verb
-    // fails.
-    bool InvokeCommandOnSelected(const std::wstring &verb);
-    bool InvokeCommandOnFolder(const std::wstring &verb);
+    // fails. mask: further CMIC_MASK_* flags of the invocation (CMIC_MASK_SHIFT_DOWN).
+    bool InvokeCommandOnSelected(const std::wstring &verb, DWORD mask = 0);
+    bool InvokeCommandOnFolder(const std::wstring &verb, DWORD mask = 0);
 
     // --- look
     // The view mode (FVM_*); the mode the next view is made with when none is shown yet.
@@ -171,6 +178,8 @@ class TShellListView : public Ui::TControl
     Ui::TNotifyEvent OnBeforeFullRefresh;
     // The view of the new listing exists; items may still be arriving. Also after a refresh.
     Ui::TNotifyEvent OnPathChanged;
+    // A double click in the list, before the view opens the item (which may leave the folder).
+    Ui::TNotifyEvent OnListDblClick;
     // Items or the selection changed.
     Ui::TNotifyEvent OnChanged;
     Ui::TNotifyEvent OnSelectionChanged;
@@ -190,9 +199,28 @@ class TShellListView : public Ui::TControl
     void Resize() override;
     // The focus given to the control goes on to the list inside the view.
     void WndProc(Rtl::WindowMessage &msg) override;
-    // Keys of the list reach OnKeyDown (after the forms' key preview) before the shell's
-    // accelerators and the list itself; a key set to 0 is swallowed.
+    // Keys of the list reach OnKeyDown (after the forms' key preview), then FilterKey, before the
+    // shell's accelerators and the list itself; a key set to 0 is swallowed.
     bool PreTranslateMessage(MSG &msg) override;
+
+    // What FilterKey made of a key of the list.
+    enum class TKeyVerdict
+    {
+        kvPass,      // on to the shell's accelerators and the list
+        kvTaken,     // handled here: nothing else sees the key
+        kvSwallowed, // the shell and the list never see the key, but its character still forms
+    };
+    // A new shell view (and list) shows: state kept about the old list is stale.
+    virtual void ShellViewCreated()
+    {
+    }
+    // A derived control's say on each key of the list that OnKeyDown left alone.
+    virtual TKeyVerdict FilterKey(WORD key, Ui::TShiftState shift)
+    {
+        (void)key;
+        (void)shift;
+        return TKeyVerdict::kvPass;
+    }
 
   private:
     class Site;
@@ -210,7 +238,8 @@ class TShellListView : public Ui::TControl
     void DefViewMessage(Rtl::WindowMessage &msg);
     void ListMessage(Rtl::WindowMessage &msg);
     bool RunKeyHook(WORD key);
-    bool InvokeVerb(UINT items, const std::wstring &verb);
+    TKeyVerdict RunKeyFilter(WORD key);
+    bool InvokeVerb(UINT items, const std::wstring &verb, DWORD mask);
     void ApplyBackground();
     void Fire(const Ui::TNotifyEvent &event);
     void FireBeforeFullRefresh(PCIDLIST_ABSOLUTE target);
@@ -236,6 +265,7 @@ class TShellListView : public Ui::TControl
     // While OnBeforeFullRefresh runs: the navigation's target (empty for a refresh).
     Pidl listing_;
     bool preparingListing_ = false;
+    HRESULT lastBrowseResult_ = S_OK;
     // The folder of the view asking IncludeObject, read once per view.
     IShellView *admitView_ = nullptr;
     Pidl admitFolder_;
