@@ -102,9 +102,9 @@ TPathCheck CheckPathBeforeBrowse(const std::wstring &path)
 
 TBrowseFailure ClassifyBrowseFailure(HRESULT hr)
 {
-    static constexpr DWORD unavailable[] = {ERROR_FILE_NOT_FOUND,    ERROR_PATH_NOT_FOUND, ERROR_INVALID_DRIVE,
-                                            ERROR_NOT_READY,         ERROR_BAD_NETPATH,    ERROR_BAD_NET_NAME,
-                                            ERROR_NO_NET_OR_BAD_PATH};
+    static constexpr DWORD unavailable[] = {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_DRIVE,
+                                            ERROR_NOT_READY,      ERROR_BAD_NETPATH,    ERROR_BAD_NET_NAME,
+                                            ERROR_NO_NETWORK};
     if (hr == E_INVALIDARG)
         return TBrowseFailure::bfUnavailable;
     for (DWORD code : unavailable)

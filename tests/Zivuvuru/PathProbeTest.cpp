@@ -71,7 +71,7 @@ TEST(BrowseFailure, MissingPathsShowThePageOtherFailuresAreErrors)
         {HRESULT_FROM_WIN32(ERROR_NOT_READY), TBrowseFailure::bfUnavailable},
         {HRESULT_FROM_WIN32(ERROR_BAD_NETPATH), TBrowseFailure::bfUnavailable},
         {HRESULT_FROM_WIN32(ERROR_BAD_NET_NAME), TBrowseFailure::bfUnavailable},
-        {HRESULT_FROM_WIN32(ERROR_NO_NET_OR_BAD_PATH), TBrowseFailure::bfUnavailable},
+        {HRESULT_FROM_WIN32(ERROR_NO_NETWORK), TBrowseFailure::bfUnavailable},
         {static_cast<HRESULT>(2), TBrowseFailure::bfUnavailable},
         {static_cast<HRESULT>(3), TBrowseFailure::bfUnavailable},
         {static_cast<HRESULT>(15), TBrowseFailure::bfUnavailable},
