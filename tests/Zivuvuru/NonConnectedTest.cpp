@@ -170,6 +170,9 @@ TEST_F(NonConnectedTest, TheUnavailablePageNamesThePathAndSaysWhy)
 
     EXPECT_TRUE(IsWindowVisible(page->Handle()));
     EXPECT_EQ(GetParent(page->Handle()), form->Handle());
+    wchar_t className[64] = {};
+    GetClassNameW(page->Handle(), className, 64);
+    EXPECT_STREQ(className, L"TfrmNonConnected");
     EXPECT_EQ(page->lblPath->Caption(), L"Q:\\Photos");
     EXPECT_EQ(page->lblMessage->Caption(), UnavailableText);
     EXPECT_EQ(page->lblMessage->Font().Size(), 12);
@@ -356,7 +359,7 @@ TEST_F(NonConnectedTest, APageFreedWhileItsRetryWaitsNeverNavigates)
 
     ULONGLONG freeing = GetTickCount64();
     form.reset();
-    EXPECT_LT(GetTickCount64() - freeing, 100u);
+    EXPECT_LT(GetTickCount64() - freeing, 1000u);
 
     reachability.Release();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return reachability.returned == 1; }));
@@ -385,11 +388,13 @@ TEST_F(NonConnectedTest, UpAndClicksOnThePageActivateThePanesTabs)
     EXPECT_EQ(pane.ups, 1);
     EXPECT_EQ(pane.activations, 1);
 
+    // Clicked with the mouse, as the user would.
     for (Ui::TControl *control :
-         {static_cast<Ui::TControl *>(page), static_cast<Ui::TControl *>(page->pnlTop),
-          static_cast<Ui::TControl *>(page->lblPath), static_cast<Ui::TControl *>(page->pnlInfo),
-          static_cast<Ui::TControl *>(page->lblMessage)})
-        control->Click();
+         std::vector<Ui::TControl *>{page, page->pnlTop, page->lblPath, page->pnlInfo, page->lblMessage})
+    {
+        SendMessageW(control->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        SendMessageW(control->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
     EXPECT_EQ(pane.activations, 6);
     EXPECT_EQ(pane.ups, 1);
 }

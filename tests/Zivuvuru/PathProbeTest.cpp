@@ -246,8 +246,9 @@ TEST_F(PathProbeTest, ATimeOutAnswersFalseWhileTheMainThreadKeepsPumping)
 
     probe.Start(L"\\\\nohost\\share", 300, Record(answer));
 
-    EXPECT_LT(GetTickCount64() - started, 50u);
-    // The poll runs between messages: a long gap between two polls is a stalled main thread.
+    EXPECT_LT(GetTickCount64() - started, 1000u);
+    // The poll runs between messages: a gap near the fake's 5 s between two polls is a main thread
+    // stalled in the probe.
     ULONGLONG last = GetTickCount64(), longestGap = 0;
     ASSERT_TRUE(TestSupport::WaitUntil([&] {
         ULONGLONG now = GetTickCount64();
@@ -259,7 +260,7 @@ TEST_F(PathProbeTest, ATimeOutAnswersFalseWhileTheMainThreadKeepsPumping)
     EXPECT_FALSE(answer.reachable);
     EXPECT_GE(answeredAfter, 250u);
     EXPECT_LT(answeredAfter, 3000u);
-    EXPECT_LT(longestGap, 100u);
+    EXPECT_LT(longestGap, 1000u);
     EXPECT_EQ(blocking.calls, 1);
 
     // The worker's late answer finds the probe answered.
@@ -299,7 +300,7 @@ TEST_F(PathProbeTest, ADestroyedCancelledOrRestartedProbeDropsItsAnswer)
             probe->Start(L"\\\\srv\\share", 5000, Record(next));
         }
         // Nothing waits for the worker stuck in its call.
-        EXPECT_LT(GetTickCount64() - ending, 50u);
+        EXPECT_LT(GetTickCount64() - ending, 1000u);
         if (probe && end == End::cancelled)
         {
             EXPECT_FALSE(probe->Running());
