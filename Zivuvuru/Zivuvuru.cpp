@@ -169,7 +169,13 @@ TPaneButton *AddButton(TZivuvuruInstance *pane, Ui::TControl *parent, const std:
     auto *b = Ui::Own<TPaneButton>(pane, glyph);
     b->SetName(name);
     b->SetFlat(true);
-    b->SetBounds(0, 0, ButtonSize, ButtonSize);
+    // The align engine orders a group by its members' places: each new left button starts right of
+    // the ones before it, each new right button left of them.
+    int left = 0;
+    if (align == Ui::TAlign::alLeft)
+        for (size_t i = 0; i < parent->ControlCount(); ++i)
+            left = std::max(left, parent->Controls(i)->Left() + parent->Controls(i)->Width() + 1);
+    b->SetBounds(left, 0, ButtonSize, ButtonSize);
     b->SetAlignWithMargins(true);
     b->SetMargins(1, 1, 1, 1);
     b->SetAlign(align);
@@ -367,7 +373,7 @@ void TZivuvuruInstance::CreateForm()
     btnUndo->OnClick = [this](Ui::TComponent *) { btnUndoClick(); };
     ShowButton(btnUndo, false);
 
-    btnMore = AddButton(this, pnlTop, L"btnMore", L"\x2026", right);
+    btnMore = AddButton(this, pnlTop, L"btnMore", L"\x00BB", right);
     btnMore->SetHint(L"More");
     btnMore->SetPopupMenu(pmnMore);
     btnMore->OnClick = [this](Ui::TComponent *) { DropMenuBelow(btnMore, pmnMore); };

@@ -16,6 +16,7 @@
 #include "Platform/Ui/ShortCut.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/Common.h"
+#include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/PanePath.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
@@ -387,4 +388,27 @@ TEST_F(PaneWindow, AKeyInTheListMeetsThePanesActionsFirst)
     PressKey(list, VK_F9);
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(filtered, std::vector<WORD>{VK_F9});
+}
+
+TEST_F(PaneWindow, ToolbarButtonsStandInTheirOrderFromBothEnds)
+{
+    TButtonSettings saved = Buttons;
+    Buttons.Forward = true;
+    TTabZivuvuruBrige *brige = NewBrige();
+    std::wstring caption, path;
+    TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
+    Buttons = saved;
+    host->Show();
+    pane->Show();
+    std::vector<Ui::TSpeedButton *> fromLeft = {pane->btnUp,  pane->btnBack,  pane->btnForward, pane->btnCopy,
+                                                pane->btnCut, pane->btnPaste, pane->btnDelete};
+    for (size_t i = 1; i < fromLeft.size(); ++i)
+        EXPECT_LT(fromLeft[i - 1]->Left(), fromLeft[i]->Left()) << Rtl::ToUtf8(fromLeft[i]->Name());
+    std::vector<Ui::TSpeedButton *> fromRight = {pane->btnMore, pane->btnFilter, pane->btnListView, pane->btnRefresh};
+    for (size_t i = 1; i < fromRight.size(); ++i)
+        EXPECT_GT(fromRight[i - 1]->Left(), fromRight[i]->Left()) << Rtl::ToUtf8(fromRight[i]->Name());
+    EXPECT_LT(pane->btnDelete->Left(), pane->JamShellBreadCrumbBar1->Left());
+    EXPECT_GT(pane->btnRefresh->Left(), pane->JamShellBreadCrumbBar1->Left());
+    for (Ui::TSpeedButton *b : fromLeft)
+        EXPECT_EQ(b->Width(), 24);
 }
