@@ -67,6 +67,29 @@ TAttributesPlan PlanAttributesSelection(const std::wstring &path, int selCount, 
     return plan;
 }
 
+bool IsTextEditingKey(WORD key, Ui::TShiftState shift)
+{
+    if (shift & Ui::ssAlt)
+        return false;
+    bool ctrl = (shift & Ui::ssCtrl) != 0;
+    switch (key)
+    {
+    case VK_BACK:
+    case VK_DELETE:
+        return !ctrl;
+    case VK_INSERT:
+        return (shift & (Ui::ssCtrl | Ui::ssShift)) != 0;
+    case 'A':
+    case 'C':
+    case 'V':
+    case 'X':
+    case 'Z':
+        return ctrl;
+    default:
+        return false;
+    }
+}
+
 const std::vector<TPaneActionDef> &PaneActionDefs()
 {
     static const std::vector<TPaneActionDef> defs = {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Fuzzy/Collection.h"
+#include "Platform/Ui/Types.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/Zivuvuru.h"
@@ -72,6 +73,10 @@ struct TAttributesPlan
 // selectedPath: the display path of the selected item (read on the desktop only).
 TAttributesPlan PlanAttributesSelection(const std::wstring &path, int selCount, TJamSpecialFolder specialFolder,
                                         const std::wstring &selectedPath);
+
+// Keys an edit box needs for its text (deleting, clipboard, undo), which the pane's actions also
+// take as shortcuts.
+bool IsTextEditingKey(WORD key, Ui::TShiftState shift);
 
 // The captions, hints and default shortcuts of the pane's fixed actions, in the order of the list.
 struct TPaneActionDef

@@ -19,6 +19,7 @@
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/CustomEdit.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/MenuItem.h"
@@ -1007,6 +1008,14 @@ bool TZivuvuruInstance::ListKeyShortCut(WORD key, Ui::TShiftState shift)
     if (!aclActions || !EventsAllowed())
         return false;
     return aclActions->IsShortCut(Ui::ShortCut(key, shift));
+}
+
+bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)
+{
+    if (msg.message == WM_KEYDOWN && EventsAllowed() && dynamic_cast<Ui::TCustomEdit *>(FindControl(msg.hwnd)) &&
+        IsTextEditingKey(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
+        return Ui::TControl::PreTranslateMessage(msg);
+    return Ui::TForm::PreTranslateMessage(msg);
 }
 
 // --- later parts: their smallest behaviour until their own step

@@ -114,6 +114,9 @@ class TZivuvuruInstance : public Ui::TForm
     void SetBounds(int left, int top, int width, int height) override;
     // A key meant for the list: the pane's action shortcuts have the first say. True when one ran.
     bool ListKeyShortCut(WORD key, Ui::TShiftState shift);
+    // The keys that edit text stay with an edit box of the pane (the address or quick-search box)
+    // instead of running the action that has them as shortcut.
+    bool PreTranslateMessage(MSG &msg) override;
 
     // --- navigation and population (ZivuvuruNavigation.cpp)
     void BeforeRealRefresh(Ui::TComponent *sender);

@@ -10,6 +10,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
+#include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/Panel.h"
@@ -411,4 +412,70 @@ TEST_F(PaneWindow, ToolbarButtonsStandInTheirOrderFromBothEnds)
     EXPECT_GT(pane->btnRefresh->Left(), pane->JamShellBreadCrumbBar1->Left());
     for (Ui::TSpeedButton *b : fromLeft)
         EXPECT_EQ(b->Width(), 24);
+}
+
+TEST_F(PaneWindow, TheFirstPathOpensAndGivesTheTabTheFoldersName)
+{
+    TestSupport::TempDir dir;
+    CreateDirectoryW(dir.File(L"Photos").c_str(), nullptr);
+    host->Show();
+    TTabZivuvuruBrige *brige = NewBrige();
+    std::wstring caption, path = dir.File(L"Photos");
+    TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(path, dir.File(L"Photos"));
+    EXPECT_EQ(pane->Path(), dir.File(L"Photos"));
+    EXPECT_EQ(caption, L"Photos");
+    EXPECT_EQ(pane->CaptionTabCache, L"Photos");
+    EXPECT_EQ(pane->ViewMode, emZivuvuru);
+}
+
+TEST(PanePath, TextEditingKeysStayWithAnEditBox)
+{
+    using namespace Ui;
+    struct
+    {
+        WORD key;
+        TShiftState shift;
+        bool edits;
+    } cases[] = {
+        {VK_BACK, 0, true},
+        {VK_DELETE, 0, true},
+        {VK_DELETE, ssShift, true},
+        {'C', ssCtrl, true},
+        {'V', ssCtrl, true},
+        {'X', ssCtrl, true},
+        {'A', ssCtrl, true},
+        {VK_INSERT, ssShift, true},
+        {VK_F5, 0, false},
+        {'F', ssCtrl, false},
+        {VK_LEFT, ssAlt, false},
+        {VK_BACK, ssAlt, false},
+        {'N', ssCtrl | ssShift, false},
+        {VK_DELETE, ssCtrl, false},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(IsTextEditingKey(c.key, c.shift), c.edits) << c.key << " " << c.shift;
+}
+
+TEST_F(PaneWindow, TheAddressBoxKeepsBackspaceButNotTheOtherShortcuts)
+{
+    TestSupport::TempDir dir;
+    TTabZivuvuruBrige *brige = NewBrige();
+    std::wstring caption, path = dir.Path();
+    TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
+    host->Show();
+    pane->Show();
+    int ups = 0, refreshes = 0;
+    pane->actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
+    pane->actUp->OnUpdate = [](Ui::TComponent *) {};
+    pane->actRefresh->OnExecute = [&](Ui::TComponent *) { ++refreshes; };
+    pane->JamShellBreadCrumbBar1->BeginEdit();
+    Ui::TEdit *edit = pane->JamShellBreadCrumbBar1->EditBox();
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    PressKey(edit->Handle(), VK_BACK);
+    EXPECT_EQ(ups, 0);
+    PressKey(edit->Handle(), VK_F5);
+    EXPECT_EQ(refreshes, 1);
 }
