@@ -31,6 +31,16 @@ TPanePathChoice DecidePanePath(const TPanePathInputs &in)
     return {text, true};
 }
 
+bool ProbeAnswerStands(uint32_t generation, uint32_t currentGeneration, PCIDLIST_ABSOLUTE folderAtStart,
+                       PCIDLIST_ABSOLUTE folderNow)
+{
+    if (generation != currentGeneration)
+        return false;
+    if (!folderAtStart || !folderNow)
+        return !folderAtStart && !folderNow;
+    return ILIsEqual(folderAtStart, folderNow) != FALSE;
+}
+
 TSelectFileStep DecideSelectFile(bool listed, bool populated)
 {
     if (listed)

@@ -2,6 +2,10 @@
 // The pane's decisions as plain functions: which text its Path reads, what a request to select a
 // file does, which row takes the focus after a delete, where the selection's attributes come from
 // and which static palette entries a pane registers on this system.
+#include <windows.h>
+
+#include <shlobj.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +47,11 @@ struct TPanePathChoice
     bool Clean = false;
 };
 TPanePathChoice DecidePanePath(const TPanePathInputs &in);
+
+// Whether a reachability probe's answer still stands: it answers the newest request, and the list
+// still shows the folder it showed when the probe started (else the user went elsewhere meanwhile).
+bool ProbeAnswerStands(uint32_t generation, uint32_t currentGeneration, PCIDLIST_ABSOLUTE folderAtStart,
+                       PCIDLIST_ABSOLUTE folderNow);
 
 // What SelectFile does with a name.
 enum class TSelectFileStep : uint8_t

@@ -632,11 +632,16 @@ void TZivuvuruInstance::SetPath(const std::wstring &value)
         PathCache = value;
         return;
     }
-    // A newer request makes a pending probe's answer stale.
+    // A newer request makes a pending probe's answer stale, and ends the loading look it showed.
     ++probeGeneration_;
     if (probe_)
         probe_->Cancel();
-    probePath_.clear();
+    if (!probePath_.empty())
+    {
+        probePath_.clear();
+        probeFolder_ = Shl::Pidl();
+        HideLoadingLook();
+    }
     TPathCheck check = CheckPathBeforeBrowse(value);
     if (check == TPathCheck::pcProbe)
     {
@@ -663,10 +668,9 @@ void TZivuvuruInstance::ProbeAnswered(const std::wstring &value, bool beepOnFail
     probePath_.clear();
     HideLoadingLook();
     // The user went elsewhere in the list (a crumb, Back) while the probe ran: that stands.
-    PCIDLIST_ABSOLUTE now = shvShellView->IdList();
-    bool same = (!now && !probeFolder_) || (now && probeFolder_ && ILIsEqual(now, probeFolder_.Get()));
+    bool stands = ProbeAnswerStands(generation, probeGeneration_, probeFolder_.Get(), shvShellView->IdList());
     probeFolder_ = Shl::Pidl();
-    if (!same)
+    if (!stands)
         return;
     BeepOnFail = beepOnFail;
     BrowseChecked(value, !reachable);
@@ -763,7 +767,9 @@ std::wstring TZivuvuruInstance::GetPath()
     TPanePathInputs in;
     in.ViewMode = ViewMode;
     in.PathCache = PathCache;
-    in.PendingPath = probePath_;
+    if (!probePath_.empty() && shvShellView &&
+        ProbeAnswerStands(probeGeneration_, probeGeneration_, probeFolder_.Get(), shvShellView->IdList()))
+        in.PendingPath = probePath_;
     in.IsPopulated = FIsPopulated;
     in.IndividualSettingsPath = IndividualSettingsPath;
     in.ActualViewMode = ActualViewMode;

@@ -8,6 +8,7 @@
 #include "Common/Logger.h"
 #include "Common/Paths.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Shell/ShellItem.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Edit.h"
@@ -478,4 +479,17 @@ TEST_F(PaneWindow, TheAddressBoxKeepsBackspaceButNotTheOtherShortcuts)
     EXPECT_EQ(ups, 0);
     PressKey(edit->Handle(), VK_F5);
     EXPECT_EQ(refreshes, 1);
+}
+
+TEST(PanePath, AProbesAnswerIsDroppedOnceThePaneWentElsewhere)
+{
+    Shl::ShellItem root = Shl::ShellItem::Parse(L"C:\\");
+    Shl::ShellItem windows = Shl::ShellItem::Parse(L"C:\\Windows");
+    Shl::ShellItem windowsAgain = Shl::ShellItem::Parse(L"C:\\Windows");
+    ASSERT_TRUE(root.Valid() && windows.Valid() && windowsAgain.Valid());
+    EXPECT_TRUE(ProbeAnswerStands(3, 3, windows.IdList(), windowsAgain.IdList()));
+    EXPECT_TRUE(ProbeAnswerStands(3, 3, nullptr, nullptr)) << "a new pane that showed nothing yet";
+    EXPECT_FALSE(ProbeAnswerStands(3, 4, windows.IdList(), windowsAgain.IdList())) << "a newer request came";
+    EXPECT_FALSE(ProbeAnswerStands(3, 3, windows.IdList(), root.IdList())) << "the list went up meanwhile";
+    EXPECT_FALSE(ProbeAnswerStands(3, 3, nullptr, root.IdList())) << "the list opened a folder meanwhile";
 }
