@@ -493,3 +493,29 @@ TEST(PanePath, AProbesAnswerIsDroppedOnceThePaneWentElsewhere)
     EXPECT_FALSE(ProbeAnswerStands(3, 3, windows.IdList(), root.IdList())) << "the list went up meanwhile";
     EXPECT_FALSE(ProbeAnswerStands(3, 3, nullptr, root.IdList())) << "the list opened a folder meanwhile";
 }
+
+TEST_F(PaneWindow, APaneFreedWhileSpareLeavesThePool)
+{
+    auto *pane = Ui::Own<TZivuvuruInstance>(host.get(), true, nullptr);
+    ZivuvuruPool = {pane};
+    Ui::FreeAndNil(pane);
+    EXPECT_TRUE(ZivuvuruPool.empty());
+}
+
+TEST_F(PaneWindow, AForcedFocusGoesToTheListAnUnforcedOneNeedsItsWorkspaceInFront)
+{
+    TestSupport::TempDir dir;
+    TTabZivuvuruBrige *brige = NewBrige();
+    std::wstring caption, path = dir.Path();
+    TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
+    host->Show();
+    pane->Show();
+    HWND list = pane->shvShellView->ListViewHandle();
+    ASSERT_NE(list, nullptr);
+    pane->JamShellBreadCrumbBar1->SetFocus();
+    // This pane's tab set has no workspace: only a forced call may move the focus.
+    pane->SetZivuvuruFocus(false, false, false);
+    EXPECT_EQ(GetFocus(), pane->JamShellBreadCrumbBar1->Handle());
+    pane->SetZivuvuruFocus(true, false, false);
+    EXPECT_EQ(GetFocus(), list);
+}
