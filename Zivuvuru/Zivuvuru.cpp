@@ -19,6 +19,7 @@
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/CustomEdit.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
@@ -481,6 +482,11 @@ void TZivuvuruInstance::CreateAllComponents()
         pnlTopDragOver(s, src, x, y, accept);
     };
     bar->OnDragDrop = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y) { pnlTopDragDrop(s, src, x, y); };
+    // The bar's own colour is the one the loading look changes.
+    bar->OnDrawBackground = [bar](Ui::TComponent *, Ui::TCanvas &canvas, const RECT &rect) {
+        canvas.SetBrushColor(bar->Color());
+        canvas.FillRect(rect);
+    };
     bar->OnItemClick = [this](Ui::TComponent *, int) { BreadCrumbItemClick(); };
     bar->OnMenuItemClick = [this](Ui::TComponent *, PCIDLIST_ABSOLUTE) { BreadCrumbMenuItemClick(); };
     if (TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
