@@ -45,6 +45,7 @@ class TfrmFilePreview;
 class TJamShellBreadCrumbBar;
 class TInvokeFileOperationAsync;
 class TTZivuvuruSelectFile;
+class TPathProbe;
 
 enum TZivuvuruMode : uint8_t
 {
@@ -103,6 +104,20 @@ class TZivuvuruInstance : public Ui::TForm
     // Also shows or hides the pinned-command buttons, which live on the tab set's strip.
     void SetVisible(bool visible) override;
     void CheckIntegrity(const std::wstring &stage, bool timer);
+    // The form's and its controls' events.
+    void ZivuvuruEnter(Ui::TComponent *sender);
+    void ZivuvuruClick(Ui::TComponent *sender);
+    void pnlTopDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
+    void pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y);
+    void FormShow(Ui::TComponent *sender);
+    // A size of 100 pixels or less either way is refused.
+    static bool FormCanResize(int newWidth, int newHeight);
+    void SetBounds(int left, int top, int width, int height) override;
+    // A key meant for the list: the pane's action shortcuts have the first say. True when one ran.
+    bool ListKeyShortCut(WORD key, Ui::TShiftState shift);
+    // The keys that edit text stay with an edit box of the pane (the address or quick-search box)
+    // instead of running the action that has them as shortcut.
+    bool PreTranslateMessage(MSG &msg) override;
 
     // --- navigation and population (ZivuvuruNavigation.cpp)
     void BeforeRealRefresh(Ui::TComponent *sender);
@@ -290,7 +305,24 @@ class TZivuvuruInstance : public Ui::TForm
     void RestoreActiveLook();
     bool ShouldTakeFocus();
     void HandleSetPathFailure(const std::wstring &value);
+    // The browse of SetPath once the path is known to be worth trying, and its outcome.
+    // missing: the local checks or the probe found the path missing, so the page shows unbrowsed.
+    void BrowseChecked(const std::wstring &value, bool missing);
+    void ProbeAnswered(const std::wstring &value, bool beepOnFail, uint32_t generation, bool reachable);
+    void SelectFileTimer();
     std::unique_ptr<Ui::TTimer> flashTimer_;
+    // The reachability probe of a network or removable path, and the request it answers: a newer
+    // SetPath or a navigation of the list view in between makes the answer stale.
+    std::unique_ptr<TPathProbe> probe_;
+    uint32_t probeGeneration_ = 0;
+    Shl::Pidl probeFolder_;
+    std::wstring probePath_;
+    // The designed size is set before the size rule applies.
+    bool formReady_ = false;
+    // Names to look for on disk once the short wait of SelectFile is over.
+    Ui::TTimer *selectFileTimer_ = nullptr;
+    std::vector<std::wstring> filesToLookUp_;
+    std::unique_ptr<IJamViewOwner> viewOwner_;
 };
 
 // The process-wide stack of spare panes (last in, first out); kept filled by the idle pass.

@@ -1,0 +1,5 @@
+#include "Zivuvuru/JamBreadCrumbBar.h"
+
+TJamShellBreadCrumbBar::TJamShellBreadCrumbBar(Ui::TComponent *owner) : Shl::TBreadCrumbBar(owner)
+{
+}
