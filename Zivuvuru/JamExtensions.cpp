@@ -974,6 +974,7 @@ bool TJamSystemShellView::SetPathDirect(const std::wstring &value, bool force)
         return true;
     const bool beep = BeepOnFail;
     BeepOnFail = false;
+    LastSetPathResult = S_OK;
 
     std::wstring text = value;
     if (!text.empty() && text.front() == L'"')
@@ -1027,6 +1028,7 @@ bool TJamSystemShellView::SetPathDirect(const std::wstring &value, bool force)
             hr = E_FAIL;
     }
 
+    LastSetPathResult = hr;
     if (beep)
     {
         MessageBeep(MB_ICONHAND);

@@ -270,7 +270,7 @@ class TJamSystemShellView : public Shl::TShellListView
     bool IsFilteredSearch = false;
     // Why the last SetPathDirect answered false: the parse's or browse's result; S_OK when it did
     // not tell (then the path counts as not found).
-    HRESULT LastBrowseResult = S_OK;
+    HRESULT LastSetPathResult = S_OK;
 
     std::optional<int> CurrentViewStyle();
 

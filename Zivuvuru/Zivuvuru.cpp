@@ -702,13 +702,12 @@ void TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool missing)
             IsNonConnectedPath = true;
         else
         {
-            shvShellView->LastBrowseResult = S_OK;
-            ok = shvShellView->SetPathDirect(value, wasNonConnected);
+                        ok = shvShellView->SetPathDirect(value, wasNonConnected);
             if (ok)
                 SyncShellLink();
             else
             {
-                HRESULT hr = shvShellView->LastBrowseResult;
+                HRESULT hr = shvShellView->LastSetPathResult;
                 showPage = hr == S_OK || ClassifyBrowseFailure(hr) == TBrowseFailure::bfUnavailable;
                 if (!showPage)
                     XLog::Error(L"TZivuvuruInstance.SetPath", L"Browse failed " + HexResult(hr), value);
