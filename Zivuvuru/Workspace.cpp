@@ -131,34 +131,39 @@ bool TfrmWorkspace::AllowVerticalSplit(TfrmTabs *) const
     return false;
 }
 
+namespace
+{
+// The work area of the monitor numbered Wanted, in the order the system enumerates monitors.
+struct MonitorSearch
+{
+    int Wanted;
+    int Index = 0;
+    RECT Work{};
+    bool Found = false;
+};
+
+BOOL CALLBACK FindMonitorWorkArea(HMONITOR m, HDC, LPRECT, LPARAM data)
+{
+    auto *s = reinterpret_cast<MonitorSearch *>(data);
+    if (s->Index++ != s->Wanted)
+        return TRUE;
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    if (GetMonitorInfoW(m, &mi))
+    {
+        s->Work = mi.rcWork;
+        s->Found = true;
+    }
+    return FALSE;
+}
+} // namespace
+
 void TfrmWorkspace::ShowOn(int monitor)
 {
     if (monitor >= 0)
     {
-        // The monitor's work area, in the order the system enumerates them.
-        struct Search
-        {
-            int Wanted;
-            int Index = 0;
-            RECT Work{};
-            bool Found = false;
-        } search{monitor};
-        EnumDisplayMonitors(
-            nullptr, nullptr,
-            [](HMONITOR m, HDC, LPRECT, LPARAM data) -> BOOL {
-                auto *s = reinterpret_cast<Search *>(data);
-                if (s->Index++ != s->Wanted)
-                    return TRUE;
-                MONITORINFO mi{};
-                mi.cbSize = sizeof(mi);
-                if (GetMonitorInfoW(m, &mi))
-                {
-                    s->Work = mi.rcWork;
-                    s->Found = true;
-                }
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        MonitorSearch search{monitor};
+        EnumDisplayMonitors(nullptr, nullptr, FindMonitorWorkArea, reinterpret_cast<LPARAM>(&search));
         if (search.Found)
             SetBounds(search.Work.left + (search.Work.right - search.Work.left - Width()) / 2,
                       search.Work.top + (search.Work.bottom - search.Work.top - Height()) / 2, Width(), Height());
