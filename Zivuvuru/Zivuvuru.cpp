@@ -702,7 +702,7 @@ void TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool missing)
             IsNonConnectedPath = true;
         else
         {
-                        ok = shvShellView->SetPathDirect(value, wasNonConnected);
+            ok = shvShellView->SetPathDirect(value, wasNonConnected);
             if (ok)
                 SyncShellLink();
             else
