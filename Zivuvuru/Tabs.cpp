@@ -7,6 +7,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/Zivuvuru.h"
@@ -21,6 +22,15 @@ void ReleaseBoundBriges(std::vector<std::unique_ptr<TTabZivuvuruBrige>> &unbound
         if (brige && brige->ZivuvuruInstance)
             (void)brige.release();
     std::erase_if(unbound, [](const auto &brige) { return !brige; });
+}
+
+// A spare pane made its crumb bar before it had a tab: the bar learns where it lives now.
+void LinkCrumbBar(TZivuvuruInstance *zivuvuru, TTabZivuvuruBrige *brige)
+{
+    if (!zivuvuru->JamShellBreadCrumbBar1 || !brige->FormTabs)
+        return;
+    zivuvuru->JamShellBreadCrumbBar1->Tabs = brige->FormTabs;
+    zivuvuru->JamShellBreadCrumbBar1->Workspace = brige->FormTabs->Workspace;
 }
 
 } // namespace
@@ -90,6 +100,7 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(const std::wstring &captionTab, const s
             if (zivuvuru->Parent() != brige->Panel)
                 zivuvuru->SetParent(brige->Panel);
             zivuvuru->CreateAllComponents();
+            LinkCrumbBar(zivuvuru, brige);
         }
         else
             XLog::Error(L"TfrmTabs.AddZivuvuru", L"CreateZivuvuruInstance fail", path);
@@ -188,6 +199,7 @@ TZivuvuruInstance *EnsureTabZivuvuru(TTabZivuvuruBrige *brige)
     if (brige->Panel)
         zivuvuru->SetParent(brige->Panel);
     brige->ZivuvuruInstance = zivuvuru;
+    LinkCrumbBar(zivuvuru, brige);
     zivuvuru->RemoveMonitoringStart();
     return zivuvuru;
 }

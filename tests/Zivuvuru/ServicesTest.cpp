@@ -18,6 +18,7 @@
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/ExPopupList.h"
 #include "Zivuvuru/Hotkeys.h"
+#include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
@@ -291,6 +292,30 @@ TEST_F(Workspace, TabsWaitForTheirPaneAndAWrongIndexChangesNothing)
     EXPECT_EQ(tabs->ActiveTabIndex(), -1);
     EXPECT_EQ(tabs->CurrentZivuvuru(), nullptr);
     EXPECT_EQ(first->ZivuvuruInstance, nullptr);
+}
+
+TEST_F(Workspace, ASparePaneShownInATabKnowsItsTabSetAndGoesWithIt)
+{
+    auto *spare = Ui::Own<TZivuvuruInstance>(&owner, true, nullptr);
+    ZivuvuruPool = {spare};
+    TfrmTabs *tabs = workspace->Tabs();
+    tabs->AddZivuvuru(L"One", L"", false, false, 0, false);
+    tabs->AddZivuvuru(L"Two", L"", false, false, 0, false); // never shown: no pane
+
+    tabs->SetActiveTab(0);
+
+    ASSERT_EQ(tabs->CurrentZivuvuru(), spare);
+    EXPECT_TRUE(ZivuvuruPool.empty());
+    EXPECT_EQ(spare->TabZivuvuruBrige, tabs->Brige(0));
+    ASSERT_NE(spare->JamShellBreadCrumbBar1, nullptr);
+    EXPECT_EQ(spare->JamShellBreadCrumbBar1->Tabs, tabs);
+    EXPECT_EQ(spare->JamShellBreadCrumbBar1->Workspace, workspace);
+    EXPECT_EQ(tabs->Brige(1)->ZivuvuruInstance, nullptr);
+
+    // The pane belongs to another owner, yet closing the workspace takes it along.
+    Ui::ComponentRef<TZivuvuruInstance> alive(spare);
+    Ui::FreeAndNil(workspace);
+    EXPECT_FALSE(alive);
 }
 
 TEST(TabItem, IconChangesRepaintTheBar)
