@@ -318,6 +318,30 @@ TEST_F(Workspace, ASparePaneShownInATabKnowsItsTabSetAndGoesWithIt)
     EXPECT_FALSE(alive);
 }
 
+TEST_F(Workspace, APaneFreedUnderItsTabTakesItsBrigeAlongAndTheTabGetsANewOne)
+{
+    TfrmTabs *tabs = workspace->Tabs();
+    TTabZivuvuruBrige *first = tabs->AddZivuvuru(L"One", L"", false, false, 0, false);
+    TZivuvuruInstance *pane = EnsureTabZivuvuru(first); // bound from outside the tab set's own calls
+    ASSERT_NE(pane, nullptr);
+    first->Tab->SetCaptionPath(L"Windows", L"C:\\Windows");
+
+    Ui::FreeAndNil(pane);
+
+    TTabZivuvuruBrige *now = tabs->Brige(0);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->ZivuvuruInstance, nullptr);
+    EXPECT_EQ(now->FormTabs, tabs);
+    ASSERT_NE(now->Tab, nullptr);
+    EXPECT_EQ(now->Tab->Data, now);
+    EXPECT_EQ(now->InitPath, L"C:\\Windows");
+    EXPECT_EQ(now->InitCaptionTab, L"Windows");
+    tabs->SetActiveTab(0);
+    ASSERT_NE(tabs->CurrentZivuvuru(), nullptr);
+    EXPECT_EQ(tabs->CurrentZivuvuru()->TabZivuvuruBrige, now);
+    EXPECT_EQ(tabs->CurrentZivuvuru()->Parent(), now->Panel);
+}
+
 TEST(TabItem, IconChangesRepaintTheBar)
 {
     TJvTabBar bar(nullptr);
