@@ -262,6 +262,27 @@ TEST_F(Workspace, OneTabSetAtATimeIsTheActiveCell)
     EXPECT_FALSE(second->IsActive);
 }
 
+TEST_F(Workspace, AFreedTabSetIsForgottenAndTheFocusReturnFindsNone)
+{
+    workspace->ShowOn(-1);
+    workspace->BringToForeground();
+    TfrmTabs *second = Ui::Own<TfrmTabs>(workspace, workspace);
+    second->SetActive();
+    ASSERT_EQ(workspace->ActiveTabs(), second);
+
+    Ui::FreeAndNil(second);
+
+    EXPECT_EQ(workspace->ActiveTabs(), nullptr);
+    EXPECT_EQ(workspace->Tabs()->Workspace, workspace);
+    // The focus return after a menu runs with no tab set to ask.
+    Send(WorkspaceGuardAck, 2);
+    Ui::TTimer *timer = FocusReturnTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !timer->Enabled(); }, 2000));
+    workspace->Tabs()->SetActive();
+    EXPECT_EQ(workspace->ActiveTabs(), workspace->Tabs());
+}
+
 // --- the tab set
 
 TEST_F(Workspace, TabsWaitForTheirPaneAndAWrongIndexChangesNothing)
