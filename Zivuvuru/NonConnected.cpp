@@ -207,7 +207,11 @@ void TfrmNonConnected::EndUpdate()
 void TfrmNonConnected::ShowPage(int type, const std::wstring &path, int topHeight)
 {
     IsInit = false;
+    // A retry still waiting was asked for the path shown before; its answer says nothing of this one.
+    retryProbe_.Cancel();
     pnlTop->SetHeight(topHeight);
+    // The message band is centred below the top panel, so a new height moves it too.
+    LayoutInfoPanel();
     LayoutButtons();
     std::wstring shown = path;
     // A bare drive reads better as its root.
@@ -227,8 +231,6 @@ void TfrmNonConnected::ShowPage(int type, const std::wstring &path, int topHeigh
         else
             XLog::Error(L"ShowNonConnected", L"Wrong NonConnectedType", std::to_wstring(type));
         bool retries = type == 0 || type == 2;
-        if (!retries)
-            retryProbe_.Cancel();
         JamShellChangeNotifier->SetEnabled(retries);
         Show();
         BringToFront();
@@ -302,6 +304,11 @@ void TfrmNonConnected::ChangeNotify(LONG /*event*/, const std::wstring &path1)
 void TfrmNonConnected::Resize()
 {
     Ui::TForm::Resize();
+    LayoutInfoPanel();
+}
+
+void TfrmNonConnected::LayoutInfoPanel()
+{
     if (!pnlInfo || !pnlTop)
         return;
     pnlInfo->SetBounds(0, (Height() - pnlInfo->Height() - pnlTop->Height()) / 2, ClientWidth(), pnlInfo->Height());

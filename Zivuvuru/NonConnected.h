@@ -80,6 +80,7 @@ class TfrmNonConnected : public Ui::TForm
 
   private:
     void CreateControls();
+    void LayoutInfoPanel();
     void LayoutButtons();
     void ChangeNotify(LONG event, const std::wstring &path1);
     void Navigate(bool beepOnFail);

@@ -7,6 +7,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/Zivuvuru.h"
@@ -14,16 +15,64 @@
 namespace
 {
 
-// A bridge whose pane is bound belongs to the pane from then on.
-void ReleaseBoundBriges(std::vector<std::unique_ptr<TTabZivuvuruBrige>> &unbound)
+// A spare pane made its crumb bar before it had a tab: the bar learns where it lives now.
+void LinkCrumbBar(TZivuvuruInstance *zivuvuru, TTabZivuvuruBrige *brige)
 {
-    for (auto &brige : unbound)
-        if (brige && brige->ZivuvuruInstance)
-            (void)brige.release();
-    std::erase_if(unbound, [](const auto &brige) { return !brige; });
+    if (!zivuvuru->JamShellBreadCrumbBar1 || !brige->FormTabs)
+        return;
+    zivuvuru->JamShellBreadCrumbBar1->Tabs = brige->FormTabs;
+    zivuvuru->JamShellBreadCrumbBar1->Workspace = brige->FormTabs->Workspace;
 }
 
 } // namespace
+
+// A bridge whose pane is bound belongs to the pane from then on; the pane frees it with itself, so
+// the tab set watches the pane to forget the bridge in time.
+void TfrmTabs::ReleaseBoundBriges()
+{
+    for (auto &brige : unboundBriges_)
+        if (brige && brige->ZivuvuruInstance)
+        {
+            boundPanes_.push_back({brige.get(), brige->ZivuvuruInstance, brige->Panel, brige->Tab});
+            brige->ZivuvuruInstance->FreeNotification(this);
+            (void)brige.release();
+        }
+    std::erase_if(unboundBriges_, [](const auto &brige) { return !brige; });
+}
+
+void TfrmTabs::Notification(Ui::TComponent *component, Ui::TOperation operation)
+{
+    Ui::TForm::Notification(component, operation);
+    if (operation != Ui::TOperation::opRemove)
+        return;
+    for (auto it = boundPanes_.begin(); it != boundPanes_.end();)
+    {
+        if (it->Pane != component)
+        {
+            ++it;
+            continue;
+        }
+        TBoundPane gone = *it;
+        it = boundPanes_.erase(it);
+        auto slot = std::find(briges_.begin(), briges_.end(), gone.Brige);
+        if (Destroying() || slot == briges_.end())
+            continue;
+        // The pane went before its tab (and took the bridge along): the tab keeps its place and
+        // gets a new pane on the folder it last showed when it is shown again.
+        auto fresh = std::make_unique<TTabZivuvuruBrige>();
+        fresh->FormTabs = this;
+        fresh->Panel = gone.Panel;
+        fresh->Tab = gone.Tab;
+        if (gone.Tab)
+        {
+            fresh->InitCaptionTab = gone.Tab->Caption();
+            fresh->InitPath = gone.Tab->Path();
+            gone.Tab->Data = fresh.get();
+        }
+        *slot = fresh.get();
+        unboundBriges_.push_back(std::move(fresh));
+    }
+}
 
 TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(owner), Workspace(workspace)
 {
@@ -48,7 +97,7 @@ TfrmTabs::~TfrmTabs()
     BeginDestroy();
     FuzzyUnregister(this);
     // The bound panes go with their host panels and free their own bridges.
-    ReleaseBoundBriges(unboundBriges_);
+    ReleaseBoundBriges();
 }
 
 void TfrmTabs::Resize()
@@ -90,10 +139,11 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(const std::wstring &captionTab, const s
             if (zivuvuru->Parent() != brige->Panel)
                 zivuvuru->SetParent(brige->Panel);
             zivuvuru->CreateAllComponents();
+            LinkCrumbBar(zivuvuru, brige);
         }
         else
             XLog::Error(L"TfrmTabs.AddZivuvuru", L"CreateZivuvuruInstance fail", path);
-        ReleaseBoundBriges(unboundBriges_);
+        ReleaseBoundBriges();
     }
     return brige;
 }
@@ -108,7 +158,7 @@ void TfrmTabs::SetActiveTab(int index)
     activeTab_ = index;
     TTabZivuvuruBrige *brige = briges_[static_cast<size_t>(index)];
     TZivuvuruInstance *zivuvuru = EnsureTabZivuvuru(brige);
-    ReleaseBoundBriges(unboundBriges_);
+    ReleaseBoundBriges();
     for (TTabZivuvuruBrige *other : briges_)
         if (other != brige && other->Panel)
             other->Panel->SetVisible(false);
@@ -188,6 +238,9 @@ TZivuvuruInstance *EnsureTabZivuvuru(TTabZivuvuruBrige *brige)
     if (brige->Panel)
         zivuvuru->SetParent(brige->Panel);
     brige->ZivuvuruInstance = zivuvuru;
+    LinkCrumbBar(zivuvuru, brige);
+    if (brige->FormTabs)
+        brige->FormTabs->ReleaseBoundBriges();
     zivuvuru->RemoveMonitoringStart();
     return zivuvuru;
 }

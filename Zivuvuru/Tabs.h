@@ -68,10 +68,23 @@ class TfrmTabs : public Ui::TForm
 
   protected:
     void Resize() override;
+    void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
 
   private:
+    friend TZivuvuruInstance *EnsureTabZivuvuru(TTabZivuvuruBrige *brige);
+    // Hands every bridge whose pane is bound over to that pane, and watches the pane.
+    void ReleaseBoundBriges();
     std::vector<TTabZivuvuruBrige *> briges_; // not owned once a pane is bound
     std::vector<std::unique_ptr<TTabZivuvuruBrige>> unboundBriges_;
+    // A bound pane frees its bridge with itself: what the tab needs to go on without it.
+    struct TBoundPane
+    {
+        TTabZivuvuruBrige *Brige;
+        Ui::TComponent *Pane;
+        Ui::TPanel *Panel;
+        TJvTabBarItem *Tab;
+    };
+    std::vector<TBoundPane> boundPanes_;
     int activeTab_ = -1;
 };
 

@@ -54,6 +54,18 @@ TfrmWorkspace::~TfrmWorkspace()
     FuzzyUnregister(this);
 }
 
+void TfrmWorkspace::Notification(Ui::TComponent *component, Ui::TOperation operation)
+{
+    Ui::TForm::Notification(component, operation);
+    // The window owns its tab sets; one that goes early must not stay behind as the active cell.
+    if (operation != Ui::TOperation::opRemove)
+        return;
+    if (component == activeTabs_)
+        activeTabs_ = nullptr;
+    if (component == tabs_)
+        tabs_ = nullptr;
+}
+
 void TfrmWorkspace::SetActiveTabs(TfrmTabs *tabs)
 {
     if (tabs == activeTabs_ || IsProgramTerminated)

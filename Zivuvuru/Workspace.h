@@ -70,6 +70,7 @@ class TfrmWorkspace : public Ui::TForm
   protected:
     void WndProc(Rtl::WindowMessage &msg) override;
     void Resize() override;
+    void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
 
   private:
     void WMPopupMenuState(Rtl::WindowMessage &msg);

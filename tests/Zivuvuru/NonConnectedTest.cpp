@@ -413,3 +413,31 @@ TEST_F(NonConnectedTest, HidingThePageStopsListening)
     EXPECT_TRUE(reachability.Asked().empty());
     EXPECT_TRUE(pane.navigations.empty());
 }
+
+TEST_F(NonConnectedTest, ARetryPendingWhenThePageShowsAnotherPathNeverNavigatesThere)
+{
+    reachability.blockMs = 5000;
+    page->ShowPage(0, L"\\\\srv\\share\\a", 30);
+    page->btnRefreshClick(nullptr);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return reachability.Asked().size() == 1; }));
+
+    // The user went up meanwhile, to a path nobody asked about.
+    page->ShowPage(0, L"\\\\nohost\\share", 30);
+    reachability.Release();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return reachability.returned == 1; }));
+    Settle();
+
+    EXPECT_TRUE(pane.navigations.empty());
+}
+
+TEST_F(NonConnectedTest, TheMessageBandFollowsAChangedToolbarHeight)
+{
+    for (int topHeight : {30, 80, 24})
+    {
+        page->ShowPage(0, L"Q:\\", topHeight);
+        Ui::Application().ProcessMessages();
+        EXPECT_EQ(page->pnlTop->Height(), topHeight);
+        EXPECT_EQ(page->pnlInfo->Top(), (page->Height() - page->pnlInfo->Height() - topHeight) / 2) << topHeight;
+        EXPECT_EQ(page->btnRefresh->Height(), topHeight - 2);
+    }
+}

@@ -320,3 +320,46 @@ TEST_F(PathProbeTest, ADestroyedCancelledOrRestartedProbeDropsItsAnswer)
         SetPathReachability(nullptr);
     }
 }
+
+// Run only as the child of the test below: leaves a probe whose worker never comes back, as a
+// pane that lives to the end of the program would, and ends the process.
+TEST(PathProbeExit, DISABLED_ChildLeavesAProbeStuck)
+{
+    static BlockingReachability *forever = new BlockingReachability(true, INFINITE);
+    SetPathReachability(forever);
+    TPathProbe *probe = new TPathProbe(); // never freed
+    probe->Start(L"\\\\nohost\\share", 60000, [](bool) {});
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return forever->calls == 1; }));
+    // Tells the parent that the worker is stuck now.
+    wchar_t name[64] = {};
+    if (GetEnvironmentVariableW(L"PATHPROBE_STUCK_EVENT", name, 64))
+        if (Rtl::UniqueHandle stuck{OpenEventW(EVENT_MODIFY_STATE, FALSE, name)})
+            SetEvent(stuck.Get());
+}
+
+TEST(PathProbeExit, TheProcessEndsWhileAProbeIsStuckInTheNetwork)
+{
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring command = std::wstring(L"\"") + exe +
+                           L"\" --gtest_filter=PathProbeExit.DISABLED_ChildLeavesAProbeStuck "
+                           L"--gtest_also_run_disabled_tests";
+    std::wstring eventName = L"PathProbeStuck" + std::to_wstring(GetCurrentProcessId());
+    Rtl::UniqueHandle stuck{CreateEventW(nullptr, TRUE, FALSE, eventName.c_str())};
+    SetEnvironmentVariableW(L"PATHPROBE_STUCK_EVENT", eventName.c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &process));
+    SetEnvironmentVariableW(L"PATHPROBE_STUCK_EVENT", nullptr);
+    Rtl::UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
+    DWORD waited = WaitForSingleObject(process.hProcess, 30000);
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 99);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    EXPECT_EQ(WaitForSingleObject(stuck.Get(), 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "the child never got stuck";
+    EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(code, 0u);
+}

@@ -18,6 +18,7 @@
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/ExPopupList.h"
 #include "Zivuvuru/Hotkeys.h"
+#include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
@@ -261,6 +262,27 @@ TEST_F(Workspace, OneTabSetAtATimeIsTheActiveCell)
     EXPECT_FALSE(second->IsActive);
 }
 
+TEST_F(Workspace, AFreedTabSetIsForgottenAndTheFocusReturnFindsNone)
+{
+    workspace->ShowOn(-1);
+    workspace->BringToForeground();
+    TfrmTabs *second = Ui::Own<TfrmTabs>(workspace, workspace);
+    second->SetActive();
+    ASSERT_EQ(workspace->ActiveTabs(), second);
+
+    Ui::FreeAndNil(second);
+
+    EXPECT_EQ(workspace->ActiveTabs(), nullptr);
+    EXPECT_EQ(workspace->Tabs()->Workspace, workspace);
+    // The focus return after a menu runs with no tab set to ask.
+    Send(WorkspaceGuardAck, 2);
+    Ui::TTimer *timer = FocusReturnTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !timer->Enabled(); }, 2000));
+    workspace->Tabs()->SetActive();
+    EXPECT_EQ(workspace->ActiveTabs(), workspace->Tabs());
+}
+
 // --- the tab set
 
 TEST_F(Workspace, TabsWaitForTheirPaneAndAWrongIndexChangesNothing)
@@ -291,6 +313,54 @@ TEST_F(Workspace, TabsWaitForTheirPaneAndAWrongIndexChangesNothing)
     EXPECT_EQ(tabs->ActiveTabIndex(), -1);
     EXPECT_EQ(tabs->CurrentZivuvuru(), nullptr);
     EXPECT_EQ(first->ZivuvuruInstance, nullptr);
+}
+
+TEST_F(Workspace, ASparePaneShownInATabKnowsItsTabSetAndGoesWithIt)
+{
+    auto *spare = Ui::Own<TZivuvuruInstance>(&owner, true, nullptr);
+    ZivuvuruPool = {spare};
+    TfrmTabs *tabs = workspace->Tabs();
+    tabs->AddZivuvuru(L"One", L"", false, false, 0, false);
+    tabs->AddZivuvuru(L"Two", L"", false, false, 0, false); // never shown: no pane
+
+    tabs->SetActiveTab(0);
+
+    ASSERT_EQ(tabs->CurrentZivuvuru(), spare);
+    EXPECT_TRUE(ZivuvuruPool.empty());
+    EXPECT_EQ(spare->TabZivuvuruBrige, tabs->Brige(0));
+    ASSERT_NE(spare->JamShellBreadCrumbBar1, nullptr);
+    EXPECT_EQ(spare->JamShellBreadCrumbBar1->Tabs, tabs);
+    EXPECT_EQ(spare->JamShellBreadCrumbBar1->Workspace, workspace);
+    EXPECT_EQ(tabs->Brige(1)->ZivuvuruInstance, nullptr);
+
+    // The pane belongs to another owner, yet closing the workspace takes it along.
+    Ui::ComponentRef<TZivuvuruInstance> alive(spare);
+    Ui::FreeAndNil(workspace);
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(Workspace, APaneFreedUnderItsTabTakesItsBrigeAlongAndTheTabGetsANewOne)
+{
+    TfrmTabs *tabs = workspace->Tabs();
+    TTabZivuvuruBrige *first = tabs->AddZivuvuru(L"One", L"", false, false, 0, false);
+    TZivuvuruInstance *pane = EnsureTabZivuvuru(first); // bound from outside the tab set's own calls
+    ASSERT_NE(pane, nullptr);
+    first->Tab->SetCaptionPath(L"Windows", L"C:\\Windows");
+
+    Ui::FreeAndNil(pane);
+
+    TTabZivuvuruBrige *now = tabs->Brige(0);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->ZivuvuruInstance, nullptr);
+    EXPECT_EQ(now->FormTabs, tabs);
+    ASSERT_NE(now->Tab, nullptr);
+    EXPECT_EQ(now->Tab->Data, now);
+    EXPECT_EQ(now->InitPath, L"C:\\Windows");
+    EXPECT_EQ(now->InitCaptionTab, L"Windows");
+    tabs->SetActiveTab(0);
+    ASSERT_NE(tabs->CurrentZivuvuru(), nullptr);
+    EXPECT_EQ(tabs->CurrentZivuvuru()->TabZivuvuruBrige, now);
+    EXPECT_EQ(tabs->CurrentZivuvuru()->Parent(), now->Panel);
 }
 
 TEST(TabItem, IconChangesRepaintTheBar)
