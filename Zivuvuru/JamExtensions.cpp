@@ -953,6 +953,9 @@ void TJamSystemShellView::ShellViewCreated()
     IsSelectAll = false;
     fIsEditLastFocused = nullptr;
     fIsEditLast = false;
+    // The cut marks went with the old list, and its handle may soon name another window.
+    if (CutSource.View == this && CutSource.List != ListViewHandle())
+        CutSource = {};
 }
 
 void TJamSystemShellView::FireBeforeRealRefresh()
@@ -1352,16 +1355,18 @@ DWORD GetClipboardDropEffect()
 
 void TJamSystemShellView::CutOrCopy(bool cut)
 {
+    // The verbs put the items (ID lists and file names) on the clipboard; the shell's keys for them
+    // are not taken by every view. When nothing went there (nothing selected), the marks of the last
+    // cut still show what the clipboard holds.
+    auto alive = AliveToken();
+    if (!InvokeCommandOnSelected(cut ? L"cut" : L"copy") || !*alive)
+        return;
     HWND list = ListViewHandle();
     // Only one set of cut marks: the items on the clipboard.
     if (CutSource.List && CutSource.List != list)
         ClearCutMarks(CutSource.List);
     CutSource = cut ? TCutSource{this, list} : TCutSource{};
     ClearCutMarks(list);
-    // The verbs put the items (ID lists and file names) on the clipboard; the shell's keys for them
-    // are not taken by every view.
-    if (!InvokeCommandOnSelected(cut ? L"cut" : L"copy"))
-        return;
     if (cut && list)
         for (int row : SelectedRows())
             SetRowState(row, LVIS_CUT, LVIS_CUT);
@@ -1434,10 +1439,16 @@ void TJamSystemShellView::ItemPaste()
         {
             const std::vector<uint8_t> block = GetClipboardIdList();
             Ui::TIdListArray lists;
-            // A block whose lists run past its memory is handed to no one.
-            if (!block.empty() && Ui::ParseIdListArray(block.data(), block.size(), lists) &&
-                fOwner->OwnerFileOperationPaste(*this, block.data(), block.size(),
-                                                effect == DROPEFFECT_MOVE ? otMove : otCopy))
+            // A block whose lists run past its memory is handed to no one: the shell's paste would
+            // read the same block inside this process.
+            if (!block.empty() && !Ui::ParseIdListArray(block.data(), block.size(), lists))
+            {
+                XLog::Error(L"TJamSystemShellView.ItemPaste", L"No valid Shell IDList Array", L"MessageBeep");
+                MessageBeep(MB_ICONHAND);
+                return;
+            }
+            if (!block.empty() && fOwner->OwnerFileOperationPaste(*this, block.data(), block.size(),
+                                                                  effect == DROPEFFECT_MOVE ? otMove : otCopy))
                 return;
             if (!*alive)
                 return;

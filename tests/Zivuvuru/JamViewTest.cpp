@@ -723,3 +723,77 @@ TEST_F(JamView, PasteHereAndTheItemsListedBeforeIt)
     EXPECT_EQ(owner.saves, 1);
     EXPECT_TRUE(errors.empty());
 }
+
+TEST_F(JamView, ACutSourceWhoseListWentIsForgotten)
+{
+    ASSERT_TRUE(ShowBoth());
+    Select(view, RowOf(view, L"a.txt"));
+    view->ItemCut();
+    const HWND cutList = view->ListViewHandle();
+    ASSERT_EQ(CutSourceListView(), cutList);
+    // The view lists another folder in a new list: the old handle names nothing of ours any more.
+    ASSERT_TRUE(Show(view, dir.File(L"sub"), 0));
+    ASSERT_NE(view->ListViewHandle(), cutList);
+    EXPECT_EQ(CutSourceListView(), nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, ACutOrCopyOfNothingLeavesTheLastCutAlone)
+{
+    ASSERT_TRUE(ShowBoth());
+    Select(view2, 0);
+    view2->ItemCut();
+    ASSERT_EQ(CutRows(view2), 1);
+    view->SelectNone();
+    for (bool cut : {true, false})
+    {
+        SCOPED_TRACE(cut ? "cut" : "copy");
+        cut ? view->ItemCut() : view->ItemCopy();
+        // The clipboard still holds the cut items, and their rows still say so.
+        EXPECT_EQ(GetClipboardDropEffect(), DWORD(DROPEFFECT_MOVE));
+        EXPECT_EQ(CutRows(view2), 1);
+        EXPECT_EQ(CutSourceListView(), view2->ListViewHandle());
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, AMalformedIdListBlockGoesToNoOne)
+{
+    ASSERT_TRUE(ShowBoth());
+    FakeOwner owner;
+    owner.path = dir2.Path();
+    view2->SetOwnerPane(&owner);
+    view2->AttributesFolder = SFGAO_DROPTARGET;
+    Select(view, RowOf(view, L"a.txt"));
+    view->ItemCut();
+    std::vector<uint8_t> block = GetClipboardIdList();
+    ASSERT_GT(block.size(), 2u);
+    // The last list loses its terminator: reading it runs past the block.
+    block.resize(block.size() - 2);
+    ASSERT_TRUE(OpenClipboard(form->Handle()));
+    EmptyClipboard();
+    CloseClipboard();
+    ASSERT_TRUE(SetClipboardBuffer(ClipboardFormats().ShellIdList, block.data(), block.size()));
+    const DWORD move = DROPEFFECT_MOVE;
+    ASSERT_TRUE(SetClipboardBuffer(ClipboardFormats().PreferredDropEffect, &move, sizeof(move)));
+
+    const std::wstring line = L"ERROR (): TJamSystemShellView.ItemPaste MESS";
+    auto loggedLines = [&] {
+        XLog::SaveAllLogs(false);
+        Rtl::StringList lines;
+        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
+        const std::wstring text = lines.Text();
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::wstring::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    view2->ItemPaste();
+    // Neither the pane nor the shell's paste (which would read it in this process) gets the block;
+    // the failure is told instead.
+    EXPECT_EQ(owner.pastes, 0);
+    EXPECT_EQ(loggedLines(), 1u);
+    EXPECT_TRUE(TestSupport::FileExists(dir.File(L"a.txt")));
+    EXPECT_FALSE(TestSupport::FileExists(dir2.File(L"a.txt")));
+    EXPECT_TRUE(errors.empty());
+}
