@@ -797,3 +797,19 @@ TEST_F(JamView, AMalformedIdListBlockGoesToNoOne)
     EXPECT_FALSE(TestSupport::FileExists(dir2.File(L"a.txt")));
     EXPECT_TRUE(errors.empty());
 }
+
+TEST_F(JamView, ClearingTheHistoryDuringAMoveInItKeepsTheFolderReached)
+{
+    ASSERT_TRUE(Show(view, dir.Path(), 3));
+    ASSERT_TRUE(Show(view, dir.File(L"sub"), 0));
+    // A handler of the new listing forgets the history while the move is under way.
+    view->OnBeforeFullRefresh = [&](Ui::TComponent *) { view->ClearHistory(); };
+    ASSERT_TRUE(view->MoveInHistory(-1));
+    view->OnBeforeFullRefresh = nullptr;
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() == 3; }));
+    // The view tells the folder it shows, which a later move starts from.
+    EXPECT_TRUE(ILIsEqual(view->IdList(), Shl::ShellItem::Parse(dir.Path()).IdList()));
+    EXPECT_TRUE(view->IsMovePossible(-1));
+    EXPECT_FALSE(view->IsMovePossible(1));
+    EXPECT_TRUE(errors.empty());
+}
