@@ -546,10 +546,11 @@ std::wstring LowerText(std::wstring text)
     return text;
 }
 
-// The name after the last "\\" or ":" of a path whose "\\" comes at its third character or later.
+// The name after the last "\\" or ":" of a path that holds a "\\" at its third character or later
+// (a network or long path begins with two more).
 std::wstring NameOfPath(const std::wstring &path)
 {
-    const size_t slash = path.find(L'\\');
+    const size_t slash = path.rfind(L'\\');
     if (slash == std::wstring::npos || slash < 2)
         return path;
     const size_t last = path.find_last_of(L"\\:");

@@ -253,7 +253,10 @@ TEST_F(JamView, IndexOfFindsTheRowByNameByPathAndWithoutTheHiddenExtension)
         {L"a", -1},
         {L"missing.txt", -1},
         {L"", -1},
-        {dir.File(L"missing\\a.txt"), a}, // only the last component counts
+        {dir.File(L"missing\\a.txt"), a},     // only the last component counts
+        {L"\\\\?\\" + dir.File(L"a.txt"), a}, // paths that begin with backslashes too
+        {L"\\\\server\\share\\sub", sub},
+        {L"\\\\server", -1},
     };
     for (bool extensions : {true, false})
     {
