@@ -487,17 +487,29 @@ void ClearCutMarks(HWND list)
 constexpr int ClipboardAttempts = 5;
 constexpr DWORD ClipboardRetryMs = 20;
 
+// The window this thread opens the clipboard with. Opened without one, the clipboard would open
+// even while another thread or program holds it without one, and closing it would end their hold.
+HWND ClipboardWindow()
+{
+    thread_local HWND window = nullptr;
+    if (!window || !IsWindow(window))
+        window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
+    return window;
+}
+
 // The clipboard, open while this lives; closed only when this opened it.
 class TClipboardLock
 {
   public:
     explicit TClipboardLock(const wchar_t *tag)
     {
-        for (int i = 0; i < ClipboardAttempts && !open_; ++i)
+        HWND window = ClipboardWindow();
+        for (int i = 0; i < ClipboardAttempts && !open_ && window; ++i)
         {
             if (i > 0)
                 Sleep(ClipboardRetryMs);
-            open_ = OpenClipboard(nullptr) != FALSE;
+            open_ = OpenClipboard(window) != FALSE;
         }
         if (!open_)
             XLog::Error(tag, L"Clipboard.Open fail", {}, GetLastError());

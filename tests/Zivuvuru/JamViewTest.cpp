@@ -816,3 +816,42 @@ TEST_F(JamView, ClearingTheHistoryDuringAMoveInItKeepsTheFolderReached)
     EXPECT_FALSE(view->IsMovePossible(1));
     EXPECT_TRUE(errors.empty());
 }
+
+TEST_F(JamView, ClipboardRoutinesLeaveAClipboardHeldByAnotherThreadOpen)
+{
+    const UINT format = RegisterClipboardFormatW(L"Jam view test block");
+    ASSERT_TRUE(OpenClipboard(form->Handle()));
+    EmptyClipboard();
+    CloseClipboard();
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    struct Shared
+    {
+        HANDLE Opened, Release;
+        BOOL Open = FALSE, StillOpen = FALSE;
+    } shared{opened, release};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void *p) -> DWORD {
+            auto *s = static_cast<Shared *>(p);
+            s->Open = OpenClipboard(nullptr);
+            SetEvent(s->Opened);
+            WaitForSingleObject(s->Release, INFINITE);
+            s->StillOpen = CloseClipboard();
+            return 0;
+        },
+        &shared, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(opened, INFINITE);
+    ASSERT_TRUE(shared.Open);
+    // Held without a window, as many programs hold it: neither written to nor closed under them.
+    const DWORD effect = DROPEFFECT_MOVE;
+    EXPECT_FALSE(SetClipboardBuffer(format, &effect, sizeof(effect)));
+    GetClipboardIdList();
+    SetEvent(release);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(opened);
+    CloseHandle(release);
+    EXPECT_TRUE(shared.StillOpen);
+}
