@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Color/Collection.h"
@@ -820,38 +821,29 @@ TEST_F(JamView, ClearingTheHistoryDuringAMoveInItKeepsTheFolderReached)
 TEST_F(JamView, ClipboardRoutinesLeaveAClipboardHeldByAnotherThreadOpen)
 {
     const UINT format = RegisterClipboardFormatW(L"Jam view test block");
-    ASSERT_TRUE(OpenClipboard(form->Handle()));
+    // The system's clipboard manager may hold the clipboard for a moment.
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return OpenClipboard(form->Handle()) != FALSE; }));
     EmptyClipboard();
     CloseClipboard();
     HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    struct Shared
-    {
-        HANDLE Opened, Release;
-        BOOL Open = FALSE, StillOpen = FALSE;
-    } shared{opened, release};
-    HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](void *p) -> DWORD {
-            auto *s = static_cast<Shared *>(p);
-            s->Open = OpenClipboard(nullptr);
-            SetEvent(s->Opened);
-            WaitForSingleObject(s->Release, INFINITE);
-            s->StillOpen = CloseClipboard();
-            return 0;
-        },
-        &shared, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
+    BOOL open = FALSE, stillOpen = FALSE;
+    std::thread holder([&] {
+        open = OpenClipboard(nullptr);
+        SetEvent(opened);
+        WaitForSingleObject(release, INFINITE);
+        stillOpen = CloseClipboard();
+    });
     WaitForSingleObject(opened, INFINITE);
-    ASSERT_TRUE(shared.Open);
     // Held without a window, as many programs hold it: neither written to nor closed under them.
     const DWORD effect = DROPEFFECT_MOVE;
-    EXPECT_FALSE(SetClipboardBuffer(format, &effect, sizeof(effect)));
+    const bool put = open && SetClipboardBuffer(format, &effect, sizeof(effect));
     GetClipboardIdList();
     SetEvent(release);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
+    holder.join();
     CloseHandle(opened);
     CloseHandle(release);
-    EXPECT_TRUE(shared.StillOpen);
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(put);
+    EXPECT_TRUE(stillOpen);
 }
