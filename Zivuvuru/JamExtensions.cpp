@@ -487,17 +487,29 @@ void ClearCutMarks(HWND list)
 constexpr int ClipboardAttempts = 5;
 constexpr DWORD ClipboardRetryMs = 20;
 
+// The window this thread opens the clipboard with. Opened without one, the clipboard would open
+// even while another thread or program holds it without one, and closing it would end their hold.
+HWND ClipboardWindow()
+{
+    thread_local HWND window = nullptr;
+    if (!window || !IsWindow(window))
+        window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
+    return window;
+}
+
 // The clipboard, open while this lives; closed only when this opened it.
 class TClipboardLock
 {
   public:
     explicit TClipboardLock(const wchar_t *tag)
     {
-        for (int i = 0; i < ClipboardAttempts && !open_; ++i)
+        HWND window = ClipboardWindow();
+        for (int i = 0; i < ClipboardAttempts && !open_ && window; ++i)
         {
             if (i > 0)
                 Sleep(ClipboardRetryMs);
-            open_ = OpenClipboard(nullptr) != FALSE;
+            open_ = OpenClipboard(window) != FALSE;
         }
         if (!open_)
             XLog::Error(tag, L"Clipboard.Open fail", {}, GetLastError());
@@ -546,10 +558,11 @@ std::wstring LowerText(std::wstring text)
     return text;
 }
 
-// The name after the last "\\" or ":" of a path whose "\\" comes at its third character or later.
+// The name after the last "\\" or ":" of a path that holds a "\\" at its third character or later
+// (a network or long path begins with two more).
 std::wstring NameOfPath(const std::wstring &path)
 {
-    const size_t slash = path.find(L'\\');
+    const size_t slash = path.rfind(L'\\');
     if (slash == std::wstring::npos || slash < 2)
         return path;
     const size_t last = path.find_last_of(L"\\:");
@@ -953,6 +966,9 @@ void TJamSystemShellView::ShellViewCreated()
     IsSelectAll = false;
     fIsEditLastFocused = nullptr;
     fIsEditLast = false;
+    // The cut marks went with the old list, and its handle may soon name another window.
+    if (CutSource.View == this && CutSource.List != ListViewHandle())
+        CutSource = {};
 }
 
 void TJamSystemShellView::FireBeforeRealRefresh()
@@ -1352,16 +1368,18 @@ DWORD GetClipboardDropEffect()
 
 void TJamSystemShellView::CutOrCopy(bool cut)
 {
+    // The verbs put the items (ID lists and file names) on the clipboard; the shell's keys for them
+    // are not taken by every view. When nothing went there (nothing selected), the marks of the last
+    // cut still show what the clipboard holds.
+    auto alive = AliveToken();
+    if (!InvokeCommandOnSelected(cut ? L"cut" : L"copy") || !*alive)
+        return;
     HWND list = ListViewHandle();
     // Only one set of cut marks: the items on the clipboard.
     if (CutSource.List && CutSource.List != list)
         ClearCutMarks(CutSource.List);
     CutSource = cut ? TCutSource{this, list} : TCutSource{};
     ClearCutMarks(list);
-    // The verbs put the items (ID lists and file names) on the clipboard; the shell's keys for them
-    // are not taken by every view.
-    if (!InvokeCommandOnSelected(cut ? L"cut" : L"copy"))
-        return;
     if (cut && list)
         for (int row : SelectedRows())
             SetRowState(row, LVIS_CUT, LVIS_CUT);
@@ -1434,10 +1452,16 @@ void TJamSystemShellView::ItemPaste()
         {
             const std::vector<uint8_t> block = GetClipboardIdList();
             Ui::TIdListArray lists;
-            // A block whose lists run past its memory is handed to no one.
-            if (!block.empty() && Ui::ParseIdListArray(block.data(), block.size(), lists) &&
-                fOwner->OwnerFileOperationPaste(*this, block.data(), block.size(),
-                                                effect == DROPEFFECT_MOVE ? otMove : otCopy))
+            // A block whose lists run past its memory is handed to no one: the shell's paste would
+            // read the same block inside this process.
+            if (!block.empty() && !Ui::ParseIdListArray(block.data(), block.size(), lists))
+            {
+                XLog::Error(L"TJamSystemShellView.ItemPaste", L"No valid Shell IDList Array", L"MessageBeep");
+                MessageBeep(MB_ICONHAND);
+                return;
+            }
+            if (!block.empty() && fOwner->OwnerFileOperationPaste(*this, block.data(), block.size(),
+                                                                  effect == DROPEFFECT_MOVE ? otMove : otCopy))
                 return;
             if (!*alive)
                 return;

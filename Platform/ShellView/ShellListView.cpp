@@ -515,6 +515,8 @@ void TShellListView::ClearHistory()
     history_.clear();
     history_.push_back(std::move(shown));
     historyPos_ = 0;
+    // A move in the history under way aims at an entry that is gone: it arrives as a new folder.
+    historyTarget_ = -1;
 }
 
 std::wstring TShellListView::Path() const

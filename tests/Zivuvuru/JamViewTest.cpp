@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Color/Collection.h"
@@ -253,7 +254,10 @@ TEST_F(JamView, IndexOfFindsTheRowByNameByPathAndWithoutTheHiddenExtension)
         {L"a", -1},
         {L"missing.txt", -1},
         {L"", -1},
-        {dir.File(L"missing\\a.txt"), a}, // only the last component counts
+        {dir.File(L"missing\\a.txt"), a},     // only the last component counts
+        {L"\\\\?\\" + dir.File(L"a.txt"), a}, // paths that begin with backslashes too
+        {L"\\\\server\\share\\sub", sub},
+        {L"\\\\server", -1},
     };
     for (bool extensions : {true, false})
     {
@@ -722,4 +726,124 @@ TEST_F(JamView, PasteHereAndTheItemsListedBeforeIt)
     EXPECT_EQ(owner.pastes, 0);
     EXPECT_EQ(owner.saves, 1);
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, ACutSourceWhoseListWentIsForgotten)
+{
+    ASSERT_TRUE(ShowBoth());
+    Select(view, RowOf(view, L"a.txt"));
+    view->ItemCut();
+    const HWND cutList = view->ListViewHandle();
+    ASSERT_EQ(CutSourceListView(), cutList);
+    // The view lists another folder in a new list: the old handle names nothing of ours any more.
+    ASSERT_TRUE(Show(view, dir.File(L"sub"), 0));
+    ASSERT_NE(view->ListViewHandle(), cutList);
+    EXPECT_EQ(CutSourceListView(), nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, ACutOrCopyOfNothingLeavesTheLastCutAlone)
+{
+    ASSERT_TRUE(ShowBoth());
+    Select(view2, 0);
+    view2->ItemCut();
+    ASSERT_EQ(CutRows(view2), 1);
+    view->SelectNone();
+    for (bool cut : {true, false})
+    {
+        SCOPED_TRACE(cut ? "cut" : "copy");
+        cut ? view->ItemCut() : view->ItemCopy();
+        // The clipboard still holds the cut items, and their rows still say so.
+        EXPECT_EQ(GetClipboardDropEffect(), DWORD(DROPEFFECT_MOVE));
+        EXPECT_EQ(CutRows(view2), 1);
+        EXPECT_EQ(CutSourceListView(), view2->ListViewHandle());
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, AMalformedIdListBlockGoesToNoOne)
+{
+    ASSERT_TRUE(ShowBoth());
+    FakeOwner owner;
+    owner.path = dir2.Path();
+    view2->SetOwnerPane(&owner);
+    view2->AttributesFolder = SFGAO_DROPTARGET;
+    Select(view, RowOf(view, L"a.txt"));
+    view->ItemCut();
+    std::vector<uint8_t> block = GetClipboardIdList();
+    ASSERT_GT(block.size(), 2u);
+    // The last list loses its terminator: reading it runs past the block.
+    block.resize(block.size() - 2);
+    ASSERT_TRUE(OpenClipboard(form->Handle()));
+    EmptyClipboard();
+    CloseClipboard();
+    ASSERT_TRUE(SetClipboardBuffer(ClipboardFormats().ShellIdList, block.data(), block.size()));
+    const DWORD move = DROPEFFECT_MOVE;
+    ASSERT_TRUE(SetClipboardBuffer(ClipboardFormats().PreferredDropEffect, &move, sizeof(move)));
+
+    const std::wstring line = L"ERROR (): TJamSystemShellView.ItemPaste MESS";
+    auto loggedLines = [&] {
+        XLog::SaveAllLogs(false);
+        Rtl::StringList lines;
+        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
+        const std::wstring text = lines.Text();
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::wstring::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    view2->ItemPaste();
+    // Neither the pane nor the shell's paste (which would read it in this process) gets the block;
+    // the failure is told instead.
+    EXPECT_EQ(owner.pastes, 0);
+    EXPECT_EQ(loggedLines(), 1u);
+    EXPECT_TRUE(TestSupport::FileExists(dir.File(L"a.txt")));
+    EXPECT_FALSE(TestSupport::FileExists(dir2.File(L"a.txt")));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, ClearingTheHistoryDuringAMoveInItKeepsTheFolderReached)
+{
+    ASSERT_TRUE(Show(view, dir.Path(), 3));
+    ASSERT_TRUE(Show(view, dir.File(L"sub"), 0));
+    // A handler of the new listing forgets the history while the move is under way.
+    view->OnBeforeFullRefresh = [&](Ui::TComponent *) { view->ClearHistory(); };
+    ASSERT_TRUE(view->MoveInHistory(-1));
+    view->OnBeforeFullRefresh = nullptr;
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() == 3; }));
+    // The view tells the folder it shows, which a later move starts from.
+    EXPECT_TRUE(ILIsEqual(view->IdList(), Shl::ShellItem::Parse(dir.Path()).IdList()));
+    EXPECT_TRUE(view->IsMovePossible(-1));
+    EXPECT_FALSE(view->IsMovePossible(1));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, ClipboardRoutinesLeaveAClipboardHeldByAnotherThreadOpen)
+{
+    const UINT format = RegisterClipboardFormatW(L"Jam view test block");
+    // The system's clipboard manager may hold the clipboard for a moment.
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return OpenClipboard(form->Handle()) != FALSE; }));
+    EmptyClipboard();
+    CloseClipboard();
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    BOOL open = FALSE, stillOpen = FALSE;
+    std::thread holder([&] {
+        open = OpenClipboard(nullptr);
+        SetEvent(opened);
+        WaitForSingleObject(release, INFINITE);
+        stillOpen = CloseClipboard();
+    });
+    WaitForSingleObject(opened, INFINITE);
+    // Held without a window, as many programs hold it: neither written to nor closed under them.
+    const DWORD effect = DROPEFFECT_MOVE;
+    const bool put = open && SetClipboardBuffer(format, &effect, sizeof(effect));
+    GetClipboardIdList();
+    SetEvent(release);
+    holder.join();
+    CloseHandle(opened);
+    CloseHandle(release);
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(put);
+    EXPECT_TRUE(stillOpen);
 }
