@@ -151,13 +151,16 @@ bool ApplyIconPixels(TJamSystemShellView &view, int pixels)
 }
 
 // The path of the folder the listing being prepared shows: during a navigation the view still
-// reports the folder it leaves.
+// reports the folder it leaves. The target is named as the pane names a shown folder, so that a
+// virtual folder's settings are found under its own name, not under the empty one of My Computer.
 std::wstring ListingFolderPath(TZivuvuruInstance &pane)
 {
     TJamSystemShellView &view = *pane.shvShellView;
-    if (view.ListingIdList() && view.ListingIdList() != view.IdList())
-        return view.ListingPath();
-    return pane.GetPath();
+    if (!view.ListingIdList() || view.ListingIdList() == view.IdList())
+        return pane.GetPath();
+    std::wstring display = GetItemIdListPath(ItemOf(view.ListingIdList()));
+    std::wstring direct = view.ListingPath();
+    return CleanPath(!IsSpecialFolderName(display) && !direct.empty() ? direct : display);
 }
 
 void SelectRow(TJamSystemShellView &view, int row, UINT extra)
