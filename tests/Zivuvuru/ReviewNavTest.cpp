@@ -12,6 +12,8 @@
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/IndividualSettings.h"
+#include "Zivuvuru/PaneRules.h"
+#include "Zivuvuru/PathProbe.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/TempDir.h"
@@ -114,4 +116,78 @@ TEST_F(NavPane, ANavigationThatFailsAfterItsPreparationLeavesTheShownFolderListe
     EXPECT_EQ(pane->IndividualSettingsPath, dir.File(L"A"));
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->FIsPopulated; }, 2000));
     EXPECT_EQ(pane->GetPath(), dir.File(L"A"));
+}
+
+namespace
+{
+
+// A network that answers only when the test lets it.
+class HeldReachability : public IPathReachability
+{
+  public:
+    HeldReachability() : release_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+    ~HeldReachability() override
+    {
+        CloseHandle(release_);
+    }
+    bool IsReachable(const std::wstring &) override
+    {
+        WaitForSingleObject(release_, 10000);
+        return false;
+    }
+    void Release()
+    {
+        SetEvent(release_);
+    }
+
+  private:
+    HANDLE release_;
+};
+
+} // namespace
+
+TEST_F(NavPane, WhileAShareIsProbedTheShownFoldersStateIsStoredAsItsOwn)
+{
+    HeldReachability network;
+    SetPathReachability(&network);
+    struct Restore
+    {
+        HeldReachability &Network;
+        ~Restore()
+        {
+            Network.Release();
+            SetPathReachability(nullptr);
+        }
+    } restore{network};
+    TestSupport::TempDir dir;
+    TZivuvuruInstance *pane = NewPane();
+    pane->SetPath(dir.Path());
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->FIsPopulated; }));
+    std::wstring shownPath = pane->GetPath();
+    pane->SetPath(L"\\\\nohost\\share");
+    ASSERT_EQ(pane->GetPath(), L"\\\\nohost\\share");
+
+    // The user changes the view of the folder still shown, and refreshes it: the change is the
+    // folder's, and its listing keeps the folder's settings.
+    pane->shvShellView->SetViewMode(FVM_DETAILS);
+    std::optional<int> details = pane->shvShellView->CurrentViewStyle();
+    ASSERT_TRUE(details);
+    ASSERT_NE(*details, DefaultViewStyle);
+    pane->btnRefreshClick();
+    EXPECT_EQ(pane->IndividualSettingsPath, shownPath);
+    TIndividualSettings share, shown;
+    GetIndividualSettings(L"\\\\nohost\\share", Shl::ShellItem(), share);
+    GetIndividualSettings(shownPath, Shl::ShellItem(), shown);
+    EXPECT_EQ(share.ViewStyle, DefaultViewStyle);
+    EXPECT_EQ(shown.ViewStyle, *details);
+
+    // Leaving the folder stores its state under its own path too.
+    pane->shvShellView->SetViewMode(FVM_SMALLICON);
+    std::optional<int> smallIcons = pane->shvShellView->CurrentViewStyle();
+    ASSERT_TRUE(smallIcons);
+    pane->actUpExecute();
+    GetIndividualSettings(shownPath, Shl::ShellItem(), shown);
+    EXPECT_EQ(shown.ViewStyle, *smallIcons);
 }
