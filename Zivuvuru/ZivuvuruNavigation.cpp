@@ -337,8 +337,14 @@ void TZivuvuruInstance::NotifyPopulated()
 
 void TZivuvuruInstance::Populated()
 {
-    if (IsRemoving || Destroying() || ViewMode == emNonConnected || !shvShellView)
+    if (IsRemoving || Destroying() || !shvShellView)
         return;
+    if (ViewMode == emNonConnected)
+    {
+        // The page covers the listing: nothing to select, but the wait it showed is over.
+        HideLoadingLook();
+        return;
+    }
     TJamSystemShellView &view = *shvShellView;
     std::wstring path = ShownFolderPath();
     view.AttributesFolder = view.GetAttributes(view.IdList(), path);

@@ -10,6 +10,7 @@
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Panel.h"
+#include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/IndividualSettings.h"
 #include "Zivuvuru/PaneRules.h"
@@ -190,4 +191,24 @@ TEST_F(NavPane, WhileAShareIsProbedTheShownFoldersStateIsStoredAsItsOwn)
     pane->actUpExecute();
     GetIndividualSettings(shownPath, Shl::ShellItem(), shown);
     EXPECT_EQ(shown.ViewStyle, *smallIcons);
+}
+
+TEST_F(NavPane, AListingThatEndsOnTheUnavailablePathPageTakesTheLoadingLookAway)
+{
+    TestSupport::TempDir dir;
+    TZivuvuruInstance *pane = NewPane();
+    // An optical drive without its medium: the preparation shows the page, the view still lists.
+    auto prepare = pane->shvShellView->OnBeforeFullRefresh;
+    pane->shvShellView->OnBeforeFullRefresh = [&](Ui::TComponent *sender) {
+        prepare(sender);
+        pane->IsNonConnectedPath = true;
+        pane->SwitchToNonConnected(L"Q:\\");
+    };
+    pane->SetPath(dir.Path());
+    ASSERT_EQ(pane->ViewMode, emNonConnected);
+    // The listing runs long enough for the loading look to show.
+    pane->ShowLoadingLook();
+    ASSERT_TRUE(pane->IsLoading);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !pane->tmrPopulated->Enabled(); }, 6000));
+    EXPECT_FALSE(pane->IsLoading);
 }
