@@ -85,6 +85,8 @@ class TZivuvuruInstance : public Ui::TForm
     // The folder shown. Never a sentinel: on the unavailable-path page the page's path, My Computer
     // as an empty text, and after a forced reload the real path.
     std::wstring GetPath();
+    // The path of the folder the list shows, whatever a pending probe asks for.
+    std::wstring ShownFolderPath();
     void SetPath(const std::wstring &value);
     std::wstring Path()
     {

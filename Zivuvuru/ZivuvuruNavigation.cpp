@@ -6,6 +6,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <utility>
+
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/Paths.h"
@@ -27,6 +29,7 @@
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/NonConnected.h"
+#include "Zivuvuru/PanePath.h"
 #include "Zivuvuru/PaneRules.h"
 #include "Zivuvuru/PathProbe.h"
 #include "Zivuvuru/Tabs.h"
@@ -151,13 +154,16 @@ bool ApplyIconPixels(TJamSystemShellView &view, int pixels)
 }
 
 // The path of the folder the listing being prepared shows: during a navigation the view still
-// reports the folder it leaves.
+// reports the folder it leaves. The target is named as the pane names a shown folder, so that a
+// virtual folder's settings are found under its own name, not under the empty one of My Computer.
 std::wstring ListingFolderPath(TZivuvuruInstance &pane)
 {
     TJamSystemShellView &view = *pane.shvShellView;
-    if (view.ListingIdList() && view.ListingIdList() != view.IdList())
-        return view.ListingPath();
-    return pane.GetPath();
+    if (!view.ListingIdList() || view.ListingIdList() == view.IdList())
+        return pane.ShownFolderPath();
+    std::wstring display = GetItemIdListPath(ItemOf(view.ListingIdList()));
+    std::wstring direct = view.ListingPath();
+    return CleanPath(!IsSpecialFolderName(display) && !direct.empty() ? direct : display);
 }
 
 void SelectRow(TJamSystemShellView &view, int row, UINT extra)
@@ -175,7 +181,7 @@ void TZivuvuruInstance::BeforeRealRefresh(Ui::TComponent *)
         return;
     IsRefreshing = true;
     SetIsPopulated(false);
-    std::wstring path = GetPath();
+    std::wstring path = ShownFolderPath();
     if (IndividualSettingsPath != path && !NonConnectedShown(*this))
         XLog::Error(L"TZivuvuruInstance.BeforeRealRefresh", L"Incorrect path", IndividualSettingsPath + L" " + path);
     SaveFolderState();
@@ -253,7 +259,7 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
     // The kind is known for sure only now that the view shows the folder.
     SpecialFolder = shvShellView->SpecialFolder();
 
-    std::wstring path = GetPath();
+    std::wstring path = ShownFolderPath();
     // A virtual folder may go by another name in the pane than its listing's path.
     if (SettingsLoadedForListing && IndividualSettingsPath != path)
         IndividualSettingsPath = path;
@@ -331,10 +337,16 @@ void TZivuvuruInstance::NotifyPopulated()
 
 void TZivuvuruInstance::Populated()
 {
-    if (IsRemoving || Destroying() || ViewMode == emNonConnected || !shvShellView)
+    if (IsRemoving || Destroying() || !shvShellView)
         return;
+    if (ViewMode == emNonConnected)
+    {
+        // The page covers the listing: nothing to select, but the wait it showed is over.
+        HideLoadingLook();
+        return;
+    }
     TJamSystemShellView &view = *shvShellView;
-    std::wstring path = GetPath();
+    std::wstring path = ShownFolderPath();
     view.AttributesFolder = view.GetAttributes(view.IdList(), path);
     DisableTillRefresh = false;
     HiddenTillRefresh = false;
@@ -392,6 +404,22 @@ void TZivuvuruInstance::Populated()
     SyncShellLink();
 }
 
+std::wstring TZivuvuruInstance::ShownFolderPath()
+{
+    // GetPath answers with the path a pending probe asks for; the listing's handlers and the
+    // stored view state belong to the folder shown.
+    struct Restore
+    {
+        std::wstring &Field;
+        std::wstring Saved;
+        ~Restore()
+        {
+            Field = std::move(Saved);
+        }
+    } restore{probePath_, std::exchange(probePath_, {})};
+    return GetPath();
+}
+
 // --- looks and captions
 
 void TZivuvuruInstance::ShowLoadingLook()
@@ -441,8 +469,10 @@ void TZivuvuruInstance::SaveFolderState()
     take(view.SortColumn(), IndividualSettings.SortColumn);
     take(view.Columns(), IndividualSettings.Columns);
     take(view.GroupBy(), IndividualSettings.GroupBy);
-    if (changed)
-        AddOrUpdateIndividualSettings(GetPath(), IndividualSettings, ItemOf(view.IdList()));
+    // Stored under the folder the settings were loaded for: while a probe runs, the pane's path is
+    // already the one asked for, and the settings in hand are no folder's during a reload.
+    if (changed && !IsSettingsPathSentinel(IndividualSettingsPath))
+        AddOrUpdateIndividualSettings(IndividualSettingsPath, IndividualSettings, ItemOf(view.IdList()));
 }
 
 void TZivuvuruInstance::SetViewMode(int value, int piImageSize)

@@ -358,6 +358,8 @@ void TShellListView::FireBeforeFullRefresh(PCIDLIST_ABSOLUTE target)
 {
     auto alive = AliveToken();
     listing_ = Pidl::Copy(target);
+    if (target)
+        targetPrepared_ = true;
     preparingListing_ = true;
     Fire(OnBeforeFullRefresh);
     if (!*alive)
@@ -393,6 +395,7 @@ bool TShellListView::Navigate(PCIDLIST_ABSOLUTE idList, int historyTarget)
     pending_ = Pidl::Copy(idList);
     historyTarget_ = historyTarget;
     navigating_ = true;
+    targetPrepared_ = false;
     // The browser's events may free this view before the call returns.
     Rtl::ComPtr<IExplorerBrowser> browser = browser_;
     HRESULT hr = browser->BrowseToIDList(idList, SBSP_ABSOLUTE);
@@ -404,6 +407,10 @@ bool TShellListView::Navigate(PCIDLIST_ABSOLUTE idList, int historyTarget)
     {
         pending_.Reset();
         historyTarget_ = -1;
+        // Our handlers prepared a listing of the target that never comes: the shown folder is
+        // prepared and listed anew, so that they end up with it again.
+        if (targetPrepared_ && shellView_)
+            Refresh(TRefreshLevel::rfFull);
         return false;
     }
     return true;

@@ -265,6 +265,8 @@ class TShellListView : public Ui::TControl
     // While OnBeforeFullRefresh runs: the navigation's target (empty for a refresh).
     Pidl listing_;
     bool preparingListing_ = false;
+    // OnBeforeFullRefresh ran for the target of our navigation under way.
+    bool targetPrepared_ = false;
     HRESULT lastBrowseResult_ = S_OK;
     // The folder of the view asking IncludeObject, read once per view.
     IShellView *admitView_ = nullptr;
