@@ -395,6 +395,9 @@ TZivuvuruInstance::~TZivuvuruInstance()
 {
     try
     {
+        // The folder's view state is kept when its pane goes; the list view, freed after the pane's
+        // own parts, can no longer ask the pane to keep it.
+        SaveFolderState();
         ++probeGeneration_;
         probe_.reset();
         if (FileOperationThread)

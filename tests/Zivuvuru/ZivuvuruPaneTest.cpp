@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ShortCut.h"
 #include "Platform/Ui/SpeedButton.h"
+#include "Common/Globals.h"
 #include "Zivuvuru/Common.h"
+#include "Zivuvuru/IndividualSettings.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/PanePath.h"
 #include "Zivuvuru/Tabs.h"
@@ -512,6 +515,41 @@ TEST_F(PaneWindow, SelectingANameTakesThatItemNotAnotherOfTheSameText)
     EXPECT_EQ(selected(), link) << "the result of a file operation";
     ShowExtensions = savedExtensions;
     EXPECT_TRUE(listed);
+}
+
+TEST_F(PaneWindow, AFreedPaneKeepsTheViewStateOfItsFolder)
+{
+    TestSupport::TempDir config, dir;
+    const std::wstring savedFolder = ZivuvuruConfigurationFolder;
+    ZivuvuruConfigurationFolder = config.Path();
+    IndividualSettingsTesting::Reset();
+    TestSupport::WriteBytes(dir.File(L"a.txt"), "data");
+    TTabZivuvuruBrige *brige = NewBrige();
+    std::wstring caption, path = dir.Path();
+    TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
+    host->Show();
+    pane->Show();
+    bool listed = TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->AllowSaveFolderState; });
+    // A view other than the default one, which the settings keep no record of.
+    std::optional<int> style;
+    for (UINT mode : {FVM_LIST, FVM_DETAILS})
+    {
+        pane->shvShellView->SetViewMode(mode);
+        style = pane->shvShellView->CurrentViewStyle();
+        if (style && *style != DefaultViewStyle)
+            break;
+    }
+    const int loaded = pane->IndividualSettings.ViewStyle;
+    const std::wstring shown = pane->Path();
+    delete pane;
+    TIndividualSettings stored;
+    GetIndividualSettings(shown, Shl::ShellItem::Parse(shown), stored);
+    IndividualSettingsTesting::Reset();
+    ZivuvuruConfigurationFolder = savedFolder;
+    ASSERT_TRUE(listed);
+    ASSERT_TRUE(style.has_value());
+    ASSERT_NE(loaded, *style) << "the folder had that view already";
+    EXPECT_EQ(stored.ViewStyle, *style);
 }
 
 TEST_F(PaneWindow, ToolbarButtonsStandInTheirOrderFromBothEnds)
