@@ -88,13 +88,16 @@ void TZivuvuruInstance::SelectFile(const std::wstring &fileToSelect, bool clearS
 {
     if (fileToSelect.empty() || !shvShellView)
         return;
-    // In a virtual folder a name may match a row's text only (its items' parsing names are no file
-    // names): there the row of that text stands.
-    int textRow = -1;
+    // A name as the list shows it (a display name), or any name in a virtual folder, names the row
+    // of that text, though no item bears it as its own name.
     size_t slash = fileToSelect.find_last_of(L'\\');
-    int index = RowOfName(*shvShellView, BindFolder(shvShellView->IdList()).Get(),
-                          slash == std::wstring::npos ? fileToSelect : fileToSelect.substr(slash + 1), textRow);
-    if (index < 0 && shvShellView->Path().empty())
+    std::wstring name = slash == std::wstring::npos ? fileToSelect : fileToSelect.substr(slash + 1);
+    if (name.empty())
+        name = fileToSelect;
+    int textRow = -1;
+    int index = RowOfName(*shvShellView, BindFolder(shvShellView->IdList()).Get(), name, textRow);
+    if (index < 0 && textRow >= 0 &&
+        (shvShellView->Path().empty() || lstrcmpiW(shvShellView->ItemText(textRow).c_str(), name.c_str()) == 0))
         index = textRow;
     switch (DecideSelectFile(index >= 0, FIsPopulated))
     {
