@@ -116,28 +116,6 @@ class TPaneViewOwner : public IJamViewOwner
 // The fixed actions' shortcuts enter the shortcut map once per process.
 bool hotkeysRegistered = false;
 
-// Keys from the loop meant for a pane's list meet the pane's action shortcuts before the list view,
-// its key filter and the shell's accelerators see them: the list view's place in the pre-translate
-// chain comes before its pane's, so the pane takes them in a hook that runs ahead of the chain.
-void InstallListKeyHook()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    Ui::Application().AddMessageHook([](MSG &msg, bool &handled) {
-        if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
-            return;
-        auto *view = dynamic_cast<TJamSystemShellView *>(Ui::TControl::FindControl(msg.hwnd));
-        if (!view || !view->EventsAllowed() || msg.hwnd != view->ListViewHandle())
-            return;
-        auto *pane = dynamic_cast<TZivuvuruInstance *>(view->Owner());
-        if (!pane || pane->shvShellView != view || !pane->EventsAllowed())
-            return;
-        handled = pane->ListKeyShortCut(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState());
-    });
-}
-
 TPaletteSystem RunningPaletteSystem()
 {
     TPaletteSystem system;
@@ -245,15 +223,6 @@ void TZivuvuruInstance::CreateForm()
     UseSegoeUIOnVista();
     formReady_ = true;
     OnShow = [this](Ui::TComponent *sender) { FormShow(sender); };
-    // Keys that reach the list without passing the loop (sent to it) meet the actions here, in the
-    // key preview that runs before the list view's own key handling.
-    OnKeyDown = [this](Ui::TComponent *, WORD &key, Ui::TShiftState shift) {
-        if (key == 0 || !shvShellView)
-            return;
-        HWND list = shvShellView->ListViewHandle();
-        if (list && GetFocus() == list && ListKeyShortCut(key, shift))
-            key = 0;
-    };
 
     aclActions = Ui::Own<Ui::TActionList>(this);
     aclActions->SetName(L"aclActions");
@@ -420,13 +389,15 @@ void TZivuvuruInstance::CreateForm()
     lblFileSize->SetAlign(right);
     lblFileSize->SetParent(pnlTop);
     pnlTop->SetHeight(btnFind->Height() + 2);
-    InstallListKeyHook();
 }
 
 TZivuvuruInstance::~TZivuvuruInstance()
 {
     try
     {
+        // The folder's view state is kept when its pane goes; the list view, freed after the pane's
+        // own parts, can no longer ask the pane to keep it.
+        SaveFolderState();
         ++probeGeneration_;
         probe_.reset();
         if (FileOperationThread)
@@ -561,6 +532,12 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
         pane = ZivuvuruPool.back();
         ZivuvuruPool.pop_back();
         pane->TabZivuvuruBrige = brige;
+        // A spare pane's address bar was made before there was a tab set for it to serve.
+        if (pane->JamShellBreadCrumbBar1 && brige->FormTabs)
+        {
+            pane->JamShellBreadCrumbBar1->Tabs = brige->FormTabs;
+            pane->JamShellBreadCrumbBar1->Workspace = brige->FormTabs->Workspace;
+        }
     }
     else
         pane = Ui::Own<TZivuvuruInstance>(brige->Panel, createComponents, brige);
@@ -1023,7 +1000,10 @@ bool TZivuvuruInstance::ListKeyShortCut(WORD key, Ui::TShiftState shift)
 
 bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)
 {
-    if (msg.message == WM_KEYDOWN && EventsAllowed() && dynamic_cast<Ui::TCustomEdit *>(FindControl(msg.hwnd)) &&
+    // The list's in-place rename box is an edit box of the pane too, though not one of its controls.
+    if (msg.message == WM_KEYDOWN && EventsAllowed() &&
+        (dynamic_cast<Ui::TCustomEdit *>(FindControl(msg.hwnd)) ||
+         (shvShellView && msg.hwnd == GetFocus() && shvShellView->IsEditMode())) &&
         IsTextEditingKey(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
         return Ui::TControl::PreTranslateMessage(msg);
     return Ui::TForm::PreTranslateMessage(msg);

@@ -63,13 +63,42 @@ bool EntryStillExists(IShellFolder *folder, PCUITEMID_CHILD child)
     return SUCCEEDED(hr);
 }
 
+// The row of the item named name (its parsing name in the folder). Rows are found by their text,
+// which two items share when the list hides extensions ("report.pdf" and "report.docx" both show
+// "report"): the row found must bear the name, else the rows are asked one by one. -1 when no row
+// does; textRow: the row the text alone found.
+int RowOfName(TJamSystemShellView &view, IShellFolder *folder, const std::wstring &name, int &textRow)
+{
+    textRow = view.IndexOf(name);
+    auto bears = [&](int r) {
+        Shl::Pidl item = view.ItemIdList(r);
+        return item && lstrcmpiW(NameInFolder(folder, ILFindLastID(item.Get())).c_str(), name.c_str()) == 0;
+    };
+    if (textRow < 0 || name.empty() || bears(textRow))
+        return textRow;
+    for (int r = 0, n = view.ItemCount(); r < n; ++r)
+        if (r != textRow && bears(r))
+            return r;
+    return -1;
+}
+
 } // namespace
 
 void TZivuvuruInstance::SelectFile(const std::wstring &fileToSelect, bool clearSelection)
 {
     if (fileToSelect.empty() || !shvShellView)
         return;
-    int index = shvShellView->IndexOf(fileToSelect);
+    // A name as the list shows it (a display name), or any name in a virtual folder, names the row
+    // of that text, though no item bears it as its own name.
+    size_t slash = fileToSelect.find_last_of(L'\\');
+    std::wstring name = slash == std::wstring::npos ? fileToSelect : fileToSelect.substr(slash + 1);
+    if (name.empty())
+        name = fileToSelect;
+    int textRow = -1;
+    int index = RowOfName(*shvShellView, BindFolder(shvShellView->IdList()).Get(), name, textRow);
+    if (index < 0 && textRow >= 0 &&
+        (shvShellView->Path().empty() || lstrcmpiW(shvShellView->ItemText(textRow).c_str(), name.c_str()) == 0))
+        index = textRow;
     switch (DecideSelectFile(index >= 0, FIsPopulated))
     {
     case TSelectFileStep::sfSelectNow:
@@ -192,9 +221,9 @@ void TZivuvuruInstance::SelectDelayedItemsOnTimer()
             Rtl::ComPtr<IShellFolder> folder = BindFolder(shvShellView->IdList());
             for (size_t i = queue.size(); i-- > 0;)
             {
-                // The entry is found among the rows by its name, which also tells that the list holds
-                // it already.
-                int row = shvShellView->IndexOf(NameInFolder(folder.Get(), LastId(queue[i])));
+                // Finding the entry's row also tells that the list holds it already.
+                int textRow = -1;
+                int row = RowOfName(*shvShellView, folder.Get(), NameInFolder(folder.Get(), LastId(queue[i])), textRow);
                 if (row < 0)
                     continue;
                 UINT flags = SVSI_SELECT | SVSI_NOTAKEFOCUS;

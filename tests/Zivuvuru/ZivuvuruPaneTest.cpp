@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,15 +13,19 @@
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
+#include "Platform/Ui/Application.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ShortCut.h"
 #include "Platform/Ui/SpeedButton.h"
+#include "Common/Globals.h"
 #include "Zivuvuru/Common.h"
+#include "Zivuvuru/IndividualSettings.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/PanePath.h"
+#include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/TempDir.h"
@@ -292,6 +298,19 @@ TEST_F(PaneWindow, APooledPaneIsTakenLastInFirstOutAndNothingIsCreated)
     EXPECT_EQ(pane->CaptionTabCache, L"Tab");
 }
 
+TEST_F(PaneWindow, APooledPanesAddressBarServesTheTabSetItIsBoundTo)
+{
+    auto *spare = Ui::Own<TZivuvuruInstance>(host.get(), true, nullptr);
+    ASSERT_EQ(spare->JamShellBreadCrumbBar1->Tabs, nullptr);
+    ZivuvuruPool = {spare};
+    auto *tabs = Ui::Own<TfrmTabs>(host.get(), nullptr);
+    TTabZivuvuruBrige *brige = NewBrige();
+    brige->FormTabs = tabs;
+    std::wstring caption, path;
+    ASSERT_EQ(CreateZivuvuruInstance(caption, path, brige, true, false), spare);
+    EXPECT_EQ(spare->JamShellBreadCrumbBar1->Tabs, tabs);
+}
+
 TEST_F(PaneWindow, WithAnEmptyPoolThePaneBelongsToTheBrigesPanel)
 {
     TTabZivuvuruBrige *brige = NewBrige();
@@ -370,26 +389,167 @@ TEST_F(PaneWindow, AKeyInTheListMeetsThePanesActionsFirst)
 {
     TestSupport::TempDir dir;
     TestSupport::WriteBytes(dir.File(L"a.txt"), "data");
+    TestSupport::WriteBytes(dir.File(L"b.txt"), "data");
     TTabZivuvuruBrige *brige = NewBrige();
     std::wstring caption, path;
     TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
     host->Show();
     pane->Show();
     pane->SetPath(dir.Path());
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->shvShellView->ListViewHandle() != nullptr; }));
-    int refreshes = 0;
-    std::vector<WORD> filtered;
-    pane->actRefresh->OnExecute = [&](Ui::TComponent *) { ++refreshes; };
-    pane->shvShellView->OnKeyDown = [&](Ui::TComponent *, WORD &key, Ui::TShiftState) { filtered.push_back(key); };
-    HWND list = pane->shvShellView->ListViewHandle();
+    TJamSystemShellView *view = pane->shvShellView;
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ListViewHandle() && view->ItemCount() == 2; }));
+    int ups = 0, announced = 0, downs = 0;
+    pane->actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
+    pane->actUp->OnUpdate = [](Ui::TComponent *) {};
+    pane->actUp->SetEnabled(true);
+    // The key filter announces going up on Backspace and selects the first row on Down.
+    view->OnBeforeRealRefresh = [&](Ui::TComponent *) { ++announced; };
+    Ui::TAction *down = pane->aclActions->NewAction(L"actDownForTest");
+    down->SetShortCut(VK_DOWN);
+    down->OnExecute = [&](Ui::TComponent *) { ++downs; };
+    HWND list = view->ListViewHandle();
     SetFocus(list);
-    PressKey(list, VK_F5);
+    struct
+    {
+        const char *way;
+        std::function<void(WORD)> press;
+    } ways[] = {
+        {"through the loop", [&](WORD key) { PressKey(list, key); }},
+        {"sent to the list",
+         [&](WORD key) {
+             SendMessageW(list, WM_KEYDOWN, key, 1);
+             SendMessageW(list, WM_KEYUP, key, 0xC0000001);
+             Ui::Application().ProcessMessages();
+         }},
+    };
+    int taken = 0;
+    for (auto &w : ways)
+    {
+        ++taken;
+        view->SelectNone();
+        w.press(VK_BACK);
+        EXPECT_EQ(ups, taken) << w.way << ": Backspace goes up exactly once";
+        w.press(VK_DOWN);
+        EXPECT_EQ(downs, taken) << w.way;
+        EXPECT_EQ(announced, 0) << w.way << ": the key filter saw a key an action took";
+        EXPECT_EQ(view->SelCount(), 0) << w.way << ": the key filter saw a key an action took";
+    }
+    // A key no action takes goes on to the key filter.
+    down->SetShortCut(0);
+    for (auto &w : ways)
+    {
+        view->SelectNone();
+        w.press(VK_DOWN);
+        EXPECT_EQ(downs, taken) << w.way;
+        EXPECT_EQ(view->SelCount(), 1) << w.way;
+        EXPECT_EQ(view->SelectedIndex(), 0) << w.way;
+    }
+}
+
+TEST_F(PaneWindow, TheListsRenameBoxKeepsItsTextEditingKeys)
+{
+    TestSupport::TempDir dir;
+    TestSupport::WriteBytes(dir.File(L"report.txt"), "data");
+    TTabZivuvuruBrige *brige = NewBrige();
+    std::wstring caption, path = dir.Path();
+    TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
+    host->Show();
+    pane->Show();
+    TJamSystemShellView *view = pane->shvShellView;
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ListViewHandle() && view->ItemCount() == 1; }));
+    int ups = 0, refreshes = 0;
+    pane->actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
+    pane->actUp->OnUpdate = [](Ui::TComponent *) {};
+    pane->actUp->SetEnabled(true);
+    pane->actRefresh->OnExecute = [&](Ui::TComponent *) { ++refreshes; };
+    HWND list = view->ListViewHandle();
+    SetFocus(list);
+    auto edit = reinterpret_cast<HWND>(SendMessageW(list, LVM_EDITLABELW, 0, 0));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(GetFocus(), edit);
+    ASSERT_TRUE(view->IsEditMode());
+    wchar_t before[MAX_PATH] = {}, after[MAX_PATH] = {};
+    GetWindowTextW(edit, before, MAX_PATH);
+    PressKey(edit, VK_BACK);
+    GetWindowTextW(edit, after, MAX_PATH);
+    EXPECT_EQ(ups, 0) << "Backspace in the rename box went up a folder";
+    EXPECT_NE(std::wstring(after), std::wstring(before)) << "Backspace never reached the rename box";
+    // Keys that edit no text still run their actions.
+    PressKey(edit, VK_F5);
     EXPECT_EQ(refreshes, 1);
-    EXPECT_TRUE(filtered.empty()) << "the list's key filter saw a key an action took";
-    // A key no action takes goes on to the list view's key filter.
-    PressKey(list, VK_F9);
-    EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(filtered, std::vector<WORD>{VK_F9});
+    SendMessageW(list, LVM_CANCELEDITLABEL, 0, 0);
+}
+
+TEST_F(PaneWindow, SelectingANameTakesThatItemNotAnotherOfTheSameText)
+{
+    // With extensions hidden, the folder "x" and the shortcut "x.lnk" both show "x"; the folder's
+    // row comes first.
+    TestSupport::TempDir dir;
+    CreateDirectoryW(dir.File(L"x").c_str(), nullptr);
+    TestSupport::WriteBytes(dir.File(L"x.lnk"), "data");
+    const bool savedExtensions = ShowExtensions;
+    ShowExtensions = false;
+    TTabZivuvuruBrige *brige = NewBrige();
+    std::wstring caption, path = dir.Path();
+    TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
+    host->Show();
+    pane->Show();
+    TJamSystemShellView *view = pane->shvShellView;
+    auto selected = [&] {
+        Shl::Pidl item = view->SelCount() == 1 ? view->ItemIdList(view->SelectedIndex()) : Shl::Pidl();
+        return item ? Rtl::LowerCase(Shl::ShellItem(std::move(item)).FileSystemPath()) : std::wstring();
+    };
+    const std::wstring link = Rtl::LowerCase(dir.File(L"x.lnk"));
+    bool listed = TestSupport::WaitUntil([&] { return view->ListViewHandle() && view->ItemCount() == 2; });
+
+    pane->SelectFile(L"x.lnk", true);
+    EXPECT_EQ(selected(), link) << "a named file";
+
+    view->SelectNone();
+    Shl::ShellItem item = Shl::ShellItem::Parse(dir.File(L"x.lnk"));
+    std::vector<Shl::Pidl> items;
+    if (item.Valid())
+        items.push_back(Shl::Pidl::Copy(item.IdList()));
+    pane->SelectDelayedItems(items, otCopy, -1, -1);
+    TestSupport::WaitUntil([&] { return view->SelCount() == 1; }, 2000);
+    EXPECT_EQ(selected(), link) << "the result of a file operation";
+    ShowExtensions = savedExtensions;
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(PaneWindow, AFreedPaneKeepsTheViewStateOfItsFolder)
+{
+    TestSupport::TempDir config, dir;
+    const std::wstring savedFolder = ZivuvuruConfigurationFolder;
+    ZivuvuruConfigurationFolder = config.Path();
+    IndividualSettingsTesting::Reset();
+    TestSupport::WriteBytes(dir.File(L"a.txt"), "data");
+    TTabZivuvuruBrige *brige = NewBrige();
+    std::wstring caption, path = dir.Path();
+    TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
+    host->Show();
+    pane->Show();
+    bool listed = TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->AllowSaveFolderState; });
+    // A view other than the default one, which the settings keep no record of.
+    std::optional<int> style;
+    for (UINT mode : {FVM_LIST, FVM_DETAILS})
+    {
+        pane->shvShellView->SetViewMode(mode);
+        style = pane->shvShellView->CurrentViewStyle();
+        if (style && *style != DefaultViewStyle)
+            break;
+    }
+    const int loaded = pane->IndividualSettings.ViewStyle;
+    const std::wstring shown = pane->Path();
+    delete pane;
+    TIndividualSettings stored;
+    GetIndividualSettings(shown, Shl::ShellItem::Parse(shown), stored);
+    IndividualSettingsTesting::Reset();
+    ZivuvuruConfigurationFolder = savedFolder;
+    ASSERT_TRUE(listed);
+    ASSERT_TRUE(style.has_value());
+    ASSERT_NE(loaded, *style) << "the folder had that view already";
+    EXPECT_EQ(stored.ViewStyle, *style);
 }
 
 TEST_F(PaneWindow, ToolbarButtonsStandInTheirOrderFromBothEnds)
