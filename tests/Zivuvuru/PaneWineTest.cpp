@@ -257,9 +257,20 @@ TEST_F(PaneWine, AFileNamedBeforeTheListingCompletesIsSelectedWhenItDoes)
     TZivuvuruInstance *pane = OpenTab(WindowsFolder());
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane));
+    // Named as the new listing starts, while the list still holds the folder left behind.
+    bool named = false;
+    Ui::TNotifyEvent before = pane->shvShellView->OnBeforeFullRefresh;
+    pane->shvShellView->OnBeforeFullRefresh = [&](Ui::TComponent *sender) {
+        before(sender);
+        if (named)
+            return;
+        named = true;
+        EXPECT_FALSE(pane->IsPopulated());
+        EXPECT_LT(pane->shvShellView->IndexOf(L"file27.txt"), 0);
+        pane->SelectFile(L"file27.txt", true);
+    };
     pane->SetPath(dir.Path());
-    ASSERT_FALSE(pane->IsPopulated());
-    pane->SelectFile(L"file27.txt", true);
+    ASSERT_TRUE(named);
     ASSERT_TRUE(WaitPopulated(pane));
     int row = pane->shvShellView->IndexOf(L"file27.txt");
     ASSERT_GE(row, 0);
@@ -276,10 +287,12 @@ TEST_F(PaneWine, AFileCreatedAfterTheListingIsSelectedWithinASecond)
     ASSERT_TRUE(WaitPopulated(pane));
     const std::wstring created = dir.File(L"new.txt");
     TestSupport::WriteBytes(created, "x");
-    // As a program that makes a file tells the shell.
-    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, created.c_str(), nullptr);
+    ASSERT_LT(pane->shvShellView->IndexOf(L"new.txt"), 0) << "listed before the shell heard of it";
     DWORD start = GetTickCount();
     pane->SelectFile(L"new.txt", true);
+    // The shell hears of the file a moment later, as from the program that made it.
+    Pump(200);
+    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, created.c_str(), nullptr);
     ASSERT_TRUE(TestSupport::WaitUntil(
         [&] {
             int row = pane->shvShellView->IndexOf(L"new.txt");
