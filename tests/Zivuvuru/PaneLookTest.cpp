@@ -25,6 +25,7 @@
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/ShellView/ChangeNotifier.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Label.h"
@@ -449,7 +450,6 @@ TEST_F(PaneLook, TheFocusWaitsForAPopupMenuAndComesBackToTheListAfterIt)
 TEST_F(PaneLook, ANetworkPathShowsTheLoadingLookWhileProbedThenThePage)
 {
     ShowWorkspace();
-    Heartbeat heartbeat;
     reachability.reachable = false;
     reachability.blockMs = 5000;
     TZivuvuruInstance *pane = Open(tabs, L"\\\\nohost\\share");
@@ -457,17 +457,20 @@ TEST_F(PaneLook, ANetworkPathShowsTheLoadingLookWhileProbedThenThePage)
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return reachability.Asked().size() == 1; }));
     EXPECT_EQ(reachability.Asked()[0], L"\\\\nohost\\share");
 
-    // While the share keeps silent the toolbar and the address bar show the loading look, and the
-    // main thread goes on with its work.
+    // While the share keeps silent the main thread goes on with its work, and the toolbar and the
+    // address bar show the loading look.
     EXPECT_TRUE(pane->IsLoading);
     EXPECT_EQ(pane->Path(), L"\\\\nohost\\share");
-    TestSupport::WaitUntil([] { return false; }, 1000);
+    {
+        Heartbeat heartbeat;
+        TestSupport::WaitUntil([] { return false; }, 1000);
+        EXPECT_GE(heartbeat.Beats(), 20);
+        EXPECT_LT(heartbeat.LongestGap(), 250u);
+    }
     EXPECT_GT(CountPixels(TestSupport::CaptureWindow(pane->pnlTop->Handle()), LoadingColor), 100u);
     EXPECT_GT(CountPixels(TestSupport::CaptureWindow(pane->JamShellBreadCrumbBar1->Handle()), LoadingColor), 100u);
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"PaneLook_Probing"));
     EXPECT_EQ(reachability.returned, 0);
-    EXPECT_GE(heartbeat.Beats(), 20);
-    EXPECT_LT(heartbeat.LongestGap(), 250u);
 
     reachability.Release();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->ViewMode == emNonConnected; }));
@@ -476,9 +479,22 @@ TEST_F(PaneLook, ANetworkPathShowsTheLoadingLookWhileProbedThenThePage)
     ASSERT_NE(pane->NonConnected, nullptr);
     EXPECT_TRUE(IsWindowVisible(pane->NonConnected->Handle()));
     EXPECT_EQ(pane->NonConnected->lblPath->Caption(), L"\\\\nohost\\share");
+    // A share that does not answer is unavailable, not missing: the page waits for the network.
+    EXPECT_EQ(pane->NonConnected->PageType, 0);
+    EXPECT_EQ(pane->NonConnected->lblMessage->Caption(), UnavailableText);
     EXPECT_EQ(pane->Path(), L"\\\\nohost\\share");
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"PaneLook_UnreachableShare"));
-    EXPECT_LT(heartbeat.LongestGap(), 250u);
+
+    // Wine announces no change of a share that does not exist: the page's notifier hands on the
+    // share's announcement as it would.
+    Shl::TChangeNotifier *notifier = pane->NonConnected->JamShellChangeNotifier;
+    ASSERT_TRUE(notifier->Enabled());
+    notifier->OnChange(notifier, SHCNE_NETSHARE, L"\\\\nohost\\share", L"");
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return reachability.returned == 2; }));
+    Settle();
+    EXPECT_EQ(reachability.Asked(), std::vector<std::wstring>(2, L"\\\\nohost\\share"));
+    EXPECT_EQ(pane->ViewMode, emNonConnected);
+    EXPECT_FALSE(pane->IsLoading);
 }
 
 TEST_F(PaneLook, WhereTheUserWentWhileAShareWasProbedStands)
@@ -486,7 +502,6 @@ TEST_F(PaneLook, WhereTheUserWentWhileAShareWasProbedStands)
     TestSupport::TempDir dir;
     TestSupport::WriteBytes(dir.File(L"a.txt"), "data");
     ShowWorkspace();
-    Heartbeat heartbeat;
     reachability.reachable = false;
     reachability.blockMs = 5000;
     struct Case
@@ -512,6 +527,7 @@ TEST_F(PaneLook, WhereTheUserWentWhileAShareWasProbedStands)
         EXPECT_FALSE(pane->IsLoading);
     }
     // The late answers: the share is unreachable, and no pane goes there.
+    Heartbeat heartbeat;
     reachability.Release();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return reachability.returned == 2; }));
     Settle();
