@@ -26,7 +26,6 @@
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/ShellView/ChangeNotifier.h"
-#include "Platform/Ui/Action.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
