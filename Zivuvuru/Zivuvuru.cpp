@@ -170,6 +170,30 @@ void ShowButton(Ui::TSpeedButton *button, bool shown)
         b->SetShown(shown);
 }
 
+// Cut or copy of the pane's selection to the clipboard; nothing selected gives the error beep.
+void CutOrCopySelection(TZivuvuruInstance &pane, bool cut)
+{
+    if (!pane.AllowBasicOperations() || !pane.shvShellView)
+        return;
+    if (pane.shvShellView->SelCount() == 0)
+    {
+        MessageBeep(MB_ICONERROR);
+        return;
+    }
+    if (cut)
+        pane.shvShellView->ItemCut();
+    else
+        pane.shvShellView->ItemCopy();
+    pane.SetActiveTabs();
+}
+
+// Cut and copy are enabled while the selection's attributes allow them and no rename is open.
+void UpdateCutOrCopy(TZivuvuruInstance &pane, Ui::TAction *action, uint32_t attribute)
+{
+    action->SetEnabled(pane.shvShellView && (pane.AttributesSelection & attribute) != 0 &&
+                       !pane.shvShellView->IsEditMode());
+}
+
 // Drops a menu below the button that opens it.
 void DropMenuBelow(Ui::TControl *button, Ui::TPopupMenu *menu)
 {
@@ -253,6 +277,11 @@ void TZivuvuruInstance::CreateForm()
     actForward->OnExecute = [this](Ui::TComponent *) { actForwardExecute(); };
     actForward->OnUpdate = [this](Ui::TComponent *) { actForwardUpdate(); };
     actRefresh->OnExecute = [this](Ui::TComponent *) { btnRefreshClick(); };
+    // The list swallows the shell's own keys for cut and copy: these actions are the way to them.
+    actCut->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, true); };
+    actCut->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actCut, SFGAO_CANMOVE); };
+    actCopy->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, false); };
+    actCopy->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actCopy, SFGAO_CANCOPY); };
     for (Ui::TAction *a : {actBack, actForward, actCopy, actCut, actPaste, actDelete})
         a->SetEnabled(false);
 

@@ -546,7 +546,10 @@ void TZivuvuruInstance::SwitchToNonConnected(const std::wstring &path)
     if (ViewMode == emPreview)
         HideFilePreview();
     std::wstring root = PathDriveRoot(path);
-    UINT driveType = root.empty() ? DRIVE_NO_ROOT_DIR : GetPathDriveType(root);
+    // A share the probe found unreachable has no root directory; the system is not asked again, as
+    // it would wait on the network.
+    bool unreachableShare = IsNonConnectedPath && root.starts_with(L"\\\\");
+    UINT driveType = root.empty() || unreachableShare ? DRIVE_NO_ROOT_DIR : GetPathDriveType(root);
     ShowNonConnected(this, NonConnectedPageKind(driveType, path), path);
     ViewMode = emNonConnected;
 }

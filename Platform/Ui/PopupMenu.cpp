@@ -505,11 +505,16 @@ void TPopupMenu::Popup(int x, int y)
         return;
     HMENU menu = BuildMenu();
     HWND owner = PopupList().Window();
+    HWND previous = GetForegroundWindow();
     SetForegroundWindow(owner);
     ++showing;
     UINT cmd = static_cast<UINT>(
         TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, x, y, owner, nullptr));
     --showing;
+    // The hidden owner held the foreground only for the menu: the window the user worked in gets it
+    // back, unless the user went to another window meanwhile.
+    if (previous && previous != owner && IsWindow(previous) && GetForegroundWindow() == owner)
+        SetForegroundWindow(previous);
     ForgetMenu(menu);
     DestroyMenu(menu);
     PostMessageW(owner, WM_NULL, 0, 0);
