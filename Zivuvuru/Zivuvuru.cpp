@@ -573,7 +573,10 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
     if (brige->Panel)
     {
         pane->SetParent(brige->Panel);
-        pane->SetBorderStyle(Ui::TBorderStyle::bsNone);
+        // Every pane is made borderless: setting it again only costs a frame recalculation of the
+        // whole pane on the main thread.
+        if (pane->BorderStyle() != Ui::TBorderStyle::bsNone)
+            pane->SetBorderStyle(Ui::TBorderStyle::bsNone);
         pane->SetAlign(Ui::TAlign::alClient);
         pane->SetWidth(brige->Panel->Width());
     }
