@@ -69,6 +69,7 @@ class WorkspaceFiles : public testing::Test
     }
     void TearDown() override
     {
+        IsProgramTerminated = false;
         LoggerTesting::Reset();
         WorkspaceFileTesting::SetNow(nullptr);
         WorkspaceListTesting::SetFileExists(nullptr);
@@ -593,4 +594,25 @@ TEST_F(WorkspaceFiles, RefreshAndCloneWorkOnTheFile)
     EXPECT_TRUE(clone == source);
     EXPECT_EQ(CloneWorkspaceFile(L"009", L"None"), L"");
     EXPECT_TRUE(Logged(L"CloneWorkspace MESS: Not exists"));
+}
+
+TEST_F(WorkspaceFiles, ListOfAMissingFolderIsEmptyAndNoneWhileClosing)
+{
+    ZivuvuruConfigurationFolder = dir.File(L"missing\\");
+    ASSERT_NE(GetWorkspaces(), nullptr);
+    EXPECT_TRUE(GetWorkspaces()->empty());
+    EXPECT_TRUE(Logged(L"GetWorkspaces PARAMS: Folder not found: " + dir.File(L"missing\\")));
+
+    // Once the program is closing, a list never read is not read any more.
+    WorkspaceListTesting::Reset();
+    ZivuvuruConfigurationFolder = dir.Path();
+    WriteBytes(WorkspaceFileName(L"001"), File("Name=One"));
+    IsProgramTerminated = true;
+    EXPECT_EQ(GetWorkspaces(), nullptr);
+    EXPECT_EQ(FindWorkspaceItem(L"001"), nullptr);
+    IsProgramTerminated = false;
+    ASSERT_NE(FindWorkspaceItem(L"001"), nullptr);
+    IsProgramTerminated = true;
+    EXPECT_NE(GetWorkspaces(), nullptr);
+    IsProgramTerminated = false;
 }
