@@ -4,8 +4,6 @@
 
 #include <oleauto.h>
 
-#include <cwchar>
-
 #include "Common/ConfigFiles.h"
 #include "Common/Globals.h"
 #include "Common/Logger.h"
@@ -138,9 +136,7 @@ std::wstring WorkspaceTimeToText(TDateTime time)
     SYSTEMTIME t{};
     if (!VariantTimeToSystemTime(time, &t))
         return {};
-    wchar_t buf[32];
-    swprintf(buf, 32, L"%04u-%02u-%02uT%02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-    return buf;
+    return Rtl::Format(L"%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond});
 }
 
 TDateTime WorkspaceTimeFromText(const std::wstring &text, const wchar_t *logName)
