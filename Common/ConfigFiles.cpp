@@ -204,14 +204,14 @@ std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &F
     return ini;
 }
 
-void FinishSavingConfiguration(const std::wstring &FileName, const std::wstring &TempName)
+bool FinishSavingConfiguration(const std::wstring &FileName, const std::wstring &TempName)
 {
     const std::wstring tempName = TempName.empty() ? FileName + L".temp" : TempName;
     const std::wstring prevName = FileName + L".prev";
     if (!XFile::FileExists(tempName))
     {
         XLog::Error(kSaveTag, L"Not found", FileName);
-        return;
+        return false;
     }
     if (UnreadFiles().contains(Rtl::UpperCase(FileName)))
     {
@@ -220,31 +220,38 @@ void FinishSavingConfiguration(const std::wstring &FileName, const std::wstring 
         // once the file goes missing and win over ".prev".
         if (!DeleteFileW(tempName.c_str()))
             XLog::Error(kSaveTag, L"DeleteFile fail", tempName, GetLastError());
-        return;
+        return false;
     }
     if (!XFile::FileExists(FileName))
     {
         if (!MoveFileW(tempName.c_str(), FileName.c_str()))
+        {
             XLog::Error(kSaveTag, L"MoveFile 0 fail", FileName, GetLastError());
-        return;
+            return false;
+        }
+        return true;
     }
     std::wstring tail;
     DWORD error = 0;
     if (!ReadTail(tempName, tail, error) || tail != kClosingLine)
     {
         XLog::Error(kSaveTag, L"Incorrect in " + FileName, tail, error);
-        return;
+        return false;
     }
     if (XFile::FileExists(prevName) && !DeleteFileW(prevName.c_str()))
     {
         XLog::Error(kSaveTag, L"DeleteFile fail", prevName, GetLastError());
-        return;
+        return false;
     }
     if (!MoveFileW(FileName.c_str(), prevName.c_str()))
     {
         XLog::Error(kSaveTag, L"MoveFile 1 fail", FileName, GetLastError());
-        return;
+        return false;
     }
     if (!MoveFileW(tempName.c_str(), FileName.c_str()))
+    {
         XLog::Error(kSaveTag, L"MoveFile 2 fail", FileName, GetLastError());
+        return false;
+    }
+    return true;
 }

@@ -23,5 +23,6 @@ std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &F
 // Completes a save whose new content is already in TempName (empty: FileName + ".temp"). The new
 // file replaces the old one only when it ends with the closing line; otherwise the old file stays
 // and the temporary file is left behind. For a file the last load could not read, the save is
-// skipped and the temporary file deleted. Failures are logged, never raised.
-void FinishSavingConfiguration(const std::wstring &FileName, const std::wstring &TempName = {});
+// skipped and the temporary file deleted. Failures are logged, never raised. True when the new
+// file is in place under FileName.
+bool FinishSavingConfiguration(const std::wstring &FileName, const std::wstring &TempName = {});

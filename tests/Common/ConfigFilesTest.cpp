@@ -334,3 +334,28 @@ TEST_F(ConfigFilesLogged, FileInUseLongerThanTheRetryIsNeverOverwritten)
     EXPECT_EQ(ReadBytes(name), Config("new"));
     EXPECT_EQ(ReadBytes(prev), Config("cur"));
 }
+
+TEST_F(ConfigFiles, FinishSavingTellsWhetherTheNewFileIsInPlace)
+{
+    // No temporary file: nothing to move.
+    EXPECT_FALSE(FinishSavingConfiguration(name));
+    // The first save.
+    WriteBytes(temp, Config("one"));
+    EXPECT_TRUE(FinishSavingConfiguration(name));
+    // Without its closing line the new content is refused.
+    WriteBytes(temp, Config("two", ""));
+    EXPECT_FALSE(FinishSavingConfiguration(name));
+    EXPECT_EQ(ReadBytes(name), Config("one"));
+    // The old file held open by another program cannot make way.
+    WriteBytes(temp, Config("three"));
+    {
+        Rtl::UniqueHandle lock(
+            CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(lock);
+        EXPECT_FALSE(FinishSavingConfiguration(name));
+    }
+    EXPECT_EQ(ReadBytes(name), Config("one"));
+    EXPECT_TRUE(FinishSavingConfiguration(name));
+    EXPECT_EQ(ReadBytes(name), Config("three"));
+    EXPECT_EQ(ReadBytes(prev), Config("one"));
+}

@@ -1,0 +1,243 @@
+#include "Zivuvuru/WorkspaceList.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Common/ConfigFiles.h"
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Common/XFile.h"
+#include "Platform/Runtime/MemIniFile.h"
+#include "Platform/Runtime/Strings.h"
+#include "Zivuvuru/Configuration.h"
+
+namespace
+{
+
+constexpr wchar_t kListTag[] = L"GetWorkspaces";
+constexpr wchar_t kPrefix[] = L"Workspace_";
+constexpr size_t kPrefixLength = 10;
+
+std::unique_ptr<TWorkspaceList> &List()
+{
+    static std::unique_ptr<TWorkspaceList> list;
+    return list;
+}
+
+std::function<bool(const std::wstring &)> &FileExistsHook()
+{
+    static std::function<bool(const std::wstring &)> hook;
+    return hook;
+}
+
+bool WorkspaceFileExists(const std::wstring &path)
+{
+    return FileExistsHook() ? FileExistsHook()(path) : XFile::FileExists(path);
+}
+
+std::string AnsiKey(const std::wstring &id)
+{
+    const int n = WideCharToMultiByte(CP_ACP, 0, id.c_str(), static_cast<int>(id.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, id.c_str(), static_cast<int>(id.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+// The installer starts the program with "/afterinstall" before any configuration exists.
+bool IsAfterInstall()
+{
+    int argc = 0;
+    LPWSTR *argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv)
+        return false;
+    const bool after = argc > 1 && Rtl::SameText(argv[1], L"/afterinstall");
+    LocalFree(argv);
+    return after;
+}
+
+bool IsClosed(const Rtl::MemIniFile &ini)
+{
+    return ini.ReadString(L"IntegrityCheckingSignature", L"Finish") == L"Success";
+}
+
+// The item of one file, or null (logged) when the file gives none.
+std::unique_ptr<TWorkspaceItem> ReadItem(const std::wstring &folder, const std::wstring &fileName)
+{
+    const std::wstring id = WorkspaceIDFromFileName(fileName);
+    if (id.empty())
+        return nullptr;
+    if (IsTemporaryWorkspace(id))
+        XLog::Info(kListTag, L"Temporary workspace " + id);
+    const std::wstring path = folder + fileName;
+    std::unique_ptr<Rtl::MemIniFile> ini;
+    try
+    {
+        ini = CheckAndLoadConfiguration(path);
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(kListTag, L"Wrong workspace", path + L" " + Rtl::FromUtf8(e.what()));
+        return nullptr;
+    }
+    // The loader keeps an incomplete file when it has no copy to recover; such a file lost its
+    // tail in a crash and is not listed.
+    if (!ini || !IsClosed(*ini))
+    {
+        XLog::Error(kListTag, L"Wrong workspace", path);
+        return nullptr;
+    }
+    auto item = std::make_unique<TWorkspaceItem>();
+    item->Name = ini->ReadString(L"Settings", L"Name");
+    if (item->Name.empty())
+    {
+        XLog::Error(kListTag, L"Name empty", path);
+        return nullptr;
+    }
+    item->ID = id;
+    item->AutoLoad = ini->ReadBool(L"Settings", L"AutoLoad", true);
+    const int icon = ini->ReadInteger(L"Settings", L"IconIndex", 1);
+    item->IconIndex = icon >= 1 && icon <= 26 ? icon : 1;
+    if (item->IconIndex != icon)
+        XLog::Error(kListTag, L"Value out of range", Rtl::Format(L"%s IconIndex=%d -> 1", {path, icon}));
+    item->LastTimeOpen = ReadWorkspaceLastTimeOpen(*ini, kListTag);
+    return item;
+}
+
+void ReadList(TWorkspaceList &list)
+{
+    const std::wstring folder = ZivuvuruConfigurationFolder;
+    if (!XFile::DirectoryExists(folder))
+    {
+        if (!IsAfterInstall())
+            XLog::Info(kListTag, L"Folder not found: " + folder);
+        return;
+    }
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW((folder + L"Workspace_*.ini").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        if (auto item = ReadItem(folder, data.cFileName))
+            list.push_back(std::move(item));
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    SortWorkspaces(list);
+    if (!list.empty())
+        DisableHint(0);
+}
+
+} // namespace
+
+std::wstring WorkspaceIDFromFileName(const std::wstring &fileName)
+{
+    // "Workspace_*.ini" also matches longer names on some file systems (short names), so the end
+    // is tested here again.
+    if (fileName.size() < kPrefixLength + 4 || !Rtl::StartsText(kPrefix, fileName) || !Rtl::EndsText(L".ini", fileName))
+    {
+        XLog::Error(kListTag, L"Wrong file name", fileName);
+        return {};
+    }
+    const std::wstring id = fileName.substr(kPrefixLength, fileName.size() - kPrefixLength - 4);
+    if (id.empty())
+    {
+        XLog::Error(kListTag, L"WorkspaceID is empty", fileName);
+        return {};
+    }
+    const bool digits =
+        id.size() == 3 && std::all_of(id.begin(), id.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    if (!digits && id.find(L"TMP") == std::wstring::npos)
+    {
+        // Another ID would be cut to three characters by older readers and mixed up with the
+        // workspace of those three (a "Workspace_1000.ini" listed as 100), so it is left alone.
+        XLog::Error(kListTag, L"Wrong WorkspaceID", fileName);
+        return {};
+    }
+    return id;
+}
+
+void SortWorkspaces(TWorkspaceList &list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
+        return std::strcmp(AnsiKey(a->ID).c_str(), AnsiKey(b->ID).c_str()) < 0;
+    });
+}
+
+TWorkspaceList *GetWorkspaces()
+{
+    auto &list = List();
+    if (list)
+        return list.get();
+    if (IsProgramTerminated)
+        return nullptr;
+    list = std::make_unique<TWorkspaceList>();
+    ReadList(*list);
+    return list.get();
+}
+
+TWorkspaceItem *FindWorkspaceItem(const std::wstring &id)
+{
+    TWorkspaceList *list = GetWorkspaces();
+    if (!list)
+        return nullptr;
+    for (const auto &item : *list)
+        if (item->ID == id)
+            return item.get();
+    return nullptr;
+}
+
+bool IsTemporaryWorkspace(const std::wstring &id)
+{
+    if (id.size() < 3)
+        XLog::Error(L"IsTemporaryWorkspace", L"Empty", id);
+    return id.find(L"TMP") != std::wstring::npos;
+}
+
+std::wstring GetFreeWorkspaceID()
+{
+    for (int n = 1; n <= 999; ++n)
+    {
+        const std::wstring id = Rtl::Format(L"%.3d", {n});
+        if (!WorkspaceFileExists(WorkspaceFileName(id)))
+            return id;
+    }
+    // A fourth digit would not be read back as this workspace's ID.
+    XLog::Error(L"GetFreeWorkspaceID", L"No free ID", ZivuvuruConfigurationFolder);
+    return {};
+}
+
+bool RemoveWorkspaceItem(const std::wstring &id, bool silent)
+{
+    TWorkspaceList *list = GetWorkspaces();
+    auto it = list ? std::find_if(list->begin(), list->end(), [&](const auto &item) { return item->ID == id; })
+                   : TWorkspaceList::iterator{};
+    if (!list || it == list->end())
+    {
+        if (!silent)
+            XLog::Error(L"RemoveWorkspace", L"Not found", id);
+        return false;
+    }
+    if (!IsTemporaryWorkspace(id) && !RemoveWorkspaceFiles(id))
+        return false;
+    list->erase(it);
+    return true;
+}
+
+namespace WorkspaceListTesting
+{
+void Reset()
+{
+    List().reset();
+}
+void SetFileExists(std::function<bool(const std::wstring &path)> exists)
+{
+    FileExistsHook() = std::move(exists);
+}
+} // namespace WorkspaceListTesting

@@ -1,0 +1,53 @@
+#pragma once
+// The process-wide list of known workspaces, read once from the "Workspace_<ID>.ini" files of the
+// configuration folder and kept sorted by ID: regular workspaces ("001" ...) before temporary ones
+// ("TMP" and a tick count). Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Zivuvuru/WorkspaceFile.h"
+
+class TfrmWorkspace;
+
+// One known workspace.
+class TWorkspaceItem
+{
+  public:
+    std::wstring Name; // for a temporary workspace its tab-name caption
+    std::wstring ID;
+    int Index = 0; // the number of a temporary workspace
+    bool AutoLoad = true;
+    int IconIndex = 1;
+    TfrmWorkspace *Workspace = nullptr; // the window while the workspace is loaded
+    TDateTime LastTimeOpen = 0;
+};
+
+using TWorkspaceList = std::vector<std::unique_ptr<TWorkspaceItem>>;
+
+// The list, read on the first call. Null while the program is closing and the list was never read.
+TWorkspaceList *GetWorkspaces();
+// The item of exactly this ID (case-sensitive), or null.
+TWorkspaceItem *FindWorkspaceItem(const std::wstring &id);
+// The ID holds "TMP".
+bool IsTemporaryWorkspace(const std::wstring &id);
+// The first of "001" .. "999" without a file; empty (logged) when all are taken.
+std::wstring GetFreeWorkspaceID();
+// Sorts the list by ID, as the system's ANSI code page orders the bytes.
+void SortWorkspaces(TWorkspaceList &list);
+// The ID of a file name "Workspace_<ID>.ini": everything between the first "_" and ".ini", when it
+// is three digits or holds "TMP". Empty for every other name.
+std::wstring WorkspaceIDFromFileName(const std::wstring &fileName);
+// Takes the item of the ID off the list and frees it; a regular workspace's files are deleted first
+// (RemoveWorkspaceFiles). False, the item kept, when the files cannot be deleted; false, logged
+// unless silent, when there is no such item.
+bool RemoveWorkspaceItem(const std::wstring &id, bool silent);
+
+namespace WorkspaceListTesting
+{
+// Forgets the list, so the next GetWorkspaces reads the folder again.
+void Reset();
+// Replaces the file test of GetFreeWorkspaceID (null: the file system's).
+void SetFileExists(std::function<bool(const std::wstring &path)> exists);
+} // namespace WorkspaceListTesting

@@ -1,0 +1,143 @@
+// Loading 100 workspace files (4 cells of 10 tabs each): the workspace list and every workspace's
+// snapshot, as a start-up with all workspaces preloaded reads them, against a bare read and parse of
+// the same files with the in-memory INI file. Both run alternately in the same rounds; the files lie
+// in a folder beside the program and are removed at the end.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Common/Globals.h"
+#include "Common/XFile.h"
+#include "Platform/Runtime/MemIniFile.h"
+#include "Platform/Runtime/Strings.h"
+#include "Zivuvuru/WorkspaceFile.h"
+#include "Zivuvuru/WorkspaceList.h"
+
+namespace
+{
+
+constexpr int kFiles = 100;
+constexpr int kTabs = 10;
+constexpr int kRounds = 30;
+
+double Ms(LARGE_INTEGER from, LARGE_INTEGER to)
+{
+    LARGE_INTEGER freq;
+    QueryPerformanceFrequency(&freq);
+    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+size_t sink = 0;
+
+TWorkspaceSnapshot Sample(int n)
+{
+    TWorkspaceSnapshot s;
+    s.Name = L"Workspace number " + std::to_wstring(n);
+    s.WidthFavorites = 180;
+    s.Width = 1200;
+    s.Height = 800;
+    s.Left = 40;
+    s.Top = 30;
+    s.IconIndex = 1 + n % 26;
+    s.FavoritesHeight = 300;
+    s.RecentHeight = 200;
+    for (int c = 0; c < WorkspaceCellCount; ++c)
+    {
+        TWorkspaceCell &cell = s.Cells[c];
+        cell.Width = 600;
+        cell.IsActive = c == 0;
+        cell.ActiveTab = 3;
+        for (int t = 0; t < kTabs; ++t)
+        {
+            const std::wstring folder = L"Folder " + std::to_wstring(c) + L"-" + std::to_wstring(t);
+            cell.Tabs.push_back({folder, L"C:\\Users\\Someone\\Documents\\Projects\\" + folder});
+        }
+    }
+    return s;
+}
+
+// The list as the first GetWorkspaces reads it, then every listed workspace's file.
+void LoadWorkspaces()
+{
+    WorkspaceListTesting::Reset();
+    for (const auto &item : *GetWorkspaces())
+    {
+        TWorkspaceSnapshot s;
+        if (ReadWorkspaceFile(WorkspaceFileName(item->ID), s))
+            sink += s.Cells[3].Tabs.size();
+    }
+}
+
+void BareParse(const std::vector<std::wstring> &names)
+{
+    for (const std::wstring &name : names)
+    {
+        Rtl::MemIniFile ini(name);
+        sink += ini.ReadString(L"RightBottom-9", L"Path").size();
+    }
+}
+
+} // namespace
+
+int main()
+{
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring folder = exe;
+    folder = folder.substr(0, folder.find_last_of(L'\\') + 1) + L"WorkspaceFilesBench.data\\";
+    XFile::ForceDirectories(folder);
+    ZivuvuruConfigurationFolder = folder;
+
+    std::vector<std::wstring> names;
+    for (int n = 1; n <= kFiles; ++n)
+    {
+        const std::wstring id = Rtl::Format(L"%.3d", {n});
+        names.push_back(WorkspaceFileName(id));
+        if (!WriteWorkspaceFile(names.back(), Sample(n)))
+        {
+            std::printf("could not write %ls\n", names.back().c_str());
+            return 1;
+        }
+    }
+
+    // One round of each first, so that both find the files in the system's cache.
+    LoadWorkspaces();
+    BareParse(names);
+    std::vector<double> product, bare, listOnly;
+    for (int r = 0; r < kRounds; ++r)
+    {
+        LARGE_INTEGER a, b, c, d;
+        QueryPerformanceCounter(&a);
+        LoadWorkspaces();
+        QueryPerformanceCounter(&b);
+        BareParse(names);
+        QueryPerformanceCounter(&c);
+        WorkspaceListTesting::Reset();
+        sink += GetWorkspaces()->size();
+        QueryPerformanceCounter(&d);
+        product.push_back(Ms(a, b));
+        bare.push_back(Ms(b, c));
+        listOnly.push_back(Ms(c, d));
+    }
+    const double p = Median(product);
+    const double q = Median(bare);
+    std::printf("%d workspace files, 4 cells x %d tabs, median of %d rounds\n", kFiles, kTabs, kRounds);
+    std::printf("list + snapshots:      %8.2f ms\n", p);
+    std::printf("  of which the list:   %8.2f ms\n", Median(listOnly));
+    std::printf("bare MemIniFile parse: %8.2f ms\n", q);
+    std::printf("ratio:                 %8.2f\n", p / q);
+
+    for (const std::wstring &name : names)
+        RemoveWorkspaceFiles(name.substr(folder.size() + 10, 3));
+    RemoveDirectoryW(folder.c_str());
+    return sink == 0 ? 1 : 0;
+}
