@@ -28,6 +28,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
+#include "Zivuvuru/Clipboard.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/ExPopupList.h"
 #include "Zivuvuru/FileOperations.h"
@@ -194,6 +195,39 @@ void UpdateCutOrCopy(TZivuvuruInstance &pane, Ui::TAction *action, uint32_t attr
                        !pane.shvShellView->IsEditMode());
 }
 
+// Paste: the tab set becomes active first, then the list pastes (its own file operations, or the
+// shell's paste while those take no work).
+void PasteIntoFolder(TZivuvuruInstance &pane)
+{
+    if (!pane.AllowBasicOperations() || !pane.shvShellView)
+        return;
+    pane.SetActiveTabs();
+    pane.shvShellView->ItemPaste();
+}
+
+// Paste is enabled where the folder takes items, no rename is open and the clipboard holds
+// something to paste.
+void UpdatePaste(TZivuvuruInstance &pane, Ui::TAction *action)
+{
+    action->SetEnabled(pane.shvShellView && pane.shvShellView->AllowPaste() && !pane.shvShellView->IsEditMode() &&
+                       CanPasteNonFile(false));
+}
+
+void DeleteSelection(TZivuvuruInstance &pane, bool shift)
+{
+    if (!pane.AllowBasicOperations() || !pane.shvShellView)
+        return;
+    if (pane.shvShellView->SelCount() == 0)
+    {
+        MessageBeep(MB_ICONERROR);
+        return;
+    }
+    auto alive = pane.AliveToken();
+    pane.shvShellView->DeleteSelectedItems(shift);
+    if (*alive)
+        pane.SetActiveTabs();
+}
+
 // Drops a menu below the button that opens it.
 void DropMenuBelow(Ui::TControl *button, Ui::TPopupMenu *menu)
 {
@@ -277,11 +311,15 @@ void TZivuvuruInstance::CreateForm()
     actForward->OnExecute = [this](Ui::TComponent *) { actForwardExecute(); };
     actForward->OnUpdate = [this](Ui::TComponent *) { actForwardUpdate(); };
     actRefresh->OnExecute = [this](Ui::TComponent *) { btnRefreshClick(); };
-    // The list swallows the shell's own keys for cut and copy: these actions are the way to them.
+    // The list swallows the shell's own keys for cut, copy, paste and delete: these actions are the way to them.
     actCut->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, true); };
     actCut->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actCut, SFGAO_CANMOVE); };
     actCopy->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, false); };
     actCopy->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actCopy, SFGAO_CANCOPY); };
+    actPaste->OnExecute = [this](Ui::TComponent *) { PasteIntoFolder(*this); };
+    actPaste->OnUpdate = [this](Ui::TComponent *) { UpdatePaste(*this, actPaste); };
+    actDelete->OnExecute = [this](Ui::TComponent *) { DeleteSelection(*this, false); };
+    actDelete->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actDelete, SFGAO_CANDELETE); };
     for (Ui::TAction *a : {actBack, actForward, actCopy, actCut, actPaste, actDelete})
         a->SetEnabled(false);
 

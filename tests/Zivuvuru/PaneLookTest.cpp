@@ -387,6 +387,36 @@ TEST_F(PaneLook, CutInOnePaneMarksTheRowAndACopyInAnotherClearsTheMarks)
     OleSetClipboard(nullptr);
 }
 
+TEST_F(PaneLook, CtrlVInTheListPastesClipboardTextIntoTheFolderAsAFile)
+{
+    TestSupport::TempDir dir;
+    TestSupport::WriteBytes(dir.File(L"a.txt"), "data");
+    ShowWorkspace();
+    TZivuvuruInstance *pane = Open(tabs, dir.Path());
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(WaitPopulated(pane, 1));
+
+    HWND list = pane->shvShellView->ListViewHandle();
+    ASSERT_TRUE(OpenClipboard(list));
+    EmptyClipboard();
+    const wchar_t text[] = L"pasted";
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
+    memcpy(GlobalLock(memory), text, sizeof(text));
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+
+    SetFocus(list);
+    HoldKey(VK_CONTROL, true);
+    PressKey(list, 'V');
+    HoldKey(VK_CONTROL, false);
+    EXPECT_TRUE(TestSupport::FileExists(dir.File(L"Clipboard File.txt")));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->shvShellView->IndexOf(L"Clipboard File.txt") >= 0; }, 3000));
+    OpenClipboard(list);
+    EmptyClipboard();
+    CloseClipboard();
+}
+
 namespace
 {
 
