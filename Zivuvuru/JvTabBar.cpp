@@ -26,20 +26,6 @@ constexpr int DragThreshold = 10;
 constexpr unsigned RepeatDelayMs = 400;
 constexpr unsigned RepeatIntervalMs = 100;
 
-// A DC for measuring while no paint is running; the canvas gets the bar's font.
-struct MeasureDc
-{
-    HDC Dc;
-    MeasureDc() : Dc(CreateCompatibleDC(nullptr))
-    {
-    }
-    ~MeasureDc()
-    {
-        if (Dc)
-            DeleteDC(Dc);
-    }
-};
-
 TJvTabBarScrollButtonState ToState(TabBarLayout::ButtonState s)
 {
     return static_cast<TJvTabBarScrollButtonState>(static_cast<int>(s));
@@ -231,6 +217,7 @@ void TJvTabBarItem::Assign(const TJvTabBarItem &source)
 
 void TJvTabBarItem::Changed()
 {
+    left_ = -1;
     if (!isUpdating_ && bar_)
         bar_->Changed();
 }
@@ -485,6 +472,8 @@ TJvCustomTabBar::~TJvCustomTabBar()
             tab->bar_ = nullptr;
     }
     tabs_.clear();
+    if (measureDc_)
+        DeleteDC(measureDc_);
 }
 
 void TJvCustomTabBar::EndUpdate()
@@ -832,18 +821,24 @@ void TJvCustomTabBar::SetFlatScrollButtons(bool v)
 
 int TJvCustomTabBar::GetTabWidth(TJvTabBarItem &tab)
 {
-    MeasureDc dc;
-    Ui::TCanvas canvas(dc.Dc);
+    Ui::TCanvas canvas(MeasureDc());
     canvas.SetFont(Font());
     return std::min(std::abs(static_cast<int>(CurrentPainter().GetTabSize(canvas, tab).cx)), 65535);
+}
+
+HDC TJvCustomTabBar::MeasureDc()
+{
+    // Kept for the bar's life: layout runs on every paint and hit test.
+    if (!measureDc_)
+        measureDc_ = CreateCompatibleDC(nullptr);
+    return measureDc_;
 }
 
 void TJvCustomTabBar::CalcTabsRects()
 {
     if (Destroying())
         return;
-    MeasureDc dc;
-    Ui::TCanvas canvas(dc.Dc);
+    Ui::TCanvas canvas(MeasureDc());
     canvas.SetFont(Font());
     TJvTabBarPainter &painter = CurrentPainter();
     std::vector<int> widths, dividers;
@@ -855,7 +850,10 @@ void TJvCustomTabBar::CalcTabsRects()
     }
     TabBarLayout::Placement p = TabBarLayout::PlaceTabs(widths, dividers, leftIndex_);
     for (size_t i = 0; i < tabs_.size(); ++i)
+    {
         tabs_[i]->left_ = p.Lefts[i];
+        tabs_[i]->width_ = std::max(widths[i], 0);
+    }
     requiredWidth_ = p.RequiredWidth;
     lastTabRight_ = p.LastTabRight;
 }
@@ -866,11 +864,11 @@ RECT TJvCustomTabBar::TabDisplayRect(const TJvTabBarItem &tab)
         return {-1, -1, -1, -1};
     if (tab.left_ == -1)
         CalcTabsRects();
-    int w = GetTabWidth(const_cast<TJvTabBarItem &>(tab));
+    // The width measured by the last layout; a change of the tab lays out anew.
+    int w = tab.width_;
     if (orientation_ == TJvTabBarOrientation::toTop)
         return {tab.left_, 1, tab.left_ + w, ClientHeight()};
-    MeasureDc dc;
-    Ui::TCanvas canvas(dc.Dc);
+    Ui::TCanvas canvas(MeasureDc());
     canvas.SetFont(Font());
     int h = std::abs(static_cast<int>(CurrentPainter().GetTabSize(canvas, const_cast<TJvTabBarItem &>(tab)).cy));
     return {tab.left_, 0, tab.left_ + w, h};
@@ -878,8 +876,7 @@ RECT TJvCustomTabBar::TabDisplayRect(const TJvTabBarItem &tab)
 
 RECT TJvCustomTabBar::CloseRectOf(TJvTabBarItem &tab)
 {
-    MeasureDc dc;
-    Ui::TCanvas canvas(dc.Dc);
+    Ui::TCanvas canvas(MeasureDc());
     canvas.SetFont(Font());
     return CurrentPainter().GetCloseRect(canvas, tab, tab.DisplayRect());
 }
@@ -1049,7 +1046,8 @@ void TJvCustomTabBar::MakeVisible(TJvTabBarItem *tab)
 
 void TJvCustomTabBar::PaintTab(Ui::TCanvas &canvas, TJvTabBarItem &tab)
 {
-    if (Destroying() || !tab.Visible())
+    // Tabs scrolled out or beyond the tab area cost nothing.
+    if (Destroying() || !tab.Visible() || tab.left_ < -1 || tab.left_ >= barWidth_)
         return;
     RECT r = tab.DisplayRect();
     if (r.right < 0 || r.left >= barWidth_)

@@ -169,6 +169,7 @@ class TJvTabBarItem : public Ui::TComponent
     std::wstring path_;
     std::wstring hint_;
     int left_ = -1;
+    int width_ = 0;
     int imageIndex_ = -1;
     bool enabled_ = true;
     bool visible_ = true;
@@ -436,6 +437,7 @@ class TJvCustomTabBar : public Ui::TControl
     TJvTabBarItem *FindSelectableTab(TJvTabBarItem *tab) const;
     int GetTabWidth(TJvTabBarItem &tab);
     void CalcTabsRects();
+    HDC MeasureDc();
     RECT TabDisplayRect(const TJvTabBarItem &tab);
     RECT CloseRectOf(TJvTabBarItem &tab);
     void SetClosingTab(TJvTabBarItem *tab);
