@@ -1341,7 +1341,13 @@ void TJvCustomTabBar::MouseMove(Ui::TShiftState shift, int x, int y)
     TJvTabBarItem *tab = TabAt(x, y);
     std::wstring wanted = tab && tab->ShowHint() ? tab->Hint() : barHint_;
     if (wanted != Hint())
-        SetHint(wanted);
+        Ui::TControl::SetHint(wanted);
+}
+
+void TJvCustomTabBar::SetHint(const std::wstring &hint)
+{
+    barHint_ = hint;
+    Ui::TControl::SetHint(hint);
 }
 
 void TJvCustomTabBar::MouseLeave()

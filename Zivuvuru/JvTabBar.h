@@ -379,6 +379,13 @@ class TJvCustomTabBar : public Ui::TControl
         popupMenu_ = menu;
     }
 
+    // The bar's own hint; over a tab with a hint of its own the control shows that one instead.
+    const std::wstring &BarHint() const
+    {
+        return barHint_;
+    }
+    void SetHint(const std::wstring &hint);
+
     bool HotTracking = false;
     bool AutoFreeClosed = true;
     bool AllowUnselected = false;

@@ -305,6 +305,23 @@ TEST_F(JvTabBarTest, RightClickSetsPopupTabAndSelectsNothing)
     EXPECT_EQ(host.Bar->PopupTab, host.Bar->Tabs(2)) << "the empty strip keeps it";
 }
 
+TEST_F(JvTabBarTest, HintFollowsTheTabUnderTheMouse)
+{
+    BarHost host;
+    host.Add({L"A", L"B"});
+    host.Bar->SetHint(L"the bar");
+    host.Bar->Tabs(1)->SetHint(L"tab B");
+    host.Send(WM_MOUSEMOVE, 0, host.Centre(1));
+    EXPECT_EQ(host.Bar->Hint(), L"tab B");
+    host.Send(WM_MOUSEMOVE, 0, host.Centre(0));
+    EXPECT_EQ(host.Bar->Hint(), L"") << "tab A's own, empty hint";
+    host.Bar->Tabs(0)->SetShowHint(false);
+    host.Send(WM_MOUSEMOVE, 0, {590, 10});
+    EXPECT_EQ(host.Bar->Hint(), L"the bar");
+    host.Send(WM_MOUSEMOVE, 0, host.Centre(0));
+    EXPECT_EQ(host.Bar->Hint(), L"the bar") << "a tab that shows no hint of its own";
+}
+
 TEST_F(JvTabBarTest, WheelScrollsOrSelectsWithWrap)
 {
     BarHost host(400);
