@@ -132,9 +132,10 @@ void TJvTabBarItem::SetIndex(int index)
     if (!bar_)
         return;
     int from = Index();
-    int count = bar_->TabCount();
-    index = std::clamp(index, 0, count - 1);
-    if (from < 0 || from == index)
+    if (from < 0)
+        return;
+    index = std::clamp(index, 0, bar_->TabCount() - 1);
+    if (from == index)
         return;
     auto &tabs = bar_->tabs_;
     tabs.erase(tabs.begin() + from);
