@@ -367,11 +367,14 @@ TEST(TabItem, IconChangesRepaintTheBar)
 {
     TJvTabBar bar(nullptr);
     TJvTabBarItem item(nullptr, &bar);
+    bar.EndUpdate();
+    int changes = 0;
+    bar.OnChange = [&](Ui::TComponent *) { ++changes; };
     item.SetImageIndex(3);
     item.SetImageIndex(3);
-    EXPECT_EQ(bar.RepaintCount(), 1);
+    EXPECT_EQ(changes, 1);
     item.SetImageIndex(4);
-    EXPECT_EQ(bar.RepaintCount(), 2);
+    EXPECT_EQ(changes, 2);
     EXPECT_EQ(item.ImageIndex(), 4);
 }
 

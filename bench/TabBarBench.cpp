@@ -1,0 +1,122 @@
+// What painting the tab bar costs against the least a strip of tabs needs, side by side in one run:
+// a 50-tab bar with the program's painter (layout, off-screen bitmap, icons, numbers) painted into
+// a memory DC, against a bare FillRect + DrawText of the same captions at the same places with the
+// same font. The rounds interleave and the medians count.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/Form.h"
+#include "Platform/Ui/ImageList.h"
+#include "Zivuvuru/JvTabBar.h"
+#include "Zivuvuru/JvTabBarLayout.h"
+#include "Zivuvuru/JvTabBarXPPainter.h"
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int Rounds = 21;
+constexpr int PaintsPerRound = 50;
+constexpr int Tabs = 50;
+constexpr int Width = 1200;
+constexpr int Height = 24;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    Ui::TForm form(nullptr);
+    form.SetBounds(0, 0, Width + 40, 100);
+    auto *painter = Ui::Own<TJvTabBarXPPainter>(&form);
+    auto *images = Ui::Own<Ui::TImageList>(&form, 16, 16);
+    images->AddIcon(LoadIconW(nullptr, IDI_APPLICATION));
+    images->AddIcon(LoadIconW(nullptr, IDI_INFORMATION));
+    // The same bar twice: with the icons, and without them to show what the icons cost.
+    auto makeBar = [&](int top, bool icons) {
+        auto *b = Ui::Own<TJvTabBar>(&form);
+        b->SetParent(&form);
+        b->SetAlign(Ui::TAlign::alNone);
+        b->SetBounds(0, top, Width, Height);
+        b->SetPainter(painter);
+        if (icons)
+            b->SetImages(images);
+        b->BackgroundColor = 0xE0C8B0;
+        for (int i = 0; i < Tabs; ++i)
+        {
+            std::wstring caption = L"Folder number " + std::to_wstring(i + 1);
+            b->AddTab(caption, L"C:\\Bench\\" + caption)->SetImageIndex(i % 2);
+        }
+        b->EndUpdate();
+        return b;
+    };
+    TJvTabBar *bar = makeBar(0, true);
+    TJvTabBar *plain = makeBar(Height + 4, false);
+    form.Show();
+
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, Width, Height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+
+    // The bare strip paints the tabs the bar shows, at the bar's places.
+    std::vector<RECT> rects;
+    std::vector<std::wstring> captions;
+    for (int i = 0; i < Tabs; ++i)
+    {
+        RECT r = bar->Tabs(i)->DisplayRect();
+        if (r.left >= bar->BarWidth())
+            break;
+        rects.push_back(r);
+        captions.push_back(TabBarLayout::NumberPrefix(i, Tabs) + bar->Tabs(i)->Caption());
+    }
+
+    std::vector<double> barMs, plainMs, bareMs;
+    for (int round = 0; round < Rounds; ++round)
+    {
+        Clock::time_point t0 = Clock::now();
+        for (int i = 0; i < PaintsPerRound; ++i)
+            SendMessageW(bar->Handle(), WM_PAINT, reinterpret_cast<WPARAM>(mem), 0);
+        Clock::time_point t1 = Clock::now();
+        for (int i = 0; i < PaintsPerRound; ++i)
+            SendMessageW(plain->Handle(), WM_PAINT, reinterpret_cast<WPARAM>(mem), 0);
+        Clock::time_point t1b = Clock::now();
+        for (int i = 0; i < PaintsPerRound; ++i)
+        {
+            Ui::TCanvas canvas(mem);
+            canvas.SetFont(bar->Font());
+            canvas.SetBrushColor(bar->BackgroundColor);
+            canvas.FillRect({0, 0, Width, Height});
+            canvas.SetBrushClear(true);
+            for (size_t t = 0; t < rects.size(); ++t)
+                canvas.TextRect(rects[t], captions[t], DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        }
+        Clock::time_point t2 = Clock::now();
+        barMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() / PaintsPerRound);
+        plainMs.push_back(std::chrono::duration<double, std::milli>(t1b - t1).count() / PaintsPerRound);
+        bareMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1b).count() / PaintsPerRound);
+    }
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+
+    double a = Median(barMs), p = Median(plainMs), b = Median(bareMs);
+    std::printf("tab bar, %d tabs (%zu shown), one paint:       median %.3f ms\n", Tabs, rects.size(), a);
+    std::printf("the same bar without its image list:          median %.3f ms\n", p);
+    std::printf("bare FillRect + DrawText of the same captions: median %.3f ms\n", b);
+    std::printf("ratio bar / bare: %.2f (without icons %.2f)\n", b > 0 ? a / b : 0.0, b > 0 ? p / b : 0.0);
+    return 0;
+}
