@@ -250,7 +250,11 @@ std::wstring GetFreeWorkspaceID()
     for (int n = 1; n <= 999; ++n)
     {
         const std::wstring id = Rtl::Format(L"%.3d", {n});
-        if (!WorkspaceFileExists(WorkspaceFileName(id)))
+        // A workspace is registered before its first save, and one whose window never asked for a
+        // save has no file yet: its ID is taken all the same, or two workspaces would share it.
+        const bool listed =
+            List() && std::any_of(List()->begin(), List()->end(), [&](const auto &item) { return item->ID == id; });
+        if (!listed && !WorkspaceFileExists(WorkspaceFileName(id)))
             return id;
     }
     // A fourth digit would not be read back as this workspace's ID.

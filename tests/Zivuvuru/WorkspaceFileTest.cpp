@@ -515,6 +515,16 @@ TEST_F(WorkspaceFiles, FreeIDIsTheFirstWithoutFile)
     }
     ZivuvuruConfigurationFolder = dir.Path();
 
+    // A workspace registered but not saved yet has no file and keeps its ID.
+    WriteBytes(WorkspaceFileName(L"001"), File("Name=One"));
+    auto unsaved = std::make_unique<TWorkspaceItem>();
+    unsaved->ID = L"002";
+    unsaved->Name = L"Converted";
+    GetWorkspaces()->push_back(std::move(unsaved));
+    EXPECT_EQ(GetFreeWorkspaceID(), L"003");
+    EXPECT_EQ(CloneWorkspaceFile(L"001", L"Copy"), L"003");
+    WorkspaceListTesting::Reset();
+
     // With every three-digit ID taken there is none: a fourth digit would not be read back.
     std::vector<std::wstring> asked;
     WorkspaceListTesting::SetFileExists([&](const std::wstring &path) {
