@@ -187,7 +187,9 @@ TWorkspaceSnapshot ReadWorkspaceSnapshot(const Rtl::MemIniFile &ini, const wchar
     s.AutoLoad = ini.ReadBool(settings, L"AutoLoad", false);
     s.SaveChanges = ini.ReadBool(settings, L"SaveChanges", false);
     s.LastTimeOpen = ReadWorkspaceLastTimeOpen(ini, logName);
-    s.ShowLeftPane = ini.ReadBool(settings, L"ShowLeftPane", FavoritesShowing != 0);
+    // Unlike settings.ini, where any non-zero FavoritesShowing shows the pane, a workspace file
+    // shows it by default only for the value 2.
+    s.ShowLeftPane = ini.ReadBool(settings, L"ShowLeftPane", FavoritesShowing == 2);
     s.ShowFavorites = ini.ReadBool(settings, L"ShowFavorites", true);
     s.ShowTree = ini.ReadBool(settings, L"ShowTree", false);
     s.ShowRecent = ini.ReadBool(settings, L"ShowRecent", false);
@@ -246,6 +248,7 @@ bool ReadWorkspaceFile(const std::wstring &fileName, TWorkspaceSnapshot &snapsho
 bool WriteWorkspaceFile(const std::wstring &fileName, const TWorkspaceSnapshot &s)
 {
     constexpr wchar_t tag[] = L"SaveWorkspace";
+    DropListedWorkspaceFile(fileName);
     const size_t slash = fileName.find_last_of(L"\\/");
     if (slash != std::wstring::npos && !XFile::ForceDirectories(fileName.substr(0, slash)))
     {
@@ -322,6 +325,7 @@ bool RefreshWorkspaceLastTimeOpen(const std::wstring &id)
     constexpr wchar_t tag[] = L"RefreshWorkspaceLastTimeOpen";
     const std::wstring fileName = WorkspaceFileName(id);
     const std::wstring tempName = fileName + L".temp";
+    DropListedWorkspaceFile(fileName);
     if (!XFile::FileExists(fileName))
     {
         XLog::Info(tag, L"Not exists: " + fileName);
@@ -359,6 +363,7 @@ std::wstring CloneWorkspaceFile(const std::wstring &id, const std::wstring &newN
     if (newID.empty())
         return {};
     const std::wstring target = WorkspaceFileName(newID);
+    DropListedWorkspaceFile(target);
     if (!CopyFileW(source.c_str(), target.c_str(), TRUE))
     {
         XLog::Error(tag, L"CopyFile fail", id + L" to " + newID, GetLastError());
@@ -386,6 +391,7 @@ std::wstring CloneWorkspaceFile(const std::wstring &id, const std::wstring &newN
 bool RemoveWorkspaceFiles(const std::wstring &id)
 {
     const std::wstring fileName = WorkspaceFileName(id);
+    DropListedWorkspaceFile(fileName);
     // The file itself goes last: while it stays, the workspace still stands for it, and its copies
     // must stay with it.
     for (const std::wstring &name : {fileName + L".temp", fileName + L".prev", fileName})

@@ -65,7 +65,7 @@ struct TWorkspaceSnapshot
     bool SaveChanges = false;
     // Read from the file; a write stores the time of saving instead.
     TDateTime LastTimeOpen = 0;
-    bool ShowLeftPane = true; // read: FavoritesShowing != 0 when missing
+    bool ShowLeftPane = true; // read: FavoritesShowing == 2 when missing
     bool ShowFavorites = true;
     bool ShowTree = false;
     bool ShowRecent = false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "Common/ConfigFiles.h"
 #include "Common/Globals.h"
@@ -26,6 +27,47 @@ std::unique_ptr<TWorkspaceList> &List()
 {
     static std::unique_ptr<TWorkspaceList> list;
     return list;
+}
+
+// A file the list has parsed, kept for the first snapshot of its workspace so that a start-up
+// that lists and then preloads every workspace reads each file once. The stamp is the file's as
+// the folder listed it, before the parse: any change since, or a recovery by the loader, makes it
+// differ from the file on disk, and the file is read again.
+struct TListedFile
+{
+    std::unique_ptr<Rtl::MemIniFile> Ini;
+    FILETIME Created{};
+    FILETIME Written{};
+    DWORD SizeHigh = 0;
+    DWORD SizeLow = 0;
+};
+
+// By upper-cased path.
+std::map<std::wstring, TListedFile> &ListedFiles()
+{
+    static std::map<std::wstring, TListedFile> files;
+    return files;
+}
+
+bool SameTime(const FILETIME &a, const FILETIME &b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// The parsed file when the file on disk is still the one the list read; it is handed over once.
+std::unique_ptr<Rtl::MemIniFile> TakeListedFile(const std::wstring &path)
+{
+    auto it = ListedFiles().find(Rtl::UpperCase(path));
+    if (it == ListedFiles().end())
+        return nullptr;
+    TListedFile listed = std::move(it->second);
+    ListedFiles().erase(it);
+    WIN32_FILE_ATTRIBUTE_DATA now{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now) ||
+        !SameTime(now.ftCreationTime, listed.Created) || !SameTime(now.ftLastWriteTime, listed.Written) ||
+        now.nFileSizeHigh != listed.SizeHigh || now.nFileSizeLow != listed.SizeLow)
+        return nullptr;
+    return std::move(listed.Ini);
 }
 
 std::function<bool(const std::wstring &)> &FileExistsHook()
@@ -66,8 +108,9 @@ bool IsClosed(const Rtl::MemIniFile &ini)
 }
 
 // The item of one file, or null (logged) when the file gives none.
-std::unique_ptr<TWorkspaceItem> ReadItem(const std::wstring &folder, const std::wstring &fileName)
+std::unique_ptr<TWorkspaceItem> ReadItem(const std::wstring &folder, const WIN32_FIND_DATAW &found)
 {
+    const std::wstring fileName = found.cFileName;
     const std::wstring id = WorkspaceIDFromFileName(fileName);
     if (id.empty())
         return nullptr;
@@ -105,6 +148,8 @@ std::unique_ptr<TWorkspaceItem> ReadItem(const std::wstring &folder, const std::
     if (item->IconIndex != icon)
         XLog::Error(kListTag, L"Value out of range", Rtl::Format(L"%s IconIndex=%d -> 1", {path, icon}));
     item->LastTimeOpen = ReadWorkspaceLastTimeOpen(*ini, kListTag);
+    ListedFiles()[Rtl::UpperCase(WorkspaceFileName(id))] = {std::move(ini), found.ftCreationTime, found.ftLastWriteTime,
+                                                            found.nFileSizeHigh, found.nFileSizeLow};
     return item;
 }
 
@@ -125,7 +170,7 @@ void ReadList(TWorkspaceList &list)
     {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
-        if (auto item = ReadItem(folder, data.cFileName))
+        if (auto item = ReadItem(folder, data))
             list.push_back(std::move(item));
     } while (FindNextFileW(find, &data));
     FindClose(find);
@@ -205,12 +250,32 @@ std::wstring GetFreeWorkspaceID()
     for (int n = 1; n <= 999; ++n)
     {
         const std::wstring id = Rtl::Format(L"%.3d", {n});
-        if (!WorkspaceFileExists(WorkspaceFileName(id)))
+        // A workspace is registered before its first save, and one whose window never asked for a
+        // save has no file yet: its ID is taken all the same, or two workspaces would share it.
+        const bool listed =
+            List() && std::any_of(List()->begin(), List()->end(), [&](const auto &item) { return item->ID == id; });
+        if (!listed && !WorkspaceFileExists(WorkspaceFileName(id)))
             return id;
     }
     // A fourth digit would not be read back as this workspace's ID.
     XLog::Error(L"GetFreeWorkspaceID", L"No free ID", ZivuvuruConfigurationFolder);
     return {};
+}
+
+bool ReadWorkspace(const std::wstring &id, TWorkspaceSnapshot &snapshot)
+{
+    const std::wstring fileName = WorkspaceFileName(id);
+    if (const std::unique_ptr<Rtl::MemIniFile> ini = TakeListedFile(fileName))
+    {
+        snapshot = ReadWorkspaceSnapshot(*ini);
+        return true;
+    }
+    return ReadWorkspaceFile(fileName, snapshot);
+}
+
+void DropListedWorkspaceFile(const std::wstring &fileName)
+{
+    ListedFiles().erase(Rtl::UpperCase(fileName));
 }
 
 bool RemoveWorkspaceItem(const std::wstring &id, bool silent)
@@ -235,6 +300,7 @@ namespace WorkspaceListTesting
 void Reset()
 {
     List().reset();
+    ListedFiles().clear();
 }
 void SetFileExists(std::function<bool(const std::wstring &path)> exists)
 {

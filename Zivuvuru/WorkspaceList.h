@@ -32,13 +32,21 @@ TWorkspaceList *GetWorkspaces();
 TWorkspaceItem *FindWorkspaceItem(const std::wstring &id);
 // The ID holds "TMP".
 bool IsTemporaryWorkspace(const std::wstring &id);
-// The first of "001" .. "999" without a file; empty (logged) when all are taken.
+// The first of "001" .. "999" with neither a file nor a listed workspace; empty (logged) when all
+// are taken.
 std::wstring GetFreeWorkspaceID();
 // Sorts the list by ID, as the system's ANSI code page orders the bytes.
 void SortWorkspaces(TWorkspaceList &list);
 // The ID of a file name "Workspace_<ID>.ini": everything between the first "_" and ".ini", when it
 // is three digits or holds "TMP". Empty for every other name.
 std::wstring WorkspaceIDFromFileName(const std::wstring &fileName);
+// The snapshot of the workspace of an ID, as ReadWorkspaceFile gives it. The first call after the
+// list was read takes the file the list parsed, when the file on disk is unchanged since, so that
+// the file is not read a second time; every other call reads the file.
+bool ReadWorkspace(const std::wstring &id, TWorkspaceSnapshot &snapshot);
+// Forgets the parsed file the list keeps for this file's workspace: its writers call it, so that
+// no snapshot is taken from a file older than their change.
+void DropListedWorkspaceFile(const std::wstring &fileName);
 // Takes the item of the ID off the list and frees it; a regular workspace's files are deleted first
 // (RemoveWorkspaceFiles). False, the item kept, when the files cannot be deleted; false, logged
 // unless silent, when there is no such item.
@@ -46,7 +54,7 @@ bool RemoveWorkspaceItem(const std::wstring &id, bool silent);
 
 namespace WorkspaceListTesting
 {
-// Forgets the list, so the next GetWorkspaces reads the folder again.
+// Forgets the list and the files it parsed, so the next GetWorkspaces reads the folder again.
 void Reset();
 // Replaces the file test of GetFreeWorkspaceID (null: the file system's).
 void SetFileExists(std::function<bool(const std::wstring &path)> exists);

@@ -1,7 +1,9 @@
 // Loading 100 workspace files (4 cells of 10 tabs each): the workspace list and every workspace's
 // snapshot, as a start-up with all workspaces preloaded reads them, against a bare read and parse of
-// the same files with the in-memory INI file. Both run alternately in the same rounds; the files lie
-// in a folder beside the program and are removed at the end.
+// the same files with the in-memory INI file. Beside them, in the same rounds: the list alone, the
+// snapshots read from the files again after the list (each file read twice), and the crash-safe
+// loader alone over the files. The files lie in a folder beside the program and are removed at the
+// end.
 #include <windows.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/ConfigFiles.h"
 #include "Common/Globals.h"
 #include "Common/XFile.h"
 #include "Platform/Runtime/MemIniFile.h"
@@ -65,8 +68,20 @@ TWorkspaceSnapshot Sample(int n)
     return s;
 }
 
-// The list as the first GetWorkspaces reads it, then every listed workspace's file.
+// The list as the first GetWorkspaces reads it, then every listed workspace's snapshot.
 void LoadWorkspaces()
+{
+    WorkspaceListTesting::Reset();
+    for (const auto &item : *GetWorkspaces())
+    {
+        TWorkspaceSnapshot s;
+        if (ReadWorkspace(item->ID, s))
+            sink += s.Cells[3].Tabs.size();
+    }
+}
+
+// The same with every snapshot read from its file again.
+void LoadWorkspacesReadingTwice()
 {
     WorkspaceListTesting::Reset();
     for (const auto &item : *GetWorkspaces())
@@ -75,6 +90,12 @@ void LoadWorkspaces()
         if (ReadWorkspaceFile(WorkspaceFileName(item->ID), s))
             sink += s.Cells[3].Tabs.size();
     }
+}
+
+void CrashSafeLoad(const std::vector<std::wstring> &names)
+{
+    for (const std::wstring &name : names)
+        sink += CheckAndLoadConfiguration(name)->ReadString(L"RightBottom-9", L"Path").size();
 }
 
 void BareParse(const std::vector<std::wstring> &names)
@@ -111,11 +132,13 @@ int main()
 
     // One round of each first, so that both find the files in the system's cache.
     LoadWorkspaces();
+    LoadWorkspacesReadingTwice();
+    CrashSafeLoad(names);
     BareParse(names);
-    std::vector<double> product, bare, listOnly;
+    std::vector<double> product, bare, listOnly, twice, loader;
     for (int r = 0; r < kRounds; ++r)
     {
-        LARGE_INTEGER a, b, c, d;
+        LARGE_INTEGER a, b, c, d, e, f;
         QueryPerformanceCounter(&a);
         LoadWorkspaces();
         QueryPerformanceCounter(&b);
@@ -124,17 +147,27 @@ int main()
         WorkspaceListTesting::Reset();
         sink += GetWorkspaces()->size();
         QueryPerformanceCounter(&d);
+        LoadWorkspacesReadingTwice();
+        QueryPerformanceCounter(&e);
+        CrashSafeLoad(names);
+        QueryPerformanceCounter(&f);
         product.push_back(Ms(a, b));
         bare.push_back(Ms(b, c));
         listOnly.push_back(Ms(c, d));
+        twice.push_back(Ms(d, e));
+        loader.push_back(Ms(e, f));
     }
     const double p = Median(product);
     const double q = Median(bare);
+    const double t = Median(twice);
+    const double l = Median(loader);
     std::printf("%d workspace files, 4 cells x %d tabs, median of %d rounds\n", kFiles, kTabs, kRounds);
-    std::printf("list + snapshots:      %8.2f ms\n", p);
-    std::printf("  of which the list:   %8.2f ms\n", Median(listOnly));
-    std::printf("bare MemIniFile parse: %8.2f ms\n", q);
-    std::printf("ratio:                 %8.2f\n", p / q);
+    std::printf("list + snapshots:         %8.2f ms\n", p);
+    std::printf("  of which the list:      %8.2f ms\n", Median(listOnly));
+    std::printf("bare MemIniFile parse:    %8.2f ms\n", q);
+    std::printf("ratio:                    %8.2f\n", p / q);
+    std::printf("each file read twice:     %8.2f ms (ratio %.2f)\n", t, t / q);
+    std::printf("crash-safe loader alone:  %8.2f ms (ratio %.2f)\n", l, l / q);
 
     for (const std::wstring &name : names)
         RemoveWorkspaceFiles(name.substr(folder.size() + 10, 3));

@@ -272,6 +272,15 @@ TEST_F(WorkspaceFiles, OnlyNameGivesTheDefaults)
 
     EXPECT_TRUE(Read(File("Name=")).Name.empty());
     EXPECT_TRUE(Logged(L"LoadWorkspace MESS: WorkspaceName empty"));
+
+    // The left pane shows by default only with FavoritesShowing 2 (settings.ini: any non-zero).
+    for (const auto &[showing, shown] :
+         std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {2, true}, {3, false}})
+    {
+        FavoritesShowing = showing;
+        EXPECT_EQ(Read(File("Name=Bare")).ShowLeftPane, shown) << showing;
+        EXPECT_TRUE(Read(File("Name=Bare\r\nShowLeftPane=1")).ShowLeftPane) << showing;
+    }
 }
 
 TEST_F(WorkspaceFiles, CellWithOnlyCountHoldsEmptyTabs)
@@ -506,6 +515,16 @@ TEST_F(WorkspaceFiles, FreeIDIsTheFirstWithoutFile)
     }
     ZivuvuruConfigurationFolder = dir.Path();
 
+    // A workspace registered but not saved yet has no file and keeps its ID.
+    WriteBytes(WorkspaceFileName(L"001"), File("Name=One"));
+    auto unsaved = std::make_unique<TWorkspaceItem>();
+    unsaved->ID = L"002";
+    unsaved->Name = L"Converted";
+    GetWorkspaces()->push_back(std::move(unsaved));
+    EXPECT_EQ(GetFreeWorkspaceID(), L"003");
+    EXPECT_EQ(CloneWorkspaceFile(L"001", L"Copy"), L"003");
+    WorkspaceListTesting::Reset();
+
     // With every three-digit ID taken there is none: a fourth digit would not be read back.
     std::vector<std::wstring> asked;
     WorkspaceListTesting::SetFileExists([&](const std::wstring &path) {
@@ -615,4 +634,48 @@ TEST_F(WorkspaceFiles, ListOfAMissingFolderIsEmptyAndNoneWhileClosing)
     IsProgramTerminated = true;
     EXPECT_NE(GetWorkspaces(), nullptr);
     IsProgramTerminated = false;
+}
+
+TEST_F(WorkspaceFiles, SnapshotsOfListedWorkspacesAreNeverOlderThanTheFile)
+{
+    const TWorkspaceSnapshot full = FullSnapshot();
+    for (const wchar_t *id : {L"001", L"002", L"003", L"004", L"005"})
+        ASSERT_TRUE(WriteWorkspaceFile(WorkspaceFileName(id), full));
+    ASSERT_EQ(GetWorkspaces()->size(), 5u);
+
+    // 001 as listed. The list's parse serves it: no second open is needed, so a file that another
+    // program holds exclusively still loads.
+    TWorkspaceSnapshot fresh, taken;
+    ASSERT_TRUE(ReadWorkspaceFile(WorkspaceFileName(L"002"), fresh));
+    {
+        Rtl::UniqueHandle lock(
+            CreateFileW(WorkspaceFileName(L"001").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE(ReadWorkspace(L"001", taken));
+    }
+    EXPECT_TRUE(taken == fresh);
+
+    // Changed by another program, saved, refreshed or removed by this one after the list: the file
+    // as it is now.
+    WriteBytes(WorkspaceFileName(L"002"), File("Name=Edited"));
+    TWorkspaceSnapshot changed = full;
+    changed.Name = L"Saved";
+    ASSERT_TRUE(WriteWorkspaceFile(WorkspaceFileName(L"003"), changed));
+    WorkspaceFileTesting::SetNow([] { return Time(2027, 1, 2, 8, 0, 0); });
+    ASSERT_TRUE(RefreshWorkspaceLastTimeOpen(L"004"));
+    ASSERT_TRUE(RemoveWorkspaceItem(L"005", false));
+
+    TWorkspaceSnapshot s;
+    ASSERT_TRUE(ReadWorkspace(L"002", s));
+    EXPECT_EQ(s.Name, L"Edited");
+    ASSERT_TRUE(ReadWorkspace(L"003", s));
+    EXPECT_EQ(s.Name, L"Saved");
+    ASSERT_TRUE(ReadWorkspace(L"004", s));
+    EXPECT_DOUBLE_EQ(s.LastTimeOpen, Time(2027, 1, 2, 8, 0, 0));
+    EXPECT_FALSE(ReadWorkspace(L"005", s));
+
+    // A later load reads the file again.
+    WriteBytes(WorkspaceFileName(L"001"), File("Name=Later"));
+    ASSERT_TRUE(ReadWorkspace(L"001", s));
+    EXPECT_EQ(s.Name, L"Later");
 }
