@@ -565,6 +565,8 @@ void TfrmTabs::EndUpdate()
     }
     if (--updateCount_ > 0)
         return;
+    // Closing the bracket a tab set is born in leaves no debt for the next one.
+    updateCount_ = 0;
     isUpdating_ = false;
     tbrTabs->EndUpdate();
     if (alignSuspended_)
