@@ -69,7 +69,7 @@ class TfrmWorkspace : public Ui::TForm
     bool IsTemporary = true;
     std::wstring WorkspaceName;
     std::wstring WindowID;
-    int PanelsCount = 1;         // tab sets shown in the grid
+    int PanelsCount = 1;
     bool IsSplitting = false;    // a split is moving panes between cells
     bool IsHelpMode = false;     // the buttons show their captions
     bool WorkspaceLoaded = true; // every tab has its pane
