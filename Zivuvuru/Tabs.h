@@ -1,9 +1,10 @@
 #pragma once
-// A tab set: the tab strip of one grid cell and the host panels of its panes. For now one tab set
-// fills a workspace window and keeps its tabs in a plain list; the tab bar, splits and menus come
-// with the tab sets' own issue.
+// A tab set: the tab strip of one grid cell and the host panels of its panes. Tabs are born lazy
+// or with a pane; a lazy tab keeps its caption and folder in its record until it is first shown.
+// Splits, closing, drag and drop and the menus come later.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +17,20 @@ namespace Ui
 class TPanel;
 class TPopupMenu;
 class TControl;
+class TAction;
+class TActionList;
+class TImageList;
 } // namespace Ui
+
+namespace Shl
+{
+class TSystemImageList;
+}
 
 class TfrmWorkspace;
 class TJvTabBar;
 class TJvTabBarItem;
+class TJvTabBarXPPainter;
 class TZivuvuruInstance;
 
 class TfrmTabs : public Ui::TForm
@@ -38,18 +48,53 @@ class TfrmTabs : public Ui::TForm
     // first shown (EnsureTabZivuvuru).
     TTabZivuvuruBrige *AddZivuvuru(const std::wstring &captionTab, const std::wstring &path, bool createComponents,
                                    bool tabInsert, int tabInsertIndex, bool beepOnFail);
-    // Selects the tab and shows its pane; an index out of range is logged and changes nothing.
+    // Adds the tab for a record, adopting zivuvuru (hidden, moved to this tab set) when given.
+    TTabZivuvuruBrige *AddZivuvuru(TZivuvuruInstance *&zivuvuru, TTabZivuvuruBrige *&brige,
+                                   const std::wstring &captionTab, const std::wstring &path, bool tabInsert,
+                                   int tabInsertIndex);
+    // The record of a tab showing path (case-insensitive); a lazy tab is matched by the folder it
+    // will open. With excludeActiveZivuvuru the selected tab is never the answer.
+    TTabZivuvuruBrige *FindZivuvuru(const std::wstring &path, bool excludeActiveZivuvuru) const;
+    // Selects the tab and shows its pane; selecting the selected tab again runs the selection anew.
+    // An index out of range is logged and changes nothing.
     void SetActiveTab(int index);
-    int ActiveTabIndex() const
-    {
-        return activeTab_;
-    }
-    // Makes the tab set the workspace's active cell.
+    int ActiveTabIndex() const;
+    // Makes the tab set the workspace's active cell; the strip shows it when there are several.
     void SetActive();
+    void SetInactive();
     int GetCount() const;
+    // The record of the tab at index (tab order); null outside.
     TTabZivuvuruBrige *Brige(int index) const;
+    // The records in the order the tabs were made.
+    const std::vector<TTabZivuvuruBrige *> &Briges() const
+    {
+        return briges_;
+    }
     // The pane of the selected tab; null when none is bound.
-    TZivuvuruInstance *CurrentZivuvuru() const;
+    TZivuvuruInstance *CurrentZivuvuru() const
+    {
+        return currentZivuvuru_;
+    }
+    // Nesting update bracket; born open, the first outermost EndUpdate closes it.
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const
+    {
+        return isUpdating_;
+    }
+    void SetHelpMode(bool enable);
+    // A diagnostic hook; does nothing.
+    void CheckIntegrity(const std::wstring &stage, bool timer);
+
+    // Tests put their own pane maker here; null uses CreateZivuvuruInstance.
+    static inline std::function<TZivuvuruInstance *(std::wstring &captionTab, std::wstring &path,
+                                                    TTabZivuvuruBrige *brige, bool createComponents, bool beepOnFail)>
+        PaneFactory;
+    // The shell's display names a caption is taken from (tests replace them).
+    static inline std::function<std::wstring(const std::wstring &path)> DisplayName;
+    static inline std::function<std::wstring()> ComputerName;
+    // The caption a tab without one gets for path.
+    static std::wstring CaptionForPath(const std::wstring &path);
 
     // Inert until the tab sets' own issue.
     void VerticalSplit(TJvTabBarItem *tab, const std::wstring &path);
@@ -59,12 +104,24 @@ class TfrmTabs : public Ui::TForm
     void tbrTabsDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y);
 
     TfrmWorkspace *Workspace = nullptr;
+    TGridPosition GridPosition = gpInvalid;
     bool IsActive = false;
     bool StateChanged = false;
+    uint32_t LastActive = 0;
+    TTabZivuvuruBrige *ActiveBrige = nullptr;
     Ui::TPanel *pnlTop = nullptr;  // the strip; hosts a pane's pinned-command buttons
     Ui::TPanel *pnlMain = nullptr; // holds the tabs' host panels
     Ui::TPopupMenu *pmnOptions = nullptr;
     TJvTabBar *tbrTabs = nullptr;
+    TJvTabBarXPPainter *JvTabBarXPPainter1 = nullptr;
+    Ui::TActionList *aclButtons = nullptr;
+    Ui::TAction *actNewTab = nullptr, *actHorSplit = nullptr, *actVertSplit = nullptr, *actAddToFavs = nullptr,
+                *actRemoveFromFavs = nullptr, *actCopyAddress = nullptr, *actOpenAddress = nullptr,
+                *actCloseAll = nullptr, *actMoveToNew = nullptr, *actCloseTab = nullptr, *actWorkTemp = nullptr,
+                *actWorkSave = nullptr, *actWorkEdit = nullptr, *actWorkDelete = nullptr, *actWorkSaveAs = nullptr,
+                *actFavorites = nullptr, *actSelectNextTab = nullptr, *actShowHiddenRefresh = nullptr,
+                *actCloseOtherTabs = nullptr, *actCloseToRight = nullptr, *actReopenClosed = nullptr,
+                *actColorFilters = nullptr;
 
   protected:
     void Resize() override;
@@ -74,6 +131,14 @@ class TfrmTabs : public Ui::TForm
     friend TZivuvuruInstance *EnsureTabZivuvuru(TTabZivuvuruBrige *brige);
     // Hands every bridge whose pane is bound over to that pane, and watches the pane.
     void ReleaseBoundBriges();
+    void CreateActions();
+    void tbrTabsTabSelecting(TJvTabBarItem *item, bool &allowSelect);
+    void tbrTabsTabSelected(TJvTabBarItem *item);
+    void SetCurrentZivuvuru(TZivuvuruInstance *zivuvuru);
+    void SetStripColor(Ui::TColor color);
+    void FocusCurrentZivuvuru();
+    // The selection brackets its work only where the window would flicker otherwise.
+    bool SelectionNeedsBracket() const;
     std::vector<TTabZivuvuruBrige *> briges_; // not owned once a pane is bound
     std::vector<std::unique_ptr<TTabZivuvuruBrige>> unboundBriges_;
     // A bound pane frees its bridge with itself: what the tab needs to go on without it.
@@ -85,8 +150,21 @@ class TfrmTabs : public Ui::TForm
         TJvTabBarItem *Tab;
     };
     std::vector<TBoundPane> boundPanes_;
-    int activeTab_ = -1;
+    TZivuvuruInstance *currentZivuvuru_ = nullptr;
+    bool isUpdating_ = true;
+    bool isWorkspaceUpdating_ = false;
+    bool alignSuspended_ = false;
+    int updateCount_ = -1;
 };
+
+// The system's small icons, shared by every tab bar; made by the first CreateTabsForm.
+extern Shl::TSystemImageList *TabSystemImages;
+// The same list as the tab bars draw from it.
+extern Ui::TImageList *TabImages;
+// A tab set for a grid cell of the workspace, owned by it.
+TfrmTabs *CreateTabsForm(TGridPosition gridPosition, TfrmWorkspace *workspace);
+// Set when lazy tabs wait for their panes: the next idle pass makes them without its usual pause.
+extern bool PreloadPending;
 
 // Returns the bridge's pane, creating it (hidden, parented to the bridge's panel) when it has none.
 TZivuvuruInstance *EnsureTabZivuvuru(TTabZivuvuruBrige *brige);

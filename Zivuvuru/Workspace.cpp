@@ -73,18 +73,9 @@ void TfrmWorkspace::SetActiveTabs(TfrmTabs *tabs)
     TfrmTabs *previous = activeTabs_;
     activeTabs_ = tabs;
     if (previous)
-    {
-        previous->IsActive = false;
-        if (TZivuvuruInstance *zivuvuru = previous->CurrentZivuvuru())
-            zivuvuru->SetInactive();
-    }
-    if (!tabs)
-        return;
-    tabs->IsActive = true;
-    TZivuvuruInstance *zivuvuru = tabs->CurrentZivuvuru();
-    SyncLeftMenu(zivuvuru);
-    if (TTabZivuvuruBrige *brige = tabs->Brige(tabs->ActiveTabIndex()); brige && brige->Tab)
-        SetWorkSpaceNameTab(brige->Tab->Caption());
+        previous->SetInactive();
+    if (tabs)
+        tabs->SetActive();
 }
 
 void TfrmWorkspace::SyncLeftMenu(TZivuvuruInstance *)
@@ -92,8 +83,14 @@ void TfrmWorkspace::SyncLeftMenu(TZivuvuruInstance *)
     // No left pane yet.
 }
 
+void TfrmWorkspace::UpdateVisibility()
+{
+    Realign();
+}
+
 void TfrmWorkspace::SetWorkSpaceNameTab(const std::wstring &caption)
 {
+    workSpaceNameTab_ = caption;
     const std::wstring &title = Ui::Application().Title();
     std::wstring text = IsTemporary ? caption + L" - " + title : caption + L" - " + WorkspaceName + L" - " + title;
     if (text != Caption())

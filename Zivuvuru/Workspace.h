@@ -43,9 +43,16 @@ class TfrmWorkspace : public Ui::TForm
     {
         return activeTabs_;
     }
+    // Makes tabs the active cell: the previous one turns inactive, tabs active.
     void SetActiveTabs(TfrmTabs *tabs);
     void SyncLeftMenu(TZivuvuruInstance *zivuvuru);
     void SetWorkSpaceNameTab(const std::wstring &caption);
+    const std::wstring &WorkSpaceNameTab() const
+    {
+        return workSpaceNameTab_;
+    }
+    // Re-arranges the cells after a tab set changed what it shows.
+    void UpdateVisibility();
     // Nesting layout lock.
     void BeginUpdate();
     void EndUpdate(bool allowXP);
@@ -63,6 +70,9 @@ class TfrmWorkspace : public Ui::TForm
     std::wstring WorkspaceName;
     std::wstring WindowID;
     int PanelsCount = 1;
+    bool IsSplitting = false;    // a split is moving panes between cells
+    bool IsHelpMode = false;     // the buttons show their captions
+    bool WorkspaceLoaded = true; // every tab has its pane
     TShellTree *Tree = nullptr;
     Ui::TTimer *tmrFocusChecker = nullptr;
     bool IsPopupMenuShowed = false;
@@ -80,4 +90,5 @@ class TfrmWorkspace : public Ui::TForm
     Ui::TTimer *tmrSetFocusDelay_ = nullptr;
     int updateCount_ = 0;
     bool windowLocked_ = false;
+    std::wstring workSpaceNameTab_;
 };

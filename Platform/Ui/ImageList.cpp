@@ -10,11 +10,18 @@ TImageList::TImageList(TComponent *owner, int width, int height) : TComponent(ow
     list_ = ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 4, 4);
 }
 
+TImageList::TImageList(TComponent *owner, HIMAGELIST shared)
+    : TComponent(owner), list_(shared), shared_(true), width_(0), height_(0)
+{
+    if (list_)
+        ImageList_GetIconSize(list_, &width_, &height_);
+}
+
 TImageList::~TImageList()
 {
     BeginDestroy();
     Clear();
-    if (list_)
+    if (list_ && !shared_)
         ImageList_Destroy(list_);
 }
 
@@ -25,7 +32,7 @@ int TImageList::Count() const
 
 int TImageList::AddIcon(HICON icon)
 {
-    if (!list_ || !icon)
+    if (!list_ || !icon || shared_)
         return -1;
     return ImageList_AddIcon(list_, icon);
 }
@@ -58,7 +65,7 @@ void TImageList::Clear()
         if (b)
             DeleteObject(b);
     menuBitmaps_.clear();
-    if (list_)
+    if (list_ && !shared_)
         ImageList_RemoveAll(list_);
 }
 

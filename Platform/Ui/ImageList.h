@@ -16,6 +16,9 @@ class TImageList : public TComponent
 {
   public:
     TImageList(TComponent *owner, int width = 16, int height = 16);
+    // Draws from a list that belongs to someone else (the system's icon list): never added to,
+    // cleared or destroyed here.
+    TImageList(TComponent *owner, HIMAGELIST shared);
     ~TImageList() override;
 
     HIMAGELIST Handle() const
@@ -44,6 +47,7 @@ class TImageList : public TComponent
 
   private:
     HIMAGELIST list_ = nullptr;
+    bool shared_ = false;
     int width_;
     int height_;
     std::vector<HBITMAP> menuBitmaps_;
