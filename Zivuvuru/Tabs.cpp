@@ -82,15 +82,23 @@ Shl::TSystemImageList *TabSystemImages = nullptr;
 Ui::TImageList *TabImages = nullptr;
 bool PreloadPending = false;
 
-TfrmTabs *CreateTabsForm(TGridPosition gridPosition, TfrmWorkspace *workspace)
+namespace
+{
+// The system's small icons, made once for every tab set of the process.
+Ui::TImageList *EnsureTabImages()
 {
     if (!TabSystemImages)
         TabSystemImages = Ui::Own<Shl::TSystemImageList>(&Ui::Application(), Shl::TSystemImageSize::Small);
     if (!TabImages)
         TabImages = Ui::Own<Ui::TImageList>(&Ui::Application(), TabSystemImages->Handle());
+    return TabImages;
+}
+} // namespace
+
+TfrmTabs *CreateTabsForm(TGridPosition gridPosition, TfrmWorkspace *workspace)
+{
     auto *tabs = Ui::Own<TfrmTabs>(workspace, workspace);
     tabs->GridPosition = gridPosition;
-    tabs->tbrTabs->SetImages(TabImages);
     return tabs;
 }
 
@@ -181,8 +189,10 @@ TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(
     tbrTabs->SetName(L"tbrTabs");
     tbrTabs->SetParent(pnlTop);
     tbrTabs->SetAlign(Ui::TAlign::alClient);
+    tbrTabs->SetImages(EnsureTabImages());
     tbrTabs->SetParent(pnlTop);
     tbrTabs->SetAlign(Ui::TAlign::alClient);
+    tbrTabs->SetImages(EnsureTabImages());
     tbrTabs->HotTracking = true;
     tbrTabs->AllowTabMoving = true;
     tbrTabs->PageListTabLink = true;
