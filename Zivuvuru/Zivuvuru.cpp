@@ -61,6 +61,7 @@ std::map<const TZivuvuruInstance *, Ui::TDelayedCall> &PendingProbeAnswers()
     static std::map<const TZivuvuruInstance *, Ui::TDelayedCall> m;
     return m;
 }
+
 constexpr unsigned FlashMs = 100;
 constexpr int ButtonSize = 24;
 
