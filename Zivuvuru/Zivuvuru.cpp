@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
@@ -21,6 +22,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/CustomEdit.h"
+#include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/MenuItem.h"
@@ -49,6 +51,17 @@ namespace
 
 // How long a network or removable path may take to answer before the page shows.
 constexpr uint32_t ProbeTimeoutMs = 5000;
+// A probe's answer waits for a timer turn: a quick one would otherwise add the page it brings to
+// the stretch of the opening that asked, and the loading look shows meanwhile.
+constexpr unsigned ProbeAnswerDelayMs = 1;
+
+// The answers waiting for their turn, one per pane; a pane that goes cancels its own.
+std::map<const TZivuvuruInstance *, Ui::TDelayedCall> &PendingProbeAnswers()
+{
+    static std::map<const TZivuvuruInstance *, Ui::TDelayedCall> m;
+    return m;
+}
+
 constexpr unsigned FlashMs = 100;
 constexpr int ButtonSize = 24;
 
@@ -467,6 +480,7 @@ TZivuvuruInstance::~TZivuvuruInstance()
         SaveFolderState();
         ++probeGeneration_;
         probe_.reset();
+        PendingProbeAnswers().erase(this);
         if (FileOperationThread)
             FileOperationThread = nullptr;
         CancelZivuvuruFree(this);
@@ -650,7 +664,10 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
             pane->PathCache = path;
     }
     if ((captionTab.empty() || wrong) && pane->shvShellView && pane->shvShellView->IdList())
-        captionTab = Shl::ShellItem(Shl::Pidl::Copy(pane->shvShellView->IdList())).DisplayName();
+        // The pane's own name for it: a path being probed is named for itself, not the folder still listed.
+        captionTab = pane->ViewMode != emNonConnected
+                         ? pane->GetCaptionTab()
+                         : Shl::ShellItem(Shl::Pidl::Copy(pane->shvShellView->IdList())).DisplayName();
     pane->CaptionTabCache = captionTab;
     return pane;
 }
@@ -704,9 +721,18 @@ void TZivuvuruInstance::SetPath(const std::wstring &value)
         bool beep = BeepOnFail;
         probeFolder_ = Shl::Pidl::Copy(shvShellView->IdList());
         probePath_ = value;
+        // The tab and the pane name the path asked for while it is probed, as the page would.
+        if (PathCache != value || CaptionTabCache.empty())
+        {
+            CaptionTabCache = value.size() > 3 ? LastComponent(value) : value;
+            PathCache = value;
+        }
+        UpdateTabCaption();
         ShowLoadingLook();
         probe_->Start(value, ProbeTimeoutMs, [this, value, beep, generation](bool reachable) {
-            ProbeAnswered(value, beep, generation, reachable);
+            PendingProbeAnswers()[this].Start(ProbeAnswerDelayMs, [this, value, beep, generation, reachable] {
+                ProbeAnswered(value, beep, generation, reachable);
+            });
         });
         BeepOnFail = false;
         return;
@@ -839,7 +865,10 @@ std::wstring TZivuvuruInstance::GetPath()
 
 std::wstring TZivuvuruInstance::GetCaptionTab()
 {
-    if (ViewMode != emNonConnected && shvShellView && shvShellView->IdList())
+    // The folder still listed is not the one asked for while a probe runs.
+    bool probing = !probePath_.empty() && shvShellView &&
+                   ProbeAnswerStands(probeGeneration_, probeGeneration_, probeFolder_.Get(), shvShellView->IdList());
+    if (!probing && ViewMode != emNonConnected && shvShellView && shvShellView->IdList())
         return Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList())).DisplayName();
     return CaptionTabCache.empty() ? PathCache : CaptionTabCache;
 }

@@ -477,7 +477,7 @@ void RemoveFolder(const std::wstring &folder)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     Rtl::InitMainThread();
     OleInitialize(nullptr);
@@ -514,106 +514,118 @@ int main()
         }
     }
 
+    const bool stallOnly = argc > 1 && std::string(argv[1]) == "--stall";
     int rc = 0;
     {
-        // Memory first, before the timed rounds free instances whose memory later ones would reuse.
-        // Every instance stays until all are counted: memory freed by one would be taken again by the
-        // next without growing the process. One of each first, uncounted, loads what both need.
-        std::vector<double> barePer, panePer;
+        // --stall runs only the stall rounds, which take a minute instead of several.
+        if (!stallOnly)
         {
-            ClearZivuvuruPool();
-            PaneHost paneHost;
-            // The bare instances are children of one window, as the panes are of one form: a window
-            // of its own would count its drawing surface too.
-            BareHost bareParent;
-            std::vector<std::unique_ptr<BareHost>> bareHosts;
-            bareHosts.push_back(std::make_unique<BareHost>(bareParent.Window()));
-            int ignored = 0;
-            bareHosts.back()->Browse(windowsPidl.Get(), ignored);
-            TZivuvuruInstance *first = paneHost.Open(windows);
-            PumpUntil([&] { return first && first->IsPopulated(); });
-            for (int r = 0; r < MemoryRounds; ++r)
-                if (r % 2 == 0)
-                {
-                    barePer.push_back(AddBares(bareHosts, bareParent.Window(), windowsPidl.Get()));
-                    panePer.push_back(AddPanes(paneHost, windows));
-                }
-                else
-                {
-                    panePer.push_back(AddPanes(paneHost, windows));
-                    barePer.push_back(AddBares(bareHosts, bareParent.Window(), windowsPidl.Get()));
-                }
+            // Memory first, before the timed rounds free instances whose memory later ones would reuse.
+            // Every instance stays until all are counted: memory freed by one would be taken again by the
+            // next without growing the process. One of each first, uncounted, loads what both need.
+            std::vector<double> barePer, panePer;
+            {
+                ClearZivuvuruPool();
+                PaneHost paneHost;
+                // The bare instances are children of one window, as the panes are of one form: a window
+                // of its own would count its drawing surface too.
+                BareHost bareParent;
+                std::vector<std::unique_ptr<BareHost>> bareHosts;
+                bareHosts.push_back(std::make_unique<BareHost>(bareParent.Window()));
+                int ignored = 0;
+                bareHosts.back()->Browse(windowsPidl.Get(), ignored);
+                TZivuvuruInstance *first = paneHost.Open(windows);
+                PumpUntil([&] { return first && first->IsPopulated(); });
+                for (int r = 0; r < MemoryRounds; ++r)
+                    if (r % 2 == 0)
+                    {
+                        barePer.push_back(AddBares(bareHosts, bareParent.Window(), windowsPidl.Get()));
+                        panePer.push_back(AddPanes(paneHost, windows));
+                    }
+                    else
+                    {
+                        panePer.push_back(AddPanes(paneHost, windows));
+                        barePer.push_back(AddBares(bareHosts, bareParent.Window(), windowsPidl.Get()));
+                    }
+            }
+
+            // One untimed opening each first: the folder is in the caches and the code is loaded.
+            OpenBare(windowsPidl.Get(), false);
+            OpenPane(windows, true);
+            OpenPane(windows, false);
+
+            std::vector<double> bareNew, bareMade, pooled, fresh, pooledListed, freshListed, pooledCall, freshCall;
+            int bareItems = 0, pooledItems = 0, freshItems = 0;
+            for (int r = 0; r < Rounds; ++r)
+                for (int k = 0; k < 4; ++k)
+                    switch ((r + k) % 4)
+                    {
+                    case 0: {
+                        BareTiming t = OpenBare(windowsPidl.Get(), false);
+                        bareNew.push_back(t.listed);
+                        bareItems = t.items;
+                        break;
+                    }
+                    case 1: {
+                        BareTiming t = OpenBare(windowsPidl.Get(), true);
+                        bareMade.push_back(t.listed);
+                        break;
+                    }
+                    case 2: {
+                        PaneTiming t = OpenPane(windows, true);
+                        pooled.push_back(t.populated);
+                        pooledListed.push_back(t.listed);
+                        pooledCall.push_back(t.created);
+                        pooledItems = t.items;
+                        break;
+                    }
+                    default: {
+                        PaneTiming t = OpenPane(windows, false);
+                        fresh.push_back(t.populated);
+                        freshListed.push_back(t.listed);
+                        freshCall.push_back(t.created);
+                        freshItems = t.items;
+                        break;
+                    }
+                    }
+
+            std::printf("1. request -> complete listing of %ls, %d rounds (medians)\n", windowsDir, Rounds);
+            std::printf("   bare host, made on request      : %8.1f ms, %d items\n", Median(bareNew), bareItems);
+            std::printf("   bare host, made beforehand      : %8.1f ms\n", Median(bareMade));
+            std::printf("   pane from the pool, populated   : %8.1f ms, %d items (listed at %.1f ms, call %.1f ms)\n",
+                        Median(pooled), pooledItems, Median(pooledListed), Median(pooledCall));
+            std::printf("   new pane (no pool), populated   : %8.1f ms, %d items (listed at %.1f ms, call %.1f ms)\n",
+                        Median(fresh), freshItems, Median(freshListed), Median(freshCall));
+            std::printf("   ratio pooled pane / bare (new)  : %8.2f (goal <= 1.2)\n",
+                        Ratio(Median(pooled), Median(bareNew)));
+            std::printf("   ratio pooled pane / bare (made) : %8.2f\n", Ratio(Median(pooled), Median(bareMade)));
+            std::printf("   ratio new pane / bare (new)     : %8.2f\n", Ratio(Median(fresh), Median(bareNew)));
+            if (pooledItems != bareItems || freshItems != bareItems)
+            {
+                std::printf("   MISMATCH: the hosts list different items\n");
+                rc = 1;
+            }
+
+            std::printf("2. private bytes (%s) per extra instance on %ls, %d per batch, %d rounds (medians)\n",
+                        privateUsageCounted ? "PrivateUsage" : "PagefileUsage, PrivateUsage reads 0", windowsDir,
+                        PanesPerBatch, MemoryRounds);
+            std::printf("   bare browser host               : %8.0f KB\n", Median(barePer) / 1024);
+            std::printf("   pane (tab of a tab set)         : %8.0f KB\n", Median(panePer) / 1024);
+            std::printf("   ratio pane / bare               : %8.2f (goal <= 1.2)\n",
+                        Ratio(Median(panePer), Median(barePer)));
         }
-
-        // One untimed opening each first: the folder is in the caches and the code is loaded.
-        OpenBare(windowsPidl.Get(), false);
-        OpenPane(windows, true);
-        OpenPane(windows, false);
-
-        std::vector<double> bareNew, bareMade, pooled, fresh, pooledListed, freshListed, pooledCall, freshCall;
-        int bareItems = 0, pooledItems = 0, freshItems = 0;
-        for (int r = 0; r < Rounds; ++r)
-            for (int k = 0; k < 4; ++k)
-                switch ((r + k) % 4)
-                {
-                case 0: {
-                    BareTiming t = OpenBare(windowsPidl.Get(), false);
-                    bareNew.push_back(t.listed);
-                    bareItems = t.items;
-                    break;
-                }
-                case 1: {
-                    BareTiming t = OpenBare(windowsPidl.Get(), true);
-                    bareMade.push_back(t.listed);
-                    break;
-                }
-                case 2: {
-                    PaneTiming t = OpenPane(windows, true);
-                    pooled.push_back(t.populated);
-                    pooledListed.push_back(t.listed);
-                    pooledCall.push_back(t.created);
-                    pooledItems = t.items;
-                    break;
-                }
-                default: {
-                    PaneTiming t = OpenPane(windows, false);
-                    fresh.push_back(t.populated);
-                    freshListed.push_back(t.listed);
-                    freshCall.push_back(t.created);
-                    freshItems = t.items;
-                    break;
-                }
-                }
-
-        std::printf("1. request -> complete listing of %ls, %d rounds (medians)\n", windowsDir, Rounds);
-        std::printf("   bare host, made on request      : %8.1f ms, %d items\n", Median(bareNew), bareItems);
-        std::printf("   bare host, made beforehand      : %8.1f ms\n", Median(bareMade));
-        std::printf("   pane from the pool, populated   : %8.1f ms, %d items (listed at %.1f ms, call %.1f ms)\n",
-                    Median(pooled), pooledItems, Median(pooledListed), Median(pooledCall));
-        std::printf("   new pane (no pool), populated   : %8.1f ms, %d items (listed at %.1f ms, call %.1f ms)\n",
-                    Median(fresh), freshItems, Median(freshListed), Median(freshCall));
-        std::printf("   ratio pooled pane / bare (new)  : %8.2f (goal <= 1.2)\n",
-                    Ratio(Median(pooled), Median(bareNew)));
-        std::printf("   ratio pooled pane / bare (made) : %8.2f\n", Ratio(Median(pooled), Median(bareMade)));
-        std::printf("   ratio new pane / bare (new)     : %8.2f\n", Ratio(Median(fresh), Median(bareNew)));
-        if (pooledItems != bareItems || freshItems != bareItems)
-        {
-            std::printf("   MISMATCH: the hosts list different items\n");
-            rc = 1;
-        }
-
-        std::printf("2. private bytes (%s) per extra instance on %ls, %d per batch, %d rounds (medians)\n",
-                    privateUsageCounted ? "PrivateUsage" : "PagefileUsage, PrivateUsage reads 0", windowsDir,
-                    PanesPerBatch, MemoryRounds);
-        std::printf("   bare browser host               : %8.0f KB\n", Median(barePer) / 1024);
-        std::printf("   pane (tab of a tab set)         : %8.0f KB\n", Median(panePer) / 1024);
-        std::printf("   ratio pane / bare               : %8.2f (goal <= 1.2)\n",
-                    Ratio(Median(panePer), Median(barePer)));
 
         const double idle = IdleGap();
         std::vector<double> realGap, realShown, realCall, slowGap, slowShown, slowCall, paneGap, bareGap;
         SlowReachability slow(5000);
-        for (int r = 0; r < StallRounds; ++r)
+        const int stallRounds = stallOnly ? 7 : StallRounds;
+        if (stallOnly)
+        {
+            // The code the rounds run is loaded and the folder is in the caches, as after the other parts.
+            OpenPaneBeating(windows);
+            OpenPaneBeating(Share);
+        }
+        for (int r = 0; r < stallRounds; ++r)
         {
             SetPathReachability(nullptr);
             StallTiming t = OpenPaneBeating(Share);
@@ -630,7 +642,7 @@ int main()
             bareGap.push_back(OpenBareBeating(windowsPidl.Get()).gap);
         }
         std::printf("3. longest main-thread stall (10 ms heartbeat) opening %ls, %d rounds (medians)\n", Share,
-                    StallRounds);
+                    stallRounds);
         std::printf("   idle, no pane opening           : %8.1f ms\n", idle);
         std::printf("   real probe                      : %8.1f ms (page at %.0f ms, call %.1f ms)\n", Median(realGap),
                     Median(realShown), Median(realCall));

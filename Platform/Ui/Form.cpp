@@ -327,10 +327,15 @@ void TForm::SetVisible(bool visible)
             OnShow(this);
         if (!visible_)
             return;
+        // An aligned form takes its place while still hidden: resizing a shown window and all its
+        // children costs a repaint of each on top.
+        if (Parent() && Align() != TAlign::alNone)
+            Parent()->Realign();
         HWND h = Handle();
         ShowWindow(h, Parent() ? SW_SHOWNA : SW_SHOWNORMAL);
         if (!Parent())
             BringToForeground();
+        return;
     }
     else
     {

@@ -1,0 +1,137 @@
+// What the tab, the pane and the workspace's title name while a network path is probed: the path
+// asked for, named as the unavailable-path page names it, and still so once the page shows.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "Common/Globals.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Application.h"
+#include "Zivuvuru/Common.h"
+#include "Zivuvuru/ExPopupList.h"
+#include "Zivuvuru/IndividualSettings.h"
+#include "Zivuvuru/JvTabBar.h"
+#include "Zivuvuru/PathProbe.h"
+#include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/Workspace.h"
+#include "Zivuvuru/Zivuvuru.h"
+#include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/TempDir.h"
+
+namespace
+{
+
+// Finds nothing, and only once released: the share keeps silent as long as the test looks.
+class SilentShare : public IPathReachability
+{
+  public:
+    bool IsReachable(const std::wstring &) override
+    {
+        ++asked;
+        WaitForSingleObject(release_.Get(), 10000);
+        ++returned;
+        return false;
+    }
+    void Hold()
+    {
+        ResetEvent(release_.Get());
+    }
+    void Release()
+    {
+        SetEvent(release_.Get());
+    }
+
+    std::atomic<int> asked{0};
+    std::atomic<int> returned{0};
+
+  private:
+    Rtl::UniqueHandle release_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+class ProbeCaption : public UiTest
+{
+  protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        savedFolder = ZivuvuruConfigurationFolder;
+        ZivuvuruConfigurationFolder = configDir.Path();
+        ZivuvuruCommonTesting::ResetSettings();
+        IndividualSettingsTesting::Reset();
+        ZivuvuruPool.clear();
+        Ui::SetPopupList(std::make_unique<TExPopupList>());
+        SetPathReachability(&share);
+        workspace = Ui::Own<TfrmWorkspace>(&owner);
+        workspace->SetBounds(0, 0, 900, 600);
+        workspace->ShowOn(-1);
+        tabs = workspace->Tabs();
+    }
+    void TearDown() override
+    {
+        // The worker still asking must be done with the fake before it goes.
+        share.Release();
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return share.returned == share.asked; }));
+        TestSupport::WaitUntil([] { return false; }, 100);
+        Ui::Application().SetActiveForm(nullptr);
+        Ui::FreeAndNil(workspace);
+        ZivuvuruPool.clear();
+        SetPathReachability(nullptr);
+        Ui::SetPopupList(nullptr);
+        IndividualSettingsTesting::Reset();
+        ZivuvuruCommonTesting::ResetSettings();
+        ZivuvuruConfigurationFolder = savedFolder;
+        UiTest::TearDown();
+    }
+
+    TestSupport::TempDir configDir;
+    std::wstring savedFolder;
+    SilentShare share;
+    Ui::TComponent owner{nullptr};
+    TfrmWorkspace *workspace = nullptr;
+    TfrmTabs *tabs = nullptr;
+};
+
+TEST_F(ProbeCaption, TheTabAndThePaneNameTheProbedPathBeforeAndAfterThePage)
+{
+    struct Case
+    {
+        const wchar_t *Path;
+        const wchar_t *Tab;
+    };
+    const Case cases[] = {
+        {L"\\\\nohost\\share", L"share"},
+        {L"\\\\nohost\\share\\deep\\Reports", L"Reports"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(c.Path));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return share.returned == share.asked; }));
+        share.Hold();
+        const int asked = share.asked;
+        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", c.Path, true, false, 0, false);
+        tabs->SetActiveTab(tabs->GetCount() - 1);
+        TZivuvuruInstance *pane = brige->ZivuvuruInstance;
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return share.asked == asked + 1; }));
+        ASSERT_TRUE(pane->IsLoading);
+
+        // Probing: the folder the pane still lists names nothing.
+        EXPECT_EQ(brige->Tab->Caption(), c.Tab);
+        EXPECT_EQ(pane->Caption(), c.Path);
+        EXPECT_EQ(workspace->Caption().rfind(std::wstring(c.Tab) + L" - ", 0), 0u) << Rtl::ToUtf8(workspace->Caption());
+
+        // The page came: the same names.
+        share.Release();
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->ViewMode == emNonConnected; }));
+        EXPECT_EQ(brige->Tab->Caption(), c.Tab);
+        EXPECT_EQ(pane->Caption(), c.Path);
+        EXPECT_EQ(workspace->Caption().rfind(std::wstring(c.Tab) + L" - ", 0), 0u) << Rtl::ToUtf8(workspace->Caption());
+    }
+}
+
+} // namespace
