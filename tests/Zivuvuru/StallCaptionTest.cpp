@@ -103,9 +103,11 @@ TEST_F(ProbeCaption, TheTabAndThePaneNameTheProbedPathBeforeAndAfterThePage)
         const wchar_t *Path;
         const wchar_t *Tab;
     };
+    // The tab set names a network tab by its path; the pane keeps that name while it probes and on
+    // the page, never the name of the folder a pooled pane still lists.
     const Case cases[] = {
-        {L"\\\\nohost\\share", L"share"},
-        {L"\\\\nohost\\share\\deep\\Reports", L"Reports"},
+        {L"\\\\nohost\\share", L"\\\\nohost\\share"},
+        {L"\\\\nohost\\share\\deep\\Reports", L"\\\\nohost\\share\\deep\\Reports"},
     };
     for (const Case &c : cases)
     {
