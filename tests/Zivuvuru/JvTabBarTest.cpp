@@ -571,6 +571,48 @@ TEST_F(JvTabBarCaptions, ScreenshotXPPainter)
             }
 }
 
+// Icons shown on each tab's own fill exactly as the list draws them there, disabled ones faded,
+// and still so after the strip changes colour under them.
+TEST_F(JvTabBarCaptions, IconsLookAsTheListDrawsThemOnTheTabsFill)
+{
+    BarHost host(600);
+    host.Add({L"One", L"Two", L"Three"});
+    host.Bar->Tabs(2)->SetEnabled(false);
+    host.Bar->SetSelectedTab(host.Bar->Tabs(0));
+    auto check = [&](const char *when) {
+        TestSupport::WindowPixels px = TestSupport::CaptureWindow(host.Bar->Handle());
+        ASSERT_EQ(px.Width, 600);
+        HDC screen = GetDC(nullptr);
+        HDC ref = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(ref, bitmap);
+        for (int i = 0; i < 3; ++i)
+        {
+            TJvTabBarItem *tab = host.Bar->Tabs(i);
+            COLORREF back = Ui::ColorToRGB(tab->Selected() ? Ui::clBtnFace : host.Bar->BackgroundColor);
+            HBRUSH brush = CreateSolidBrush(back);
+            RECT all{0, 0, 16, 16};
+            FillRect(ref, &all, brush);
+            DeleteObject(brush);
+            host.Images->Draw(ref, 0, 0, tab->ImageIndex(), tab->Enabled());
+            RECT r = tab->DisplayRect();
+            int x0 = r.left + 4, y0 = r.top + (r.bottom - r.top - 16) / 2, wrong = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    wrong += PixelAt(px, x0 + x, y0 + y) != GetPixel(ref, x, y);
+            EXPECT_EQ(wrong, 0) << "tab " << i << " " << when;
+        }
+        SelectObject(ref, old);
+        DeleteObject(bitmap);
+        DeleteDC(ref);
+    };
+    check("at first");
+    host.Bar->BackgroundColor = 0x40A0F0;
+    host.Bar->Invalidate();
+    check("after the strip changed colour");
+}
+
 TEST_F(JvTabBarCaptions, ScreenshotModernPainter)
 {
     BarHost host(900, false);
