@@ -458,6 +458,50 @@ TEST_F(JvTabBarTest, HeldScrollButtonRepeatsAndAddsNoStepAtRelease)
     EXPECT_EQ(host.Bar->LeftIndex(), before) << "no extra step at the release";
 }
 
+// A scroll handler that frees the bar ends the scrolling there: no later event and no touch of
+// the freed bar, whether the step came from a click, the held button's repeat or the wheel.
+TEST_F(JvTabBarTest, ScrollHandlerThatFreesTheBarEndsTheScroll)
+{
+    enum class How
+    {
+        Click,
+        Repeat,
+        Wheel
+    };
+    for (How how : {How::Click, How::Repeat, How::Wheel})
+    {
+        BarHost host(300);
+        host.Add({L"A", L"B", L"C", L"D", L"E", L"F"}, true);
+        std::vector<std::wstring> events;
+        bool freed = false;
+        TJvTabBar *bar = host.Bar;
+        bar->OnScrollButtonClick = [&](Ui::TComponent *, TJvTabBarScrollButtonKind) {
+            events.push_back(L"scroll");
+            freed = true;
+            delete bar;
+        };
+        bar->OnLeftTabChange = [&](Ui::TComponent *) { events.push_back(L"left tab"); };
+        HWND wnd = bar->Handle();
+        if (how == How::Wheel)
+            SendMessageW(wnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+        else
+        {
+            SendMessageW(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(290, 18));
+            if (how == How::Click)
+                SendMessageW(wnd, WM_LBUTTONUP, 0, MAKELPARAM(290, 18));
+            auto start = std::chrono::steady_clock::now();
+            while (!freed && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+            {
+                Ui::Application().ProcessMessages();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        EXPECT_TRUE(freed) << static_cast<int>(how);
+        EXPECT_EQ(events, std::vector<std::wstring>{L"scroll"}) << static_cast<int>(how);
+        EXPECT_FALSE(IsWindow(wnd)) << static_cast<int>(how);
+    }
+}
+
 TEST_F(JvTabBarTest, WidthZeroKeepsTheFirstTabLeft)
 {
     BarHost host(0);
