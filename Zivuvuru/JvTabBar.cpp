@@ -617,13 +617,19 @@ void TJvCustomTabBar::SetSelectedTab(TJvTabBarItem *value)
         return;
     if (value && !value->CanSelect())
         return;
-    if (!TabSelecting(value))
+    // The selecting handler may free the tab or the bar; a tab gone by then is not selected.
+    auto alive = AliveToken();
+    Ui::ComponentRef<TJvTabBarItem> ref(value);
+    if (!TabSelecting(value) || !*alive)
+        return;
+    if (value && (!ref.Get() || IndexOf(value) < 0))
         return;
     selectedTab_ = value;
     if (!Destroying())
         Invalidate();
     MakeVisible(value);
-    TabSelected(value);
+    if (*alive)
+        TabSelected(value);
 }
 
 void TJvCustomTabBar::SetHotTab(TJvTabBarItem *tab)

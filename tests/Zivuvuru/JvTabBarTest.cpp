@@ -502,6 +502,32 @@ TEST_F(JvTabBarTest, ScrollHandlerThatFreesTheBarEndsTheScroll)
     }
 }
 
+// A selecting handler that frees the tab it is asked about leaves no selection on the freed tab.
+TEST_F(JvTabBarTest, TabFreedWhileBeingSelectedIsNotSelected)
+{
+    BarHost host;
+    host.Add({L"A", L"B", L"C"});
+    ASSERT_EQ(host.Bar->SelectedTab(), host.Bar->Tabs(0));
+    TJvTabBarItem *victim = host.Bar->Tabs(2);
+    EventLog log;
+    log.Attach(*host.Bar);
+    host.Bar->OnTabSelecting = [&](Ui::TComponent *, TJvTabBarItem *t, bool &) {
+        if (t == victim)
+        {
+            log.Lines.push_back(L"selecting C, freed");
+            victim = nullptr;
+            delete t;
+        }
+    };
+    POINT c = host.Centre(2);
+    host.Send(WM_LBUTTONDOWN, MK_LBUTTON, c);
+    host.Send(WM_LBUTTONUP, 0, c);
+    ASSERT_EQ(host.Bar->TabCount(), 2);
+    EXPECT_EQ(host.Bar->SelectedTab(), host.Bar->Tabs(0));
+    EXPECT_EQ(log.Lines, std::vector<std::wstring>{L"selecting C, freed"});
+    EXPECT_TRUE(TestSupport::CaptureWindow(host.Bar->Handle()).Width > 0) << "paints the bar that is left";
+}
+
 TEST_F(JvTabBarTest, WidthZeroKeepsTheFirstTabLeft)
 {
     BarHost host(0);
