@@ -617,13 +617,19 @@ void TJvCustomTabBar::SetSelectedTab(TJvTabBarItem *value)
         return;
     if (value && !value->CanSelect())
         return;
-    if (!TabSelecting(value))
+    // The selecting handler may free the tab or the bar; a tab gone by then is not selected.
+    auto alive = AliveToken();
+    Ui::ComponentRef<TJvTabBarItem> ref(value);
+    if (!TabSelecting(value) || !*alive)
+        return;
+    if (value && (!ref.Get() || IndexOf(value) < 0))
         return;
     selectedTab_ = value;
     if (!Destroying())
         Invalidate();
     MakeVisible(value);
-    TabSelected(value);
+    if (*alive)
+        TabSelected(value);
 }
 
 void TJvCustomTabBar::SetHotTab(TJvTabBarItem *tab)
@@ -998,9 +1004,12 @@ void TJvCustomTabBar::ScrollButtonClick(TJvTabBarScrollButtonKind button)
         return;
     UpdateScrollButtons();
     Invalidate();
+    // The click's handler may free the bar.
+    auto alive = AliveToken();
     if (OnScrollButtonClick && EventsAllowed())
         Ui::FireEvent(OnScrollButtonClick, this, button);
-    LeftTabChanged();
+    if (*alive)
+        LeftTabChanged();
 }
 
 void TJvCustomTabBar::MakeVisible(TJvTabBarItem *tab)
@@ -1187,9 +1196,10 @@ bool TJvCustomTabBar::ScrollButtonsMouseUp(int x, int y)
             b.State = TJvTabBarScrollButtonState::sbsNormal;
             b.ExState = false;
             PaintScrollButtons();
-            if (inside && !scrollRepeatedClicked_)
-                ScrollButtonClick(kind);
+            bool click = inside && !scrollRepeatedClicked_;
             scrollRepeatedClicked_ = false;
+            if (click)
+                ScrollButtonClick(kind);
         }
         return inside;
     };
@@ -1254,7 +1264,10 @@ void TJvCustomTabBar::ScrollRepeatTimer()
         return;
     }
     scrollRepeatedClicked_ = true;
+    auto alive = AliveToken();
     ScrollButtonClick(repeatKind_);
+    if (!*alive)
+        return;
     if (b.State != TJvTabBarScrollButtonState::sbsHidden && b.State != TJvTabBarScrollButtonState::sbsDisabled)
         b.State = TJvTabBarScrollButtonState::sbsPressed;
     else
@@ -1515,6 +1528,8 @@ void TJvCustomTabBar::WndProc(Rtl::WindowMessage &msg)
     case WM_MBUTTONUP: {
         if (ScrollButtonsMouseUp(x, y))
         {
+            if (!*alive)
+                return;
             mouseDownClosingTab_ = nullptr;
             SetClosingTab(nullptr);
             if (GetCapture() == Handle())

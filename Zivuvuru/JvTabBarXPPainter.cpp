@@ -13,6 +13,72 @@ TJvTabBarXPPainter::TJvTabBarXPPainter(Ui::TComponent *owner) : TJvModernTabBarP
 {
 }
 
+TJvTabBarXPPainter::~TJvTabBarXPPainter()
+{
+    ForgetIcons();
+}
+
+void TJvTabBarXPPainter::ForgetIcons()
+{
+    icons_.clear();
+    if (iconDc_)
+    {
+        SelectObject(iconDc_, iconOld_);
+        DeleteDC(iconDc_);
+    }
+    if (iconBitmap_)
+        DeleteObject(iconBitmap_);
+    iconDc_ = nullptr;
+    iconBitmap_ = nullptr;
+    iconOld_ = nullptr;
+}
+
+void TJvTabBarXPPainter::DrawIcon(HDC dc, const Ui::TImageList &images, int x, int y, int index, bool enabled,
+                                  COLORREF back)
+{
+    int w = images.Width(), h = images.Height(), count = images.Count();
+    if (!images.Handle() || index < 0 || index >= count || w <= 0 || h <= 0)
+        return;
+    // The depth of the bitmap painted on, read from the bitmap: asking the device for it costs as
+    // much as drawing the icon.
+    BITMAP target{};
+    int bits = GetObjectW(GetCurrentObject(dc, OBJ_BITMAP), sizeof target, &target) ? target.bmBitsPixel : 0;
+    // Another size or depth, or every cell taken by colours and lists that come and go: start over.
+    if (w != iconWidth_ || h != iconHeight_ || bits != iconBits_ || icons_.size() >= IconCells)
+        ForgetIcons();
+    if (!iconDc_)
+    {
+        iconDc_ = CreateCompatibleDC(dc);
+        iconBitmap_ = CreateCompatibleBitmap(dc, w * IconCells, h);
+        if (!iconDc_ || !iconBitmap_)
+        {
+            ForgetIcons();
+            images.Draw(dc, x, y, index, enabled);
+            return;
+        }
+        iconOld_ = SelectObject(iconDc_, iconBitmap_);
+        iconWidth_ = w;
+        iconHeight_ = h;
+        iconBits_ = bits;
+    }
+    size_t cell = 0;
+    while (cell < icons_.size() &&
+           !(icons_[cell].List == images.Handle() && icons_[cell].Index == index && icons_[cell].Count == count &&
+             icons_[cell].Back == back && icons_[cell].Enabled == enabled))
+        ++cell;
+    int cx = static_cast<int>(cell) * w;
+    if (cell == icons_.size())
+    {
+        HBRUSH brush = CreateSolidBrush(back);
+        RECT place{cx, 0, cx + w, h};
+        FillRect(iconDc_, &place, brush);
+        DeleteObject(brush);
+        images.Draw(iconDc_, cx, 0, index, enabled);
+        icons_.push_back({images.Handle(), index, count, back, enabled});
+    }
+    BitBlt(dc, x, y, w, h, iconDc_, cx, 0, SRCCOPY);
+}
+
 void TJvTabBarXPPainter::SetFixedTabSize(int v)
 {
     if (v == fixedTabSize_)
@@ -41,8 +107,9 @@ void TJvTabBarXPPainter::DrawTab(Ui::TCanvas &canvas, TJvTabBarItem &tab, const 
     {
         Ui::TImageList &images = *bar.Images();
         if (!closeShown)
-            images.Draw(canvas.Handle(), r.left + bar.Scale(4), r.top + (r.bottom - r.top - images.Height()) / 2,
-                        tab.ImageIndex(), tab.Enabled());
+            DrawIcon(canvas.Handle(), images, r.left + bar.Scale(4), r.top + (r.bottom - r.top - images.Height()) / 2,
+                     tab.ImageIndex(), tab.Enabled(),
+                     Ui::ColorToRGB(tab.Selected() ? Ui::clBtnFace : bar.BackgroundColor));
         r.left += images.Width() + bar.Scale(2);
     }
     RECT c{};

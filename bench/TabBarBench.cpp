@@ -1,13 +1,16 @@
 // What painting the tab bar costs against the least a strip of tabs needs, side by side in one run:
 // a 50-tab bar with the program's painter (layout, off-screen bitmap, icons, numbers) painted into
 // a memory DC, against a bare FillRect + DrawText of the same captions at the same places with the
-// same font. The rounds interleave and the medians count.
+// same font. The rounds interleave and the medians count. The icons are measured both ways: as the
+// painter copies them now, and drawn straight from the list at the same places onto the bar
+// painted without its list, which is what painting them used to cost.
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Ui/Canvas.h"
@@ -84,7 +87,13 @@ int main()
         captions.push_back(TabBarLayout::NumberPrefix(i, Tabs) + bar->Tabs(i)->Caption());
     }
 
-    std::vector<double> barMs, plainMs, bareMs;
+    // Where the bar shows icons: a shown tab's icon place, as the painter puts it.
+    std::vector<std::pair<POINT, int>> icons;
+    for (size_t t = 0; t < rects.size(); ++t)
+        icons.push_back({{rects[t].left + bar->Scale(4), rects[t].top + (rects[t].bottom - rects[t].top - 16) / 2},
+                         bar->Tabs(static_cast<int>(t))->ImageIndex()});
+
+    std::vector<double> barMs, plainMs, bareMs, listMs;
     for (int round = 0; round < Rounds; ++round)
     {
         Clock::time_point t0 = Clock::now();
@@ -105,6 +114,14 @@ int main()
                 canvas.TextRect(rects[t], captions[t], DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         }
         Clock::time_point t2 = Clock::now();
+        for (int i = 0; i < PaintsPerRound; ++i)
+        {
+            SendMessageW(plain->Handle(), WM_PAINT, reinterpret_cast<WPARAM>(mem), 0);
+            for (const auto &icon : icons)
+                images->Draw(mem, icon.first.x, icon.first.y, icon.second);
+        }
+        Clock::time_point t3 = Clock::now();
+        listMs.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count() / PaintsPerRound);
         barMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() / PaintsPerRound);
         plainMs.push_back(std::chrono::duration<double, std::milli>(t1b - t1).count() / PaintsPerRound);
         bareMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1b).count() / PaintsPerRound);
@@ -113,10 +130,12 @@ int main()
     DeleteObject(bitmap);
     DeleteDC(mem);
 
-    double a = Median(barMs), p = Median(plainMs), b = Median(bareMs);
+    double a = Median(barMs), p = Median(plainMs), b = Median(bareMs), l = Median(listMs);
     std::printf("tab bar, %d tabs (%zu shown), one paint:       median %.3f ms\n", Tabs, rects.size(), a);
     std::printf("the same bar without its image list:          median %.3f ms\n", p);
     std::printf("bare FillRect + DrawText of the same captions: median %.3f ms\n", b);
-    std::printf("ratio bar / bare: %.2f (without icons %.2f)\n", b > 0 ? a / b : 0.0, b > 0 ? p / b : 0.0);
+    std::printf("bar without its list + its %zu icons drawn straight from the list: median %.3f ms\n", icons.size(), l);
+    std::printf("ratio bar / bare: %.2f (without icons %.2f, icons straight from the list %.2f)\n", b > 0 ? a / b : 0.0,
+                b > 0 ? p / b : 0.0, b > 0 ? l / b : 0.0);
     return 0;
 }

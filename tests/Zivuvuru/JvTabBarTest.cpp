@@ -458,6 +458,76 @@ TEST_F(JvTabBarTest, HeldScrollButtonRepeatsAndAddsNoStepAtRelease)
     EXPECT_EQ(host.Bar->LeftIndex(), before) << "no extra step at the release";
 }
 
+// A scroll handler that frees the bar ends the scrolling there: no later event and no touch of
+// the freed bar, whether the step came from a click, the held button's repeat or the wheel.
+TEST_F(JvTabBarTest, ScrollHandlerThatFreesTheBarEndsTheScroll)
+{
+    enum class How
+    {
+        Click,
+        Repeat,
+        Wheel
+    };
+    for (How how : {How::Click, How::Repeat, How::Wheel})
+    {
+        BarHost host(300);
+        host.Add({L"A", L"B", L"C", L"D", L"E", L"F"}, true);
+        std::vector<std::wstring> events;
+        bool freed = false;
+        TJvTabBar *bar = host.Bar;
+        bar->OnScrollButtonClick = [&](Ui::TComponent *, TJvTabBarScrollButtonKind) {
+            events.push_back(L"scroll");
+            freed = true;
+            delete bar;
+        };
+        bar->OnLeftTabChange = [&](Ui::TComponent *) { events.push_back(L"left tab"); };
+        HWND wnd = bar->Handle();
+        if (how == How::Wheel)
+            SendMessageW(wnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+        else
+        {
+            SendMessageW(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(290, 18));
+            if (how == How::Click)
+                SendMessageW(wnd, WM_LBUTTONUP, 0, MAKELPARAM(290, 18));
+            auto start = std::chrono::steady_clock::now();
+            while (!freed && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+            {
+                Ui::Application().ProcessMessages();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        EXPECT_TRUE(freed) << static_cast<int>(how);
+        EXPECT_EQ(events, std::vector<std::wstring>{L"scroll"}) << static_cast<int>(how);
+        EXPECT_FALSE(IsWindow(wnd)) << static_cast<int>(how);
+    }
+}
+
+// A selecting handler that frees the tab it is asked about leaves no selection on the freed tab.
+TEST_F(JvTabBarTest, TabFreedWhileBeingSelectedIsNotSelected)
+{
+    BarHost host;
+    host.Add({L"A", L"B", L"C"});
+    ASSERT_EQ(host.Bar->SelectedTab(), host.Bar->Tabs(0));
+    TJvTabBarItem *victim = host.Bar->Tabs(2);
+    EventLog log;
+    log.Attach(*host.Bar);
+    host.Bar->OnTabSelecting = [&](Ui::TComponent *, TJvTabBarItem *t, bool &) {
+        if (t == victim)
+        {
+            log.Lines.push_back(L"selecting C, freed");
+            victim = nullptr;
+            delete t;
+        }
+    };
+    POINT c = host.Centre(2);
+    host.Send(WM_LBUTTONDOWN, MK_LBUTTON, c);
+    host.Send(WM_LBUTTONUP, 0, c);
+    ASSERT_EQ(host.Bar->TabCount(), 2);
+    EXPECT_EQ(host.Bar->SelectedTab(), host.Bar->Tabs(0));
+    EXPECT_EQ(log.Lines, std::vector<std::wstring>{L"selecting C, freed"});
+    EXPECT_TRUE(TestSupport::CaptureWindow(host.Bar->Handle()).Width > 0) << "paints the bar that is left";
+}
+
 TEST_F(JvTabBarTest, WidthZeroKeepsTheFirstTabLeft)
 {
     BarHost host(0);
@@ -569,6 +639,48 @@ TEST_F(JvTabBarCaptions, ScreenshotXPPainter)
                 ADD_FAILURE() << "painted at " << x << "," << y;
                 return;
             }
+}
+
+// Icons shown on each tab's own fill exactly as the list draws them there, disabled ones faded,
+// and still so after the strip changes colour under them.
+TEST_F(JvTabBarCaptions, IconsLookAsTheListDrawsThemOnTheTabsFill)
+{
+    BarHost host(600);
+    host.Add({L"One", L"Two", L"Three"});
+    host.Bar->Tabs(2)->SetEnabled(false);
+    host.Bar->SetSelectedTab(host.Bar->Tabs(0));
+    auto check = [&](const char *when) {
+        TestSupport::WindowPixels px = TestSupport::CaptureWindow(host.Bar->Handle());
+        ASSERT_EQ(px.Width, 600);
+        HDC screen = GetDC(nullptr);
+        HDC ref = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(ref, bitmap);
+        for (int i = 0; i < 3; ++i)
+        {
+            TJvTabBarItem *tab = host.Bar->Tabs(i);
+            COLORREF back = Ui::ColorToRGB(tab->Selected() ? Ui::clBtnFace : host.Bar->BackgroundColor);
+            HBRUSH brush = CreateSolidBrush(back);
+            RECT all{0, 0, 16, 16};
+            FillRect(ref, &all, brush);
+            DeleteObject(brush);
+            host.Images->Draw(ref, 0, 0, tab->ImageIndex(), tab->Enabled());
+            RECT r = tab->DisplayRect();
+            int x0 = r.left + 4, y0 = r.top + (r.bottom - r.top - 16) / 2, wrong = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    wrong += PixelAt(px, x0 + x, y0 + y) != GetPixel(ref, x, y);
+            EXPECT_EQ(wrong, 0) << "tab " << i << " " << when;
+        }
+        SelectObject(ref, old);
+        DeleteObject(bitmap);
+        DeleteDC(ref);
+    };
+    check("at first");
+    host.Bar->BackgroundColor = 0x40A0F0;
+    host.Bar->Invalidate();
+    check("after the strip changed colour");
 }
 
 TEST_F(JvTabBarCaptions, ScreenshotModernPainter)
