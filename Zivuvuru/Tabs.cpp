@@ -412,10 +412,17 @@ void TfrmTabs::SetActiveTab(int index)
         return;
     }
     TJvTabBarItem *tab = tbrTabs->Tabs(index);
-    // Selecting the selected tab again must still bind and show its pane.
+    // Selecting the selected tab again must still bind and show its pane. The bar fills a gap in
+    // its selection with a tab of its own choice when its update ends, so a bracket spans the gap.
     if (tbrTabs->SelectedTab() == tab)
+    {
+        BeginUpdate();
         tbrTabs->SetSelectedTab(nullptr);
-    tbrTabs->SetSelectedTab(tab);
+        tbrTabs->SetSelectedTab(tab);
+        EndUpdate();
+    }
+    else
+        tbrTabs->SetSelectedTab(tab);
     if (IsActive)
     {
         if (currentZivuvuru_)

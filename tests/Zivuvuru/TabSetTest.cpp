@@ -255,6 +255,34 @@ TEST_F(TabSet, SelectingTheSelectedTabRunsTheSelectionAgainAndWrongIndexesOnlyLo
     EXPECT_FALSE(tabs->StateChanged);
 }
 
+// Selecting the selected tab again passes through "no tab selected"; the bar must not fill that
+// gap with a tab of its own choice, which would bind and show a lazy tab nobody asked for.
+TEST_F(TabSet, SelectingTheSelectedTabAgainTouchesNoOtherTab)
+{
+    TTabZivuvuruBrige *first = Lazy(L"A", L"C:\\A");
+    TTabZivuvuruBrige *second = Lazy(L"B", L"C:\\B");
+    tabs->SetActiveTab(1);
+    ASSERT_EQ(panes.Calls.size(), 1u);
+    std::vector<std::wstring> selected;
+    TJvTabBarItem *none = nullptr;
+    auto previous = tabs->tbrTabs->OnTabSelected;
+    tabs->tbrTabs->OnTabSelected = [&](Ui::TComponent *sender, TJvTabBarItem *item) {
+        selected.push_back(item == none ? L"-" : item->Caption());
+        previous(sender, item);
+    };
+
+    tabs->SetActiveTab(1);
+
+    EXPECT_EQ(first->ZivuvuruInstance, nullptr);
+    EXPECT_EQ(panes.Calls.size(), 1u);
+    EXPECT_EQ(selected, (std::vector<std::wstring>{L"-", L"B"}));
+    EXPECT_EQ(tabs->CurrentZivuvuru(), second->ZivuvuruInstance);
+    EXPECT_TRUE(second->ZivuvuruInstance->Visible());
+    EXPECT_FALSE(first->Panel->Visible());
+    EXPECT_FALSE(tabs->IsUpdating());
+    EXPECT_FALSE(workspace->IsUpdating());
+}
+
 TEST_F(TabSet, TheActiveStripIsMarkedOnlyAmongSeveralTabSets)
 {
     Lazy(L"A", L"C:\\A");
