@@ -306,6 +306,10 @@ std::wstring TfrmTabs::CaptionForPath(const std::wstring &path)
 TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(const std::wstring &captionTab, const std::wstring &path,
                                          bool createComponents, bool tabInsert, int tabInsertIndex, bool beepOnFail)
 {
+    // A settled bar selects a tab added to an empty set on its own: that waits for the whole tab.
+    const bool bracket = !isUpdating_;
+    if (bracket)
+        BeginUpdate();
     auto owned = std::make_unique<TTabZivuvuruBrige>();
     TTabZivuvuruBrige *brige = owned.get();
     unboundBriges_.push_back(std::move(owned));
@@ -335,6 +339,8 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(const std::wstring &captionTab, const s
         LinkCrumbBar(zivuvuru, brige);
     }
     ReleaseBoundBriges();
+    if (bracket)
+        EndUpdate();
     return brige;
 }
 
@@ -342,6 +348,10 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(TZivuvuruInstance *&zivuvuru, TTabZivuv
                                          const std::wstring &captionTab, const std::wstring &path, bool tabInsert,
                                          int tabInsertIndex)
 {
+    // A settled bar selects a tab added to an empty set on its own: that waits for the whole record.
+    const bool bracket = !isUpdating_;
+    if (bracket)
+        BeginUpdate();
     if (!brige)
     {
         auto owned = std::make_unique<TTabZivuvuruBrige>();
@@ -383,6 +393,8 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(TZivuvuruInstance *&zivuvuru, TTabZivuv
     if (zivuvuru && Workspace && Workspace->IsHelpMode)
         zivuvuru->SetHelpMode(true);
     StateChanged = true;
+    if (bracket)
+        EndUpdate();
     return brige;
 }
 

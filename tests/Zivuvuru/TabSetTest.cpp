@@ -135,6 +135,32 @@ TEST_F(TabSet, ALazyTabGetsItsPaneWhenSelectedAndOnlyThen)
     EXPECT_EQ(tabs->CurrentZivuvuru(), secondPane);
 }
 
+// Once a tab set is settled, the bar selects a tab added to an empty set on its own: that selection
+// must meet a complete record, so the tab shows its pane like any selected tab.
+TEST_F(TabSet, TheTabTheBarSelectsOnItsOwnShowsItsPane)
+{
+    for (bool createComponents : {false, true})
+    {
+        TfrmTabs *set = CreateTabsForm(gpRightTop, workspace);
+        set->BeginUpdate();
+        set->EndUpdate();
+        ASSERT_FALSE(set->IsUpdating());
+
+        TTabZivuvuruBrige *brige = set->AddZivuvuru(L"A", L"C:\\A", createComponents, false, 0, false);
+        ASSERT_EQ(set->ActiveTabIndex(), 0) << createComponents;
+        ASSERT_NE(brige->ZivuvuruInstance, nullptr) << createComponents;
+        EXPECT_EQ(set->CurrentZivuvuru(), brige->ZivuvuruInstance) << createComponents;
+        EXPECT_TRUE(brige->ZivuvuruInstance->Visible()) << createComponents;
+        EXPECT_TRUE(brige->Panel->Visible()) << createComponents;
+        EXPECT_FALSE(set->IsUpdating()) << createComponents;
+        EXPECT_FALSE(workspace->IsUpdating()) << createComponents;
+        // A second tab leaves the selection alone.
+        TTabZivuvuruBrige *second = set->AddZivuvuru(L"B", L"C:\\B", false, false, 0, false);
+        EXPECT_EQ(set->ActiveTabIndex(), 0) << createComponents;
+        EXPECT_EQ(second->ZivuvuruInstance, nullptr) << createComponents;
+    }
+}
+
 TEST_F(TabSet, ATabWithComponentsIsBoundAtOnceAndShowsWhatThePaneCameBackWith)
 {
     panes.WrongPath = L"Q:\\Gone";
