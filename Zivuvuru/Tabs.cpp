@@ -66,10 +66,19 @@ int TabIconIndex(const std::wstring &path)
     return TabSystemImages->IconIndex(path);
 }
 
+// A hidden panel is left out of its parent's layout: it takes the size it will show at before a pane
+// moves in, so the pane is laid out once, at that size.
+void FitHostPanel(Ui::TPanel *panel, Ui::TPanel *pnlMain)
+{
+    const RECT r = pnlMain->ClientRect();
+    panel->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
 Ui::TPanel *NewHostPanel(Ui::TPanel *pnlMain)
 {
     auto *panel = Ui::Own<Ui::TPanel>(pnlMain);
     panel->SetVisible(false);
+    FitHostPanel(panel, pnlMain);
     panel->SetBevelOuter(Ui::TBevelCut::bvNone);
     panel->SetParent(pnlMain);
     panel->SetAlign(Ui::TAlign::alClient);
@@ -478,12 +487,13 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
     if (item && item->Data)
     {
         TTabZivuvuruBrige *brige = item->Data;
+        // The pane is placed and shown in its panel before the panel shows: one layout, not two.
+        if (brige->Panel && !brige->Panel->Visible())
+            FitHostPanel(brige->Panel, pnlMain);
         TZivuvuruInstance *zivuvuru = EnsureTabZivuvuru(brige);
         for (TTabZivuvuruBrige *other : briges_)
             if (other != brige && other->Panel)
                 other->Panel->SetVisible(false);
-        if (brige->Panel)
-            brige->Panel->SetVisible(true);
         if (currentZivuvuru_ && currentZivuvuru_ != zivuvuru)
             currentZivuvuru_->ShellUnRegister();
         SetCurrentZivuvuru(zivuvuru);
@@ -492,6 +502,8 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
             zivuvuru->LastActive = Rtl::TickCount32();
             zivuvuru->SetVisible(true);
         }
+        if (brige->Panel)
+            brige->Panel->SetVisible(true);
     }
     else if (item)
         SetCurrentZivuvuru(nullptr);
