@@ -545,7 +545,11 @@ void TfrmTabs::FocusCurrentZivuvuru()
 void TfrmTabs::SetStripColor(Ui::TColor color)
 {
     pnlTop->SetColor(color);
+    // The bar paints this colour itself, and the strip's repaint does not reach its window.
+    if (tbrTabs->BackgroundColor == color)
+        return;
     tbrTabs->BackgroundColor = color;
+    tbrTabs->Invalidate();
 }
 
 void TfrmTabs::SetActive()

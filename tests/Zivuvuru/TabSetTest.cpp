@@ -338,6 +338,28 @@ TEST_F(TabSet, TheActiveStripIsMarkedOnlyAmongSeveralTabSets)
     EXPECT_EQ(second->pnlTop->Color(), StripMark);
 }
 
+// The bar paints the strip's colour itself: a shown strip that changes colour repaints the bar too.
+TEST_F(TabSet, TheBarRepaintsWhenTheStripChangesColour)
+{
+    workspace->SetBounds(0, 0, 640, 400);
+    workspace->PanelsCount = 2;
+    Lazy(L"A", L"C:\\A");
+    workspace->ShowOn(-1);
+    tabs->SetActiveTab(0);
+    HWND bar = tabs->tbrTabs->Handle();
+    for (bool active : {true, false, true})
+    {
+        RedrawWindow(workspace->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        ASSERT_FALSE(GetUpdateRect(bar, nullptr, FALSE));
+        if (active)
+            tabs->SetActive();
+        else
+            tabs->SetInactive();
+        EXPECT_EQ(tabs->tbrTabs->BackgroundColor, active ? StripMark : Ui::clWindow);
+        EXPECT_TRUE(GetUpdateRect(bar, nullptr, FALSE)) << active;
+    }
+}
+
 TEST_F(TabSet, UpdateBracketsNestAndOnlyTheOutermostReachesTheWorkspace)
 {
     TfrmTabs *set = CreateTabsForm(gpLeftBottom, workspace);
