@@ -199,9 +199,6 @@ TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(
     tbrTabs->SetParent(pnlTop);
     tbrTabs->SetAlign(Ui::TAlign::alClient);
     tbrTabs->SetImages(EnsureTabImages());
-    tbrTabs->SetParent(pnlTop);
-    tbrTabs->SetAlign(Ui::TAlign::alClient);
-    tbrTabs->SetImages(EnsureTabImages());
     tbrTabs->HotTracking = true;
     tbrTabs->AllowTabMoving = true;
     tbrTabs->PageListTabLink = true;
