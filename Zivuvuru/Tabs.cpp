@@ -66,10 +66,19 @@ int TabIconIndex(const std::wstring &path)
     return TabSystemImages->IconIndex(path);
 }
 
+// A hidden panel is left out of its parent's layout: it takes the size it will show at before a pane
+// moves in, so the pane is laid out once, at that size.
+void FitHostPanel(Ui::TPanel *panel, Ui::TPanel *pnlMain)
+{
+    const RECT r = pnlMain->ClientRect();
+    panel->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
 Ui::TPanel *NewHostPanel(Ui::TPanel *pnlMain)
 {
     auto *panel = Ui::Own<Ui::TPanel>(pnlMain);
     panel->SetVisible(false);
+    FitHostPanel(panel, pnlMain);
     panel->SetBevelOuter(Ui::TBevelCut::bvNone);
     panel->SetParent(pnlMain);
     panel->SetAlign(Ui::TAlign::alClient);
@@ -190,9 +199,6 @@ TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(
     tbrTabs->SetParent(pnlTop);
     tbrTabs->SetAlign(Ui::TAlign::alClient);
     tbrTabs->SetImages(EnsureTabImages());
-    tbrTabs->SetParent(pnlTop);
-    tbrTabs->SetAlign(Ui::TAlign::alClient);
-    tbrTabs->SetImages(EnsureTabImages());
     tbrTabs->HotTracking = true;
     tbrTabs->AllowTabMoving = true;
     tbrTabs->PageListTabLink = true;
@@ -306,6 +312,10 @@ std::wstring TfrmTabs::CaptionForPath(const std::wstring &path)
 TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(const std::wstring &captionTab, const std::wstring &path,
                                          bool createComponents, bool tabInsert, int tabInsertIndex, bool beepOnFail)
 {
+    // A settled bar selects a tab added to an empty set on its own: that waits for the whole tab.
+    const bool bracket = !isUpdating_;
+    if (bracket)
+        BeginUpdate();
     auto owned = std::make_unique<TTabZivuvuruBrige>();
     TTabZivuvuruBrige *brige = owned.get();
     unboundBriges_.push_back(std::move(owned));
@@ -335,6 +345,8 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(const std::wstring &captionTab, const s
         LinkCrumbBar(zivuvuru, brige);
     }
     ReleaseBoundBriges();
+    if (bracket)
+        EndUpdate();
     return brige;
 }
 
@@ -342,6 +354,10 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(TZivuvuruInstance *&zivuvuru, TTabZivuv
                                          const std::wstring &captionTab, const std::wstring &path, bool tabInsert,
                                          int tabInsertIndex)
 {
+    // A settled bar selects a tab added to an empty set on its own: that waits for the whole record.
+    const bool bracket = !isUpdating_;
+    if (bracket)
+        BeginUpdate();
     if (!brige)
     {
         auto owned = std::make_unique<TTabZivuvuruBrige>();
@@ -383,6 +399,8 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(TZivuvuruInstance *&zivuvuru, TTabZivuv
     if (zivuvuru && Workspace && Workspace->IsHelpMode)
         zivuvuru->SetHelpMode(true);
     StateChanged = true;
+    if (bracket)
+        EndUpdate();
     return brige;
 }
 
@@ -412,10 +430,17 @@ void TfrmTabs::SetActiveTab(int index)
         return;
     }
     TJvTabBarItem *tab = tbrTabs->Tabs(index);
-    // Selecting the selected tab again must still bind and show its pane.
+    // Selecting the selected tab again must still bind and show its pane. The bar fills a gap in
+    // its selection with a tab of its own choice when its update ends, so a bracket spans the gap.
     if (tbrTabs->SelectedTab() == tab)
+    {
+        BeginUpdate();
         tbrTabs->SetSelectedTab(nullptr);
-    tbrTabs->SetSelectedTab(tab);
+        tbrTabs->SetSelectedTab(tab);
+        EndUpdate();
+    }
+    else
+        tbrTabs->SetSelectedTab(tab);
     if (IsActive)
     {
         if (currentZivuvuru_)
@@ -459,12 +484,13 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
     if (item && item->Data)
     {
         TTabZivuvuruBrige *brige = item->Data;
+        // The pane is placed and shown in its panel before the panel shows: one layout, not two.
+        if (brige->Panel && !brige->Panel->Visible())
+            FitHostPanel(brige->Panel, pnlMain);
         TZivuvuruInstance *zivuvuru = EnsureTabZivuvuru(brige);
         for (TTabZivuvuruBrige *other : briges_)
             if (other != brige && other->Panel)
                 other->Panel->SetVisible(false);
-        if (brige->Panel)
-            brige->Panel->SetVisible(true);
         if (currentZivuvuru_ && currentZivuvuru_ != zivuvuru)
             currentZivuvuru_->ShellUnRegister();
         SetCurrentZivuvuru(zivuvuru);
@@ -473,6 +499,8 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
             zivuvuru->LastActive = Rtl::TickCount32();
             zivuvuru->SetVisible(true);
         }
+        if (brige->Panel)
+            brige->Panel->SetVisible(true);
     }
     else if (item)
         SetCurrentZivuvuru(nullptr);
@@ -514,7 +542,11 @@ void TfrmTabs::FocusCurrentZivuvuru()
 void TfrmTabs::SetStripColor(Ui::TColor color)
 {
     pnlTop->SetColor(color);
+    // The bar paints this colour itself, and the strip's repaint does not reach its window.
+    if (tbrTabs->BackgroundColor == color)
+        return;
     tbrTabs->BackgroundColor = color;
+    tbrTabs->Invalidate();
 }
 
 void TfrmTabs::SetActive()

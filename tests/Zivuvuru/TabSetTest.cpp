@@ -135,6 +135,32 @@ TEST_F(TabSet, ALazyTabGetsItsPaneWhenSelectedAndOnlyThen)
     EXPECT_EQ(tabs->CurrentZivuvuru(), secondPane);
 }
 
+// Once a tab set is settled, the bar selects a tab added to an empty set on its own: that selection
+// must meet a complete record, so the tab shows its pane like any selected tab.
+TEST_F(TabSet, TheTabTheBarSelectsOnItsOwnShowsItsPane)
+{
+    for (bool createComponents : {false, true})
+    {
+        TfrmTabs *set = CreateTabsForm(gpRightTop, workspace);
+        set->BeginUpdate();
+        set->EndUpdate();
+        ASSERT_FALSE(set->IsUpdating());
+
+        TTabZivuvuruBrige *brige = set->AddZivuvuru(L"A", L"C:\\A", createComponents, false, 0, false);
+        ASSERT_EQ(set->ActiveTabIndex(), 0) << createComponents;
+        ASSERT_NE(brige->ZivuvuruInstance, nullptr) << createComponents;
+        EXPECT_EQ(set->CurrentZivuvuru(), brige->ZivuvuruInstance) << createComponents;
+        EXPECT_TRUE(brige->ZivuvuruInstance->Visible()) << createComponents;
+        EXPECT_TRUE(brige->Panel->Visible()) << createComponents;
+        EXPECT_FALSE(set->IsUpdating()) << createComponents;
+        EXPECT_FALSE(workspace->IsUpdating()) << createComponents;
+        // A second tab leaves the selection alone.
+        TTabZivuvuruBrige *second = set->AddZivuvuru(L"B", L"C:\\B", false, false, 0, false);
+        EXPECT_EQ(set->ActiveTabIndex(), 0) << createComponents;
+        EXPECT_EQ(second->ZivuvuruInstance, nullptr) << createComponents;
+    }
+}
+
 TEST_F(TabSet, ATabWithComponentsIsBoundAtOnceAndShowsWhatThePaneCameBackWith)
 {
     panes.WrongPath = L"Q:\\Gone";
@@ -255,6 +281,34 @@ TEST_F(TabSet, SelectingTheSelectedTabRunsTheSelectionAgainAndWrongIndexesOnlyLo
     EXPECT_FALSE(tabs->StateChanged);
 }
 
+// Selecting the selected tab again passes through "no tab selected"; the bar must not fill that
+// gap with a tab of its own choice, which would bind and show a lazy tab nobody asked for.
+TEST_F(TabSet, SelectingTheSelectedTabAgainTouchesNoOtherTab)
+{
+    TTabZivuvuruBrige *first = Lazy(L"A", L"C:\\A");
+    TTabZivuvuruBrige *second = Lazy(L"B", L"C:\\B");
+    tabs->SetActiveTab(1);
+    ASSERT_EQ(panes.Calls.size(), 1u);
+    std::vector<std::wstring> selected;
+    TJvTabBarItem *none = nullptr;
+    auto previous = tabs->tbrTabs->OnTabSelected;
+    tabs->tbrTabs->OnTabSelected = [&](Ui::TComponent *sender, TJvTabBarItem *item) {
+        selected.push_back(item == none ? L"-" : item->Caption());
+        previous(sender, item);
+    };
+
+    tabs->SetActiveTab(1);
+
+    EXPECT_EQ(first->ZivuvuruInstance, nullptr);
+    EXPECT_EQ(panes.Calls.size(), 1u);
+    EXPECT_EQ(selected, (std::vector<std::wstring>{L"-", L"B"}));
+    EXPECT_EQ(tabs->CurrentZivuvuru(), second->ZivuvuruInstance);
+    EXPECT_TRUE(second->ZivuvuruInstance->Visible());
+    EXPECT_FALSE(first->Panel->Visible());
+    EXPECT_FALSE(tabs->IsUpdating());
+    EXPECT_FALSE(workspace->IsUpdating());
+}
+
 TEST_F(TabSet, TheActiveStripIsMarkedOnlyAmongSeveralTabSets)
 {
     Lazy(L"A", L"C:\\A");
@@ -282,6 +336,28 @@ TEST_F(TabSet, TheActiveStripIsMarkedOnlyAmongSeveralTabSets)
     EXPECT_EQ(tabs->pnlTop->Color(), Ui::clWindow);
     EXPECT_EQ(tabs->tbrTabs->BackgroundColor, Ui::clWindow);
     EXPECT_EQ(second->pnlTop->Color(), StripMark);
+}
+
+// The bar paints the strip's colour itself: a shown strip that changes colour repaints the bar too.
+TEST_F(TabSet, TheBarRepaintsWhenTheStripChangesColour)
+{
+    workspace->SetBounds(0, 0, 640, 400);
+    workspace->PanelsCount = 2;
+    Lazy(L"A", L"C:\\A");
+    workspace->ShowOn(-1);
+    tabs->SetActiveTab(0);
+    HWND bar = tabs->tbrTabs->Handle();
+    for (bool active : {true, false, true})
+    {
+        RedrawWindow(workspace->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        ASSERT_FALSE(GetUpdateRect(bar, nullptr, FALSE));
+        if (active)
+            tabs->SetActive();
+        else
+            tabs->SetInactive();
+        EXPECT_EQ(tabs->tbrTabs->BackgroundColor, active ? StripMark : Ui::clWindow);
+        EXPECT_TRUE(GetUpdateRect(bar, nullptr, FALSE)) << active;
+    }
 }
 
 TEST_F(TabSet, UpdateBracketsNestAndOnlyTheOutermostReachesTheWorkspace)
