@@ -36,6 +36,11 @@ class FakeReachability : public IPathReachability
         std::lock_guard<std::mutex> lock(mutex_);
         return asked_;
     }
+    // Answers asked from now on wait again (up to blockMs).
+    void Hold()
+    {
+        ResetEvent(release_.Get());
+    }
     void Release()
     {
         SetEvent(release_.Get());

@@ -48,6 +48,7 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/ShellChangeAnnounce.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -127,12 +128,7 @@ class PaneLook : public UiTest
     {
         UiTest::SetUp();
         logCapture.Start();
-        savedFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
-        ZivuvuruCommonTesting::ResetSettings();
-        IndividualSettingsTesting::Reset();
-        ZivuvuruPool.clear();
-        Ui::SetPopupList(std::make_unique<TExPopupList>());
+        sandbox.Enter();
         SetPathReachability(&reachability);
         workspace = Ui::Own<TfrmWorkspace>(&owner);
         tabs = workspace->Tabs();
@@ -144,12 +140,8 @@ class PaneLook : public UiTest
         TestSupport::WaitUntil([] { return false; }, 100);
         Ui::Application().SetActiveForm(nullptr);
         Ui::FreeAndNil(workspace);
-        ZivuvuruPool.clear();
+        sandbox.Leave();
         SetPathReachability(nullptr);
-        Ui::SetPopupList(nullptr);
-        IndividualSettingsTesting::Reset();
-        ZivuvuruCommonTesting::ResetSettings();
-        ZivuvuruConfigurationFolder = savedFolder;
         logCapture.Stop();
         EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : Rtl::ToUtf8(errors.front()));
         UiTest::TearDown();
@@ -213,8 +205,7 @@ class PaneLook : public UiTest
     }
 
     TestSupport::LogCapture logCapture;
-    TestSupport::TempDir configDir;
-    std::wstring savedFolder;
+    TestSupport::PaneSandbox sandbox;
     FakeReachability reachability;
     Ui::TComponent owner{nullptr};
     TfrmWorkspace *workspace = nullptr;
