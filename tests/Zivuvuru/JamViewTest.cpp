@@ -26,6 +26,7 @@
 #include "Zivuvuru/JamExtensions.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/ClipboardText.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
@@ -706,14 +707,7 @@ TEST_F(JamView, PasteHereAndTheItemsListedBeforeIt)
     EXPECT_TRUE(view->ShowNewItemsAnyway);
 
     // Text on the clipboard becomes a file of the folder, selected for renaming once listed.
-    ASSERT_TRUE(OpenClipboard(form->Handle()));
-    EmptyClipboard();
-    const wchar_t text[] = L"pasted";
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
-    memcpy(GlobalLock(memory), text, sizeof(text));
-    GlobalUnlock(memory);
-    SetClipboardData(CF_UNICODETEXT, memory);
-    CloseClipboard();
+    ASSERT_TRUE(TestSupport::PutClipboardText(form->Handle(), L"pasted"));
     view2->AttributesFolder = SFGAO_DROPTARGET;
     view2->ItemPaste();
     EXPECT_TRUE(TestSupport::FileExists(dir2.File(L"Clipboard File.txt")));

@@ -47,6 +47,7 @@
 #include "tests/Support/FakeReachability.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/ShellChangeAnnounce.h"
+#include "tests/Support/ClipboardText.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
@@ -344,14 +345,7 @@ TEST_F(PaneLook, CtrlVInTheListPastesClipboardTextIntoTheFolderAsAFile)
     ASSERT_TRUE(WaitPopulated(pane, 1));
 
     HWND list = pane->shvShellView->ListViewHandle();
-    ASSERT_TRUE(OpenClipboard(list));
-    EmptyClipboard();
-    const wchar_t text[] = L"pasted";
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
-    memcpy(GlobalLock(memory), text, sizeof(text));
-    GlobalUnlock(memory);
-    SetClipboardData(CF_UNICODETEXT, memory);
-    CloseClipboard();
+    ASSERT_TRUE(TestSupport::PutClipboardText(list, L"pasted"));
 
     SetFocus(list);
     HoldKey(VK_CONTROL, true);
