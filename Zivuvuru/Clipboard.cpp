@@ -15,6 +15,7 @@
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/Wic.h"
 
 namespace
@@ -49,35 +50,6 @@ bool Available(UINT format)
 {
     return format != 0 && IsClipboardFormatAvailable(format);
 }
-
-// The clipboard, open while this lives. Another program may hold it for a moment.
-class OpenedClipboard
-{
-  public:
-    OpenedClipboard()
-    {
-        for (int i = 0; i < 10 && !open_; ++i)
-        {
-            open_ = OpenClipboard(nullptr) != FALSE;
-            if (!open_)
-                Sleep(10);
-        }
-    }
-    ~OpenedClipboard()
-    {
-        if (open_)
-            CloseClipboard();
-    }
-    OpenedClipboard(const OpenedClipboard &) = delete;
-    OpenedClipboard &operator=(const OpenedClipboard &) = delete;
-    explicit operator bool() const
-    {
-        return open_;
-    }
-
-  private:
-    bool open_ = false;
-};
 
 // Calls read(bytes, size) on the clipboard's block of format, the clipboard being open; the size is
 // the block's GlobalSize. False when there is no such block or it cannot be locked.
@@ -234,7 +206,7 @@ std::wstring PasteRaw(const std::wstring &folder, UINT format, TRawContent kind,
 {
     std::string bytes;
     {
-        OpenedClipboard clipboard;
+        Ui::TOpenedClipboard clipboard;
         if (!clipboard)
         {
             XLog::Error(PasteTag, L"Clipboard.Open fail", {}, GetLastError());
@@ -257,7 +229,7 @@ std::wstring PasteText(const std::wstring &folder, bool unicode)
     bool read = false;
     DWORD error = 0;
     {
-        OpenedClipboard clipboard;
+        Ui::TOpenedClipboard clipboard;
         if (clipboard)
             read = ReadOpenClipboardBlock(unicode ? CF_UNICODETEXT : CF_TEXT, [&](const BYTE *data, size_t size) {
                 if (unicode)
@@ -294,7 +266,7 @@ bool EncodeClipboardBitmap(std::string &png)
     size_t stride = 0;
     std::vector<BYTE> pixels;
     {
-        OpenedClipboard clipboard;
+        Ui::TOpenedClipboard clipboard;
         if (!clipboard)
             return false;
         auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
@@ -494,7 +466,7 @@ void PasteFromClipboard(IPasteTarget &target)
         Ui::TIdListArray items;
         bool itemsRead = false;
         {
-            OpenedClipboard clipboard;
+            Ui::TOpenedClipboard clipboard;
             if (clipboard)
             {
                 ReadOpenClipboardBlock(f.PreferredDropEffect, [&](const BYTE *data, size_t size) {

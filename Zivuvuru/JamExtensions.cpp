@@ -14,6 +14,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Shell/ShellItem.h"
+#include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/DataObject.h"
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Clipboard.h"
@@ -483,62 +484,18 @@ void ClearCutMarks(HWND list)
     SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
 }
 
-// Another program may hold the clipboard for a moment: a few tries, no messages pumped meanwhile.
-constexpr int ClipboardAttempts = 5;
-constexpr DWORD ClipboardRetryMs = 20;
-
-// The window this thread opens the clipboard with. Opened without one, the clipboard would open
-// even while another thread or program holds it without one, and closing it would end their hold.
-HWND ClipboardWindow()
-{
-    thread_local HWND window = nullptr;
-    if (!window || !IsWindow(window))
-        window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
-                                 nullptr);
-    return window;
-}
-
-// The clipboard, open while this lives; closed only when this opened it.
-class TClipboardLock
-{
-  public:
-    explicit TClipboardLock(const wchar_t *tag)
-    {
-        HWND window = ClipboardWindow();
-        for (int i = 0; i < ClipboardAttempts && !open_ && window; ++i)
-        {
-            if (i > 0)
-                Sleep(ClipboardRetryMs);
-            open_ = OpenClipboard(window) != FALSE;
-        }
-        if (!open_)
-            XLog::Error(tag, L"Clipboard.Open fail", {}, GetLastError());
-    }
-    ~TClipboardLock()
-    {
-        if (open_)
-            CloseClipboard();
-    }
-    TClipboardLock(const TClipboardLock &) = delete;
-    TClipboardLock &operator=(const TClipboardLock &) = delete;
-    explicit operator bool() const
-    {
-        return open_;
-    }
-
-  private:
-    bool open_ = false;
-};
-
 // The whole block of format, copied while the clipboard is open; empty when there is none.
 std::vector<uint8_t> ClipboardBlock(UINT format, const wchar_t *tag)
 {
     std::vector<uint8_t> out;
     if (!format || !IsClipboardFormatAvailable(format))
         return out;
-    TClipboardLock clipboard(tag);
+    Ui::TOpenedClipboard clipboard;
     if (!clipboard)
+    {
+        XLog::Error(tag, L"Clipboard.Open fail", {}, GetLastError());
         return out;
+    }
     HANDLE data = GetClipboardData(format);
     if (!data)
         return out;
@@ -1327,9 +1284,12 @@ bool SetClipboardBuffer(UINT format, const void *buffer, size_t size)
         return false;
     if (IsClipboardFormatAvailable(format))
         return true;
-    TClipboardLock clipboard(L"SetClipboardBuffer");
+    Ui::TOpenedClipboard clipboard;
     if (!clipboard)
+    {
+        XLog::Error(L"SetClipboardBuffer", L"Clipboard.Open fail", {}, GetLastError());
         return false;
+    }
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, size ? size : 1);
     void *bytes = memory ? GlobalLock(memory) : nullptr;
     if (!bytes)

@@ -31,6 +31,7 @@
 #include "Zivuvuru/PathProbe.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Zivuvuru.h"
+#include "bench/BenchSupport.h"
 
 namespace
 {
@@ -41,7 +42,6 @@ constexpr int Rounds = 11;
 constexpr int MemoryRounds = 4;
 constexpr int PanesPerBatch = 8;
 constexpr int StallRounds = 3;
-constexpr RECT ViewRect = {0, 0, 800, 600};
 const wchar_t Share[] = L"\\\\nohost\\share";
 
 double Ms(Clock::time_point from, Clock::time_point to)
@@ -108,107 +108,25 @@ struct CountWatch
 
 // --- the bare host
 
-class BareEvents : public Rtl::ComObject<IExplorerBrowserEvents>
+// Lists a folder the way the panes are timed: until the count held still for 200 ms.
+class BareHost : public BenchSupport::BareBrowserHost
 {
   public:
-    bool completed = false;
-    HRESULT STDMETHODCALLTYPE OnNavigationPending(PCIDLIST_ABSOLUTE) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE OnViewCreated(IShellView *) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE OnNavigationComplete(PCIDLIST_ABSOLUTE) override
-    {
-        completed = true;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE OnNavigationFailed(PCIDLIST_ABSOLUTE) override
-    {
-        completed = true;
-        return S_OK;
-    }
-};
-
-class BareHost
-{
-  public:
-    // parent: a child window of it (as panes are children of one workspace); else a window of its own.
-    explicit BareHost(HWND parent = nullptr)
-    {
-        static bool registered = false;
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"BarePaneBenchHost";
-        if (!registered)
-            registered = RegisterClassW(&wc) != 0;
-        const DWORD style =
-            parent ? WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"bare", style, 0, 0, 820, 640, parent, nullptr, wc.hInstance,
-                                  nullptr);
-        ShowWindow(window_, SW_SHOWNOACTIVATE);
-        CoCreateInstance(CLSID_ExplorerBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IExplorerBrowser,
-                         browser_.PutVoid());
-        if (!browser_)
-            return;
-        FOLDERSETTINGS fs{FVM_DETAILS, FWF_NOWEBVIEW};
-        browser_->Initialize(window_, &ViewRect, &fs);
-        events_ = new BareEvents;
-        browser_->Advise(events_, &cookie_);
-    }
-    ~BareHost()
-    {
-        if (browser_)
-        {
-            browser_->Unadvise(cookie_);
-            browser_->Destroy();
-            browser_.Reset();
-        }
-        if (events_)
-            events_->Release();
-        DestroyWindow(window_);
-    }
-    bool Valid() const
-    {
-        return browser_ && events_;
-    }
-    HWND Window() const
-    {
-        return window_;
-    }
+    using BareBrowserHost::BareBrowserHost;
     // Browses and pumps until the navigation completed and the count held still for 200 ms;
     // answers when the count last changed (the listing was complete then).
     Clock::time_point Browse(PCIDLIST_ABSOLUTE folder, int &items)
     {
-        events_->completed = false;
-        browser_->BrowseToIDList(folder, SBSP_ABSOLUTE);
+        StartBrowse(folder);
         CountWatch watch;
         watch.changed = Clock::now();
         PumpUntil([&] {
             watch.See(Count());
-            return events_->completed && watch.last > 0 && Ms(watch.changed, Clock::now()) > 200;
+            return Completed() && watch.last > 0 && Ms(watch.changed, Clock::now()) > 200;
         });
         items = watch.last;
         return watch.changed;
     }
-
-  private:
-    int Count()
-    {
-        Rtl::ComPtr<IFolderView> view;
-        int n = 0;
-        if (SUCCEEDED(browser_->GetCurrentView(IID_IFolderView, view.PutVoid())) && view)
-            view->ItemCount(SVGIO_ALLVIEW, &n);
-        return n;
-    }
-
-    HWND window_ = nullptr;
-    Rtl::ComPtr<IExplorerBrowser> browser_;
-    BareEvents *events_ = nullptr;
-    DWORD cookie_ = 0;
 };
 
 // --- the pane as the program opens it: a tab of a tab set

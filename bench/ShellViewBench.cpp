@@ -22,6 +22,7 @@
 #include "Platform/Shell/Pidl.h"
 #include "Platform/ShellView/ShellListView.h"
 #include "Platform/Ui/Form.h"
+#include "bench/BenchSupport.h"
 
 namespace
 {
@@ -29,7 +30,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int Rounds = 9;
-constexpr RECT ViewRect = {0, 0, 800, 600};
 
 void PumpPending()
 {
@@ -69,91 +69,16 @@ double WaitListed(Clock::time_point start, const std::function<bool()> &complete
 }
 
 // The bare host: a plain window with the browser and nothing else of ours.
-class BareEvents : public Rtl::ComObject<IExplorerBrowserEvents>
+class BareHost : public BenchSupport::BareBrowserHost
 {
   public:
-    bool completed = false;
-    HRESULT STDMETHODCALLTYPE OnNavigationPending(PCIDLIST_ABSOLUTE) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE OnViewCreated(IShellView *) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE OnNavigationComplete(PCIDLIST_ABSOLUTE) override
-    {
-        completed = true;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE OnNavigationFailed(PCIDLIST_ABSOLUTE) override
-    {
-        completed = true;
-        return S_OK;
-    }
-};
-
-class BareHost
-{
-  public:
-    BareHost()
-    {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"BareBrowserHost";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"bare", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 820, 640,
-                                  nullptr, nullptr, wc.hInstance, nullptr);
-        ShowWindow(window_, SW_SHOWNOACTIVATE);
-        CoCreateInstance(CLSID_ExplorerBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IExplorerBrowser,
-                         browser_.PutVoid());
-        if (!browser_)
-            return;
-        FOLDERSETTINGS fs{FVM_DETAILS, FWF_NOWEBVIEW};
-        browser_->Initialize(window_, &ViewRect, &fs);
-        events_ = new BareEvents;
-        browser_->Advise(events_, &cookie_);
-    }
-    ~BareHost()
-    {
-        if (browser_)
-        {
-            browser_->Unadvise(cookie_);
-            browser_->Destroy();
-            browser_.Reset();
-        }
-        if (events_)
-            events_->Release();
-        DestroyWindow(window_);
-    }
-    bool Valid() const
-    {
-        return browser_ && events_;
-    }
     double List(PCIDLIST_ABSOLUTE folder, int &items)
     {
-        events_->completed = false;
         const Clock::time_point start = Clock::now();
-        browser_->BrowseToIDList(folder, SBSP_ABSOLUTE);
+        StartBrowse(folder);
         return WaitListed(
-            start, [&] { return events_->completed; }, [&] { return Count(); }, items);
+            start, [&] { return Completed(); }, [&] { return Count(); }, items);
     }
-
-  private:
-    int Count()
-    {
-        Rtl::ComPtr<IFolderView> view;
-        int n = 0;
-        if (SUCCEEDED(browser_->GetCurrentView(IID_IFolderView, view.PutVoid())) && view)
-            view->ItemCount(SVGIO_ALLVIEW, &n);
-        return n;
-    }
-
-    HWND window_ = nullptr;
-    Rtl::ComPtr<IExplorerBrowser> browser_;
-    BareEvents *events_ = nullptr;
-    DWORD cookie_ = 0;
 };
 
 // Our host on a form of its own.

@@ -8,23 +8,51 @@ namespace Ui
 namespace
 {
 
-// Another program may hold the clipboard for a moment.
-bool OpenClipboardRetry()
+constexpr int OpenAttempts = 10;
+constexpr DWORD OpenRetryMs = 10;
+
+// The hidden window this thread opens the clipboard with; it goes with the thread.
+HWND ClipboardWindow()
 {
-    for (int i = 0; i < 10; ++i)
-    {
-        if (OpenClipboard(nullptr))
-            return true;
-        Sleep(10);
-    }
-    return false;
+    thread_local HWND window = nullptr;
+    if (!window || !IsWindow(window))
+        window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
+    return window;
 }
 
 } // namespace
 
+TOpenedClipboard::TOpenedClipboard()
+{
+    HWND window = ClipboardWindow();
+    if (!window)
+        return;
+    DWORD error = 0;
+    for (int i = 0; i < OpenAttempts && !open_; ++i)
+    {
+        if (i > 0)
+            Sleep(OpenRetryMs);
+        open_ = OpenClipboard(window) != FALSE;
+        if (!open_)
+            error = GetLastError();
+    }
+    if (!open_)
+        SetLastError(error);
+}
+
+TOpenedClipboard::~TOpenedClipboard()
+{
+    if (open_)
+        CloseClipboard();
+}
+
 std::wstring ClipboardText()
 {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboardRetry())
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT))
+        return {};
+    TOpenedClipboard clipboard;
+    if (!clipboard)
         return {};
     std::wstring text;
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
@@ -33,13 +61,13 @@ std::wstring ClipboardText()
             text.assign(p, wcsnlen(p, GlobalSize(h) / sizeof(wchar_t)));
             GlobalUnlock(h);
         }
-    CloseClipboard();
     return text;
 }
 
 bool SetClipboardText(const std::wstring &text)
 {
-    if (!OpenClipboardRetry())
+    TOpenedClipboard clipboard;
+    if (!clipboard)
         return false;
     EmptyClipboard();
     bool ok = false;
@@ -55,7 +83,6 @@ bool SetClipboardText(const std::wstring &text)
         if (!ok)
             GlobalFree(h);
     }
-    CloseClipboard();
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include "Common/ConfigFiles.h"
 #include "Common/Logger.h"
 #include "Platform/Runtime/Handles.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 using TestSupport::FileExists;
@@ -200,23 +201,19 @@ class ConfigFilesLogged : public ConfigFiles
   protected:
     void SetUp() override
     {
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        logCapture.Start();
     }
     void TearDown() override
     {
-        LoggerTesting::Reset();
+        logCapture.Stop();
     }
 
     std::wstring MainLog()
     {
-        XLog::SaveAllLogs(false);
-        const std::string bytes = ReadBytes(logDir.File(L"zivuvuru.log"));
-        return std::wstring(reinterpret_cast<const wchar_t *>(bytes.data()), bytes.size() / sizeof(wchar_t));
+        return logCapture.Raw();
     }
 
-    TempDir logDir;
+    TestSupport::LogCapture logCapture;
 };
 
 } // namespace

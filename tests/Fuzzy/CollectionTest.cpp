@@ -7,7 +7,7 @@
 #include "Fuzzy/Collection.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Ui/ActionList.h"
-#include "tests/Support/TempDir.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -17,20 +17,15 @@ class FuzzyCollection : public testing::Test
   protected:
     void SetUp() override
     {
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        logCapture.Start();
     }
     void TearDown() override
     {
-        LoggerTesting::Reset();
+        logCapture.Stop();
     }
     std::wstring Log()
     {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        return lines.Text();
+        return logCapture.Text();
     }
     static std::vector<std::wstring> Captions(const Ui::TComponent *form)
     {
@@ -40,7 +35,7 @@ class FuzzyCollection : public testing::Test
         return captions;
     }
 
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture logCapture;
     Ui::TComponent paneA{nullptr};
     Ui::TComponent paneB{nullptr};
 };
@@ -147,9 +142,8 @@ TEST_F(FuzzyCollection, MisuseIsLoggedAndTheCollectionGoesOn)
         c.steps(&paneA);
         EXPECT_NE(Log().find(c.logged), std::wstring::npos) << Log();
         FuzzyUnregister(&paneA);
-        LoggerTesting::Reset();
-        LoggerTesting::StartWithoutThread(logDir.Path());
-        DeleteFileW(logDir.File(L"zivuvuru.log").c_str());
+        logCapture.Start();
+        DeleteFileW(logCapture.File().c_str());
     }
 }
 

@@ -5,13 +5,17 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Platform/Runtime/Handles.h"
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/DataObject.h"
 #include "Zivuvuru/Clipboard.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -443,6 +447,68 @@ TEST_F(ClipboardPasteInView, AnIdListArrayRunningPastItsMemoryIsPastedByNoOne)
         PasteFromClipboard(target);
 
         EXPECT_EQ(target.Calls, std::vector<std::wstring>{}) << i;
+    }
+}
+
+// Another thread of the program holds the clipboard opened without a window, as code of other
+// libraries does. A paste must neither read into nor close that hold: it fails, says so in the log,
+// and the holder still has the clipboard when it closes it.
+TEST_F(ClipboardPasteInView, AClipboardAnotherThreadHoldsStaysHeld)
+{
+    const std::string items = IdListArray();
+    struct Case
+    {
+        const char *Name;
+        std::function<void()> Put;
+        std::function<void(const std::wstring &)> Paste;
+        const wchar_t *Logged;
+    } cases[] = {
+        {"text", [this] { PutText(L"note"); }, [](const std::wstring &folder) { PasteNonFile(folder); },
+         L"Clipboard fail 1"},
+        {"shell items",
+         [&] {
+             Put({{Format(CFSTR_SHELLIDLIST), items},
+                  {Format(CFSTR_PREFERREDDROPEFFECT), std::string("\x05\0\0\0", 4)}});
+         },
+         [](const std::wstring &folder) {
+             FakeTarget target;
+             target.Folder = folder;
+             PasteFromClipboard(target);
+             EXPECT_EQ(target.Calls, std::vector<std::wstring>{L"ShellPaste"});
+         },
+         L"PasteFromClipboard MESS: Clipboard.Open fail"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        c.Put();
+        TestSupport::LogCapture logCapture;
+        logCapture.Start();
+        Rtl::UniqueHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        Rtl::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        bool holderClosed = false;
+        std::thread holder([&] {
+            if (!OpenClipboard(nullptr))
+                return;
+            SetEvent(held.Get());
+            WaitForSingleObject(release.Get(), 10000);
+            holderClosed = CloseClipboard() != FALSE;
+        });
+        const bool holding = WaitForSingleObject(held.Get(), 5000) == WAIT_OBJECT_0;
+
+        c.Paste(dir.Path());
+        const bool openedMeanwhile = OpenClipboard(owner) != FALSE;
+        if (openedMeanwhile)
+            CloseClipboard();
+        SetEvent(release.Get());
+        holder.join();
+        logCapture.Stop();
+
+        ASSERT_TRUE(holding);
+        EXPECT_FALSE(openedMeanwhile);
+        EXPECT_TRUE(holderClosed);
+        EXPECT_FALSE(FileExists(dir.File(L"Clipboard File.txt")));
+        EXPECT_TRUE(logCapture.Contains(c.Logged)) << testing::PrintToString(logCapture.Text());
     }
 }
 

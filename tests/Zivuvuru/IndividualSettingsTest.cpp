@@ -13,6 +13,7 @@
 #include "Platform/Shell/ShellItem.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/IndividualSettings.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 using TestSupport::FileExists;
@@ -54,9 +55,7 @@ class IndividualSettings : public testing::Test
         IsVistaOrLater = true;
         IndividualSettingsTesting::Reset();
         IndividualSettingsTesting::SetToday(kToday);
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        logCapture.Start();
         // The Recycle Bin and the recorder drive as the lookup sees them, fixed for the test.
         SpecialFolderMap &map = GetSpecialFolderMap();
         if (!map.Built())
@@ -72,7 +71,7 @@ class IndividualSettings : public testing::Test
         GetSpecialFolderMap().recorderDrive = savedRecorder;
         IndividualSettingsTesting::Reset();
         IndividualSettingsTesting::SetToday(0);
-        LoggerTesting::Reset();
+        logCapture.Stop();
         ZivuvuruCommonTesting::ResetSettings();
         ZivuvuruConfigurationFolder = savedFolder;
     }
@@ -90,13 +89,11 @@ class IndividualSettings : public testing::Test
     }
     std::wstring MainLog()
     {
-        XLog::SaveAllLogs(false);
-        const std::string bytes = ReadBytes(logDir.File(L"zivuvuru.log"));
-        return std::wstring(reinterpret_cast<const wchar_t *>(bytes.data()), bytes.size() / sizeof(wchar_t));
+        return logCapture.Raw();
     }
 
     TempDir dir;
-    TempDir logDir;
+    TestSupport::LogCapture logCapture;
     std::wstring individual = dir.File(L"individual.ini");
     std::wstring filtersFile = dir.File(L"filters.ini");
     std::wstring savedFolder;

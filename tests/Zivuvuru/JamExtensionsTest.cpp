@@ -15,6 +15,7 @@
 #include "Zivuvuru/JamExtensions.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -137,9 +138,7 @@ class JamShellView : public testing::Test
   protected:
     void SetUp() override
     {
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        logCapture.Start();
         auto owned = std::make_unique<FakeViewState>();
         fake = owned.get();
         view.SetViewState(std::move(owned));
@@ -148,21 +147,18 @@ class JamShellView : public testing::Test
     void TearDown() override
     {
         IsVistaOrLater = true;
-        LoggerTesting::Reset();
+        logCapture.Stop();
     }
     std::wstring Log()
     {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        return lines.Text();
+        return logCapture.Text();
     }
     bool Logged(const std::wstring &text)
     {
-        return Log().find(text) != std::wstring::npos;
+        return logCapture.Contains(text);
     }
 
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture logCapture;
     TJamSystemShellView view;
     FakeViewState *fake = nullptr;
 };
@@ -453,9 +449,7 @@ class JamShellViewWindow : public UiTest
     void SetUp() override
     {
         UiTest::SetUp();
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        logCapture.Start();
         IsVistaOrLater = true;
         for (const wchar_t *name : {L"a.txt", L"b.log"})
             TestSupport::WriteBytes(dir.File(name), "data");
@@ -469,7 +463,7 @@ class JamShellViewWindow : public UiTest
     void TearDown() override
     {
         form.reset();
-        LoggerTesting::Reset();
+        logCapture.Stop();
         UiTest::TearDown();
     }
     bool ShowFolder()
@@ -484,7 +478,7 @@ class JamShellViewWindow : public UiTest
         return out;
     }
 
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture logCapture;
     TestSupport::TempDir dir;
     std::unique_ptr<Ui::TForm> form;
     TJamSystemShellView *view = nullptr;

@@ -26,6 +26,8 @@
 #include "Zivuvuru/JamExtensions.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/ClipboardText.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -156,9 +158,7 @@ class JamView : public UiTest
     void SetUp() override
     {
         UiTest::SetUp();
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        logCapture.Start();
         IsVistaOrLater = true;
         ShowExtensions = true;
         for (const wchar_t *name : {L"a.txt", L"b.log"})
@@ -177,7 +177,7 @@ class JamView : public UiTest
     {
         form.reset();
         ShowExtensions = true;
-        LoggerTesting::Reset();
+        logCapture.Stop();
         UiTest::TearDown();
     }
     static bool Show(TJamSystemShellView *v, const std::wstring &path, int items)
@@ -224,7 +224,7 @@ class JamView : public UiTest
             HoldKey(vk, false);
     }
 
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture logCapture;
     TestSupport::TempDir dir;
     TestSupport::TempDir dir2;
     std::unique_ptr<Ui::TForm> form;
@@ -479,10 +479,7 @@ TEST_F(JamView, SetPathDirectSurvivesOddPathsAndJudgesTheirFailures)
     };
     const std::wstring errorLine = L"ERROR (): TJamSystemShellView.SetPath MESS";
     auto errorLines = [&] {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        const std::wstring text = lines.Text();
+        const std::wstring text = logCapture.Text();
         size_t n = 0;
         for (size_t at = text.find(errorLine); at != std::wstring::npos; at = text.find(errorLine, at + 1))
             ++n;
@@ -710,14 +707,7 @@ TEST_F(JamView, PasteHereAndTheItemsListedBeforeIt)
     EXPECT_TRUE(view->ShowNewItemsAnyway);
 
     // Text on the clipboard becomes a file of the folder, selected for renaming once listed.
-    ASSERT_TRUE(OpenClipboard(form->Handle()));
-    EmptyClipboard();
-    const wchar_t text[] = L"pasted";
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
-    memcpy(GlobalLock(memory), text, sizeof(text));
-    GlobalUnlock(memory);
-    SetClipboardData(CF_UNICODETEXT, memory);
-    CloseClipboard();
+    ASSERT_TRUE(TestSupport::PutClipboardText(form->Handle(), L"pasted"));
     view2->AttributesFolder = SFGAO_DROPTARGET;
     view2->ItemPaste();
     EXPECT_TRUE(TestSupport::FileExists(dir2.File(L"Clipboard File.txt")));
@@ -783,10 +773,7 @@ TEST_F(JamView, AMalformedIdListBlockGoesToNoOne)
 
     const std::wstring line = L"ERROR (): TJamSystemShellView.ItemPaste MESS";
     auto loggedLines = [&] {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        const std::wstring text = lines.Text();
+        const std::wstring text = logCapture.Text();
         size_t n = 0;
         for (size_t at = text.find(line); at != std::wstring::npos; at = text.find(line, at + 1))
             ++n;

@@ -19,11 +19,16 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/NonConnected.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/FakeReachability.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/ShellChangeAnnounce.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 namespace
 {
+
+using TestSupport::FakeReachability;
 
 const std::wstring UnavailableText = L"The path is unavailable. Make sure the device or drive is connected or the disc "
                                      L"is inserted or you\u2019re connected to the network.";
@@ -57,41 +62,6 @@ class FakePane : public INonConnectedHost
     std::vector<Navigation> navigations;
 };
 
-// Records the paths it is asked about; answers as set, after an optional wait it can be released from.
-class FakeReachability : public IPathReachability
-{
-  public:
-    bool IsReachable(const std::wstring &path) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            asked_.push_back(path);
-        }
-        WaitForSingleObject(release_.Get(), blockMs);
-        bool answer = reachable;
-        ++returned;
-        return answer;
-    }
-    std::vector<std::wstring> Asked()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return asked_;
-    }
-    void Release()
-    {
-        SetEvent(release_.Get());
-    }
-
-    std::atomic<bool> reachable{true};
-    std::atomic<unsigned> blockMs{0};
-    std::atomic<int> returned{0};
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::wstring> asked_;
-    Rtl::UniqueHandle release_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-};
-
 bool DriveMissing(wchar_t letter)
 {
     return (GetLogicalDrives() & (1u << (letter - L'A'))) == 0;
@@ -104,9 +74,7 @@ class NonConnectedTest : public UiTest
     void SetUp() override
     {
         UiTest::SetUp();
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        logCapture.Start();
         SetPathReachability(&reachability);
         form = std::make_unique<Ui::TForm>(nullptr);
         form->SetBounds(0, 0, 640, 400);
@@ -117,36 +85,25 @@ class NonConnectedTest : public UiTest
     void TearDown() override
     {
         form.reset();
-        reachability.Release();
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return reachability.returned == int(reachability.Asked().size()); }));
+        EXPECT_TRUE(reachability.ReleaseAndWait());
         TestSupport::WaitUntil([] { return false; }, 100);
         SetPathReachability(nullptr);
-        LoggerTesting::Reset();
+        logCapture.Stop();
         EXPECT_TRUE(errors.empty());
         UiTest::TearDown();
     }
     std::wstring Log()
     {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        return lines.Text();
+        return logCapture.Text();
     }
     bool Logged(const std::wstring &text)
     {
-        return Log().find(text) != std::wstring::npos;
+        return logCapture.Contains(text);
     }
     // Announces a shell change from another thread, as the shell or another program would.
     static void Announce(LONG event, const std::wstring &path)
     {
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            SHChangeNotify(event, SHCNF_PATHW | SHCNF_FLUSH, path.c_str(), nullptr);
-            done = true;
-        });
-        bool through = TestSupport::WaitUntil([&] { return done.load(); });
-        worker.join();
-        EXPECT_TRUE(through);
+        EXPECT_TRUE(TestSupport::AnnounceShellChange(event, path));
     }
     // Lets announcements, the probe's worker and its hand-over run their course.
     static void Settle()
@@ -154,7 +111,7 @@ class NonConnectedTest : public UiTest
         TestSupport::WaitUntil([] { return false; }, 300);
     }
 
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture logCapture;
     FakePane pane;
     FakeReachability reachability;
     std::unique_ptr<Ui::TForm> form;

@@ -44,11 +44,18 @@
 #include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/FakeReachability.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/ShellChangeAnnounce.h"
+#include "tests/Support/ClipboardText.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
 
 namespace
 {
+
+using TestSupport::FakeReachability;
 
 const std::wstring UnavailableText = L"The path is unavailable. Make sure the device or drive is connected or the disc "
                                      L"is inserted or you\u2019re connected to the network.";
@@ -57,42 +64,6 @@ bool DriveMissing(wchar_t letter)
 {
     return (GetLogicalDrives() & (1u << (letter - L'A'))) == 0;
 }
-
-// Answers as set and records what it was asked; may hold its answer back until released or blockMs
-// has passed, as a share that does not answer would.
-class FakeReachability : public IPathReachability
-{
-  public:
-    bool IsReachable(const std::wstring &path) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            asked_.push_back(path);
-        }
-        WaitForSingleObject(release_.Get(), blockMs);
-        bool answer = reachable;
-        ++returned;
-        return answer;
-    }
-    std::vector<std::wstring> Asked()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return asked_;
-    }
-    void Release()
-    {
-        SetEvent(release_.Get());
-    }
-
-    std::atomic<bool> reachable{true};
-    std::atomic<unsigned> blockMs{0};
-    std::atomic<int> returned{0};
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::wstring> asked_;
-    Rtl::UniqueHandle release_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-};
 
 // A timer of the main thread that notes the longest gap between its ticks.
 class Heartbeat
@@ -157,15 +128,8 @@ class PaneLook : public UiTest
     void SetUp() override
     {
         UiTest::SetUp();
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
-        savedFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
-        ZivuvuruCommonTesting::ResetSettings();
-        IndividualSettingsTesting::Reset();
-        ZivuvuruPool.clear();
-        Ui::SetPopupList(std::make_unique<TExPopupList>());
+        logCapture.Start();
+        sandbox.Enter();
         SetPathReachability(&reachability);
         workspace = Ui::Own<TfrmWorkspace>(&owner);
         tabs = workspace->Tabs();
@@ -173,18 +137,13 @@ class PaneLook : public UiTest
     void TearDown() override
     {
         // A worker still asking must be done with the fake before it goes.
-        reachability.Release();
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return reachability.returned == int(reachability.Asked().size()); }));
+        EXPECT_TRUE(reachability.ReleaseAndWait());
         TestSupport::WaitUntil([] { return false; }, 100);
         Ui::Application().SetActiveForm(nullptr);
         Ui::FreeAndNil(workspace);
-        ZivuvuruPool.clear();
+        sandbox.Leave();
         SetPathReachability(nullptr);
-        Ui::SetPopupList(nullptr);
-        IndividualSettingsTesting::Reset();
-        ZivuvuruCommonTesting::ResetSettings();
-        ZivuvuruConfigurationFolder = savedFolder;
-        LoggerTesting::Reset();
+        logCapture.Stop();
         EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : Rtl::ToUtf8(errors.front()));
         UiTest::TearDown();
     }
@@ -233,22 +192,12 @@ class PaneLook : public UiTest
     }
     std::wstring Log()
     {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        return lines.Text();
+        return logCapture.Text();
     }
     // Announces a shell change from another thread, as the shell or another program would.
     static void Announce(LONG event, const std::wstring &path)
     {
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            SHChangeNotify(event, SHCNF_PATHW | SHCNF_FLUSH, path.c_str(), nullptr);
-            done = true;
-        });
-        bool through = TestSupport::WaitUntil([&] { return done.load(); });
-        worker.join();
-        EXPECT_TRUE(through);
+        EXPECT_TRUE(TestSupport::AnnounceShellChange(event, path));
     }
     // Lets announcements, a probe's worker and its hand-over run their course.
     static void Settle()
@@ -256,9 +205,8 @@ class PaneLook : public UiTest
         TestSupport::WaitUntil([] { return false; }, 300);
     }
 
-    TestSupport::TempDir logDir;
-    TestSupport::TempDir configDir;
-    std::wstring savedFolder;
+    TestSupport::LogCapture logCapture;
+    TestSupport::PaneSandbox sandbox;
     FakeReachability reachability;
     Ui::TComponent owner{nullptr};
     TfrmWorkspace *workspace = nullptr;
@@ -397,14 +345,7 @@ TEST_F(PaneLook, CtrlVInTheListPastesClipboardTextIntoTheFolderAsAFile)
     ASSERT_TRUE(WaitPopulated(pane, 1));
 
     HWND list = pane->shvShellView->ListViewHandle();
-    ASSERT_TRUE(OpenClipboard(list));
-    EmptyClipboard();
-    const wchar_t text[] = L"pasted";
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
-    memcpy(GlobalLock(memory), text, sizeof(text));
-    GlobalUnlock(memory);
-    SetClipboardData(CF_UNICODETEXT, memory);
-    CloseClipboard();
+    ASSERT_TRUE(TestSupport::PutClipboardText(list, L"pasted"));
 
     SetFocus(list);
     HoldKey(VK_CONTROL, true);

@@ -30,6 +30,7 @@
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -75,9 +76,7 @@ class PaneWine : public UiTest
     void SetUp() override
     {
         UiTest::SetUp();
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        logCapture.Start();
         savedConfigurationFolder = ZivuvuruConfigurationFolder;
         ZivuvuruConfigurationFolder = configDir.Path();
         IndividualSettingsTesting::Reset();
@@ -92,7 +91,7 @@ class PaneWine : public UiTest
         UiTest::TearDown();
         IndividualSettingsTesting::Reset();
         ZivuvuruConfigurationFolder = savedConfigurationFolder;
-        LoggerTesting::Reset();
+        logCapture.Stop();
     }
 
     // A new tab on path, selected and shown as the tab sets do it.
@@ -126,7 +125,7 @@ class PaneWine : public UiTest
         return errors.empty() ? std::string() : Rtl::ToUtf8(errors.front());
     }
 
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture logCapture;
     TestSupport::TempDir configDir;
     std::wstring savedConfigurationFolder;
     std::unique_ptr<TfrmWorkspace> workspace;

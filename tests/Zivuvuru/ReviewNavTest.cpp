@@ -17,6 +17,7 @@
 #include "Zivuvuru/PathProbe.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -31,9 +32,7 @@ class NavPane : public UiTest
         savedFolder = ZivuvuruConfigurationFolder;
         ZivuvuruConfigurationFolder = configDir.Path();
         IndividualSettingsTesting::Reset();
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        logCapture.Start();
         host = std::make_unique<Ui::TForm>(nullptr);
         host->SetBounds(0, 0, 800, 500);
         panel = Ui::CreateControl<Ui::TPanel>(host.get(), host.get());
@@ -46,7 +45,7 @@ class NavPane : public UiTest
         host.reset();
         IndividualSettingsTesting::Reset();
         ZivuvuruConfigurationFolder = savedFolder;
-        LoggerTesting::Reset();
+        logCapture.Stop();
         UiTest::TearDown();
     }
     TZivuvuruInstance *NewPane()
@@ -58,7 +57,7 @@ class NavPane : public UiTest
     }
 
     TestSupport::TempDir configDir;
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture logCapture;
     std::wstring savedFolder;
     std::unique_ptr<Ui::TForm> host;
     Ui::TPanel *panel = nullptr;

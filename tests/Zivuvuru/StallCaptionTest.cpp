@@ -21,37 +21,12 @@
 #include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/FakeReachability.h"
+#include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
 
 namespace
 {
-
-// Finds nothing, and only once released: the share keeps silent as long as the test looks.
-class SilentShare : public IPathReachability
-{
-  public:
-    bool IsReachable(const std::wstring &) override
-    {
-        ++asked;
-        WaitForSingleObject(release_.Get(), 10000);
-        ++returned;
-        return false;
-    }
-    void Hold()
-    {
-        ResetEvent(release_.Get());
-    }
-    void Release()
-    {
-        SetEvent(release_.Get());
-    }
-
-    std::atomic<int> asked{0};
-    std::atomic<int> returned{0};
-
-  private:
-    Rtl::UniqueHandle release_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-};
 
 class ProbeCaption : public UiTest
 {
@@ -59,12 +34,9 @@ class ProbeCaption : public UiTest
     void SetUp() override
     {
         UiTest::SetUp();
-        savedFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
-        ZivuvuruCommonTesting::ResetSettings();
-        IndividualSettingsTesting::Reset();
-        ZivuvuruPool.clear();
-        Ui::SetPopupList(std::make_unique<TExPopupList>());
+        sandbox.Enter();
+        share.reachable = false;
+        share.blockMs = 10000;
         SetPathReachability(&share);
         workspace = Ui::Own<TfrmWorkspace>(&owner);
         workspace->SetBounds(0, 0, 900, 600);
@@ -74,23 +46,18 @@ class ProbeCaption : public UiTest
     void TearDown() override
     {
         // The worker still asking must be done with the fake before it goes.
-        share.Release();
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return share.returned == share.asked; }));
+        EXPECT_TRUE(share.ReleaseAndWait());
         TestSupport::WaitUntil([] { return false; }, 100);
         Ui::Application().SetActiveForm(nullptr);
         Ui::FreeAndNil(workspace);
-        ZivuvuruPool.clear();
+        sandbox.Leave();
         SetPathReachability(nullptr);
-        Ui::SetPopupList(nullptr);
-        IndividualSettingsTesting::Reset();
-        ZivuvuruCommonTesting::ResetSettings();
-        ZivuvuruConfigurationFolder = savedFolder;
         UiTest::TearDown();
     }
 
-    TestSupport::TempDir configDir;
-    std::wstring savedFolder;
-    SilentShare share;
+    TestSupport::PaneSandbox sandbox;
+    // Finds nothing, and only once released: the share keeps silent as long as the test looks.
+    TestSupport::FakeReachability share;
     Ui::TComponent owner{nullptr};
     TfrmWorkspace *workspace = nullptr;
     TfrmTabs *tabs = nullptr;
@@ -112,14 +79,14 @@ TEST_F(ProbeCaption, TheTabAndThePaneNameTheProbedPathBeforeAndAfterThePage)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(Rtl::ToUtf8(c.Path));
-        ASSERT_TRUE(TestSupport::WaitUntil([&] { return share.returned == share.asked; }));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return share.returned == int(share.Asked().size()); }));
         share.Hold();
-        const int asked = share.asked;
+        const int asked = int(share.Asked().size());
         TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", c.Path, true, false, 0, false);
         tabs->SetActiveTab(tabs->GetCount() - 1);
         TZivuvuruInstance *pane = brige->ZivuvuruInstance;
         ASSERT_NE(pane, nullptr);
-        ASSERT_TRUE(TestSupport::WaitUntil([&] { return share.asked == asked + 1; }));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return int(share.Asked().size()) == asked + 1; }));
         ASSERT_TRUE(pane->IsLoading);
 
         // Probing: the folder the pane still lists names nothing.

@@ -15,6 +15,7 @@
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/WorkspaceFile.h"
 #include "Zivuvuru/WorkspaceList.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 using TestSupport::FileExists;
@@ -63,14 +64,12 @@ class WorkspaceFiles : public testing::Test
         DefaultHeight = 555;
         WorkspaceListTesting::Reset();
         WorkspaceFileTesting::SetNow([] { return kSaveTime; });
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        logCapture.Start();
     }
     void TearDown() override
     {
         IsProgramTerminated = false;
-        LoggerTesting::Reset();
+        logCapture.Stop();
         WorkspaceFileTesting::SetNow(nullptr);
         WorkspaceListTesting::SetFileExists(nullptr);
         WorkspaceListTesting::Reset();
@@ -80,9 +79,7 @@ class WorkspaceFiles : public testing::Test
 
     std::wstring MainLog()
     {
-        XLog::SaveAllLogs(false);
-        const std::string bytes = ReadBytes(logDir.File(L"zivuvuru.log"));
-        return std::wstring(reinterpret_cast<const wchar_t *>(bytes.data()), bytes.size() / sizeof(wchar_t));
+        return logCapture.Raw();
     }
     bool Logged(const std::wstring &text)
     {
@@ -106,7 +103,7 @@ class WorkspaceFiles : public testing::Test
 
     TempDir dir;
     TempDir readDir; // files read alone, outside the listed folder
-    TempDir logDir;
+    TestSupport::LogCapture logCapture;
     std::wstring savedFolder;
 };
 
@@ -354,9 +351,8 @@ TEST_F(WorkspaceFiles, HostileValuesAreClampedAndLogged)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.settings + " | " + c.rest);
-        LoggerTesting::Reset();
-        LoggerTesting::StartWithoutThread(logDir.Path());
-        DeleteFileW(logDir.File(L"zivuvuru.log").c_str());
+        logCapture.Start();
+        DeleteFileW(logCapture.File().c_str());
         const TWorkspaceSnapshot s = Read(File("Name=H\r\n" + c.settings, c.rest));
         EXPECT_TRUE(c.check(s));
         const std::wstring log = MainLog();
@@ -394,9 +390,8 @@ TEST_F(WorkspaceFiles, LastTimeOpenReadsIsoLocaleTextOrNothing)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(Rtl::ToUtf8(c.text));
-        LoggerTesting::Reset();
-        LoggerTesting::StartWithoutThread(logDir.Path());
-        DeleteFileW(logDir.File(L"zivuvuru.log").c_str());
+        logCapture.Start();
+        DeleteFileW(logCapture.File().c_str());
         const TWorkspaceSnapshot s = Read(File("Name=T\r\nLastTimeOpen=" + Rtl::ToUtf8(c.text)));
         EXPECT_DOUBLE_EQ(s.LastTimeOpen, c.expected);
         EXPECT_EQ(MainLog().find(L"Wrong LastTimeOpen") != std::wstring::npos, c.logged);

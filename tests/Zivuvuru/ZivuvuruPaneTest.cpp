@@ -28,6 +28,7 @@
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 // --- the path a pane reads
@@ -214,9 +215,7 @@ class PaneWindow : public UiTest
     void SetUp() override
     {
         UiTest::SetUp();
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        logCapture.Start();
         host = std::make_unique<Ui::TForm>(nullptr);
         host->SetBounds(0, 0, 800, 500);
         panel = Ui::CreateControl<Ui::TPanel>(host.get(), host.get());
@@ -226,7 +225,7 @@ class PaneWindow : public UiTest
     {
         ZivuvuruPool.clear();
         host.reset();
-        LoggerTesting::Reset();
+        logCapture.Stop();
         UiTest::TearDown();
     }
     // A bridge as the tab sets make it: the pane that binds it frees it.
@@ -237,7 +236,7 @@ class PaneWindow : public UiTest
         return brige.release();
     }
 
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture logCapture;
     std::unique_ptr<Ui::TForm> host;
     Ui::TPanel *panel = nullptr;
 };
