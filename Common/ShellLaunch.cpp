@@ -106,17 +106,21 @@ Rtl::ComPtr<IShellFolderViewDual> GetDesktopBackgroundObject(const Rtl::ComPtr<I
 // The file list on the clipboard, read within the size of its block: another program put it there.
 bool ReadDroppedFiles(Rtl::StringList &files)
 {
-    if (!OpenClipboard(nullptr))
-        return false;
     std::vector<std::wstring> names;
     bool ok = false;
-    if (HANDLE drop = GetClipboardData(CF_HDROP))
-        if (const void *block = GlobalLock(drop))
-        {
-            ok = Ui::ParseFileList(block, GlobalSize(drop), names);
-            GlobalUnlock(drop);
-        }
-    CloseClipboard();
+    {
+        // Opened with a window of our own: with none, the system may hand us a clipboard another
+        // thread holds open, and our close would end its hold.
+        Ui::TOpenedClipboard clipboard;
+        if (!clipboard)
+            return false;
+        if (HANDLE drop = GetClipboardData(CF_HDROP))
+            if (const void *block = GlobalLock(drop))
+            {
+                ok = Ui::ParseFileList(block, GlobalSize(drop), names);
+                GlobalUnlock(drop);
+            }
+    }
     for (auto &name : names)
         if (!name.empty())
             files.Add(std::move(name));
