@@ -17,6 +17,7 @@
 #include "Platform/Ui/ImageList.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Zivuvuru/GlyphButton.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/JvTabBarXPPainter.h"
@@ -180,6 +181,11 @@ TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(
     pnlMain->SetColor(Ui::clWindow);
     pnlMain->SetAlign(Ui::TAlign::alClient);
     pmnOptions = Ui::Own<Ui::TPopupMenu>(this);
+    pmnNewTab = Ui::Own<Ui::TPopupMenu>(this);
+    pmnCloseTabs = Ui::Own<Ui::TPopupMenu>(this);
+    pmnSplit = Ui::Own<Ui::TPopupMenu>(this);
+    pmnWorkspace = Ui::Own<Ui::TPopupMenu>(this);
+    pmnTabs = Ui::Own<Ui::TPopupMenu>(this);
 
     JvTabBarXPPainter1 = Ui::Own<TJvTabBarXPPainter>(this);
     const std::pair<Ui::TFont *, Ui::TColor> fonts[] = {{&JvTabBarXPPainter1->Font, Ui::clWindowText},
@@ -209,9 +215,67 @@ TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(
         tbrTabsTabSelecting(item, allow);
     };
     tbrTabs->OnTabSelected = [this](Ui::TComponent *, TJvTabBarItem *item) { tbrTabsTabSelected(item); };
+    tbrTabs->OnClick = [this](Ui::TComponent *) { tbrTabsClick(); };
     CreateActions();
+    CreateButtons();
     FuzzyRegisterInit(this, hlTabs);
     FuzzyRegisterFinish(this);
+}
+
+void TfrmTabs::CreateButtons()
+{
+    constexpr int size = 24;
+    const Ui::TAlign left = Ui::TAlign::alLeft, right = Ui::TAlign::alRight;
+    auto add = [&](const wchar_t *name, const wchar_t *glyph, Ui::TAlign align, Ui::TAction *action,
+                   Ui::TPopupMenu *menu, bool shown) {
+        TGlyphButton *b = AddGlyphButton(this, pnlTop, name, glyph, align, Scale(size));
+        if (action)
+            b->SetAction(action);
+        b->SetPopupMenu(menu);
+        b->SetShown(shown);
+        return b;
+    };
+    btnNewTab = add(L"btnNewTab", L"+", left, actNewTab, pmnNewTab, Buttons.NewTab);
+    btnCloseAll = add(L"btnCloseAll", L"\x00D7", left, actCloseAll, pmnCloseTabs, Buttons.CloseAll);
+    // Right-aligned buttons line up from the right edge in the order they come.
+    btnOptions = add(L"btnOptions", L"O", right, nullptr, pmnOptions, true);
+    btnOptions->SetHint(L"Options");
+    btnOptions->OnClick = [this](Ui::TComponent *) { btnOptionsClick(); };
+    btnWorkspace = add(L"btnWorkspace", L"W", right, nullptr, pmnWorkspace, Buttons.Workspaces);
+    btnWorkspace->SetHint(L"Workspaces");
+    btnWorkspace->OnClick = [this](Ui::TComponent *) { btnWorkspaceClick(); };
+    btnHorisontal = add(L"btnHorisontal", L"\x2550", right, actHorSplit, pmnSplit, Buttons.HorzSplit);
+    btnVertical = add(L"btnVertical", L"\x2551", right, actVertSplit, pmnSplit, Buttons.VertSplit);
+    pnlTop->SetHeight(btnNewTab->Width() + 2);
+}
+
+namespace
+{
+void DropMenuAtBottomLeft(Ui::TControl *button, Ui::TPopupMenu *menu)
+{
+    // The menus get their items with their own commands; an empty one shows nothing.
+    if (!button || !menu || !button->HandleAllocated() || menu->Items()->Count() == 0)
+        return;
+    POINT p{0, button->Height()};
+    ClientToScreen(button->Handle(), &p);
+    menu->Popup(p.x, p.y);
+}
+} // namespace
+
+void TfrmTabs::btnWorkspaceClick()
+{
+    DropMenuAtBottomLeft(btnWorkspace, pmnWorkspace);
+}
+
+void TfrmTabs::btnOptionsClick()
+{
+    DropMenuAtBottomLeft(btnOptions, pmnOptions);
+}
+
+void TfrmTabs::tbrTabsClick()
+{
+    if (Workspace)
+        Workspace->SetActiveTabs(this);
 }
 
 void TfrmTabs::CreateActions()

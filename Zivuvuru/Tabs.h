@@ -19,6 +19,7 @@ class TPopupMenu;
 class TControl;
 class TAction;
 class TActionList;
+class TSpeedButton;
 class TImageList;
 } // namespace Ui
 
@@ -112,6 +113,14 @@ class TfrmTabs : public Ui::TForm
     Ui::TPanel *pnlTop = nullptr;  // the strip; hosts a pane's pinned-command buttons
     Ui::TPanel *pnlMain = nullptr; // holds the tabs' host panels
     Ui::TPopupMenu *pmnOptions = nullptr;
+    Ui::TPopupMenu *pmnNewTab = nullptr;
+    Ui::TPopupMenu *pmnCloseTabs = nullptr;
+    Ui::TPopupMenu *pmnSplit = nullptr;
+    Ui::TPopupMenu *pmnWorkspace = nullptr;
+    Ui::TPopupMenu *pmnTabs = nullptr;
+    // The strip's buttons; the tab bar fills the space between them.
+    Ui::TSpeedButton *btnNewTab = nullptr, *btnCloseAll = nullptr, *btnVertical = nullptr, *btnHorisontal = nullptr,
+                     *btnWorkspace = nullptr, *btnOptions = nullptr;
     TJvTabBar *tbrTabs = nullptr;
     TJvTabBarXPPainter *JvTabBarXPPainter1 = nullptr;
     Ui::TActionList *aclButtons = nullptr;
@@ -123,6 +132,12 @@ class TfrmTabs : public Ui::TForm
                 *actCloseOtherTabs = nullptr, *actCloseToRight = nullptr, *actReopenClosed = nullptr,
                 *actColorFilters = nullptr;
 
+    // A click on the bar makes the tab set the workspace's active cell.
+    void tbrTabsClick();
+    // The buttons' menus drop at their bottom-left corner.
+    void btnWorkspaceClick();
+    void btnOptionsClick();
+
   protected:
     void Resize() override;
     void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
@@ -132,6 +147,7 @@ class TfrmTabs : public Ui::TForm
     // Hands every bridge whose pane is bound over to that pane, and watches the pane.
     void ReleaseBoundBriges();
     void CreateActions();
+    void CreateButtons();
     void tbrTabsTabSelecting(TJvTabBarItem *item, bool &allowSelect);
     void tbrTabsTabSelected(TJvTabBarItem *item);
     void SetCurrentZivuvuru(TZivuvuruInstance *zivuvuru);

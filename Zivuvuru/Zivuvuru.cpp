@@ -34,6 +34,7 @@
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/ExPopupList.h"
 #include "Zivuvuru/FileOperations.h"
+#include "Zivuvuru/GlyphButton.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/JvTabBar.h"
@@ -67,33 +68,6 @@ constexpr int ButtonSize = 24;
 
 // A toolbar button of the pane. Its glyph is a short text, and its visibility is the user's button
 // setting as well as its action's: the action's updates never show a button the user hid.
-class TPaneButton : public Ui::TSpeedButton
-{
-  public:
-    TPaneButton(Ui::TComponent *owner, const std::wstring &glyph) : Ui::TSpeedButton(owner), glyph_(glyph)
-    {
-        SetCaption(glyph);
-    }
-    void SetShown(bool shown)
-    {
-        shown_ = shown;
-        Ui::TAction *a = Action();
-        SetVisible(shown_ && (!a || a->Visible()));
-    }
-
-  protected:
-    void ActionChanged(Ui::TAction &action) override
-    {
-        Ui::TSpeedButton::ActionChanged(action);
-        SetCaption(glyph_);
-        SetVisible(shown_ && action.Visible());
-    }
-
-  private:
-    std::wstring glyph_;
-    bool shown_ = true;
-};
-
 // The list view's view of its pane.
 class TPaneViewOwner : public IJamViewOwner
 {
@@ -157,30 +131,15 @@ std::wstring HexResult(HRESULT hr)
     return text;
 }
 
-TPaneButton *AddButton(TZivuvuruInstance *pane, Ui::TControl *parent, const std::wstring &name,
-                       const std::wstring &glyph, Ui::TAlign align)
+TGlyphButton *AddButton(TZivuvuruInstance *pane, Ui::TControl *parent, const std::wstring &name,
+                        const std::wstring &glyph, Ui::TAlign align)
 {
-    auto *b = Ui::Own<TPaneButton>(pane, glyph);
-    b->SetName(name);
-    b->SetFlat(true);
-    // The align engine orders a group by its members' places: each new left button starts right of
-    // the ones before it, each new right button left of them.
-    int left = 0;
-    if (align == Ui::TAlign::alLeft)
-        for (size_t i = 0; i < parent->ControlCount(); ++i)
-            left = std::max(left, parent->Controls(i)->Left() + parent->Controls(i)->Width() + 1);
-    b->SetBounds(left, 0, ButtonSize, ButtonSize);
-    b->SetAlignWithMargins(true);
-    b->SetMargins(1, 1, 1, 1);
-    b->SetAlign(align);
-    b->SetShowHint(true);
-    b->SetParent(parent);
-    return b;
+    return AddGlyphButton(pane, parent, name, glyph, align, ButtonSize);
 }
 
 void ShowButton(Ui::TSpeedButton *button, bool shown)
 {
-    if (auto *b = dynamic_cast<TPaneButton *>(button))
+    if (auto *b = dynamic_cast<TGlyphButton *>(button))
         b->SetShown(shown);
 }
 

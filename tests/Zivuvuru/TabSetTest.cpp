@@ -10,6 +10,8 @@
 #include "Platform/ShellView/SystemImageList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Panel.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Platform/Ui/ImageList.h"
 #include "Zivuvuru/JvTabBarXPPainter.h"
@@ -410,6 +412,51 @@ TEST_F(TabSet, CreateTabsFormPlacesTheTabSetAndSharesTheSystemIcons)
 }
 
 // A workspace with two cells, the active one showing a real pane under its marked strip.
+TEST_F(TabSet, TheStripHoldsItsButtonsAroundTheBarAsTheSettingsShowThem)
+{
+    const TButtonSettings saved = Buttons;
+    for (bool shown : {true, false})
+    {
+        SCOPED_TRACE(shown);
+        Buttons.NewTab = Buttons.CloseAll = Buttons.Workspaces = Buttons.VertSplit = Buttons.HorzSplit = shown;
+        auto *set = Ui::Own<TfrmTabs>(workspace, workspace);
+        set->SetParent(workspace);
+        set->SetBounds(0, 0, 600, 300);
+        set->SetVisible(true);
+        Ui::Application().ProcessMessages();
+        for (Ui::TSpeedButton *b :
+             {set->btnNewTab, set->btnCloseAll, set->btnVertical, set->btnHorisontal, set->btnWorkspace})
+            EXPECT_EQ(b->Visible(), shown) << Rtl::ToUtf8(b->Name());
+        EXPECT_TRUE(set->btnOptions->Visible());
+        if (shown)
+        {
+            // New tab and close all at the left, the splits, workspaces and options at the right,
+            // the bar between them.
+            const int order[] = {set->btnNewTab->Left(),   set->btnCloseAll->Left(),   set->tbrTabs->Left(),
+                                 set->btnVertical->Left(), set->btnHorisontal->Left(), set->btnWorkspace->Left(),
+                                 set->btnOptions->Left()};
+            for (size_t i = 1; i < std::size(order); ++i)
+                EXPECT_LT(order[i - 1], order[i]) << i;
+            EXPECT_LE(set->tbrTabs->Left() + set->tbrTabs->Width(), set->btnVertical->Left());
+            EXPECT_EQ(set->pnlTop->Height(), set->btnNewTab->Width() + 2);
+        }
+        Ui::FreeAndNil(set);
+    }
+    Buttons = saved;
+}
+
+TEST_F(TabSet, AClickOnTheBarMakesTheTabSetTheActiveCell)
+{
+    auto *other = Ui::Own<TfrmTabs>(workspace, workspace);
+    other->SetParent(workspace);
+    workspace->SetActiveTabs(other);
+    ASSERT_FALSE(tabs->IsActive);
+    tabs->tbrTabs->Click();
+    EXPECT_TRUE(tabs->IsActive);
+    EXPECT_EQ(workspace->ActiveTabs(), tabs);
+    EXPECT_FALSE(other->IsActive);
+}
+
 TEST_F(TabSet, ScreenshotOfATabSetWithItsStrip)
 {
     TfrmTabs::PaneFactory = nullptr;

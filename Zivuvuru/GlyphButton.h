@@ -1,0 +1,25 @@
+#pragma once
+// The flat toolbar buttons of the panes and the tab sets: a short text glyph in place of a picture,
+// shown only while both the settings and its action allow.
+#include <string>
+
+#include "Platform/Ui/SpeedButton.h"
+
+class TGlyphButton : public Ui::TSpeedButton
+{
+  public:
+    TGlyphButton(Ui::TComponent *owner, const std::wstring &glyph);
+    // Hidden by the settings, whatever its action says.
+    void SetShown(bool shown);
+
+  protected:
+    void ActionChanged(Ui::TAction &action) override;
+
+  private:
+    std::wstring glyph_;
+    bool shown_ = true;
+};
+
+// A size x size button with margins of 1, aligned to the left or right of parent's others.
+TGlyphButton *AddGlyphButton(Ui::TComponent *owner, Ui::TControl *parent, const std::wstring &name,
+                             const std::wstring &glyph, Ui::TAlign align, int size);
