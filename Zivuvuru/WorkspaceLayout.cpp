@@ -1,6 +1,7 @@
 #include "Zivuvuru/WorkspaceLayout.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace WorkspaceLayout
 {
@@ -189,6 +190,66 @@ Proportions Dropped(const Proportions &proportions, Splitter splitter, int cellL
     else
         p.Height = percent;
     return p;
+}
+
+SplitTarget ChooseSplitTarget(bool isVertical, TGridPosition from, std::string_view occupancy)
+{
+    SplitTarget t;
+    auto swapWhenOccupied = [&](TGridPosition target, TGridPosition other) {
+        t.NewPosition = target;
+        if (IsOccupied(occupancy, target))
+        {
+            t.SwapA = target;
+            t.SwapB = other;
+        }
+    };
+    if (isVertical)
+    {
+        switch (from)
+        {
+        case gpLeftTop:
+            swapWhenOccupied(gpRightTop, gpRightBottom);
+            break;
+        case gpLeftBottom:
+            swapWhenOccupied(gpRightBottom, gpRightTop);
+            break;
+        case gpRightTop:
+            swapWhenOccupied(gpLeftTop, gpLeftBottom);
+            break;
+        case gpRightBottom:
+            swapWhenOccupied(gpLeftBottom, gpLeftTop);
+            break;
+        default:
+            break;
+        }
+        return t;
+    }
+    switch (from)
+    {
+    case gpLeftTop:
+        t.NewPosition = gpLeftBottom;
+        break;
+    case gpRightTop:
+        t.NewPosition = gpRightBottom;
+        break;
+    case gpLeftBottom:
+        t = {gpLeftBottom, gpLeftBottom, gpLeftTop};
+        break;
+    case gpRightBottom:
+        t = {gpRightBottom, gpRightBottom, gpRightTop};
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+std::string Swapped(std::string_view occupancy, TGridPosition a, TGridPosition b)
+{
+    std::string s(occupancy);
+    if (s.size() >= 4 && a >= gpLeftTop && a <= gpRightBottom && b >= gpLeftTop && b <= gpRightBottom)
+        std::swap(s[a - 1], s[b - 1]);
+    return s;
 }
 
 } // namespace WorkspaceLayout

@@ -81,4 +81,22 @@ bool AcceptsHorizontalSize(int newSize, int gridHeight);
 Proportions Dropped(const Proportions &proportions, Splitter splitter, int cellLength, std::string_view occupancy,
                     SIZE client);
 
+// Where a pane split off a tab set goes, and which two cells of one column exchange places first
+// so that the target cell is free (swapA and swapB gpInvalid: no exchange).
+struct SplitTarget
+{
+    TGridPosition NewPosition = gpInvalid;
+    TGridPosition SwapA = gpInvalid;
+    TGridPosition SwapB = gpInvalid;
+};
+
+// A vertical split goes to the same row of the other column; when that cell is occupied the other
+// column's two cells exchange places first. A horizontal split from an upper cell goes below it;
+// from a lower cell the two cells of its column always exchange, the occupied lower cell moving up
+// and the pane going below it.
+SplitTarget ChooseSplitTarget(bool isVertical, TGridPosition from, std::string_view occupancy);
+
+// The occupancy after the cells a and b exchanged places.
+std::string Swapped(std::string_view occupancy, TGridPosition a, TGridPosition b);
+
 } // namespace WorkspaceLayout

@@ -151,4 +151,42 @@ TEST(WorkspaceLayout, EachSplitterSetsItsOwnProportion)
     EXPECT_EQ(a.Cell(gpLeftTop).bottom, 800);
 }
 
+TEST(WorkspaceLayout, SplitTargetsAndSwaps)
+{
+    struct Case
+    {
+        bool Vertical;
+        TGridPosition From;
+        const char *Before;
+        TGridPosition NewPosition, SwapA, SwapB;
+        const char *After; // occupancy once the pane sits in its new cell
+    } cases[] = {
+        {true, gpLeftTop, "1000", gpRightTop, gpInvalid, gpInvalid, "1010"},
+        {true, gpLeftTop, "1010", gpRightTop, gpRightTop, gpRightBottom, "1011"},
+        {true, gpLeftBottom, "0101", gpRightBottom, gpRightBottom, gpRightTop, "0111"},
+        {true, gpRightTop, "0010", gpLeftTop, gpInvalid, gpInvalid, "1010"},
+        {true, gpRightTop, "1010", gpLeftTop, gpLeftTop, gpLeftBottom, "1110"},
+        // The occupied lower-left cell moves up; the pane opens below it.
+        {true, gpRightBottom, "0101", gpLeftBottom, gpLeftBottom, gpLeftTop, "1101"},
+        {true, gpRightBottom, "0001", gpLeftBottom, gpInvalid, gpInvalid, "0101"},
+        {false, gpLeftTop, "1000", gpLeftBottom, gpInvalid, gpInvalid, "1100"},
+        {false, gpRightTop, "0010", gpRightBottom, gpInvalid, gpInvalid, "0011"},
+        {false, gpLeftBottom, "0100", gpLeftBottom, gpLeftBottom, gpLeftTop, "1100"},
+        {false, gpRightBottom, "0101", gpRightBottom, gpRightBottom, gpRightTop, "0111"},
+        {false, gpInvalid, "1000", gpInvalid, gpInvalid, gpInvalid, "1000"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.Vertical ? "vertical " : "horizontal ") + std::to_string(c.From) + " " + c.Before);
+        const SplitTarget t = ChooseSplitTarget(c.Vertical, c.From, c.Before);
+        EXPECT_EQ(t.NewPosition, c.NewPosition);
+        EXPECT_EQ(t.SwapA, c.SwapA);
+        EXPECT_EQ(t.SwapB, c.SwapB);
+        std::string after = Swapped(c.Before, t.SwapA, t.SwapB);
+        if (t.NewPosition != gpInvalid)
+            after[t.NewPosition - 1] = '1';
+        EXPECT_EQ(after, c.After);
+    }
+}
+
 } // namespace
