@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/WorkspaceMessages.h"
 #include "Platform/Ui/Form.h"
 
 namespace Ui
@@ -17,12 +18,6 @@ class TPanel;
 class TfrmTabs;
 class TZivuvuruInstance;
 class TShellTree;
-
-// Private messages of the workspace window; wParam carries a guard value.
-inline constexpr UINT WM_WORKSPACE_POPUP_STATE = WM_APP + 104;
-// The acknowledgement guard value (low byte free for a folder button), and the first guard value.
-inline constexpr WPARAM WorkspaceGuardAck = 0x5A1C3E00;
-inline constexpr WPARAM WorkspaceGuardFirst = 0x5A1C3EFF;
 
 class TfrmWorkspace : public Ui::TForm
 {
