@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <string>
+
+namespace
+{
+
+constexpr CLSID ClsidHook = {0x81C01F94, 0x8569, 0x4923, {0x94, 0xA6, 0x5C, 0x5D, 0x12, 0x19, 0x57, 0x59}};
+constexpr wchar_t MappingName[] = L"QuorvelleZivuvuruSRV3";
+constexpr wchar_t HooksKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellExecuteHooks";
+constexpr wchar_t ClsidText[] = L"{81C01F94-8569-4923-94A6-5C5D12195759}";
+
+// The hook library of this tree, built beside the program one folder above the test exes.
+std::wstring HookLibraryPath()
+{
+    wchar_t exe[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring path(exe, length);
+    path.resize(path.find_last_of(L'\\'));
+    path.resize(path.find_last_of(L'\\') + 1);
+    return path + (sizeof(void *) == 8 ? L"Ostrevan64.dll" : L"Ostrevan32.dll");
+}
+
+std::wstring WindowsFolder()
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder, length);
+}
+
+class ShellExecuteHookTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_library = LoadLibraryW(HookLibraryPath().c_str());
+        ASSERT_NE(m_library, nullptr) << "GetLastError " << GetLastError();
+        auto getClassObject = reinterpret_cast<HRESULT(WINAPI *)(REFCLSID, REFIID, void **)>(
+            GetProcAddress(m_library, "DllGetClassObject"));
+        ASSERT_NE(getClassObject, nullptr);
+        IClassFactory *factory = nullptr;
+        ASSERT_EQ(getClassObject(ClsidHook, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IShellExecuteHookW, reinterpret_cast<void **>(&m_hook)), S_OK);
+        factory->Release();
+    }
+    void TearDown() override
+    {
+        if (m_hook)
+            m_hook->Release();
+        if (m_library)
+            FreeLibrary(m_library);
+    }
+
+    HRESULT OpenFolder(const std::wstring &folder, SHELLEXECUTEINFOW &info)
+    {
+        info = {};
+        info.cbSize = sizeof(info);
+        info.lpVerb = L"open";
+        info.lpFile = folder.c_str();
+        info.nShow = SW_SHOWNORMAL;
+        return m_hook->Execute(&info);
+    }
+
+    HMODULE m_library = nullptr;
+    IShellExecuteHookW *m_hook = nullptr;
+};
+
+TEST_F(ShellExecuteHookTest, WithoutTheProgramTheShellOpensTheFolderAndNothingIsLeft)
+{
+    HANDLE before = OpenFileMappingW(FILE_MAP_READ, FALSE, MappingName);
+    if (before)
+    {
+        CloseHandle(before);
+        GTEST_SKIP() << "a main program runs in this prefix";
+    }
+    const std::wstring folder = WindowsFolder();
+    SHELLEXECUTEINFOW info;
+    EXPECT_EQ(OpenFolder(folder, info), S_FALSE);
+    EXPECT_EQ(info.hInstApp, nullptr);
+
+    HANDLE after = OpenFileMappingW(FILE_MAP_READ, FALSE, MappingName);
+    EXPECT_EQ(after, nullptr) << "the hook must never create the program's mapping";
+    if (after)
+        CloseHandle(after);
+    EXPECT_EQ(GlobalFindAtomW(folder.c_str()), 0);
+}
+
+UINT received = 0;
+
+LRESULT CALLBACK PeerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == RegisterWindowMessageW(L"WM_ZIVUVURU_FOLDER by Quorvelle Zivuvuru"))
+        ++received;
+    return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+// A window of some other program published in the mapping gets nothing: only the program beside the
+// library may receive the folder.
+TEST_F(ShellExecuteHookTest, AForeignWindowInTheMappingGetsNoFolder)
+{
+    received = 0;
+    const UINT message = RegisterWindowMessageW(L"WM_ZIVUVURU_FOLDER by Quorvelle Zivuvuru");
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PeerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ShellExecuteHookTestPeer";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(message, 0u);
+
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, MappingName);
+    ASSERT_NE(mapping, nullptr);
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
+    {
+        CloseHandle(mapping);
+        DestroyWindow(window);
+        GTEST_SKIP() << "a main program runs in this prefix";
+    }
+    void *view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 8);
+    ASSERT_NE(view, nullptr);
+    const DWORD handle = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(window));
+    CopyMemory(view, &handle, sizeof(handle));
+
+    const std::wstring folder = WindowsFolder();
+    SHELLEXECUTEINFOW info;
+    EXPECT_EQ(OpenFolder(folder, info), S_FALSE);
+    EXPECT_EQ(received, 0u);
+    EXPECT_EQ(GlobalFindAtomW(folder.c_str()), 0);
+
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    DestroyWindow(window);
+}
+
+HKEY OpenHooksKey()
+{
+    HKEY key = nullptr;
+    const REGSAM view = sizeof(void *) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, HooksKey, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+
+bool HookListed()
+{
+    HKEY key = OpenHooksKey();
+    if (!key)
+        return false;
+    const bool listed = RegQueryValueExW(key, ClsidText, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return listed;
+}
+
+// Registration in the test prefix: the hook is listed and its class resolves to this library; once
+// unregistered it is gone from the list again.
+TEST_F(ShellExecuteHookTest, RegistersAndUnregistersItself)
+{
+    auto registerServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(m_library, "DllRegisterServer"));
+    auto unregisterServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(m_library, "DllUnregisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+    ASSERT_NE(unregisterServer, nullptr);
+
+    ASSERT_EQ(registerServer(), S_OK);
+    EXPECT_TRUE(HookListed());
+    wchar_t server[MAX_PATH] = {};
+    DWORD size = sizeof(server);
+    const std::wstring inproc = std::wstring(L"SOFTWARE\\Classes\\CLSID\\") + ClsidText + L"\\InprocServer32";
+    const REGSAM view = sizeof(void *) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, inproc.c_str(), 0, KEY_READ | view, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ, nullptr, server, &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(lstrcmpiW(server, HookLibraryPath().c_str()), 0);
+
+    EXPECT_EQ(unregisterServer(), S_OK);
+    EXPECT_FALSE(HookListed());
+}
+
+} // namespace
