@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tests/Support/TempDir.h"
+
 namespace
 {
 
@@ -90,11 +92,17 @@ TEST_F(ShellExecuteHookTest, WithoutTheProgramTheShellOpensTheFolderAndNothingIs
 }
 
 UINT received = 0;
+WPARAM receivedCode = 0;
+ATOM receivedAtom = 0;
 
 LRESULT CALLBACK PeerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == RegisterWindowMessageW(L"WM_ZIVUVURU_FOLDER by Quorvelle Zivuvuru"))
+    {
         ++received;
+        receivedCode = wParam;
+        receivedAtom = static_cast<ATOM>(lParam);
+    }
     return DefWindowProcW(window, msg, wParam, lParam);
 }
 
@@ -135,6 +143,115 @@ TEST_F(ShellExecuteHookTest, AForeignWindowInTheMappingGetsNoFolder)
     UnmapViewOfFile(view);
     CloseHandle(mapping);
     DestroyWindow(window);
+}
+
+constexpr wchar_t PeerReadyEvent[] = L"ShellExecuteHookTestPeerReady";
+
+// The stand-in main program: this exe, copied as QuorvelleZivuvuru.exe beside a copy of the library
+// and started with QZ_HOOK_PEER set. It publishes its window like the program and expects code 10
+// with an atom naming QZ_HOOK_TARGET; the parent sees the result in its exit code.
+TEST(ShellExecuteHookPeer, ReceivesTheFolder)
+{
+    wchar_t target[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"QZ_HOOK_PEER", target, MAX_PATH) ||
+        !GetEnvironmentVariableW(L"QZ_HOOK_TARGET", target, MAX_PATH))
+        GTEST_SKIP() << "runs only as the stand-in program";
+    received = 0;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PeerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ShellExecuteHookTestPeer";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, MappingName);
+    ASSERT_NE(mapping, nullptr);
+    void *view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 8);
+    ASSERT_NE(view, nullptr);
+    const DWORD handle = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(window));
+    CopyMemory(view, &handle, sizeof(handle));
+    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, PeerReadyEvent);
+    ASSERT_NE(ready, nullptr);
+    SetEvent(ready);
+    CloseHandle(ready);
+
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (received == 0 && GetTickCount() - start < 10000)
+    {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    EXPECT_EQ(received, 1u);
+    EXPECT_EQ(receivedCode, 10u);
+    wchar_t name[MAX_PATH] = {};
+    EXPECT_NE(GlobalGetAtomNameW(receivedAtom, name, MAX_PATH), 0u);
+    EXPECT_STREQ(name, target);
+    GlobalDeleteAtom(receivedAtom);
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    DestroyWindow(window);
+}
+
+// The program beside the library gets the folder as code 10, and the shell is told it is handled.
+TEST_F(ShellExecuteHookTest, TheProgramBesideTheLibraryGetsTheFolder)
+{
+    HANDLE existing = OpenFileMappingW(FILE_MAP_READ, FALSE, MappingName);
+    if (existing)
+    {
+        CloseHandle(existing);
+        GTEST_SKIP() << "a main program runs in this prefix";
+    }
+    TestSupport::TempDir dir;
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    const std::wstring library = dir.File(sizeof(void *) == 8 ? L"Ostrevan64.dll" : L"Ostrevan32.dll");
+    ASSERT_TRUE(CopyFileW(HookLibraryPath().c_str(), library.c_str(), FALSE));
+    const std::wstring peer = dir.File(L"QuorvelleZivuvuru.exe");
+    ASSERT_TRUE(CopyFileW(exe, peer.c_str(), FALSE));
+
+    const std::wstring folder = WindowsFolder();
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, PeerReadyEvent);
+    ASSERT_NE(ready, nullptr);
+    SetEnvironmentVariableW(L"QZ_HOOK_PEER", L"1");
+    SetEnvironmentVariableW(L"QZ_HOOK_TARGET", folder.c_str());
+    std::wstring command = L"\"" + peer + L"\" --gtest_filter=ShellExecuteHookPeer.*";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    const BOOL started =
+        CreateProcessW(peer.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    SetEnvironmentVariableW(L"QZ_HOOK_PEER", nullptr);
+    SetEnvironmentVariableW(L"QZ_HOOK_TARGET", nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+    CloseHandle(ready);
+
+    HMODULE copy = LoadLibraryW(library.c_str());
+    ASSERT_NE(copy, nullptr);
+    auto getClassObject =
+        reinterpret_cast<HRESULT(WINAPI *)(REFCLSID, REFIID, void **)>(GetProcAddress(copy, "DllGetClassObject"));
+    IClassFactory *factory = nullptr;
+    ASSERT_EQ(getClassObject(ClsidHook, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
+    IShellExecuteHookW *hook = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IShellExecuteHookW, reinterpret_cast<void **>(&hook)), S_OK);
+    factory->Release();
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.lpVerb = L"open";
+    info.lpFile = folder.c_str();
+    EXPECT_EQ(hook->Execute(&info), S_OK);
+    EXPECT_GT(reinterpret_cast<ULONG_PTR>(info.hInstApp), 32u);
+    hook->Release();
+    FreeLibrary(copy);
+
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(pi.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u) << "the stand-in did not get code 10 with the folder";
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
 }
 
 HKEY OpenHooksKey()
