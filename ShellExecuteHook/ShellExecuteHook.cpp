@@ -16,6 +16,8 @@ namespace
 
 // {81C01F94-8569-4923-94A6-5C5D12195759}
 constexpr CLSID ClsidHook = {0x81C01F94, 0x8569, 0x4923, {0x94, 0xA6, 0x5C, 0x5D, 0x12, 0x19, 0x57, 0x59}};
+// {23182E52-03E6-4E67-8D82-0A257ADDD324}
+constexpr GUID LibidHook = {0x23182E52, 0x03E6, 0x4E67, {0x8D, 0x82, 0x0A, 0x25, 0x7A, 0xDD, 0xD3, 0x24}};
 constexpr wchar_t ClsidText[] = L"{81C01F94-8569-4923-94A6-5C5D12195759}";
 constexpr wchar_t Description[] = L"Quorvelle Zivuvuru ShellExecuteHook";
 constexpr wchar_t HooksKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellExecuteHooks";
@@ -258,7 +260,11 @@ HRESULT Register()
         SetString(HKEY_LOCAL_MACHINE, clsidKey + L"\\InprocServer32", nullptr, module) != ERROR_SUCCESS ||
         SetString(HKEY_LOCAL_MACHINE, clsidKey + L"\\InprocServer32", L"ThreadingModel", L"Apartment") != ERROR_SUCCESS)
         return SELFREG_E_CLASS;
-    // The hook list and the policy switch are best effort: the class is registered either way.
+    // The type library, the hook list and the policy switch are best effort: the class is
+    // registered either way.
+    ITypeLib *library = nullptr;
+    if (SUCCEEDED(LoadTypeLibEx(module.c_str(), REGKIND_REGISTER, &library)) && library)
+        library->Release();
     SetString(HKEY_LOCAL_MACHINE, HooksKey, ClsidText, Description);
     if (IsVistaOrLater())
     {
@@ -283,6 +289,7 @@ HRESULT Unregister()
         RegDeleteValueW(key, ClsidText);
         RegCloseKey(key);
     }
+    UnRegisterTypeLib(LibidHook, 1, 0, 1033, sizeof(void *) == 8 ? SYS_WIN64 : SYS_WIN32);
     // Other hooks may rely on the policy switch, so it stays.
     const std::wstring clsidKey = std::wstring(L"SOFTWARE\\Classes\\CLSID\\") + ClsidText;
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (clsidKey + L"\\InprocServer32").c_str(), OwnView, 0);

@@ -12,6 +12,7 @@ namespace
 {
 
 constexpr CLSID ClsidHook = {0x81C01F94, 0x8569, 0x4923, {0x94, 0xA6, 0x5C, 0x5D, 0x12, 0x19, 0x57, 0x59}};
+constexpr GUID LibidHook = {0x23182E52, 0x03E6, 0x4E67, {0x8D, 0x82, 0x0A, 0x25, 0x7A, 0xDD, 0xD3, 0x24}};
 constexpr wchar_t MappingName[] = L"QuorvelleZivuvuruSRV3";
 constexpr wchar_t HooksKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellExecuteHooks";
 constexpr wchar_t ClsidText[] = L"{81C01F94-8569-4923-94A6-5C5D12195759}";
@@ -273,8 +274,8 @@ bool HookListed()
     return listed;
 }
 
-// Registration in the test prefix: the hook is listed and its class resolves to this library; once
-// unregistered it is gone from the list again.
+// Registration in the test prefix: the hook is listed, its class resolves to this library and its
+// type library is known; once unregistered the list entry and the type library are gone again.
 TEST_F(ShellExecuteHookTest, RegistersAndUnregistersItself)
 {
     auto registerServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(m_library, "DllRegisterServer"));
@@ -294,8 +295,17 @@ TEST_F(ShellExecuteHookTest, RegistersAndUnregistersItself)
     RegCloseKey(key);
     EXPECT_EQ(lstrcmpiW(server, HookLibraryPath().c_str()), 0);
 
+    ITypeLib *library = nullptr;
+    EXPECT_EQ(LoadRegTypeLib(LibidHook, 1, 0, 1033, &library), S_OK);
+    if (library)
+        library->Release();
+
     EXPECT_EQ(unregisterServer(), S_OK);
     EXPECT_FALSE(HookListed());
+    library = nullptr;
+    EXPECT_NE(LoadRegTypeLib(LibidHook, 1, 0, 1033, &library), S_OK);
+    if (library)
+        library->Release();
 }
 
 } // namespace
