@@ -17,6 +17,9 @@ class TJamShellBreadCrumbBar : public Shl::TBreadCrumbBar
         return L"TJamShellBreadCrumbBar";
     }
 
+    // The bar serves that tab set and its workspace (a spare pane's bar is made before it has one).
+    void ServeTabs(TfrmTabs *tabs);
+
     TfrmWorkspace *Workspace = nullptr;
     TfrmTabs *Tabs = nullptr;
     // The list view the bar's pane shows.

@@ -30,10 +30,8 @@ namespace
 // A spare pane made its crumb bar before it had a tab: the bar learns where it lives now.
 void LinkCrumbBar(TZivuvuruInstance *zivuvuru, TTabZivuvuruBrige *brige)
 {
-    if (!zivuvuru->JamShellBreadCrumbBar1 || !brige->FormTabs)
-        return;
-    zivuvuru->JamShellBreadCrumbBar1->Tabs = brige->FormTabs;
-    zivuvuru->JamShellBreadCrumbBar1->Workspace = brige->FormTabs->Workspace;
+    if (zivuvuru->JamShellBreadCrumbBar1)
+        zivuvuru->JamShellBreadCrumbBar1->ServeTabs(brige->FormTabs);
 }
 
 TZivuvuruInstance *MakePane(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool createComponents,

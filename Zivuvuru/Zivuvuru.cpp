@@ -500,11 +500,8 @@ void TZivuvuruInstance::CreateAllComponents()
     };
     bar->OnItemClick = [this](Ui::TComponent *, int) { BreadCrumbItemClick(); };
     bar->OnMenuItemClick = [this](Ui::TComponent *, PCIDLIST_ABSOLUTE) { BreadCrumbMenuItemClick(); };
-    if (TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
-    {
-        bar->Tabs = TabZivuvuruBrige->FormTabs;
-        bar->Workspace = TabZivuvuruBrige->FormTabs->Workspace;
-    }
+    if (TabZivuvuruBrige)
+        bar->ServeTabs(TabZivuvuruBrige->FormTabs);
 
     shvShellView = Ui::Own<TJamSystemShellView>(this);
     shvShellView->SetName(L"shvShellView");
@@ -573,11 +570,8 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
         ZivuvuruPool.pop_back();
         pane->TabZivuvuruBrige = brige;
         // A spare pane's address bar was made before there was a tab set for it to serve.
-        if (pane->JamShellBreadCrumbBar1 && brige->FormTabs)
-        {
-            pane->JamShellBreadCrumbBar1->Tabs = brige->FormTabs;
-            pane->JamShellBreadCrumbBar1->Workspace = brige->FormTabs->Workspace;
-        }
+        if (pane->JamShellBreadCrumbBar1)
+            pane->JamShellBreadCrumbBar1->ServeTabs(brige->FormTabs);
     }
     else
         pane = Ui::Own<TZivuvuruInstance>(brige->Panel, createComponents, brige);
