@@ -21,6 +21,17 @@ inline constexpr UINT WM_WORKSPACE_GET_CENTER = WM_APP + 105;
 // The acknowledgement guard value (low byte free for a folder button), and the first guard value.
 inline constexpr WPARAM WorkspaceGuardAck = 0x5A1C3E00;
 inline constexpr WPARAM WorkspaceGuardFirst = 0x5A1C3EFF;
+// The parts of a folder-menu entry, left to right; a command carries one in its wParam's low byte.
+enum TFolderButton : uint8_t
+{
+    fbInvalid,
+    fbMain,
+    fbTab,
+    fbVertical,
+    fbHorizontal,
+    fbWorkspace,
+    fbPin,
+};
 // The folder buttons a workspace window runs as commands (main, tab, vertical, horizontal, workspace).
 inline constexpr unsigned FirstCommandButton = 1;
 inline constexpr unsigned LastCommandButton = 5;

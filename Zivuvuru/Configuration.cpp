@@ -210,3 +210,25 @@ TZivuvuruFreeSchedule &Schedule()
 }
 
 } // namespace ZivuvuruPoolTesting
+
+TTabZivuvuruBrige *FindUnloadedTab(TfrmTabs *)
+{
+    return nullptr;
+}
+
+TTabZivuvuruBrige *FindUnloadedTab(TfrmWorkspace *)
+{
+    return nullptr;
+}
+
+void FreeExpiredZivuvurus()
+{
+}
+
+void DropPregeneratedWorkspace()
+{
+}
+
+void FreeAllWorkspaces()
+{
+}

@@ -74,6 +74,56 @@ inline bool DisableHint(int kind)
 }
 
 class TZivuvuruInstance;
+class TfrmTabs;
+class TWorkspaceItem;
+class TTabZivuvuruBrige;
+
+// ---------------------------------------------------------------- the workspaces of the list
+// (WorkspaceStore.cpp) The routines that take a window: register it in the list, save, load, clone,
+// convert, unload, remove and show workspaces.
+void AddOrUpdateWorkspace(TfrmWorkspace *workspace, bool save, bool force, int index);
+void UnloadWorkspace(TfrmWorkspace *workspace);
+void RemoveWorkspace(TfrmWorkspace *workspace, bool silent);
+void SaveWorkspace(const std::wstring &name, const std::wstring &id, TfrmWorkspace *workspace, bool force);
+void RefreshWorkspaceLastTimeOpen(const std::wstring &name, const std::wstring &id, TfrmWorkspace *workspace);
+// A hidden window filled from the workspace's file, registered in the list; null when it cannot be read.
+TfrmWorkspace *LoadWorkspace(const std::wstring &id);
+TfrmWorkspace *CloneWorkspace(const std::wstring &id, const std::wstring &newName);
+void ConvertTempWorkspaceToRegular(TfrmWorkspace *workspace, const std::wstring &name);
+// Loads the item's window when it has none and shows it on the monitor.
+void ShowWorkspace(TWorkspaceItem *item, int monitorNum);
+
+// ---------------------------------------------------------------- opening folders
+// (OpenRoutines.cpp) The temporary workspace that receives new tabs, the hidden spare one built at
+// idle, and the number of temporary workspaces in the list.
+extern TfrmWorkspace *CurrentWorkspace;
+extern TfrmWorkspace *PregeneratedTempWorkspace;
+extern int TemporaryWorkspaceCount;
+bool TryFindZivuvuru(const std::wstring &path, TfrmWorkspace *&workspace, TfrmTabs *&tabs, int monitorNum,
+                     TZivuvuruInstance *&zivuvuru);
+// A new hidden temporary workspace on path (the spare one when it exists); the caller shows it.
+TfrmWorkspace *CreateNewTempWorkspace(const std::wstring &path, int monitorNum, bool beepOnFail);
+TfrmWorkspace *CreateTempWorkspaceForm(const std::wstring &name, const std::wstring &path, bool beepOnFail);
+bool HasCurrentWorkspace();
+void SelectAnyTempWorkspace();
+void UpdateTempWorkspaceCaptions();
+void UpdateLeftMenus(bool onlyTemporary);
+// The other panes of the workspace a copy or move may go to, current panes and recent ones first.
+std::vector<TZivuvuruInstance *> CollectNearZivuvurus(TfrmWorkspace *workspace, TZivuvuruInstance *zivuvuru,
+                                                      bool skipArchives);
+// (OpenFoldersBlock.cpp) Publishes the open folders in the shared block the folder menus read.
+void CollectActivePaths();
+
+// ---------------------------------------------------------------- idle work and pane lifetime
+// (Configuration.cpp)
+// The first bridge without a pane, of a tab set or of the cells of a window in grid order.
+TTabZivuvuruBrige *FindUnloadedTab(TfrmTabs *tabs);
+TTabZivuvuruBrige *FindUnloadedTab(TfrmWorkspace *workspace);
+// Frees the panes scheduled for freeing more than 5000 ms ago.
+void FreeExpiredZivuvurus();
+void DropPregeneratedWorkspace();
+// Closes and frees every workspace window, the list, the spare workspace and the pool (shutdown).
+void FreeAllWorkspaces();
 
 // The number of spare panes the idle pass keeps ready.
 inline constexpr size_t ZivuvuruPoolSize = 3;

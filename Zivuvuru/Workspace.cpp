@@ -2,132 +2,240 @@
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
-#include "Fuzzy/Collection.h"
+#include "Common/XWindow.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/Label.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/Splitter.h"
 #include "Platform/Ui/Timer.h"
-#include "Zivuvuru/JvTabBar.h"
+#include "Zivuvuru/OpenRules.h"
+#include "Zivuvuru/ScreenMonitors.h"
 #include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/WorkspaceLayout.h"
+#include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 
 namespace
 {
-
-// The popup-state senders put a folder button into the low byte, so the guard is a bit test.
-bool IsPopupStateGuard(WPARAM wParam)
-{
-    return (wParam & WorkspaceGuardAck) != 0;
+constexpr TGridPosition CellOrder[] = {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom};
 }
 
-// The focus sits on a frame rather than on a working control.
-bool IsFrameClass(HWND wnd)
+TfrmWorkspace *CreateWorkspaceForm(const std::wstring &workSpaceName, const std::wstring &workspaceID)
 {
-    wchar_t name[100] = {};
-    if (!wnd || !GetClassNameW(wnd, name, 100))
-        return false;
-    std::wstring_view cls(name);
-    return cls == L"TfrmWorkspace" || cls == L"TJamSystemShellView" || cls == L"TZivuvuruInstance";
+    auto *workspace = Ui::Own<TfrmWorkspace>(&Ui::Application(), workSpaceName, workspaceID);
+    return workspace;
 }
 
-} // namespace
-
-TfrmWorkspace::TfrmWorkspace(Ui::TComponent *owner) : Ui::TForm(owner)
+TfrmWorkspace::TfrmWorkspace(Ui::TComponent *owner, const std::wstring &workSpaceName, const std::wstring &workspaceID)
+    : Ui::TForm(owner)
 {
     SetWidth(900);
     SetHeight(600);
-    tmrFocusChecker = Ui::Own<Ui::TTimer>(this);
-    tmrFocusChecker->SetName(L"tmrFocusChecker");
-    tmrFocusChecker->SetEnabled(false);
-    tmrFocusChecker->SetInterval(250);
-    tmrFocusChecker->SetOnTimer(Ui::BindTo(this, [this](Ui::TComponent *) { FocusCheckerTimer(); }));
-    tabs_ = Ui::Own<TfrmTabs>(this, this);
-    tabs_->SetParent(this);
-    tabs_->SetAlign(Ui::TAlign::alClient);
-    tabs_->SetVisible(true);
-    SetActiveTabs(tabs_);
-    FuzzyRegisterInit(this, hlWorkspace);
-    FuzzyRegisterFinish(this);
+    CreateComponents();
+    FormCreate();
+    SetWorkspaceID(workspaceID);
+    SetWorkSpaceName(workSpaceName);
+}
+
+TfrmWorkspace::TfrmWorkspace(Ui::TComponent *owner) : TfrmWorkspace(owner, L"", NewTemporaryID())
+{
+    TfrmTabs *tabs = CreateTabsForm(gpLeftTop, this);
+    AddToGrid(gpLeftTop, tabs, 0, false);
+    SetActiveTabs(tabs);
 }
 
 TfrmWorkspace::~TfrmWorkspace()
 {
     BeginDestroy();
-    FuzzyUnregister(this);
+    FormDestroy();
+}
+
+void TfrmWorkspace::CreateComponents()
+{
+    pnlMain = Ui::Own<Ui::TPanel>(this);
+    pnlMain->SetParent(this);
+    pnlMain->SetAlign(Ui::TAlign::alClient);
+    pnlMain->SetVisible(true);
+    auto cell = [this](Ui::TPanel *&panel) {
+        panel = Ui::Own<Ui::TPanel>(this);
+        panel->SetParent(pnlMain);
+        panel->SetVisible(false);
+    };
+    cell(pnlLeftTop);
+    cell(pnlLeftBottom);
+    cell(pnlRightTop);
+    cell(pnlRightBottom);
+    cell(pnlTop);
+    cell(pnlBottom);
+    cell(pnlLeft);
+    cell(pnlRight);
+    auto splitter = [this](Ui::TSplitter *&s) {
+        s = Ui::Own<Ui::TSplitter>(this);
+        s->SetParent(pnlMain);
+        s->SetVisible(false);
+    };
+    splitter(splVerticalTop);
+    splitter(splVerticalBottom);
+    splitter(splHorizontal);
+    tmrFocusChecker = Ui::Own<Ui::TTimer>(this);
+    tmrFocusChecker->SetEnabled(false);
+    tmrFocusChecker->SetInterval(250);
+    tmrFocusChecker->SetOnTimer(Ui::BindTo(this, [this](Ui::TComponent *) { FocusCheckerTimer(); }));
 }
 
 void TfrmWorkspace::Notification(Ui::TComponent *component, Ui::TOperation operation)
 {
     Ui::TForm::Notification(component, operation);
-    // The window owns its tab sets; one that goes early must not stay behind as the active cell.
     if (operation != Ui::TOperation::opRemove)
         return;
     if (component == activeTabs_)
         activeTabs_ = nullptr;
-    if (component == tabs_)
-        tabs_ = nullptr;
+    if (component == MenuTabs)
+        MenuTabs = nullptr;
+    for (TfrmTabs *&tabs : Grid)
+        if (component == tabs)
+            tabs = nullptr;
+}
+
+void TfrmWorkspace::SetWorkspaceID(const std::wstring &value)
+{
+    if (value == workspaceID_)
+        return;
+    workspaceID_ = value;
+    WindowID = L"QuorvelleZivuvuru" + value;
+}
+
+void TfrmWorkspace::SetWorkSpaceName(const std::wstring &value)
+{
+    if (value == workSpaceName_)
+        return;
+    workSpaceName_ = value;
+    SetCaption(workSpaceNameTab_ + L" - " + value + L" - " + Ui::Application().Title());
+}
+
+void TfrmWorkspace::SetWorkSpaceNameTab(const std::wstring &value)
+{
+    if (value == workSpaceNameTab_)
+        return;
+    workSpaceNameTab_ = value;
+    const std::wstring &title = Ui::Application().Title();
+    SetCaption(IsTemporary() ? value + L" - " + title : value + L" - " + workSpaceName_ + L" - " + title);
+}
+
+void TfrmWorkspace::SetAllowTempInCaption(bool value)
+{
+    allowTempInCaption_ = value;
+}
+
+bool TfrmWorkspace::IsTemporary() const
+{
+    return IsTemporaryWorkspace(workspaceID_);
+}
+
+void TfrmWorkspace::UpdateState()
+{
+}
+
+void TfrmWorkspace::Show(int monitorNum)
+{
+    if (monitorNum >= 0 && ScreenMonitors().Count() > 1)
+    {
+        RECT bounds{}, work{};
+        if (ScreenMonitors().Monitor(monitorNum, bounds, work))
+            SetBounds(work.left + (work.right - work.left - Width()) / 2,
+                      work.top + (work.bottom - work.top - Height()) / 2, Width(), Height());
+    }
+    Ui::TForm::Show();
+    ShowedOnce = true;
+}
+
+void TfrmWorkspace::CheckPosition(HMONITOR)
+{
+}
+
+void TfrmWorkspace::CheckIntegrity(const std::wstring &, bool)
+{
+}
+
+TfrmTabs *TfrmWorkspace::FindAnyTabs() const
+{
+    for (TGridPosition position : CellOrder)
+        if (HasTabs(position))
+            return Grid[position];
+    return nullptr;
+}
+
+void TfrmWorkspace::CheckActiveTabs()
+{
+    if (activeTabs_)
+        return;
+    XLog::Error(L"TfrmWorkspace.CheckActiveTabs", L"ActiveTabs is not assigned");
+    SetActiveTabs(nullptr);
+}
+
+bool TfrmWorkspace::HasTabs(TGridPosition position) const
+{
+    return position != gpInvalid && Grid[position] && Grid[position]->GetCount() > 0;
+}
+
+Ui::TPanel *TfrmWorkspace::CellPanel(TGridPosition position) const
+{
+    switch (position)
+    {
+    case gpLeftTop:
+        return pnlLeftTop;
+    case gpLeftBottom:
+        return pnlLeftBottom;
+    case gpRightTop:
+        return pnlRightTop;
+    case gpRightBottom:
+        return pnlRightBottom;
+    default:
+        return nullptr;
+    }
 }
 
 void TfrmWorkspace::SetActiveTabs(TfrmTabs *tabs)
 {
-    if (tabs == activeTabs_ || IsProgramTerminated)
+    if ((tabs && tabs == activeTabs_) || IsProgramTerminated)
         return;
     TfrmTabs *previous = activeTabs_;
-    activeTabs_ = tabs;
-    if (previous)
+    activeTabs_ = tabs ? tabs : FindAnyTabs();
+    if (previous && previous != activeTabs_)
         previous->SetInactive();
-    if (tabs)
-        tabs->SetActive();
+    if (activeTabs_)
+        activeTabs_->SetActive();
 }
 
-void TfrmWorkspace::SyncLeftMenu(TZivuvuruInstance *)
+void TfrmWorkspace::AddToGrid(TGridPosition gridPosition, TfrmTabs *&tabs, int width, bool preGenerating)
 {
-    // No left pane yet.
-}
-
-void TfrmWorkspace::UpdateVisibility()
-{
-    Realign();
-}
-
-void TfrmWorkspace::SetWorkSpaceNameTab(const std::wstring &caption)
-{
-    workSpaceNameTab_ = caption;
-    const std::wstring &title = Ui::Application().Title();
-    std::wstring text = IsTemporary ? caption + L" - " + title : caption + L" - " + WorkspaceName + L" - " + title;
-    if (text != Caption())
-        SetCaption(text);
-}
-
-void TfrmWorkspace::BeginUpdate()
-{
-    if (updateCount_++ > 0)
-        return;
-    if (HandleAllocated() && IsWindowVisible(Handle()))
+    Ui::TPanel *panel = CellPanel(gridPosition);
+    if (!panel)
     {
-        SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
-        windowLocked_ = true;
-    }
-    DisableAlign();
-}
-
-void TfrmWorkspace::EndUpdate(bool)
-{
-    if (!IsUpdating())
-    {
-        XLog::Error(L"TfrmWorkspace.EndUpdate", L"not IsUpdating");
+        XLog::Error(L"TfrmWorkspace.AddToGrid", L"Invalid position");
         return;
     }
-    if (--updateCount_ > 0)
+    Grid[gridPosition] = tabs;
+    if (width > 0)
+        panel->SetWidth(width);
+    tabs->GridPosition = gridPosition;
+    tabs->Workspace = this;
+    tabs->SetParent(panel);
+    tabs->SetAlign(Ui::TAlign::alClient);
+    tabs->SetVisible(true);
+    if (preGenerating)
         return;
-    EnableAlign();
-    if (windowLocked_)
-    {
-        windowLocked_ = false;
-        if (HandleAllocated())
-        {
-            SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
-            RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
-        }
-    }
+    if (!IsLoading && !activeTabs_)
+        SetActiveTabs(tabs);
+    UpdateVisibility();
+}
+
+void TfrmWorkspace::AddToGrid(TGridPosition, bool, TZivuvuruInstance *, TGridPosition)
+{
+}
+
+void TfrmWorkspace::SwapGridPanels(TGridPosition, TGridPosition)
+{
 }
 
 bool TfrmWorkspace::AllowHorizontalSplit(TfrmTabs *) const
@@ -140,98 +248,96 @@ bool TfrmWorkspace::AllowVerticalSplit(TfrmTabs *) const
     return false;
 }
 
-namespace
+void TfrmWorkspace::UpdateVisibility()
 {
-// The work area of the monitor numbered Wanted, in the order the system enumerates monitors.
-struct MonitorSearch
-{
-    int Wanted;
-    int Index = 0;
-    RECT Work{};
-    bool Found = false;
-};
-
-BOOL CALLBACK FindMonitorWorkArea(HMONITOR m, HDC, LPRECT, LPARAM data)
-{
-    auto *s = reinterpret_cast<MonitorSearch *>(data);
-    if (s->Index++ != s->Wanted)
-        return TRUE;
-    MONITORINFO mi{};
-    mi.cbSize = sizeof(mi);
-    if (GetMonitorInfoW(m, &mi))
-    {
-        s->Work = mi.rcWork;
-        s->Found = true;
-    }
-    return FALSE;
+    const std::string occupancy = WorkspaceLayout::OccupancyString(HasTabs(gpLeftTop), HasTabs(gpLeftBottom),
+                                                                   HasTabs(gpRightTop), HasTabs(gpRightBottom));
+    PanelsCount = static_cast<int>(std::count(occupancy.begin(), occupancy.end(), '1'));
+    if (IsUpdating())
+        return;
+    VisibilityString = occupancy;
+    pnlMainResize();
 }
-} // namespace
 
-void TfrmWorkspace::ShowOn(int monitor)
+void TfrmWorkspace::pnlMainResize()
 {
-    if (monitor >= 0)
+    RECT client = pnlMain->ClientRect();
+    WorkspaceLayout::Proportions proportions{WidthProportionTop, WidthProportionBottom, HeightProportion};
+    WorkspaceLayout::Arrangement arrangement = WorkspaceLayout::Arrange(
+        VisibilityString, proportions, SIZE{client.right - client.left, client.bottom - client.top}, RightTopTab);
+    RightTopTab = arrangement.RightTopTab;
+    for (TGridPosition position : CellOrder)
     {
-        MonitorSearch search{monitor};
-        EnumDisplayMonitors(nullptr, nullptr, FindMonitorWorkArea, reinterpret_cast<LPARAM>(&search));
-        if (search.Found)
-            SetBounds(search.Work.left + (search.Work.right - search.Work.left - Width()) / 2,
-                      search.Work.top + (search.Work.bottom - search.Work.top - Height()) / 2, Width(), Height());
+        Ui::TPanel *panel = CellPanel(position);
+        const RECT &r = arrangement.Cell(position);
+        if (arrangement.Shows(position))
+            panel->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        panel->SetVisible(arrangement.Shows(position));
     }
-    Show();
+    Ui::TSplitter *splitters[] = {splVerticalTop, splVerticalBottom, splHorizontal};
+    for (int i = 0; i < WorkspaceLayout::SplitterCount; ++i)
+    {
+        const RECT &r = arrangement.Splitters[i];
+        if (arrangement.SplitterVisible[i])
+            splitters[i]->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        splitters[i]->SetVisible(arrangement.SplitterVisible[i]);
+    }
+}
+
+void TfrmWorkspace::FormResize()
+{
+}
+
+void TfrmWorkspace::UpdateSeparateButtons()
+{
+}
+
+void TfrmWorkspace::BeginUpdate(bool)
+{
+    if (updateCount_++ > 0)
+        return;
+    isWindowLocked_ = HandleAllocated() && IsWindowVisible(Handle());
+    if (isWindowLocked_)
+        XWindow::LockWindowUpdate(pnlMain->Handle());
+    DisableAlign();
+}
+
+void TfrmWorkspace::EndUpdate(bool)
+{
+    if (!IsUpdating())
+    {
+        XLog::Error(L"TfrmWorkspace.EndUpdate", L"not IsUpdating", std::to_wstring(updateCount_));
+        return;
+    }
+    if (--updateCount_ > 0)
+        return;
+    if (!activeTabs_ || !CellPanel(activeTabs_->GridPosition) || !CellPanel(activeTabs_->GridPosition)->Visible())
+        SetActiveTabs(nullptr);
+    UpdateVisibility();
+    EnableAlign();
+    if (isWindowLocked_)
+    {
+        isWindowLocked_ = false;
+        XWindow::UnlockWindowUpdate(pnlMain->Handle());
+    }
+}
+
+TfrmTabs *TfrmWorkspace::TabsFromPoint(POINT) const
+{
+    return activeTabs_;
 }
 
 void TfrmWorkspace::Resize()
 {
     Ui::TForm::Resize();
+    if (pnlMain && !IsUpdating())
+        pnlMainResize();
 }
 
-void TfrmWorkspace::WndProc(Rtl::WindowMessage &msg)
+void TfrmWorkspace::SyncLeftMenu(TZivuvuruInstance *)
 {
-    if (msg.Msg == WM_WORKSPACE_POPUP_STATE)
-    {
-        WMPopupMenuState(msg);
-        return;
-    }
-    Ui::TForm::WndProc(msg);
 }
 
-void TfrmWorkspace::WMPopupMenuState(Rtl::WindowMessage &msg)
+void TfrmWorkspace::UpdateLeftMenu()
 {
-    if (!IsPopupStateGuard(msg.WParam))
-        return;
-    if (msg.LParam == 1)
-        IsPopupMenuShowed = true;
-    else if (msg.LParam == 2)
-    {
-        IsPopupMenuShowed = false;
-        if (!tmrSetFocusDelay_)
-        {
-            tmrSetFocusDelay_ = Ui::Own<Ui::TTimer>(this);
-            tmrSetFocusDelay_->SetName(L"tmrSetFocusDelayDelay");
-            tmrSetFocusDelay_->SetInterval(100);
-            tmrSetFocusDelay_->SetOnTimer(Ui::BindTo(this, [this](Ui::TComponent *) {
-                if (IsProgramTerminated)
-                    return;
-                tmrSetFocusDelay_->SetEnabled(false);
-                if (IsPopupMenuShowed || !activeTabs_ || !HandleAllocated() || GetForegroundWindow() != Handle())
-                    return;
-                if (TZivuvuruInstance *zivuvuru = activeTabs_->CurrentZivuvuru())
-                    zivuvuru->SetZivuvuruFocus(true, true, false);
-            }));
-        }
-        // One shot from now, also when an earlier one is still waiting.
-        tmrSetFocusDelay_->SetEnabled(false);
-        tmrSetFocusDelay_->SetEnabled(true);
-    }
-}
-
-void TfrmWorkspace::FocusCheckerTimer()
-{
-    tmrFocusChecker->SetEnabled(false);
-    if (Destroying() || !HandleAllocated() || GetForegroundWindow() != Handle())
-        return;
-    if (!IsFrameClass(GetFocus()))
-        return;
-    if (TZivuvuruInstance *zivuvuru = activeTabs_ ? activeTabs_->CurrentZivuvuru() : nullptr)
-        zivuvuru->SetZivuvuruFocus(false, true, true);
 }

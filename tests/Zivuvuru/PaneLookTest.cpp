@@ -151,7 +151,7 @@ class PaneLook : public UiTest
     void ShowWorkspace()
     {
         workspace->SetBounds(0, 0, 900, 600);
-        workspace->ShowOn(-1);
+        workspace->Show(-1);
         workspace->BringToForeground();
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return GetForegroundWindow() == workspace->Handle(); }, 2000));
     }

@@ -82,7 +82,7 @@ class PaneWine : public UiTest
         IndividualSettingsTesting::Reset();
         ClearZivuvuruPool();
         workspace = std::make_unique<TfrmWorkspace>(nullptr);
-        workspace->ShowOn(-1);
+        workspace->Show(-1);
     }
     void TearDown() override
     {

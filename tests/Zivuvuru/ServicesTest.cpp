@@ -180,8 +180,9 @@ TEST_F(Workspace, HoldsOneActiveTabSetUnderItsWindowClass)
 
 TEST_F(Workspace, UpdatesNestAndAnUnmatchedEndIsLogged)
 {
-    workspace->ShowOn(-1);
-    auto visibleStyle = [&] { return (GetWindowLongW(workspace->Handle(), GWL_STYLE) & WS_VISIBLE) != 0; };
+    workspace->Show(-1);
+    // The bracket locks the redrawing of the grid area.
+    auto visibleStyle = [&] { return (GetWindowLongW(workspace->pnlMain->Handle(), GWL_STYLE) & WS_VISIBLE) != 0; };
     ASSERT_TRUE(visibleStyle());
 
     workspace->BeginUpdate();
@@ -208,12 +209,12 @@ TEST_F(Workspace, UpdatesNestAndAnUnmatchedEndIsLogged)
 
 TEST_F(Workspace, CaptionNamesTheWorkspaceUnlessTemporary)
 {
-    workspace->IsTemporary = true;
     workspace->SetWorkSpaceNameTab(L"Documents");
     EXPECT_EQ(WindowText(), L"Documents - Quorvelle Zivuvuru");
 
-    workspace->IsTemporary = false;
-    workspace->WorkspaceName = L"Projects";
+    workspace->SetWorkspaceID(L"001");
+    workspace->SetWorkSpaceName(L"Projects");
+    workspace->SetWorkSpaceNameTab(L"Pictures");
     workspace->SetWorkSpaceNameTab(L"Documents");
     EXPECT_EQ(WindowText(), L"Documents - Projects - Quorvelle Zivuvuru");
 }
@@ -230,7 +231,9 @@ TEST_F(Workspace, PopupStateNeedsTheGuardAndStartsTheFocusReturnWhenTheMenuClose
     Send(WorkspaceGuardAck, 3);
     EXPECT_TRUE(workspace->IsPopupMenuShowed);
 
-    Send(WorkspaceGuardAck | 5, 2); // a folder button in the low byte still carries the guard
+    Send(WorkspaceGuardAck | 5, 2); // a folder button in the low byte is no popup-state guard
+    EXPECT_TRUE(workspace->IsPopupMenuShowed);
+    Send(WorkspaceGuardAck, 2);
     EXPECT_FALSE(workspace->IsPopupMenuShowed);
     Ui::TTimer *timer = FocusReturnTimer();
     ASSERT_NE(timer, nullptr);
@@ -264,7 +267,7 @@ TEST_F(Workspace, OneTabSetAtATimeIsTheActiveCell)
 
 TEST_F(Workspace, AFreedTabSetIsForgottenAndTheFocusReturnFindsNone)
 {
-    workspace->ShowOn(-1);
+    workspace->Show(-1);
     workspace->BringToForeground();
     TfrmTabs *second = Ui::Own<TfrmTabs>(workspace, workspace);
     second->SetActive();
@@ -496,7 +499,7 @@ TEST_F(PopupTracking, TheWorkspaceReturnsTheFocusAfterTheMenu)
 
 TEST_F(PopupTracking, AShownWorkspaceHearsTheMenuThatTookTheForegroundFromIt)
 {
-    workspace->ShowOn(-1);
+    workspace->Show(-1);
     workspace->BringToForeground();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return Ui::Application().ActiveForm() == workspace; }, 2000));
 

@@ -40,7 +40,7 @@ class ProbeCaption : public UiTest
         SetPathReachability(&share);
         workspace = Ui::Own<TfrmWorkspace>(&owner);
         workspace->SetBounds(0, 0, 900, 600);
-        workspace->ShowOn(-1);
+        workspace->Show(-1);
         tabs = workspace->Tabs();
     }
     void TearDown() override

@@ -344,9 +344,14 @@ TEST_F(TabSet, TheActiveStripIsMarkedOnlyAmongSeveralTabSets)
 TEST_F(TabSet, TheBarRepaintsWhenTheStripChangesColour)
 {
     workspace->SetBounds(0, 0, 640, 400);
-    workspace->PanelsCount = 2;
     Lazy(L"A", L"C:\\A");
-    workspace->ShowOn(-1);
+    workspace->Show(-1);
+    // A second occupied cell: the strips take the colour of a grid with several cells.
+    TfrmTabs *other = CreateTabsForm(gpRightTop, workspace);
+    workspace->AddToGrid(gpRightTop, other, 0, false);
+    other->AddZivuvuru(L"B", L"C:\\B", false, false, 0, false);
+    workspace->UpdateVisibility();
+    ASSERT_EQ(workspace->PanelsCount, 2);
     tabs->SetActiveTab(0);
     HWND bar = tabs->tbrTabs->Handle();
     for (bool active : {true, false, true})
@@ -464,10 +469,15 @@ TEST_F(TabSet, ScreenshotOfATabSetWithItsStrip)
     wchar_t windows[MAX_PATH] = {};
     GetWindowsDirectoryW(windows, MAX_PATH);
     workspace->SetBounds(0, 0, 640, 400);
-    workspace->PanelsCount = 2;
     tabs->AddZivuvuru(L"", windows, false, false, 0, false);
     tabs->AddZivuvuru(L"", L"C:\\", false, false, 0, false);
-    workspace->ShowOn(-1);
+    workspace->Show(-1);
+    // A second occupied cell: the strips take the colour of a grid with several cells.
+    TfrmTabs *other = CreateTabsForm(gpRightTop, workspace);
+    workspace->AddToGrid(gpRightTop, other, 0, false);
+    other->AddZivuvuru(L"B", L"C:\\B", false, false, 0, false);
+    workspace->UpdateVisibility();
+    ASSERT_EQ(workspace->PanelsCount, 2);
     tabs->SetActiveTab(0);
     tabs->SetActive();
     ASSERT_NE(tabs->CurrentZivuvuru(), nullptr);

@@ -1,0 +1,5 @@
+#include "Zivuvuru/Configuration.h"
+
+void CollectActivePaths()
+{
+}
