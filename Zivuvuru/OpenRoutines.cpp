@@ -41,3 +41,8 @@ std::vector<TZivuvuruInstance *> CollectNearZivuvurus(TfrmWorkspace *, TZivuvuru
 {
     return {};
 }
+
+TZivuvuruInstance *TfrmWorkspace::AddToActiveTabs(const std::wstring &, bool)
+{
+    return nullptr;
+}

@@ -721,21 +721,6 @@ TTabZivuvuruBrige *TfrmTabs::Brige(int index) const
     return tab ? tab->Data : nullptr;
 }
 
-void TfrmTabs::VerticalSplit(TJvTabBarItem *, const std::wstring &path)
-{
-    XLog::Info(L"TfrmTabs.VerticalSplit: no splits yet", path);
-}
-
-void TfrmTabs::HorisontalSplit(TJvTabBarItem *, const std::wstring &path)
-{
-    XLog::Info(L"TfrmTabs.HorisontalSplit: no splits yet", path);
-}
-
-void TfrmTabs::OpenPathes(std::vector<std::wstring> &list, TJvTabBarItem *, bool)
-{
-    XLog::Info(L"TfrmTabs.OpenPathes: not yet", Rtl::IntToStr(static_cast<long long>(list.size())));
-}
-
 void TfrmTabs::tbrTabsDragOver(Ui::TComponent *, Ui::TComponent *, int, int, bool &accept)
 {
     accept = false;

@@ -97,10 +97,27 @@ class TfrmTabs : public Ui::TForm
     // The caption a tab without one gets for path.
     static std::wstring CaptionForPath(const std::wstring &path);
 
-    // Inert until the tab sets' own issue.
-    void VerticalSplit(TJvTabBarItem *tab, const std::wstring &path);
-    void HorisontalSplit(TJvTabBarItem *tab, const std::wstring &path);
+    // ------------------------------------------------ TabsSplit.cpp: splits and opening paths
+    // With a tab, that tab moves to the other cell of the column (horizontal) or of the row
+    // (vertical); without, a new pane for path opens there. The record of the new tab, or null.
+    TTabZivuvuruBrige *VerticalSplit(TJvTabBarItem *tab, const std::wstring &path);
+    TTabZivuvuruBrige *HorisontalSplit(TJvTabBarItem *tab, const std::wstring &path);
+    // Opens the folders of list (files: their folders, then selects them) as tabs; list is consumed.
     void OpenPathes(std::vector<std::wstring> &list, TJvTabBarItem *replaceTab, bool selectFirst);
+    // The split and workspace buttons of the strip follow what the workspace allows.
+    void UpdateSeparateButtons();
+    // Give back the room of a closed tab set; normal: the window's normal rectangle before the close.
+    bool ShrinkWidthAfterClose(RECT normal, int closedWidth);
+    bool ShrinkHeightAfterClose(RECT normal, int closedHeight);
+
+    // ------------------------------------------------ TabsClose.cpp: closing and reopening tabs
+    // The bar's OnTabClosed; also called by RemoveTab with a null sender.
+    void tbrTabsTabClosed(Ui::TComponent *sender, TJvTabBarItem *item);
+    // Takes a tab out without the bar's close protocol (it lives on elsewhere, or Ctrl+W).
+    void RemoveTab(TJvTabBarItem *tab);
+    // Each entry a path with the index its tab had when it closed: the last close or the last batch.
+    std::vector<std::pair<std::wstring, int>> ClosedList;
+    bool FordidClearClosedList = false;
     void tbrTabsDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
     void tbrTabsDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y);
 

@@ -230,22 +230,16 @@ void TfrmWorkspace::AddToGrid(TGridPosition gridPosition, TfrmTabs *&tabs, int w
     UpdateVisibility();
 }
 
-void TfrmWorkspace::AddToGrid(TGridPosition, bool, TZivuvuruInstance *, TGridPosition)
+bool TfrmWorkspace::AllowHorizontalSplit(TfrmTabs *tabs) const
 {
+    const bool left = tabs && (tabs == Grid[gpLeftTop] || tabs == Grid[gpLeftBottom]);
+    return left ? !(HasTabs(gpLeftTop) && HasTabs(gpLeftBottom)) : !(HasTabs(gpRightTop) && HasTabs(gpRightBottom));
 }
 
-void TfrmWorkspace::SwapGridPanels(TGridPosition, TGridPosition)
+bool TfrmWorkspace::AllowVerticalSplit(TfrmTabs *tabs) const
 {
-}
-
-bool TfrmWorkspace::AllowHorizontalSplit(TfrmTabs *) const
-{
-    return false;
-}
-
-bool TfrmWorkspace::AllowVerticalSplit(TfrmTabs *) const
-{
-    return false;
+    const bool left = tabs && (tabs == Grid[gpLeftTop] || tabs == Grid[gpLeftBottom]);
+    return left ? !(HasTabs(gpRightTop) && HasTabs(gpRightBottom)) : !(HasTabs(gpLeftTop) && HasTabs(gpLeftBottom));
 }
 
 void TfrmWorkspace::UpdateVisibility()

@@ -6,7 +6,9 @@
 //                           left pane's smallest form;
 //   WorkspaceLifecycle.cpp  showing, activation, closing, log-off, destruction, keys, help mode and
 //                           the idle work the preloading asks of each window;
-//   WorkspaceFolderMenu.cpp the private messages of the folder menus and the commands they run.
+//   WorkspaceFolderMenu.cpp the private messages of the folder menus and the commands they run;
+//   WorkspaceSplit.cpp      moving a split-off pane into a neighbour cell;
+//   OpenRoutines.cpp        opening a folder as a new tab of the active tab set.
 #include <windows.h>
 
 #include <array>
@@ -107,9 +109,10 @@ class TfrmWorkspace : public Ui::TForm
     Ui::TPanel *CellPanel(TGridPosition position) const;
     // Places a tab set into a cell.
     void AddToGrid(TGridPosition gridPosition, TfrmTabs *&tabs, int width, bool preGenerating);
-    // Moves a pane (already out of its tab set) into a neighbour cell as a new, selected tab there.
+    // (WorkspaceSplit.cpp) Moves a pane (already out of its tab set) into a neighbour cell as a new,
+    // selected tab there.
     void AddToGrid(TGridPosition gridPosition, bool isVertical, TZivuvuruInstance *zivuvuru, TGridPosition newPosition);
-    // Exchanges the two cell panels of one column with their tab sets.
+    // (WorkspaceSplit.cpp) Exchanges the two cell panels of one column with their tab sets.
     void SwapGridPanels(TGridPosition a, TGridPosition b);
     bool AllowHorizontalSplit(TfrmTabs *tabs) const;
     bool AllowVerticalSplit(TfrmTabs *tabs) const;
@@ -202,7 +205,7 @@ class TfrmWorkspace : public Ui::TForm
     // Runs a folder-menu button on path (sender null: the folder menu's command).
     void FavoriteClick(Ui::TComponent *sender, TFolderButton folderButton, const std::wstring &path,
                        const std::wstring &params);
-    // Opens path as a new tab right of the selected tab of the active tab set.
+    // (OpenRoutines.cpp) Opens path as a new tab right of the selected tab of the active tab set.
     TZivuvuruInstance *AddToActiveTabs(const std::wstring &path, bool beepOnFail);
     // The tab set named by the last status request (null when it went away).
     TfrmTabs *LastStatusRequestedTabs() const;

@@ -69,11 +69,6 @@ void TfrmWorkspace::FavoriteClick(Ui::TComponent *, TFolderButton, const std::ws
 {
 }
 
-TZivuvuruInstance *TfrmWorkspace::AddToActiveTabs(const std::wstring &, bool)
-{
-    return nullptr;
-}
-
 TfrmTabs *TfrmWorkspace::LastStatusRequestedTabs() const
 {
     return lastStatusRequestedTabs_.Get();
