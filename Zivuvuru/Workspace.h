@@ -222,6 +222,13 @@ class TfrmWorkspace : public Ui::TForm
     void CreateComponents();
     void pnlMainResize();
     void FormResize();
+    // Places the cells and splitters of VisibilityString in the grid area by the proportions.
+    void ApplyArrangement();
+    // A splitter drag: the line and the cells on both sides of it move to newPosition.
+    void MoveSplitterLine(Ui::TSplitter *splitter, int newPosition);
+    // A splitter was dropped: the proportions take its place.
+    void SplitterMoved(Ui::TSplitter *splitter);
+    std::array<Ui::TPanel *, 4> arrangedPanels_{};
     TfrmTabs *activeTabs_ = nullptr;
     int updateCount_ = 0;
     bool isWindowLocked_ = false;
