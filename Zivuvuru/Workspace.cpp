@@ -72,6 +72,14 @@ class TGridSplitter : public Ui::TSplitter
   protected:
     void WndProc(Rtl::WindowMessage &msg) override
     {
+        if (!OnDragTo)
+        {
+            // An aligned splitter (beside the left pane) drags as any splitter does.
+            Ui::TSplitter::WndProc(msg);
+            if (msg.Msg == WM_MOUSEMOVE)
+                StartCorrecting();
+            return;
+        }
         switch (msg.Msg)
         {
         case WM_SETCURSOR:

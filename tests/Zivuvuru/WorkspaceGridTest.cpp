@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/Globals.h"
@@ -322,6 +323,25 @@ TEST_F(WorkspaceGrid, ADroppedSplitterKeepsItsPercentageWhenTheWindowResizes)
     }
 }
 
+// The cells are found through the panel fields at each arrangement: two panels that exchanged
+// roles are placed anew although the occupancy stayed the same.
+TEST_F(WorkspaceGrid, ExchangedCellPanelsTakeTheirNewPlaces)
+{
+    TfrmWorkspace *w = NewWindow();
+    Fill(w, "1100");
+    Ui::TPanel *upper = w->pnlLeftTop;
+    Ui::TPanel *lower = w->pnlLeftBottom;
+    const RECT upperRect = upper->BoundsRect();
+    const RECT lowerRect = lower->BoundsRect();
+    std::swap(w->pnlLeftTop, w->pnlLeftBottom);
+    std::swap(w->Grid[gpLeftTop], w->Grid[gpLeftBottom]);
+    w->Grid[gpLeftTop]->GridPosition = gpLeftTop;
+    w->Grid[gpLeftBottom]->GridPosition = gpLeftBottom;
+    w->UpdateVisibility();
+    EXPECT_EQ(Text(lower->BoundsRect()), Text(upperRect));
+    EXPECT_EQ(Text(upper->BoundsRect()), Text(lowerRect));
+}
+
 TEST_F(WorkspaceGrid, APointBesideTheWindowFindsTheCellOfItsRow)
 {
     TfrmWorkspace *w = NewWindow();
@@ -428,6 +448,36 @@ TEST_F(WorkspaceGrid, AOneCellTemporaryWindowInNormalStateSetsTheDefaultSize)
     }
 }
 
+// A mouse resting a few pixels beside a one-pixel line is pulled onto it; further away it is left
+// alone.
+TEST_F(WorkspaceGrid, TheCursorIsPulledOntoANearbySplitter)
+{
+    TfrmWorkspace *w = NewWindow();
+    Fill(w, "1100");
+    w->Show(-1);
+    Ui::TSplitter *s = w->splHorizontal;
+    const POINT line = s->ClientToScreen({0, 0});
+    auto rest = [&](int dx, int dy) {
+        SetCursorPos(line.x + 300 + dx, line.y + dy);
+        POINT c{};
+        GetCursorPos(&c);
+        const POINT local = s->ScreenToClient(c);
+        SendMessageW(s->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(local.x, local.y));
+    };
+    auto cursorY = [] {
+        POINT c{};
+        GetCursorPos(&c);
+        return c.y;
+    };
+    rest(0, 3);
+    if (cursorY() != line.y + 3)
+        GTEST_SKIP() << "the cursor cannot be placed on this display";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return cursorY() == line.y; }, 3000));
+    rest(0, 12);
+    TestSupport::WaitUntil([] { return false; }, 700);
+    EXPECT_EQ(cursorY(), line.y + 12);
+}
+
 TEST_F(WorkspaceGrid, ShowOnAnotherMonitorCentresOrKeepsTheOffset)
 {
     TwoMonitors screen;
@@ -498,6 +548,25 @@ TEST_F(WorkspaceGrid, ScreenshotOfFourCellsWithRealPanes)
     RedrawWindow(w->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Ui::Application().ProcessMessages();
     EXPECT_TRUE(TestSupport::SaveScreenshot(w->Handle(), L"Workspace_2x2"));
+    // The splitters are single lines of their colour.
+    const TestSupport::WindowPixels pixels = TestSupport::CaptureWindow(w->Handle());
+    RECT frame{};
+    GetWindowRect(w->Handle(), &frame);
+    auto pixel = [&](POINT screen) {
+        const int x = screen.x - frame.left, y = screen.y - frame.top;
+        const uint8_t *p = &pixels.Bgra[(static_cast<size_t>(y) * pixels.Width + x) * 4];
+        return RGB(p[2], p[1], p[0]);
+    };
+    ASSERT_GT(pixels.Width, 0);
+    const COLORREF line = Ui::ColorToRGB(w->splVerticalTop->Color());
+    const POINT vertical = w->splVerticalTop->ClientToScreen({0, 200});
+    EXPECT_EQ(pixel(vertical), line);
+    EXPECT_NE(pixel({vertical.x - 1, vertical.y}), line);
+    EXPECT_NE(pixel({vertical.x + 1, vertical.y}), line);
+    const POINT horizontal = w->splHorizontal->ClientToScreen({200, 0});
+    EXPECT_EQ(pixel(horizontal), line);
+    EXPECT_NE(pixel({horizontal.x, horizontal.y - 1}), line);
+    EXPECT_NE(pixel({horizontal.x, horizontal.y + 1}), line);
     for (TfrmWorkspace *&window : windows)
         Ui::FreeAndNil(window);
     ClearZivuvuruPool();
