@@ -323,6 +323,34 @@ TEST_F(WorkspaceGrid, ADroppedSplitterKeepsItsPercentageWhenTheWindowResizes)
     }
 }
 
+TEST_F(WorkspaceGrid, OneTabSetIsActiveAndALostOneIsReplaced)
+{
+    TfrmWorkspace *w = NewWindow();
+    w->CheckActiveTabs();
+    EXPECT_TRUE(log.Contains(L"TfrmWorkspace.CheckActiveTabs MESS: ActiveTabs is not assigned"));
+    EXPECT_TRUE(log.Contains(L"TfrmWorkspace.CheckActiveTabs MESS: Cannot find FindAnyTabs"));
+
+    Fill(w, "0111");
+    TfrmTabs *lowerLeft = w->Grid[gpLeftBottom], *upperRight = w->Grid[gpRightTop];
+    EXPECT_EQ(w->ActiveTabs(), lowerLeft) << "the first one placed";
+    w->SetActiveTabs(upperRight);
+    EXPECT_TRUE(upperRight->IsActive);
+    EXPECT_FALSE(lowerLeft->IsActive);
+
+    // With the left pane shown the caption follows the selected tab of the active cell.
+    w->pnlLeftMenu->SetVisible(true);
+    lowerLeft->SetActiveTab(0);
+    w->SetWorkSpaceNameTab(L"Before");
+    w->SetActiveTabs(lowerLeft);
+    EXPECT_EQ(w->WorkSpaceNameTab(), L"Tab");
+
+    Ui::FreeAndNil(w->Grid[gpLeftBottom]);
+    EXPECT_EQ(w->ActiveTabs(), nullptr);
+    w->CheckActiveTabs();
+    EXPECT_EQ(w->ActiveTabs(), upperRight);
+    EXPECT_TRUE(upperRight->IsActive);
+}
+
 // The cells are found through the panel fields at each arrangement: two panels that exchanged
 // roles are placed anew although the occupancy stayed the same.
 TEST_F(WorkspaceGrid, ExchangedCellPanelsTakeTheirNewPlaces)
