@@ -16,6 +16,7 @@
 #include "Platform/Ui/Splitter.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/OpenRules.h"
 #include "Zivuvuru/ScreenMonitors.h"
 #include "Zivuvuru/Tabs.h"
@@ -342,7 +343,9 @@ TEST_F(WorkspaceGrid, OneTabSetIsActiveAndALostOneIsReplaced)
     lowerLeft->SetActiveTab(0);
     w->SetWorkSpaceNameTab(L"Before");
     w->SetActiveTabs(lowerLeft);
-    EXPECT_EQ(w->WorkSpaceNameTab(), L"Tab");
+    ASSERT_NE(lowerLeft->tbrTabs->SelectedTab(), nullptr);
+    EXPECT_EQ(w->WorkSpaceNameTab(), lowerLeft->tbrTabs->SelectedTab()->Caption());
+    EXPECT_NE(w->WorkSpaceNameTab(), L"Before");
 
     Ui::FreeAndNil(w->Grid[gpLeftBottom]);
     EXPECT_EQ(w->ActiveTabs(), nullptr);
