@@ -162,6 +162,10 @@ TTabZivuvuruBrige *TfrmTabs::Split(bool isVertical, TJvTabBarItem *tab, const st
             ~TSplitEnd()
             {
                 W->EndUpdate(false);
+                // The closing bracket falls back to the first cell while the new one is not laid
+                // out yet: the cell that received the pane stays the active one.
+                if (Pane && Pane->TabZivuvuruBrige && Pane->TabZivuvuruBrige->FormTabs)
+                    W->SetActiveTabs(Pane->TabZivuvuruBrige->FormTabs);
                 if (Pane)
                     Pane->SetZivuvuruFocus(false, true, false);
                 W->IsSplitting = false;
