@@ -127,7 +127,8 @@ class TfrmTabs : public Ui::TForm
     static bool ClipboardHasPaths();
 
     // ------------------------------------------------ TabsClose.cpp: closing and reopening tabs
-    // The bar's OnTabClosed; also called by RemoveTab with a null sender.
+    // The bar's OnTabClosed; also called by RemoveTab with a null sender. The tab item is freed
+    // before it returns, so that the grid sees the cell as it is after the close.
     void tbrTabsTabClosed(Ui::TComponent *sender, TJvTabBarItem *item);
     // Takes a tab out without the bar's close protocol (it lives on elsewhere, or Ctrl+W).
     void RemoveTab(TJvTabBarItem *tab);

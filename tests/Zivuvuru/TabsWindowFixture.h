@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/CombinedCaptions.h"
 #include "Common/Logger.h"
 #include "Common/Monitors.h"
 #include "Platform/Runtime/StringList.h"
@@ -67,6 +68,8 @@ class TabsWindow : public testing::Test
         LoggerTesting::Reset();
         LoggerTesting::SetDebugMode(false);
         LoggerTesting::StartWithoutThread(logDir.Path());
+        // Folders of one name seen by earlier tests would change the captions.
+        FreeCombinedCaptions();
         ZivuvuruCommonTesting::ResetSettings();
         ZivuvuruCommonTesting::SetWindowsVersion(6, 1);
         SetScreenMonitors(&screen);
@@ -101,6 +104,7 @@ class TabsWindow : public testing::Test
         ZivuvuruCommonTesting::SetWindowsVersion(0, 0);
         ZivuvuruCommonTesting::ResetSettings();
         PreloadPending = false;
+        FreeCombinedCaptions();
         LoggerTesting::Reset();
     }
 
