@@ -219,7 +219,8 @@ void TfrmTabs::MaximizeIfFits()
 {
     TfrmWorkspace *w = Workspace;
     HWND wnd = w ? WindowOf(w) : nullptr;
-    if (!wnd || IsZoomed(wnd))
+    // Only a shown window can be maximized without showing it.
+    if (!wnd || IsZoomed(wnd) || !IsWindowVisible(wnd))
         return;
     RECT bounds{}, work{};
     IScreenMonitors &screen = ScreenMonitors();
@@ -227,20 +228,7 @@ void TfrmTabs::MaximizeIfFits()
         return;
     if (!TabsRules::FillsWorkArea(SizeOf(w), SIZE{work.right - work.left, work.bottom - work.top}))
         return;
-    // A hidden window is maximized when it shows: ShowWindow would show it now.
-    if (IsWindowVisible(wnd))
-        ShowWindow(wnd, SW_MAXIMIZE);
-    else
-    {
-        WINDOWPLACEMENT placement{};
-        placement.length = sizeof(placement);
-        if (GetWindowPlacement(wnd, &placement))
-        {
-            placement.showCmd = SW_HIDE;
-            placement.flags |= WPF_RESTORETOMAXIMIZED;
-            SetWindowPlacement(wnd, &placement);
-        }
-    }
+    ShowWindow(wnd, SW_MAXIMIZE);
     w->IsMaximizedAutomatic = true;
 }
 

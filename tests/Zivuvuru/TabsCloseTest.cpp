@@ -183,3 +183,28 @@ TEST_F(TabsClose, MovingToANewWorkspaceThatCannotBeMadeKeepsTheTab)
 }
 
 } // namespace
+
+namespace
+{
+
+// A window within 20 pixels of its work area is maximized by a growing split, and the close that
+// gives the room back restores it.
+TEST_F(TabsClose, AWindowTheSplitMaximizedIsRestoredByTheClose)
+{
+    TfrmWorkspace *w = NewWorkspace();
+    XWindow::SetWindowPlacementQoz(w->Handle(), RECT{0, 0, 985, 690});
+    Fill(w->Tabs(), {L"C:\\A"});
+    w->Show();
+    ASSERT_FALSE(IsZoomed(w->Handle()));
+
+    w->Tabs()->VerticalSplit(nullptr, L"C:\\B");
+
+    EXPECT_TRUE(IsZoomed(w->Handle()));
+    EXPECT_TRUE(w->IsMaximizedAutomatic);
+    w->Grid[gpRightTop]->CloseAllTabs();
+    EXPECT_FALSE(IsZoomed(w->Handle()));
+    EXPECT_FALSE(w->IsMaximizedAutomatic);
+    EXPECT_EQ(RectText(Normal(w)), L"0,0,985,690");
+}
+
+} // namespace
