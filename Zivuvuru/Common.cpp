@@ -730,6 +730,11 @@ void DeInitSystem()
     }
 }
 
+DWORD WindowsMajorVersion()
+{
+    return WindowsVersion().major;
+}
+
 namespace ZivuvuruCommonTesting
 {
 

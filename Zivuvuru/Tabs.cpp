@@ -216,6 +216,7 @@ TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(
     tbrTabs->OnClick = [this](Ui::TComponent *) { tbrTabsClick(); };
     CreateActions();
     CreateButtons();
+    ConnectTabCommands();
     FuzzyRegisterInit(this, hlTabs);
     FuzzyRegisterFinish(this);
 }

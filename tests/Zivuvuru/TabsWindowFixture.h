@@ -1,0 +1,171 @@
+#pragma once
+// Real workspace windows with real tab sets for the split and close tests: bare panes from a pane
+// maker that records its calls, a one-monitor screen of a known work area and the Windows version
+// the frame allowance follows.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Common/CombinedCaptions.h"
+#include "Common/Logger.h"
+#include "Common/Monitors.h"
+#include "Platform/Runtime/StringList.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/AskUser.h"
+#include "Platform/Ui/Panel.h"
+#include "Zivuvuru/Common.h"
+#include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/JvTabBar.h"
+#include "Zivuvuru/ScreenMonitors.h"
+#include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/Workspace.h"
+#include "Zivuvuru/Zivuvuru.h"
+#include "tests/Support/TempDir.h"
+
+namespace TabsWindowTesting
+{
+
+// One monitor whose work area holds the grown windows of the tests.
+class OneMonitor : public IScreenMonitors
+{
+  public:
+    RECT Work{0, 0, 1000, 700};
+    int Count() override
+    {
+        return 1;
+    }
+    bool Monitor(int index, RECT &bounds, RECT &workArea) override
+    {
+        if (index != 0)
+            return false;
+        bounds = workArea = Work;
+        return true;
+    }
+    int NearestTo(const RECT &) override
+    {
+        return 0;
+    }
+    HMONITOR Handle(int) override
+    {
+        return nullptr;
+    }
+    int Primary() override
+    {
+        return 0;
+    }
+};
+
+class TabsWindow : public testing::Test
+{
+  protected:
+    // The window's normal rectangle before any split.
+    static constexpr RECT Start{10, 10, 510, 310};
+
+    void SetUp() override
+    {
+        LoggerTesting::Reset();
+        LoggerTesting::SetDebugMode(false);
+        LoggerTesting::StartWithoutThread(logDir.Path());
+        // Folders of one name seen by earlier tests would change the captions.
+        FreeCombinedCaptions();
+        ZivuvuruCommonTesting::ResetSettings();
+        ZivuvuruCommonTesting::SetWindowsVersion(6, 1);
+        SetScreenMonitors(&screen);
+        TfrmTabs::PaneFactory = [this](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige,
+                                       bool createComponents, bool) {
+            Made.push_back(path);
+            MadeWithComponents.push_back(createComponents);
+            auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
+            pane->SetParent(brige->Panel);
+            brige->ZivuvuruInstance = pane;
+            pane->PathCache = path;
+            pane->CaptionTabCache = caption;
+            return pane;
+        };
+        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
+        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+        PreloadPending = false;
+        workspace = NewWorkspace();
+        tabs = workspace->Tabs();
+    }
+    void TearDown() override
+    {
+        for (TfrmWorkspace *&w : workspaces)
+            Ui::FreeAndNil(w);
+        while (ZivuvuruPoolTesting::Schedule().Count())
+            ZivuvuruPoolTesting::Schedule().TakeDue(UINT64_MAX);
+        Ui::SetAskUserHook(nullptr);
+        TfrmTabs::PaneFactory = nullptr;
+        TfrmTabs::DisplayName = nullptr;
+        TfrmTabs::ComputerName = nullptr;
+        SetScreenMonitors(nullptr);
+        ZivuvuruCommonTesting::SetWindowsVersion(0, 0);
+        ZivuvuruCommonTesting::ResetSettings();
+        PreloadPending = false;
+        FreeCombinedCaptions();
+        LoggerTesting::Reset();
+    }
+
+    // A temporary window with one tab set in the upper-left cell, at Start.
+    TfrmWorkspace *NewWorkspace()
+    {
+        auto *w = Ui::Own<TfrmWorkspace>(&owner);
+        Place(w);
+        workspaces.push_back(w);
+        return w;
+    }
+    // The window's normal rectangle set to Start.
+    static void Place(TfrmWorkspace *w)
+    {
+        XWindow::SetWindowPlacementQoz(w->Handle(), Start);
+    }
+    static RECT Normal(TfrmWorkspace *w)
+    {
+        RECT r{};
+        XWindow::GetWindowPlacementQoz(w->Handle(), r);
+        return r;
+    }
+    static TTabZivuvuruBrige *Lazy(TfrmTabs *set, const std::wstring &path)
+    {
+        return set->AddZivuvuru(L"", path, false, false, 0, false);
+    }
+    // The tab set with lazy tabs on the paths, its first tab selected (and so with a pane).
+    static void Fill(TfrmTabs *set, const std::vector<std::wstring> &paths)
+    {
+        for (const std::wstring &path : paths)
+            Lazy(set, path);
+        set->SetActiveTab(0);
+    }
+    // The tabs' paths in order, a lazy one marked with "~".
+    static std::wstring Paths(TfrmTabs *set)
+    {
+        std::wstring text;
+        for (int i = 0; i < set->GetCount(); ++i)
+        {
+            TTabZivuvuruBrige *brige = set->Brige(i);
+            text += (i ? L"," : L"") + std::wstring(brige && !brige->ZivuvuruInstance ? L"~" : L"") +
+                    TfrmTabs::TabPath(set->tbrTabs->Tabs(i));
+        }
+        return text;
+    }
+    bool Logged(const std::wstring &text)
+    {
+        XLog::SaveAllLogs(false);
+        Rtl::StringList lines;
+        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
+        return lines.Text().find(text) != std::wstring::npos;
+    }
+
+    TestSupport::TempDir logDir;
+    Ui::TComponent owner{nullptr};
+    OneMonitor screen;
+    std::vector<std::wstring> Made;
+    std::vector<bool> MadeWithComponents;
+    std::vector<TfrmWorkspace *> workspaces;
+    TfrmWorkspace *workspace = nullptr;
+    TfrmTabs *tabs = nullptr;
+};
+
+} // namespace TabsWindowTesting
