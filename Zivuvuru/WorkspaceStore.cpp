@@ -157,8 +157,9 @@ void ApplySettings(TfrmWorkspace *workspace, const TWorkspaceSnapshot &s)
         workspace->RecentHeight = *s.RecentHeight;
 }
 
-// The cells' tab sets with lazy tabs; their panes come at idle or when a tab is first shown.
-void LoadWorkspaceTabs(TfrmWorkspace *workspace, const TWorkspaceSnapshot &s)
+// The cells' tab sets with lazy tabs; their panes come at idle or when a tab is first shown. The
+// result is the tab set the file marks active (null: none is).
+TfrmTabs *LoadWorkspaceTabs(TfrmWorkspace *workspace, const TWorkspaceSnapshot &s)
 {
     TfrmTabs *active = nullptr;
     for (int c = 0; c < WorkspaceCellCount; ++c)
@@ -180,6 +181,7 @@ void LoadWorkspaceTabs(TfrmWorkspace *workspace, const TWorkspaceSnapshot &s)
         tabs->EndUpdate();
     }
     workspace->SetActiveTabs(active);
+    return active;
 }
 
 void NotifyFolderMenus()
@@ -313,10 +315,14 @@ TfrmWorkspace *LoadWorkspace(const std::wstring &id)
         workspace->IsLoading = true;
         workspace->BeginUpdate(true);
         ApplySettings(workspace, s);
-        LoadWorkspaceTabs(workspace, s);
+        TfrmTabs *active = LoadWorkspaceTabs(workspace, s);
         AddOrUpdateWorkspace(workspace, false, false, -1);
         workspace->IsLoading = false;
         workspace->EndUpdate(true);
+        // Closing the bracket may pick a cell of its own while the cells are still being laid out;
+        // the file's choice stands.
+        if (active)
+            workspace->SetActiveTabs(active);
     }
     catch (const std::exception &e)
     {
