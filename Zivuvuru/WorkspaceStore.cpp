@@ -11,6 +11,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/ScreenMonitors.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
@@ -184,6 +185,21 @@ TfrmTabs *LoadWorkspaceTabs(TfrmWorkspace *workspace, const TWorkspaceSnapshot &
     return active;
 }
 
+// With the cells laid out, each bar knows its width: the scroll buttons follow it and the selected
+// tab is scrolled into view.
+void ShowSelectedTabs(TfrmWorkspace *workspace)
+{
+    for (TGridPosition position : kCells)
+    {
+        TfrmTabs *tabs = workspace->Grid[position];
+        if (!tabs || !tabs->tbrTabs)
+            continue;
+        tabs->tbrTabs->UpdateScrollButtons();
+        if (TJvTabBarItem *selected = tabs->tbrTabs->SelectedTab())
+            tabs->tbrTabs->MakeVisible(selected);
+    }
+}
+
 void NotifyFolderMenus()
 {
     // The folder-menu program lists the workspaces in its menus.
@@ -323,6 +339,7 @@ TfrmWorkspace *LoadWorkspace(const std::wstring &id)
         // the file's choice stands.
         if (active)
             workspace->SetActiveTabs(active);
+        ShowSelectedTabs(workspace);
     }
     catch (const std::exception &e)
     {

@@ -214,6 +214,13 @@ TEST_F(WorkspaceStore, WithoutSaveChangesAShownWorkspaceOnlyRefreshesItsLastOpen
     const TWorkspaceSnapshot s = Saved(L"001");
     EXPECT_EQ(s.LastTimeOpen, today);
     EXPECT_TRUE(s.Cells[3].Tabs.empty()); // the layout as saved before
+
+    // Shown again: the list learns the new date too, which the preloading goes by.
+    AddOrUpdateWorkspace(w, false, false, 0);
+    today += 2;
+    RefreshWorkspaceLastTimeOpen(L"Projects", L"001", w);
+    EXPECT_EQ(Saved(L"001").LastTimeOpen, today);
+    EXPECT_EQ(FindWorkspaceItem(L"001")->LastTimeOpen, today);
 }
 
 TEST_F(WorkspaceStore, TemporaryWindowsAreCountedOnceAndTheThirdShowsItsNumber)
@@ -355,6 +362,23 @@ TEST_F(WorkspaceStore, UnloadingForgetsTheWindowAndAsksForAPreloadPass)
     EXPECT_EQ(FindWorkspaceItem(L"001")->Workspace, nullptr);
     EXPECT_FALSE(w->WorkspaceLoaded);
     EXPECT_TRUE(PreloadPending);
+}
+
+TEST_F(WorkspaceStore, HidingAllHidesEveryLoadedWindowAndKeepsIt)
+{
+    TfrmWorkspace *regular = ThreeCells(L"001");
+    TfrmWorkspace *temp = Window(L"", L"TMP5");
+    AddOrUpdateWorkspace(regular, false, false, 0);
+    AddOrUpdateWorkspace(temp, false, false, 1);
+    regular->Ui::TForm::Show();
+    temp->Ui::TForm::Show();
+
+    HideAllWorkspaceWindows();
+
+    EXPECT_FALSE(IsWindowVisible(regular->Handle()));
+    EXPECT_FALSE(IsWindowVisible(temp->Handle()));
+    EXPECT_EQ(FindWorkspaceItem(L"001")->Workspace, regular);
+    EXPECT_EQ(FindWorkspaceItem(L"TMP5")->Workspace, temp);
 }
 
 } // namespace
