@@ -712,7 +712,8 @@ void DeInitSystem()
 
     try
     {
-        ClearZivuvuruPool();
+        // The windows, the list, the spare workspace and the pool.
+        FreeAllWorkspaces();
     }
     catch (const std::exception &e)
     {

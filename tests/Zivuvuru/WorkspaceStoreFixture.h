@@ -1,0 +1,189 @@
+#pragma once
+// What the tests of the workspace store and of the idle pass share: the configuration folder in a
+// temporary folder, a made-up screen of two monitors, bare panes instead of shell views, and a
+// teardown that frees every window the routines made.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <oleauto.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Common/CombinedCaptions.h"
+#include "Common/Globals.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Ui/Panel.h"
+#include "Zivuvuru/Common.h"
+#include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/ScreenMonitors.h"
+#include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/Workspace.h"
+#include "Zivuvuru/WorkspaceFile.h"
+#include "Zivuvuru/WorkspaceList.h"
+#include "Zivuvuru/Zivuvuru.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/TempDir.h"
+
+namespace WorkspaceStoreTests
+{
+
+inline TDateTime Date(WORD y, WORD mo, WORD d, WORD h = 12)
+{
+    SYSTEMTIME t{};
+    t.wYear = y;
+    t.wMonth = mo;
+    t.wDay = d;
+    t.wHour = h;
+    double v = 0;
+    SystemTimeToVariantTime(&t, &v);
+    return v;
+}
+
+// A primary monitor of 1920x1080 and a second one to its right.
+class TwoMonitors : public IScreenMonitors
+{
+  public:
+    RECT Bounds[2] = {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
+    RECT Work[2] = {{0, 0, 1920, 1040}, {1920, 0, 3200, 1000}};
+
+    int Count() override
+    {
+        return 2;
+    }
+    bool Monitor(int index, RECT &bounds, RECT &workArea) override
+    {
+        if (index < 0 || index > 1)
+            return false;
+        bounds = Bounds[index];
+        workArea = Work[index];
+        return true;
+    }
+    int NearestTo(const RECT &r) override
+    {
+        // The monitor whose centre is nearest to the rectangle's centre.
+        auto distance = [&](const RECT &m) {
+            const long long dx = (m.left + m.right) / 2 - (r.left + r.right) / 2;
+            const long long dy = (m.top + m.bottom) / 2 - (r.top + r.bottom) / 2;
+            return dx * dx + dy * dy;
+        };
+        return distance(Bounds[1]) < distance(Bounds[0]) ? 1 : 0;
+    }
+    HMONITOR Handle(int) override
+    {
+        return nullptr;
+    }
+    int Primary() override
+    {
+        return 0;
+    }
+};
+
+// Makes bare panes that remember the folder they were asked for; no shell view is involved.
+struct FakePanes
+{
+    std::vector<std::wstring> Paths;
+
+    TZivuvuruInstance *Make(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige)
+    {
+        Paths.push_back(path);
+        auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
+        pane->SetParent(brige->Panel);
+        brige->ZivuvuruInstance = pane;
+        pane->PathCache = path;
+        pane->CaptionTabCache = caption;
+        return pane;
+    }
+};
+
+class StoreFixture : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        savedFolder = ZivuvuruConfigurationFolder;
+        ZivuvuruConfigurationFolder = dir.Path();
+        ZivuvuruCommonTesting::ResetSettings();
+        FavoritesWidth = 222;
+        DefaultWidth = 900;
+        DefaultHeight = 555;
+        WorkspaceListTesting::Reset();
+        // Tab captions are made unique across the process; each test starts without the names of others.
+        FreeCombinedCaptions();
+        WorkspaceFileTesting::SetNow([this] { return today; });
+        SetScreenMonitors(&screen);
+        TfrmTabs::PaneFactory = [this](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool,
+                                       bool) { return panes.Make(caption, path, brige); };
+        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
+        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+        CurrentWorkspace = nullptr;
+        TemporaryWorkspaceCount = 0;
+        PreloadPending = false;
+        logCapture.Start();
+    }
+    void TearDown() override
+    {
+        IsProgramTerminated = false;
+        FreeAllWorkspaces();
+        for (Ui::ComponentRef<TfrmWorkspace> &ref : extraWindows)
+            if (TfrmWorkspace *w = ref.Get())
+                Ui::FreeAndNil(w);
+        logCapture.Stop();
+        FreeCombinedCaptions();
+        CurrentWorkspace = nullptr;
+        TemporaryWorkspaceCount = 0;
+        PreloadPending = false;
+        TfrmTabs::PaneFactory = nullptr;
+        TfrmTabs::DisplayName = nullptr;
+        TfrmTabs::ComputerName = nullptr;
+        SetScreenMonitors(nullptr);
+        WorkspaceFileTesting::SetNow(nullptr);
+        WorkspaceListTesting::Reset();
+        ZivuvuruCommonTesting::ResetSettings();
+        ZivuvuruConfigurationFolder = savedFolder;
+    }
+
+    // A hidden window of the list's kind, freed by the teardown also when no routine registers it.
+    TfrmWorkspace *Window(const std::wstring &name, const std::wstring &id)
+    {
+        TfrmWorkspace *w = CreateWorkspaceForm(name, id);
+        extraWindows.emplace_back(w);
+        return w;
+    }
+    // A tab set in a cell, with tabs given as {caption, path, bound}.
+    struct Tab
+    {
+        std::wstring Caption;
+        std::wstring Path;
+        bool Bound;
+    };
+    TfrmTabs *Cell(TfrmWorkspace *w, TGridPosition position, int width, const std::vector<Tab> &tabs, int active)
+    {
+        TfrmTabs *set = CreateTabsForm(position, w);
+        for (const Tab &t : tabs)
+            set->AddZivuvuru(t.Caption, t.Path, t.Bound, false, -1, false);
+        set->SetActiveTab(active);
+        w->AddToGrid(position, set, width, false);
+        return set;
+    }
+    std::wstring File(const std::wstring &id) const
+    {
+        return WorkspaceFileName(id);
+    }
+    bool Exists(const std::wstring &path) const
+    {
+        return TestSupport::FileExists(path);
+    }
+
+    TDateTime today = Date(2026, 12, 14);
+    TestSupport::TempDir dir;
+    TestSupport::LogCapture logCapture;
+    TwoMonitors screen;
+    FakePanes panes;
+    std::vector<Ui::ComponentRef<TfrmWorkspace>> extraWindows;
+    std::wstring savedFolder;
+};
+
+} // namespace WorkspaceStoreTests
