@@ -25,6 +25,7 @@
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/PaneSandbox.h"
+#include "tests/Support/TempDir.h"
 
 namespace
 {
@@ -393,6 +394,25 @@ TEST_F(OpenRoutines, ClosingTheCurrentWorkspaceMakesTheFirstRemainingOneCurrent)
     EXPECT_EQ(TabPaths(d->Tabs()), (std::vector<std::wstring>{L"C:\\D"}));
 }
 
+TEST_F(OpenRoutines, TheForegroundWorkspaceSelectsATabThatShowsThePathOrOpensANewOne)
+{
+    TfrmWorkspace *w = Temporary({L"C:\\A", L"C:\\B"}, 0, 1);
+    w->Tabs()->SetActiveTab(0);
+    w->BringToForeground();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return GetForegroundWindow() == w->Handle(); }, 2000));
+
+    EXPECT_TRUE(services.OpenInForegroundWorkspace(L"c:\\b", false));
+    EXPECT_EQ(w->Tabs()->GetCount(), 2);
+    EXPECT_EQ(w->Tabs()->ActiveTabIndex(), 1);
+
+    EXPECT_TRUE(services.OpenInForegroundWorkspace(L"C:\\New", false));
+    EXPECT_EQ(TabPaths(w->Tabs()), (std::vector<std::wstring>{L"C:\\A", L"C:\\B", L"C:\\New"}));
+    EXPECT_EQ(w->Tabs()->ActiveTabIndex(), 2);
+
+    w->Hide();
+    EXPECT_FALSE(services.OpenInForegroundWorkspace(L"C:\\A", false));
+}
+
 TEST_F(OpenRoutines, StartingInHelpModeShowsATemporaryWindowWithTheNotice)
 {
     services.StartInHelpMode();
@@ -400,6 +420,48 @@ TEST_F(OpenRoutines, StartingInHelpModeShowsATemporaryWindowWithTheNotice)
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->IsInitialHelpMode);
     EXPECT_TRUE(w->Visible());
+}
+
+TEST_F(OpenRoutinesRealPanes, NearPanesAreTheOtherFoldersCurrentPanesFirstThenTheRecentOnes)
+{
+    TestSupport::TempDir dir;
+    std::wstring root = dir.Path();
+    if (!root.empty() && root.back() == L'\\')
+        root.pop_back();
+    for (const wchar_t *name : {L"Own", L"B", L"Old", L"C", L"a.zip"})
+        ASSERT_TRUE(CreateDirectoryW((root + L"\\" + name).c_str(), nullptr));
+    auto at = [&](const std::wstring &name) { return root + L"\\" + name; };
+    TfrmWorkspace *w = Temporary({at(L"Own"), at(L"B"), at(L"Old")}, 0, 1);
+    TfrmTabs *right = CreateTabsForm(gpRightTop, w);
+    for (const std::wstring &path : {at(L"C"), Rtl::LowerCase(at(L"B")), Rtl::UpperCase(at(L"Own")), at(L"a.zip")})
+        right->AddZivuvuru(L"", path, true, false, -1, false);
+    w->AddToGrid(gpRightTop, right, 0, false);
+    right->EndUpdate();
+    right->SetActiveTab(0);
+    w->Tabs()->SetActiveTab(0);
+    TZivuvuruInstance *own = Pane(w, 0);
+    // Whether a pane takes pastes is known once its folder is listed.
+    for (TfrmTabs *tabs : {w->Tabs(), right})
+        for (int i = 0; i < tabs->GetCount(); ++i)
+            ASSERT_TRUE(TestSupport::WaitUntil([&] { return tabs->Brige(i)->ZivuvuruInstance->IsPopulated(); })) << i;
+    Pane(w, 1)->LastActive = 300;
+    Pane(w, 2)->LastActive = 100;
+    right->Brige(0)->ZivuvuruInstance->LastActive = 50;
+    right->Brige(1)->ZivuvuruInstance->LastActive = 400;
+    right->Brige(2)->ZivuvuruInstance->LastActive = 600;
+    right->Brige(3)->ZivuvuruInstance->LastActive = 500;
+    auto names = [&](const std::vector<TZivuvuruInstance *> &panes) {
+        std::vector<std::wstring> result;
+        for (TZivuvuruInstance *pane : panes)
+            result.push_back(Rtl::LowerCase(pane->Path().substr(root.size() + 1)));
+        return result;
+    };
+
+    // The current pane of the other cell first, then by activation; the same folder once, the
+    // pane's own folder never; a directory named like an archive is a folder like any other.
+    EXPECT_EQ(names(CollectNearZivuvurus(w, own, true)), (std::vector<std::wstring>{L"c", L"a.zip", L"b", L"old"}));
+    EXPECT_TRUE(CollectNearZivuvurus(nullptr, own, true).empty());
+    EXPECT_TRUE(log.Contains(L"Workspace = nil"));
 }
 
 } // namespace
