@@ -253,10 +253,9 @@ TEST_F(OpenRoutines, ANewTabGoesRightOfTheSelectedOneOfTheCurrentWorkspace)
 
 TEST_F(OpenRoutines, OnAnotherMonitorTheLastTemporaryWorkspaceThereTakesTheTab)
 {
-    TfrmWorkspace *first = Temporary({L"C:\\A"}, 1, 1);
+    Temporary({L"C:\\A"}, 1, 1);
     TfrmWorkspace *second = Temporary({L"C:\\B"}, 1, 2);
     TfrmWorkspace *current = Temporary({L"C:\\C"}, 0, 3);
-    (void)first;
     CurrentWorkspace = current;
 
     EXPECT_TRUE(services.OpenPathInWorkspace(L"C:\\New", L"", false, 1, false));
