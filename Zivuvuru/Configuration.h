@@ -1,7 +1,7 @@
 #pragma once
-// The open routines of the workspaces: every request to show a folder ends here. The workspace
-// windows arrive with their own subsystem; until then the routines log each request with its parsed
-// arguments, and tests install their own implementation.
+// The open routines of the workspaces: every request to show a folder ends here, in a new tab, an
+// existing one or a new temporary workspace window. Tests of the callers install their own
+// implementation.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,6 +36,8 @@ class IWorkspaceServices
 IWorkspaceServices &WorkspaceServices();
 // Installs an implementation; null restores the built-in one.
 void SetWorkspaceServices(IWorkspaceServices *services);
+// (OpenRoutines.cpp) The built-in implementation: the open routines below on the workspace windows.
+IWorkspaceServices &RealWorkspaceServices();
 
 // The routines by their own names.
 inline bool OpenInForegroundWorkspace(const std::wstring &path, bool beepOnFail)
@@ -113,6 +115,11 @@ std::vector<TZivuvuruInstance *> CollectNearZivuvurus(TfrmWorkspace *workspace, 
                                                       bool skipArchives);
 // (OpenFoldersBlock.cpp) Publishes the open folders in the shared block the folder menus read.
 void CollectActivePaths();
+namespace OpenFoldersBlockTesting
+{
+// Unmaps the block and forgets the last run, so that the next CollectActivePaths runs as the first.
+void Reset();
+} // namespace OpenFoldersBlockTesting
 
 // ---------------------------------------------------------------- idle work and pane lifetime
 // (Configuration.cpp)

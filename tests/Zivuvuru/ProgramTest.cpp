@@ -1,6 +1,8 @@
 // End-to-end: the built QuorvelleZivuvuru.exe started under Wine and spoken to as its peers do.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Common/PeerMessages.h"
@@ -104,15 +106,20 @@ class Program : public testing::Test
     ATOM SendText(HWND window, TPeerCommand code, const std::wstring &text)
     {
         ATOM a = GlobalAddAtomW(text.c_str());
+        sentTexts[a] = text;
         DWORD_PTR answer;
         EXPECT_TRUE(SendMessageTimeoutW(window, WM_ZIVUVURU_FOLDER, code, a, SMTO_NORMAL, 5000, &answer));
         return a;
     }
-    static bool AtomGone(ATOM a)
+    // The number of a deleted atom may name a new one soon (a window class or message the program
+    // registers afterwards shares the table): gone is when it no longer names the text sent.
+    bool AtomGone(ATOM a)
     {
-        wchar_t buf[8];
-        return GlobalGetAtomNameW(a, buf, 8) == 0;
+        wchar_t buf[1024];
+        UINT length = GlobalGetAtomNameW(a, buf, 1024);
+        return length == 0 || std::wstring(buf, length) != sentTexts[a];
     }
+    std::map<ATOM, std::wstring> sentTexts;
 
     TestSupport::TempDir dir;
     HKEY suite = nullptr;
