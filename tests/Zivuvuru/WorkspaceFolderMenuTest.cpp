@@ -358,7 +358,7 @@ TEST_F(FolderMenu, ButtonsWithoutACommandAndUnknownWorkspacesAreLogged)
 
 TEST_F(FolderMenu, TheMainButtonFromTheLeftPaneFindsATabInAnotherCell)
 {
-    const std::wstring a = folder + L"\\a", b = folder + L"\\b", c = folder + L"\\c";
+    const std::wstring a = folder + L"\\one", b = folder + L"\\two", c = folder + L"\\three";
     for (const std::wstring &path : {a, b, c})
         CreateDirectoryW(path.c_str(), nullptr);
     TfrmTabs *left = Cell(gpLeftTop, a);
