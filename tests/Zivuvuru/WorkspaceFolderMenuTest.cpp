@@ -14,6 +14,7 @@
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
+#include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
@@ -62,6 +63,7 @@ class FolderMenu : public testing::Test
     {
         CurrentWorkspace = nullptr;
         Ui::FreeAndNil(workspace);
+        WorkspaceListTesting::Reset();
         TfrmTabs::PaneFactory = nullptr;
         TfrmTabs::DisplayName = nullptr;
         TfrmTabs::ComputerName = nullptr;
@@ -159,11 +161,17 @@ TEST_F(FolderMenu, AFolderButtonNeedsItsGuardAButtonAnAtomAndAFolder)
 {
     Cell(gpLeftTop, folder);
     const std::wstring missing = folder + L"\\missing";
+    auto item = std::make_unique<TWorkspaceItem>();
+    item->ID = L"001";
+    item->Name = L"Projects";
+    ASSERT_NE(GetWorkspaces(), nullptr);
+    GetWorkspaces()->push_back(std::move(item));
     enum Lp
     {
         FolderAtom,
         MissingAtom,
         UnknownWorkspaceAtom,
+        KnownWorkspaceAtom,
         BelowAtoms,
         AboveAtoms,
     };
@@ -183,6 +191,8 @@ TEST_F(FolderMenu, AFolderButtonNeedsItsGuardAButtonAnAtomAndAFolder)
         {"wrong guard", WrongGuard | fbTab, FolderAtom, false},
         {"a path that is no folder", Ack | fbTab, MissingAtom, false},
         {"an unknown workspace", Ack | fbWorkspace, UnknownWorkspaceAtom, false},
+        {"a known workspace", Ack | fbWorkspace, KnownWorkspaceAtom, true},
+        {"a known workspace's ID as a folder", Ack | fbTab, KnownWorkspaceAtom, false},
         {"below the atom range", Ack | fbTab, BelowAtoms, false},
         {"above the atom range", Ack | fbTab, AboveAtoms, false},
     };
@@ -200,6 +210,9 @@ TEST_F(FolderMenu, AFolderButtonNeedsItsGuardAButtonAnAtomAndAFolder)
             break;
         case UnknownWorkspaceAtom:
             lParam = atom = GlobalAddAtomW(L"977");
+            break;
+        case KnownWorkspaceAtom:
+            lParam = atom = GlobalAddAtomW(L"001");
             break;
         case BelowAtoms:
             lParam = 0xBFFF;
