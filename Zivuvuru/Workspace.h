@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -190,6 +191,12 @@ class TfrmWorkspace : public Ui::TForm
     int MonitorNum() const;
     void RefreshAll(bool saveState);
     void UpdateCurrentZivuvurusVisibility();
+    // The window's keys, seen before its controls: Alt alone, Alt combinations, Alt+F4, F1, Tab.
+    bool PreTranslateMessage(MSG &msg) override;
+    // How long a closed window that is not kept lives on, so that running callbacks can end.
+    static inline unsigned FreeDelayMs = 15000;
+    // What the end of the Windows session starts (null: ShutDownProgram); tests put their own here.
+    static inline std::function<void()> ShutDownHook;
 
     bool IsHelpMode = false;
     bool IsInitialHelpMode = false;
@@ -249,6 +256,10 @@ class TfrmWorkspace : public Ui::TForm
     void WMActivate(Rtl::WindowMessage &msg);
     void WMQueryEndSession(Rtl::WindowMessage &msg);
     void FocusCheckerTimer();
+    // Typing into the file list of the active pane starts or feeds its quick filter.
+    void ApplicationEvents1Message(MSG &msg, bool &handled);
+    // True when the key was used up.
+    bool FormKeyUp(WORD key, Ui::TShiftState shift);
     Ui::TDelayedCall delayedFree_;
     int messageHookId_ = 0;
 
@@ -267,3 +278,7 @@ class TfrmWorkspace : public Ui::TForm
 
 // A new hidden window owned by the application, with its taskbar identity unless grouped.
 TfrmWorkspace *CreateWorkspaceForm(const std::wstring &workSpaceName, const std::wstring &workspaceID);
+
+// (WorkspaceFolderMenu.cpp) The answer to a centre request for a pane: its centre on the screen, y in
+// the high and x in the low 16 bits of 32, sign-extended.
+LRESULT WorkspaceCenterAnswer(POINT clientOrigin, int width, int height);
