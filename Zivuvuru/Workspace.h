@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Common/WorkspaceMessages.h"
 #include "Platform/Ui/DelayedCall.h"
@@ -274,6 +275,10 @@ class TfrmWorkspace : public Ui::TForm
     void WMGetZivuvuruCenter(Rtl::WindowMessage &msg);
     Ui::TTimer *tmrSetFocusDelayDelay_ = nullptr;
     Ui::ComponentRef<TfrmTabs> lastStatusRequestedTabs_;
+    // The path atoms of commands this window acknowledged and posted to itself: they are its to delete,
+    // whether the command runs, is refused or never arrives.
+    std::vector<ATOM> postedAtoms_;
+    bool TakePostedAtom(ATOM atom);
 };
 
 // A new hidden window owned by the application, with its taskbar identity unless grouped.

@@ -1,5 +1,7 @@
 #include "Zivuvuru/Workspace.h"
 
+#include <algorithm>
+
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/Paths.h"
@@ -152,7 +154,18 @@ void TfrmWorkspace::WMFolderButton(Rtl::WindowMessage &msg)
         XLog::Error(L"TfrmWorkspace.WMFolderButton", L"PostMessage fail", path, GetLastError());
         return;
     }
+    // Acknowledged, the atom is ours: the sender no longer deletes it.
+    postedAtoms_.push_back(static_cast<ATOM>(msg.LParam));
     msg.Result = static_cast<LRESULT>(WorkspaceGuardAck);
+}
+
+bool TfrmWorkspace::TakePostedAtom(ATOM atom)
+{
+    auto it = std::find(postedAtoms_.begin(), postedAtoms_.end(), atom);
+    if (it == postedAtoms_.end())
+        return false;
+    postedAtoms_.erase(it);
+    return true;
 }
 
 void TfrmWorkspace::WMExecuteFolderButton(Rtl::WindowMessage &msg)
@@ -160,11 +173,18 @@ void TfrmWorkspace::WMExecuteFolderButton(Rtl::WindowMessage &msg)
     msg.Result = 0;
     std::wstring text;
     const auto button = static_cast<TFolderButton>(msg.WParam & 0xFF);
-    if (!IsWorkspaceMessageAccepted(msg.Msg, msg.WParam, msg.LParam) || !PeekAtomText(msg.LParam, text))
+    if (!IsWorkspaceMessageAccepted(msg.Msg, msg.WParam, msg.LParam))
+        return;
+    // A command of our own posting was acknowledged already: nobody else deletes its atom, also when
+    // it is refused now (its folder went away meanwhile). A sender of its own keeps a refused one.
+    const bool ours = TakePostedAtom(static_cast<ATOM>(msg.LParam));
+    if (!PeekAtomText(msg.LParam, text))
         return;
     if (!IsCommandTarget(button, text))
     {
         XLog::Error(L"TfrmWorkspace.WMExecuteFolderButton", L"Not a target", text);
+        if (ours)
+            GlobalDeleteAtom(static_cast<ATOM>(msg.LParam));
         return;
     }
     DisableHint(FavoritesHint);

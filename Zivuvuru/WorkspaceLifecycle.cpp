@@ -200,7 +200,10 @@ void TfrmWorkspace::FormClose(Ui::TCloseAction &action)
             return;
         if (HandleAllocated())
             SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Ui::Application().Handle()));
-        if (IsTemporary() || SaveChanges)
+        // Only a temporary workspace leaves the list here. A regular one being deleted left it, with its
+        // files, when the deletion was confirmed; one whose last tab closed keeps its file, and a
+        // removal here would delete it.
+        if (IsTemporary())
             RemoveWorkspace(this, false);
         else
             UnloadWorkspace(this);
@@ -224,6 +227,9 @@ void TfrmWorkspace::FormDestroy()
     if (messageHookId_)
         Ui::Application().RemoveMessageHook(messageHookId_);
     messageHookId_ = 0;
+    // Commands acknowledged but not run yet die with the window; their atoms are still ours.
+    for (ATOM atom : std::exchange(postedAtoms_, {}))
+        GlobalDeleteAtom(atom);
     if (IsTemporary())
         RemoveWorkspace(this, true);
     if (tmrFocusChecker)
