@@ -128,15 +128,15 @@ class OpenFoldersBlock : public UiTest
             tabs->AddZivuvuru(f.Caption, f.Path, true, false, -1, false);
         w->AddToGrid(gpLeftTop, tabs, 0, false);
         tabs->EndUpdate();
-        // Selecting a tab stamps its pane; the stamps wanted come after.
-        for (size_t i = 0; i < folders.size(); ++i)
-            tabs->Brige(static_cast<int>(i))->ZivuvuruInstance->LastActive = folders[i].LastActive;
         auto item = std::make_unique<TWorkspaceItem>();
         item->ID = w->WorkspaceID();
         item->Name = L"Work";
         item->Workspace = w;
         GetWorkspaces()->push_back(std::move(item));
         w->Show(-1);
+        // Selecting a tab and activating the window stamp the selected pane; the stamps wanted come after.
+        for (size_t i = 0; i < folders.size(); ++i)
+            tabs->Brige(static_cast<int>(i))->ZivuvuruInstance->LastActive = folders[i].LastActive;
         return w;
     }
     static std::vector<std::wstring> Paths(const std::vector<TOpenFolder> &folders)
