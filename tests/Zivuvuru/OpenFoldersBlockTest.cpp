@@ -291,6 +291,25 @@ TEST_F(OpenFoldersBlock, AMappingThatExistedBeforeIsLoggedAndUsedAndTheBlockGoes
     EXPECT_EQ(BlockReader().view, nullptr) << "unmapped and closed, the block is gone";
 }
 
+TEST_F(OpenFoldersBlock, AMappingMadeElsewhereTooSmallForTheBlockIsLeftAsItIs)
+{
+    Rtl::UniqueHandle earlier(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, OpenFoldersMappingName));
+    ASSERT_TRUE(earlier);
+    std::vector<Folder> folders;
+    for (int i = 1; i <= 10; ++i)
+        folders.push_back({L"C:\\" + std::wstring(250, wchar_t(L'a' + i)), static_cast<uint64_t>(i)});
+    Window(folders);
+
+    CollectActivePaths();
+
+    EXPECT_TRUE(log.Contains(L"too small"));
+    auto *view = static_cast<const int32_t *>(MapViewOfFile(earlier.Get(), FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(*view, 0) << "nothing is written into a block of another layout";
+    UnmapViewOfFile(view);
+}
+
 TEST_F(OpenFoldersBlock, TheReaderClampsACountOutOfRange)
 {
     std::vector<Folder> folders;
