@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "Common/Logger.h"
@@ -55,7 +56,20 @@ class TBlockMapping
         }
         view_ = static_cast<std::byte *>(MapViewOfFile(mapping_.Get(), FILE_MAP_WRITE, 0, 0, 0));
         if (!view_)
+        {
             XLog::Error(Tag, L"MapViewOfFile fail", OpenFoldersMappingName, GetLastError());
+            return nullptr;
+        }
+        // A mapping of this name made elsewhere keeps its own size; the records must not be written
+        // past its end.
+        MEMORY_BASIC_INFORMATION region{};
+        if (VirtualQuery(view_, &region, sizeof(region)) != sizeof(region) ||
+            region.RegionSize < sizeof(TOpenFoldersBlock))
+        {
+            XLog::Error(Tag, L"The mapping is too small",
+                        std::wstring(OpenFoldersMappingName) + L" " + std::to_wstring(region.RegionSize));
+            Release();
+        }
         return view_;
     }
     void Release()

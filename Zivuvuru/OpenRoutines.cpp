@@ -232,8 +232,12 @@ class RealWorkspaceServicesImpl : public IWorkspaceServices
         if (!workspace)
             return;
         workspace->IsInitialHelpMode = true;
+        // The label is made hidden with its strip; the notice needs both shown.
         if (workspace->lblBanner)
+        {
             workspace->lblBanner->SetCaption(HelpModeBanner);
+            workspace->lblBanner->SetVisible(true);
+        }
         if (workspace->pnlBanner)
             workspace->pnlBanner->SetVisible(true);
         workspace->SwitchHelpMode();

@@ -89,7 +89,7 @@ void TfrmTabs::tbrTabsTabClosed(Ui::TComponent *, TJvTabBarItem *item)
     } end{workspace};
 
     // The open-folders block is out of date.
-    LastZivuvuruActivation = Rtl::TickCount32();
+    LastZivuvuruActivation = Rtl::TickCount64();
     const RECT normal = WorkspaceNormalRect();
     const int closedWidth = Width(), closedHeight = Height();
     const int tabsCount = GetCount();

@@ -128,15 +128,15 @@ class OpenFoldersBlock : public UiTest
             tabs->AddZivuvuru(f.Caption, f.Path, true, false, -1, false);
         w->AddToGrid(gpLeftTop, tabs, 0, false);
         tabs->EndUpdate();
-        // Selecting a tab stamps its pane; the stamps wanted come after.
-        for (size_t i = 0; i < folders.size(); ++i)
-            tabs->Brige(static_cast<int>(i))->ZivuvuruInstance->LastActive = folders[i].LastActive;
         auto item = std::make_unique<TWorkspaceItem>();
         item->ID = w->WorkspaceID();
         item->Name = L"Work";
         item->Workspace = w;
         GetWorkspaces()->push_back(std::move(item));
         w->Show(-1);
+        // Selecting a tab and activating the window stamp the selected pane; the stamps wanted come after.
+        for (size_t i = 0; i < folders.size(); ++i)
+            tabs->Brige(static_cast<int>(i))->ZivuvuruInstance->LastActive = folders[i].LastActive;
         return w;
     }
     static std::vector<std::wstring> Paths(const std::vector<TOpenFolder> &folders)
@@ -289,6 +289,25 @@ TEST_F(OpenFoldersBlock, AMappingThatExistedBeforeIsLoggedAndUsedAndTheBlockGoes
     earlier.Reset();
     OpenFoldersBlockTesting::Reset();
     EXPECT_EQ(BlockReader().view, nullptr) << "unmapped and closed, the block is gone";
+}
+
+TEST_F(OpenFoldersBlock, AMappingMadeElsewhereTooSmallForTheBlockIsLeftAsItIs)
+{
+    Rtl::UniqueHandle earlier(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, OpenFoldersMappingName));
+    ASSERT_TRUE(earlier);
+    std::vector<Folder> folders;
+    for (int i = 1; i <= 10; ++i)
+        folders.push_back({L"C:\\" + std::wstring(250, wchar_t(L'a' + i)), static_cast<uint64_t>(i)});
+    Window(folders);
+
+    CollectActivePaths();
+
+    EXPECT_TRUE(log.Contains(L"too small"));
+    auto *view = static_cast<const int32_t *>(MapViewOfFile(earlier.Get(), FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(*view, 0) << "nothing is written into a block of another layout";
+    UnmapViewOfFile(view);
 }
 
 TEST_F(OpenFoldersBlock, TheReaderClampsACountOutOfRange)

@@ -11,6 +11,7 @@
 
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Common.h"
@@ -419,6 +420,10 @@ TEST_F(OpenRoutines, StartingInHelpModeShowsATemporaryWindowWithTheNotice)
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->IsInitialHelpMode);
     EXPECT_TRUE(w->Visible());
+    ASSERT_TRUE(w->pnlBanner && w->lblBanner);
+    EXPECT_TRUE(IsWindowVisible(w->pnlBanner->Handle()));
+    EXPECT_TRUE(IsWindowVisible(w->lblBanner->Handle())) << "the notice itself is shown, not an empty strip";
+    EXPECT_EQ(w->lblBanner->Caption(), L"You are in Help Mode. Press F1 to turn it off.");
 }
 
 TEST_F(OpenRoutinesRealPanes, NearPanesAreTheOtherFoldersCurrentPanesFirstThenTheRecentOnes)
