@@ -67,6 +67,8 @@ class GridInUse : public TabsWindowTesting::TabsWindow
             WorkspaceLayout::Arrange(occupancy, {w->WidthProportionTop, w->WidthProportionBottom, w->HeightProportion},
                                      {client.right - client.left, client.bottom - client.top});
         EXPECT_EQ(w->RightTopTab, expected.RightTopTab);
+        // The workspace's options sit on the tab set of the top-right cell, wherever it came from.
+        EXPECT_EQ(w->MenuTabs, w->Grid[expected.RightTopTab]);
         int active = 0;
         for (TGridPosition position : Cells)
         {
