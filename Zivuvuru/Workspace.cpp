@@ -10,6 +10,8 @@
 #include "Common/Monitors.h"
 #include "Common/Utils.h"
 #include "Common/XWindow.h"
+#include "Fuzzy/Collection.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Label.h"
@@ -119,7 +121,9 @@ class TGridSplitter : public Ui::TSplitter
                 dragging_ = false;
                 if (msg.Msg != WM_CAPTURECHANGED && GetCapture() == Handle())
                     ReleaseCapture();
-                if (OnMoved && EventsAllowed())
+                // A press that ends where it began moved nothing: the proportions would only lose
+                // their rounding and the layout be saved again.
+                if (OnMoved && EventsAllowed() && (vertical_ ? Left() : Top()) != startSize_)
                     OnMoved(this);
             }
             break;
@@ -371,6 +375,9 @@ void TfrmWorkspace::SetWorkSpaceName(const std::wstring &value)
 {
     if (value == workSpaceName_)
         return;
+    // The command palette lists temporary workspaces by name.
+    if (IsTemporary())
+        SetFuzzyChangeStamp(Rtl::TickCount32());
     workSpaceName_ = value;
     SetCaption(workSpaceNameTab_ + L" - " + value + L" - " + Ui::Application().Title());
 }
