@@ -559,7 +559,7 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
         SetCurrentZivuvuru(zivuvuru);
         if (zivuvuru)
         {
-            zivuvuru->LastActive = Rtl::TickCount32();
+            zivuvuru->LastActive = Rtl::TickCount64();
             zivuvuru->SetVisible(true);
         }
         if (brige->Panel)

@@ -89,7 +89,7 @@ void TfrmTabs::tbrTabsTabClosed(Ui::TComponent *, TJvTabBarItem *item)
     } end{workspace};
 
     // The open-folders block is out of date.
-    LastZivuvuruActivation = Rtl::TickCount32();
+    LastZivuvuruActivation = Rtl::TickCount64();
     const RECT normal = WorkspaceNormalRect();
     const int closedWidth = Width(), closedHeight = Height();
     const int tabsCount = GetCount();
@@ -139,8 +139,10 @@ void TfrmTabs::tbrTabsTabClosed(Ui::TComponent *, TJvTabBarItem *item)
         if (OccupiedCount(before) <= 1)
         {
             // The workspace's last tab: the window closes as its close button closes it. A saved
-            // workspace keeps its file; only deleting it on purpose removes it.
-            workspace->IsRemoving = true;
+            // workspace keeps its file; only deleting it on purpose removes it. A window marked as
+            // removing would be taken off the list with its file as it closes.
+            if (workspace->IsTemporary() || !workspace->SaveChanges)
+                workspace->IsRemoving = true;
             workspace->Close();
             return;
         }
