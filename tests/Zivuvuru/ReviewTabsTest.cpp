@@ -215,4 +215,31 @@ TEST_F(ReviewTabs, ClosingAndSelectingStampTheWholeTick)
     EXPECT_EQ(tabs->CurrentZivuvuru()->LastActive, tick);
 }
 
+// A tab's pane lives in a panel of its own: when the pane of a closed tab is freed at last, the
+// panel goes too, or every tab ever closed would keep a window of its own until the window closes.
+TEST_F(ReviewTabs, AClosedTabsHostPanelGoesWithItsPane)
+{
+    Fill(tabs, {L"C:\\A", L"C:\\B"});
+    tabs->SetActiveTab(1);
+    const size_t before = tabs->pnlMain->ControlCount();
+    for (int i = 0; i < 3; ++i)
+    {
+        tabs->AddZivuvuru(L"", L"C:\\C", false, false, -1, false);
+        tabs->SetActiveTab(tabs->GetCount() - 1);
+        tabs->tbrTabs->CloseTab(tabs->tbrTabs->Tabs(tabs->GetCount() - 1));
+    }
+    ASSERT_EQ(ZivuvuruPoolTesting::Schedule().Count(), 3u);
+
+    Rtl::SetTickSource([] { return uint64_t(1) << 40; });
+    FreeExpiredZivuvurus();
+    for (int i = 0; i < 5; ++i)
+    {
+        Ui::Application().ProcessMessages();
+        Sleep(10);
+    }
+
+    EXPECT_EQ(tabs->pnlMain->ControlCount(), before);
+    EXPECT_EQ(Paths(tabs), L"C:\\A,C:\\B");
+}
+
 } // namespace
