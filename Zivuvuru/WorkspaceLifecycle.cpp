@@ -185,7 +185,7 @@ void TfrmWorkspace::FormCloseQuery(bool &canClose)
 void TfrmWorkspace::FormClose(Ui::TCloseAction &action)
 {
     // The next request for the open-folders block recomputes it.
-    LastZivuvuruActivation = Rtl::TickCount32();
+    LastZivuvuruActivation = Rtl::TickCount64();
     action = Ui::TCloseAction::caHide;
     auto freeLater = [this] {
         Ui::ComponentRef<TfrmWorkspace> self(this);
@@ -265,7 +265,7 @@ void TfrmWorkspace::WMActivate(Rtl::WindowMessage &msg)
     TZivuvuruInstance *zivuvuru = ActiveTabs() ? ActiveTabs()->CurrentZivuvuru() : nullptr;
     if (!zivuvuru || IsProgramTerminated || Destroying())
         return;
-    zivuvuru->LastActive = Rtl::TickCount32();
+    zivuvuru->LastActive = Rtl::TickCount64();
     // A popup menu that just closed hands the window back with an activation of its own; the focus
     // return after the menu decides then, once the menu's messages are over.
     if (tmrSetFocusDelayDelay_ && tmrSetFocusDelayDelay_->Enabled())

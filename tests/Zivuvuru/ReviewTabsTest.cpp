@@ -242,4 +242,24 @@ TEST_F(ReviewTabs, AClosedTabsHostPanelGoesWithItsPane)
     EXPECT_EQ(Paths(tabs), L"C:\\A,C:\\B");
 }
 
+// The window's own close and activation stamp the whole tick too: the open routines and the
+// open-folders block compare these stamps with those of the panes.
+TEST_F(ReviewTabs, AWindowsCloseAndActivationStampTheWholeTick)
+{
+    const uint64_t tick = 0x100003000ull;
+    Rtl::SetTickSource([tick] { return tick; });
+    Fill(tabs, {L"C:\\A"});
+    workspace->Show(-1);
+    TZivuvuruInstance *pane = tabs->CurrentZivuvuru();
+    ASSERT_NE(pane, nullptr);
+    pane->LastActive = 0;
+
+    SendMessageW(workspace->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(pane->LastActive, tick);
+
+    LastZivuvuruActivation = 0;
+    workspace->Close();
+    EXPECT_EQ(LastZivuvuruActivation, tick);
+}
+
 } // namespace
