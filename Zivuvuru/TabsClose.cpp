@@ -139,8 +139,10 @@ void TfrmTabs::tbrTabsTabClosed(Ui::TComponent *, TJvTabBarItem *item)
         if (OccupiedCount(before) <= 1)
         {
             // The workspace's last tab: the window closes as its close button closes it. A saved
-            // workspace keeps its file; only deleting it on purpose removes it.
-            workspace->IsRemoving = true;
+            // workspace keeps its file; only deleting it on purpose removes it. A window marked as
+            // removing would be taken off the list with its file as it closes.
+            if (workspace->IsTemporary() || !workspace->SaveChanges)
+                workspace->IsRemoving = true;
             workspace->Close();
             return;
         }

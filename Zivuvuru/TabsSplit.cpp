@@ -333,6 +333,20 @@ void TfrmTabs::UpdateSeparateButtons()
     actVertSplit->SetEnabled(SplitButtonAvailable(btnVertical));
 }
 
+namespace
+{
+// Set while the paths being opened were confirmed already as part of a larger list.
+bool manyPathsConfirmed = false;
+
+// Many tabs at once is rarely meant: the user confirms, as for a drop of as many items.
+bool ConfirmManyFolders(int count)
+{
+    return manyPathsConfirmed || count < 10 ||
+           Ui::AskUser(Rtl::Format(L"Are you sure you want to proceed with %d items?", {count}),
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+} // namespace
+
 void TfrmTabs::OpenPathes(std::vector<std::wstring> &list, TJvTabBarItem *replaceTab, bool selectFirst)
 {
     const std::vector<std::wstring> paths = std::move(list);
@@ -341,10 +355,7 @@ void TfrmTabs::OpenPathes(std::vector<std::wstring> &list, TJvTabBarItem *replac
         TabsRules::ClassifyPaths(paths, [](const std::wstring &path) { return IsFolderPath(path); });
     if (classified.Folders.empty())
         return;
-    // Many tabs at once is rarely meant: the user confirms, as for a drop of as many items.
-    const int count = static_cast<int>(classified.Folders.size());
-    if (count >= 10 && Ui::AskUser(Rtl::Format(L"Are you sure you want to proceed with %d items?", {count}),
-                                   MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!ConfirmManyFolders(static_cast<int>(classified.Folders.size())))
         return;
 
     std::vector<TTabZivuvuruBrige *> folderTabs(classified.Folders.size(), nullptr);
@@ -458,9 +469,27 @@ void TfrmTabs::OpenClipboardInSplit(bool isVertical)
         XLog::Info(L"TfrmTabs.OpenClipboardInSplit: No pathes");
         return;
     }
+    // The split takes the first path and the new cell the rest: the question covers them all, once.
+    const TabsRules::ClassifiedPaths classified =
+        TabsRules::ClassifyPaths(paths, [](const std::wstring &path) { return IsFolderPath(path); });
+    if (!ConfirmManyFolders(static_cast<int>(classified.Folders.size())))
+        return;
     const std::wstring first = paths.front();
     paths.erase(paths.begin());
     TTabZivuvuruBrige *brige = isVertical ? VerticalSplit(nullptr, first) : HorisontalSplit(nullptr, first);
     if (brige && brige->FormTabs)
+    {
+        struct TConfirmed
+        {
+            TConfirmed()
+            {
+                manyPathsConfirmed = true;
+            }
+            ~TConfirmed()
+            {
+                manyPathsConfirmed = false;
+            }
+        } confirmed;
         brige->FormTabs->OpenPathes(paths, nullptr, false);
+    }
 }

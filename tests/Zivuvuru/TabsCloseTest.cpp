@@ -135,7 +135,8 @@ TEST_F(TabsClose, TheLastTabClosesTheWindowAndASavedWorkspaceKeepsItsFile)
 
         set->tbrTabs->CloseTab(set->tbrTabs->Tabs(0));
 
-        EXPECT_TRUE(w->IsRemoving) << c.Temporary << c.SaveChanges;
+        // A workspace that keeps its changes is not being removed: it is saved and stays loaded.
+        EXPECT_EQ(w->IsRemoving, c.Temporary || !c.SaveChanges) << c.Temporary << c.SaveChanges;
         EXPECT_FALSE(IsWindowVisible(w->Handle())) << c.Temporary << c.SaveChanges;
         EXPECT_FALSE(w->IsUpdating());
         if (!c.Temporary)
@@ -170,7 +171,7 @@ TEST_F(TabsClose, ClosingTheSplitOffTabSetGivesTheRoomBack)
     }
 }
 
-TEST_F(TabsClose, MovingToANewWorkspaceThatCannotBeMadeKeepsTheTab)
+TEST_F(TabsClose, MovingToANewWorkspaceShowsATemporaryWindowWithTheTab)
 {
     Fill(tabs, {L"C:\\A", L"C:\\B"});
     tabs->actMoveToNew->Update();
@@ -178,8 +179,15 @@ TEST_F(TabsClose, MovingToANewWorkspaceThatCannotBeMadeKeepsTheTab)
 
     tabs->actMoveToNewExecute();
 
-    EXPECT_EQ(Paths(tabs), L"C:\\A,~C:\\B");
-    EXPECT_TRUE(Logged(L"CreateNewTempWorkspace fail"));
+    madeElsewhere.emplace_back(CurrentWorkspace);
+    TfrmWorkspace *made = CurrentWorkspace;
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made, workspace);
+    EXPECT_TRUE(made->IsTemporary());
+    EXPECT_TRUE(IsWindowVisible(made->Handle()));
+    EXPECT_NE(FindWorkspaceItem(made->WorkspaceID()), nullptr);
+    EXPECT_EQ(Paths(made->Tabs()), L"C:\\A");
+    EXPECT_EQ(Paths(tabs), L"C:\\B");
 }
 
 } // namespace
@@ -192,9 +200,10 @@ namespace
 TEST_F(TabsClose, AWindowTheSplitMaximizedIsRestoredByTheClose)
 {
     TfrmWorkspace *w = NewWorkspace();
-    XWindow::SetWindowPlacementQoz(w->Handle(), RECT{0, 0, 985, 690});
     Fill(w->Tabs(), {L"C:\\A"});
-    w->Show();
+    // A new window is centred as it first shows; the size that fills the screen is set after.
+    w->Show(-1);
+    XWindow::SetWindowPlacementQoz(w->Handle(), RECT{0, 0, 985, 690});
     ASSERT_FALSE(IsZoomed(w->Handle()));
 
     w->Tabs()->VerticalSplit(nullptr, L"C:\\B");

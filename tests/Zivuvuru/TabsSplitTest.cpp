@@ -233,3 +233,59 @@ TEST_F(TabsOpenPathes, TenFoldersAreOpenedOnlyWhenTheUserSaysYes)
 }
 
 } // namespace
+
+namespace
+{
+
+// The clipboard of the test prefix holding text, owned by a window of the test while it is put.
+void PutClipboardText(const std::wstring &text)
+{
+    HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    bool open = false;
+    for (int i = 0; i < 50 && !(open = OpenClipboard(owner)); ++i)
+        Sleep(10);
+    ASSERT_TRUE(open);
+    EmptyClipboard();
+    if (!text.empty())
+    {
+        const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        memcpy(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+        SetClipboardData(CF_UNICODETEXT, memory);
+    }
+    CloseClipboard();
+    DestroyWindow(owner);
+}
+
+// Ten folders opened through a split ask once for all of them, before the split.
+TEST_F(TabsOpenPathes, TenFoldersOpenedThroughASplitAreAskedForOnce)
+{
+    Fill(tabs, {L"C:\\Shown"});
+    std::wstring text;
+    for (int i = 0; i < 10; ++i)
+        text += Folder(L"s" + std::to_wstring(i)) + L"\r\n";
+    PutClipboardText(text);
+    std::vector<std::wstring> asked;
+    int answer = IDNO;
+    Ui::SetAskUserHook([&](const std::wstring &question, UINT) {
+        asked.push_back(question);
+        return answer;
+    });
+
+    tabs->OpenClipboardInSplit(true);
+    EXPECT_EQ(asked, std::vector<std::wstring>{L"Are you sure you want to proceed with 10 items?"});
+    EXPECT_EQ(workspace->PanelsCount, 1);
+
+    answer = IDYES;
+    asked.clear();
+    tabs->OpenClipboardInSplit(true);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(workspace->PanelsCount, 2);
+    ASSERT_NE(workspace->Grid[gpRightTop], nullptr);
+    EXPECT_EQ(workspace->Grid[gpRightTop]->GetCount(), 10);
+    PutClipboardText(L"");
+}
+
+} // namespace

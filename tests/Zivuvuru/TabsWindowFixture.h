@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/CombinedCaptions.h"
+#include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/Monitors.h"
 #include "Platform/Runtime/StringList.h"
@@ -21,6 +22,7 @@
 #include "Zivuvuru/ScreenMonitors.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
+#include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Support/TempDir.h"
 
@@ -68,6 +70,10 @@ class TabsWindow : public testing::Test
         LoggerTesting::Reset();
         LoggerTesting::SetDebugMode(false);
         LoggerTesting::StartWithoutThread(logDir.Path());
+        // Workspace files and the list live in a folder of the test's own.
+        savedConfigurationFolder = ZivuvuruConfigurationFolder;
+        ZivuvuruConfigurationFolder = configDir.Path();
+        WorkspaceListTesting::Reset();
         // Folders of one name seen by earlier tests would change the captions.
         FreeCombinedCaptions();
         ZivuvuruCommonTesting::ResetSettings();
@@ -94,6 +100,13 @@ class TabsWindow : public testing::Test
     {
         for (TfrmWorkspace *&w : workspaces)
             Ui::FreeAndNil(w);
+        for (Ui::ComponentRef<TfrmWorkspace> &ref : madeElsewhere)
+            if (TfrmWorkspace *w = ref.Get())
+                Ui::FreeAndNil(w);
+        CurrentWorkspace = nullptr;
+        TemporaryWorkspaceCount = 0;
+        WorkspaceListTesting::Reset();
+        ZivuvuruConfigurationFolder = savedConfigurationFolder;
         while (ZivuvuruPoolTesting::Schedule().Count())
             ZivuvuruPoolTesting::Schedule().TakeDue(UINT64_MAX);
         Ui::SetAskUserHook(nullptr);
@@ -159,11 +172,15 @@ class TabsWindow : public testing::Test
     }
 
     TestSupport::TempDir logDir;
+    TestSupport::TempDir configDir;
+    std::wstring savedConfigurationFolder;
     Ui::TComponent owner{nullptr};
     OneMonitor screen;
     std::vector<std::wstring> Made;
     std::vector<bool> MadeWithComponents;
     std::vector<TfrmWorkspace *> workspaces;
+    // Windows the product made (and may free itself), freed at the end when still there.
+    std::vector<Ui::ComponentRef<TfrmWorkspace>> madeElsewhere;
     TfrmWorkspace *workspace = nullptr;
     TfrmTabs *tabs = nullptr;
 };
