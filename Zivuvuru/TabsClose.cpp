@@ -138,11 +138,10 @@ void TfrmTabs::tbrTabsTabClosed(Ui::TComponent *, TJvTabBarItem *item)
     {
         if (OccupiedCount(before) <= 1)
         {
-            // The workspace's last tab: the window closes as its close button closes it. A saved
-            // workspace keeps its file; only deleting it on purpose removes it. A window marked as
-            // removing would be taken off the list with its file as it closes.
-            if (workspace->IsTemporary() || !workspace->SaveChanges)
-                workspace->IsRemoving = true;
+            // The workspace's last tab: the window closes and goes. A regular workspace keeps its
+            // file as last saved (an empty grid is never saved over it) and stays listed; only
+            // deleting it on purpose removes the file.
+            workspace->IsRemoving = true;
             workspace->Close();
             return;
         }

@@ -135,8 +135,8 @@ TEST_F(TabsClose, TheLastTabClosesTheWindowAndASavedWorkspaceKeepsItsFile)
 
         set->tbrTabs->CloseTab(set->tbrTabs->Tabs(0));
 
-        // A workspace that keeps its changes is not being removed: it is saved and stays loaded.
-        EXPECT_EQ(w->IsRemoving, c.Temporary || !c.SaveChanges) << c.Temporary << c.SaveChanges;
+        // The window goes; a regular workspace's file stays as it was last saved.
+        EXPECT_TRUE(w->IsRemoving) << c.Temporary << c.SaveChanges;
         EXPECT_FALSE(IsWindowVisible(w->Handle())) << c.Temporary << c.SaveChanges;
         EXPECT_FALSE(w->IsUpdating());
         if (!c.Temporary)
