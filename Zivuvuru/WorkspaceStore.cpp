@@ -50,6 +50,14 @@ void TakeBounds(TfrmWorkspace *workspace, const std::wstring &fileName, TWorkspa
 {
     const HWND wnd = workspace->HandleAllocated() ? workspace->Handle() : nullptr;
     s.Maximized = wnd && IsZoomed(wnd);
+    // Closing sends the window to the taskbar before it is saved: a maximized one shows maximized
+    // again when restored, and so it opens.
+    if (wnd && !s.Maximized && IsIconic(wnd))
+    {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        s.Maximized = GetWindowPlacement(wnd, &placement) && (placement.flags & WPF_RESTORETOMAXIMIZED);
+    }
     RECT normal{};
     if (wnd && XWindow::GetWindowPlacementQoz(wnd, normal))
     {
