@@ -382,6 +382,9 @@ void FreeAllWorkspaces()
         items.swap(*list);
         items.clear();
     }
+    // Its window is gone; a request arriving now must not find it.
+    CurrentWorkspace = nullptr;
+    TemporaryWorkspaceCount = 0;
     try
     {
         DropPregeneratedWorkspace();

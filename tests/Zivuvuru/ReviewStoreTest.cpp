@@ -140,6 +140,8 @@ TEST_F(ReviewStore, ShutdownFreesTheListedWindowsAndLeavesClosedOnesToTheirDelay
     Ui::ComponentRef<TfrmWorkspace> kept = FindWorkspaceItem(L"001")->Workspace;
     Ui::ComponentRef<TfrmWorkspace> closedRegular = FindWorkspaceItem(L"002")->Workspace;
     closedRegular->SaveChanges = false;
+    Ui::ComponentRef<TfrmWorkspace> openTemp = CreateNewTempWorkspace(L"C:\\Y", -1, false);
+    openTemp->Show(-1);
     Ui::ComponentRef<TfrmWorkspace> closedTemp = CreateNewTempWorkspace(L"C:\\X", -1, false);
     closedTemp->Show(-1);
     ZivuvuruPoolTesting::IdlePass();
@@ -156,7 +158,10 @@ TEST_F(ReviewStore, ShutdownFreesTheListedWindowsAndLeavesClosedOnesToTheirDelay
     FreeAllWorkspaces();
 
     EXPECT_FALSE(kept);
+    EXPECT_FALSE(openTemp);
     EXPECT_FALSE(spare);
+    EXPECT_EQ(CurrentWorkspace, nullptr);
+    EXPECT_EQ(TemporaryWorkspaceCount, 0);
     EXPECT_TRUE(GetWorkspaces()->empty());
     // The delayed frees still pending find their windows, and only them.
     ASSERT_TRUE(closedRegular && closedTemp);
