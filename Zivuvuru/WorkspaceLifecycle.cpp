@@ -200,7 +200,9 @@ void TfrmWorkspace::FormClose(Ui::TCloseAction &action)
             return;
         if (HandleAllocated())
             SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Ui::Application().Handle()));
-        if (IsTemporary() || SaveChanges)
+        // A regular workspace being deleted went through RemoveWorkspace already; one whose last tab
+        // closed keeps its file and its listing.
+        if (IsTemporary())
             RemoveWorkspace(this, false);
         else
             UnloadWorkspace(this);

@@ -5,6 +5,7 @@
 #include "Common/Globals.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"
+#include "Zivuvuru/JvTabBar.h"
 
 namespace
 {
@@ -193,6 +194,34 @@ TEST_F(ReviewStore, AMaximizedWorkspaceClosedAndShownAgainIsMaximizedAgain)
     TWorkspaceSnapshot s;
     ASSERT_TRUE(ReadWorkspaceFile(File(L"001"), s));
     EXPECT_TRUE(s.Maximized);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ReviewStore, ClosingTheLastTabOfASavedWorkspaceKeepsItsFileAndListing)
+{
+    Stored(L"001", L"Projects", false, false);
+    ASSERT_TRUE(ShowWorkspace(L"Projects", -1));
+    Ui::ComponentRef<TfrmWorkspace> w = FindWorkspaceItem(L"001")->Workspace;
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->SaveChanges);
+    TfrmTabs *tabs = w->Grid[gpLeftTop];
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->GetCount(), 1);
+
+    tabs->tbrTabs->CloseTab(tabs->tbrTabs->Tabs(0));
+
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(IsWindowVisible(w->Handle()));
+    // Only deleting the workspace on purpose removes it.
+    EXPECT_TRUE(Exists(File(L"001")));
+    ASSERT_NE(FindWorkspaceItem(L"001"), nullptr);
+    TWorkspaceSnapshot s;
+    ASSERT_TRUE(ReadWorkspaceFile(File(L"001"), s));
+    EXPECT_EQ(s.Cells[0].Tabs, (std::vector<TWorkspaceTab>{{L"T", L"C:\\T"}}));
 }
 
 } // namespace
