@@ -156,7 +156,10 @@ void ApplySettings(TfrmWorkspace *workspace, const TWorkspaceSnapshot &s)
     workspace->SaveChanges = s.SaveChanges;
     workspace->ShowLeftPane = s.ShowLeftPane;
     if (workspace->pnlLeftMenu)
+    {
         workspace->pnlLeftMenu->SetWidth(s.WidthFavorites);
+        workspace->pnlLeftMenu->SetVisible(s.ShowLeftPane);
+    }
     workspace->ShowFavorites = s.ShowFavorites;
     workspace->ShowTree = s.ShowTree;
     workspace->ShowRecent = s.ShowRecent;

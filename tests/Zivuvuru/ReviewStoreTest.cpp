@@ -225,3 +225,28 @@ TEST_F(ReviewStore, ClosingTheLastTabOfASavedWorkspaceKeepsItsFileAndListing)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ReviewStore, ALoadedWorkspaceShowsItsLeftPaneAsItsFileSays)
+{
+    for (const bool shown : {true, false})
+    {
+        TWorkspaceSnapshot s;
+        s.Name = shown ? L"With" : L"Without";
+        s.ShowLeftPane = shown;
+        s.WidthFavorites = 180;
+        s.Cells[0].Tabs.push_back({L"T", L"C:\\T"});
+        const std::wstring id = shown ? L"001" : L"002";
+        ASSERT_TRUE(WriteWorkspaceFile(File(id), s));
+        TfrmWorkspace *w = LoadWorkspace(id);
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->pnlLeftMenu, nullptr);
+        EXPECT_EQ(w->ShowLeftPane, shown);
+        EXPECT_EQ(w->pnlLeftMenu->Visible(), shown);
+        EXPECT_EQ(w->pnlLeftMenu->Width(), 180);
+    }
+}
+
+} // namespace
