@@ -77,10 +77,11 @@ constexpr uint64_t kFullPassInterval = 15000;
 // Workspaces used within this many days are loaded hidden, so that showing them is immediate.
 constexpr double kPreloadDays = 8.0;
 
-void PreloadPool()
+// False when a pane was wanted and could not be made.
+bool PreloadPool()
 {
     if (ZivuvuruPool.size() >= ZivuvuruPoolSize)
-        return;
+        return true;
     TZivuvuruInstance *zivuvuru = nullptr;
     try
     {
@@ -92,6 +93,7 @@ void PreloadPool()
     }
     if (zivuvuru)
         ZivuvuruPool.push_back(zivuvuru);
+    return zivuvuru != nullptr;
 }
 
 void PreloadSpareWorkspace()
@@ -184,7 +186,8 @@ bool PreloadStep()
     for (TZivuvuruInstance *due : freeSchedule.TakeDue(Rtl::TickCount64()))
         Free(due);
     PreloadSpareWorkspace();
-    PreloadPool();
+    // A pane that cannot be made now is not asked for again at once: the idle loop would spin.
+    const bool poolWaits = !PreloadPool();
     const uint64_t now = Rtl::TickCount64();
     if (PreloadPending || now - lastPreloadTick >= kFullPassInterval)
     {
@@ -201,7 +204,7 @@ bool PreloadStep()
         if (HWND app = Ui::Application().Handle())
             ShowWindow(app, SW_HIDE);
     }
-    return ZivuvuruPool.size() >= ZivuvuruPoolSize && !PreloadPending;
+    return (poolWaits || ZivuvuruPool.size() >= ZivuvuruPoolSize) && !PreloadPending;
 }
 
 } // namespace
@@ -306,6 +309,11 @@ void ResetPasses()
     lastPreloadTick = 0;
 }
 
+bool IdlePass()
+{
+    return PreloadStep();
+}
+
 } // namespace ZivuvuruPoolTesting
 
 TTabZivuvuruBrige *FindUnloadedTab(TfrmTabs *tabs)
@@ -374,6 +382,9 @@ void FreeAllWorkspaces()
         items.swap(*list);
         items.clear();
     }
+    // Its window is gone; a request arriving now must not find it.
+    CurrentWorkspace = nullptr;
+    TemporaryWorkspaceCount = 0;
     try
     {
         DropPregeneratedWorkspace();

@@ -181,4 +181,6 @@ void SetSpareWorkspaceMaker(std::function<TfrmWorkspace *()> make);
 void SetToday(std::function<double()> today);
 // Forgets when the last full pass ran, so that the next pass is a full one.
 void ResetPasses();
+// One idle event as the application's idle handler runs it; true: nothing asks for the next one at once.
+bool IdlePass();
 } // namespace ZivuvuruPoolTesting

@@ -50,6 +50,14 @@ void TakeBounds(TfrmWorkspace *workspace, const std::wstring &fileName, TWorkspa
 {
     const HWND wnd = workspace->HandleAllocated() ? workspace->Handle() : nullptr;
     s.Maximized = wnd && IsZoomed(wnd);
+    // Closing sends the window to the taskbar before it is saved: a maximized one shows maximized
+    // again when restored, and so it opens.
+    if (wnd && !s.Maximized && IsIconic(wnd))
+    {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        s.Maximized = GetWindowPlacement(wnd, &placement) && (placement.flags & WPF_RESTORETOMAXIMIZED);
+    }
     RECT normal{};
     if (wnd && XWindow::GetWindowPlacementQoz(wnd, normal))
     {
@@ -147,6 +155,8 @@ void ApplySettings(TfrmWorkspace *workspace, const TWorkspaceSnapshot &s)
     workspace->AutoLoad = s.AutoLoad;
     workspace->SaveChanges = s.SaveChanges;
     workspace->ShowLeftPane = s.ShowLeftPane;
+    // The window keeps the left pane's width and whether it shows; the pane itself stays hidden
+    // until it has sections to show.
     if (workspace->pnlLeftMenu)
         workspace->pnlLeftMenu->SetWidth(s.WidthFavorites);
     workspace->ShowFavorites = s.ShowFavorites;

@@ -29,7 +29,11 @@ class WorkspaceStore : public StoreFixture
         w->AutoLoad = true;
         w->SaveChanges = true;
         w->ShowTree = true;
+        // Kept where it is put, as a loaded workspace is: a new window is centred when first shown.
+        w->SetPosition(Ui::TPosition::poDesigned);
         w->SetBounds(100, 120, 1000, 700);
+        // The left pane shown as the window's option says, as a loaded workspace shows it.
+        w->pnlLeftMenu->SetVisible(w->ShowLeftPane);
         Cell(w, gpLeftTop, 400, {{L"Win", L"C:\\Windows", true}, {L"Data", L"D:\\Data", false}}, 0);
         Cell(w, gpLeftBottom, 400, {{L"Music", L"E:\\Music", false}}, 0);
         TfrmTabs *rightTop = Cell(w, gpRightTop, 590, {{L"Lazy", L"F:\\Lazy", false}, {L"Src", L"G:\\Src", true}}, 1);
@@ -236,9 +240,13 @@ TEST_F(WorkspaceStore, TemporaryWindowsAreCountedOnceAndTheThirdShowsItsNumber)
     AddOrUpdateWorkspace(a, false, false, 1);
     AddOrUpdateWorkspace(a, false, false, 1); // an update, not a new one
     EXPECT_EQ(TemporaryWorkspaceCount, 1);
+    EXPECT_FALSE(a->AllowTempInCaption()); // alone, a temporary window shows no number
     AddOrUpdateWorkspace(b, false, false, 2);
     EXPECT_EQ(TemporaryWorkspaceCount, 2);
-    EXPECT_FALSE(b->AllowTempInCaption()); // the two captions are updated together
+    // With the second, both captions show their numbers.
+    EXPECT_TRUE(a->AllowTempInCaption());
+    EXPECT_TRUE(b->AllowTempInCaption());
+    EXPECT_FALSE(regular->AllowTempInCaption());
     AddOrUpdateWorkspace(c, false, false, 3);
     EXPECT_EQ(TemporaryWorkspaceCount, 3);
     EXPECT_TRUE(c->AllowTempInCaption());
@@ -253,6 +261,11 @@ TEST_F(WorkspaceStore, TemporaryWindowsAreCountedOnceAndTheThirdShowsItsNumber)
     RemoveWorkspace(b, false);
     EXPECT_EQ(TemporaryWorkspaceCount, 2);
     EXPECT_EQ(FindWorkspaceItem(L"TMP2"), nullptr);
+    EXPECT_TRUE(a->AllowTempInCaption());
+    // Down to one, the last shows no number again.
+    RemoveWorkspace(c, false);
+    EXPECT_EQ(TemporaryWorkspaceCount, 1);
+    EXPECT_FALSE(a->AllowTempInCaption());
 }
 
 TEST_F(WorkspaceStore, ARemovedRegularWorkspaceLosesItsFilesAndNoLaterSaveBringsThemBack)
