@@ -28,7 +28,6 @@
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
 #include "Common/Utils.h"
-#include "Common/XWindow.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/ActionList.h"
@@ -127,8 +126,6 @@ void InstallHook()
     Ui::Application().AddMessageHook([](MSG &msg, bool &) {
         EndMessage();
         CheckWatch();
-        if (watchSeen)
-            profiling = false;
         if (profiling)
         {
             lastKey = MessageKey(msg);
@@ -150,8 +147,6 @@ void PumpOnce(bool idle)
     app.ProcessMessages();
     EndMessage();
     CheckWatch();
-    if (watchSeen)
-        profiling = false;
     if (idle && (messages || !idleDone))
     {
         const Clock::time_point t = Clock::now();
@@ -190,6 +185,12 @@ void Settle()
     PumpFor(100, true);
 }
 
+// A window of this thread waits for WM_PAINT.
+bool PaintPending()
+{
+    return (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT) != 0;
+}
+
 int ListCount(HWND list)
 {
     return list && IsWindow(list) ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
@@ -211,6 +212,85 @@ HWND ListViewBelow(HWND root)
     HWND found = nullptr;
     EnumChildWindows(root, FindListView, reinterpret_cast<LPARAM>(&found));
     return found;
+}
+
+// The list's view type (LVS_TYPEMASK: 0 icon, 1 report, 2 small icon, 3 list) and its column count.
+std::string ListShape(HWND list)
+{
+    if (!list)
+        return "none";
+    const LONG_PTR style = GetWindowLongPtrW(list, GWL_STYLE);
+    const HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const int columns = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    const DWORD ex = static_cast<DWORD>(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    char text[96];
+    wsprintfA(text, "type %d, %d columns, style %08lx, ex %08lx", static_cast<int>(style & LVS_TYPEMASK), columns,
+              static_cast<unsigned long>(style), static_cast<unsigned long>(ex));
+    return text;
+}
+
+// The bare host in a view mode of choice (the shared one shows details): a plain window with the
+// system's explorer browser and nothing else.
+class ModeHost
+{
+  public:
+    explicit ModeHost(UINT viewMode)
+    {
+        window_ = CreateWindowExW(0, L"BareBrowserHost", L"bare", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 820, 640,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ShowWindow(window_, SW_SHOWNOACTIVATE);
+        CoCreateInstance(CLSID_ExplorerBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IExplorerBrowser,
+                         browser_.PutVoid());
+        if (!browser_)
+            return;
+        const RECT viewRect = {0, 0, 800, 600};
+        FOLDERSETTINGS fs{viewMode, FWF_NOWEBVIEW};
+        browser_->Initialize(window_, &viewRect, &fs);
+    }
+    ~ModeHost()
+    {
+        if (browser_)
+            browser_->Destroy();
+        browser_.Reset();
+        DestroyWindow(window_);
+    }
+    ModeHost(const ModeHost &) = delete;
+    ModeHost &operator=(const ModeHost &) = delete;
+    HWND Window() const
+    {
+        return window_;
+    }
+    void StartBrowse(PCIDLIST_ABSOLUTE folder)
+    {
+        if (browser_)
+            browser_->BrowseToIDList(folder, SBSP_ABSOLUTE);
+    }
+
+  private:
+    HWND window_ = nullptr;
+    Rtl::ComPtr<IExplorerBrowser> browser_;
+};
+
+// Made on request in viewMode: the start to items, and to nothing waiting to paint.
+std::pair<double, double> OpenModeHost(PCIDLIST_ABSOLUTE folder, UINT viewMode)
+{
+    PumpFor(20, false);
+    const Clock::time_point start = Clock::now();
+    ModeHost host(viewMode);
+    host.StartBrowse(folder);
+    HWND list = nullptr;
+    watchSeen = false;
+    watch = [&] {
+        if (!list)
+            list = ListViewBelow(host.Window());
+        return ListCount(list) > 0;
+    };
+    CheckWatch();
+    PumpUntil([] { return watchSeen; }, false);
+    watch = nullptr;
+    const double items = Ms(start, watchHit);
+    PumpUntil([] { return !PaintPending(); }, false);
+    return {items, Ms(start, Clock::now())};
 }
 
 // --- the peer: another thread that sends as a peer process does and notes when its call returned
@@ -359,10 +439,12 @@ struct PaneRound
     double open = 0;      // the open routine
     double afterOpen = 0; // the open routine's end to the first items
     double populated = 0; // send to the pane's populated state
+    double painted = 0;   // send to the items and no window of the thread waiting to paint
     double idle = 0;      // idle handlers run while waiting
     int items = 0;
     int itemsAtOpenEnd = -1; // the new pane's list when the open routine returned
-    int spareItems = 0;      // the most any spare pane's list held before the request
+    std::string shape;
+    int spareItems = 0; // the most any spare pane's list held before the request
     bool ok = false;
 };
 
@@ -395,9 +477,11 @@ PaneRound OpenByRequest(Peer &peer, HWND messageWindow, const std::wstring &path
     profiling = profile;
     peer.Send(messageWindow, WM_ZIVUVURU_FOLDER, pcHookRequest, path);
     r.ok = PumpUntil([] { return watchSeen; }, true);
-    profiling = false;
     watch = nullptr;
     const Clock::time_point items = watchHit;
+    PumpUntil([] { return !PaintPending(); }, true);
+    const Clock::time_point painted = Clock::now();
+    profiling = false;
     PumpUntil([&] { return pane && pane->IsPopulated(); }, true);
     const Clock::time_point populated = Clock::now();
     PumpUntil([&] { return peer.Done(); }, true);
@@ -407,9 +491,11 @@ PaneRound OpenByRequest(Peer &peer, HWND messageWindow, const std::wstring &path
     r.open = Ms(timed.openStart, timed.openEnd);
     r.afterOpen = Ms(timed.openEnd, items);
     r.populated = Ms(peer.sent, populated);
+    r.painted = Ms(peer.sent, painted);
     r.idle = idleMs;
     r.itemsAtOpenEnd = timed.itemsAtOpenEnd;
     r.items = pane && pane->shvShellView ? ListCount(pane->shvShellView->ListViewHandle()) : 0;
+    r.shape = pane && pane->shvShellView ? ListShape(pane->shvShellView->ListViewHandle()) : "none";
     r.ok = r.ok && peer.answered;
     // The new tab goes again, as the user closes it; its pane is freed 5 s later by the idle pass.
     if (pane && pane->TabZivuvuruBrige && pane->TabZivuvuruBrige->Tab)
@@ -420,16 +506,21 @@ PaneRound OpenByRequest(Peer &peer, HWND messageWindow, const std::wstring &path
 
 // The open routine's steps for a new tab of the shown workspace, in its order, each timed; then the
 // new pane navigating to the other folder, to set against the bare host's navigation.
-constexpr int StepCount = 9;
+constexpr int StepCount = 12;
 const char *const StepNames[StepCount] = {"ActivateExistingZivuvuru (finds none)",
                                           "workspace/tabs BeginUpdate, ShellUnRegister",
                                           "TfrmTabs::AddZivuvuru (spare pane, path)",
                                           "SetActiveTab",
                                           "list SetFocus",
-                                          "tabs/workspace EndUpdate",
+                                          "tabs EndUpdate (shows the pane)",
+                                          "workspace EndUpdate",
                                           "ShellRegisterPending",
-                                          "MoveWindowToFront",
+                                          "MoveWindowToFront: SetForegroundWindow (already in front)",
+                                          "MoveWindowToFront: SetWindowPos HWND_TOP",
+                                          "MoveWindowToFront: the rest",
                                           "existing pane SetPath(other folder)"};
+
+int foregroundBefore = 0;
 
 bool Steps(const std::wstring &path, const std::wstring &other, double (&ms)[StepCount])
 {
@@ -471,18 +562,29 @@ bool Steps(const std::wstring &path, const std::wstring &other, double (&ms)[Ste
         }
     lap(4);
     tabs->EndUpdate();
-    workspace->EndUpdate(true);
     lap(5);
-    pane->ShellRegisterPending();
+    workspace->EndUpdate(true);
     lap(6);
-    if (workspace->HandleAllocated())
-        XWindow::MoveWindowToFront(workspace->Handle());
+    pane->ShellRegisterPending();
     lap(7);
+    // XWindow::MoveWindowToFront's calls, one by one.
+    const HWND window = workspace->Handle();
+    ms[11] = GetForegroundWindow() == window ? 1 : 0;
+    LockSetForegroundWindow(LSFW_UNLOCK);
+    SetForegroundWindow(window);
+    lap(8);
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    lap(9);
+    if (HWND foreground = GetForegroundWindow())
+        FindWindowW((L"QuorvelleFolderHelper" + std::to_wstring(GetWindowThreadProcessId(foreground, nullptr))).c_str(),
+                    nullptr);
+    lap(10);
+    foregroundBefore += static_cast<int>(ms[11]);
     PumpUntil([&] { return pane->IsPopulated(); }, true);
     Settle();
     t = Clock::now();
     pane->SetPath(other);
-    lap(8);
+    lap(11);
     PumpUntil([&] { return pane->IsPopulated(); }, true);
     if (pane->TabZivuvuruBrige && pane->TabZivuvuruBrige->Tab)
         tabs->RemoveTab(pane->TabZivuvuruBrige->Tab);
@@ -491,10 +593,14 @@ bool Steps(const std::wstring &path, const std::wstring &other, double (&ms)[Ste
 
 struct BareRound
 {
-    double made = 0;   // window, CoCreateInstance and Initialize
-    double browse = 0; // BrowseToIDList's call
-    double total = 0;  // the start to the list holding items
+    double made = 0;    // window, CoCreateInstance and Initialize
+    double browse = 0;  // BrowseToIDList's call
+    double total = 0;   // the start to the list holding items
+    double painted = 0; // the start to the items and nothing waiting to paint
     int items = 0;
+    bool listVisible = false;
+    int listHeight = 0;
+    std::string shape;
 };
 
 // made: the host exists before the clock starts (as the program's spare panes do).
@@ -510,6 +616,7 @@ BareRound OpenBare(PCIDLIST_ABSOLUTE folder, bool made)
     else
         PumpFor(20, false);
     const Clock::time_point start = Clock::now();
+    profiling = !made;
     if (!made)
         host = std::make_unique<BenchSupport::BareBrowserHost>();
     const Clock::time_point built = Clock::now();
@@ -526,10 +633,19 @@ BareRound OpenBare(PCIDLIST_ABSOLUTE folder, bool made)
     PumpUntil([] { return watchSeen; }, false);
     watch = nullptr;
     const Clock::time_point items = watchHit;
+    PumpUntil([] { return !PaintPending(); }, false);
+    r.painted = Ms(start, Clock::now());
+    profiling = false;
+    EndMessage();
     r.made = Ms(start, built);
     r.browse = Ms(built, browsed);
     r.total = Ms(start, items);
     r.items = ListCount(list);
+    RECT rc{};
+    GetClientRect(list, &rc);
+    r.listVisible = IsWindowVisible(list) != 0;
+    r.shape = ListShape(list);
+    r.listHeight = rc.bottom;
     return r;
 }
 
@@ -793,9 +909,11 @@ int main()
             std::vector<double> total, trip, toOpen, open, afterOpen, populated, idle;
             std::vector<double> bareTrip, bareNew, bareNewMade, bareNewBrowse, bareMade, bareMadeBrowse;
             std::vector<double> steps[StepCount];
-            std::vector<double> atOpenEnd, tripIdle, tripNoIdle;
-            std::map<std::wstring, MessageCost> costs;
-            int items = 0, bareItems = 0, spare = 0;
+            std::vector<double> atOpenEnd, tripIdle, tripNoIdle, painted, bareNewPainted, bareMadePainted, bareList,
+                bareListPainted;
+            std::map<std::wstring, MessageCost> costs, bareCosts;
+            int items = 0, bareItems = 0, spare = 0, bareListShown = 0;
+            std::string shape, bareShape;
             int failed = 0;
         } fig[2];
         for (int r = 0; r < Rounds; ++r)
@@ -831,28 +949,44 @@ int main()
                         f.open.push_back(p.open);
                         f.afterOpen.push_back(p.afterOpen);
                         f.populated.push_back(p.populated);
+                        f.painted.push_back(p.painted);
                         f.idle.push_back(p.idle);
                         f.items = p.items;
                         f.atOpenEnd.push_back(p.itemsAtOpenEnd);
                         f.spare = std::max(f.spare, p.spareItems);
+                        f.shape = p.shape;
                         break;
                     }
-                    case 1:
+                    case 1: {
+                        const auto [items, painted] = OpenModeHost(pidls[i].Get(), FVM_LIST);
+                        f.bareList.push_back(items);
+                        f.bareListPainted.push_back(painted);
+                    }
                         f.bareTrip.push_back(BareTrip(peer, echo));
                         f.tripIdle.push_back(RequestTrip(peer, messageWindow, true));
                         f.tripNoIdle.push_back(RequestTrip(peer, messageWindow, false));
                         break;
                     case 2: {
+                        messageCosts.clear();
                         BareRound b = OpenBare(pidls[i].Get(), false);
+                        for (const auto &[key, cost] : messageCosts)
+                        {
+                            f.bareCosts[key].ms += cost.ms;
+                            f.bareCosts[key].count += cost.count;
+                        }
                         f.bareNew.push_back(b.total);
+                        f.bareNewPainted.push_back(b.painted);
                         f.bareNewMade.push_back(b.made);
                         f.bareNewBrowse.push_back(b.browse);
                         f.bareItems = b.items;
+                        f.bareListShown = b.listVisible ? b.listHeight : -1;
+                        f.bareShape = b.shape;
                         break;
                     }
                     default: {
                         BareRound b = OpenBare(pidls[i].Get(), true);
                         f.bareMade.push_back(b.total);
+                        f.bareMadePainted.push_back(b.painted);
                         f.bareMadeBrowse.push_back(b.browse);
                         break;
                     }
@@ -873,7 +1007,35 @@ int main()
             PumpFor(2, false);
         }
 
+        // Raising a window that is in front already: the workspace against the bare host's window.
+        std::vector<double> raiseWorkspace, raiseBare, raiseWorkspaceNoRedraw;
+        {
+            BenchSupport::BareBrowserHost host;
+            host.StartBrowse(pidls[1].Get());
+            PumpUntil([&] { return host.Completed(); }, false);
+            const HWND windows[] = {CurrentWorkspace->Handle(), host.Window()};
+            for (int n = 0; n < 11; ++n)
+                for (int w = 0; w < 2; ++w)
+                    for (UINT extra : {0u, static_cast<UINT>(SWP_NOREDRAW)})
+                    {
+                        if (w == 1 && extra)
+                            continue;
+                        SetForegroundWindow(windows[w]);
+                        PumpFor(5, w == 0);
+                        const Clock::time_point t = Clock::now();
+                        SetWindowPos(windows[w], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | extra);
+                        (w == 1  ? raiseBare
+                         : extra ? raiseWorkspaceNoRedraw
+                                 : raiseWorkspace)
+                            .push_back(Ms(t, Clock::now()));
+                        PumpFor(5, w == 0);
+                    }
+        }
+
         std::printf("1. code 10 -> new tab's list holds items, %d rounds (medians, ms)\n", Rounds);
+        std::printf("   SetWindowPos HWND_TOP on a window in front: workspace %.3f (with SWP_NOREDRAW %.3f), bare "
+                    "host %.3f\n",
+                    Median(raiseWorkspace), Median(raiseWorkspaceNoRedraw), Median(raiseBare));
         std::printf("   one idle pass at rest: action updates %.3f, PreloadWorkspaces %.3f\n", Median(actionsMs),
                     Median(preloadMs));
         for (int i = 0; i < 2; ++i)
@@ -901,6 +1063,17 @@ int main()
             std::printf("   ratio program / (trip + bare made on request): %6.2f (goal <= 1.2)\n",
                         Ratio(pane, bareNew));
             std::printf("   ratio program / (trip + bare made beforehand): %6.2f\n", Ratio(pane, bareMade));
+            std::printf("   up to the items painted (nothing of the thread waiting for WM_PAINT):\n");
+            std::printf("      program %.2f, bare made on request %.2f, made beforehand %.2f (+ trip)\n",
+                        Median(f.painted), Median(f.bareNewPainted), Median(f.bareMadePainted));
+            std::printf(
+                "      bare made on request in the pane's list mode (FVM_LIST): items %.2f, painted %.2f; ratios "
+                "%.2f (items), %.2f (painted)\n",
+                Median(f.bareList), Median(f.bareListPainted), Ratio(pane, Median(f.bareTrip) + Median(f.bareList)),
+                Ratio(Median(f.painted), Median(f.bareTrip) + Median(f.bareListPainted)));
+            std::printf("      ratios %.2f and %.2f\n",
+                        Ratio(Median(f.painted), Median(f.bareTrip) + Median(f.bareNewPainted)),
+                        Ratio(Median(f.painted), Median(f.bareTrip) + Median(f.bareMadePainted)));
             std::printf("   the new list's items when the open routine returned: %.0f (median); the spare panes' lists "
                         "held at most %d before\n",
                         Median(f.atOpenEnd), f.spare);
@@ -908,12 +1081,16 @@ int main()
                         folders[1 - i].c_str());
             for (int st = 0; st < StepCount; ++st)
                 std::printf("      %8.2f  %s\n", Median(f.steps[st]), StepNames[st]);
+            std::printf("      (the workspace was the foreground window before the request in %d of %d rounds of both "
+                        "folders)\n",
+                        foregroundBefore, static_cast<int>(fig[0].steps[0].size() + fig[1].steps[0].size()));
             std::vector<std::pair<double, std::wstring>> top;
             for (const auto &[key, cost] : f.costs)
                 top.push_back({cost.ms, key + L" x" + std::to_wstring(cost.count)});
             std::sort(top.rbegin(), top.rend());
-            std::printf("   the costliest messages from send to items (ms per round; message, window class, count):\n");
-            for (size_t t = 0; t < top.size() && t < 8; ++t)
+            std::printf(
+                "   the costliest messages from send to painted (ms per round; message, window class, count):\n");
+            for (size_t t = 0; t < top.size() && t < 12; ++t)
                 std::printf("      %8.2f  %ls\n", top[t].first / std::max<size_t>(1, f.total.size()),
                             top[t].second.c_str());
             if (f.failed)
@@ -921,6 +1098,18 @@ int main()
                 std::printf("   FAILED rounds: %d\n", f.failed);
                 rc = 1;
             }
+            std::printf("   the bare list: %s, %d px high\n", f.bareListShown >= 0 ? "visible" : "NOT visible",
+                        f.bareListShown);
+            std::printf("   the lists: pane %s; bare %s\n", f.shape.c_str(), f.bareShape.c_str());
+            std::vector<std::pair<double, std::wstring>> bareTop;
+            for (const auto &[key, cost] : f.bareCosts)
+                bareTop.push_back({cost.ms, key + L" x" + std::to_wstring(cost.count)});
+            std::sort(bareTop.rbegin(), bareTop.rend());
+            std::printf("   the bare host made on request: its costliest messages to painted (ms per round; "
+                        "message, window class, count):\n");
+            for (size_t t = 0; t < bareTop.size() && t < 5; ++t)
+                std::printf("      %8.2f  %ls\n", bareTop[t].first / std::max<size_t>(1, f.bareNew.size()),
+                            bareTop[t].second.c_str());
         }
 
         const Resources tab = Mean(tabPer), bare = Mean(barePer);
