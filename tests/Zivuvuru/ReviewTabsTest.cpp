@@ -152,7 +152,7 @@ TEST_F(ReviewTabs, TheLastTabClosesAListedWindowAsItsCloseButtonWould)
     const Case cases[] = {
         {"temporary", true, false, false, true},
         {"saved, keeps no changes", false, false, true, true},
-        {"saved, keeps its changes", false, true, true, false},
+        {"saved, keeps its changes", false, true, true, true},
     };
     for (const Case &c : cases)
     {

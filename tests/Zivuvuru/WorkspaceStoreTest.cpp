@@ -32,8 +32,6 @@ class WorkspaceStore : public StoreFixture
         // Kept where it is put, as a loaded workspace is: a new window is centred when first shown.
         w->SetPosition(Ui::TPosition::poDesigned);
         w->SetBounds(100, 120, 1000, 700);
-        // The left pane shown as the window's option says, as a loaded workspace shows it.
-        w->pnlLeftMenu->SetVisible(w->ShowLeftPane);
         Cell(w, gpLeftTop, 400, {{L"Win", L"C:\\Windows", true}, {L"Data", L"D:\\Data", false}}, 0);
         Cell(w, gpLeftBottom, 400, {{L"Music", L"E:\\Music", false}}, 0);
         TfrmTabs *rightTop = Cell(w, gpRightTop, 590, {{L"Lazy", L"F:\\Lazy", false}, {L"Src", L"G:\\Src", true}}, 1);
