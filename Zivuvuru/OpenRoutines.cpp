@@ -311,15 +311,14 @@ TfrmWorkspace *CreateTempWorkspaceForm(const std::wstring &name, const std::wstr
     workspace->SetWidth(DefaultWidth);
     workspace->SetHeight(DefaultHeight);
     workspace->ShowLeftPane = ::ShowLeftPane;
+    // The left pane stays hidden until it has sections to show; the window keeps the settings.
     if (workspace->pnlLeftMenu)
-    {
-        workspace->pnlLeftMenu->SetVisible(::ShowLeftPane);
         workspace->pnlLeftMenu->SetWidth(FavoritesWidth);
-    }
     workspace->ShowFavorites = ShowFavorite;
     workspace->ShowTree = ::ShowTree;
     workspace->ShowRecent = ::ShowRecent;
     TfrmTabs *tabs = CreateTabsForm(gpLeftTop, workspace);
+    tabs->BeginUpdate();
     tabs->AddZivuvuru(L"", path, true, false, -1, beepOnFail);
     tabs->SetActiveTab(0);
     workspace->AddToGrid(gpLeftTop, tabs, 0, false);

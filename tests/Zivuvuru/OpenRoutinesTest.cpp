@@ -323,6 +323,11 @@ TEST_F(OpenRoutinesRealPanes, WithoutASpareTheFirstRequestBuildsAWindowOnTheRequ
     ASSERT_EQ(w->Tabs()->GetCount(), 1);
     ASSERT_TRUE(Pane(w, 0) && Pane(w, 0)->shvShellView);
     EXPECT_NE(Pane(w, 0)->shvShellView->BackgroundColor(), FlashBackground);
+    // Built in balanced brackets, with the left pane hidden until it has something to show.
+    EXPECT_FALSE(w->IsUpdating());
+    EXPECT_FALSE(w->Tabs()->IsUpdating());
+    EXPECT_FALSE(log.Contains(L"not IsUpdating")) << log.Text();
+    EXPECT_FALSE(w->pnlLeftMenu->Visible());
 }
 
 TEST_F(OpenRoutines, TheNextTemporaryNumberFollowsTheHighestAndGivesTheIcon)
