@@ -630,9 +630,8 @@ void TfrmTabs::SetActive()
         Workspace->SetActiveTabs(this);
         return;
     }
-    // One tab set alone needs no mark; among several the strip shows which one keys go to.
-    SetStripColor(Workspace && Workspace->PanelsCount > 1 ? Ui::TColor(0xFFDFBF) : Ui::clWindow);
     IsActive = true;
+    UpdateStripColor();
     LastActive = Rtl::TickCount32();
     if (currentZivuvuru_)
     {
@@ -646,6 +645,13 @@ void TfrmTabs::SetActive()
     }
     if (Workspace && Workspace->HandleAllocated() && GetForegroundWindow() == Workspace->Handle())
         FocusCurrentZivuvuru();
+}
+
+void TfrmTabs::UpdateStripColor()
+{
+    // One tab set alone needs no mark; among several the strip shows which one keys go to.
+    if (IsActive)
+        SetStripColor(Workspace && Workspace->PanelsCount > 1 ? Ui::TColor(0xFFDFBF) : Ui::clWindow);
 }
 
 void TfrmTabs::SetInactive()

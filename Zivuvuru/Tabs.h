@@ -63,6 +63,8 @@ class TfrmTabs : public Ui::TForm
     // Makes the tab set the workspace's active cell; the strip shows it when there are several.
     void SetActive();
     void SetInactive();
+    // The active strip's mark follows the number of tab sets the workspace shows.
+    void UpdateStripColor();
     int GetCount() const;
     // The record of the tab at index (tab order); null outside.
     TTabZivuvuruBrige *Brige(int index) const;

@@ -618,6 +618,8 @@ void TfrmWorkspace::UpdateVisibility()
         ApplyArrangement();
         pnlLeftMenu->SetLeft(0);
         splLeftMenu->SetLeft(10);
+        if (activeTabs_)
+            activeTabs_->UpdateStripColor();
     }
     catch (...)
     {

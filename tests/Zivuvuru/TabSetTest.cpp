@@ -354,7 +354,8 @@ TEST_F(TabSet, TheBarRepaintsWhenTheStripChangesColour)
     ASSERT_EQ(workspace->PanelsCount, 2);
     tabs->SetActiveTab(0);
     HWND bar = tabs->tbrTabs->Handle();
-    for (bool active : {true, false, true})
+    ASSERT_EQ(tabs->tbrTabs->BackgroundColor, StripMark); // marked as soon as the second cell showed
+    for (bool active : {false, true, false})
     {
         RedrawWindow(workspace->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         ASSERT_FALSE(GetUpdateRect(bar, nullptr, FALSE));

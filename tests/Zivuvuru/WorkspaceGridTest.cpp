@@ -354,6 +354,24 @@ TEST_F(WorkspaceGrid, OneTabSetIsActiveAndALostOneIsReplaced)
     EXPECT_TRUE(upperRight->IsActive);
 }
 
+// The active strip is marked while several cells show, also when the other cells come and go.
+TEST_F(WorkspaceGrid, TheActiveStripIsMarkedWhileSeveralCellsShow)
+{
+    TfrmWorkspace *w = NewWindow();
+    TfrmTabs *first = Occupy(w, gpLeftTop);
+    ASSERT_EQ(w->ActiveTabs(), first);
+    EXPECT_EQ(first->pnlTop->Color(), Ui::clWindow);
+
+    TfrmTabs *second = Occupy(w, gpRightBottom);
+    EXPECT_EQ(w->ActiveTabs(), first);
+    EXPECT_EQ(first->pnlTop->Color(), Ui::TColor(0xFFDFBF));
+    EXPECT_EQ(second->pnlTop->Color(), Ui::clWindow);
+
+    second->CloseAllTabs();
+    EXPECT_EQ(w->PanelsCount, 1);
+    EXPECT_EQ(first->pnlTop->Color(), Ui::clWindow);
+}
+
 // The cells are found through the panel fields at each arrangement: two panels that exchanged
 // roles are placed anew although the occupancy stayed the same.
 TEST_F(WorkspaceGrid, ExchangedCellPanelsTakeTheirNewPlaces)
