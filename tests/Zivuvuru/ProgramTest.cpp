@@ -43,46 +43,49 @@ bool MappingExists()
     return h.Valid();
 }
 
+struct WorkspaceSearch
+{
+    DWORD ProcessId;
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectShownWorkspace(HWND h, LPARAM l)
+{
+    auto *s = reinterpret_cast<WorkspaceSearch *>(l);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    wchar_t name[64];
+    if (pid == s->ProcessId && IsWindowVisible(h) && GetClassNameW(h, name, 64) &&
+        std::wstring(name) == L"TfrmWorkspace")
+        s->Found.push_back(h);
+    return TRUE;
+}
+
 // The shown top-level workspace windows of one process.
 std::vector<HWND> ShownWorkspaceWindows(DWORD processId)
 {
-    struct Search
-    {
-        DWORD ProcessId;
-        std::vector<HWND> Found;
-    } search{processId, {}};
-    EnumWindows(
-        [](HWND h, LPARAM l) -> BOOL {
-            auto *s = reinterpret_cast<Search *>(l);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(h, &pid);
-            wchar_t name[64];
-            if (pid == s->ProcessId && IsWindowVisible(h) && GetClassNameW(h, name, 64) &&
-                std::wstring(name) == L"TfrmWorkspace")
-                s->Found.push_back(h);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WorkspaceSearch search{processId, {}};
+    EnumWindows(CollectShownWorkspace, reinterpret_cast<LPARAM>(&search));
     return search.Found;
+}
+
+BOOL CALLBACK CollectFileListCount(HWND h, LPARAM l)
+{
+    wchar_t name[64];
+    if (GetClassNameW(h, name, 64) && std::wstring(name) == L"SysListView32")
+    {
+        DWORD_PTR items = 0;
+        SendMessageTimeoutW(h, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &items);
+        reinterpret_cast<std::vector<int> *>(l)->push_back(static_cast<int>(items));
+    }
+    return TRUE;
 }
 
 // The item counts of the file lists inside a window, one per browsing pane.
 std::vector<int> FileListItemCounts(HWND window)
 {
     std::vector<int> counts;
-    EnumChildWindows(
-        window,
-        [](HWND h, LPARAM l) -> BOOL {
-            wchar_t name[64];
-            if (GetClassNameW(h, name, 64) && std::wstring(name) == L"SysListView32")
-            {
-                DWORD_PTR items = 0;
-                SendMessageTimeoutW(h, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &items);
-                reinterpret_cast<std::vector<int> *>(l)->push_back(static_cast<int>(items));
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&counts));
+    EnumChildWindows(window, CollectFileListCount, reinterpret_cast<LPARAM>(&counts));
     return counts;
 }
 
