@@ -166,8 +166,14 @@ void SaveCombinedCaptions(bool freeAfter)
                 text.Add(L"Finish=Success");
                 text.Add(L"");
                 std::wstring temp = TempFileName();
-                text.SaveToFile(temp, Rtl::TextEncoding::Utf8);
-                FinishSavingConfiguration(CombinedFile(), temp);
+                // A temporary file that could not be written may still hold an older save.
+                if (text.SaveToFile(temp, Rtl::TextEncoding::Utf8))
+                    FinishSavingConfiguration(CombinedFile(), temp);
+                else
+                {
+                    XLog::Error(L"SaveCombinedCaptions", L"Write fail", temp, GetLastError());
+                    changed = true;
+                }
             }
         }
     }
