@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,6 +288,26 @@ void CollapseButton(Ui::TSpeedButton *button, bool allowed)
     margins.Bottom = allowed ? (Windows10OrLater() ? 0 : 1) : 50;
     button->SetMargins(margins);
 }
+// The layout lines right-aligned controls up by their right edges, so the moves below would change
+// nothing when order's edges fall from the right and every other right-aligned control stands right
+// of them all (shown or not: a hidden one takes its place by its edge once shown).
+bool RightGroupInOrder(Ui::TControl *strip, const std::vector<Ui::TControl *> &order)
+{
+    for (size_t k = 1; k < order.size(); ++k)
+        if (order[k]->Left() + order[k]->Width() >= order[k - 1]->Left() + order[k - 1]->Width())
+            return false;
+    if (order.empty())
+        return true;
+    const int groupRight = order.front()->Left() + order.front()->Width();
+    for (size_t i = 0; i < strip->ControlCount(); ++i)
+    {
+        Ui::TControl *other = strip->Controls(i);
+        if (other->Align() == Ui::TAlign::alRight && std::find(order.begin(), order.end(), other) == order.end() &&
+            other->Left() + other->Width() <= groupRight)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool TfrmTabs::SplitButtonAvailable(Ui::TSpeedButton *button) const
@@ -312,16 +333,24 @@ void TfrmTabs::UpdateSeparateButtons()
         for (Ui::TSpeedButton *pinned : currentZivuvuru_->IndividualCommands)
             if (pinned && pinned->Parent() == pnlTop)
                 order.push_back(pinned);
-    for (Ui::TControl *control : order)
+    // Every workspace update ends here for each tab set: moving buttons that already stand in this
+    // order would only lay the strip out and repaint it again.
+    if (!RightGroupInOrder(pnlTop, order))
     {
-        int leftEnd = pnlTop->Width();
-        for (size_t i = 0; i < pnlTop->ControlCount(); ++i)
+        // One layout of the strip when the moves are done instead of one per move.
+        pnlTop->DisableAlign();
+        for (Ui::TControl *control : order)
         {
-            Ui::TControl *other = pnlTop->Controls(i);
-            if (other != control && other->Align() == Ui::TAlign::alRight)
-                leftEnd = std::min(leftEnd, other->Left());
+            int leftEnd = pnlTop->Width();
+            for (size_t i = 0; i < pnlTop->ControlCount(); ++i)
+            {
+                Ui::TControl *other = pnlTop->Controls(i);
+                if (other != control && other->Align() == Ui::TAlign::alRight)
+                    leftEnd = std::min(leftEnd, other->Left());
+            }
+            control->SetLeft(leftEnd - control->Width() - 1);
         }
-        control->SetLeft(leftEnd - control->Width() - 1);
+        pnlTop->EnableAlign();
     }
 
     const bool options = Workspace && GridPosition == Workspace->RightTopTab;

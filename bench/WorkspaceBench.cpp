@@ -28,6 +28,7 @@
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
 #include "Common/Utils.h"
+#include "Common/XWindow.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/ActionList.h"
@@ -516,11 +517,12 @@ const char *const StepNames[StepCount] = {"ActivateExistingZivuvuru (finds none)
                                           "workspace EndUpdate",
                                           "ShellRegisterPending",
                                           "MoveWindowToFront: SetForegroundWindow (already in front)",
-                                          "MoveWindowToFront: SetWindowPos HWND_TOP",
+                                          "MoveWindowToFront: SetWindowPos HWND_TOP (unless at the top)",
                                           "MoveWindowToFront: the rest",
                                           "existing pane SetPath(other folder)"};
 
 int foregroundBefore = 0;
+int atTopBefore = 0;
 
 bool Steps(const std::wstring &path, const std::wstring &other, double (&ms)[StepCount])
 {
@@ -573,7 +575,10 @@ bool Steps(const std::wstring &path, const std::wstring &other, double (&ms)[Ste
     LockSetForegroundWindow(LSFW_UNLOCK);
     SetForegroundWindow(window);
     lap(8);
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const bool atTop = XWindow::IsAtTopOfZOrder(window);
+    atTopBefore += atTop ? 1 : 0;
+    if (!atTop)
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     lap(9);
     if (HWND foreground = GetForegroundWindow())
         FindWindowW((L"QuorvelleFolderHelper" + std::to_wstring(GetWindowThreadProcessId(foreground, nullptr))).c_str(),
@@ -1082,8 +1087,9 @@ int main()
             for (int st = 0; st < StepCount; ++st)
                 std::printf("      %8.2f  %s\n", Median(f.steps[st]), StepNames[st]);
             std::printf("      (the workspace was the foreground window before the request in %d of %d rounds of both "
-                        "folders)\n",
-                        foregroundBefore, static_cast<int>(fig[0].steps[0].size() + fig[1].steps[0].size()));
+                        "folders, at the top of the z-order in %d)\n",
+                        foregroundBefore, static_cast<int>(fig[0].steps[0].size() + fig[1].steps[0].size()),
+                        atTopBefore);
             std::vector<std::pair<double, std::wstring>> top;
             for (const auto &[key, cost] : f.costs)
                 top.push_back({cost.ms, key + L" x" + std::to_wstring(cost.count)});
