@@ -25,17 +25,14 @@
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/PaneSandbox.h"
+#include "tests/Zivuvuru/BarePane.h"
 
 namespace
 {
 
 TZivuvuruInstance *BarePane(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool, bool)
 {
-    auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
-    pane->SetParent(brige->Panel);
-    brige->ZivuvuruInstance = pane;
-    pane->PathCache = path;
-    pane->CaptionTabCache = caption;
+    TZivuvuruInstance *pane = PaneTesting::MakeBarePane(caption, path, brige);
     pane->IsFolder = true;
     return pane;
 }
@@ -95,9 +92,7 @@ class OpenFoldersBlock : public UiTest
         sandbox.Enter();
         WorkspaceListTesting::Reset();
         OpenFoldersBlockTesting::Reset();
-        TfrmTabs::PaneFactory = BarePane;
-        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
-        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+        PaneTesting::UseBareTabs(BarePane);
         Rtl::SetTickSource([this] { return now; });
         LastZivuvuruActivation = 0;
     }
@@ -108,9 +103,7 @@ class OpenFoldersBlock : public UiTest
                 Ui::FreeAndNil(w);
         OpenFoldersBlockTesting::Reset();
         WorkspaceListTesting::Reset();
-        TfrmTabs::PaneFactory = nullptr;
-        TfrmTabs::DisplayName = nullptr;
-        TfrmTabs::ComputerName = nullptr;
+        PaneTesting::ClearBareTabs();
         Rtl::SetTickSource(nullptr);
         LastZivuvuruActivation = 0;
         sandbox.Leave();

@@ -18,6 +18,7 @@
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/BarePane.h"
 
 namespace
 {
@@ -32,12 +33,7 @@ constexpr WPARAM WrongGuard = ~WorkspaceGuardAck & 0xFFFFFF00;
 // Bare panes that show the path they were given (no list view, no shell).
 TZivuvuruInstance *MakePane(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool, bool)
 {
-    auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
-    pane->SetParent(brige->Panel);
-    brige->ZivuvuruInstance = pane;
-    pane->PathCache = path;
-    pane->CaptionTabCache = caption.empty() ? L"<" + path + L">" : caption;
-    return pane;
+    return PaneTesting::MakeBarePane(caption.empty() ? L"<" + path + L">" : caption, path, brige);
 }
 
 class FolderMenu : public testing::Test
@@ -49,9 +45,7 @@ class FolderMenu : public testing::Test
         LoggerTesting::Reset();
         LoggerTesting::SetDebugMode(false);
         LoggerTesting::StartWithoutThread(logDir.Path());
-        TfrmTabs::PaneFactory = MakePane;
-        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
-        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+        PaneTesting::UseBareTabs(MakePane);
         PreloadPending = false;
         workspace = Ui::Own<TfrmWorkspace>(&owner);
         tabs = workspace->Tabs();
@@ -64,9 +58,7 @@ class FolderMenu : public testing::Test
         CurrentWorkspace = nullptr;
         Ui::FreeAndNil(workspace);
         WorkspaceListTesting::Reset();
-        TfrmTabs::PaneFactory = nullptr;
-        TfrmTabs::DisplayName = nullptr;
-        TfrmTabs::ComputerName = nullptr;
+        PaneTesting::ClearBareTabs();
         LoggerTesting::Reset();
         sandbox.Leave();
     }
