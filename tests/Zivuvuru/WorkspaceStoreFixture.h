@@ -15,6 +15,7 @@
 #include "Common/CombinedCaptions.h"
 #include "Common/Globals.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Ui/Application.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/Configuration.h"
@@ -140,6 +141,39 @@ class StoreFixture : public testing::Test
     FakePanes panes;
     std::vector<Ui::ComponentRef<TfrmWorkspace>> extraWindows;
     std::wstring savedFolder;
+};
+
+// The idle pass on top of the store: an injected tick clock and date, and spare panes (bare ones
+// owned by the application) only while a test sets makeSpares.
+class IdlePassFixture : public StoreFixture
+{
+  protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        Rtl::SetTickSource([this] { return tick; });
+        ZivuvuruPoolTesting::SetToday([this] { return today; });
+        ZivuvuruPoolTesting::SetHooks([this]() -> TZivuvuruInstance * { return makeSpares ? SparePane() : nullptr; },
+                                      nullptr);
+        ZivuvuruPoolTesting::ResetPasses();
+        ZivuvuruPool.clear();
+    }
+    void TearDown() override
+    {
+        StoreFixture::TearDown();
+        ZivuvuruPool.clear();
+        ZivuvuruPoolTesting::SetHooks(nullptr, nullptr);
+        ZivuvuruPoolTesting::SetToday(nullptr);
+        ZivuvuruPoolTesting::ResetPasses();
+        Rtl::SetTickSource(nullptr);
+    }
+    TZivuvuruInstance *SparePane()
+    {
+        return Ui::Own<TZivuvuruInstance>(&Ui::Application(), false, nullptr);
+    }
+
+    uint64_t tick = 50'000'000;
+    bool makeSpares = false;
 };
 
 } // namespace WorkspaceStoreTests
