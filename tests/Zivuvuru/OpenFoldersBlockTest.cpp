@@ -26,6 +26,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Zivuvuru/BarePane.h"
+#include "tests/Zivuvuru/OpenWindowsFixture.h"
 
 namespace
 {
@@ -82,33 +83,15 @@ struct Folder
     std::wstring Caption = L"";
 };
 
-class OpenFoldersBlock : public UiTest
+class OpenFoldersBlock : public OpenWindowsTesting::OpenWindowsTest
 {
   protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        log.Start();
-        sandbox.Enter();
-        WorkspaceListTesting::Reset();
-        OpenFoldersBlockTesting::Reset();
+        OpenWindowsTest::SetUp();
         PaneTesting::UseBareTabs(BarePane);
         Rtl::SetTickSource([this] { return now; });
         LastZivuvuruActivation = 0;
-    }
-    void TearDown() override
-    {
-        for (auto &window : windows)
-            if (TfrmWorkspace *w = window.Get())
-                Ui::FreeAndNil(w);
-        OpenFoldersBlockTesting::Reset();
-        WorkspaceListTesting::Reset();
-        PaneTesting::ClearBareTabs();
-        Rtl::SetTickSource(nullptr);
-        LastZivuvuruActivation = 0;
-        sandbox.Leave();
-        log.Stop();
-        UiTest::TearDown();
     }
 
     // A listed, shown workspace window with a tab for each folder, in the upper-left cell.
@@ -140,9 +123,6 @@ class OpenFoldersBlock : public UiTest
         return paths;
     }
 
-    TestSupport::LogCapture log;
-    TestSupport::PaneSandbox sandbox;
-    std::vector<Ui::ComponentRef<TfrmWorkspace>> windows;
     uint64_t now = 1000000;
     int made = 0;
 };

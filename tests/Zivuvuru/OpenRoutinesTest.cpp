@@ -29,6 +29,7 @@
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/BarePane.h"
+#include "tests/Zivuvuru/OpenWindowsFixture.h"
 
 namespace
 {
@@ -39,36 +40,16 @@ TZivuvuruInstance *BarePane(std::wstring &caption, std::wstring &path, TTabZivuv
     return PaneTesting::MakeBarePane(caption.empty() ? path : caption, path, brige);
 }
 
-class OpenRoutines : public UiTest
+class OpenRoutines : public OpenWindowsTesting::OpenWindowsTest
 {
   protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        log.Start();
-        sandbox.Enter();
-        WorkspaceListTesting::Reset();
+        OpenWindowsTest::SetUp();
         SetScreenMonitors(&screen);
         DefaultWidth = 600;
         DefaultHeight = 400;
         PaneTesting::UseBareTabs(BarePane);
-    }
-    void TearDown() override
-    {
-        CurrentWorkspace = nullptr;
-        TemporaryWorkspaceCount = 0;
-        Ui::FreeAndNil(PregeneratedTempWorkspace);
-        for (auto &window : windows)
-            if (TfrmWorkspace *w = window.Get())
-                Ui::FreeAndNil(w);
-        WorkspaceListTesting::Reset();
-        PaneTesting::ClearBareTabs();
-        SetScreenMonitors(nullptr);
-        Rtl::SetTickSource(nullptr);
-        LastZivuvuruActivation = 0;
-        sandbox.Leave();
-        log.Stop();
-        UiTest::TearDown();
     }
 
     // The window freed at the end of the test, whoever made it.
@@ -124,12 +105,9 @@ class OpenRoutines : public UiTest
         return paths;
     }
 
-    TestSupport::LogCapture log;
-    TestSupport::PaneSandbox sandbox;
     // Monitor 0 at the left, monitor 1 at the right, 1000 x 800 each.
     TestSupport::FakeScreen screen{{{0, 0, 1000, 800}, {0, 0, 1000, 760}},
                                    {{1000, 0, 2000, 800}, {1000, 0, 2000, 760}}};
-    std::vector<Ui::ComponentRef<TfrmWorkspace>> windows;
     IWorkspaceServices &services = RealWorkspaceServices();
 };
 
