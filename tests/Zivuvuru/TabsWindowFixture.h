@@ -25,6 +25,7 @@
 #include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Support/FakeScreen.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/BarePane.h"
 
@@ -46,9 +47,7 @@ class TabsWindow : public testing::Test
 
     void SetUp() override
     {
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        log.Start();
         // Workspace files and the list live in a folder of the test's own.
         savedConfigurationFolder = ZivuvuruConfigurationFolder;
         ZivuvuruConfigurationFolder = configDir.Path();
@@ -88,7 +87,7 @@ class TabsWindow : public testing::Test
         ZivuvuruCommonTesting::ResetSettings();
         PreloadPending = false;
         FreeCombinedCaptions();
-        LoggerTesting::Reset();
+        log.Stop();
     }
 
     // A temporary window with one tab set in the upper-left cell, at Start.
@@ -135,13 +134,10 @@ class TabsWindow : public testing::Test
     }
     bool Logged(const std::wstring &text)
     {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        return lines.Text().find(text) != std::wstring::npos;
+        return log.Contains(text);
     }
 
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture log;
     TestSupport::TempDir configDir;
     std::wstring savedConfigurationFolder;
     Ui::TComponent owner{nullptr};

@@ -17,6 +17,7 @@
 #include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Support/PaneSandbox.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/BarePane.h"
 
@@ -42,9 +43,7 @@ class FolderMenu : public testing::Test
     void SetUp() override
     {
         sandbox.Enter();
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        log.Start();
         PaneTesting::UseBareTabs(MakePane);
         PreloadPending = false;
         workspace = Ui::Own<TfrmWorkspace>(&owner);
@@ -59,15 +58,12 @@ class FolderMenu : public testing::Test
         Ui::FreeAndNil(workspace);
         WorkspaceListTesting::Reset();
         PaneTesting::ClearBareTabs();
-        LoggerTesting::Reset();
+        log.Stop();
         sandbox.Leave();
     }
     std::wstring Log()
     {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        return lines.Text();
+        return log.Text();
     }
     LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam)
     {
@@ -105,7 +101,7 @@ class FolderMenu : public testing::Test
     }
 
     TestSupport::PaneSandbox sandbox;
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture log;
     TestSupport::TempDir dataDir;
     std::wstring folder;
     Ui::TComponent owner{nullptr};
