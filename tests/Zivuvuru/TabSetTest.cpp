@@ -89,6 +89,14 @@ class TabSet : public testing::Test
         lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
         return lines.Text().find(text) != std::wstring::npos;
     }
+    // A second occupied cell: the strips take the colour of a grid with several cells.
+    void SecondCell()
+    {
+        TfrmTabs *other = CreateTabsForm(gpRightTop, workspace);
+        workspace->AddToGrid(gpRightTop, other, 0, false);
+        other->AddZivuvuru(L"B", L"C:\\B", false, false, 0, false);
+        workspace->UpdateVisibility();
+    }
     TTabZivuvuruBrige *Lazy(const std::wstring &caption, const std::wstring &path)
     {
         return tabs->AddZivuvuru(caption, path, false, false, 0, false);
@@ -346,11 +354,7 @@ TEST_F(TabSet, TheBarRepaintsWhenTheStripChangesColour)
     workspace->SetBounds(0, 0, 640, 400);
     Lazy(L"A", L"C:\\A");
     workspace->Show(-1);
-    // A second occupied cell: the strips take the colour of a grid with several cells.
-    TfrmTabs *other = CreateTabsForm(gpRightTop, workspace);
-    workspace->AddToGrid(gpRightTop, other, 0, false);
-    other->AddZivuvuru(L"B", L"C:\\B", false, false, 0, false);
-    workspace->UpdateVisibility();
+    SecondCell();
     ASSERT_EQ(workspace->PanelsCount, 2);
     tabs->SetActiveTab(0);
     HWND bar = tabs->tbrTabs->Handle();
@@ -473,11 +477,7 @@ TEST_F(TabSet, ScreenshotOfATabSetWithItsStrip)
     tabs->AddZivuvuru(L"", windows, false, false, 0, false);
     tabs->AddZivuvuru(L"", L"C:\\", false, false, 0, false);
     workspace->Show(-1);
-    // A second occupied cell: the strips take the colour of a grid with several cells.
-    TfrmTabs *other = CreateTabsForm(gpRightTop, workspace);
-    workspace->AddToGrid(gpRightTop, other, 0, false);
-    other->AddZivuvuru(L"B", L"C:\\B", false, false, 0, false);
-    workspace->UpdateVisibility();
+    SecondCell();
     ASSERT_EQ(workspace->PanelsCount, 2);
     tabs->SetActiveTab(0);
     tabs->SetActive();
