@@ -19,7 +19,9 @@
 #include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/BarePane.h"
 
 namespace
 {
@@ -42,17 +44,12 @@ struct FakePanes
     TZivuvuruInstance *Make(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool createComponents)
     {
         Calls.push_back({caption, path, createComponents});
-        auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
-        pane->SetParent(brige->Panel);
-        brige->ZivuvuruInstance = pane;
         if (!WrongPath.empty() && path == WrongPath)
         {
             path.clear();
             caption = L"Shown";
         }
-        pane->PathCache = path;
-        pane->CaptionTabCache = caption;
-        return pane;
+        return PaneTesting::MakeBarePane(caption, path, brige);
     }
 };
 
@@ -61,14 +58,10 @@ class TabSet : public testing::Test
   protected:
     void SetUp() override
     {
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
-        TfrmTabs::PaneFactory = [this](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige,
-                                       bool createComponents,
-                                       bool) { return panes.Make(caption, path, brige, createComponents); };
-        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
-        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+        log.Start();
+        PaneTesting::UseBareTabs([this](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige,
+                                        bool createComponents,
+                                        bool) { return panes.Make(caption, path, brige, createComponents); });
         PreloadPending = false;
         workspace = Ui::Own<TfrmWorkspace>(&owner);
         tabs = workspace->Tabs();
@@ -76,18 +69,13 @@ class TabSet : public testing::Test
     void TearDown() override
     {
         Ui::FreeAndNil(workspace);
-        TfrmTabs::PaneFactory = nullptr;
-        TfrmTabs::DisplayName = nullptr;
-        TfrmTabs::ComputerName = nullptr;
+        PaneTesting::ClearBareTabs();
         PreloadPending = false;
-        LoggerTesting::Reset();
+        log.Stop();
     }
     bool Logged(const std::wstring &text)
     {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        return lines.Text().find(text) != std::wstring::npos;
+        return log.Contains(text);
     }
     // A second occupied cell: the strips take the colour of a grid with several cells.
     void SecondCell()
@@ -102,7 +90,7 @@ class TabSet : public testing::Test
         return tabs->AddZivuvuru(caption, path, false, false, 0, false);
     }
 
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture log;
     Ui::TComponent owner{nullptr};
     FakePanes panes;
     TfrmWorkspace *workspace = nullptr;
