@@ -261,6 +261,8 @@ class TfrmWorkspace : public Ui::TForm
     void ApplicationEvents1Message(MSG &msg, bool &handled);
     // True when the key was used up.
     bool FormKeyUp(WORD key, Ui::TShiftState shift);
+    // Runs the action on the current pane of each cell that is shown.
+    void ForEachShownCurrentPane(const std::function<void(TZivuvuruInstance &)> &action);
     Ui::TDelayedCall delayedFree_;
     int messageHookId_ = 0;
 

@@ -157,18 +157,10 @@ void TfrmWorkspace::FormCloseQuery(bool &canClose)
     canClose = true;
     if (!visible)
         return;
-    for (TGridPosition position : CellOrder)
-    {
-        TfrmTabs *tabs = Grid[position];
-        Ui::TPanel *panel = CellPanel(position);
-        if (!tabs || !panel || !panel->Visible())
-            continue;
-        if (TZivuvuruInstance *zivuvuru = tabs->CurrentZivuvuru())
-        {
-            zivuvuru->SaveFolderState();
-            zivuvuru->ShellUnRegister();
-        }
-    }
+    ForEachShownCurrentPane([](TZivuvuruInstance &zivuvuru) {
+        zivuvuru.SaveFolderState();
+        zivuvuru.ShellUnRegister();
+    });
     if (AllowChangeZOrder || IsProgramTerminated)
         return;
     // The window goes down to the taskbar as it disappears.
@@ -473,6 +465,11 @@ int TfrmWorkspace::MonitorNum() const
 
 void TfrmWorkspace::RefreshAll(bool saveState)
 {
+    ForEachShownCurrentPane([saveState](TZivuvuruInstance &zivuvuru) { zivuvuru.RefreshFull(saveState); });
+}
+
+void TfrmWorkspace::ForEachShownCurrentPane(const std::function<void(TZivuvuruInstance &)> &action)
+{
     for (TGridPosition position : CellOrder)
     {
         TfrmTabs *tabs = Grid[position];
@@ -480,7 +477,7 @@ void TfrmWorkspace::RefreshAll(bool saveState)
         if (!tabs || !panel || !panel->Visible())
             continue;
         if (TZivuvuruInstance *zivuvuru = tabs->CurrentZivuvuru())
-            zivuvuru->RefreshFull(saveState);
+            action(*zivuvuru);
     }
 }
 

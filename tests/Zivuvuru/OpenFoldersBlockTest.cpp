@@ -25,17 +25,15 @@
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/PaneSandbox.h"
+#include "tests/Zivuvuru/BarePane.h"
+#include "tests/Zivuvuru/OpenWindowsFixture.h"
 
 namespace
 {
 
 TZivuvuruInstance *BarePane(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool, bool)
 {
-    auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
-    pane->SetParent(brige->Panel);
-    brige->ZivuvuruInstance = pane;
-    pane->PathCache = path;
-    pane->CaptionTabCache = caption;
+    TZivuvuruInstance *pane = PaneTesting::MakeBarePane(caption, path, brige);
     pane->IsFolder = true;
     return pane;
 }
@@ -85,37 +83,15 @@ struct Folder
     std::wstring Caption = L"";
 };
 
-class OpenFoldersBlock : public UiTest
+class OpenFoldersBlock : public OpenWindowsTesting::OpenWindowsTest
 {
   protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        log.Start();
-        sandbox.Enter();
-        WorkspaceListTesting::Reset();
-        OpenFoldersBlockTesting::Reset();
-        TfrmTabs::PaneFactory = BarePane;
-        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
-        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+        OpenWindowsTest::SetUp();
+        PaneTesting::UseBareTabs(BarePane);
         Rtl::SetTickSource([this] { return now; });
         LastZivuvuruActivation = 0;
-    }
-    void TearDown() override
-    {
-        for (auto &window : windows)
-            if (TfrmWorkspace *w = window.Get())
-                Ui::FreeAndNil(w);
-        OpenFoldersBlockTesting::Reset();
-        WorkspaceListTesting::Reset();
-        TfrmTabs::PaneFactory = nullptr;
-        TfrmTabs::DisplayName = nullptr;
-        TfrmTabs::ComputerName = nullptr;
-        Rtl::SetTickSource(nullptr);
-        LastZivuvuruActivation = 0;
-        sandbox.Leave();
-        log.Stop();
-        UiTest::TearDown();
     }
 
     // A listed, shown workspace window with a tab for each folder, in the upper-left cell.
@@ -147,9 +123,6 @@ class OpenFoldersBlock : public UiTest
         return paths;
     }
 
-    TestSupport::LogCapture log;
-    TestSupport::PaneSandbox sandbox;
-    std::vector<Ui::ComponentRef<TfrmWorkspace>> windows;
     uint64_t now = 1000000;
     int made = 0;
 };

@@ -24,90 +24,32 @@
 #include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/FakeScreen.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/BarePane.h"
+#include "tests/Zivuvuru/OpenWindowsFixture.h"
 
 namespace
 {
 
-// Monitor 0 at the left, monitor 1 at the right, 1000 x 800 each; Count may drop to one.
-class FakeScreen : public IScreenMonitors
-{
-  public:
-    using IScreenMonitors::NearestTo;
-    int Count() override
-    {
-        return count;
-    }
-    bool Monitor(int index, RECT &bounds, RECT &workArea) override
-    {
-        if (index < 0 || index >= count)
-            return false;
-        bounds = {index * 1000, 0, index * 1000 + 1000, 800};
-        workArea = {bounds.left, 0, bounds.right, 760};
-        return true;
-    }
-    int NearestTo(const RECT &rect) override
-    {
-        return count > 1 && (rect.left + rect.right) / 2 >= 1000 ? 1 : 0;
-    }
-    HMONITOR Handle(int) override
-    {
-        return nullptr;
-    }
-    int Primary() override
-    {
-        return 0;
-    }
-    int count = 2;
-};
-
 // Bare panes that show the path they were given (no list view, no shell).
 TZivuvuruInstance *BarePane(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool, bool)
 {
-    auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
-    pane->SetParent(brige->Panel);
-    brige->ZivuvuruInstance = pane;
-    pane->PathCache = path;
-    pane->CaptionTabCache = caption.empty() ? path : caption;
-    return pane;
+    return PaneTesting::MakeBarePane(caption.empty() ? path : caption, path, brige);
 }
 
-class OpenRoutines : public UiTest
+class OpenRoutines : public OpenWindowsTesting::OpenWindowsTest
 {
   protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        log.Start();
-        sandbox.Enter();
-        WorkspaceListTesting::Reset();
+        OpenWindowsTest::SetUp();
         SetScreenMonitors(&screen);
         DefaultWidth = 600;
         DefaultHeight = 400;
-        TfrmTabs::PaneFactory = BarePane;
-        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
-        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
-    }
-    void TearDown() override
-    {
-        CurrentWorkspace = nullptr;
-        TemporaryWorkspaceCount = 0;
-        Ui::FreeAndNil(PregeneratedTempWorkspace);
-        for (auto &window : windows)
-            if (TfrmWorkspace *w = window.Get())
-                Ui::FreeAndNil(w);
-        WorkspaceListTesting::Reset();
-        TfrmTabs::PaneFactory = nullptr;
-        TfrmTabs::DisplayName = nullptr;
-        TfrmTabs::ComputerName = nullptr;
-        SetScreenMonitors(nullptr);
-        Rtl::SetTickSource(nullptr);
-        LastZivuvuruActivation = 0;
-        sandbox.Leave();
-        log.Stop();
-        UiTest::TearDown();
+        PaneTesting::UseBareTabs(BarePane);
     }
 
     // The window freed at the end of the test, whoever made it.
@@ -163,10 +105,9 @@ class OpenRoutines : public UiTest
         return paths;
     }
 
-    TestSupport::LogCapture log;
-    TestSupport::PaneSandbox sandbox;
-    FakeScreen screen;
-    std::vector<Ui::ComponentRef<TfrmWorkspace>> windows;
+    // Monitor 0 at the left, monitor 1 at the right, 1000 x 800 each.
+    TestSupport::FakeScreen screen{{{0, 0, 1000, 800}, {0, 0, 1000, 760}},
+                                   {{1000, 0, 2000, 800}, {1000, 0, 2000, 760}}};
     IWorkspaceServices &services = RealWorkspaceServices();
 };
 
@@ -222,9 +163,10 @@ TEST_F(OpenRoutines, TheMonitorFilterHoldsOnTwoMonitorsOnly)
     } cases[] = {
         {2, 0, left}, {2, 1, right}, {2, -1, right}, {1, 0, right}, // one monitor: the number is ignored
     };
+    const std::vector<TestSupport::FakeScreen::Display> both = screen.Monitors;
     for (const Case &c : cases)
     {
-        screen.count = c.monitors;
+        screen.Monitors.assign(both.begin(), both.begin() + c.monitors);
         TfrmWorkspace *workspace = nullptr;
         TfrmTabs *tabs = nullptr;
         TZivuvuruInstance *zivuvuru = nullptr;
@@ -233,7 +175,7 @@ TEST_F(OpenRoutines, TheMonitorFilterHoldsOnTwoMonitorsOnly)
         EXPECT_EQ(workspace, c.expected) << c.monitors << " " << c.monitor;
         EXPECT_EQ(zivuvuru, Pane(c.expected, 0));
     }
-    screen.count = 2;
+    screen.Monitors = both;
     EXPECT_TRUE(services.ActivateExistingZivuvuru(L"C:\\Data", L"", false, 99999, false))
         << "a monitor number that names no monitor is no filter";
 }
@@ -272,9 +214,7 @@ class OpenRoutinesRealPanes : public OpenRoutines
     void SetUp() override
     {
         OpenRoutines::SetUp();
-        TfrmTabs::PaneFactory = nullptr;
-        TfrmTabs::DisplayName = nullptr;
-        TfrmTabs::ComputerName = nullptr;
+        PaneTesting::ClearBareTabs();
     }
 };
 

@@ -12,36 +12,21 @@ using namespace WorkspaceStoreTests;
 
 // The idle pass with an injected tick clock and date, no spare panes unless a test asks for them,
 // and a spare workspace that is a plain hidden window.
-class Preload : public StoreFixture
+class Preload : public IdlePassFixture
 {
   protected:
     void SetUp() override
     {
-        StoreFixture::SetUp();
-        Rtl::SetTickSource([this] { return tick; });
-        ZivuvuruPoolTesting::SetToday([this] { return today; });
-        ZivuvuruPoolTesting::SetHooks([this]() -> TZivuvuruInstance * { return makeSpares ? SparePane() : nullptr; },
-                                      nullptr);
+        IdlePassFixture::SetUp();
         ZivuvuruPoolTesting::SetSpareWorkspaceMaker([this] {
             ++sparesBuilt;
             return CreateWorkspaceForm(L"", NewTemporaryID());
         });
-        ZivuvuruPoolTesting::ResetPasses();
-        ZivuvuruPool.clear();
     }
     void TearDown() override
     {
-        StoreFixture::TearDown();
-        ZivuvuruPool.clear();
+        IdlePassFixture::TearDown();
         ZivuvuruPoolTesting::SetSpareWorkspaceMaker(nullptr);
-        ZivuvuruPoolTesting::SetHooks(nullptr, nullptr);
-        ZivuvuruPoolTesting::SetToday(nullptr);
-        ZivuvuruPoolTesting::ResetPasses();
-        Rtl::SetTickSource(nullptr);
-    }
-    TZivuvuruInstance *SparePane()
-    {
-        return Ui::Own<TZivuvuruInstance>(&Ui::Application(), false, nullptr);
     }
     // A workspace file whose last opening lies days before today, with the given tabs in LeftTop.
     void Stored(const std::wstring &id, const std::wstring &name, double daysAgo, int tabs = 1)
@@ -70,8 +55,6 @@ class Preload : public StoreFixture
         return missing;
     }
 
-    uint64_t tick = 50'000'000;
-    bool makeSpares = false;
     int sparesBuilt = 0;
     Ui::TComponent owner{nullptr};
 };

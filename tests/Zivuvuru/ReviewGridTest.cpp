@@ -110,10 +110,7 @@ class GridInUse : public TabsWindowTesting::TabsWindow
     }
     std::wstring LogText()
     {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        return lines.Text();
+        return log.Text();
     }
     void CloseCell(TGridPosition position)
     {

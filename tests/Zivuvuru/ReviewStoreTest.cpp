@@ -12,32 +12,17 @@ namespace
 
 using namespace WorkspaceStoreTests;
 
-class ReviewStore : public StoreFixture
+class ReviewStore : public IdlePassFixture
 {
   protected:
+    ReviewStore()
+    {
+        tick = 70'000'000;
+    }
     void SetUp() override
     {
-        StoreFixture::SetUp();
-        Rtl::SetTickSource([this] { return tick; });
-        ZivuvuruPoolTesting::SetToday([this] { return today; });
-        ZivuvuruPoolTesting::SetHooks([this]() -> TZivuvuruInstance * { return makeSpares ? SparePane() : nullptr; },
-                                      nullptr);
-        ZivuvuruPoolTesting::ResetPasses();
+        IdlePassFixture::SetUp();
         DropPregeneratedWorkspace();
-        ZivuvuruPool.clear();
-    }
-    void TearDown() override
-    {
-        StoreFixture::TearDown();
-        ZivuvuruPool.clear();
-        ZivuvuruPoolTesting::SetHooks(nullptr, nullptr);
-        ZivuvuruPoolTesting::SetToday(nullptr);
-        ZivuvuruPoolTesting::ResetPasses();
-        Rtl::SetTickSource(nullptr);
-    }
-    TZivuvuruInstance *SparePane()
-    {
-        return Ui::Own<TZivuvuruInstance>(&Ui::Application(), false, nullptr);
     }
     // A stored workspace with one tab, last opened today.
     void Stored(const std::wstring &id, const std::wstring &name, bool maximized, bool autoLoad)
@@ -55,9 +40,6 @@ class ReviewStore : public StoreFixture
         s.Cells[0].Tabs.push_back({L"T", L"C:\\T"});
         EXPECT_TRUE(WriteWorkspaceFile(File(id), s));
     }
-
-    uint64_t tick = 70'000'000;
-    bool makeSpares = false;
 };
 
 TEST_F(ReviewStore, AnIdleEventAsksForTheNextAtOnceOnlyWhileSparePanesCanBeMade)

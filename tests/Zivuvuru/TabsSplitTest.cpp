@@ -12,14 +12,9 @@
 namespace
 {
 
+using TabsWindowTesting::RectText;
 using TabsWindowTesting::TabsWindow;
 using TabsSplit = TabsWindow;
-
-std::wstring RectText(const RECT &r)
-{
-    return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right) + L"," +
-           std::to_wstring(r.bottom);
-}
 
 TEST_F(TabsSplit, TheOnlyTabIsCopiedIntoTheCellBelowAndTheOriginalStays)
 {

@@ -24,40 +24,20 @@
 #include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
+#include "tests/Support/FakeScreen.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/BarePane.h"
 
 namespace TabsWindowTesting
 {
 
-// One monitor whose work area holds the grown windows of the tests.
-class OneMonitor : public IScreenMonitors
+// A rectangle as "left,top,right,bottom", for the messages of failed checks.
+inline std::wstring RectText(const RECT &r)
 {
-  public:
-    RECT Work{0, 0, 1000, 700};
-    int Count() override
-    {
-        return 1;
-    }
-    bool Monitor(int index, RECT &bounds, RECT &workArea) override
-    {
-        if (index != 0)
-            return false;
-        bounds = workArea = Work;
-        return true;
-    }
-    int NearestTo(const RECT &) override
-    {
-        return 0;
-    }
-    HMONITOR Handle(int) override
-    {
-        return nullptr;
-    }
-    int Primary() override
-    {
-        return 0;
-    }
-};
+    return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"," + std::to_wstring(r.right) + L"," +
+           std::to_wstring(r.bottom);
+}
 
 class TabsWindow : public testing::Test
 {
@@ -67,9 +47,7 @@ class TabsWindow : public testing::Test
 
     void SetUp() override
     {
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        log.Start();
         // Workspace files and the list live in a folder of the test's own.
         savedConfigurationFolder = ZivuvuruConfigurationFolder;
         ZivuvuruConfigurationFolder = configDir.Path();
@@ -79,19 +57,12 @@ class TabsWindow : public testing::Test
         ZivuvuruCommonTesting::ResetSettings();
         ZivuvuruCommonTesting::SetWindowsVersion(6, 1);
         SetScreenMonitors(&screen);
-        TfrmTabs::PaneFactory = [this](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige,
-                                       bool createComponents, bool) {
-            Made.push_back(path);
-            MadeWithComponents.push_back(createComponents);
-            auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
-            pane->SetParent(brige->Panel);
-            brige->ZivuvuruInstance = pane;
-            pane->PathCache = path;
-            pane->CaptionTabCache = caption;
-            return pane;
-        };
-        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
-        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+        PaneTesting::UseBareTabs(
+            [this](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool createComponents, bool) {
+                Made.push_back(path);
+                MadeWithComponents.push_back(createComponents);
+                return PaneTesting::MakeBarePane(caption, path, brige);
+            });
         PreloadPending = false;
         workspace = NewWorkspace();
         tabs = workspace->Tabs();
@@ -110,15 +81,13 @@ class TabsWindow : public testing::Test
         while (ZivuvuruPoolTesting::Schedule().Count())
             ZivuvuruPoolTesting::Schedule().TakeDue(UINT64_MAX);
         Ui::SetAskUserHook(nullptr);
-        TfrmTabs::PaneFactory = nullptr;
-        TfrmTabs::DisplayName = nullptr;
-        TfrmTabs::ComputerName = nullptr;
+        PaneTesting::ClearBareTabs();
         SetScreenMonitors(nullptr);
         ZivuvuruCommonTesting::SetWindowsVersion(0, 0);
         ZivuvuruCommonTesting::ResetSettings();
         PreloadPending = false;
         FreeCombinedCaptions();
-        LoggerTesting::Reset();
+        log.Stop();
     }
 
     // A temporary window with one tab set in the upper-left cell, at Start.
@@ -165,17 +134,15 @@ class TabsWindow : public testing::Test
     }
     bool Logged(const std::wstring &text)
     {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        return lines.Text().find(text) != std::wstring::npos;
+        return log.Contains(text);
     }
 
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture log;
     TestSupport::TempDir configDir;
     std::wstring savedConfigurationFolder;
     Ui::TComponent owner{nullptr};
-    OneMonitor screen;
+    // One monitor whose work area holds the grown windows of the tests.
+    TestSupport::FakeScreen screen{{{0, 0, 1000, 700}, {0, 0, 1000, 700}}};
     std::vector<std::wstring> Made;
     std::vector<bool> MadeWithComponents;
     std::vector<TfrmWorkspace *> workspaces;

@@ -17,7 +17,9 @@
 #include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Support/PaneSandbox.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/BarePane.h"
 
 namespace
 {
@@ -32,12 +34,7 @@ constexpr WPARAM WrongGuard = ~WorkspaceGuardAck & 0xFFFFFF00;
 // Bare panes that show the path they were given (no list view, no shell).
 TZivuvuruInstance *MakePane(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool, bool)
 {
-    auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
-    pane->SetParent(brige->Panel);
-    brige->ZivuvuruInstance = pane;
-    pane->PathCache = path;
-    pane->CaptionTabCache = caption.empty() ? L"<" + path + L">" : caption;
-    return pane;
+    return PaneTesting::MakeBarePane(caption.empty() ? L"<" + path + L">" : caption, path, brige);
 }
 
 class FolderMenu : public testing::Test
@@ -46,12 +43,8 @@ class FolderMenu : public testing::Test
     void SetUp() override
     {
         sandbox.Enter();
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
-        TfrmTabs::PaneFactory = MakePane;
-        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
-        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+        log.Start();
+        PaneTesting::UseBareTabs(MakePane);
         PreloadPending = false;
         workspace = Ui::Own<TfrmWorkspace>(&owner);
         tabs = workspace->Tabs();
@@ -64,18 +57,13 @@ class FolderMenu : public testing::Test
         CurrentWorkspace = nullptr;
         Ui::FreeAndNil(workspace);
         WorkspaceListTesting::Reset();
-        TfrmTabs::PaneFactory = nullptr;
-        TfrmTabs::DisplayName = nullptr;
-        TfrmTabs::ComputerName = nullptr;
-        LoggerTesting::Reset();
+        PaneTesting::ClearBareTabs();
+        log.Stop();
         sandbox.Leave();
     }
     std::wstring Log()
     {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        return lines.Text();
+        return log.Text();
     }
     LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam)
     {
@@ -113,7 +101,7 @@ class FolderMenu : public testing::Test
     }
 
     TestSupport::PaneSandbox sandbox;
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture log;
     TestSupport::TempDir dataDir;
     std::wstring folder;
     Ui::TComponent owner{nullptr};

@@ -25,10 +25,12 @@
 #include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/FakeScreen.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/BarePane.h"
 
 namespace
 {
@@ -41,54 +43,6 @@ std::string Text(const RECT &r)
            std::to_string(r.bottom) + "}";
 }
 
-// A screen of two monitors side by side, the primary one on the left.
-class TwoMonitors : public IScreenMonitors
-{
-  public:
-    RECT Bounds[2] = {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
-    RECT Work[2] = {{0, 0, 1920, 1040}, {1920, 0, 3200, 994}};
-
-    int Count() override
-    {
-        return 2;
-    }
-    bool Monitor(int index, RECT &bounds, RECT &workArea) override
-    {
-        if (index < 0 || index > 1)
-            return false;
-        bounds = Bounds[index];
-        workArea = Work[index];
-        return true;
-    }
-    int NearestTo(const RECT &rect) override
-    {
-        int best = 0;
-        LONG bestArea = 0;
-        for (int i = 0; i < 2; ++i)
-        {
-            RECT common{};
-            if (IntersectRect(&common, &rect, &Bounds[i]))
-            {
-                const LONG area = (common.right - common.left) * (common.bottom - common.top);
-                if (area > bestArea)
-                {
-                    bestArea = area;
-                    best = i;
-                }
-            }
-        }
-        return best;
-    }
-    HMONITOR Handle(int) override
-    {
-        return nullptr;
-    }
-    int Primary() override
-    {
-        return 0;
-    }
-};
-
 class WorkspaceGrid : public UiTest
 {
   protected:
@@ -98,16 +52,9 @@ class WorkspaceGrid : public UiTest
         log.Start();
         sandbox.Enter();
         // Bare panes: the grid never looks inside them.
-        TfrmTabs::PaneFactory = [](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool, bool) {
-            auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
-            pane->SetParent(brige->Panel);
-            brige->ZivuvuruInstance = pane;
-            pane->PathCache = path;
-            pane->CaptionTabCache = caption;
-            return pane;
-        };
-        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
-        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+        PaneTesting::UseBareTabs([](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool, bool) {
+            return PaneTesting::MakeBarePane(caption, path, brige);
+        });
     }
     void TearDown() override
     {
@@ -115,9 +62,7 @@ class WorkspaceGrid : public UiTest
         for (TfrmWorkspace *&w : windows)
             Ui::FreeAndNil(w);
         SetScreenMonitors(nullptr);
-        TfrmTabs::PaneFactory = nullptr;
-        TfrmTabs::DisplayName = nullptr;
-        TfrmTabs::ComputerName = nullptr;
+        PaneTesting::ClearBareTabs();
         PreloadPending = false;
         sandbox.Leave();
         log.Stop();
@@ -529,7 +474,9 @@ TEST_F(WorkspaceGrid, TheCursorIsPulledOntoANearbySplitter)
 
 TEST_F(WorkspaceGrid, ShowOnAnotherMonitorCentresOrKeepsTheOffset)
 {
-    TwoMonitors screen;
+    // Two monitors side by side, the primary one on the left.
+    TestSupport::FakeScreen screen{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+                                   {{1920, 0, 3200, 1024}, {1920, 0, 3200, 994}}};
     SetScreenMonitors(&screen);
 
     // First show without a wish: centred on the primary work area, an application window of its

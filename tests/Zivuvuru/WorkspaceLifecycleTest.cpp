@@ -18,6 +18,7 @@
 #include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Support/PaneSandbox.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -31,9 +32,7 @@ class Lifecycle : public testing::Test
     void SetUp() override
     {
         sandbox.Enter();
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
+        log.Start();
         PreloadPending = false;
         TfrmWorkspace::FreeDelayMs = 60;
         TfrmWorkspace::ShutDownHook = [this] { ++shutDowns; };
@@ -49,7 +48,7 @@ class Lifecycle : public testing::Test
         TfrmWorkspace::FreeDelayMs = 15000;
         TfrmWorkspace::ShutDownHook = nullptr;
         Ui::Application().SetActiveForm(nullptr);
-        LoggerTesting::Reset();
+        log.Stop();
         sandbox.Leave();
     }
     // A shown window: temporary, or regular under ID 001.
@@ -77,7 +76,7 @@ class Lifecycle : public testing::Test
     }
 
     TestSupport::PaneSandbox sandbox;
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture log;
     TestSupport::TempDir dataDir;
     Ui::TComponent owner{nullptr};
     std::vector<Ui::ComponentRef<TfrmWorkspace>> windows;

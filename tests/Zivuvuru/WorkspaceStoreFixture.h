@@ -15,6 +15,7 @@
 #include "Common/CombinedCaptions.h"
 #include "Common/Globals.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Ui/Application.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/Configuration.h"
@@ -24,8 +25,10 @@
 #include "Zivuvuru/WorkspaceFile.h"
 #include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
+#include "tests/Support/FakeScreen.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/BarePane.h"
 
 namespace WorkspaceStoreTests
 {
@@ -42,45 +45,6 @@ inline TDateTime Date(WORD y, WORD mo, WORD d, WORD h = 12)
     return v;
 }
 
-// A primary monitor of 1920x1080 and a second one to its right.
-class TwoMonitors : public IScreenMonitors
-{
-  public:
-    RECT Bounds[2] = {{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
-    RECT Work[2] = {{0, 0, 1920, 1040}, {1920, 0, 3200, 1000}};
-
-    int Count() override
-    {
-        return 2;
-    }
-    bool Monitor(int index, RECT &bounds, RECT &workArea) override
-    {
-        if (index < 0 || index > 1)
-            return false;
-        bounds = Bounds[index];
-        workArea = Work[index];
-        return true;
-    }
-    int NearestTo(const RECT &r) override
-    {
-        // The monitor whose centre is nearest to the rectangle's centre.
-        auto distance = [&](const RECT &m) {
-            const long long dx = (m.left + m.right) / 2 - (r.left + r.right) / 2;
-            const long long dy = (m.top + m.bottom) / 2 - (r.top + r.bottom) / 2;
-            return dx * dx + dy * dy;
-        };
-        return distance(Bounds[1]) < distance(Bounds[0]) ? 1 : 0;
-    }
-    HMONITOR Handle(int) override
-    {
-        return nullptr;
-    }
-    int Primary() override
-    {
-        return 0;
-    }
-};
-
 // Makes bare panes that remember the folder they were asked for; no shell view is involved.
 struct FakePanes
 {
@@ -89,12 +53,7 @@ struct FakePanes
     TZivuvuruInstance *Make(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige)
     {
         Paths.push_back(path);
-        auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
-        pane->SetParent(brige->Panel);
-        brige->ZivuvuruInstance = pane;
-        pane->PathCache = path;
-        pane->CaptionTabCache = caption;
-        return pane;
+        return PaneTesting::MakeBarePane(caption, path, brige);
     }
 };
 
@@ -114,10 +73,8 @@ class StoreFixture : public testing::Test
         FreeCombinedCaptions();
         WorkspaceFileTesting::SetNow([this] { return today; });
         SetScreenMonitors(&screen);
-        TfrmTabs::PaneFactory = [this](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool,
-                                       bool) { return panes.Make(caption, path, brige); };
-        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
-        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+        PaneTesting::UseBareTabs([this](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool,
+                                        bool) { return panes.Make(caption, path, brige); });
         CurrentWorkspace = nullptr;
         TemporaryWorkspaceCount = 0;
         PreloadPending = false;
@@ -135,9 +92,7 @@ class StoreFixture : public testing::Test
         CurrentWorkspace = nullptr;
         TemporaryWorkspaceCount = 0;
         PreloadPending = false;
-        TfrmTabs::PaneFactory = nullptr;
-        TfrmTabs::DisplayName = nullptr;
-        TfrmTabs::ComputerName = nullptr;
+        PaneTesting::ClearBareTabs();
         SetScreenMonitors(nullptr);
         WorkspaceFileTesting::SetNow(nullptr);
         WorkspaceListTesting::Reset();
@@ -180,10 +135,45 @@ class StoreFixture : public testing::Test
     TDateTime today = Date(2026, 12, 14);
     TestSupport::TempDir dir;
     TestSupport::LogCapture logCapture;
-    TwoMonitors screen;
+    // A primary monitor of 1920x1080 and a second one to its right.
+    TestSupport::FakeScreen screen{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}},
+                                   {{1920, 0, 3200, 1024}, {1920, 0, 3200, 1000}}};
     FakePanes panes;
     std::vector<Ui::ComponentRef<TfrmWorkspace>> extraWindows;
     std::wstring savedFolder;
+};
+
+// The idle pass on top of the store: an injected tick clock and date, and spare panes (bare ones
+// owned by the application) only while a test sets makeSpares.
+class IdlePassFixture : public StoreFixture
+{
+  protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        Rtl::SetTickSource([this] { return tick; });
+        ZivuvuruPoolTesting::SetToday([this] { return today; });
+        ZivuvuruPoolTesting::SetHooks([this]() -> TZivuvuruInstance * { return makeSpares ? SparePane() : nullptr; },
+                                      nullptr);
+        ZivuvuruPoolTesting::ResetPasses();
+        ZivuvuruPool.clear();
+    }
+    void TearDown() override
+    {
+        StoreFixture::TearDown();
+        ZivuvuruPool.clear();
+        ZivuvuruPoolTesting::SetHooks(nullptr, nullptr);
+        ZivuvuruPoolTesting::SetToday(nullptr);
+        ZivuvuruPoolTesting::ResetPasses();
+        Rtl::SetTickSource(nullptr);
+    }
+    TZivuvuruInstance *SparePane()
+    {
+        return Ui::Own<TZivuvuruInstance>(&Ui::Application(), false, nullptr);
+    }
+
+    uint64_t tick = 50'000'000;
+    bool makeSpares = false;
 };
 
 } // namespace WorkspaceStoreTests

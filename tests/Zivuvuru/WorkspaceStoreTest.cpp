@@ -152,10 +152,10 @@ TEST_F(WorkspaceStore, StoredBoundsOnAMonitorNoLongerPresentLandOnAPresentOne)
     EXPECT_EQ(r.right - r.left, 800);
     EXPECT_EQ(r.bottom - r.top, 600);
     // Inside the second monitor's work area (Windows 10 and later: with its invisible border).
-    EXPECT_GE(r.left, screen.Work[1].left - 7);
-    EXPECT_LE(r.right, screen.Work[1].right + 7);
-    EXPECT_GE(r.top, screen.Work[1].top);
-    EXPECT_LE(r.bottom, screen.Work[1].bottom + 7);
+    EXPECT_GE(r.left, screen.Monitors[1].Work.left - 7);
+    EXPECT_LE(r.right, screen.Monitors[1].Work.right + 7);
+    EXPECT_GE(r.top, screen.Monitors[1].Work.top);
+    EXPECT_LE(r.bottom, screen.Monitors[1].Work.bottom + 7);
     EXPECT_FALSE(IsWindowVisible(w->Handle()));
 }
 
