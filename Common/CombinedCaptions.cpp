@@ -1,5 +1,6 @@
 #include "Common/CombinedCaptions.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,69 @@ struct Cache
 
 std::unique_ptr<Cache> cache;
 bool changed = false;
+DWORD processIdForTests = 0;
+
+std::wstring CombinedFile()
+{
+    return ZivuvuruConfigurationFolder + FileName;
+}
+
+// Both programs save the file with no lock between them; a temporary file of their own keeps one
+// from moving in the other's half-written save.
+std::wstring TempFileName()
+{
+    const DWORD id = processIdForTests ? processIdForTests : GetCurrentProcessId();
+    return CombinedFile() + L"." + Rtl::IntToStr(static_cast<int>(id)) + L".temp";
+}
+
+// Adds the file's names and paths the cache lacks, after those it has: nothing known here is lost
+// and a name ambiguous here stays ambiguous.
+void MergeIntoCache(const Rtl::MemIniFile &ini)
+{
+    Rtl::StringList sections;
+    ini.ReadSections(sections);
+    bool hasSignature = ini.SectionExists(L"IntegrityCheckingSignature");
+    for (const auto &section : sections)
+    {
+        if (Rtl::SameText(section, L"IntegrityCheckingSignature") || (!hasSignature && Rtl::SameText(section, L"End")))
+            continue;
+        Rtl::StringList lines;
+        ini.ReadSectionValues(section, lines);
+        if (lines.Empty())
+            continue;
+        std::wstring key = Rtl::LowerCase(section);
+        std::vector<std::wstring> *paths = cache->Find(key);
+        if (!paths)
+        {
+            cache->Add(key, {});
+            paths = cache->Find(key);
+        }
+        for (const auto &line : lines.Items())
+        {
+            std::wstring path = Rtl::LowerCase(line);
+            if (std::find(paths->begin(), paths->end(), path) == paths->end())
+                paths->push_back(std::move(path));
+        }
+    }
+}
+
+// The file as it is now; false when it exists but cannot be read.
+bool ReadFileInto(std::unique_ptr<Rtl::MemIniFile> &ini)
+{
+    std::wstring file = CombinedFile();
+    if (!XFile::FileExists(file))
+        return true;
+    try
+    {
+        ini = CheckAndLoadConfiguration(file);
+        return true;
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"LoadCombinedCaptions", L"Common error", Rtl::FromUtf8(e.what()), GetLastError());
+        return false;
+    }
+}
 
 std::wstring WithoutTrailingBackslash(std::wstring_view path)
 {
@@ -62,36 +126,10 @@ void LoadCombinedCaptions()
     if (ZivuvuruConfigurationFolder.empty())
         return;
     XFile::ForceDirectories(ZivuvuruConfigurationFolder);
-    std::wstring file = ZivuvuruConfigurationFolder + FileName;
-    if (!XFile::FileExists(file))
-        return;
     std::unique_ptr<Rtl::MemIniFile> ini;
-    try
-    {
-        ini = CheckAndLoadConfiguration(file);
-    }
-    catch (const std::exception &e)
-    {
-        XLog::Error(L"LoadCombinedCaptions", L"Common error", Rtl::FromUtf8(e.what()), GetLastError());
-    }
-    if (!ini)
-        return;
-    Rtl::StringList sections;
-    ini->ReadSections(sections);
-    bool hasSignature = ini->SectionExists(L"IntegrityCheckingSignature");
-    for (const auto &section : sections)
-    {
-        if (Rtl::SameText(section, L"IntegrityCheckingSignature") || (!hasSignature && Rtl::SameText(section, L"End")))
-            continue;
-        Rtl::StringList lines;
-        ini->ReadSectionValues(section, lines);
-        if (lines.Empty())
-            continue;
-        std::wstring key = Rtl::LowerCase(section);
-        if (cache->Find(key))
-            continue;
-        cache->Add(key, lines.Items());
-    }
+    ReadFileInto(ini);
+    if (ini)
+        MergeIntoCache(*ini);
 }
 
 void FreeCombinedCaptions()
@@ -102,28 +140,41 @@ void FreeCombinedCaptions()
 
 void SaveCombinedCaptions(bool freeAfter)
 {
-    if (changed && cache && !cache->entries.empty())
+    if (changed && cache && !cache->entries.empty() && !ZivuvuruConfigurationFolder.empty())
     {
-        changed = false;
-        Rtl::StringList text;
-        for (const auto &[name, paths] : cache->entries)
+        // The peer may have saved names of its own since this cache was read; a file that cannot
+        // be read now is left alone, and the save is tried again with the next change.
+        std::unique_ptr<Rtl::MemIniFile> ini;
+        if (ReadFileInto(ini))
         {
-            if (paths.size() < 2)
-                continue;
-            text.Add(L"[" + name + L"]");
-            for (const auto &p : paths)
-                text.Add(p);
-            text.Add(L"");
-        }
-        if (!text.Empty() && !ZivuvuruConfigurationFolder.empty())
-        {
-            text.Add(L"[End]");
-            text.Add(L"Finish=Success");
-            text.Add(L"");
-            std::wstring file = ZivuvuruConfigurationFolder + FileName;
-            std::wstring temp = file + L".temp";
-            text.SaveToFile(temp, Rtl::TextEncoding::Utf8);
-            FinishSavingConfiguration(file, temp);
+            changed = false;
+            if (ini)
+                MergeIntoCache(*ini);
+            Rtl::StringList text;
+            for (const auto &[name, paths] : cache->entries)
+            {
+                if (paths.size() < 2)
+                    continue;
+                text.Add(L"[" + name + L"]");
+                for (const auto &p : paths)
+                    text.Add(p);
+                text.Add(L"");
+            }
+            if (!text.Empty())
+            {
+                text.Add(L"[End]");
+                text.Add(L"Finish=Success");
+                text.Add(L"");
+                std::wstring temp = TempFileName();
+                // A temporary file that could not be written may still hold an older save.
+                if (text.SaveToFile(temp, Rtl::TextEncoding::Utf8))
+                    FinishSavingConfiguration(CombinedFile(), temp);
+                else
+                {
+                    XLog::Error(L"SaveCombinedCaptions", L"Write fail", temp, GetLastError());
+                    changed = true;
+                }
+            }
         }
     }
     if (freeAfter)
@@ -132,8 +183,15 @@ void SaveCombinedCaptions(bool freeAfter)
 
 void ReloadCombinedCaptions()
 {
-    FreeCombinedCaptions();
-    LoadCombinedCaptions();
+    if (!cache)
+    {
+        LoadCombinedCaptions();
+        return;
+    }
+    // Names added here and not saved yet stay in the cache, still marked for the next save.
+    std::unique_ptr<Rtl::MemIniFile> ini;
+    if (!ZivuvuruConfigurationFolder.empty() && ReadFileInto(ini) && ini)
+        MergeIntoCache(*ini);
 }
 
 bool AddCaption(std::wstring_view name, std::wstring_view path)
@@ -179,3 +237,11 @@ std::wstring GetCombinedCaption(std::wstring_view name, std::wstring_view path, 
         parent = folder;
     return parent + L"\\" + shown;
 }
+
+namespace CombinedCaptionsTesting
+{
+void SetProcessId(unsigned long id)
+{
+    processIdForTests = id;
+}
+} // namespace CombinedCaptionsTesting

@@ -175,7 +175,63 @@ std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName, bool recover
     return RecoverPrev(FileName);
 }
 
+// Loads a copy only when it is complete UTF-8; null otherwise.
+std::unique_ptr<Rtl::MemIniFile> LoadCompleteCopy(const std::wstring &copyName)
+{
+    if (!XFile::FileExists(copyName))
+        return nullptr;
+    try
+    {
+        auto ini = OpenWithRetry(copyName);
+        if (IsClosed(*ini))
+            return ini;
+    }
+    catch (const Rtl::EEncodingError &)
+    {
+    }
+    XLog::Error(kLoadTag, L"Wrong config", copyName);
+    return nullptr;
+}
+
+// Another process owns the file: what the recovery would move into place is only read.
+std::unique_ptr<Rtl::MemIniFile> LoadReadOnly(const std::wstring &FileName)
+{
+    const std::wstring prevName = FileName + L".prev";
+    if (!XFile::FileExists(FileName))
+    {
+        XLog::Error(kLoadTag, L"Not found", FileName);
+        const std::wstring tempName = FileName + L".temp";
+        if (XFile::FileExists(tempName) && HasClosingTail(tempName))
+            if (auto ini = LoadCompleteCopy(tempName))
+                return ini;
+        return LoadCompleteCopy(prevName);
+    }
+    std::unique_ptr<Rtl::MemIniFile> ini;
+    try
+    {
+        ini = OpenWithRetry(FileName);
+    }
+    catch (const Rtl::EEncodingError &)
+    {
+        XLog::Error(kLoadTag, L"Wrong encoding", FileName);
+        return LoadCompleteCopy(prevName);
+    }
+    if (IsClosed(*ini))
+        return ini;
+    XLog::Error(kLoadTag, L"Wrong config", FileName);
+    if (auto copy = LoadCompleteCopy(prevName))
+        return copy;
+    return ini;
+}
+
 } // namespace
+
+std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &FileName, TConfigLoad mode)
+{
+    if (mode == TConfigLoad::ReadOnly)
+        return LoadReadOnly(FileName);
+    return CheckAndLoadConfiguration(FileName);
+}
 
 std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &FileName)
 {

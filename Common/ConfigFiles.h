@@ -20,6 +20,17 @@
 // it alone for the rest of the run (or until a later load of it succeeds).
 std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &FileName);
 
+// The same load for a process that does not own the file: it writes nothing. Where the form above
+// would put a copy in place, this one loads the copy into memory (the ".prev" copy of a file
+// without closing section or not UTF-8, the complete ".temp" or ".prev" of a missing file) and
+// leaves every file as it is; nor does it change what FinishSavingConfiguration skips.
+enum class TConfigLoad
+{
+    Recover,
+    ReadOnly
+};
+std::unique_ptr<Rtl::MemIniFile> CheckAndLoadConfiguration(const std::wstring &FileName, TConfigLoad mode);
+
 // Completes a save whose new content is already in TempName (empty: FileName + ".temp"). The new
 // file replaces the old one only when it ends with the closing line; otherwise the old file stays
 // and the temporary file is left behind. For a file the last load could not read, the save is

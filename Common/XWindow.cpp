@@ -78,6 +78,20 @@ void UnlockWindowUpdate(HWND wnd)
     RedrawWindow(wnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+bool IsAtTopOfZOrder(HWND wnd)
+{
+    const bool topmost = (GetWindowLongW(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    for (HWND above = GetWindow(wnd, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+    {
+        // HWND_TOP keeps a window below the topmost band.
+        if (!topmost && (GetWindowLongW(above, GWL_EXSTYLE) & WS_EX_TOPMOST))
+            return true;
+        if (IsWindowVisible(above))
+            return false;
+    }
+    return true;
+}
+
 void MoveWindowToFront(HWND wnd, bool /*flag*/)
 {
     const wchar_t tag[] = L"XWindow.MoveWindowToFront";
@@ -95,7 +109,9 @@ void MoveWindowToFront(HWND wnd, bool /*flag*/)
     if (IsIconic(wnd) && !ShowWindowAsync(wnd, SW_RESTORE))
         XLog::Error(tag, L"ShowWindowAsync fail", {}, GetLastError());
     SetForegroundWindow(wnd);
-    if (!SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE))
+    // A z-order move, even a void one, makes the system erase the whole window's pending
+    // invalidations at once; the window at the top already leaves that to its paint.
+    if (!IsAtTopOfZOrder(wnd) && !SetWindowPos(wnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE))
     {
         DWORD err = GetLastError();
         if (err != ERROR_ACCESS_DENIED)

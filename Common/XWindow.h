@@ -19,6 +19,8 @@ void UnlockWindowUpdate(HWND wnd);
 // helper window that the hook library keeps in the foreground process is asked to hand it over.
 // flag has no effect.
 void MoveWindowToFront(HWND wnd, bool flag = false);
+// No shown window of its band (topmost or not) lies above wnd: a move to the top changes nothing.
+bool IsAtTopOfZOrder(HWND wnd);
 
 } // namespace XWindow
 

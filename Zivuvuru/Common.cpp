@@ -712,7 +712,8 @@ void DeInitSystem()
 
     try
     {
-        ClearZivuvuruPool();
+        // The windows, the list, the spare workspace and the pool.
+        FreeAllWorkspaces();
     }
     catch (const std::exception &e)
     {
@@ -728,6 +729,11 @@ void DeInitSystem()
     {
         XLog::Error(tag, L"Settings failed", CaughtText(e) + L" " + HandlerStackText());
     }
+}
+
+DWORD WindowsMajorVersion()
+{
+    return WindowsVersion().major;
 }
 
 namespace ZivuvuruCommonTesting

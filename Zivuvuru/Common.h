@@ -230,6 +230,9 @@ void ApplyDefaultSizes(int primaryMonitorWidth);
 void InitSystem();
 void DeInitSystem();
 
+// The major version of the Windows the decisions follow (tests set it below).
+DWORD WindowsMajorVersion();
+
 // For tests: the Windows version the decisions follow, the registry key read in place of
 // HKCU "Software\Microsoft\Windows\CurrentVersion\Explorer", the shell's settings, and the defaults.
 namespace ZivuvuruCommonTesting

@@ -1,72 +1,26 @@
 #include "Zivuvuru/Configuration.h"
 
+#include <windows.h>
+
+#include <oleauto.h>
+
 #include <algorithm>
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"
+#include "Zivuvuru/IndividualSettings.h"
+#include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/Workspace.h"
+#include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
 {
 
-std::wstring Flags(const std::wstring &fileName, bool registerPending, int monitor, bool flash)
-{
-    return Rtl::Format(L"File=%s RegisterPending=%d Monitor=%d Flash=%d",
-                       {fileName, registerPending ? 1 : 0, monitor, flash ? 1 : 0});
-}
-
-// Until the workspace windows exist, a request is recorded in the log and nothing opens.
-class LoggingWorkspaceServices : public IWorkspaceServices
-{
-  public:
-    bool OpenInForegroundWorkspace(const std::wstring &, bool) override
-    {
-        return false;
-    }
-    bool ActivateExistingZivuvuru(const std::wstring &, const std::wstring &, bool, int, bool) override
-    {
-        return false;
-    }
-    bool OpenPathInWorkspace(const std::wstring &path, const std::wstring &fileName, bool registerPending, int monitor,
-                             bool flash) override
-    {
-        XLog::Info(L"OpenPathInWorkspace: " + path, Flags(fileName, registerPending, monitor, flash));
-        return true;
-    }
-    bool OpenNewTempWorkspace(const std::wstring &path, int monitor, bool) override
-    {
-        XLog::Info(L"CreateNewTempWorkspace: " + path, Rtl::Format(L"Monitor=%d", {monitor}));
-        return true;
-    }
-    bool ShowWorkspace(const std::wstring &name, int) override
-    {
-        XLog::Error(L"ShowWorkspace", L"Workspace was not found", name);
-        return false;
-    }
-    bool ShowAutoLoadWorkspaces() override
-    {
-        return false;
-    }
-    void StartInHelpMode() override
-    {
-        XLog::Info(L"StartInHelpMode");
-    }
-    void HideAllWorkspaces() override
-    {
-    }
-    void HintShow(int) override
-    {
-    }
-    bool DisableHint(int) override
-    {
-        return false;
-    }
-};
-
-LoggingWorkspaceServices builtIn;
+IWorkspaceServices &builtIn = RealWorkspaceServices();
 IWorkspaceServices *current = &builtIn;
 
 TZivuvuruInstance *CreateSparePane()
@@ -82,6 +36,8 @@ void FreePane(TZivuvuruInstance *zivuvuru)
 
 std::function<TZivuvuruInstance *()> createHook;
 std::function<void(TZivuvuruInstance *)> freeHook;
+std::function<TfrmWorkspace *()> spareWorkspaceHook;
+std::function<TDateTime()> dateHook;
 
 TZivuvuruInstance *NewPane()
 {
@@ -96,17 +52,34 @@ void Free(TZivuvuruInstance *zivuvuru)
         FreePane(zivuvuru);
 }
 
+TfrmWorkspace *NewSpareWorkspace()
+{
+    return spareWorkspaceHook ? spareWorkspaceHook() : CreateTempWorkspaceForm(L"", L"", false);
+}
+
+TDateTime Today()
+{
+    if (dateHook)
+        return dateHook();
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    double v = 0;
+    SystemTimeToVariantTime(&t, &v);
+    return v;
+}
+
 TZivuvuruFreeSchedule freeSchedule;
 int idleHandlerId = 0;
+uint64_t lastPreloadTick = 0;
 
-// One pass; false while the pool still wants panes, so that the next pass comes without waiting
-// for a message.
-bool PreloadStep()
+// Full passes come this far apart unless PreloadPending asks for the next one at once.
+constexpr uint64_t kFullPassInterval = 15000;
+// Workspaces used within this many days are loaded hidden, so that showing them is immediate.
+constexpr double kPreloadDays = 8.0;
+
+// False when a pane was wanted and could not be made.
+bool PreloadPool()
 {
-    if (IsProgramTerminated)
-        return true;
-    for (TZivuvuruInstance *due : freeSchedule.TakeDue(Rtl::TickCount64()))
-        Free(due);
     if (ZivuvuruPool.size() >= ZivuvuruPoolSize)
         return true;
     TZivuvuruInstance *zivuvuru = nullptr;
@@ -118,10 +91,120 @@ bool PreloadStep()
     {
         XLog::Error(L"PreloadWorkspaces", L"Create pane fail", Rtl::FromUtf8(e.what()));
     }
-    if (!zivuvuru)
+    if (zivuvuru)
+        ZivuvuruPool.push_back(zivuvuru);
+    return zivuvuru != nullptr;
+}
+
+void PreloadSpareWorkspace()
+{
+    if (PregeneratedTempWorkspace)
+        return;
+    try
+    {
+        PregeneratedTempWorkspace = NewSpareWorkspace();
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"PreloadWorkspaces", L"Create workspace fail", Rtl::FromUtf8(e.what()));
+    }
+}
+
+// The windows of the list's workspaces, held weakly: a window's own idle work may free another.
+std::vector<Ui::ComponentRef<TfrmWorkspace>> LoadedWorkspaces(TWorkspaceList *list)
+{
+    std::vector<Ui::ComponentRef<TfrmWorkspace>> windows;
+    if (list)
+        for (const auto &item : *list)
+            if (item->Workspace)
+                windows.emplace_back(item->Workspace);
+    return windows;
+}
+
+// Works through the list in order: at most one lazy pane of a loaded workspace, or the hidden load
+// of recently used ones. Either asks for the next pass at once.
+void PreloadListedWorkspaces()
+{
+    TWorkspaceList *list = GetWorkspaces();
+    PreloadPending = false;
+    if (!list)
+        return;
+    // By ID: loading a workspace re-sorts the list.
+    std::vector<std::wstring> ids;
+    for (const auto &item : *list)
+        ids.push_back(item->ID);
+    const TDateTime today = Today();
+    for (const std::wstring &id : ids)
+    {
+        TWorkspaceItem *item = FindWorkspaceItem(id);
+        if (!item)
+            continue;
+        if (Ui::ComponentRef<TfrmWorkspace> workspace = item->Workspace)
+        {
+            workspace->SaveConfiguration();
+            if (workspace)
+                workspace->IdleMaintain();
+            if (!workspace || workspace->WorkspaceLoaded)
+                continue;
+            if (TTabZivuvuruBrige *brige = FindUnloadedTab(workspace.Get()))
+            {
+                // A pane that cannot be made would be asked for again at once, forever: the next
+                // try waits for the next regular pass.
+                if (EnsureTabZivuvuru(brige))
+                    PreloadPending = true;
+                return;
+            }
+            workspace->WorkspaceLoaded = true;
+        }
+        else if (today - item->LastTimeOpen < kPreloadDays)
+        {
+            const std::wstring name = item->Name;
+            // A file that cannot be loaded is not retried before the next regular pass.
+            if (LoadWorkspace(id))
+            {
+                XLog::Info(L"LoadWorkspace: " + name);
+                PreloadPending = true;
+            }
+        }
+    }
+}
+
+void FullPass()
+{
+    SaveIndividualSettings();
+    FreeExpiredZivuvurus();
+    PreloadListedWorkspaces();
+}
+
+// One pass; false while the pool still wants panes or lazy panes wait, so that the next pass comes
+// without waiting for a message.
+bool PreloadStep()
+{
+    if (IsProgramTerminated)
         return true;
-    ZivuvuruPool.push_back(zivuvuru);
-    return ZivuvuruPool.size() >= ZivuvuruPoolSize;
+    // Also outside the full passes: a closed pane's memory goes back soon after its 5000 ms.
+    for (TZivuvuruInstance *due : freeSchedule.TakeDue(Rtl::TickCount64()))
+        Free(due);
+    PreloadSpareWorkspace();
+    // A pane that cannot be made now is not asked for again at once: the idle loop would spin.
+    const bool poolWaits = !PreloadPool();
+    const uint64_t now = Rtl::TickCount64();
+    if (PreloadPending || now - lastPreloadTick >= kFullPassInterval)
+    {
+        lastPreloadTick = now;
+        try
+        {
+            FullPass();
+        }
+        catch (const std::exception &e)
+        {
+            XLog::Error(L"PreloadWorkspaces", L"Pass fail", Rtl::FromUtf8(e.what()));
+        }
+        // Showing or loading windows can show the application's own window; it stays hidden.
+        if (HWND app = Ui::Application().Handle())
+            ShowWindow(app, SW_HIDE);
+    }
+    return (poolWaits || ZivuvuruPool.size() >= ZivuvuruPoolSize) && !PreloadPending;
 }
 
 } // namespace
@@ -179,6 +262,8 @@ void CancelZivuvuruFree(TZivuvuruInstance *zivuvuru)
 
 void ClearZivuvuruPool()
 {
+    // The spare workspace was built with the old options too.
+    DropPregeneratedWorkspace();
     // Taken off the pool before each is freed: a pane's destructor may look at the pool.
     while (!ZivuvuruPool.empty())
     {
@@ -209,26 +294,106 @@ TZivuvuruFreeSchedule &Schedule()
     return freeSchedule;
 }
 
+void SetSpareWorkspaceMaker(std::function<TfrmWorkspace *()> make)
+{
+    spareWorkspaceHook = std::move(make);
+}
+
+void SetToday(std::function<TDateTime()> today)
+{
+    dateHook = std::move(today);
+}
+
+void ResetPasses()
+{
+    lastPreloadTick = 0;
+}
+
+bool IdlePass()
+{
+    return PreloadStep();
+}
+
 } // namespace ZivuvuruPoolTesting
 
-TTabZivuvuruBrige *FindUnloadedTab(TfrmTabs *)
+TTabZivuvuruBrige *FindUnloadedTab(TfrmTabs *tabs)
 {
+    if (!tabs)
+        return nullptr;
+    for (TTabZivuvuruBrige *brige : tabs->Briges())
+        if (brige && !brige->ZivuvuruInstance)
+            return brige;
     return nullptr;
 }
 
-TTabZivuvuruBrige *FindUnloadedTab(TfrmWorkspace *)
+TTabZivuvuruBrige *FindUnloadedTab(TfrmWorkspace *workspace)
 {
+    if (!workspace)
+        return nullptr;
+    for (TGridPosition position : {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom})
+        if (TTabZivuvuruBrige *brige = FindUnloadedTab(workspace->Grid[position]))
+            return brige;
     return nullptr;
 }
 
 void FreeExpiredZivuvurus()
 {
+    for (TZivuvuruInstance *due : freeSchedule.TakeDue(Rtl::TickCount64()))
+        Free(due);
 }
 
 void DropPregeneratedWorkspace()
 {
+    TfrmWorkspace *workspace = PregeneratedTempWorkspace;
+    PregeneratedTempWorkspace = nullptr;
+    Ui::FreeAndNil(workspace);
+}
+
+void HideAllWorkspaceWindows()
+{
+    for (const Ui::ComponentRef<TfrmWorkspace> &workspace : LoadedWorkspaces(GetWorkspaces()))
+        if (workspace)
+            workspace->Hide();
 }
 
 void FreeAllWorkspaces()
 {
+    constexpr wchar_t tag[] = L"FreeAllWorkspaces";
+    TWorkspaceList *list = GetWorkspaces();
+    for (Ui::ComponentRef<TfrmWorkspace> &ref : LoadedWorkspaces(list))
+    {
+        // One window's failure must not keep the others open.
+        try
+        {
+            if (ref)
+                ref->Close();
+            if (TfrmWorkspace *workspace = ref.Get())
+                Ui::FreeAndNil(workspace);
+        }
+        catch (const std::exception &e)
+        {
+            XLog::Error(tag, L"Close fail", Rtl::FromUtf8(e.what()));
+        }
+    }
+    if (list)
+    {
+        // Emptied before the items go, so that nothing freed meanwhile finds them.
+        TWorkspaceList items;
+        items.swap(*list);
+        items.clear();
+    }
+    // Its window is gone; a request arriving now must not find it.
+    CurrentWorkspace = nullptr;
+    TemporaryWorkspaceCount = 0;
+    try
+    {
+        DropPregeneratedWorkspace();
+        ClearZivuvuruPool();
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(tag, L"Free fail", Rtl::FromUtf8(e.what()));
+    }
+    while (freeSchedule.Count())
+        freeSchedule.TakeDue(UINT64_MAX);
 }

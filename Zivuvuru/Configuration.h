@@ -1,7 +1,7 @@
 #pragma once
-// The open routines of the workspaces: every request to show a folder ends here. The workspace
-// windows arrive with their own subsystem; until then the routines log each request with its parsed
-// arguments, and tests install their own implementation.
+// The open routines of the workspaces: every request to show a folder ends here, in a new tab, an
+// existing one or a new temporary workspace window. Tests of the callers install their own
+// implementation.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,6 +36,8 @@ class IWorkspaceServices
 IWorkspaceServices &WorkspaceServices();
 // Installs an implementation; null restores the built-in one.
 void SetWorkspaceServices(IWorkspaceServices *services);
+// (OpenRoutines.cpp) The built-in implementation: the open routines below on the workspace windows.
+IWorkspaceServices &RealWorkspaceServices();
 
 // The routines by their own names.
 inline bool OpenInForegroundWorkspace(const std::wstring &path, bool beepOnFail)
@@ -113,6 +115,11 @@ std::vector<TZivuvuruInstance *> CollectNearZivuvurus(TfrmWorkspace *workspace, 
                                                       bool skipArchives);
 // (OpenFoldersBlock.cpp) Publishes the open folders in the shared block the folder menus read.
 void CollectActivePaths();
+namespace OpenFoldersBlockTesting
+{
+// Unmaps the block and forgets the last run, so that the next CollectActivePaths runs as the first.
+void Reset();
+} // namespace OpenFoldersBlockTesting
 
 // ---------------------------------------------------------------- idle work and pane lifetime
 // (Configuration.cpp)
@@ -122,19 +129,24 @@ TTabZivuvuruBrige *FindUnloadedTab(TfrmWorkspace *workspace);
 // Frees the panes scheduled for freeing more than 5000 ms ago.
 void FreeExpiredZivuvurus();
 void DropPregeneratedWorkspace();
+// Hides every loaded workspace window (the services' HideAllWorkspaces).
+void HideAllWorkspaceWindows();
 // Closes and frees every workspace window, the list, the spare workspace and the pool (shutdown).
 void FreeAllWorkspaces();
 
 // The number of spare panes the idle pass keeps ready.
 inline constexpr size_t ZivuvuruPoolSize = 3;
-// One idle pass: pushes one new spare pane while the pool holds fewer than ZivuvuruPoolSize, and
-// frees the panes scheduled for freeing more than 5000 ms ago (now: a tick count).
+// One idle pass: builds the spare workspace when there is none, pushes one new spare pane while the
+// pool holds fewer than ZivuvuruPoolSize, and frees the panes scheduled for freeing more than
+// 5000 ms ago. Every 15000 ms, or at once while PreloadPending is set, a full pass also saves and
+// maintains the loaded workspaces, makes one missing pane of a workspace read from its file, and
+// loads hidden the workspaces last opened less than 8 days ago.
 void PreloadWorkspaces();
 // Marks the pane as removing and frees it in the first idle pass 5000 ms later.
 void ScheduleZivuvuruFree(TZivuvuruInstance *zivuvuru);
 // Takes the pane off that schedule (its destructor calls this).
 void CancelZivuvuruFree(TZivuvuruInstance *zivuvuru);
-// Frees every pane still in the pool.
+// Frees the spare workspace and every pane still in the pool.
 void ClearZivuvuruPool();
 // Installs PreloadWorkspaces as an idle handler of the application (once).
 void InstallPreloadIdleHandler();
@@ -163,4 +175,12 @@ namespace ZivuvuruPoolTesting
 void SetHooks(std::function<TZivuvuruInstance *()> create, std::function<void(TZivuvuruInstance *)> free);
 // The process's free schedule.
 TZivuvuruFreeSchedule &Schedule();
+// Replaces how the idle pass builds the spare workspace (null: CreateTempWorkspaceForm).
+void SetSpareWorkspaceMaker(std::function<TfrmWorkspace *()> make);
+// Replaces the date the idle pass measures a workspace's last opening against (null: local time).
+void SetToday(std::function<double()> today);
+// Forgets when the last full pass ran, so that the next pass is a full one.
+void ResetPasses();
+// One idle event as the application's idle handler runs it; true: nothing asks for the next one at once.
+bool IdlePass();
 } // namespace ZivuvuruPoolTesting

@@ -14,6 +14,7 @@
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/ImageList.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
@@ -143,6 +144,15 @@ void TfrmTabs::Notification(Ui::TComponent *component, Ui::TOperation operation)
         if (ActiveBrige == gone.Brige)
             ActiveBrige = nullptr;
         auto slot = std::find(briges_.begin(), briges_.end(), gone.Brige);
+        if (!Destroying() && slot == briges_.end() && gone.Panel && gone.Panel != pnlMain && !gone.Panel->Destroying())
+        {
+            // The pane of a closed tab went at last: its host panel, which owned it, goes next.
+            Ui::ComponentRef<Ui::TPanel> panel(gone.Panel);
+            Ui::CallDelayed(0, [panel] {
+                if (Ui::TPanel *p = panel.Get())
+                    Ui::FreeAndNil(p);
+            });
+        }
         if (Destroying() || slot == briges_.end())
             continue;
         // The pane went before its tab (and took the bridge along): the tab keeps its place and
@@ -216,6 +226,7 @@ TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(
     tbrTabs->OnClick = [this](Ui::TComponent *) { tbrTabsClick(); };
     CreateActions();
     CreateButtons();
+    ConnectTabCommands();
     FuzzyRegisterInit(this, hlTabs);
     FuzzyRegisterFinish(this);
 }
@@ -558,7 +569,7 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
         SetCurrentZivuvuru(zivuvuru);
         if (zivuvuru)
         {
-            zivuvuru->LastActive = Rtl::TickCount32();
+            zivuvuru->LastActive = Rtl::TickCount64();
             zivuvuru->SetVisible(true);
         }
         if (brige->Panel)
@@ -619,9 +630,8 @@ void TfrmTabs::SetActive()
         Workspace->SetActiveTabs(this);
         return;
     }
-    // One tab set alone needs no mark; among several the strip shows which one keys go to.
-    SetStripColor(Workspace && Workspace->PanelsCount > 1 ? Ui::TColor(0xFFDFBF) : Ui::clWindow);
     IsActive = true;
+    UpdateStripColor();
     LastActive = Rtl::TickCount32();
     if (currentZivuvuru_)
     {
@@ -635,6 +645,13 @@ void TfrmTabs::SetActive()
     }
     if (Workspace && Workspace->HandleAllocated() && GetForegroundWindow() == Workspace->Handle())
         FocusCurrentZivuvuru();
+}
+
+void TfrmTabs::UpdateStripColor()
+{
+    // One tab set alone needs no mark; among several the strip shows which one keys go to.
+    if (IsActive)
+        SetStripColor(Workspace && Workspace->PanelsCount > 1 ? Ui::TColor(0xFFDFBF) : Ui::clWindow);
 }
 
 void TfrmTabs::SetInactive()

@@ -63,6 +63,8 @@ class TfrmTabs : public Ui::TForm
     // Makes the tab set the workspace's active cell; the strip shows it when there are several.
     void SetActive();
     void SetInactive();
+    // The active strip's mark follows the number of tab sets the workspace shows.
+    void UpdateStripColor();
     int GetCount() const;
     // The record of the tab at index (tab order); null outside.
     TTabZivuvuruBrige *Brige(int index) const;
@@ -109,15 +111,45 @@ class TfrmTabs : public Ui::TForm
     // Give back the room of a closed tab set; normal: the window's normal rectangle before the close.
     bool ShrinkWidthAfterClose(RECT normal, int closedWidth);
     bool ShrinkHeightAfterClose(RECT normal, int closedHeight);
+    // A split's growth filled the work area: the window maximizes; a later shrink restores it.
+    void MaximizeIfFits();
+    void RestoreAutoMaximized();
+    // The workspace window's normal rectangle; its bounds (logged) when the system cannot say.
+    RECT WorkspaceNormalRect() const;
+    // The folder of a tab: its pane's, or the one a lazy tab will open.
+    static std::wstring TabPath(TJvTabBarItem *tab);
+    // A split button counts while it shows (taller than 5 pixels); hidden by the settings, while
+    // the workspace allows its split.
+    bool SplitButtonAvailable(Ui::TSpeedButton *button) const;
+    // The clipboard's paths: as tabs here (replacing the menu's tab), as new tabs, or the first in
+    // a split and the rest as tabs beside it.
+    void actOpenAddressExecute();
+    void OpenClipboardInNewTabs();
+    void OpenClipboardInSplit(bool isVertical);
+    static bool ClipboardHasPaths();
 
     // ------------------------------------------------ TabsClose.cpp: closing and reopening tabs
-    // The bar's OnTabClosed; also called by RemoveTab with a null sender.
+    // The bar's OnTabClosed; also called by RemoveTab with a null sender. The tab item is freed
+    // before it returns, so that the grid sees the cell as it is after the close.
     void tbrTabsTabClosed(Ui::TComponent *sender, TJvTabBarItem *item);
     // Takes a tab out without the bar's close protocol (it lives on elsewhere, or Ctrl+W).
     void RemoveTab(TJvTabBarItem *tab);
     // Each entry a path with the index its tab had when it closed: the last close or the last batch.
     std::vector<std::pair<std::wstring, int>> ClosedList;
     bool FordidClearClosedList = false;
+    // The split, close, reopen and move commands and the bar's close and double click.
+    void ConnectTabCommands();
+    // The split commands: one tab is copied to the new cell, of several the tab (or the selected
+    // one) moves there.
+    void SplitCommand(bool isVertical, TJvTabBarItem *tab);
+    void actCloseTabExecute();
+    void tbrTabsDblClick();
+    void CloseAllTabs();
+    void CloseOtherTabs();
+    void CloseTabsToRight();
+    void actReopenClosedExecute();
+    void mitMovetoanewworkspaceClick(TJvTabBarItem *tab);
+    void actMoveToNewExecute();
     void tbrTabsDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
     void tbrTabsDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y);
 
@@ -172,6 +204,10 @@ class TfrmTabs : public Ui::TForm
     void FocusCurrentZivuvuru();
     // The selection brackets its work only where the window would flicker otherwise.
     bool SelectionNeedsBracket() const;
+    // (TabsSplit.cpp) Both splits.
+    TTabZivuvuruBrige *Split(bool isVertical, TJvTabBarItem *tab, const std::wstring &path);
+    // (TabsClose.cpp) Closes the tabs from index last down to first, except keep, as one batch.
+    void CloseTabsFrom(int last, int first, TJvTabBarItem *keep);
     std::vector<TTabZivuvuruBrige *> briges_; // not owned once a pane is bound
     std::vector<std::unique_ptr<TTabZivuvuruBrige>> unboundBriges_;
     // A bound pane frees its bridge with itself: what the tab needs to go on without it.

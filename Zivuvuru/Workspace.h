@@ -13,8 +13,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Common/WorkspaceMessages.h"
 #include "Platform/Ui/DelayedCall.h"
@@ -190,6 +192,12 @@ class TfrmWorkspace : public Ui::TForm
     int MonitorNum() const;
     void RefreshAll(bool saveState);
     void UpdateCurrentZivuvurusVisibility();
+    // The window's keys, seen before its controls: Alt alone, Alt combinations, Alt+F4, F1, Tab.
+    bool PreTranslateMessage(MSG &msg) override;
+    // How long a closed window that is not kept lives on, so that running callbacks can end.
+    static inline unsigned FreeDelayMs = 15000;
+    // What the end of the Windows session starts (null: ShutDownProgram); tests put their own here.
+    static inline std::function<void()> ShutDownHook;
 
     bool IsHelpMode = false;
     bool IsInitialHelpMode = false;
@@ -222,6 +230,13 @@ class TfrmWorkspace : public Ui::TForm
     void CreateComponents();
     void pnlMainResize();
     void FormResize();
+    // Places the cells and splitters of VisibilityString in the grid area by the proportions.
+    void ApplyArrangement();
+    // A splitter drag: the line and the cells on both sides of it move to newPosition.
+    void MoveSplitterLine(Ui::TSplitter *splitter, int newPosition);
+    // A splitter was dropped: the proportions take its place.
+    void SplitterMoved(Ui::TSplitter *splitter);
+    std::array<Ui::TPanel *, 4> arrangedPanels_{};
     TfrmTabs *activeTabs_ = nullptr;
     int updateCount_ = 0;
     bool isWindowLocked_ = false;
@@ -242,6 +257,12 @@ class TfrmWorkspace : public Ui::TForm
     void WMActivate(Rtl::WindowMessage &msg);
     void WMQueryEndSession(Rtl::WindowMessage &msg);
     void FocusCheckerTimer();
+    // Typing into the file list of the active pane starts or feeds its quick filter.
+    void ApplicationEvents1Message(MSG &msg, bool &handled);
+    // True when the key was used up.
+    bool FormKeyUp(WORD key, Ui::TShiftState shift);
+    // Runs the action on the current pane of each cell that is shown.
+    void ForEachShownCurrentPane(const std::function<void(TZivuvuruInstance &)> &action);
     Ui::TDelayedCall delayedFree_;
     int messageHookId_ = 0;
 
@@ -256,7 +277,15 @@ class TfrmWorkspace : public Ui::TForm
     void WMGetZivuvuruCenter(Rtl::WindowMessage &msg);
     Ui::TTimer *tmrSetFocusDelayDelay_ = nullptr;
     Ui::ComponentRef<TfrmTabs> lastStatusRequestedTabs_;
+    // The path atoms of commands this window acknowledged and posted to itself: they are its to delete,
+    // whether the command runs, is refused or never arrives.
+    std::vector<ATOM> postedAtoms_;
+    bool TakePostedAtom(ATOM atom);
 };
 
 // A new hidden window owned by the application, with its taskbar identity unless grouped.
 TfrmWorkspace *CreateWorkspaceForm(const std::wstring &workSpaceName, const std::wstring &workspaceID);
+
+// (WorkspaceFolderMenu.cpp) The answer to a centre request for a pane: its centre on the screen, y in
+// the high and x in the low 16 bits of 32, sign-extended.
+LRESULT WorkspaceCenterAnswer(POINT clientOrigin, int width, int height);

@@ -70,6 +70,13 @@ std::unique_ptr<Rtl::MemIniFile> TakeListedFile(const std::wstring &path)
     return std::move(listed.Ini);
 }
 
+bool filesReadOnly = false;
+
+TConfigLoad LoadMode()
+{
+    return filesReadOnly ? TConfigLoad::ReadOnly : TConfigLoad::Recover;
+}
+
 std::function<bool(const std::wstring &)> &FileExistsHook()
 {
     static std::function<bool(const std::wstring &)> hook;
@@ -120,7 +127,7 @@ std::unique_ptr<TWorkspaceItem> ReadItem(const std::wstring &folder, const WIN32
     std::unique_ptr<Rtl::MemIniFile> ini;
     try
     {
-        ini = CheckAndLoadConfiguration(path);
+        ini = CheckAndLoadConfiguration(path, LoadMode());
     }
     catch (const std::exception &e)
     {
@@ -270,7 +277,30 @@ bool ReadWorkspace(const std::wstring &id, TWorkspaceSnapshot &snapshot)
         snapshot = ReadWorkspaceSnapshot(*ini);
         return true;
     }
-    return ReadWorkspaceFile(fileName, snapshot);
+    if (!filesReadOnly)
+        return ReadWorkspaceFile(fileName, snapshot);
+    std::unique_ptr<Rtl::MemIniFile> ini;
+    try
+    {
+        ini = CheckAndLoadConfiguration(fileName, TConfigLoad::ReadOnly);
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"LoadWorkspace", L"Was not loaded", fileName + L" " + Rtl::FromUtf8(e.what()));
+        return false;
+    }
+    if (!ini)
+    {
+        XLog::Error(L"LoadWorkspace", L"Was not loaded", fileName);
+        return false;
+    }
+    snapshot = ReadWorkspaceSnapshot(*ini);
+    return true;
+}
+
+void SetWorkspaceFilesReadOnly(bool readOnly)
+{
+    filesReadOnly = readOnly;
 }
 
 void DropListedWorkspaceFile(const std::wstring &fileName)

@@ -44,6 +44,10 @@ std::wstring WorkspaceIDFromFileName(const std::wstring &fileName);
 // list was read takes the file the list parsed, when the file on disk is unchanged since, so that
 // the file is not read a second time; every other call reads the file.
 bool ReadWorkspace(const std::wstring &id, TWorkspaceSnapshot &snapshot);
+// Set at the start of a program that reads the workspaces of the main program's folder: their files
+// are then loaded without the recovery's writes (TConfigLoad::ReadOnly), which only the main
+// program, their owner, makes. Off by default.
+void SetWorkspaceFilesReadOnly(bool readOnly);
 // Forgets the parsed file the list keeps for this file's workspace: its writers call it, so that
 // no snapshot is taken from a file older than their change.
 void DropListedWorkspaceFile(const std::wstring &fileName);

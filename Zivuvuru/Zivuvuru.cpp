@@ -13,6 +13,7 @@
 #include "Common/UserRights.h"
 #include "Common/XFile.h"
 #include "Fuzzy/Collection.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
@@ -45,7 +46,7 @@
 #include "Zivuvuru/Workspace.h"
 
 std::vector<TZivuvuruInstance *> ZivuvuruPool;
-uint32_t LastZivuvuruActivation = 0;
+uint64_t LastZivuvuruActivation = 0;
 
 namespace
 {
@@ -836,7 +837,7 @@ void TZivuvuruInstance::SetActive()
         if (TabZivuvuruBrige && TabZivuvuruBrige->Tab)
             ws->SetWorkSpaceNameTab(TabZivuvuruBrige->Tab->Caption());
     }
-    LastActive = GetTickCount();
+    LastActive = Rtl::TickCount64();
     LastZivuvuruActivation = LastActive;
     IsActive = true;
     if (!shvShellView)
@@ -945,7 +946,7 @@ void TZivuvuruInstance::SetActiveTabs()
     TfrmWorkspace *ws = ZivuvuruToWorkspace(this);
     if (ws && TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
         ws->SetActiveTabs(TabZivuvuruBrige->FormTabs);
-    LastActive = GetTickCount();
+    LastActive = Rtl::TickCount64();
 }
 
 bool TZivuvuruInstance::AllowBasicOperations()

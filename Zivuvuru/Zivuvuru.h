@@ -241,7 +241,7 @@ class TZivuvuruInstance : public Ui::TForm
     TfrmNonConnected *NonConnected = nullptr;
     TZivuvuruMode ViewMode = emZivuvuru;
     TJamShellBreadCrumbBar *JamShellBreadCrumbBar1 = nullptr;
-    uint32_t LastActive = 0;
+    uint64_t LastActive = 0;
     std::vector<Ui::TSpeedButton *> IndividualCommands;
     TJamSystemShellView *shvShellView = nullptr;
     std::wstring PathCache;
@@ -330,7 +330,7 @@ class TZivuvuruInstance : public Ui::TForm
 // The process-wide stack of spare panes (last in, first out); kept filled by the idle pass.
 extern std::vector<TZivuvuruInstance *> ZivuvuruPool;
 // The tick count of the latest activation or navigation of any pane.
-extern uint32_t LastZivuvuruActivation;
+extern uint64_t LastZivuvuruActivation;
 
 // Binds a pooled (or new) pane to the tab's bridge and opens path. Path comes back empty when the
 // first navigation went wrong; captionTab gets the shown folder's name when it came empty or the

@@ -278,7 +278,7 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
     if (TabZivuvuruBrige && TabZivuvuruBrige->Tab && TabZivuvuruBrige->Tab->GetTabBar())
         TabZivuvuruBrige->Tab->GetTabBar()->Repaint();
     IsFolder = shvShellView->IdList() && ItemOf(shvShellView->IdList()).IsFolder();
-    LastActive = Rtl::TickCount32();
+    LastActive = Rtl::TickCount64();
     LastZivuvuruActivation = LastActive;
     if (IsActive)
         SetActive();

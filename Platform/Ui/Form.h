@@ -138,6 +138,14 @@ class TForm : public TControl
         minWidth_ = width;
         minHeight_ = height;
     }
+    int MinWidth() const
+    {
+        return minWidth_;
+    }
+    int MinHeight() const
+    {
+        return minHeight_;
+    }
     void SetClientWidth(int v) override;
     void SetClientHeight(int v) override;
     RECT ClientRect() override;

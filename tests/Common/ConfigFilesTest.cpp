@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 #include "Common/ConfigFiles.h"
@@ -184,6 +185,71 @@ TEST_F(ConfigFiles, MissingFileIsRecoveredFromAnInterruptedSave)
     EXPECT_EQ(ReadBytes(prev), Config("user2"));
     Save(L"user4");
     EXPECT_EQ(ReadBytes(prev), Config("user3"));
+}
+
+namespace
+{
+
+// Every file of a folder with its bytes.
+std::map<std::wstring, std::string> FolderFiles(const std::wstring &folder)
+{
+    std::map<std::wstring, std::string> files;
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do
+    {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files[data.cFileName] = ReadBytes(folder + data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return files;
+}
+
+} // namespace
+
+TEST_F(ConfigFiles, ReadOnlyLoadTakesWhatTheRecoveryWouldAndWritesNothing)
+{
+    const std::string latin1 = kBom + "[Main]\r\nValue=caf\xE9\r\n\r\n" + kClosing;
+    const std::string cut = kBom + "[Main]\r\nValue=cut\r\n";
+    struct Case
+    {
+        const char *what;
+        std::string file, temp, prev; // empty: none
+        const wchar_t *want;
+    } cases[] = {
+        {"complete file", Config("cur"), "", Config("old"), L"cur"},
+        {"no closing: the copy", Config("cur", ""), "", Config("old"), L"old"},
+        {"no closing, no copy: as read", Config("cur", ""), "", "", L"cur"},
+        {"no closing, incomplete copy: as read", Config("cur", ""), "", Config("old", ""), L"cur"},
+        {"not UTF-8: the copy", latin1, "", Config("old"), L"old"},
+        {"not UTF-8, no copy: nothing", latin1, "", "", L"<nothing>"},
+        {"missing: the complete temp", "", Config("new"), Config("old"), L"new"},
+        {"missing, incomplete temp: the copy", "", cut, Config("old"), L"old"},
+        {"missing, only the copy", "", "", Config("old"), L"old"},
+        {"nothing at all", "", "", "", L"<nothing>"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const std::wstring *f : {&name, &temp, &prev})
+            DeleteFileW(f->c_str());
+        for (const auto &[f, bytes] : {std::pair{&name, &c.file}, {&temp, &c.temp}, {&prev, &c.prev}})
+            if (!bytes->empty())
+                WriteBytes(*f, *bytes);
+        const auto before = FolderFiles(dir.Path());
+        auto ini = CheckAndLoadConfiguration(name, TConfigLoad::ReadOnly);
+        EXPECT_EQ(ini ? ini->ReadString(L"Main", L"Value", L"<default>") : L"<nothing>", c.want);
+        EXPECT_EQ(FolderFiles(dir.Path()), before);
+    }
+
+    // The owner's load of the same damaged file still recovers it.
+    WriteBytes(name, Config("cur", ""));
+    WriteBytes(prev, Config("old"));
+    EXPECT_EQ(CheckAndLoadConfiguration(name, TConfigLoad::Recover)->ReadString(L"Main", L"Value"), L"old");
+    EXPECT_EQ(ReadBytes(name), Config("old"));
+    EXPECT_FALSE(FileExists(prev));
 }
 
 namespace

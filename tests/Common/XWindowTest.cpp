@@ -141,6 +141,26 @@ TEST(XWindowMoveWindowToFront, AsksTheForegroundProcessHelperToHandOver)
     WmSetForeground = 0;
 }
 
+// The front move skips the z-order call only for a window no shown window covers.
+TEST(XWindowMoveWindowToFront, RaisesACoveredWindowAndSeesHiddenOnesAboveAsNoCover)
+{
+    TestWindow lower;
+    TestWindow upper;
+    ASSERT_TRUE(lower.Get() && upper.Get());
+    PumpMessages();
+    EXPECT_TRUE(XWindow::IsAtTopOfZOrder(upper.Get()));
+    EXPECT_FALSE(XWindow::IsAtTopOfZOrder(lower.Get()));
+
+    TestWindow hidden(WS_OVERLAPPEDWINDOW);
+    ASSERT_TRUE(hidden.Get());
+    EXPECT_TRUE(XWindow::IsAtTopOfZOrder(upper.Get())) << "a hidden window above covers nothing";
+
+    XWindow::MoveWindowToFront(lower.Get());
+    PumpMessages();
+    EXPECT_TRUE(XWindow::IsAtTopOfZOrder(lower.Get()));
+    EXPECT_FALSE(XWindow::IsAtTopOfZOrder(upper.Get()));
+}
+
 TEST(SetAppID, GivesTheWindowItsTaskbarIdentity)
 {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -1,9 +1,18 @@
 // End-to-end: the built QuorvelleZivuvuru.exe started under Wine and spoken to as its peers do.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Common/PeerMessages.h"
+#include "Common/WorkspaceMessages.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
@@ -32,6 +41,82 @@ bool MappingExists()
 {
     Rtl::UniqueHandle h(OpenFileMappingW(FILE_MAP_READ, FALSE, ZivuvuruMappingName));
     return h.Valid();
+}
+
+struct WorkspaceSearch
+{
+    DWORD ProcessId;
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectShownWorkspace(HWND h, LPARAM l)
+{
+    auto *s = reinterpret_cast<WorkspaceSearch *>(l);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    wchar_t name[64];
+    if (pid == s->ProcessId && IsWindowVisible(h) && GetClassNameW(h, name, 64) &&
+        std::wstring(name) == L"TfrmWorkspace")
+        s->Found.push_back(h);
+    return TRUE;
+}
+
+// The shown top-level workspace windows of one process.
+std::vector<HWND> ShownWorkspaceWindows(DWORD processId)
+{
+    WorkspaceSearch search{processId, {}};
+    EnumWindows(CollectShownWorkspace, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+BOOL CALLBACK CollectFileListCount(HWND h, LPARAM l)
+{
+    wchar_t name[64];
+    if (GetClassNameW(h, name, 64) && std::wstring(name) == L"SysListView32")
+    {
+        DWORD_PTR items = 0;
+        SendMessageTimeoutW(h, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &items);
+        reinterpret_cast<std::vector<int> *>(l)->push_back(static_cast<int>(items));
+    }
+    return TRUE;
+}
+
+// The item counts of the file lists inside a window, one per browsing pane.
+std::vector<int> FileListItemCounts(HWND window)
+{
+    std::vector<int> counts;
+    EnumChildWindows(window, CollectFileListCount, reinterpret_cast<LPARAM>(&counts));
+    return counts;
+}
+
+std::wstring Lowered(std::wstring text)
+{
+    CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    while (text.size() > 3 && text.back() == L'\\')
+        text.pop_back();
+    return text;
+}
+
+// Asks a workspace window to publish the open folders, as a folder menu does, and reads the block
+// by its name: the folders' paths, lowered and sorted.
+std::vector<std::wstring> OpenFoldersOf(HWND workspace)
+{
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(workspace, WM_WORKSPACE_COLLECT_PATHS, WorkspaceGuardFirst, 0, SMTO_NORMAL, 5000, &answer))
+        return {};
+    Rtl::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, OpenFoldersMappingName));
+    if (!mapping.Valid())
+        return {};
+    const void *view = MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, sizeof(TOpenFoldersBlock));
+    if (!view)
+        return {};
+    std::vector<std::wstring> paths;
+    for (const TOpenFolder &folder :
+         ReadOpenFolders(std::span<const std::byte>(static_cast<const std::byte *>(view), sizeof(TOpenFoldersBlock))))
+        paths.push_back(Lowered(folder.Path));
+    UnmapViewOfFile(view);
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 class Program : public testing::Test
@@ -104,15 +189,20 @@ class Program : public testing::Test
     ATOM SendText(HWND window, TPeerCommand code, const std::wstring &text)
     {
         ATOM a = GlobalAddAtomW(text.c_str());
+        sentTexts[a] = text;
         DWORD_PTR answer;
         EXPECT_TRUE(SendMessageTimeoutW(window, WM_ZIVUVURU_FOLDER, code, a, SMTO_NORMAL, 5000, &answer));
         return a;
     }
-    static bool AtomGone(ATOM a)
+    // The number of a deleted atom may name a new one soon (a window class or message the program
+    // registers afterwards shares the table): gone is when it no longer names the text sent.
+    bool AtomGone(ATOM a)
     {
-        wchar_t buf[8];
-        return GlobalGetAtomNameW(a, buf, 8) == 0;
+        wchar_t buf[1024];
+        UINT length = GlobalGetAtomNameW(a, buf, 1024);
+        return length == 0 || std::wstring(buf, length) != sentTexts[a];
     }
+    std::map<ATOM, std::wstring> sentTexts;
 
     TestSupport::TempDir dir;
     HKEY suite = nullptr;
@@ -125,6 +215,41 @@ class Program : public testing::Test
 bool Contains(const std::wstring &text, const std::wstring &part)
 {
     return text.find(part) != std::wstring::npos;
+}
+
+constexpr CLSID ClsidHook = {0x81C01F94, 0x8569, 0x4923, {0x94, 0xA6, 0x5C, 0x5D, 0x12, 0x19, 0x57, 0x59}};
+
+// The shell's side of an opening: the hook library built beside the program, loaded as the shell
+// loads it, asked to open a folder. Wine never calls the hook itself.
+HRESULT OpenThroughTheShellHook(const std::wstring &folder, SHELLEXECUTEINFOW &info)
+{
+    std::wstring library = ProgramPath();
+    library.resize(library.find_last_of(L'\\') + 1);
+    library += sizeof(void *) == 8 ? L"Ostrevan64.dll" : L"Ostrevan32.dll";
+    HMODULE module = LoadLibraryW(library.c_str());
+    if (!module)
+        return E_FAIL;
+    HRESULT result = E_FAIL;
+    auto getClassObject = reinterpret_cast<HRESULT(WINAPI *)(REFCLSID, REFIID, void **)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
+    IClassFactory *factory = nullptr;
+    if (getClassObject && SUCCEEDED(getClassObject(ClsidHook, IID_IClassFactory, reinterpret_cast<void **>(&factory))))
+    {
+        IShellExecuteHookW *hook = nullptr;
+        if (SUCCEEDED(factory->CreateInstance(nullptr, IID_IShellExecuteHookW, reinterpret_cast<void **>(&hook))))
+        {
+            info = {};
+            info.cbSize = sizeof(info);
+            info.lpVerb = L"open";
+            info.lpFile = folder.c_str();
+            info.nShow = SW_SHOWNORMAL;
+            result = hook->Execute(&info);
+            hook->Release();
+        }
+        factory->Release();
+    }
+    FreeLibrary(module);
+    return result;
 }
 
 } // namespace
@@ -155,14 +280,23 @@ TEST_F(Program, SecondInstanceHandsItsRequestsOverAndEnds)
     EXPECT_TRUE(Ended(Start(L"/w My Work")));
     EXPECT_TRUE(Ended(Start(L"/startup")));
 
+    // Code 11 -> 5: the folder opens in a tab of the workspace window the start without a folder made;
+    // /startup sends nothing, so that tab stays the only pane.
+    std::vector<HWND> shown;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            shown = ShownWorkspaceWindows(GetProcessId(first));
+            return shown.size() == 1 && OpenFoldersOf(shown[0]) == std::vector<std::wstring>{Lowered(folder)};
+        },
+        15000))
+        << shown.size() << " workspace windows";
+    if (shown.size() == 1)
+    {
+        EXPECT_EQ(FileListItemCounts(shown[0]).size(), 1u);
+    }
+
     std::wstring log = ShutDownAndReadLog(window);
-    EXPECT_TRUE(Contains(log, L"OpenPathInWorkspace: " + folder)) << "code 11 -> 5 opens the path";
-    EXPECT_TRUE(Contains(log, L"Monitor=0 Flash=1"));
     EXPECT_TRUE(Contains(log, L"WM_ZIVUVURU_FOLDER_OPEN_WORKSPACE: My Work")) << "code 21 -> 7";
-    size_t opens = 0;
-    for (size_t p = 0; (p = log.find(L"OpenPathInWorkspace: ", p)) != std::wstring::npos; ++p)
-        ++opens;
-    EXPECT_EQ(opens, 1u) << "/startup sends nothing";
 }
 
 TEST_F(Program, PeersCommandsHaveTheirEffectsAndEveryAtomIsDeletedOnce)
@@ -186,13 +320,17 @@ TEST_F(Program, PeersCommandsHaveTheirEffectsAndEveryAtomIsDeletedOnce)
                 return false;
         return true;
     }));
+    // Code 10 -> 9 opened the folder in a tab; code 11 -> 5 for the same folder brought that tab
+    // forward instead of opening it twice.
+    std::vector<HWND> shown = ShownWorkspaceWindows(GetProcessId(first));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(OpenFoldersOf(shown[0]), std::vector<std::wstring>{Lowered(folder)});
+    EXPECT_EQ(FileListItemCounts(shown[0]).size(), 1u);
+
     std::wstring log = ShutDownAndReadLog(window);
     EXPECT_TRUE(
         Contains(log, L"OpenPathInWorkspace: " + folder + L" PARAMS: File= RegisterPending=1 Monitor=-1 Flash=0"))
         << "code 10 -> 9: a shell request";
-    EXPECT_TRUE(
-        Contains(log, L"OpenPathInWorkspace: " + folder + L" PARAMS: File= RegisterPending=1 Monitor=0 Flash=1"))
-        << "code 11 -> 5";
     EXPECT_TRUE(Contains(log, L"ReloadFavorites")) << "code 22 -> 2";
     EXPECT_TRUE(Contains(log, L"wParam unknown PARAMS: 77"));
     EXPECT_TRUE(Contains(log, L"Text=Cap||" + folder));
@@ -315,4 +453,41 @@ TEST_F(Program, NothingGoesToAStrangerNamedInTheFolderProgramsMapping)
     EXPECT_TRUE(Contains(log, L"GetFolderZivuvuruHandle MESS: Foreign window"));
     stranger.Pump();
     EXPECT_EQ(strangerReceived, 0);
+}
+
+// A user opens a folder with the program, a second instance and the shell hook each open another:
+// every one lands in a tab of the one workspace window, which a folder menu can query.
+TEST_F(Program, EveryFolderOpeningLandsInATabOfTheOneWorkspaceWindow)
+{
+    HWND window = StartFirst(L"\"C:\\windows\"");
+    ASSERT_NE(window, nullptr);
+    const DWORD pid = GetProcessId(first);
+    std::vector<HWND> shown;
+    ASSERT_TRUE(WaitUntil([&] { return !(shown = ShownWorkspaceWindows(pid)).empty(); }, 15000));
+    HWND workspace = shown[0];
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            std::vector<int> counts = FileListItemCounts(workspace);
+            return counts.size() == 1 && counts[0] > 0;
+        },
+        15000))
+        << "the pane lists the folder's items";
+    EXPECT_EQ(ShownWorkspaceWindows(pid), std::vector<HWND>{workspace});
+    EXPECT_EQ(OpenFoldersOf(workspace), std::vector<std::wstring>{L"c:\\windows"});
+
+    SendText(window, pcOpenPathRequest, L"0|C:\\windows\\system32");
+    std::vector<std::wstring> twoFolders = {L"c:\\windows", L"c:\\windows\\system32"};
+    EXPECT_TRUE(WaitUntil([&] { return OpenFoldersOf(workspace) == twoFolders; }, 15000)) << "code 11 adds a tab";
+    EXPECT_EQ(FileListItemCounts(workspace).size(), 2u);
+
+    SHELLEXECUTEINFOW info;
+    EXPECT_EQ(OpenThroughTheShellHook(L"C:\\users", info), S_OK);
+    EXPECT_GT(reinterpret_cast<ULONG_PTR>(info.hInstApp), 32u);
+    std::vector<std::wstring> threeFolders = {L"c:\\users", L"c:\\windows", L"c:\\windows\\system32"};
+    EXPECT_TRUE(WaitUntil([&] { return OpenFoldersOf(workspace) == threeFolders; }, 15000))
+        << "code 10 from the hook adds a tab";
+    EXPECT_EQ(FileListItemCounts(workspace).size(), 3u);
+    EXPECT_EQ(ShownWorkspaceWindows(pid), std::vector<HWND>{workspace}) << "tabs, not windows";
+
+    ShutDownAndReadLog(window);
 }

@@ -536,11 +536,15 @@ class Pool : public testing::Test
         ZivuvuruPoolTesting::SetHooks(
             [this]() -> TZivuvuruInstance * { return made < failAfter ? FakePane(++made) : nullptr; },
             [this](TZivuvuruInstance *z) { freed.push_back(z); });
+        // No spare workspace: its tab would take one of the made-up panes from the pool as its own.
+        DropPregeneratedWorkspace();
+        ZivuvuruPoolTesting::SetSpareWorkspaceMaker([]() -> TfrmWorkspace * { return nullptr; });
         Rtl::SetTickSource([this] { return now; });
     }
     void TearDown() override
     {
         Rtl::SetTickSource(nullptr);
+        ZivuvuruPoolTesting::SetSpareWorkspaceMaker(nullptr);
         while (ZivuvuruPoolTesting::Schedule().Count())
             ZivuvuruPoolTesting::Schedule().TakeDue(UINT64_MAX);
         ZivuvuruPool.clear();

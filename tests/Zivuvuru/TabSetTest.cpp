@@ -19,7 +19,9 @@
 #include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/BarePane.h"
 
 namespace
 {
@@ -42,17 +44,12 @@ struct FakePanes
     TZivuvuruInstance *Make(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool createComponents)
     {
         Calls.push_back({caption, path, createComponents});
-        auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
-        pane->SetParent(brige->Panel);
-        brige->ZivuvuruInstance = pane;
         if (!WrongPath.empty() && path == WrongPath)
         {
             path.clear();
             caption = L"Shown";
         }
-        pane->PathCache = path;
-        pane->CaptionTabCache = caption;
-        return pane;
+        return PaneTesting::MakeBarePane(caption, path, brige);
     }
 };
 
@@ -61,14 +58,10 @@ class TabSet : public testing::Test
   protected:
     void SetUp() override
     {
-        LoggerTesting::Reset();
-        LoggerTesting::SetDebugMode(false);
-        LoggerTesting::StartWithoutThread(logDir.Path());
-        TfrmTabs::PaneFactory = [this](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige,
-                                       bool createComponents,
-                                       bool) { return panes.Make(caption, path, brige, createComponents); };
-        TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
-        TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+        log.Start();
+        PaneTesting::UseBareTabs([this](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige,
+                                        bool createComponents,
+                                        bool) { return panes.Make(caption, path, brige, createComponents); });
         PreloadPending = false;
         workspace = Ui::Own<TfrmWorkspace>(&owner);
         tabs = workspace->Tabs();
@@ -76,25 +69,28 @@ class TabSet : public testing::Test
     void TearDown() override
     {
         Ui::FreeAndNil(workspace);
-        TfrmTabs::PaneFactory = nullptr;
-        TfrmTabs::DisplayName = nullptr;
-        TfrmTabs::ComputerName = nullptr;
+        PaneTesting::ClearBareTabs();
         PreloadPending = false;
-        LoggerTesting::Reset();
+        log.Stop();
     }
     bool Logged(const std::wstring &text)
     {
-        XLog::SaveAllLogs(false);
-        Rtl::StringList lines;
-        lines.LoadFromFile(logDir.File(L"zivuvuru.log"));
-        return lines.Text().find(text) != std::wstring::npos;
+        return log.Contains(text);
+    }
+    // A second occupied cell: the strips take the colour of a grid with several cells.
+    void SecondCell()
+    {
+        TfrmTabs *other = CreateTabsForm(gpRightTop, workspace);
+        workspace->AddToGrid(gpRightTop, other, 0, false);
+        other->AddZivuvuru(L"B", L"C:\\B", false, false, 0, false);
+        workspace->UpdateVisibility();
     }
     TTabZivuvuruBrige *Lazy(const std::wstring &caption, const std::wstring &path)
     {
         return tabs->AddZivuvuru(caption, path, false, false, 0, false);
     }
 
-    TestSupport::TempDir logDir;
+    TestSupport::LogCapture log;
     Ui::TComponent owner{nullptr};
     FakePanes panes;
     TfrmWorkspace *workspace = nullptr;
@@ -346,15 +342,12 @@ TEST_F(TabSet, TheBarRepaintsWhenTheStripChangesColour)
     workspace->SetBounds(0, 0, 640, 400);
     Lazy(L"A", L"C:\\A");
     workspace->Show(-1);
-    // A second occupied cell: the strips take the colour of a grid with several cells.
-    TfrmTabs *other = CreateTabsForm(gpRightTop, workspace);
-    workspace->AddToGrid(gpRightTop, other, 0, false);
-    other->AddZivuvuru(L"B", L"C:\\B", false, false, 0, false);
-    workspace->UpdateVisibility();
+    SecondCell();
     ASSERT_EQ(workspace->PanelsCount, 2);
     tabs->SetActiveTab(0);
     HWND bar = tabs->tbrTabs->Handle();
-    for (bool active : {true, false, true})
+    ASSERT_EQ(tabs->tbrTabs->BackgroundColor, StripMark); // marked as soon as the second cell showed
+    for (bool active : {false, true, false})
     {
         RedrawWindow(workspace->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         ASSERT_FALSE(GetUpdateRect(bar, nullptr, FALSE));
@@ -472,11 +465,7 @@ TEST_F(TabSet, ScreenshotOfATabSetWithItsStrip)
     tabs->AddZivuvuru(L"", windows, false, false, 0, false);
     tabs->AddZivuvuru(L"", L"C:\\", false, false, 0, false);
     workspace->Show(-1);
-    // A second occupied cell: the strips take the colour of a grid with several cells.
-    TfrmTabs *other = CreateTabsForm(gpRightTop, workspace);
-    workspace->AddToGrid(gpRightTop, other, 0, false);
-    other->AddZivuvuru(L"B", L"C:\\B", false, false, 0, false);
-    workspace->UpdateVisibility();
+    SecondCell();
     ASSERT_EQ(workspace->PanelsCount, 2);
     tabs->SetActiveTab(0);
     tabs->SetActive();

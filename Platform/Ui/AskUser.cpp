@@ -1,0 +1,27 @@
+#include "Platform/Ui/AskUser.h"
+
+#include <utility>
+
+#include "Platform/Ui/Dialogs.h"
+
+namespace Ui
+{
+
+namespace
+{
+TAskUserHook askUserHook;
+}
+
+int AskUser(const std::wstring &text, UINT flags)
+{
+    if (askUserHook)
+        return askUserHook(text, flags);
+    return MessageDlg(text, flags);
+}
+
+void SetAskUserHook(TAskUserHook hook)
+{
+    askUserHook = std::move(hook);
+}
+
+} // namespace Ui

@@ -1,0 +1,41 @@
+#pragma once
+// A pane for tests that need tab sets but never look inside a pane: no list view, no shell, only the
+// path and caption it was given, placed in its tab's panel as the real pane maker places a pane.
+#include <string>
+#include <utility>
+
+#include "Platform/Ui/Panel.h"
+#include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/Zivuvuru.h"
+
+namespace PaneTesting
+{
+
+inline TZivuvuruInstance *MakeBarePane(const std::wstring &caption, const std::wstring &path, TTabZivuvuruBrige *brige)
+{
+    auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
+    pane->SetParent(brige->Panel);
+    brige->ZivuvuruInstance = pane;
+    pane->PathCache = path;
+    pane->CaptionTabCache = caption;
+    return pane;
+}
+
+// Tab sets that make their panes with the factory, take "<path>" as a folder's display name and
+// "This PC" as the computer's, so that no shell is asked.
+inline void UseBareTabs(decltype(TfrmTabs::PaneFactory) factory)
+{
+    TfrmTabs::PaneFactory = std::move(factory);
+    TfrmTabs::DisplayName = [](const std::wstring &path) { return L"<" + path + L">"; };
+    TfrmTabs::ComputerName = [] { return std::wstring(L"This PC"); };
+}
+
+// Puts the tab sets' own pane maker and shell names back.
+inline void ClearBareTabs()
+{
+    TfrmTabs::PaneFactory = nullptr;
+    TfrmTabs::DisplayName = nullptr;
+    TfrmTabs::ComputerName = nullptr;
+}
+
+} // namespace PaneTesting

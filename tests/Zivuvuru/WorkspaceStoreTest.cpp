@@ -1,0 +1,395 @@
+#include "tests/Zivuvuru/WorkspaceStoreFixture.h"
+
+#include "Common/Monitors.h"
+#include "Platform/Runtime/Strings.h"
+
+void PrintTo(const TWorkspaceTab &tab, std::ostream *os)
+{
+    *os << "{" << testing::PrintToString(tab.Caption) << ", " << testing::PrintToString(tab.Path) << "}";
+}
+
+namespace
+{
+
+using namespace WorkspaceStoreTests;
+
+class WorkspaceStore : public StoreFixture
+{
+  protected:
+    // A regular workspace shown once, three cells: LeftTop with a bound pane and a lazy tab,
+    // LeftBottom with one lazy tab, RightTop (active) with a lazy and a bound tab, the bound one
+    // selected.
+    TfrmWorkspace *ThreeCells(const std::wstring &id)
+    {
+        TfrmWorkspace *w = Window(L"Projects", id);
+        w->WidthProportionTop = 40;
+        w->WidthProportionBottom = 65;
+        w->HeightProportion = 30;
+        w->IconIndex = 7;
+        w->AutoLoad = true;
+        w->SaveChanges = true;
+        w->ShowTree = true;
+        // Kept where it is put, as a loaded workspace is: a new window is centred when first shown.
+        w->SetPosition(Ui::TPosition::poDesigned);
+        w->SetBounds(100, 120, 1000, 700);
+        Cell(w, gpLeftTop, 400, {{L"Win", L"C:\\Windows", true}, {L"Data", L"D:\\Data", false}}, 0);
+        Cell(w, gpLeftBottom, 400, {{L"Music", L"E:\\Music", false}}, 0);
+        TfrmTabs *rightTop = Cell(w, gpRightTop, 590, {{L"Lazy", L"F:\\Lazy", false}, {L"Src", L"G:\\Src", true}}, 1);
+        w->SetActiveTabs(rightTop);
+        w->WasVisible = true;
+        return w;
+    }
+    TWorkspaceSnapshot Saved(const std::wstring &id)
+    {
+        TWorkspaceSnapshot s;
+        EXPECT_TRUE(ReadWorkspaceFile(File(id), s));
+        return s;
+    }
+};
+
+TEST_F(WorkspaceStore, AThreeCellWindowSavedMaximizedLoadsBackAsItWas)
+{
+    TfrmWorkspace *w = ThreeCells(L"001");
+    TZivuvuruInstance *bound = w->Grid[gpLeftTop]->Brige(0)->ZivuvuruInstance;
+    ASSERT_NE(bound, nullptr);
+    w->Ui::TForm::Show();
+    ShowWindow(w->Handle(), SW_MAXIMIZE);
+    ASSERT_TRUE(IsZoomed(w->Handle()));
+
+    SaveWorkspace(L"Projects", L"001", w, false);
+
+    const TWorkspaceSnapshot s = Saved(L"001");
+    EXPECT_EQ(s.Name, L"Projects");
+    EXPECT_EQ(s.WidthProportionTop, 40);
+    EXPECT_EQ(s.WidthProportionBottom, 65);
+    EXPECT_EQ(s.HeightProportion, 30);
+    EXPECT_TRUE(s.Maximized);
+    // The restored bounds, not the maximized ones.
+    EXPECT_EQ((std::vector<int>{s.Left, s.Top, s.Width, s.Height}), (std::vector<int>{100, 120, 1000, 700}));
+    EXPECT_EQ(s.IconIndex, 7);
+    EXPECT_TRUE(s.AutoLoad);
+    EXPECT_TRUE(s.SaveChanges);
+    EXPECT_TRUE(s.ShowTree);
+    EXPECT_EQ(s.LastTimeOpen, today);
+    // A bound tab is written as its pane shows it now, a lazy one as it was given.
+    EXPECT_EQ(s.Cells[0].Tabs,
+              (std::vector<TWorkspaceTab>{{bound->CaptionTab(), bound->Path()}, {L"Data", L"D:\\Data"}}));
+
+    EXPECT_EQ(s.Cells[1].Tabs, (std::vector<TWorkspaceTab>{{L"Music", L"E:\\Music"}}));
+    EXPECT_TRUE(s.Cells[3].Tabs.empty());
+    EXPECT_EQ(s.Cells[2].Tabs, (std::vector<TWorkspaceTab>{{L"Lazy", L"F:\\Lazy"}, {L"Src", L"G:\\Src"}}));
+    EXPECT_EQ((std::vector<bool>{s.Cells[0].IsActive, s.Cells[1].IsActive, s.Cells[2].IsActive}),
+              (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(s.Cells[2].ActiveTab, 1);
+    EXPECT_EQ(s.Cells[0].ActiveTab, 0);
+
+    // A fresh process: the list and the window are gone, the file stays.
+    Ui::FreeAndNil(w);
+    WorkspaceListTesting::Reset();
+    TWorkspaceItem *item = FindWorkspaceItem(L"001");
+    ASSERT_NE(item, nullptr);
+    TfrmWorkspace *loaded = LoadWorkspace(L"001");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(item->Workspace, loaded);
+    EXPECT_FALSE(IsWindowVisible(loaded->Handle()));
+    EXPECT_EQ(loaded->WorkSpaceName(), L"Projects");
+    EXPECT_EQ(loaded->WidthProportionTop, 40);
+    EXPECT_EQ(loaded->HeightProportion, 30);
+    EXPECT_EQ(loaded->IconIndex, 7);
+    RECT normal{};
+    ASSERT_TRUE(XWindow::GetWindowPlacementQoz(loaded->Handle(), normal));
+    EXPECT_EQ((std::vector<long>{normal.left, normal.top, normal.right, normal.bottom}),
+              (std::vector<long>{100, 120, 1100, 820}));
+    ASSERT_NE(loaded->Grid[gpRightTop], nullptr);
+    EXPECT_EQ(loaded->ActiveTabs(), loaded->Grid[gpRightTop]);
+    EXPECT_EQ(loaded->Grid[gpRightTop]->ActiveTabIndex(), 1);
+    EXPECT_EQ(loaded->Grid[gpLeftTop]->GetCount(), 2);
+    EXPECT_EQ(loaded->Grid[gpLeftBottom]->GetCount(), 1);
+    EXPECT_EQ(loaded->Grid[gpRightBottom] && loaded->Grid[gpRightBottom]->GetCount() > 0, false);
+    // Tabs not selected wait for their panes.
+    EXPECT_EQ(loaded->Grid[gpLeftTop]->Brige(1)->ZivuvuruInstance, nullptr);
+    EXPECT_EQ(loaded->Grid[gpLeftTop]->Brige(1)->InitPath, L"D:\\Data");
+    EXPECT_FALSE(loaded->WorkspaceLoaded);
+
+    // Maximized once shown.
+    ShowWorkspace(item, -1);
+    EXPECT_EQ(item->Workspace, loaded);
+    EXPECT_TRUE(IsWindowVisible(loaded->Handle()));
+    EXPECT_TRUE(IsZoomed(loaded->Handle()));
+
+    // Saved again without a change of its own, the file says the same.
+    loaded->WasVisible = true;
+    TWorkspaceSnapshot before = Saved(L"001");
+    SaveWorkspace(L"Projects", L"001", loaded, true);
+    TWorkspaceSnapshot after = Saved(L"001");
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(WorkspaceStore, ARestoredWindowWritesNoMaximizedKey)
+{
+    TfrmWorkspace *w = ThreeCells(L"001");
+    SaveWorkspace(L"Projects", L"001", w, false);
+    const TWorkspaceSnapshot s = Saved(L"001");
+    EXPECT_FALSE(s.Maximized);
+    EXPECT_EQ((std::vector<int>{s.Left, s.Top, s.Width, s.Height}), (std::vector<int>{100, 120, 1000, 700}));
+}
+
+TEST_F(WorkspaceStore, StoredBoundsOnAMonitorNoLongerPresentLandOnAPresentOne)
+{
+    TWorkspaceSnapshot s;
+    s.Name = L"Away";
+    s.HasBounds = true;
+    s.Left = 5000; // a third monitor that is gone
+    s.Top = 200;
+    s.Width = 800;
+    s.Height = 600;
+    s.Cells[0].Tabs = {{L"C", L"C:\\"}};
+    ASSERT_TRUE(WriteWorkspaceFile(File(L"004"), s));
+
+    TfrmWorkspace *w = LoadWorkspace(L"004");
+    ASSERT_NE(w, nullptr);
+    const RECT r = w->BoundsRect();
+    EXPECT_EQ(r.right - r.left, 800);
+    EXPECT_EQ(r.bottom - r.top, 600);
+    // Inside the second monitor's work area (Windows 10 and later: with its invisible border).
+    EXPECT_GE(r.left, screen.Monitors[1].Work.left - 7);
+    EXPECT_LE(r.right, screen.Monitors[1].Work.right + 7);
+    EXPECT_GE(r.top, screen.Monitors[1].Work.top);
+    EXPECT_LE(r.bottom, screen.Monitors[1].Work.bottom + 7);
+    EXPECT_FALSE(IsWindowVisible(w->Handle()));
+}
+
+TEST_F(WorkspaceStore, ACellWithACountButNoTabSectionsGetsThatManyEmptyLazyTabs)
+{
+    TestSupport::WriteBytes(File(L"003"), "\xEF\xBB\xBF[Settings]\r\nName=Bare\r\n[LeftTop]\r\nCount=2\r\n"
+                                          "[IntegrityCheckingSignature]\r\nFinish=Success\r\n");
+    TfrmWorkspace *w = LoadWorkspace(L"003");
+    ASSERT_NE(w, nullptr);
+    TfrmTabs *tabs = w->Grid[gpLeftTop];
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->GetCount(), 2);
+    EXPECT_EQ(tabs->Brige(0)->InitPath, L"");
+    EXPECT_EQ(tabs->Brige(1)->InitPath, L"");
+    EXPECT_EQ(tabs->Brige(1)->ZivuvuruInstance, nullptr);
+    EXPECT_EQ(w->ActiveTabs(), tabs); // none marked active: the first occupied cell
+    EXPECT_EQ(FindWorkspaceItem(L"003")->Workspace, w);
+}
+
+TEST_F(WorkspaceStore, OnlyAShownRegularWorkspaceNotBeingRemovedIsSaved)
+{
+    struct Case
+    {
+        const wchar_t *name;
+        std::wstring id;
+        bool wasVisible;
+        bool isRemoving;
+        bool saveChanges;
+        bool force;
+        bool written;
+    } cases[] = {
+        {L"regular, forced", L"001", true, false, false, true, true},
+        {L"regular, SaveChanges", L"002", true, false, true, false, true},
+        {L"temporary", L"TMP1234", true, false, true, true, false},
+        {L"being removed", L"003", true, true, true, true, false},
+        {L"never shown", L"004", false, false, true, true, false},
+        {L"neither SaveChanges nor forced, no file", L"005", true, false, false, false, false},
+    };
+    for (const Case &c : cases)
+    {
+        TfrmWorkspace *w = Window(L"W", c.id);
+        w->WasVisible = c.wasVisible;
+        w->IsRemoving = c.isRemoving;
+        w->SaveChanges = c.saveChanges;
+        SaveWorkspace(L"W", c.id, w, c.force);
+        EXPECT_EQ(Exists(File(c.id)), c.written) << c.name;
+    }
+}
+
+TEST_F(WorkspaceStore, WithoutSaveChangesAShownWorkspaceOnlyRefreshesItsLastOpening)
+{
+    TfrmWorkspace *w = ThreeCells(L"001");
+    SaveWorkspace(L"Projects", L"001", w, true);
+    Cell(w, gpRightBottom, 300, {{L"New", L"H:\\New", false}}, 0);
+    w->SaveChanges = false;
+    today += 3;
+    SaveWorkspace(L"Projects", L"001", w, false);
+    const TWorkspaceSnapshot s = Saved(L"001");
+    EXPECT_EQ(s.LastTimeOpen, today);
+    EXPECT_TRUE(s.Cells[3].Tabs.empty()); // the layout as saved before
+
+    // Shown again: the list learns the new date too, which the preloading goes by.
+    AddOrUpdateWorkspace(w, false, false, 0);
+    today += 2;
+    RefreshWorkspaceLastTimeOpen(L"Projects", L"001", w);
+    EXPECT_EQ(Saved(L"001").LastTimeOpen, today);
+    EXPECT_EQ(FindWorkspaceItem(L"001")->LastTimeOpen, today);
+}
+
+TEST_F(WorkspaceStore, TemporaryWindowsAreCountedOnceAndTheThirdShowsItsNumber)
+{
+    TfrmWorkspace *a = Window(L"", L"TMP1");
+    TfrmWorkspace *b = Window(L"", L"TMP2");
+    TfrmWorkspace *c = Window(L"", L"TMP3");
+    TfrmWorkspace *regular = Window(L"Mine", L"001");
+
+    AddOrUpdateWorkspace(regular, false, false, 0);
+    EXPECT_EQ(TemporaryWorkspaceCount, 0);
+    EXPECT_TRUE(PreloadPending);
+    AddOrUpdateWorkspace(a, false, false, 1);
+    AddOrUpdateWorkspace(a, false, false, 1); // an update, not a new one
+    EXPECT_EQ(TemporaryWorkspaceCount, 1);
+    EXPECT_FALSE(a->AllowTempInCaption()); // alone, a temporary window shows no number
+    AddOrUpdateWorkspace(b, false, false, 2);
+    EXPECT_EQ(TemporaryWorkspaceCount, 2);
+    // With the second, both captions show their numbers.
+    EXPECT_TRUE(a->AllowTempInCaption());
+    EXPECT_TRUE(b->AllowTempInCaption());
+    EXPECT_FALSE(regular->AllowTempInCaption());
+    AddOrUpdateWorkspace(c, false, false, 3);
+    EXPECT_EQ(TemporaryWorkspaceCount, 3);
+    EXPECT_TRUE(c->AllowTempInCaption());
+
+    std::vector<std::wstring> ids;
+    for (const auto &item : *GetWorkspaces())
+        ids.push_back(item->ID);
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"001", L"TMP1", L"TMP2", L"TMP3"}));
+    EXPECT_EQ(FindWorkspaceItem(L"TMP3")->Index, 3);
+    EXPECT_EQ(FindWorkspaceItem(L"001")->Name, L"Mine");
+
+    RemoveWorkspace(b, false);
+    EXPECT_EQ(TemporaryWorkspaceCount, 2);
+    EXPECT_EQ(FindWorkspaceItem(L"TMP2"), nullptr);
+    EXPECT_TRUE(a->AllowTempInCaption());
+    // Down to one, the last shows no number again.
+    RemoveWorkspace(c, false);
+    EXPECT_EQ(TemporaryWorkspaceCount, 1);
+    EXPECT_FALSE(a->AllowTempInCaption());
+}
+
+TEST_F(WorkspaceStore, ARemovedRegularWorkspaceLosesItsFilesAndNoLaterSaveBringsThemBack)
+{
+    TfrmWorkspace *w = ThreeCells(L"001");
+    AddOrUpdateWorkspace(w, true, true, 0);
+    ASSERT_TRUE(Exists(File(L"001")));
+    SaveWorkspace(L"Projects", L"001", w, true); // a ".prev" copy too
+    CurrentWorkspace = w;
+
+    RemoveWorkspace(w, false);
+
+    EXPECT_TRUE(w->IsRemoving);
+    EXPECT_EQ(FindWorkspaceItem(L"001"), nullptr);
+    EXPECT_EQ(CurrentWorkspace, nullptr);
+    EXPECT_FALSE(Exists(File(L"001")));
+    EXPECT_FALSE(Exists(File(L"001") + L".prev"));
+    // Closing, log-off and the idle pass save a window with SaveChanges; none writes it back.
+    SaveWorkspace(L"Projects", L"001", w, true);
+    AddOrUpdateWorkspace(w, true, true, 0);
+    RefreshWorkspaceLastTimeOpen(L"Projects", L"001", w);
+    EXPECT_FALSE(Exists(File(L"001")));
+}
+
+TEST_F(WorkspaceStore, ACloneIsLoadedUnderTheNextFreeIDWithItsNewName)
+{
+    TfrmWorkspace *w = ThreeCells(L"001");
+    AddOrUpdateWorkspace(w, false, true, 0);
+
+    TfrmWorkspace *clone = CloneWorkspace(L"001", L"Copy");
+
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->WorkspaceID(), L"002");
+    EXPECT_EQ(clone->WorkSpaceName(), L"Copy");
+    EXPECT_FALSE(IsWindowVisible(clone->Handle()));
+    ASSERT_NE(FindWorkspaceItem(L"002"), nullptr);
+    EXPECT_EQ(FindWorkspaceItem(L"002")->Workspace, clone);
+    EXPECT_EQ(FindWorkspaceItem(L"002")->Name, L"Copy");
+    ASSERT_NE(clone->Grid[gpRightTop], nullptr);
+    EXPECT_EQ(clone->Grid[gpRightTop]->GetCount(), 2);
+    EXPECT_EQ(CloneWorkspace(L"009", L"None"), nullptr);
+}
+
+TEST_F(WorkspaceStore, AConvertedTemporaryWorkspaceBecomesTheNextRegularOne)
+{
+    AddOrUpdateWorkspace(ThreeCells(L"001"), false, true, 0);
+    TfrmWorkspace *temp = Window(L"", L"TMP77");
+    Cell(temp, gpLeftTop, 0, {{L"X", L"C:\\X", true}}, 0);
+    temp->SetActiveTabs(temp->Grid[gpLeftTop]);
+    temp->SaveChanges = true;
+    temp->WasVisible = true;
+    AddOrUpdateWorkspace(temp, false, false, 1);
+    CurrentWorkspace = temp;
+    ShowLeftPane = false;
+
+    ConvertTempWorkspaceToRegular(temp, L"Kept");
+
+    EXPECT_EQ(temp->WorkspaceID(), L"002");
+    EXPECT_EQ(temp->WorkSpaceName(), L"Kept");
+    EXPECT_FALSE(temp->ShowLeftPane);
+    EXPECT_EQ(TemporaryWorkspaceCount, 0);
+    EXPECT_EQ(CurrentWorkspace, nullptr);
+    ASSERT_NE(FindWorkspaceItem(L"002"), nullptr);
+    EXPECT_EQ(FindWorkspaceItem(L"002")->Name, L"Kept");
+    EXPECT_EQ(FindWorkspaceItem(L"TMP77"), nullptr);
+    TWorkspaceSnapshot s = Saved(L"002");
+    EXPECT_EQ(s.Name, L"Kept");
+    EXPECT_EQ(s.Cells[0].Tabs, (std::vector<TWorkspaceTab>{{L"X", L"C:\\X"}}));
+}
+
+TEST_F(WorkspaceStore, ShowingAnItemLoadsItsWindowOnceUnderTheItemsName)
+{
+    TfrmWorkspace *w = ThreeCells(L"001");
+    SaveWorkspace(L"Projects", L"001", w, true);
+    Ui::FreeAndNil(w);
+    WorkspaceListTesting::Reset();
+    TWorkspaceItem *item = FindWorkspaceItem(L"001");
+    ASSERT_NE(item, nullptr);
+
+    ShowWorkspace(item, 1);
+    TfrmWorkspace *shown = item->Workspace;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->WorkSpaceName(), L"Projects");
+    EXPECT_TRUE(IsWindowVisible(shown->Handle()));
+    // Renamed in the list meanwhile (the workspace editor): the window follows when shown again.
+    shown->Hide();
+    item->Name = L"Renamed";
+    ShowWorkspace(item, -1);
+    EXPECT_EQ(item->Workspace, shown);
+    EXPECT_EQ(shown->WorkSpaceName(), L"Renamed");
+    EXPECT_TRUE(IsWindowVisible(shown->Handle()));
+
+    // An item whose file went away shows nothing.
+    TWorkspaceItem ghost;
+    ghost.ID = L"042";
+    ShowWorkspace(&ghost, -1);
+    EXPECT_EQ(ghost.Workspace, nullptr);
+    EXPECT_TRUE(logCapture.Contains(L"not Assigned(WorkspaceItem.Workspace)"));
+}
+
+TEST_F(WorkspaceStore, UnloadingForgetsTheWindowAndAsksForAPreloadPass)
+{
+    TfrmWorkspace *w = ThreeCells(L"001");
+    AddOrUpdateWorkspace(w, false, false, 0);
+    PreloadPending = false;
+    UnloadWorkspace(w);
+    EXPECT_EQ(FindWorkspaceItem(L"001")->Workspace, nullptr);
+    EXPECT_FALSE(w->WorkspaceLoaded);
+    EXPECT_TRUE(PreloadPending);
+}
+
+TEST_F(WorkspaceStore, HidingAllHidesEveryLoadedWindowAndKeepsIt)
+{
+    TfrmWorkspace *regular = ThreeCells(L"001");
+    TfrmWorkspace *temp = Window(L"", L"TMP5");
+    AddOrUpdateWorkspace(regular, false, false, 0);
+    AddOrUpdateWorkspace(temp, false, false, 1);
+    regular->Ui::TForm::Show();
+    temp->Ui::TForm::Show();
+
+    HideAllWorkspaceWindows();
+
+    EXPECT_FALSE(IsWindowVisible(regular->Handle()));
+    EXPECT_FALSE(IsWindowVisible(temp->Handle()));
+    EXPECT_EQ(FindWorkspaceItem(L"001")->Workspace, regular);
+    EXPECT_EQ(FindWorkspaceItem(L"TMP5")->Workspace, temp);
+}
+
+} // namespace
