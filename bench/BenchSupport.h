@@ -5,11 +5,35 @@
 
 #include <shlobj.h>
 
+#include <string>
+
 #include "Platform/Runtime/ComObject.h"
 #include "Platform/Runtime/ComPtr.h"
 
 namespace BenchSupport
 {
+
+// Removes a folder with everything in it (a bench's scratch folder).
+inline void RemoveFolder(const std::wstring &folder)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
+            const std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveFolder(folder + name + L"\\");
+            else
+                DeleteFileW((folder + name).c_str());
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
 
 // Notes when the bare host's navigation has ended, well or not.
 class BareEvents : public Rtl::ComObject<IExplorerBrowserEvents>

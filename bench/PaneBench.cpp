@@ -372,27 +372,6 @@ double Ratio(double a, double b)
     return b > 0 ? a / b : 0.0;
 }
 
-void RemoveFolder(const std::wstring &folder)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            const std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveFolder(folder + name + L"\\");
-            else
-                DeleteFileW((folder + name).c_str());
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -580,7 +559,7 @@ int main(int argc, char **argv)
 
     XLog::CloseAllLogs();
     LoggerTesting::WaitForThreadEnd(10000);
-    RemoveFolder(folder);
+    BenchSupport::RemoveFolder(folder);
     OleUninitialize();
     return rc;
 }

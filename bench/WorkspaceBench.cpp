@@ -783,27 +783,6 @@ Resources Mean(const std::vector<Resources> &v)
     return m;
 }
 
-void RemoveFolder(const std::wstring &folder)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            const std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveFolder(folder + name + L"\\");
-            else
-                DeleteFileW((folder + name).c_str());
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 } // namespace
 
 int main()
@@ -1144,7 +1123,7 @@ int main()
     // The message window stays to the end of the process: its destruction is the program's shutdown.
     XLog::CloseAllLogs();
     LoggerTesting::WaitForThreadEnd(10000);
-    RemoveFolder(folder);
+    BenchSupport::RemoveFolder(folder);
     OleUninitialize();
     return rc;
 }

@@ -10,6 +10,7 @@
 #include "tests/Support/TempDir.h"
 
 using TestSupport::FileExists;
+using TestSupport::FolderFiles;
 using TestSupport::ReadBytes;
 using TestSupport::TempDir;
 using TestSupport::WriteBytes;
@@ -186,28 +187,6 @@ TEST_F(ConfigFiles, MissingFileIsRecoveredFromAnInterruptedSave)
     Save(L"user4");
     EXPECT_EQ(ReadBytes(prev), Config("user3"));
 }
-
-namespace
-{
-
-// Every file of a folder with its bytes.
-std::map<std::wstring, std::string> FolderFiles(const std::wstring &folder)
-{
-    std::map<std::wstring, std::string> files;
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return files;
-    do
-    {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            files[data.cFileName] = ReadBytes(folder + data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return files;
-}
-
-} // namespace
 
 TEST_F(ConfigFiles, ReadOnlyLoadTakesWhatTheRecoveryWouldAndWritesNothing)
 {

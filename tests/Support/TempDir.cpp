@@ -60,6 +60,22 @@ bool FileExists(const std::wstring &path)
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::map<std::wstring, std::string> FolderFiles(const std::wstring &folder)
+{
+    std::map<std::wstring, std::string> files;
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do
+    {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files[data.cFileName] = ReadBytes(folder + data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return files;
+}
+
 std::string ReadBytes(const std::wstring &path)
 {
     std::string b;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace TestSupport
@@ -33,6 +34,8 @@ class TempDir
 bool FileExists(const std::wstring &path);
 std::string ReadBytes(const std::wstring &path);
 void WriteBytes(const std::wstring &path, const std::string &bytes);
+// Every file of a folder (not its subfolders) with its bytes, by name.
+std::map<std::wstring, std::string> FolderFiles(const std::wstring &folder);
 
 // Polls cond every 10 ms (running queued main-thread calls meanwhile) until it holds or timeoutMs
 // passes. Returns the last result of cond.

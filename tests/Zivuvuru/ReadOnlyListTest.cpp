@@ -12,6 +12,7 @@
 #include "Zivuvuru/WorkspaceList.h"
 #include "tests/Support/TempDir.h"
 
+using TestSupport::FolderFiles;
 using TestSupport::ReadBytes;
 using TestSupport::WriteBytes;
 
@@ -24,23 +25,6 @@ const std::string kClosing = "[IntegrityCheckingSignature]\r\nFinish=Success\r\n
 std::string File(const std::string &name, const std::string &closing = kClosing)
 {
     return kBom + "[Settings]\r\nName=" + name + "\r\n\r\n" + closing;
-}
-
-// Every file of a folder with its bytes.
-std::map<std::wstring, std::string> FolderFiles(const std::wstring &folder)
-{
-    std::map<std::wstring, std::string> files;
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return files;
-    do
-    {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            files[data.cFileName] = ReadBytes(folder + data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return files;
 }
 
 class ReadOnlyList : public testing::Test
