@@ -27,6 +27,8 @@ enum TGridPosition : uint8_t
     gpRightTop,
     gpRightBottom,
 };
+// The cells in the order every walk over a grid takes them.
+inline constexpr TGridPosition GridCellOrder[] = {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom};
 
 // What a section of a workspace's left pane shows.
 enum TLeftMenuMode : uint8_t

@@ -330,7 +330,7 @@ TTabZivuvuruBrige *FindUnloadedTab(TfrmWorkspace *workspace)
 {
     if (!workspace)
         return nullptr;
-    for (TGridPosition position : {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom})
+    for (TGridPosition position : GridCellOrder)
         if (TTabZivuvuruBrige *brige = FindUnloadedTab(workspace->Grid[position]))
             return brige;
     return nullptr;

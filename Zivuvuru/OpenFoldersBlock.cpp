@@ -25,7 +25,6 @@ namespace
 constexpr wchar_t Tag[] = L"CollectActivePaths";
 // Without a pane activation or a closing since the last run, the block stays as it is this long.
 constexpr uint64_t RecomputeInterval = 300000;
-constexpr TGridPosition CellOrder[] = {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom};
 
 // The block's mapping and view, kept for the life of the process and released at its end.
 class TBlockMapping
@@ -122,7 +121,7 @@ std::vector<TCandidate> Candidates()
         TfrmWorkspace *workspace = item->Workspace;
         if (!workspace || !workspace->Visible())
             continue;
-        for (TGridPosition position : CellOrder)
+        for (TGridPosition position : GridCellOrder)
         {
             TfrmTabs *tabs = workspace->Grid[position];
             if (!tabs || !tabs->Visible())

@@ -25,7 +25,6 @@ int TemporaryWorkspaceCount = 0;
 namespace
 {
 
-constexpr TGridPosition CellOrder[] = {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom};
 constexpr wchar_t HelpModeBanner[] = L"You are in Help Mode. Press F1 to turn it off.";
 
 // The windows of the list, in list order; a snapshot, as showing or loading a workspace may change
@@ -47,7 +46,7 @@ bool IsShownWindow(TfrmWorkspace *workspace)
 // The panes of the visible tab sets of a window, cells in grid order, tabs in bar order.
 template <class Visit> void ForEachShownPane(TfrmWorkspace *workspace, Visit visit)
 {
-    for (TGridPosition position : CellOrder)
+    for (TGridPosition position : GridCellOrder)
     {
         TfrmTabs *tabs = workspace->Grid[position];
         if (!tabs || !tabs->Visible())

@@ -29,8 +29,6 @@
 namespace
 {
 
-constexpr TGridPosition CellOrder[] = {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom};
-
 // The height of one menu row: the system's small icon and its padding.
 int MenuItemHeight()
 {
@@ -223,7 +221,7 @@ TfrmWorkspace::TfrmWorkspace(Ui::TComponent *owner, const std::wstring &workSpac
     SetWorkspaceID(workspaceID);
     SetWorkSpaceName(workSpaceName);
     WidthProportionTop = WidthProportionBottom = HeightProportion = 50;
-    for (TGridPosition position : CellOrder)
+    for (TGridPosition position : GridCellOrder)
         CellPanel(position)->SetWidth(DefaultWidth);
     PreSplitWidth = PreSplitHeight = PreSplitLeft = PreSplitTop = -666;
 }
@@ -500,7 +498,7 @@ void TfrmWorkspace::CheckIntegrity(const std::wstring &, bool)
 
 TfrmTabs *TfrmWorkspace::FindAnyTabs() const
 {
-    for (TGridPosition position : CellOrder)
+    for (TGridPosition position : GridCellOrder)
         if (HasTabs(position))
             return Grid[position];
     return nullptr;
@@ -648,7 +646,7 @@ void TfrmWorkspace::ApplyArrangement()
         control->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
         control->SetVisible(true);
     };
-    for (TGridPosition position : CellOrder)
+    for (TGridPosition position : GridCellOrder)
         place(CellPanel(position), arrangement.Shows(position), arrangement.Cell(position));
     for (Ui::TPanel *container : {pnlTop, pnlBottom, pnlLeft, pnlRight})
         container->SetVisible(false);
@@ -735,7 +733,7 @@ void TfrmWorkspace::FormResize()
 
 void TfrmWorkspace::UpdateSeparateButtons()
 {
-    for (TGridPosition position : CellOrder)
+    for (TGridPosition position : GridCellOrder)
         if (Grid[position])
             Grid[position]->UpdateSeparateButtons();
 }
@@ -787,7 +785,7 @@ TfrmTabs *TfrmWorkspace::TabsFromPoint(POINT screenPoint) const
 {
     if (PanelsCount == 1)
         return activeTabs_;
-    for (TGridPosition position : CellOrder)
+    for (TGridPosition position : GridCellOrder)
     {
         TfrmTabs *tabs = Grid[position];
         Ui::TPanel *panel = CellPanel(position);

@@ -17,7 +17,6 @@
 namespace
 {
 
-constexpr TGridPosition CellOrder[] = {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom};
 constexpr int FavoritesHint = 3;
 
 // The text of a string atom, left in the table; false when lParam holds none.
@@ -261,7 +260,7 @@ void TfrmWorkspace::FavoriteClick(Ui::TComponent *sender, TFolderButton folderBu
         TTabZivuvuruBrige *found = tabs->FindZivuvuru(path, false);
         // A click in the left pane looks through the other cells too; the folder menu acts on the
         // tab set it asked about.
-        for (TGridPosition position : CellOrder)
+        for (TGridPosition position : GridCellOrder)
         {
             if (found || !sender)
                 break;

@@ -24,7 +24,6 @@
 namespace
 {
 
-constexpr TGridPosition CellOrder[] = {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom};
 constexpr int WorkspaceHint = 0;
 
 // The window's command shortcuts go into the registry once per process.
@@ -470,7 +469,7 @@ void TfrmWorkspace::RefreshAll(bool saveState)
 
 void TfrmWorkspace::ForEachShownCurrentPane(const std::function<void(TZivuvuruInstance &)> &action)
 {
-    for (TGridPosition position : CellOrder)
+    for (TGridPosition position : GridCellOrder)
     {
         TfrmTabs *tabs = Grid[position];
         Ui::TPanel *panel = CellPanel(position);
@@ -483,7 +482,7 @@ void TfrmWorkspace::ForEachShownCurrentPane(const std::function<void(TZivuvuruIn
 
 void TfrmWorkspace::UpdateCurrentZivuvurusVisibility()
 {
-    for (TGridPosition position : CellOrder)
+    for (TGridPosition position : GridCellOrder)
         if (TfrmTabs *tabs = Grid[position])
             if (TZivuvuruInstance *zivuvuru = tabs->CurrentZivuvuru())
                 zivuvuru->UpdateVisibility();

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "Common/Globals.h"
@@ -21,7 +22,7 @@
 namespace
 {
 
-constexpr TGridPosition kCells[WorkspaceCellCount] = {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom};
+static_assert(std::size(GridCellOrder) == WorkspaceCellCount);
 // Windows 10 and later draw an invisible resize border of this width outside the visible frame.
 constexpr int kWin10FrameMargin = 7;
 
@@ -106,7 +107,7 @@ TWorkspaceSnapshot TakeSnapshot(const std::wstring &name, const std::wstring &fi
     s.RecentHeight = workspace->RecentHeight;
     for (int c = 0; c < WorkspaceCellCount; ++c)
     {
-        TfrmTabs *tabs = workspace->Grid[kCells[c]];
+        TfrmTabs *tabs = workspace->Grid[GridCellOrder[c]];
         if (!tabs)
             continue;
         TWorkspaceCell &cell = s.Cells[c];
@@ -178,7 +179,7 @@ TfrmTabs *LoadWorkspaceTabs(TfrmWorkspace *workspace, const TWorkspaceSnapshot &
         const TWorkspaceCell &cell = s.Cells[c];
         if (cell.Tabs.empty())
             continue;
-        TfrmTabs *tabs = CreateTabsForm(kCells[c], workspace);
+        TfrmTabs *tabs = CreateTabsForm(GridCellOrder[c], workspace);
         if (cell.IsActive)
             active = tabs;
         tabs->BeginUpdate();
@@ -188,7 +189,7 @@ TfrmTabs *LoadWorkspaceTabs(TfrmWorkspace *workspace, const TWorkspaceSnapshot &
         if (tabs->GetCount() == 0)
             tabs->AddZivuvuru(L"", L"", false, false, -1, false);
         tabs->SetActiveTab(std::clamp(cell.ActiveTab, 0, tabs->GetCount() - 1));
-        workspace->AddToGrid(kCells[c], tabs, cell.Width, false);
+        workspace->AddToGrid(GridCellOrder[c], tabs, cell.Width, false);
         tabs->EndUpdate();
     }
     workspace->SetActiveTabs(active);
@@ -199,7 +200,7 @@ TfrmTabs *LoadWorkspaceTabs(TfrmWorkspace *workspace, const TWorkspaceSnapshot &
 // tab is scrolled into view.
 void ShowSelectedTabs(TfrmWorkspace *workspace)
 {
-    for (TGridPosition position : kCells)
+    for (TGridPosition position : GridCellOrder)
     {
         TfrmTabs *tabs = workspace->Grid[position];
         if (!tabs || !tabs->tbrTabs)
