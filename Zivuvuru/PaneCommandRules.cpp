@@ -240,13 +240,15 @@ TCommandPromptLaunch CommandPromptLaunch(const std::wstring &path, bool launchKe
         launch.Directory = path.size() == 2 ? path + L"\\" : path;
         return launch;
     }
-    // cmd.exe expands %name% even inside quotes, and a caret escapes only outside them: each "%" stands
-    // between two quoted runs of the path, escaped by a caret; pushd takes the runs as one path.
+    // cmd.exe expands %name% inside quotes too, and a caret escapes nothing there. On its command line
+    // it leaves an undefined variable as typed, so each "%" closes the quoted run and opens the next:
+    // any two of them then enclose a name that begins with a quote, which no variable has. pushd joins
+    // the runs into one path.
     std::wstring quoted = L"\"";
     for (wchar_t c : path)
     {
         if (c == L'%')
-            quoted += L"\"^%\"";
+            quoted += L"\"%\"";
         else
             quoted += c;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <optional>
 #include <set>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "Platform/Runtime/Strings.h"
 #include "Zivuvuru/PaneCommandRules.h"
+#include "tests/Support/TempDir.h"
 
 namespace
 {
@@ -302,8 +305,8 @@ TEST(PaneCommandRules, CommandPromptArguments)
     const Case cases[] = {
         {L"C:\\a%PATH%b", true, L"", L"C:\\a%PATH%b"},
         {L"C:", true, L"", L"C:\\"},
-        {L"C:\\a%PATH%b", false, L"/s /k pushd \"C:\\a\"^%\"PATH\"^%\"b\"", L""},
-        {L"\\\\srv\\a%PATH%b", true, L"/s /k pushd \"\\\\srv\\a\"^%\"PATH\"^%\"b\"", L""},
+        {L"C:\\a%PATH%b", false, L"/s /k pushd \"C:\\a\"%\"PATH\"%\"b\"", L""},
+        {L"\\\\srv\\a%PATH%b", true, L"/s /k pushd \"\\\\srv\\a\"%\"PATH\"%\"b\"", L""},
         {L"\\\\srv\\share", true, L"/s /k pushd \"\\\\srv\\share\"", L""},
     };
     for (const Case &c : cases)
@@ -313,6 +316,28 @@ TEST(PaneCommandRules, CommandPromptArguments)
         EXPECT_EQ(got.Parameters, c.Parameters) << c.Path;
         EXPECT_EQ(got.Directory, c.Directory) << c.Path;
     }
+}
+
+// The real cmd.exe lands in a folder whose name holds a variable reference, not in its expansion.
+TEST(PaneCommandRules, CommandPromptReachesAFolderNamedLikeAVariable)
+{
+    TestSupport::TempDir temp;
+    const std::wstring target = temp.File(L"a%PATH%b");
+    ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+    const TCommandPromptLaunch launch = CommandPromptLaunch(target, false);
+    std::wstring parameters = Rtl::StringReplace(launch.Parameters, L"/s /k ", L"/s /c ");
+    parameters += L" & cd > here.txt";
+    std::wstring line = L"cmd.exe " + parameters;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               temp.Path().c_str(), &si, &pi));
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_TRUE(TestSupport::FileExists(target + L"\\here.txt"));
+    EXPECT_FALSE(TestSupport::FileExists(temp.File(L"here.txt")));
 }
 
 } // namespace
