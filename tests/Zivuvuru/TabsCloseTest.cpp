@@ -135,7 +135,9 @@ TEST_F(TabsClose, TheLastTabClosesTheWindowAndASavedWorkspaceKeepsItsFile)
         EXPECT_FALSE(IsWindowVisible(w->Handle())) << c.Temporary << c.SaveChanges;
         EXPECT_FALSE(w->IsUpdating());
         if (!c.Temporary)
+        {
             EXPECT_TRUE(TestSupport::FileExists(WorkspaceFileName(L"001"))) << c.SaveChanges;
+        }
     }
     ZivuvuruConfigurationFolder = savedFolder;
 }
