@@ -148,3 +148,21 @@ void SetFuzzyChangeStamp(uint32_t tick)
 {
     changeStamp = tick;
 }
+
+// --- the command palette (its window arrives with its own step)
+
+bool ShowCommandPalette(Ui::TComponent *, Ui::TComponent *, bool, bool, bool, const std::wstring &)
+{
+    return false;
+}
+
+namespace PaletteTesting
+{
+const TPaletteRequest *LastShown()
+{
+    return nullptr;
+}
+void Reset()
+{
+}
+} // namespace PaletteTesting

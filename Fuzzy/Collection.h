@@ -60,3 +60,29 @@ std::wstring FuzzySectionName(TFuzzyItemType type);
 // The palette's change stamp: a tick count set when entries must be collected anew.
 uint32_t FuzzyChangeStamp();
 void SetFuzzyChangeStamp(uint32_t tick);
+
+// --- the command palette
+// What a palette request showed: the pane and workspace it was asked for, and its rows.
+struct TPaletteRequest
+{
+    Ui::TComponent *Zivuvuru = nullptr;
+    Ui::TComponent *Workspace = nullptr;
+    bool AllowBasicOperations = false;
+    bool ShowSearchBox = false;
+    std::wstring InitialText;
+    std::vector<TFuzzyEntry> Rows;
+};
+
+// Opens the command palette over the pane with the initial text in its search box. Until the palette
+// window arrives the request is recorded: its rows are the entries of the pane and of the workspace
+// whose search text begins with the lower-cased initial text. With no row left the error beep sounds,
+// nothing shows and the answer is false.
+bool ShowCommandPalette(Ui::TComponent *zivuvuru, Ui::TComponent *workspace, bool allowBasicOperations, bool show,
+                        bool showSearchBox, const std::wstring &initialText);
+
+namespace PaletteTesting
+{
+// The last request that showed rows; null when none since Reset.
+const TPaletteRequest *LastShown();
+void Reset();
+} // namespace PaletteTesting

@@ -10,6 +10,10 @@
 #include <vector>
 
 class TfrmWorkspace;
+namespace Ui
+{
+class TComponent;
+}
 
 class IWorkspaceServices
 {
@@ -113,6 +117,9 @@ void UpdateLeftMenus(bool onlyTemporary);
 // The other panes of the workspace a copy or move may go to, current panes and recent ones first.
 std::vector<TZivuvuruInstance *> CollectNearZivuvurus(TfrmWorkspace *workspace, TZivuvuruInstance *zivuvuru,
                                                       bool skipArchives);
+// (ZivuvuruDynamicActions.cpp) Rebuilds the dynamic actions of every pane, tab set and workspace that
+// has palette entries, registering shortcuts only for form's, and stamps the palette's change.
+void RegenerateDynamicActions(Ui::TComponent *form);
 // (OpenFoldersBlock.cpp) Publishes the open folders in the shared block the folder menus read.
 void CollectActivePaths();
 namespace OpenFoldersBlockTesting

@@ -429,6 +429,12 @@ void TZivuvuruInstance::CreateForm()
     lblFileSize->SetAlign(right);
     lblFileSize->SetParent(pnlTop);
     pnlTop->SetHeight(btnFind->Height() + 2);
+
+    ConnectQuickSearch();
+    ConnectFilterMenu();
+    ConnectCommands();
+    ConnectDynamicActions();
+    ConnectToolbar();
 }
 
 TZivuvuruInstance::~TZivuvuruInstance()
@@ -1062,41 +1068,7 @@ bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)
     return Ui::TForm::PreTranslateMessage(msg);
 }
 
-// --- later parts: their smallest behaviour until their own step
-
-void TZivuvuruInstance::CancelQuickSearch(bool)
-{
-    IsQuickSearchMode = false;
-}
-
-void TZivuvuruInstance::StartQuickSearch(const std::wstring &, bool, bool)
-{
-}
-
-void TZivuvuruInstance::HandleKeyChar(wchar_t)
-{
-}
-
-void TZivuvuruInstance::GenerateDynamicActions(bool)
-{
-}
-
-void TZivuvuruInstance::SetHelpMode(bool)
-{
-}
-
-void TZivuvuruInstance::UpdateButtonPosition()
-{
-}
-
-void TZivuvuruInstance::TryToSwitchToNextViewStyle()
-{
-}
-
-void TZivuvuruInstance::RegisterFileOperationThread(TInvokeFileOperationAsync *thread)
-{
-    FileOperationThread = thread;
-}
+// --- the shell's window list: a later step
 
 void TZivuvuruInstance::ShellRegisterPending()
 {
@@ -1107,15 +1079,5 @@ void TZivuvuruInstance::ShellRegister()
 }
 
 void TZivuvuruInstance::ShellUnRegister()
-{
-}
-
-void TZivuvuruInstance::HideFilePreview()
-{
-    if (ViewMode == emPreview)
-        ViewMode = emZivuvuru;
-}
-
-void TZivuvuruInstance::UpdateStatusLabel()
 {
 }

@@ -5,7 +5,9 @@
 //
 // The pane's work is spread over files by concern: Zivuvuru.cpp (the form, its creation, path, look
 // and focus), ZivuvuruNavigation.cpp (navigation and population), ZivuvuruSelection.cpp (selection
-// tracking). The decisions they take live in PaneRules.h as plain functions.
+// tracking), ZivuvuruQuickSearch.cpp, ZivuvuruFilterMenu.cpp, ZivuvuruCommands.cpp,
+// ZivuvuruDynamicActions.cpp and ZivuvuruToolbar.cpp. The decisions they take live in PaneRules.h,
+// FilterRules.h and PaneCommandRules.h as plain functions.
 #include <windows.h>
 
 #include <memory>
@@ -17,6 +19,7 @@
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Common.h"
+#include "Zivuvuru/FilterRules.h"
 #include "Zivuvuru/IndividualSettings.h"
 #include "Zivuvuru/JamExtensions.h"
 
@@ -173,21 +176,74 @@ class TZivuvuruInstance : public Ui::TForm
     void SelectionUpdateTimer();
     void UpdateAttributesSelection();
 
-    // --- later parts: quick search, commands, dynamic actions, toolbar, preview, shell window list.
-    // Declared here with their smallest behaviour until their own step.
-    void CancelQuickSearch(bool refresh);
+    // --- quick search, item admission and the folder filter's masks and button (ZivuvuruQuickSearch.cpp)
+    void ConnectQuickSearch(); // from CreateForm
     void StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath);
+    void CancelQuickSearch(bool refresh);
     void HandleKeyChar(wchar_t ch);
+    bool ExecuteQuickSearchText(const std::wstring &text);
+    bool IsPathLikeText(const std::wstring &text);
+    // The list view's admission of one item (its OnAdmit while a filter is in force).
+    bool shvShellViewAddItem(const Shl::TAdmitItem &item);
+    // A row the view added without asking the admission (change notification).
+    void shvShellViewInsertItem(int row);
+    void edtQuickSearchChange();
+    void edtQuickSearchKeyPress(wchar_t &key);
+    void edtQuickSearchKeyUp(WORD key);
+    void QuickSearchEnter();
+    // Esc and F5 while the box is open; true when the key was used.
+    bool FormKeyUp(WORD key, Ui::TShiftState shift);
+    static bool IsAutoSuggestDropdownVisible();
+    // The filter button's look for IndividualSettings.Filter (step of UpdateIndividualSettings).
+    void UpdateFilterButton();
+
+    // --- filter menu and status label (ZivuvuruFilterMenu.cpp)
+    void ConnectFilterMenu(); // from CreateForm
+    void pmnFiltersPopup();
+    // Chooses the filter whose index is the sender's tag (0: none).
+    void mitNofilterClick(Ui::TComponent *sender);
+    void mitDisabletillrefreshClick();
+    void mitEditfiltersClick();
+    void actFilterDisableTillUpdate();
+    void actFilterNoUpdate();
+    void actFilterUpdate(Ui::TAction *action);
+    void UpdateStatusLabel();
+
+    // --- the fixed commands (ZivuvuruCommands.cpp)
+    void ConnectCommands(); // from CreateForm
+    // Sort by column (0 name, 1 date, 2 type, 3 size), toggling the direction.
+    void SortByColumn(int column);
+    void SetFolderViewStyle(TZivuvuruViewStyle style);
+    bool TryToSwitchToNextViewStyle(TZivuvuruViewStyle viewStyle);
+    void actSearchFilesExecute();
+    void lblFileSizeClick();
+    void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
+    void HideFilePreview();
+
+    // --- dynamic actions (ZivuvuruDynamicActions.cpp)
+    void ConnectDynamicActions(); // from CreateForm
     void GenerateDynamicActions(bool registerHotkeys);
+    void ShowCopyToPalette();
+    void ShowMoveToPalette();
+
+    // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
+    void ConnectToolbar(); // from CreateForm
+    // Rebuilds the pinned-command buttons from IndividualSettings.Commands (step of UpdateIndividualSettings).
+    void UpdateIndividualCommandButtons();
+    void btnCommandClick(Ui::TComponent *sender);
+    void mitEditClick();
+    void mitRemoveClick();
+    void btnFilterClick();
+    void btnMoreClick();
+    void btnOptionsClick();
+    void btnFindClick();
     void SetHelpMode(bool enable);
     void UpdateButtonPosition();
-    void TryToSwitchToNextViewStyle();
-    void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
+
+    // --- the shell's window list (a later step)
     void ShellRegisterPending();
     void ShellRegister();
     void ShellUnRegister();
-    void HideFilePreview();
-    void UpdateStatusLabel();
 
     // --- fields (read by the tab sets, the workspaces and the pane's own parts)
     bool NoFilterMode = false;
@@ -234,6 +290,12 @@ class TZivuvuruInstance : public Ui::TForm
     bool IsShellRegisterPending = false;
     Shl::TShellLink *JamShellLink1 = nullptr;
     Ui::TEdit *edtQuickSearch = nullptr;
+    // The box of the last quick search, freed when the next one opens (never inside its own events).
+    Ui::TEdit *edtQuickSearchToFree = nullptr;
+    uint32_t QuickSearchModeStarted = 0;
+    std::wstring PreviousQuickSearch;
+    TQuickFilterMask MaskFilter;
+    bool QuickSearchFiltered = false;
     bool IsActive = false;
     bool BeepOnFail = false;
     uint32_t AttributesSelection = 0;

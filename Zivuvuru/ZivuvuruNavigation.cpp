@@ -794,6 +794,8 @@ void TZivuvuruInstance::UpdateIndividualSettings()
     if (!IndividualSettings.IncludeFilter.empty() && IndividualSettings.IncludeFilter != L"*")
         compile(IndividualSettings.IncludeFilter, MasksInclude);
     shvShellView->IsFilteredFile = MasksExclude || MasksInclude;
+    UpdateFilterButton();
+    UpdateIndividualCommandButtons();
 }
 
 void TZivuvuruInstance::RefreshFull(bool saveState)
