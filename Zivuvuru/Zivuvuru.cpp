@@ -433,6 +433,7 @@ void TZivuvuruInstance::CreateForm()
     ConnectQuickSearch();
     ConnectFilterMenu();
     ConnectCommands();
+    ConnectViewCommands();
     ConnectDynamicActions();
     ConnectToolbar();
 }

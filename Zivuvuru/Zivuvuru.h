@@ -5,7 +5,7 @@
 //
 // The pane's work is spread over files by concern: Zivuvuru.cpp (the form, its creation, path, look
 // and focus), ZivuvuruNavigation.cpp (navigation and population), ZivuvuruSelection.cpp (selection
-// tracking), ZivuvuruQuickSearch.cpp, ZivuvuruFilterMenu.cpp, ZivuvuruCommands.cpp,
+// tracking), ZivuvuruQuickSearch.cpp, ZivuvuruFilterMenu.cpp, ZivuvuruCommands.cpp, ZivuvuruViewCommands.cpp,
 // ZivuvuruDynamicActions.cpp and ZivuvuruToolbar.cpp. The decisions they take live in PaneRules.h,
 // FilterRules.h and PaneCommandRules.h as plain functions.
 #include <windows.h>
@@ -211,14 +211,17 @@ class TZivuvuruInstance : public Ui::TForm
 
     // --- the fixed commands (ZivuvuruCommands.cpp)
     void ConnectCommands(); // from CreateForm
-    // Sort by column (0 name, 1 date, 2 type, 3 size), toggling the direction.
-    void SortByColumn(int column);
-    void SetFolderViewStyle(TZivuvuruViewStyle style);
-    bool TryToSwitchToNextViewStyle(TZivuvuruViewStyle viewStyle);
     void actSearchFilesExecute();
     void lblFileSizeClick();
     void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
     void HideFilePreview();
+
+    // --- sorting, view styles and the list-view menu (ZivuvuruViewCommands.cpp)
+    void ConnectViewCommands(); // from CreateForm
+    // Sort by column (0 name, 1 date, 2 type, 3 size), toggling the direction.
+    void SortByColumn(int column);
+    void SetFolderViewStyle(TZivuvuruViewStyle style);
+    bool TryToSwitchToNextViewStyle(TZivuvuruViewStyle viewStyle);
 
     // --- dynamic actions (ZivuvuruDynamicActions.cpp)
     void ConnectDynamicActions(); // from CreateForm

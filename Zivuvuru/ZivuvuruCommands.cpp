@@ -1,22 +1,9 @@
 // The pane's fixed commands: clipboard texts, new items, edit, preview, search, command prompt,
-// network drives, sorting, view styles and opening the selection in tabs.
+// network drives, properties and opening the selection in tabs.
 #include "Zivuvuru/Zivuvuru.h"
 
 void TZivuvuruInstance::ConnectCommands()
 {
-}
-
-void TZivuvuruInstance::SortByColumn(int)
-{
-}
-
-void TZivuvuruInstance::SetFolderViewStyle(TZivuvuruViewStyle)
-{
-}
-
-bool TZivuvuruInstance::TryToSwitchToNextViewStyle(TZivuvuruViewStyle)
-{
-    return false;
 }
 
 void TZivuvuruInstance::actSearchFilesExecute()
