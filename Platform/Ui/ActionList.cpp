@@ -86,6 +86,11 @@ bool TActionList::ShouldUpdate() const
     return true;
 }
 
+const std::vector<TActionList *> &TActionList::Lists()
+{
+    return AllLists();
+}
+
 void TActionList::UpdateAllActions()
 {
     std::vector<ComponentRef<TActionList>> lists;

@@ -50,6 +50,8 @@ class TActionList : public TComponent
 
     // Updates the actions of every list that should update; the application's idle handler.
     static void UpdateAllActions();
+    // Every list that exists, in creation order.
+    static const std::vector<TActionList *> &Lists();
 
   private:
     friend class TAction;

@@ -1,0 +1,264 @@
+// What the quick filter and the actions cost, side by side in one run:
+//  1. a keystroke into the quick-search box of a pane on the system folder until the narrowed list
+//     is complete, against a bare smart refresh of the same pane without any filter;
+//  2. one idle pass that updates every action of the open panes, against a bare loop over as many
+//     empty handlers.
+// The rounds interleave and the medians count. Settings and logs go to a folder under the
+// temporary folder.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Platform/Runtime/Thread.h"
+#include "Platform/Ui/Action.h"
+#include "Platform/Ui/ActionList.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Edit.h"
+#include "Platform/Ui/Form.h"
+#include "Zivuvuru/Common.h"
+#include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/JamExtensions.h"
+#include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/Zivuvuru.h"
+#include "bench/BenchSupport.h"
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int Rounds = 9;
+constexpr int UpdatePasses = 200;
+
+double Ms(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0.0;
+}
+
+void PumpOnce()
+{
+    Rtl::CheckSynchronize();
+    Ui::Application().ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+}
+
+void PumpFor(double ms)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::microseconds(static_cast<long long>(ms * 1000));
+    while (Clock::now() < end)
+        PumpOnce();
+}
+
+bool PumpUntil(const std::function<bool()> &done, int timeoutMs = 30000)
+{
+    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (Clock::now() >= giveUp)
+            return false;
+        PumpOnce();
+    }
+    return true;
+}
+
+// A shown tab set in a plain window, as a workspace cell holds it.
+class PaneHost
+{
+  public:
+    PaneHost()
+    {
+        form_ = std::make_unique<Ui::TForm>(nullptr);
+        form_->SetBounds(0, 0, 900, 700);
+        tabs_ = Ui::Own<TfrmTabs>(form_.get(), nullptr);
+        tabs_->SetParent(form_.get());
+        tabs_->SetAlign(Ui::TAlign::alClient);
+        form_->Show();
+        tabs_->Show();
+    }
+    ~PaneHost()
+    {
+        for (TZivuvuruInstance *pane : panes_)
+            Ui::FreeAndNil(pane);
+        form_.reset();
+    }
+    TZivuvuruInstance *Open(const std::wstring &path)
+    {
+        tabs_->AddZivuvuru(L"", path, true, false, 0, false);
+        tabs_->SetActiveTab(tabs_->GetCount() - 1);
+        TZivuvuruInstance *pane = tabs_->CurrentZivuvuru();
+        if (pane)
+            panes_.push_back(pane);
+        return pane;
+    }
+
+  private:
+    std::unique_ptr<Ui::TForm> form_;
+    TfrmTabs *tabs_ = nullptr;
+    std::vector<TZivuvuruInstance *> panes_;
+};
+
+// Waits for the pane's listing to complete; answers the time from start and the items listed.
+double WaitListed(TZivuvuruInstance *pane, Clock::time_point start, int &items)
+{
+    // A refresh first drops the populated state; a listing that already ended is seen at once.
+    PumpUntil([&] { return pane->IsPopulated() && (!pane->IsQuickSearchMode || pane->IsQuickSearchPopulated); });
+    const double ms = Ms(start, Clock::now());
+    items = pane->shvShellView ? pane->shvShellView->ItemCount() : 0;
+    return ms;
+}
+
+double BareRefresh(TZivuvuruInstance *pane, int &items)
+{
+    PumpFor(50);
+    const Clock::time_point start = Clock::now();
+    pane->shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+    PumpOnce();
+    return WaitListed(pane, start, items);
+}
+
+// Types one character into the open box (its text is empty) and times the narrowed listing; the box
+// is emptied again afterwards, which widens the list outside the timing.
+double Keystroke(TZivuvuruInstance *pane, wchar_t ch, int &items)
+{
+    PumpFor(50);
+    const Clock::time_point start = Clock::now();
+    pane->edtQuickSearch->SetCaption(std::wstring(1, ch));
+    PumpOnce();
+    const double ms = WaitListed(pane, start, items);
+    pane->edtQuickSearch->SetCaption(L"");
+    int wide = 0;
+    WaitListed(pane, Clock::now(), wide);
+    return ms;
+}
+
+// One idle pass over every action list, as the application's idle handler runs it.
+double UpdatePassMs(size_t &handlers)
+{
+    handlers = 0;
+    for (Ui::TActionList *list : Ui::TActionList::Lists())
+        if (list->ShouldUpdate())
+            handlers += list->ActionCount();
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < UpdatePasses; ++i)
+        Ui::TActionList::UpdateAllActions();
+    return Ms(start, Clock::now()) / UpdatePasses;
+}
+
+// The same number of empty handlers called in a plain loop.
+double BareLoopMs(size_t handlers)
+{
+    std::vector<Ui::TNotifyEvent> empty(handlers, [](Ui::TComponent *) {});
+    volatile size_t sink = 0;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < UpdatePasses; ++i)
+        for (auto &handler : empty)
+        {
+            handler(nullptr);
+            sink = sink + 1;
+        }
+    return Ms(start, Clock::now()) / UpdatePasses;
+}
+
+} // namespace
+
+int main()
+{
+    Rtl::InitMainThread();
+    OleInitialize(nullptr);
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    const std::wstring folder =
+        std::wstring(tmp) + L"qz-filter-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ZivuvuruConfigurationFolder = folder;
+    FolderConfigurationFolder = folder;
+    LinksFolder = folder;
+    StartLogger(folder);
+    LoadSettings();
+
+    wchar_t systemDir[MAX_PATH];
+    GetSystemDirectoryW(systemDir, MAX_PATH);
+    int rc = 0;
+    {
+        PaneHost host;
+        TZivuvuruInstance *pane = host.Open(systemDir);
+        if (!pane || !PumpUntil([&] { return pane->IsPopulated(); }))
+        {
+            std::printf("the pane did not list %ls\n", systemDir);
+            return 1;
+        }
+        std::vector<double> bare, typed;
+        int bareItems = 0, typedItems = 0;
+        pane->StartQuickSearch(L"", false, false);
+        PumpFor(400);
+        if (!pane->edtQuickSearch)
+        {
+            std::printf("no quick-search box\n");
+            return 1;
+        }
+        pane->CancelQuickSearch(true);
+        PumpUntil([&] { return pane->IsPopulated(); });
+        const wchar_t keys[] = L"dsnmwk";
+        for (int round = 0; round < Rounds; ++round)
+        {
+            bare.push_back(BareRefresh(pane, bareItems));
+            pane->StartQuickSearch(L"", false, false);
+            PumpFor(50);
+            typed.push_back(Keystroke(pane, keys[round % 6], typedItems));
+            PumpFor(350);
+            pane->CancelQuickSearch(true);
+            PumpUntil([&] { return pane->IsPopulated(); });
+        }
+        const double b = Median(bare), t = Median(typed);
+        std::printf("keystroke to narrowed list (%d of %d items): %.1f ms; bare smart refresh: %.1f ms; ratio %.2f\n",
+                    typedItems, bareItems, t, b, Ratio(t, b));
+
+        // The actions of a few more panes, as a workspace with several tabs has them.
+        for (int i = 0; i < 3; ++i)
+        {
+            TZivuvuruInstance *more = host.Open(systemDir);
+            PumpUntil([&] { return more && more->IsPopulated(); });
+        }
+        std::vector<double> pass, loop;
+        size_t handlers = 0;
+        for (int round = 0; round < Rounds; ++round)
+        {
+            pass.push_back(UpdatePassMs(handlers));
+            loop.push_back(BareLoopMs(handlers));
+            PumpFor(20);
+        }
+        const double p = Median(pass), l = Median(loop);
+        std::printf("idle action-update pass (%zu actions): %.4f ms; bare loop: %.4f ms; ratio %.2f\n", handlers, p, l,
+                    Ratio(p, l));
+    }
+    XLog::SaveAllLogs(true);
+    BenchSupport::RemoveFolder(folder);
+    return rc;
+}
