@@ -19,6 +19,7 @@
 #include "Zivuvuru/FilterEditor.h"
 #include "Zivuvuru/IndividualSettings.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 
@@ -40,9 +41,8 @@ class FilterEditor : public UiTest
         savedFolder = ZivuvuruConfigurationFolder;
         ZivuvuruConfigurationFolder = dir.Path();
         ZivuvuruCommonTesting::ResetSettings();
-        // No taskbar identity for the test process's windows.
-        GroupWorkspacesInTaskbar = true;
         IndividualSettingsTesting::Reset();
+        logCapture.Start();
         GetFilters().clear();
         a = AddOrUpdateFilter({0, L"Alpha", L"*.a", L"", false, false}, -1);
         b = AddOrUpdateFilter({0, L"Beta", L"*.b", L"*.tmp", true, false}, -1);
@@ -72,6 +72,7 @@ class FilterEditor : public UiTest
         UiTest::TearDown();
         EXPECT_TRUE(errors.empty()) << Rtl::ToUtf8(errors.empty() ? L"" : errors[0]);
         IndividualSettingsTesting::Reset();
+        logCapture.Stop();
         ZivuvuruCommonTesting::ResetSettings();
         ZivuvuruConfigurationFolder = savedFolder;
     }
@@ -134,6 +135,7 @@ class FilterEditor : public UiTest
     }
 
     TestSupport::TempDir dir;
+    TestSupport::LogCapture logCapture;
     std::wstring savedFolder;
     int a = 0, b = 0, c = 0;
     bool changed = false;
@@ -299,6 +301,9 @@ TEST_F(FilterEditor, TheResultTellsWhetherThePanesFilterChanged)
              EXPECT_EQ(form.lvFilters->Selected(), -1);
              EXPECT_FALSE(form.btnDelete->Enabled());
              EXPECT_EQ(GetFilters().count(t.b), 0u);
+             std::wstring log = t.logCapture.Text();
+             EXPECT_NE(log.find(L"TfrmFilterEditor.btnDeleteClick"), std::wstring::npos);
+             EXPECT_NE(log.find(L"Beta " + std::to_wstring(t.b)), std::wstring::npos);
          },
          true, true},
         {"delete, No",
