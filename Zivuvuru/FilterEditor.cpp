@@ -1,5 +1,8 @@
 #include "Zivuvuru/FilterEditor.h"
 
+#include <commctrl.h>
+
+#include <initializer_list>
 #include <string>
 #include <vector>
 

@@ -3,8 +3,6 @@
 // stored at once.
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <string>
 
 #include "Platform/Ui/Button.h"

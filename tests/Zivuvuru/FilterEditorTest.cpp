@@ -183,7 +183,7 @@ TEST_F(FilterEditor, LeavingAnEditedRowValidatesAndStoresIt)
     {
         const wchar_t *name, *include, *exclude;
         const wchar_t *message; // nullptr: stored and the selection moves on
-        const wchar_t *storedName, *storedInclude, *storedExclude;
+        const wchar_t *storedName = nullptr, *storedInclude = nullptr, *storedExclude = nullptr;
     } cases[] = {
         {L"", L"*.a", L"", L"Please enter a filter name"},
         {L"   ", L"*.a", L"", L"Please enter a filter name"},

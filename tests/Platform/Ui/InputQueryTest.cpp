@@ -33,7 +33,9 @@ TEST_F(InputQueryTest, EnterConfirmsTheTypedTextAndEscLeavesTheValue)
             GetWindowTextW(label, text, 64);
             shownPrompt = text;
             if (c.Confirmed)
+            {
                 EXPECT_TRUE(TestSupport::SaveScreenshot(box, L"InputQuery_Box"));
+            }
             SetWindowTextW(edit, L"typed");
             PressKey(edit, c.Key);
             // Still open after a failed key: close it so the case ends.
