@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Platform/Ui/Application.h"
 #include "Platform/Ui/Dialogs.h"
 
 namespace Ui
@@ -17,6 +18,13 @@ int AskUser(const std::wstring &text, UINT flags)
     if (askUserHook)
         return askUserHook(text, flags);
     return MessageDlg(text, flags);
+}
+
+int AskUser(const std::wstring &text, UINT flags, const std::wstring &caption)
+{
+    if (askUserHook)
+        return askUserHook(text, flags);
+    return Application().ShowMessageBox(text, caption, flags);
 }
 
 void SetAskUserHook(TAskUserHook hook)

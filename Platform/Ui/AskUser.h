@@ -13,6 +13,8 @@ using TAskUserHook = std::function<int(const std::wstring &text, UINT flags)>;
 
 // MessageDlg(text, flags), or the installed hook's answer.
 int AskUser(const std::wstring &text, UINT flags);
+// The same with its own caption in place of the application's title.
+int AskUser(const std::wstring &text, UINT flags, const std::wstring &caption);
 // Installs an answerer; null puts the message box back.
 void SetAskUserHook(TAskUserHook hook);
 

@@ -2,8 +2,13 @@
 
 #include <commdlg.h>
 
+#include <utility>
+
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/Button.h"
+#include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/Label.h"
 
 namespace Ui
 {
@@ -94,6 +99,57 @@ bool TColorDialog::Execute(HWND owner)
         return false;
     Color = static_cast<TColor>(cc.rgbResult);
     return true;
+}
+
+namespace
+{
+TInputQueryHook inputQueryHook;
+}
+
+bool InputQuery(const std::wstring &caption, const std::wstring &prompt, std::wstring &value)
+{
+    if (inputQueryHook)
+        return inputQueryHook(prompt, value);
+    TForm form(nullptr);
+    form.SetCaption(caption);
+    form.SetBorderStyle(TBorderStyle::bsDialog);
+    form.SetBorderIcons(biSystemMenu);
+    form.SetPosition(TPosition::poScreenCenter);
+    form.SetDialogKeys(true);
+    form.UseSegoeUIOnVista();
+    form.SetClientWidth(300);
+    form.SetClientHeight(96);
+    auto *label = Own<TLabel>(&form);
+    label->SetParent(&form);
+    label->SetBounds(8, 8, 284, 15);
+    label->SetCaption(prompt);
+    auto *edit = Own<TEdit>(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(8, 28, 284, 23);
+    edit->SetText(value);
+    auto *ok = Own<TButton>(&form);
+    ok->SetParent(&form);
+    ok->SetBounds(136, 63, 75, 25);
+    ok->SetCaption(L"OK");
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    auto *cancel = Own<TButton>(&form);
+    cancel->SetParent(&form);
+    cancel->SetBounds(217, 63, 75, 25);
+    cancel->SetCaption(L"Cancel");
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+    form.SetActiveControl(edit);
+    edit->SelectAll();
+    if (form.ShowModal() != mrOk)
+        return false;
+    value = edit->Text();
+    return true;
+}
+
+void SetInputQueryHook(TInputQueryHook hook)
+{
+    inputQueryHook = std::move(hook);
 }
 
 } // namespace Ui

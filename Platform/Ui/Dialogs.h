@@ -2,6 +2,7 @@
 // Message boxes with the application's title over the main form, and the common dialogs.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ class TColorDialog
     TColor Color = clBlack;
     bool Execute(HWND owner = nullptr);
 };
+
+// A small modal box that asks for one line of text, preset to value. True with the answer in value
+// when the user confirmed; false (value unchanged) when cancelled.
+bool InputQuery(const std::wstring &caption, const std::wstring &prompt, std::wstring &value);
+// Answers InputQuery in place of the box (tests); null puts the box back.
+using TInputQueryHook = std::function<bool(const std::wstring &prompt, std::wstring &value)>;
+void SetInputQueryHook(TInputQueryHook hook);
 
 // The owner of a dialog that names none: the active form, else the application window.
 HWND DialogOwner(HWND owner);
