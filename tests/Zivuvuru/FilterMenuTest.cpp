@@ -237,11 +237,15 @@ TEST_F(FilterMenu, ChoosingAFilterStoresItForTheFolderAndTheRefreshLoadsIt)
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->IndividualSettings.Filter, 0);
 
+    // The folder took "A&B" from a parent folder: its own choice overrides that one.
+    pane->IndividualSettings.FilterSub = true;
+    pane->IndividualSettings.FilterParent = 3;
     Ui::TComponent images(nullptr);
     images.SetTag(1);
     pane->mitNofilterClick(&images);
     EXPECT_EQ(services.Disabled, std::vector<int>{4});
     EXPECT_EQ(Stored(folder).Filter, 1);
+    EXPECT_TRUE(Stored(folder).FilterOverwrited);
     ASSERT_TRUE(WaitPopulated(pane));
     EXPECT_EQ(Lower(pane->IndividualSettingsPath), Lower(folder)) << "the refresh did not load the settings again";
     EXPECT_EQ(pane->IndividualSettings.Filter, 1);
