@@ -208,6 +208,8 @@ class TZivuvuruInstance : public Ui::TForm
     void actFilterNoUpdate();
     void actFilterUpdate(Ui::TAction *action);
     void UpdateStatusLabel();
+    // The filter items the last opening of pmnFilters inserted; the next opening removes exactly these.
+    std::vector<Ui::ComponentRef<Ui::TMenuItem>> FilterMenuItems;
 
     // --- the fixed commands (ZivuvuruCommands.cpp)
     void ConnectCommands(); // from CreateForm

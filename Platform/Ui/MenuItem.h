@@ -37,7 +37,16 @@ class TMenuItem : public TComponent
     }
     bool IsLine() const
     {
-        return caption_ == L"-";
+        return !plainText_ && caption_ == L"-";
+    }
+    // The caption shows as it is (a name the user typed): "-" is no separator, "&" no mnemonic.
+    bool PlainText() const
+    {
+        return plainText_;
+    }
+    void SetPlainText(bool v)
+    {
+        plainText_ = v;
     }
     TShortCut ShortCut() const
     {
@@ -189,6 +198,7 @@ class TMenuItem : public TComponent
     bool default_ = false;
     bool enabled_ = true;
     bool visible_ = true;
+    bool plainText_ = false;
     int imageIndex_ = -1;
     std::wstring hint_;
     TActionLink link_;

@@ -141,7 +141,14 @@ void BuildInto(HMENU menu, TMenuItem *parent, TPopupMenu *popup)
             InsertMenuItemW(menu, pos++, TRUE, &mi);
             continue;
         }
-        std::wstring text = item->Caption();
+        std::wstring text;
+        if (item->PlainText())
+        {
+            for (wchar_t ch : item->Caption())
+                text += ch == L'&' ? std::wstring(L"&&") : std::wstring(1, ch);
+        }
+        else
+            text = item->Caption();
         if (item->ShortCut())
             text += L"\t" + ShortCutToText(item->ShortCut());
         mi.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA;
