@@ -23,6 +23,7 @@
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
+#include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
@@ -41,6 +42,7 @@ class DynamicActions : public UiTest
         savedConfigurationFolder = ZivuvuruConfigurationFolder;
         ZivuvuruConfigurationFolder = configDir.Path();
         IndividualSettingsTesting::Reset();
+        WorkspaceListTesting::Reset();
         ClearZivuvuruPool();
         PaletteTesting::Reset();
         Ui::SetErrorBeepHook([this] { ++beeps; });
@@ -50,6 +52,7 @@ class DynamicActions : public UiTest
     void TearDown() override
     {
         workspace.reset();
+        WorkspaceListTesting::Reset();
         ClearZivuvuruPool();
         Ui::SetErrorBeepHook(nullptr);
         PaletteTesting::Reset();
@@ -333,6 +336,33 @@ TEST_F(DynamicActions, CopyToOpensThePaletteOnTheCopyEntriesALittleLater)
     (void)TestSupport::WaitUntil([] { return false; }, 300);
     EXPECT_EQ(PaletteTesting::LastShown(), nullptr);
     EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(errors.empty()) << FirstError();
+}
+
+TEST_F(DynamicActions, RegenerationRebuildsEveryPaneAndRegistersOnlyTheAskingForm)
+{
+    GetFilters().clear();
+    AddOrUpdateWorkspace(workspace.get(), false, false, -1);
+    TZivuvuruInstance *first = OpenTab(Folder(L"alpha"));
+    TZivuvuruInstance *second = OpenTab(Folder(L"beta"));
+    ASSERT_TRUE(first && second);
+    first->GenerateDynamicActions(false);
+    second->GenerateDynamicActions(false);
+    // A tab opened since: only a regeneration lets the others see it.
+    ASSERT_TRUE(OpenTab(Folder(L"gamma")));
+    const uint32_t before = FuzzyChangeStamp();
+    Sleep(20);
+
+    RegenerateDynamicActions(second);
+    EXPECT_EQ(RegisteredDynamicList(), second->aclActionsDynamic);
+    EXPECT_NE(FuzzyChangeStamp(), before);
+    EXPECT_EQ(Transfers(first), L"Copy to \"gamma\"=30;Move to \"gamma\"=120;"
+                                L"Copy to \"beta\"=31;Move to \"beta\"=121;");
+    EXPECT_EQ(Transfers(second), L"Copy to \"gamma\"=30;Move to \"gamma\"=120;"
+                                 L"Copy to \"alpha\"=31;Move to \"alpha\"=121;");
+
+    RegenerateDynamicActions(workspace.get());
+    EXPECT_EQ(RegisteredDynamicList(), workspace->aclActionsDynamic);
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
 
