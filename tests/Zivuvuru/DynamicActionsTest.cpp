@@ -244,8 +244,11 @@ TEST_F(DynamicActions, AnActionOfAFreedTargetDoesNothing)
     const std::wstring alpha = Folder(L"alpha"), beta = Folder(L"beta");
     TestSupport::WriteBytes(alpha + L"\\a.txt", "a");
     TZivuvuruInstance *source = OpenTab(alpha);
-    ASSERT_TRUE(source && OpenTab(beta));
+    TZivuvuruInstance *target = OpenTab(beta);
+    ASSERT_TRUE(source && target);
     workspace->Tabs()->SetActiveTab(0);
+    // The target's own list holds the shortcuts until it goes.
+    target->GenerateDynamicActions(true);
     source->GenerateDynamicActions(false);
     Ui::TAction *copy = Transfer(source, L"Copy to \"beta\"");
     Ui::TAction *move = Transfer(source, L"Move to \"beta\"");
@@ -260,6 +263,7 @@ TEST_F(DynamicActions, AnActionOfAFreedTargetDoesNothing)
     for (TZivuvuruInstance *due : ZivuvuruPoolTesting::Schedule().TakeDue(UINT64_MAX))
         Ui::FreeAndNil(due);
     ASSERT_EQ(source->shvShellView->SelectedCount(), 1);
+    EXPECT_EQ(RegisteredDynamicList(), nullptr);
 
     EXPECT_FALSE(copy->Execute());
     // Run past the update as well: the handler itself finds no target.
