@@ -1,9 +1,11 @@
 #include "Fuzzy/Collection.h"
 
 #include <map>
+#include <memory>
 
 #include "Common/Logger.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Beep.h"
 
 namespace
 {
@@ -151,18 +153,55 @@ void SetFuzzyChangeStamp(uint32_t tick)
 
 // --- the command palette (its window arrives with its own step)
 
-bool ShowCommandPalette(Ui::TComponent *, Ui::TComponent *, bool, bool, bool, const std::wstring &)
+namespace
 {
-    return false;
+
+std::unique_ptr<TPaletteRequest> &LastRequest()
+{
+    static std::unique_ptr<TPaletteRequest> request;
+    return request;
+}
+
+} // namespace
+
+bool ShowCommandPalette(Ui::TComponent *zivuvuru, Ui::TComponent *workspace, bool allowBasicOperations, bool show,
+                        bool showSearchBox, const std::wstring &initialText)
+{
+    if (!show)
+        return false;
+    auto request = std::make_unique<TPaletteRequest>();
+    request->Zivuvuru = zivuvuru;
+    request->Workspace = workspace;
+    request->AllowBasicOperations = allowBasicOperations;
+    request->ShowSearchBox = showSearchBox;
+    request->InitialText = initialText;
+    const std::wstring prefix = Rtl::LowerCase(initialText);
+    for (const Ui::TComponent *form :
+         {static_cast<const Ui::TComponent *>(zivuvuru), static_cast<const Ui::TComponent *>(workspace)})
+    {
+        if (!form)
+            continue;
+        for (TFuzzyEntry &entry : FuzzyEntries(form))
+            if (entry.SearchText.starts_with(prefix))
+                request->Rows.push_back(std::move(entry));
+    }
+    if (request->Rows.empty())
+    {
+        Ui::ErrorBeep();
+        return false;
+    }
+    LastRequest() = std::move(request);
+    return true;
 }
 
 namespace PaletteTesting
 {
 const TPaletteRequest *LastShown()
 {
-    return nullptr;
+    return LastRequest().get();
 }
 void Reset()
 {
+    LastRequest().reset();
 }
 } // namespace PaletteTesting

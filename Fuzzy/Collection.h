@@ -39,7 +39,7 @@ struct TFuzzyEntry
     int Order = 0;
     bool AllowEdit = false;
     bool IsDynamic = false;
-    std::wstring SearchText; // dynamic entries: lower-cased section, ": " and the caption
+    std::wstring SearchText; // lower-cased section, ": " and the caption
 };
 
 void FuzzyRegisterInit(Ui::TComponent *form, THotkeyLevel level);

@@ -38,7 +38,19 @@ void ForgetShortCut(const std::wstring &name, Ui::TShortCut shortCut)
         byShortCut.erase(it);
 }
 
+Ui::TActionList *registeredDynamicList = nullptr;
+
 } // namespace
+
+Ui::TActionList *RegisteredDynamicList()
+{
+    return registeredDynamicList;
+}
+
+void SetRegisteredDynamicList(Ui::TActionList *actionList)
+{
+    registeredDynamicList = actionList;
+}
 
 void RegisterHotkeys(Ui::TActionList *actionList, THotkeyLevel level, bool isDynamic)
 {

@@ -19,3 +19,7 @@ Ui::TShortCut GetHotkeyFromAction(const std::wstring &actionName);
 // Cuts a trailing "(...)" off the hint and appends " (<shortcut>)" when the action has one.
 void HotkeyCaption(const std::wstring &actionName, std::wstring &hint);
 void ApplyMenuShortcuts(Ui::TPopupMenu *popupMenu);
+// The one dynamic action list (of a pane or a workspace) whose shortcuts are registered now; null
+// when none is.
+Ui::TActionList *RegisteredDynamicList();
+void SetRegisteredDynamicList(Ui::TActionList *actionList);

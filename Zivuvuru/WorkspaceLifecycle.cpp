@@ -28,8 +28,6 @@ constexpr int WorkspaceHint = 0;
 
 // The window's command shortcuts go into the registry once per process.
 bool commandsRegistered = false;
-// The dynamic action list whose shortcuts are registered now, of whichever window made it.
-Ui::TActionList *registeredDynamicList = nullptr;
 
 // The focus sits on a frame rather than on a working control.
 bool IsFrameClass(HWND wnd)
@@ -230,10 +228,10 @@ void TfrmWorkspace::FormDestroy()
         tmrFocusChecker->SetEnabled(false);
     if (tmrFocusBugChecker)
         tmrFocusBugChecker->SetEnabled(false);
-    if (aclActionsDynamic && registeredDynamicList == aclActionsDynamic)
+    if (aclActionsDynamic && RegisteredDynamicList() == aclActionsDynamic)
     {
         UnregisterActionList(aclActionsDynamic);
-        registeredDynamicList = nullptr;
+        SetRegisteredDynamicList(nullptr);
     }
     FuzzyUnregister(this);
 }
@@ -442,17 +440,17 @@ void TfrmWorkspace::GenerateDynamicActions(bool registerHotkeys)
 {
     if (!aclActionsDynamic)
         return;
-    if (!registerHotkeys && registeredDynamicList == aclActionsDynamic)
+    if (!registerHotkeys && RegisteredDynamicList() == aclActionsDynamic)
         registerHotkeys = true;
-    if (registerHotkeys && registeredDynamicList)
-        UnregisterActionList(registeredDynamicList);
+    if (registerHotkeys && RegisteredDynamicList())
+        UnregisterActionList(RegisteredDynamicList());
     // The window makes no dynamic actions of its own: the registration only marks its entries fresh.
     FuzzyRegisterDynamicInit(this, hlWorkspace);
     FuzzyRegisterDynamicFinish(this);
-    if (registerHotkeys || !registeredDynamicList)
+    if (registerHotkeys || !RegisteredDynamicList())
     {
         RegisterHotkeys(aclActionsDynamic, hlWorkspace, true);
-        registeredDynamicList = aclActionsDynamic;
+        SetRegisteredDynamicList(aclActionsDynamic);
     }
 }
 

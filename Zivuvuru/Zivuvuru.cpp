@@ -455,6 +455,12 @@ TZivuvuruInstance::~TZivuvuruInstance()
         DelayedPidlItemsToSelect.clear();
         if (IsComponentsLoaded())
             FuzzyUnregister(this);
+        // The shortcut maps must not keep a list that goes with the pane.
+        if (aclActionsDynamic && RegisteredDynamicList() == aclActionsDynamic)
+        {
+            UnregisterActionList(aclActionsDynamic);
+            SetRegisteredDynamicList(nullptr);
+        }
         if (TabZivuvuruBrige)
         {
             std::unique_ptr<TTabZivuvuruBrige> brige(TabZivuvuruBrige);

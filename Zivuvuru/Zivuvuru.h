@@ -230,6 +230,8 @@ class TZivuvuruInstance : public Ui::TForm
     void GenerateDynamicActions(bool registerHotkeys);
     void ShowCopyToPalette();
     void ShowMoveToPalette();
+    // The palette that "Copy to..." and "Move to..." open a moment later; cancelled with the pane.
+    Ui::TDelayedCall PaletteCall;
 
     // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
     void ConnectToolbar(); // from CreateForm

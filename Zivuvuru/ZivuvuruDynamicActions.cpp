@@ -2,24 +2,190 @@
 // of the workspace, offered through the command palette.
 #include "Zivuvuru/Zivuvuru.h"
 
+#include "Common/Logger.h"
+#include "Common/SpecialFolders.h"
+#include "Fuzzy/Collection.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/ActionList.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/FileOperations.h"
+#include "Zivuvuru/Hotkeys.h"
+#include "Zivuvuru/IndividualSettings.h"
+#include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/Workspace.h"
+#include "Zivuvuru/WorkspaceList.h"
+
+namespace
+{
+
+constexpr unsigned PaletteDelayMs = 100;
+constexpr int FilterOrderStart = 30;
+constexpr int CopyOrderStart = 30;
+constexpr int MoveOrderStart = 120;
+
+void SchedulePalette(TZivuvuruInstance *pane, void (TZivuvuruInstance::*show)())
+{
+    // Run after the key or menu that asked has finished; the pane may be gone by then.
+    Ui::ComponentRef<TZivuvuruInstance> target(pane);
+    pane->PaletteCall.Start(PaletteDelayMs, [target, show] {
+        if (TZivuvuruInstance *p = target.Get())
+            (p->*show)();
+    });
+}
+
+// Enabled like the fixed copy (or cut) action, and only when there is another tab or panel to go to.
+void UpdateTransferCommand(TZivuvuruInstance &pane, Ui::TAction *self, Ui::TAction *basic)
+{
+    bool enabled = false;
+    if (basic)
+    {
+        basic->Update();
+        enabled = basic->Enabled();
+    }
+    if (enabled)
+    {
+        TfrmTabs *tabs = pane.TabZivuvuruBrige ? pane.TabZivuvuruBrige->FormTabs : nullptr;
+        TfrmWorkspace *workspace = tabs ? tabs->Workspace : nullptr;
+        enabled = (tabs && tabs->GetCount() > 1) || (workspace && workspace->PanelsCount > 1);
+    }
+    self->SetEnabled(enabled);
+}
+
+void ShowTransferPalette(TZivuvuruInstance &pane, const std::wstring &verb)
+{
+    ShowCommandPalette(&pane, ZivuvuruToWorkspace(&pane), pane.AllowBasicOperations(), true, false,
+                       FuzzySectionName(ftItem) + L": " + verb + L" \"");
+}
+
+} // namespace
 
 void TZivuvuruInstance::ConnectDynamicActions()
 {
+    Ui::TAction *copyTo = aclActions->FindAction(L"actCopyTo");
+    Ui::TAction *moveTo = aclActions->FindAction(L"actMoveTo");
+    if (copyTo)
+    {
+        copyTo->OnExecute = [this](Ui::TComponent *) { SchedulePalette(this, &TZivuvuruInstance::ShowCopyToPalette); };
+        copyTo->OnUpdate = [this, copyTo](Ui::TComponent *) { UpdateTransferCommand(*this, copyTo, actCopy); };
+    }
+    if (moveTo)
+    {
+        moveTo->OnExecute = [this](Ui::TComponent *) { SchedulePalette(this, &TZivuvuruInstance::ShowMoveToPalette); };
+        moveTo->OnUpdate = [this, moveTo](Ui::TComponent *) { UpdateTransferCommand(*this, moveTo, actCut); };
+    }
 }
 
-void TZivuvuruInstance::GenerateDynamicActions(bool)
+void TZivuvuruInstance::GenerateDynamicActions(bool registerHotkeys)
 {
+    if (!aclActionsDynamic)
+        return;
+    try
+    {
+        if (!registerHotkeys && RegisteredDynamicList() == aclActionsDynamic)
+            registerHotkeys = true;
+        if (registerHotkeys && RegisteredDynamicList())
+            UnregisterActionList(RegisteredDynamicList());
+        while (aclActionsDynamic->ActionCount() > 0)
+            delete aclActionsDynamic->Actions(aclActionsDynamic->ActionCount() - 1);
+
+        FuzzyRegisterDynamicInit(this, hlZivuvuru);
+        int order = FilterOrderStart;
+        for (const auto &[index, filter] : GetFilters())
+        {
+            Ui::TAction *action = aclActionsDynamic->NewAction(L"Filter" + std::to_wstring(index));
+            action->SetCaption(filter.Name);
+            action->SetTag(index);
+            action->OnExecute = [this, action](Ui::TComponent *) { mitNofilterClick(action); };
+            action->OnUpdate = [this, action](Ui::TComponent *) { actFilterUpdate(action); };
+            FuzzyRegisterDynamic(L"Set " + filter.Name, ftFilters, action, order++, true, nullptr);
+        }
+
+        int copyOrder = CopyOrderStart;
+        int moveOrder = MoveOrderStart;
+        for (TZivuvuruInstance *target : CollectNearZivuvurus(ZivuvuruToWorkspace(this), this, true))
+        {
+            if (!IsFolderPath(target->Path()))
+                continue;
+            const std::wstring caption = target->CaptionTab();
+            // The target is looked up when the action runs: a freed pane leaves the action idle.
+            Ui::ComponentRef<TZivuvuruInstance> ref(target);
+            auto addTransfer = [&](TJamOperationType operation, Ui::TAction *basic, const wchar_t *verb, int order) {
+                Ui::TAction *action = aclActionsDynamic->NewAction();
+                action->SetCaption(caption);
+                action->OnUpdate = [action, basic, ref](Ui::TComponent *) {
+                    if (!basic)
+                        return;
+                    basic->Update();
+                    action->SetEnabled(basic->Enabled() && ref.Get());
+                };
+                action->OnExecute = [this, ref, operation](Ui::TComponent *) {
+                    TZivuvuruInstance *destination = ref.Get();
+                    if (!destination || !destination->shvShellView || !shvShellView)
+                        return;
+                    ZivuvuruFileOps::FileOperation(destination, shvShellView, destination->shvShellView, false,
+                                                   operation);
+                };
+                FuzzyRegisterDynamic(std::wstring(verb) + L" \"" + caption + L"\"", ftItem, action, order, false,
+                                     nullptr);
+            };
+            addTransfer(otCopy, actCopy, L"Copy to", copyOrder++);
+            addTransfer(otMove, actCut, L"Move to", moveOrder++);
+        }
+        FuzzyRegisterDynamicFinish(this);
+
+        if (registerHotkeys || !RegisteredDynamicList())
+        {
+            RegisterHotkeys(aclActionsDynamic, hlZivuvuru, true);
+            SetRegisteredDynamicList(aclActionsDynamic);
+        }
+    }
+    catch (...)
+    {
+        XLog::Error(L"TZivuvuruInstance.GenerateDynamicActions", Rtl::ExceptionMessage(std::current_exception()));
+    }
 }
 
 void TZivuvuruInstance::ShowCopyToPalette()
 {
+    ShowTransferPalette(*this, L"Copy to");
 }
 
 void TZivuvuruInstance::ShowMoveToPalette()
 {
+    ShowTransferPalette(*this, L"Move to");
 }
 
-void RegenerateDynamicActions(Ui::TComponent *)
+void RegenerateDynamicActions(Ui::TComponent *form)
 {
+    TWorkspaceList *list = GetWorkspaces();
+    if (!list)
+        return;
+    // Collected first: a rebuild must not run while the lists it walks change.
+    std::vector<Ui::ComponentRef<TfrmWorkspace>> workspaces;
+    for (const auto &item : *list)
+        if (item && item->Workspace)
+            workspaces.emplace_back(item->Workspace);
+    for (const auto &ref : workspaces)
+    {
+        TfrmWorkspace *workspace = ref.Get();
+        if (!workspace)
+            continue;
+        std::vector<Ui::ComponentRef<TZivuvuruInstance>> panes;
+        for (TfrmTabs *tabs : workspace->Grid)
+        {
+            if (!tabs)
+                continue;
+            for (int i = 0; i < tabs->GetCount(); ++i)
+                if (TTabZivuvuruBrige *brige = tabs->Brige(i); brige && brige->ZivuvuruInstance)
+                    panes.emplace_back(brige->ZivuvuruInstance);
+        }
+        for (const auto &pane : panes)
+            if (TZivuvuruInstance *p = pane.Get(); p && p->IsComponentsLoaded())
+                p->GenerateDynamicActions(p == form);
+        if (TfrmWorkspace *w = ref.Get())
+            w->GenerateDynamicActions(w == form);
+    }
+    SetFuzzyChangeStamp(Rtl::TickCount32());
 }
