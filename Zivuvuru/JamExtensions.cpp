@@ -160,7 +160,8 @@ bool ParseSortColumnText(std::wstring_view text, SORTCOLUMN &column, std::wstrin
     int direction;
     if (!ParseInteger(directionText, direction, error))
         return false;
-    column.direction = static_cast<SORTDIRECTION>(direction);
+    // Files written by the earlier sort toggle hold 0 for the second click, which meant descending.
+    column.direction = direction == 0 ? SORT_DESCENDING : static_cast<SORTDIRECTION>(direction);
     return true;
 }
 

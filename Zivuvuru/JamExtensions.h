@@ -141,7 +141,7 @@ void ViewStyleCodeToMode(int code, int &mode, int &iconSize);
 // Sort text: the key as the shell writes it ("{fmtid} pid"), "DRCTN=" and the direction (1
 // ascending, -1 descending). Nothing when the shell cannot write the key.
 std::optional<std::wstring> SortColumnText(const SORTCOLUMN &column);
-// The column of a sort text. On failure, error says why.
+// The column of a sort text; a stored direction 0 reads as descending. On failure, error says why.
 bool ParseSortColumnText(std::wstring_view text, SORTCOLUMN &column, std::wstring &error);
 
 // Column text: the count, "|", then "{fmtid};pid;width|" per column.

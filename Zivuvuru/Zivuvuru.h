@@ -224,6 +224,11 @@ class TZivuvuruInstance : public Ui::TForm
     void SortByColumn(int column);
     void SetFolderViewStyle(TZivuvuruViewStyle style);
     bool TryToSwitchToNextViewStyle(TZivuvuruViewStyle viewStyle);
+    void actListViewExecute();
+    // Shows the styles of this system, checks the current one and the cycle set's in "Configure".
+    void pmnListViewPopup();
+    // A "Configure" item was clicked (its check already flipped): the cycle set follows it.
+    void mitLargeicons1Click(Ui::TComponent *sender);
 
     // --- dynamic actions (ZivuvuruDynamicActions.cpp)
     void ConnectDynamicActions(); // from CreateForm
