@@ -242,6 +242,8 @@ class TZivuvuruInstance : public Ui::TForm
     void btnFindClick();
     void SetHelpMode(bool enable);
     void UpdateButtonPosition();
+    // Where the pinned buttons' menu last opened: the command editor shows there.
+    POINT IndivSettingsPopupPoint{};
 
     // --- the shell's window list (a later step)
     void ShellRegisterPending();
