@@ -96,9 +96,11 @@ void TZivuvuruInstance::ConnectToolbar()
 
 void TZivuvuruInstance::UpdateIndividualCommandButtons()
 {
-    for (Ui::TSpeedButton *&button : IndividualCommands)
-        Ui::FreeAndNil(button);
+    // Freeing a button takes it out of the list (Notification): free from a copy.
+    std::vector<Ui::TSpeedButton *> previous = std::move(IndividualCommands);
     IndividualCommands.clear();
+    for (Ui::TSpeedButton *&button : previous)
+        Ui::FreeAndNil(button);
     if (IndividualSettings.Commands.empty())
         return;
     TfrmTabs *tabs = TabZivuvuruBrige ? TabZivuvuruBrige->FormTabs : nullptr;
@@ -156,6 +158,13 @@ void TZivuvuruInstance::UpdateIndividualCommandButtons()
     strip->EnableAlign();
     if (tabs->CurrentZivuvuru() == this)
         tabs->UpdateSeparateButtons();
+}
+
+void TZivuvuruInstance::Notification(Ui::TComponent *component, Ui::TOperation operation)
+{
+    Ui::TForm::Notification(component, operation);
+    if (operation == Ui::TOperation::opRemove)
+        std::erase(IndividualCommands, component);
 }
 
 void TZivuvuruInstance::btnCommandClick(Ui::TComponent *sender)

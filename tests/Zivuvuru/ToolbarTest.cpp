@@ -239,6 +239,15 @@ TEST_F(Toolbar, HidingThePaneHidesItsPins)
     pane->SetVisible(true);
     for (Ui::TSpeedButton *b : pane->IndividualCommands)
         EXPECT_TRUE(b->Visible());
+
+    // The strip frees its controls when it goes; a pin freed that way leaves the pane's list, so
+    // hiding the pane later touches nothing freed.
+    Ui::TSpeedButton *first = pane->IndividualCommands[0];
+    Ui::TSpeedButton *second = pane->IndividualCommands[1];
+    Ui::FreeAndNil(first);
+    ASSERT_EQ(pane->IndividualCommands, std::vector<Ui::TSpeedButton *>{second});
+    pane->SetVisible(false);
+    EXPECT_FALSE(second->Visible());
 }
 
 TEST_F(Toolbar, UnpinningTheFirstOfTwoThenTheOtherRemovesExactlyThose)
