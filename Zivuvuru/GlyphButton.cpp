@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Platform/Ui/Action.h"
+#include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/Form.h"
 
 TGlyphButton::TGlyphButton(Ui::TComponent *owner, const std::wstring &glyph) : Ui::TSpeedButton(owner), glyph_(glyph)
 {
@@ -19,8 +21,53 @@ void TGlyphButton::SetShown(bool shown)
 void TGlyphButton::ActionChanged(Ui::TAction &action)
 {
     Ui::TSpeedButton::ActionChanged(action);
-    SetCaption(glyph_);
+    SetCaption(ShownCaption());
     SetVisible(shown_ && action.Visible());
+}
+
+void TGlyphButton::SetLabel(const std::wstring &label)
+{
+    label_ = label;
+    SetCaption(ShownCaption());
+}
+
+std::wstring TGlyphButton::ShownCaption() const
+{
+    return label_.empty() ? glyph_ : glyph_ + L" " + label_;
+}
+
+void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring &text, int width)
+{
+    if (!button)
+        return;
+    auto *glyphButton = dynamic_cast<TGlyphButton *>(button);
+    if (enable)
+    {
+        if (Ui::IsWindowsVistaOrLater())
+            button->FontForChange().SetName(L"Segoe UI");
+        if (glyphButton)
+            glyphButton->SetLabel(text);
+        else
+            button->SetCaption(text);
+        // The text glyph stands where a picture would: the 30 pixels hold it and the margins.
+        HDC dc = GetDC(nullptr);
+        int textWidth = 0;
+        {
+            Ui::TCanvas canvas(dc);
+            canvas.SetFont(button->Font());
+            textWidth = canvas.TextWidth(text);
+        }
+        ReleaseDC(nullptr, dc);
+        button->SetWidth(textWidth + 30);
+        button->SetFlat(false);
+        return;
+    }
+    if (glyphButton)
+        glyphButton->SetLabel(L"");
+    else
+        button->SetCaption(L"");
+    button->SetWidth(width ? width : button->Height());
+    button->SetFlat(true);
 }
 
 TGlyphButton *AddGlyphButton(Ui::TComponent *owner, Ui::TControl *parent, const std::wstring &name,

@@ -11,15 +11,25 @@ class TGlyphButton : public Ui::TSpeedButton
     TGlyphButton(Ui::TComponent *owner, const std::wstring &glyph);
     // Hidden by the settings, whatever its action says.
     void SetShown(bool shown);
+    // A label shown after the glyph (help captions); empty shows the glyph alone.
+    void SetLabel(const std::wstring &label);
 
   protected:
     void ActionChanged(Ui::TAction &action) override;
 
   private:
+    std::wstring ShownCaption() const;
+
     std::wstring glyph_;
+    std::wstring label_;
     bool shown_ = true;
 };
 
 // A size x size button with margins of 1, aligned to the left or right of parent's others.
 TGlyphButton *AddGlyphButton(Ui::TComponent *owner, Ui::TControl *parent, const std::wstring &name,
                              const std::wstring &glyph, Ui::TAlign align, int size);
+
+// With enable the button shows text (in "Segoe UI" from Windows Vista on), is as wide as text plus
+// 30 pixels and not flat; without, the text goes, the button is width wide (its height when width
+// is 0) and flat again.
+void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring &text, int width);

@@ -5,10 +5,33 @@
 #include "Common/Logger.h"
 #include "Common/ShellLaunch.h"
 #include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Zivuvuru/JamExtensions.h"
 
 namespace
 {
+
+void LaunchWithElevationPrompt(const std::wstring &path, const std::wstring &params, std::wstring dir, int showCmd)
+{
+    if (dir.empty())
+        dir = Rtl::ExtractFilePath(path);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    // Failures are logged here rather than shown by the shell.
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"runas";
+    info.lpFile = path.c_str();
+    info.lpParameters = params.empty() ? nullptr : params.c_str();
+    info.lpDirectory = dir.empty() ? nullptr : dir.c_str();
+    info.nShow = showCmd;
+    if (!ShellExecuteExW(&info))
+    {
+        DWORD error = GetLastError();
+        // The user declining the prompt is no error.
+        if (error != ERROR_CANCELLED)
+            XLog::Error(L"PaneLauncher.ShellExecutePlus", L"ShellExecuteEx runas fail", path, error);
+    }
+}
 
 class TRealLauncher final : public IPaneLauncher
 {
@@ -16,6 +39,14 @@ class TRealLauncher final : public IPaneLauncher
     void ShellExecutePlus(const std::wstring &path, bool asAdmin, const std::wstring &params, const std::wstring &dir,
                           const std::wstring &verb, int showCmd) override
     {
+        if (IsElevationPromptVerb(verb))
+        {
+            // Straight to the system's elevation prompt: the shared launcher would hand an
+            // administrator launch to the elevated folder-menu program, or (from an elevated process)
+            // start it through the desktop's shell.
+            LaunchWithElevationPrompt(path, params, dir, showCmd);
+            return;
+        }
         ::ShellExecutePlus(path, asAdmin, params, dir, verb, showCmd);
     }
 
@@ -62,6 +93,11 @@ TRealLauncher realLauncher;
 IPaneLauncher *currentLauncher = nullptr;
 
 } // namespace
+
+bool IsElevationPromptVerb(const std::wstring &verb)
+{
+    return _wcsicmp(verb.c_str(), L"runas") == 0;
+}
 
 IPaneLauncher &PaneLauncher()
 {

@@ -30,6 +30,10 @@ class IPaneLauncher
     virtual void NetworkDialog(bool connect, HWND owner) = 0;
 };
 
+// The "runas" verb (any case): the real launcher takes it straight to ShellExecuteEx and the system's
+// elevation prompt, never to the elevated folder-menu program.
+bool IsElevationPromptVerb(const std::wstring &verb);
+
 // The launcher in use (never null).
 IPaneLauncher &PaneLauncher();
 // Installs a launcher; null restores the real one.

@@ -251,6 +251,10 @@ class TZivuvuruInstance : public Ui::TForm
     void btnFindClick();
     void SetHelpMode(bool enable);
     void UpdateButtonPosition();
+    // Where the pinned buttons' menu last opened: the command editor shows there.
+    POINT IndivSettingsPopupPoint{};
+    // A pinned button lives on the tab set's strip, which may free it first: the list forgets it then.
+    void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
 
     // --- the shell's window list (a later step)
     void ShellRegisterPending();
