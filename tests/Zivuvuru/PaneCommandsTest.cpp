@@ -24,6 +24,8 @@
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/SpeedButton.h"
+#include "Zivuvuru/Search.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/Zivuvuru.h"
@@ -193,6 +195,8 @@ TEST_F(PaneCommands, NewTextDocumentMovesOnPastAFileOrFolderOfTheNameAndTruncate
             EXPECT_EQ(TestSupport::ReadBytes(taken), "keep me");
         EXPECT_EQ(beeps, 0);
         EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->shvShellView->IsEditMode(); }, 5000));
+        if (!asFolder)
+            EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"PaneCommands_NewTextDocumentRename"));
         SendMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
     }
 }
@@ -389,4 +393,46 @@ TEST_F(PaneCommands, TheMoreMenuListsThePaletteFirstAndTheCommandsInGroups)
     ASSERT_EQ(pane->pmnDelete->Items()->Count(), 2u);
     EXPECT_EQ(pane->pmnDelete->Items()->Items(1)->Caption(), L"Delete after restart");
     EXPECT_FALSE(pane->pmnDelete->Items()->Items(1)->Visible());
+}
+
+TEST_F(PaneCommands, ToolbarHintsCarryTheirShortcutsAndTheNavigationMenuHidesTheButtonItCameFrom)
+{
+    TestSupport::TempDir dir;
+    TZivuvuruInstance *pane = Open(dir.Path(), 0);
+    ASSERT_TRUE(pane);
+    TestSupport::WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(pane->actRefresh->Hint(), L"Refresh (F5)");
+    EXPECT_EQ(pane->btnRefresh->Hint(), L"Refresh (F5)");
+    EXPECT_EQ(pane->btnCopy->Hint(), L"Copy the selected items to the Clipboard (Ctrl+C)");
+
+    Ui::TPopupMenu *menu = pane->pmnNavigation;
+    for (Ui::TSpeedButton *from : {pane->btnUp, pane->btnBack, pane->btnForward})
+    {
+        menu->SetPopupComponent(from);
+        menu->OnPopup(menu);
+        for (size_t i = 0; i < menu->Items()->Count(); ++i)
+        {
+            Ui::TMenuItem *item = menu->Items()->Items(i);
+            const bool own = (item->Action() == pane->actUp && from == pane->btnUp) ||
+                             (item->Action() == pane->actBack && from == pane->btnBack) ||
+                             (item->Action() == pane->actForward && from == pane->btnForward);
+            EXPECT_EQ(item->Visible(), !own) << Rtl::ToUtf8(item->Caption()) << " from " << Rtl::ToUtf8(from->Name());
+        }
+    }
+}
+
+TEST_F(PaneCommands, SearchFilesWithoutAQuickSearchOpensTheSearchForTheFolderWithNoQuery)
+{
+    TestSupport::TempDir dir;
+    TZivuvuruInstance *pane = Open(dir.Path(), 0);
+    ASSERT_TRUE(pane);
+    SearchFilesTesting::Reset();
+    ASSERT_TRUE(Run(pane, L"actSearchFiles"));
+    ASSERT_EQ(SearchFilesTesting::Requests().size(), 1u);
+    const SearchFilesTesting::TRequest &r = SearchFilesTesting::Requests()[0];
+    EXPECT_EQ(r.Form, workspace);
+    EXPECT_EQ(r.Folder, WithoutSlash(dir.Path()));
+    EXPECT_EQ(r.WindowId, workspace->WindowID);
+    EXPECT_EQ(r.Query, L"");
+    SearchFilesTesting::Reset();
 }
