@@ -270,8 +270,7 @@ void TZivuvuruInstance::ConnectCommands()
     for (Ui::TAction *a : {actUp, actCopy, actCut, actPaste, actDelete, actRefresh, actForward, actListView})
         if (a)
             a->OnHint = [name = a->Name()](std::wstring &hint, bool &) { HotkeyCaption(name, hint); };
-    ApplyHintShortcuts();
-    // The first pane registers the shortcuts only once its components exist.
+    // Once the pane is made: the first pane registers the shortcuts only when its components exist.
     HintShortcutsCall.Start(1, [this] { ApplyHintShortcuts(); });
 }
 
@@ -279,15 +278,19 @@ void TZivuvuruInstance::ApplyHintShortcuts()
 {
     for (Ui::TAction *a : {actUp, actCopy, actCut, actPaste, actDelete, actRefresh, actForward, actListView})
     {
-        if (!a)
+        if (!a || a->Hint().empty())
             continue;
-        std::wstring hint = a->Hint().empty() ? a->Caption() : a->Hint();
+        std::wstring hint = a->Hint();
         HotkeyCaption(a->Name(), hint);
         a->SetHint(hint);
     }
-    // The refresh button runs its handler rather than the action, so it takes the hint itself.
+    // The refresh button runs its handler rather than the action, and has a hint of its own.
     if (btnRefresh && actRefresh && !btnRefresh->Action())
-        btnRefresh->SetHint(actRefresh->Hint());
+    {
+        std::wstring hint = btnRefresh->Hint();
+        HotkeyCaption(actRefresh->Name(), hint);
+        btnRefresh->SetHint(hint);
+    }
 }
 
 void TZivuvuruInstance::CopyPathOrName(bool fullPath)
@@ -446,7 +449,9 @@ void TZivuvuruInstance::OpenSelectedInTabs()
     auto alive = AliveToken();
     if (lists.Items.size() >= ManyItems && !ProceedWithManyItems(lists.Items.size()))
         return;
-    TfrmTabs *tabs = *alive && TabZivuvuruBrige ? TabZivuvuruBrige->FormTabs : nullptr;
+    if (!*alive)
+        return;
+    TfrmTabs *tabs = TabZivuvuruBrige ? TabZivuvuruBrige->FormTabs : nullptr;
     bool opened = false;
     const std::wstring computer = GetMyComputerName();
     for (Shl::Pidl &id : lists.Items)

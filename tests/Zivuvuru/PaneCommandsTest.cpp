@@ -25,6 +25,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SpeedButton.h"
+#include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/Search.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
@@ -400,10 +401,8 @@ TEST_F(PaneCommands, ToolbarHintsCarryTheirShortcutsAndTheNavigationMenuHidesThe
     TestSupport::TempDir dir;
     TZivuvuruInstance *pane = Open(dir.Path(), 0);
     ASSERT_TRUE(pane);
-    TestSupport::WaitUntil([] { return false; }, 100);
-    EXPECT_EQ(pane->actRefresh->Hint(), L"Refresh (F5)");
-    EXPECT_EQ(pane->btnRefresh->Hint(), L"Refresh (F5)");
-    EXPECT_EQ(pane->btnCopy->Hint(), L"Copy the selected items to the Clipboard (Ctrl+C)");
+    // The shortcuts as the first pane registers them (other tests may have taken them off the map).
+    RegisterHotkeys(pane->aclActions, hlZivuvuru, false);
 
     Ui::TPopupMenu *menu = pane->pmnNavigation;
     for (Ui::TSpeedButton *from : {pane->btnUp, pane->btnBack, pane->btnForward})
@@ -419,6 +418,9 @@ TEST_F(PaneCommands, ToolbarHintsCarryTheirShortcutsAndTheNavigationMenuHidesThe
             EXPECT_EQ(item->Visible(), !own) << Rtl::ToUtf8(item->Caption()) << " from " << Rtl::ToUtf8(from->Name());
         }
     }
+    EXPECT_EQ(pane->btnRefresh->Hint(), L"Refresh (F5)");
+    EXPECT_EQ(pane->btnCopy->Hint(), L"Copy the selected items to the Clipboard (Ctrl+C)");
+    EXPECT_EQ(pane->btnUp->Hint(), L"Up (BkSp)");
 }
 
 TEST_F(PaneCommands, SearchFilesWithoutAQuickSearchOpensTheSearchForTheFolderWithNoQuery)
