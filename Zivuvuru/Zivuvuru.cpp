@@ -21,6 +21,7 @@
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/CustomEdit.h"
 #include "Platform/Ui/DelayedCall.h"
@@ -192,7 +193,7 @@ void DeleteSelection(TZivuvuruInstance &pane, bool shift)
         return;
     if (pane.shvShellView->SelCount() == 0)
     {
-        MessageBeep(MB_ICONERROR);
+        Ui::ErrorBeep();
         return;
     }
     auto alive = pane.AliveToken();
@@ -212,6 +213,11 @@ void DropMenuBelow(Ui::TControl *button, Ui::TPopupMenu *menu)
 }
 
 } // namespace
+
+void PaneDeleteSelection(TZivuvuruInstance &pane, bool shift)
+{
+    DeleteSelection(pane, shift);
+}
 
 // --- creation
 

@@ -217,6 +217,22 @@ class TZivuvuruInstance : public Ui::TForm
     void lblFileSizeClick();
     void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
     void HideFilePreview();
+    // The selected items' full paths (fullPath) or names, one a line, on the clipboard.
+    void CopyPathOrName(bool fullPath);
+    void DeletePermanently();
+    void NewFolder();
+    void NewTextDocument();
+    void OpenCommandPrompt(bool asAdmin);
+    void FilePreviewExecute();
+    void FileEditExecute();
+    void OpenSelectedInTabs();
+    // The hints of the toolbar's actions with their current shortcuts.
+    void ApplyHintShortcuts();
+    Ui::TMenuItem *mitCommandPalette = nullptr;
+    // The edit launches of several items, one per timer step.
+    Ui::TDelayedCall EditLaunchCall;
+    // The hints take their shortcuts once the shortcut map is filled.
+    Ui::TDelayedCall HintShortcutsCall;
 
     // --- sorting, view styles and the list-view menu (ZivuvuruViewCommands.cpp)
     void ConnectViewCommands(); // from CreateForm
