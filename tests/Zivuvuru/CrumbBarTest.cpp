@@ -5,13 +5,16 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "Common/Globals.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/MenuItem.h"
@@ -276,6 +279,39 @@ TEST_F(CrumbBar, ACrumbOfADriveCopiesItsRootAndOffersEveryItem)
     EXPECT_EQ(Lower(bar->ActivePath()), Lower(std::wstring(windows, 2)));
     Choose(Find(watch.Items, L"Copy address to the Clipboard"));
     EXPECT_EQ(Lower(Ui::ClipboardText()), Lower(drive));
+}
+
+// Another program holds the clipboard open: the copy gives up within a bound, logs and beeps.
+TEST_F(CrumbBar, ACopyWhileTheClipboardIsHeldElsewhereBeepsSoon)
+{
+    TestSupport::TempDir dir;
+    TZivuvuruInstance *pane = Open(dir.Path());
+    ASSERT_NE(pane, nullptr);
+    TJamShellBreadCrumbBar *bar = pane->JamShellBreadCrumbBar1;
+    std::atomic<bool> holding{false}, release{false};
+    std::thread holder([&] {
+        HWND wnd = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        holding = OpenClipboard(wnd) != FALSE;
+        while (!release)
+            Sleep(5);
+        CloseClipboard();
+        DestroyWindow(wnd);
+    });
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return holding.load(); }, 2000));
+    int beeps = 0;
+    Ui::SetErrorBeepHook([&] { ++beeps; });
+
+    ULONGLONG start = GetTickCount64();
+    bar->BreadCrumbPopupCommand(bcCopy, L"");
+    ULONGLONG took = GetTickCount64() - start;
+
+    release = true;
+    holder.join();
+    Ui::SetErrorBeepHook(nullptr);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_LT(took, 2000u);
+    EXPECT_TRUE(logCapture.Contains(L"TJamShellBreadCrumbBar.BreadCrumbPopupCommand"));
+    EXPECT_TRUE(logCapture.Contains(L"Clipboard fail"));
 }
 
 TEST_F(CrumbBar, OpenInNewTabOpensTheCrumbInASelectedTab)
