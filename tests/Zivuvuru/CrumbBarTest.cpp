@@ -93,7 +93,8 @@ void CALLBACK ReadMenuAndEnd(HWND, UINT, UINT_PTR id, DWORD)
     for (int i = 0; menu && i < GetMenuItemCount(menu); ++i)
     {
         wchar_t text[256] = {};
-        MENUITEMINFOW info{sizeof(info)};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
         info.fMask = MIIM_STRING | MIIM_STATE | MIIM_ID | MIIM_FTYPE;
         info.dwTypeData = text;
         info.cch = 255;
@@ -273,8 +274,10 @@ TEST_F(CrumbBar, ACrumbOfADriveCopiesItsRootAndOffersEveryItem)
                                          L"Open in a new workspace", L"-", L"Copy address to the Clipboard",
                                          L"Open address from the Clipboard"}));
     for (const ShownItem &item : watch.Items)
+    {
         if (item.Caption != L"-")
             EXPECT_TRUE(item.Enabled) << Rtl::ToUtf8(item.Caption);
+    }
     ASSERT_NE(bar->ActiveItem(), nullptr);
     EXPECT_EQ(Lower(bar->ActivePath()), Lower(std::wstring(windows, 2)));
     Choose(Find(watch.Items, L"Copy address to the Clipboard"));
@@ -416,7 +419,9 @@ TEST_F(CrumbBar, ADragDroppedNearItsPressOpensTheCrumb)
 
         EXPECT_FALSE(bar->Dragging());
         if (c.Opens)
+        {
             EXPECT_TRUE(WaitPath(pane, a));
+        }
         else
         {
             Ui::Application().ProcessMessages();
