@@ -274,10 +274,7 @@ TEST_F(CrumbBar, ACrumbOfADriveCopiesItsRootAndOffersEveryItem)
                                          L"Open in a new workspace", L"-", L"Copy address to the Clipboard",
                                          L"Open address from the Clipboard"}));
     for (const ShownItem &item : watch.Items)
-    {
-        if (item.Caption != L"-")
-            EXPECT_TRUE(item.Enabled) << Rtl::ToUtf8(item.Caption);
-    }
+        EXPECT_TRUE(item.Caption == L"-" || item.Enabled) << Rtl::ToUtf8(item.Caption);
     ASSERT_NE(bar->ActiveItem(), nullptr);
     EXPECT_EQ(Lower(bar->ActivePath()), Lower(std::wstring(windows, 2)));
     Choose(Find(watch.Items, L"Copy address to the Clipboard"));
