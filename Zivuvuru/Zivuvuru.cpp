@@ -520,6 +520,7 @@ void TZivuvuruInstance::CreateAllComponents()
     };
     bar->OnItemClick = [this](Ui::TComponent *, int) { BreadCrumbItemClick(); };
     bar->OnMenuItemClick = [this](Ui::TComponent *, PCIDLIST_ABSOLUTE) { BreadCrumbMenuItemClick(); };
+    bar->OnPopupCommand = [this](TBreadCrumbPopupCommand c, const std::wstring &p) { BreadCrumbPopupCommand(c, p); };
     if (TabZivuvuruBrige)
         bar->ServeTabs(TabZivuvuruBrige->FormTabs);
 

@@ -46,6 +46,7 @@ class TfrmWorkspace;
 class TfrmNonConnected;
 class TfrmFilePreview;
 class TJamShellBreadCrumbBar;
+enum TBreadCrumbPopupCommand : int;
 class TInvokeFileOperationAsync;
 class TTZivuvuruSelectFile;
 class TPathProbe;
@@ -154,6 +155,8 @@ class TZivuvuruInstance : public Ui::TForm
     void btnUndoClick();
     void BreadCrumbItemClick();
     void BreadCrumbMenuItemClick();
+    // The crumb menu's commands that open path somewhere (a tab, a workspace, a split, the clipboard's paths).
+    void BreadCrumbPopupCommand(TBreadCrumbPopupCommand command, const std::wstring &path);
     void ShowHiddenTillRefresh();
     void UpdateVisibility();
     void SetIsPopulated(bool value);

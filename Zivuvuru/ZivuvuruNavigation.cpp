@@ -11,6 +11,7 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/Paths.h"
+#include "Common/ShellLaunch.h"
 #include "Common/SpecialFolders.h"
 #include "Common/XFile.h"
 #include "Fuzzy/Collection.h"
@@ -26,13 +27,16 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
+#include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/Hotkeys.h"
+#include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/NonConnected.h"
 #include "Zivuvuru/PanePath.h"
 #include "Zivuvuru/PaneRules.h"
 #include "Zivuvuru/PathProbe.h"
 #include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/Workspace.h"
 
 namespace
 {
@@ -741,6 +745,47 @@ void TZivuvuruInstance::BreadCrumbMenuItemClick()
 {
     SaveFolderState();
     SetActiveTabs();
+}
+
+void TZivuvuruInstance::BreadCrumbPopupCommand(TBreadCrumbPopupCommand command, const std::wstring &path)
+{
+    TfrmTabs *tabs = TabZivuvuruBrige ? TabZivuvuruBrige->FormTabs : nullptr;
+    switch (command)
+    {
+    case bcOpenNewTab:
+        if (!tabs)
+            return;
+        if (TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, true, -1, false); brige && brige->Tab)
+            tabs->SetActiveTab(brige->Tab->Index());
+        return;
+    case bcOpenNewWorkspace:
+        if (TfrmWorkspace *workspace = CreateNewTempWorkspace(path, -1, false))
+            workspace->Show(-1);
+        return;
+    case bcVerticalSplit:
+        if (tabs)
+            tabs->VerticalSplit(nullptr, path);
+        return;
+    case bcHorizontalSplit:
+        if (tabs)
+            tabs->HorisontalSplit(nullptr, path);
+        return;
+    case bcOpenAddress: {
+        std::unique_ptr<Rtl::StringList> list;
+        if (!GetPathsFromClipboard(list, false) || !list || list->Count() == 0)
+        {
+            XLog::Info(L"TZivuvuruInstance.BreadCrumbPopupCommand: No pathes");
+            return;
+        }
+        std::vector<std::wstring> paths(list->begin(), list->end());
+        if (tabs)
+            tabs->OpenPathes(paths, TabZivuvuruBrige->Tab, true);
+        return;
+    }
+    default:
+        XLog::Info(L"TZivuvuruInstance.BreadCrumbPopupCommand: Unknown command", std::to_wstring(command));
+        return;
+    }
 }
 
 void TZivuvuruInstance::ShowHiddenTillRefresh()

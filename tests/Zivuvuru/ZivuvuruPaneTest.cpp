@@ -630,7 +630,9 @@ TEST_F(PaneWindow, TheAddressBoxKeepsBackspaceButNotTheOtherShortcuts)
     pane->actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
     pane->actUp->OnUpdate = [](Ui::TComponent *) {};
     pane->actRefresh->OnExecute = [&](Ui::TComponent *) { ++refreshes; };
-    pane->JamShellBreadCrumbBar1->BeginEdit();
+    // The pane's bar edits through the quick-search box; the platform bar's own edit box stands for
+    // any edit box in the address bar here.
+    pane->JamShellBreadCrumbBar1->Shl::TBreadCrumbBar::BeginEdit();
     Ui::TEdit *edit = pane->JamShellBreadCrumbBar1->EditBox();
     ASSERT_NE(edit, nullptr);
     edit->SetFocus();
