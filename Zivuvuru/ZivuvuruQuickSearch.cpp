@@ -78,8 +78,8 @@ void EnableAutoComplete(HWND edit)
 {
     Rtl::ComPtr<IAutoComplete2> complete;
     Rtl::ComPtr<IUnknown> source;
-    HRESULT hr = CoCreateInstance(CLSID_AutoComplete, nullptr, CLSCTX_INPROC_SERVER, IID_IAutoComplete2,
-                                  complete.PutVoid());
+    HRESULT hr =
+        CoCreateInstance(CLSID_AutoComplete, nullptr, CLSCTX_INPROC_SERVER, IID_IAutoComplete2, complete.PutVoid());
     if (SUCCEEDED(hr))
         hr = CoCreateInstance(CLSID_ACListISF, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, source.PutVoid());
     if (SUCCEEDED(hr))
@@ -94,13 +94,6 @@ void SetSelection(Ui::TEdit *edit, int start, int length)
 {
     if (edit && edit->HandleAllocated())
         SendMessageW(edit->Handle(), EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));
-}
-
-// The name part of a path: the text after its last "\" or ":".
-std::wstring_view NamePart(std::wstring_view path)
-{
-    const size_t at = path.find_last_of(L"\\:");
-    return at == std::wstring_view::npos ? path : path.substr(at + 1);
 }
 
 bool IsFolderItem(const void *context)
@@ -374,7 +367,8 @@ bool TZivuvuruInstance::IsPathLikeText(const std::wstring &text)
 
 bool TZivuvuruInstance::shvShellViewAddItem(const Shl::TAdmitItem &item)
 {
-    const std::wstring panePath = GetPath();
+    // Only the quick filter reads the pane's path.
+    const std::wstring panePath = IsQuickSearchMode ? GetPath() : std::wstring();
     const TAdmissionPane pane = AdmissionPaneOf(*this, panePath);
     // The display name is asked only where a step reads it: the shell's query is not free.
     std::wstring name;
@@ -470,8 +464,7 @@ void TZivuvuruInstance::edtQuickSearchKeyPress(wchar_t &key)
     }
     // A backslash typed over the selected path extends it instead of replacing it.
     DWORD start = 0, end = 0;
-    SendMessageW(edtQuickSearch->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
+    SendMessageW(edtQuickSearch->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const std::wstring text = edtQuickSearch->Caption();
     if (start == 0 && end == text.size() && !text.empty() && text == GetPath())
         SetSelection(edtQuickSearch, 1000, 0);

@@ -93,7 +93,9 @@ class QuickSearch : public UiTest
         tabs->SetActiveTab(tabs->GetCount() - 1);
         TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
         if (pane)
+        {
             EXPECT_TRUE(Settled(pane));
+        }
         return pane;
     }
     // The listing and any quick-filter rebuild have completed.
@@ -112,8 +114,8 @@ class QuickSearch : public UiTest
     {
         for (wchar_t ch : text)
             pane->HandleKeyChar(ch);
-        ASSERT_TRUE(Settled(pane)) << pane->IsPopulated() << pane->IsQuickSearchPopulated
-                                   << pane->QuickSearchOnPopulate << " items " << pane->shvShellView->ItemCount();
+        ASSERT_TRUE(Settled(pane)) << pane->IsPopulated() << pane->IsQuickSearchPopulated << pane->QuickSearchOnPopulate
+                                   << " items " << pane->shvShellView->ItemCount();
     }
     // Makes the 300 ms since the opening pass.
     void LetGuardPass()
@@ -154,7 +156,7 @@ TEST_F(QuickSearch, ANamedFilterShowsFoldersAndItsFilesAndKeepsNotifiedRowsOut)
     const int index = AddOrUpdateFilter(images, -1);
     ASSERT_GT(index, 0);
     TIndividualSettings settings;
-    InitIndividualSettings(settings);
+    GetIndividualSettings(folder, Shl::ShellItem(), settings);
     settings.Filter = index;
     AddOrUpdateIndividualSettings(folder, settings, Shl::ShellItem());
 
@@ -163,9 +165,7 @@ TEST_F(QuickSearch, ANamedFilterShowsFoldersAndItsFilesAndKeepsNotifiedRowsOut)
     EXPECT_TRUE(Shows(pane, L"sub"));
     EXPECT_TRUE(Shows(pane, L"a.jpg"));
     EXPECT_FALSE(Shows(pane, L"b.log"));
-    EXPECT_EQ(pane->shvShellView->ItemCount(), 2)
-        << Rtl::ToUtf8(pane->IndividualSettingsPath + L"|" + folder + L"|" + pane->IndividualSettings.IncludeFilter)
-        << pane->IndividualSettings.Filter << logCapture.Text().size();
+    EXPECT_EQ(pane->shvShellView->ItemCount(), 2);
     EXPECT_EQ(pane->btnFilter->Caption(), L"Images");
     EXPECT_GT(pane->btnFilter->Width(), pane->btnFilter->Height());
     Pump(300);
@@ -338,12 +338,18 @@ TEST_F(QuickSearch, EnterNavigatesLaunchesOpensOrBeeps)
             EXPECT_EQ(launcher.Calls[0], c.call);
         }
         else
+        {
             EXPECT_TRUE(launcher.Calls.empty());
+        }
         if (c.navigates)
+        {
             EXPECT_TRUE(TestSupport::WaitUntil(
                 [&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(WindowsFolder()); }, 10000));
+        }
         else
+        {
             EXPECT_EQ(Lower(pane->Path()), Lower(folder));
+        }
     }
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
@@ -354,8 +360,8 @@ TEST_F(QuickSearch, TextsThatAreNoMaskLeaveThePaneUsable)
     ASSERT_NE(pane, nullptr);
     const int all = pane->shvShellView->ItemCount();
     ASSERT_EQ(all, 3);
-    for (const std::wstring &text : {std::wstring(L"["), std::wstring(L"[!"), std::wstring(31, L'*'),
-                                     std::wstring(10000, L'q')})
+    for (const std::wstring &text :
+         {std::wstring(L"["), std::wstring(L"[!"), std::wstring(31, L'*'), std::wstring(10000, L'q')})
     {
         SCOPED_TRACE(text.size());
         pane->StartQuickSearch(text, false, false);
