@@ -241,7 +241,11 @@ void TZivuvuruInstance::StartQuickSearch(const std::wstring &initialText, bool s
     if (shvShellView)
         shvShellView->IsFilteredSearch = true;
     UpdateAdmissionHooks();
+    // Nothing of the last quick search filters this one: until the box's text is applied, the
+    // empty text admits every item.
+    QuickSearchText.clear();
     PreviousQuickSearch = Rtl::LowerCase(initialText);
+    MaskFilter.Clear();
     MaskFilter.SetText(initialText);
 
     edit->SetCaption(initialText);

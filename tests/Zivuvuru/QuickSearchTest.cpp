@@ -360,14 +360,21 @@ TEST_F(QuickSearch, TextsThatAreNoMaskLeaveThePaneUsable)
     ASSERT_NE(pane, nullptr);
     const int all = pane->shvShellView->ItemCount();
     ASSERT_EQ(all, 3);
-    for (const std::wstring &text :
-         {std::wstring(L"["), std::wstring(L"[!"), std::wstring(31, L'*'), std::wstring(10000, L'q')})
+    // A text that is no mask filters nothing, also after a search whose mask hid everything.
+    struct
     {
+        std::wstring text;
+        int shown;
+    } cases[] = {{std::wstring(10000, L'q'), 0}, {L"[", all}, {L"[!", all}, {std::wstring(31, L'*'), all}};
+    for (const auto &c : cases)
+    {
+        const std::wstring &text = c.text;
         SCOPED_TRACE(text.size());
         pane->StartQuickSearch(text, false, false);
         ASSERT_TRUE(Settled(pane));
         ASSERT_NE(pane->edtQuickSearch, nullptr);
         EXPECT_EQ(pane->edtQuickSearch->Caption().size(), std::min<size_t>(text.size(), 30000));
+        EXPECT_EQ(pane->shvShellView->ItemCount(), c.shown);
         // Typing on still works.
         pane->HandleKeyChar(L'x');
         ASSERT_TRUE(Settled(pane));
