@@ -1073,6 +1073,19 @@ bool TZivuvuruInstance::ListKeyShortCut(WORD key, Ui::TShiftState shift)
 
 bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)
 {
+    // The list is the shell's window: its keys never reach the form's key preview, so Esc and F5
+    // close the quick-search box from here. An Esc that ends a rename is the rename's own.
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && IsQuickSearchMode && EventsAllowed() &&
+        shvShellView && shvShellView->HandleAllocated() &&
+        (msg.hwnd == shvShellView->Handle() || IsChild(shvShellView->Handle(), msg.hwnd)))
+    {
+        if (msg.message == WM_KEYDOWN)
+            EscapeEndsRename = msg.wParam == VK_ESCAPE && shvShellView->IsEditMode();
+        else if (std::exchange(EscapeEndsRename, false) && msg.wParam == VK_ESCAPE)
+            return false;
+        else if (FormKeyUp(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
+            return true;
+    }
     // The list's in-place rename box is an edit box of the pane too, though not one of its controls.
     if (msg.message == WM_KEYDOWN && EventsAllowed() &&
         (dynamic_cast<Ui::TCustomEdit *>(FindControl(msg.hwnd)) ||

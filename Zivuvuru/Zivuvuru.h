@@ -199,6 +199,14 @@ class TZivuvuruInstance : public Ui::TForm
     static bool IsAutoSuggestDropdownVisible();
     // The filter button's look for IndividualSettings.Filter (step of UpdateIndividualSettings).
     void UpdateFilterButton();
+    // The list view's admission hooks, present while the folder filter or the quick filter is in force.
+    void UpdateAdmissionHooks();
+    // The folder filter's masks, compiled once per load of the folder's settings.
+    TFolderFilterMasks FolderFilterMasks;
+    // One smart refresh for rows the view added past the admission while a filter is in force.
+    Ui::TDelayedCall AdmissionRefreshCall;
+    // Esc went down in the list's rename box: its release must not close the quick-search box.
+    bool EscapeEndsRename = false;
 
     // --- filter menu and status label (ZivuvuruFilterMenu.cpp)
     void ConnectFilterMenu(); // from CreateForm

@@ -399,8 +399,9 @@ void TZivuvuruInstance::Populated()
     SetIsPopulated(true);
 
     IsQuickSearchPopulated = true;
-    // The quick filter applies a waiting text once it filters; until then the wait just ends.
-    QuickSearchOnPopulate = false;
+    // Text typed while the list was being built is applied now, once, with its latest value.
+    if (std::exchange(QuickSearchOnPopulate, false))
+        edtQuickSearchChange();
     if (IsShellRegisterPending)
         ShellRegister();
     SetFuzzyChangeStamp(Rtl::TickCount32());
@@ -820,25 +821,10 @@ void TZivuvuruInstance::UpdateIndividualSettings()
     IndividualSettingsPath = path;
     GetIndividualSettings(path, ItemOf(shvShellView->ListingIdList()), IndividualSettings);
 
-    MasksExclude.reset();
-    MasksInclude.reset();
     // The masks are compiled once per load: the admission asks them for every listed item.
-    auto compile = [&path](const std::wstring &text, std::unique_ptr<TMasks> &masks) {
-        try
-        {
-            masks = std::make_unique<TMasks>(text);
-        }
-        catch (const EMaskException &e)
-        {
-            XLog::Error(L"TZivuvuruInstance.UpdateIndividualSettings", e.Message(), text + L" " + path);
-            masks.reset();
-        }
-    };
-    if (!IndividualSettings.ExcludeFilter.empty())
-        compile(IndividualSettings.ExcludeFilter, MasksExclude);
-    if (!IndividualSettings.IncludeFilter.empty() && IndividualSettings.IncludeFilter != L"*")
-        compile(IndividualSettings.IncludeFilter, MasksInclude);
-    shvShellView->IsFilteredFile = MasksExclude || MasksInclude;
+    FolderFilterMasks.Load(IndividualSettings.ExcludeFilter, IndividualSettings.IncludeFilter);
+    shvShellView->IsFilteredFile = FolderFilterMasks.Any();
+    UpdateAdmissionHooks();
     UpdateFilterButton();
     UpdateIndividualCommandButtons();
 }
