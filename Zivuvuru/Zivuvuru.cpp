@@ -472,8 +472,6 @@ TZivuvuruInstance::~TZivuvuruInstance()
             std::unique_ptr<TTabZivuvuruBrige> brige(TabZivuvuruBrige);
             TabZivuvuruBrige = nullptr;
         }
-        MasksExclude.reset();
-        MasksInclude.reset();
         ShellUnRegister();
         if (shvShellView)
             shvShellView->SetOwnerPane(nullptr);

@@ -296,8 +296,6 @@ class TZivuvuruInstance : public Ui::TForm
     TIndividualSettings IndividualSettings;
     bool IsFiltered = false;
     bool IsQuickSearchPopulated = false;
-    std::unique_ptr<TMasks> MasksExclude;
-    std::unique_ptr<TMasks> MasksInclude;
     bool QuickSearchOnPopulate = false;
     std::wstring QuickSearchText;
     bool IsRefreshing = false;

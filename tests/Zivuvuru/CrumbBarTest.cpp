@@ -427,10 +427,12 @@ TEST_F(CrumbBar, ADragDroppedNearItsPressOpensTheCrumb)
     }
 }
 
-// Needs the pane's quick-search box, which is not there yet.
-TEST_F(CrumbBar, DISABLED_EditingOpensTheQuickSearchBox)
+TEST_F(CrumbBar, EditingOpensTheQuickSearchBox)
 {
     TestSupport::TempDir dir;
+    std::wstring folder = dir.Path();
+    if (folder.size() > 3 && folder.back() == L'\\')
+        folder.pop_back();
     const std::wstring sub = dir.File(L"sub");
     ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
     TZivuvuruInstance *pane = Open(dir.Path());
@@ -445,7 +447,7 @@ TEST_F(CrumbBar, DISABLED_EditingOpensTheQuickSearchBox)
     ASSERT_NE(box, nullptr);
     wchar_t text[MAX_PATH] = {};
     GetWindowTextW(box, text, MAX_PATH);
-    EXPECT_EQ(Lower(text), Lower(dir.Path()));
+    EXPECT_EQ(Lower(text), Lower(folder));
     DWORD start = 0, end = 0;
     SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 0u);
@@ -454,5 +456,5 @@ TEST_F(CrumbBar, DISABLED_EditingOpensTheQuickSearchBox)
     // A backslash goes on from the path instead of replacing it.
     SendMessageW(box, WM_CHAR, L'\\', 1);
     GetWindowTextW(box, text, MAX_PATH);
-    EXPECT_EQ(Lower(text), Lower(dir.Path() + L"\\"));
+    EXPECT_EQ(Lower(text), Lower(folder + L"\\"));
 }

@@ -250,7 +250,7 @@ TEST_F(FilterMenu, ChoosingAFilterStoresItForTheFolderAndTheRefreshLoadsIt)
     EXPECT_EQ(Lower(pane->IndividualSettingsPath), Lower(folder)) << "the refresh did not load the settings again";
     EXPECT_EQ(pane->IndividualSettings.Filter, 1);
     EXPECT_EQ(pane->IndividualSettings.IncludeFilter, L"*.jpg");
-    EXPECT_NE(pane->MasksInclude, nullptr);
+    EXPECT_NE(pane->FolderFilterMasks.Include, nullptr);
 
     // The filter in force again: nothing is stored and nothing is loaded.
     pane->IndividualSettings.IncludeFilter = L"untouched";
@@ -265,7 +265,7 @@ TEST_F(FilterMenu, ChoosingAFilterStoresItForTheFolderAndTheRefreshLoadsIt)
     ASSERT_TRUE(WaitPopulated(pane));
     EXPECT_EQ(Stored(folder).Filter, 0);
     EXPECT_EQ(pane->IndividualSettings.Filter, 0);
-    EXPECT_EQ(pane->MasksInclude, nullptr);
+    EXPECT_EQ(pane->FolderFilterMasks.Include, nullptr);
 }
 
 TEST_F(FilterMenu, DisableTillRefreshListsOnceWithoutTheFilterAndKeepsQuickFiltersUnfiltered)
