@@ -11,6 +11,7 @@
 #include <ole2.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -253,6 +254,23 @@ int main()
             pass.push_back(UpdatePassMs(handlers));
             loop.push_back(BareLoopMs(handlers));
             PumpFor(20);
+        }
+        if (getenv("QZ_BENCH_DETAIL"))
+        {
+            std::vector<std::pair<double, std::wstring>> costs;
+            for (Ui::TActionList *list : Ui::TActionList::Lists())
+                if (list->ShouldUpdate())
+                    for (size_t i = 0; i < list->ActionCount(); ++i)
+                    {
+                        Ui::TAction *a = list->Actions(i);
+                        const Clock::time_point s0 = Clock::now();
+                        for (int k = 0; k < 50; ++k)
+                            a->Update();
+                        costs.push_back({Ms(s0, Clock::now()) / 50, a->Name()});
+                    }
+            std::sort(costs.rbegin(), costs.rend());
+            for (size_t i = 0; i < costs.size() && i < 15; ++i)
+                std::printf("  %.4f ms %ls\n", costs[i].first, costs[i].second.c_str());
         }
         const double p = Median(pass), l = Median(loop);
         std::printf("idle action-update pass (%zu actions): %.4f ms; bare loop: %.4f ms; ratio %.2f\n", handlers, p, l,
