@@ -323,14 +323,17 @@ TEST_F(ReviewCommands, SortByNameReachesTheViewAscendingThenDescendingWithOneLog
     {
         SCOPED_TRACE(round);
         applied.clear();
-        const size_t before = Occurrences(logCapture.Text(), L"TJamSystemShellView.SetSortColumn");
+        const size_t setBefore = Occurrences(logCapture.Text(), L"TJamSystemShellView.SetSortColumn");
+        const size_t getBefore = Occurrences(logCapture.Text(), L"TJamSystemShellView.GetSortColumn");
         ASSERT_TRUE(sort->Execute());
         ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
         TestSupport::WaitUntil([] { return false; }, 200);
         ASSERT_EQ(applied.size(), 1u) << "one sort call per listing";
         EXPECT_EQ(applied[0].direction, expected[round]);
-        EXPECT_EQ(Occurrences(logCapture.Text(), L"TJamSystemShellView.SetSortColumn") - before, 1u)
-            << Rtl::ToUtf8(logCapture.Text());
+        // The listing logs the failed sort call once; the click's own read of the order once.
+        const std::wstring log = logCapture.Text();
+        EXPECT_EQ(Occurrences(log, L"TJamSystemShellView.SetSortColumn") - setBefore, 1u) << Rtl::ToUtf8(log);
+        EXPECT_EQ(Occurrences(log, L"TJamSystemShellView.GetSortColumn") - getBefore, 1u) << Rtl::ToUtf8(log);
     }
     EXPECT_EQ(pane->IndividualSettings.SortColumn, SortColumnToString(0, false) + L"DRCTN=1");
 }
