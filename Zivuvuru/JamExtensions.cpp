@@ -20,6 +20,7 @@
 #include "Zivuvuru/Clipboard.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/PathProbe.h"
+#include "Zivuvuru/Zivuvuru.h"
 
 namespace
 {
@@ -689,7 +690,10 @@ void TJamSystemShellView::SetSortColumn(const std::wstring &value)
         XLog::Error(tag, L"Empty value", {}, GetLastError());
         return;
     }
-    if (SortColumn() == value)
+    // Read without a log line of its own: a view that cannot sort (E_NOTIMPL) would otherwise log
+    // twice on every listing.
+    std::vector<SORTCOLUMN> current;
+    if (SUCCEEDED(fViewState->GetSortColumns(current)) && !current.empty() && SortColumnText(current.front()) == value)
         return;
     SORTCOLUMN column{};
     std::wstring error;
@@ -825,7 +829,9 @@ Shl::TShellListView::TKeyVerdict TJamSystemShellView::FilterKey(WORD key, Ui::TS
     auto alive = AliveToken();
     for (Ui::TForm *form = ParentForm(); form; form = form->ParentForm())
     {
-        if (form->IsShortCut(key, shift))
+        // A pane's dynamic actions hold no shortcut of their own: the pane looks them up too.
+        auto *pane = dynamic_cast<TZivuvuruInstance *>(form);
+        if (pane ? pane->ListKeyShortCut(key, shift) : form->IsShortCut(key, shift))
             return TKeyVerdict::kvTaken;
         if (!*alive)
             return TKeyVerdict::kvTaken;

@@ -1064,9 +1064,19 @@ void TZivuvuruInstance::Resize()
 
 bool TZivuvuruInstance::ListKeyShortCut(WORD key, Ui::TShiftState shift)
 {
-    if (!aclActions || !EventsAllowed())
+    auto alive = AliveToken();
+    if (IsShortCut(key, shift) || !*alive)
+        return true;
+    // The dynamic actions (a filter each) answer through the shortcut map, and only while this
+    // pane's list holds the registered shortcuts: they are made anew with every rebuild.
+    const Ui::TShortCut shortCut = Ui::ShortCut(key, shift);
+    if (!shortCut || !EventsAllowed() || !aclActionsDynamic || RegisteredDynamicList() != aclActionsDynamic)
         return false;
-    return aclActions->IsShortCut(Ui::ShortCut(key, shift));
+    for (size_t i = 0; i < aclActionsDynamic->ActionCount(); ++i)
+        if (Ui::TAction *a = aclActionsDynamic->Actions(i);
+            !a->Name().empty() && GetHotkeyFromAction(a->Name()) == shortCut)
+            return a->Execute();
+    return false;
 }
 
 bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)

@@ -94,6 +94,8 @@ struct TEditLaunch
 
 void EditLaunchStep(TZivuvuruInstance *pane, const std::shared_ptr<TEditLaunch> &run)
 {
+    // A launch waits for the program and may run messages meanwhile, which can free the pane.
+    auto alive = pane->AliveToken();
     if (run->Next < run->Items.size())
     {
         SHELLEXECUTEINFOW info{};
@@ -116,6 +118,8 @@ void EditLaunchStep(TZivuvuruInstance *pane, const std::shared_ptr<TEditLaunch> 
         run->Items[run->Next] = Shl::Pidl();
         ++run->Next;
     }
+    if (!*alive)
+        return;
     if (run->Next < run->Items.size())
         pane->EditLaunchCall.Start(EditLaunchStepMs, [pane, run] { EditLaunchStep(pane, run); });
     else if (run->AnyFailed)
