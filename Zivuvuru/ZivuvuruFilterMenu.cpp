@@ -152,9 +152,14 @@ void TZivuvuruInstance::mitEditfiltersClick()
     bool changed = false;
     const auto alive = AliveToken();
     const bool rebuild = ShowFilterEditor(workspace, IndividualSettings.Filter, windowId, changed);
-    // The dialog runs its own message loop: the pane may have gone meanwhile.
+    // The dialog runs its own message loop: the pane may have gone meanwhile. The other panes'
+    // filter actions and palette entries still name the filters as they were.
     if (!*alive)
+    {
+        if (changed)
+            RegenerateDynamicActions(nullptr);
         return;
+    }
     if (rebuild)
     {
         IndividualSettingsPath = FilterChangedPath;
@@ -162,8 +167,9 @@ void TZivuvuruInstance::mitEditfiltersClick()
         if (shvShellView)
             shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
     }
+    // The pane that asked keeps the filter shortcuts registered, not its window.
     if (changed)
-        RegenerateDynamicActions(workspace);
+        RegenerateDynamicActions(this);
 }
 
 void TZivuvuruInstance::actFilterDisableTillUpdate()
