@@ -152,14 +152,9 @@ void TZivuvuruInstance::mitEditfiltersClick()
     bool changed = false;
     const auto alive = AliveToken();
     const bool rebuild = ShowFilterEditor(workspace, IndividualSettings.Filter, windowId, changed);
-    // The dialog runs its own message loop: the pane may have gone meanwhile. The other panes'
-    // filter actions and palette entries still name the filters as they were.
+    // The dialog runs its own message loop: the pane may have gone meanwhile.
     if (!*alive)
-    {
-        if (changed)
-            RegenerateDynamicActions(nullptr);
         return;
-    }
     if (rebuild)
     {
         IndividualSettingsPath = FilterChangedPath;

@@ -434,13 +434,13 @@ TEST_F(ReviewFilter, APaneFreedWhileTheDialogRanDoesNothingAfterIt)
         form->OkClick();
     });
     pane->mitEditfiltersClick();
+    // The other panes learn of the new filter.
+    ASSERT_NE(keep->aclActionsDynamic, nullptr);
+    EXPECT_NE(keep->aclActionsDynamic->FindAction(L"Filter" + std::to_wstring(logs + 1)), nullptr);
     Pump(300);
     EXPECT_EQ(workspace->Tabs()->GetCount(), 1);
     EXPECT_TRUE(keep->IsPopulated());
     EXPECT_EQ(GetFilters().at(images).IncludeFilter, L"*.log");
-    // The other panes still learn of the new filter.
-    ASSERT_NE(keep->aclActionsDynamic, nullptr);
-    EXPECT_NE(keep->aclActionsDynamic->FindAction(L"Filter" + std::to_wstring(logs + 1)), nullptr);
 }
 
 TEST_F(ReviewFilter, ANotifiedRowLeavesDisableTillRefreshInForce)
