@@ -205,6 +205,9 @@ class TZivuvuruInstance : public Ui::TForm
     TFolderFilterMasks FolderFilterMasks;
     // One smart refresh for rows the view added past the admission while a filter is in force.
     Ui::TDelayedCall AdmissionRefreshCall;
+    // The list shown was built with the folder filter suspended ("Disable till refresh"), so rows
+    // added to it later are not tested against the folder filter either.
+    bool ListedWithoutFolderFilter = false;
     // Esc went down in the list's rename box: its release must not close the quick-search box.
     bool EscapeEndsRename = false;
 

@@ -162,8 +162,9 @@ void TZivuvuruInstance::mitEditfiltersClick()
         if (shvShellView)
             shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
     }
+    // The pane that asked keeps the filter shortcuts registered, not its window.
     if (changed)
-        RegenerateDynamicActions(workspace);
+        RegenerateDynamicActions(this);
 }
 
 void TZivuvuruInstance::actFilterDisableTillUpdate()

@@ -352,6 +352,7 @@ void TZivuvuruInstance::Populated()
     TJamSystemShellView &view = *shvShellView;
     std::wstring path = ShownFolderPath();
     view.AttributesFolder = view.GetAttributes(view.IdList(), path);
+    ListedWithoutFolderFilter = DisableTillRefresh;
     DisableTillRefresh = false;
     HiddenTillRefresh = false;
 

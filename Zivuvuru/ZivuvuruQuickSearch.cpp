@@ -33,6 +33,8 @@ constexpr int FindHintKind = 2;
 constexpr int FilterHintKind = 4;
 // A close asked for this soon after the opening is a key of the opening itself.
 constexpr uint32_t CloseGuardMs = 300;
+// Quiet time after the last row that failed the admission before the list is built anew.
+constexpr unsigned AdmissionRefreshDelayMs = 250;
 // The filter button shows the filter's name only where the pane has room for it.
 constexpr int NamedFilterButtonMinPaneWidth = 500;
 // Glyphs of the filter button: none in force, a filter in force.
@@ -299,6 +301,9 @@ void TZivuvuruInstance::CancelQuickSearch(bool refresh)
         ShowGlyphButton(btnFind, false);
         if (refresh && QuickSearchFiltered && shvShellView)
             shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+        else
+            // The box emptied the status label; no listing comes to count the items again.
+            StartSelectionUpdateTimer();
         SetZivuvuruFocus(false, true, false);
         UpdateAdmissionHooks();
         UpdateButtonPosition();
@@ -393,13 +398,17 @@ bool TZivuvuruInstance::shvShellViewAddItem(const Shl::TAdmitItem &item)
 void TZivuvuruInstance::shvShellViewInsertItem(int row)
 {
     // Rows of a listing under way passed the admission; later ones came by change notification.
-    if (!FIsPopulated || !shvShellView || AdmissionRefreshCall.Pending())
+    if (!FIsPopulated || !shvShellView)
         return;
     Shl::Pidl idList = shvShellView->ItemIdList(row);
     if (!idList)
         return;
     const std::wstring panePath = GetPath();
-    const TAdmissionPane pane = AdmissionPaneOf(*this, panePath);
+    TAdmissionPane pane = AdmissionPaneOf(*this, panePath);
+    // "Disable till refresh" shows the folder unfiltered until the user refreshes: a created file
+    // must not relist it with the filter.
+    if (ListedWithoutFolderFilter)
+        pane.DisableTillRefresh = true;
     const std::wstring path = Shl::ShellItem(idList.Clone()).FileSystemPath();
     const std::wstring name = DisplayNameOf(idList.Get());
     TAdmissionItem admitted;
@@ -409,8 +418,10 @@ void TZivuvuruInstance::shvShellViewInsertItem(int row)
     admitted.Context = idList.Get();
     if (!InsertedRowFailsAdmission(pane, admitted))
         return;
-    // The view's rows are its own: the list is built anew, once, after the notification is over.
-    AdmissionRefreshCall.Start(50, [this] {
+    // The view's rows are its own: the list is built anew, once, after the notifications are over.
+    // Each failing row puts the refresh off again, so rows of a burst that the view adds while an
+    // earlier refresh lists (and this test skips) cannot follow it.
+    AdmissionRefreshCall.Start(AdmissionRefreshDelayMs, [this] {
         if (shvShellView)
             shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
     });
