@@ -23,6 +23,7 @@
 #include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
+#include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/Common.h"
@@ -194,15 +195,17 @@ class ReviewToolbar : public UiTest
             EXPECT_LE(ScreenRect(pane->edtQuickSearch).right, ScreenRect(order.front()).left) << stage;
     }
 
-    // A named filter of the defaults put in force on the pane.
+    // A named filter of the defaults chosen as the filter menu chooses it; the list is filtered again.
     bool PutFilterInForce(TZivuvuruInstance *pane, const std::wstring &name)
     {
         for (const auto &[index, filter] : GetFilters())
             if (filter.Name == name)
             {
-                pane->IndividualSettings.Filter = index;
-                pane->UpdateFilterButton();
-                return true;
+                Ui::TMenuItem item(nullptr);
+                item.SetTag(index);
+                pane->mitNofilterClick(&item);
+                return TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->btnFilter->Caption() == name; },
+                                              10000);
             }
         return false;
     }
