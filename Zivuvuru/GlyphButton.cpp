@@ -20,21 +20,48 @@ void TGlyphButton::SetShown(bool shown)
 
 void TGlyphButton::ActionChanged(Ui::TAction &action)
 {
+    // The action's caption is no glyph: the button keeps its own.
+    const std::wstring glyph = glyph_;
     Ui::TSpeedButton::ActionChanged(action);
-    SetCaption(ShownCaption());
+    glyph_ = glyph;
+    Ui::TSpeedButton::SetCaption(ShownCaption());
     SetVisible(shown_ && action.Visible());
 }
 
 void TGlyphButton::SetLabel(const std::wstring &label)
 {
     label_ = label;
-    SetCaption(ShownCaption());
+    Ui::TSpeedButton::SetCaption(ShownCaption());
+}
+
+void TGlyphButton::SetCaption(const std::wstring &caption)
+{
+    glyph_ = caption;
+    Ui::TSpeedButton::SetCaption(ShownCaption());
 }
 
 std::wstring TGlyphButton::ShownCaption() const
 {
     return label_.empty() ? glyph_ : glyph_ + L" " + label_;
 }
+
+namespace
+{
+
+int TextWidthIn(const Ui::TControl &control, const std::wstring &text)
+{
+    HDC dc = GetDC(nullptr);
+    int width = 0;
+    {
+        Ui::TCanvas canvas(dc);
+        canvas.SetFont(control.Font());
+        width = canvas.TextWidth(text);
+    }
+    ReleaseDC(nullptr, dc);
+    return width;
+}
+
+} // namespace
 
 void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring &text, int width)
 {
@@ -49,16 +76,10 @@ void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring 
             glyphButton->SetLabel(text);
         else
             button->SetCaption(text);
-        // The text glyph stands where a picture would: the 30 pixels hold it and the margins.
-        HDC dc = GetDC(nullptr);
-        int textWidth = 0;
-        {
-            Ui::TCanvas canvas(dc);
-            canvas.SetFont(button->Font());
-            textWidth = canvas.TextWidth(text);
-        }
-        ReleaseDC(nullptr, dc);
-        button->SetWidth(textWidth + 30);
+        // The text glyph stands where a picture would: the 30 pixels hold a one-letter glyph and the
+        // margins; a longer one (a filter's name) takes its own width.
+        const int glyphRoom = glyphButton ? std::max(30, TextWidthIn(*button, glyphButton->Glyph() + L" ") + 14) : 30;
+        button->SetWidth(TextWidthIn(*button, text) + glyphRoom);
         button->SetFlat(false);
         return;
     }
@@ -66,6 +87,8 @@ void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring 
         glyphButton->SetLabel(L"");
     else
         button->SetCaption(L"");
+    if (!width && glyphButton && glyphButton->Glyph().size() > 1)
+        width = TextWidthIn(*button, glyphButton->Glyph()) + 30;
     button->SetWidth(width ? width : button->Height());
     button->SetFlat(true);
 }

@@ -13,6 +13,13 @@ class TGlyphButton : public Ui::TSpeedButton
     void SetShown(bool shown);
     // A label shown after the glyph (help captions); empty shows the glyph alone.
     void SetLabel(const std::wstring &label);
+    // A caption set from outside (the filter button shows the filter's name) replaces the glyph;
+    // a help label stays after it.
+    void SetCaption(const std::wstring &caption) override;
+    const std::wstring &Glyph() const
+    {
+        return glyph_;
+    }
 
   protected:
     void ActionChanged(Ui::TAction &action) override;

@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <utility>
+
 #include "Common/Logger.h"
 #include "Common/ShellLaunch.h"
 #include "Platform/Runtime/ComPtr.h"
@@ -10,6 +12,8 @@
 
 namespace
 {
+
+std::function<BOOL(SHELLEXECUTEINFOW &)> elevationPromptHook;
 
 void LaunchWithElevationPrompt(const std::wstring &path, const std::wstring &params, std::wstring dir, int showCmd)
 {
@@ -24,11 +28,13 @@ void LaunchWithElevationPrompt(const std::wstring &path, const std::wstring &par
     info.lpParameters = params.empty() ? nullptr : params.c_str();
     info.lpDirectory = dir.empty() ? nullptr : dir.c_str();
     info.nShow = showCmd;
-    if (!ShellExecuteExW(&info))
+    if (!(elevationPromptHook ? elevationPromptHook(info) : ShellExecuteExW(&info)))
     {
         DWORD error = GetLastError();
-        // The user declining the prompt is no error.
-        if (error != ERROR_CANCELLED)
+        // The user declining the prompt is no error: noted, never beeped at.
+        if (error == ERROR_CANCELLED)
+            XLog::Info(L"PaneLauncher.ShellExecutePlus: elevation prompt cancelled", path);
+        else
             XLog::Error(L"PaneLauncher.ShellExecutePlus", L"ShellExecuteEx runas fail", path, error);
     }
 }
@@ -107,4 +113,9 @@ IPaneLauncher &PaneLauncher()
 void SetPaneLauncher(IPaneLauncher *launcher)
 {
     currentLauncher = launcher;
+}
+
+void PaneLaunchTesting::SetElevationPromptHook(std::function<BOOL(SHELLEXECUTEINFOW &)> hook)
+{
+    elevationPromptHook = std::move(hook);
 }

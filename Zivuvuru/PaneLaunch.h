@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 
 class TJamSystemShellView;
@@ -38,3 +39,9 @@ bool IsElevationPromptVerb(const std::wstring &verb);
 IPaneLauncher &PaneLauncher();
 // Installs a launcher; null restores the real one.
 void SetPaneLauncher(IPaneLauncher *launcher);
+
+namespace PaneLaunchTesting
+{
+// Stands in for ShellExecuteEx of the real launcher's elevation prompt; null restores the system's.
+void SetElevationPromptHook(std::function<BOOL(SHELLEXECUTEINFOW &)> hook);
+} // namespace PaneLaunchTesting

@@ -214,12 +214,25 @@ void TZivuvuruInstance::mitEditClick()
         XLog::Error(L"TZivuvuruInstance.mitEditClick", L"Index invalid", std::to_wstring(index));
         return;
     }
-    TIndividualCommand &command = IndividualSettings.Commands[static_cast<size_t>(index)];
-    TEditedCommand edited{command.Caption, command.Command, command.Parameters, command.AsAdmin};
+    const TIndividualCommand &shown = IndividualSettings.Commands[static_cast<size_t>(index)];
+    TEditedCommand edited{shown.Caption, shown.Command, shown.Parameters, shown.AsAdmin};
+    // The editor runs its own message loop: the pane may go, or load another folder's commands,
+    // before it returns. Nothing of this pane is held across it.
+    const std::wstring folder = IndividualSettingsPath;
+    const size_t count = IndividualSettings.Commands.size();
+    auto alive = AliveToken();
     TfrmWorkspace *workspace = ZivuvuruToWorkspace(this);
     if (!ShowIndividualCommandEditor(edited, IndivSettingsPopupPoint, L"Pin file to current folder",
                                      workspace ? workspace->Handle() : nullptr))
         return;
+    if (!*alive)
+        return;
+    if (IndividualSettingsPath != folder || IndividualSettings.Commands.size() != count)
+    {
+        XLog::Info(L"TZivuvuruInstance.mitEditClick: the folder changed while editing", folder);
+        return;
+    }
+    TIndividualCommand &command = IndividualSettings.Commands[static_cast<size_t>(index)];
     command.Caption = edited.Caption;
     command.Command = edited.Command;
     command.Parameters = edited.Parameters;
@@ -236,12 +249,21 @@ void TZivuvuruInstance::mitRemoveClick()
     if (!button)
         return;
     const intptr_t index = button->Tag();
+    // The question runs its own message loop: the pane may load another folder meanwhile, or go.
+    // The command is unpinned from the folder it was shown for.
+    const std::wstring folder = IndividualSettingsPath;
+    auto alive = AliveToken();
     if (Ui::AskUser(L"Are you sure you want to unpin it?", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (IsSettingsSentinel(IndividualSettingsPath))
+    if (IsSettingsSentinel(folder))
         return;
-    RemoveIndividualCommand(IndividualSettingsPath, static_cast<int>(index));
-    auto it = std::find(IndividualCommands.begin(), IndividualCommands.end(), button);
+    RemoveIndividualCommand(folder, static_cast<int>(index));
+    if (!*alive)
+        return;
+    // Another folder's load rebuilt the buttons already; the pointer may name none of them now.
+    auto it = IndividualSettingsPath != folder
+                  ? IndividualCommands.end()
+                  : std::find(IndividualCommands.begin(), IndividualCommands.end(), button);
     if (it != IndividualCommands.end())
     {
         Ui::TSpeedButton *removed = *it;
