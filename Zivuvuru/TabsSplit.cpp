@@ -331,8 +331,14 @@ void TfrmTabs::UpdateSeparateButtons()
     std::vector<Ui::TControl *> order{btnHorisontal, btnVertical, btnWorkspace, btnOptions};
     if (currentZivuvuru_)
         for (Ui::TSpeedButton *pinned : currentZivuvuru_->IndividualCommands)
-            if (pinned && pinned->Parent() == pnlTop)
+            if (pinned)
+            {
+                // A pane that came to this tab set after its folder loaded (a split, a moved tab)
+                // built its pinned buttons on the strip it had then: they belong on this one.
+                if (pinned->Parent() != pnlTop)
+                    pinned->SetParent(pnlTop);
                 order.push_back(pinned);
+            }
     // Every workspace update ends here for each tab set: moving buttons that already stand in this
     // order would only lay the strip out and repaint it again.
     if (!RightGroupInOrder(pnlTop, order))

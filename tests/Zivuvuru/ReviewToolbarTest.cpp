@@ -374,6 +374,26 @@ TEST_F(ReviewToolbar, TheCrumbMenuOpensSplitsAndClipboardAddressesInTheWorkspace
     EXPECT_EQ(beeps, 0);
 }
 
+// A split opens the folder in a pane of another tab set: the folder's pins show on that tab set's strip.
+TEST_F(ReviewToolbar, ASplitShowsTheFoldersPinsOnItsOwnStrip)
+{
+    Pin(Folder(L"plain"), L"tool.txt", L"Tool");
+    TZivuvuruInstance *pane = Open(Folder());
+    ASSERT_NE(pane, nullptr);
+    workspace->Tabs()->VerticalSplit(nullptr, Folder(L"plain"));
+    Pump(300);
+    TfrmTabs *right = workspace->Grid[gpRightTop];
+    ASSERT_NE(right, nullptr);
+    TZivuvuruInstance *split = right->CurrentZivuvuru();
+    ASSERT_NE(split, nullptr);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return split->IsPopulated(); }, 10000));
+    Pump(200);
+    ASSERT_EQ(split->IndividualCommands.size(), 1u);
+    Ui::TSpeedButton *pin = split->IndividualCommands[0];
+    EXPECT_EQ(pin->Parent(), right->pnlTop);
+    EXPECT_TRUE(pin->HandleAllocated() && IsWindowVisible(pin->Handle()));
+}
+
 TEST(ReviewPaneLaunch, ACancelledElevationPromptIsLoggedNotBeepedAt)
 {
     TestSupport::LogCapture log;
