@@ -271,6 +271,24 @@ int main()
             std::sort(costs.rbegin(), costs.rend());
             for (size_t i = 0; i < costs.size() && i < 15; ++i)
                 std::printf("  %.4f ms %ls\n", costs[i].first, costs[i].second.c_str());
+            // Where a message to the list goes: through its subclasses (the shell's and ours) or to
+            // the list control's own procedure alone.
+            if (HWND list = pane->shvShellView->ListViewHandle())
+            {
+                WNDCLASSW cls{};
+                GetClassInfoW(nullptr, WC_LISTVIEWW, &cls);
+                constexpr int Sends = 2000;
+                Clock::time_point s0 = Clock::now();
+                for (int k = 0; k < Sends; ++k)
+                    SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0);
+                const double sent = Ms(s0, Clock::now()) * 1000 / Sends;
+                s0 = Clock::now();
+                for (int k = 0; k < Sends && cls.lpfnWndProc; ++k)
+                    CallWindowProcW(cls.lpfnWndProc, list, LVM_GETSELECTEDCOUNT, 0, 0);
+                const double direct = Ms(s0, Clock::now()) * 1000 / Sends;
+                std::printf("  LVM_GETSELECTEDCOUNT: %.1f us sent, %.1f us to the list's own procedure\n", sent,
+                            direct);
+            }
         }
         const double p = Median(pass), l = Median(loop);
         std::printf("idle action-update pass (%zu actions): %.4f ms; bare loop: %.4f ms; ratio %.2f\n", handlers, p, l,
