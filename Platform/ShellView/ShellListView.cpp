@@ -754,6 +754,19 @@ TShellListView::TKeyVerdict TShellListView::RunKeyFilter(WORD key)
 
 void TShellListView::ListMessage(Rtl::WindowMessage &msg)
 {
+    // Questions that change nothing keep the stamp: otherwise each answer kept would be dropped by
+    // the next question asked.
+    switch (msg.Msg)
+    {
+    case LVM_GETSELECTEDCOUNT:
+    case LVM_GETITEMCOUNT:
+    case LVM_GETSELECTIONMARK:
+    case LVM_GETITEMSTATE:
+    case LVM_GETNEXTITEM:
+    case LVM_GETITEMW:
+        HandleListMessage(msg);
+        return;
+    }
     auto alive = AliveToken();
     ++listBusy_;
     listStamp_ = NextListStamp();
