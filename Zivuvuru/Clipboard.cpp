@@ -350,7 +350,9 @@ bool CanPasteNonFile(bool force)
     DWORD sequence = GetClipboardSequenceNumber();
     if (!force && known && sequence != 0 && sequence == knownSequence)
         return answer;
-    answer = CanPasteNonFileNow();
+    // An empty clipboard answers at one question instead of one per format: a session that never
+    // copied has one, and no sequence number to keep the answer by.
+    answer = CountClipboardFormats() != 0 && CanPasteNonFileNow();
     known = true;
     knownSequence = sequence;
     return answer;

@@ -1199,8 +1199,7 @@ TJamSpecialFolder TJamSystemShellView::SpecialFolder() const
 
 int TJamSystemShellView::SelCount() const
 {
-    HWND list = ListViewHandle();
-    return list ? static_cast<int>(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0)) : 0;
+    return SelectedCount();
 }
 
 int TJamSystemShellView::SelectedIndex() const

@@ -825,11 +825,21 @@ std::wstring TZivuvuruInstance::GetPath()
     in.ActualViewMode = ActualViewMode;
     in.ActualIndividualSettingsPath = ActualIndividualSettingsPath;
     in.HasListView = shvShellView != nullptr;
-    if (shvShellView && shvShellView->IdList())
+    if (PCIDLIST_ABSOLUTE shown = shvShellView ? shvShellView->IdList() : nullptr)
     {
-        in.DisplayPath = GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList())));
-        in.DisplayPathIsSpecialName = IsSpecialFolderName(in.DisplayPath);
-        in.DirectPath = shvShellView->GetPathDirect();
+        const std::string_view bytes(reinterpret_cast<const char *>(shown), ILGetSize(shown));
+        TShownPathFacts &facts = shownPathFacts_;
+        if (facts.IdList != bytes)
+        {
+            facts.IdList.clear();
+            facts.DisplayPath = GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(shown)));
+            facts.DisplayPathIsSpecialName = IsSpecialFolderName(facts.DisplayPath);
+            facts.DirectPath = shvShellView->GetPathDirect();
+            facts.IdList.assign(bytes);
+        }
+        in.DisplayPath = facts.DisplayPath;
+        in.DisplayPathIsSpecialName = facts.DisplayPathIsSpecialName;
+        in.DirectPath = facts.DirectPath;
     }
     TPanePathChoice choice = DecidePanePath(in);
     return choice.Clean ? CleanPath(choice.Text) : choice.Text;

@@ -101,6 +101,16 @@ class TZivuvuruInstance : public Ui::TForm
     {
         return GetCaptionTab();
     }
+    // What GetPath reads from the shown folder's ID list, kept for that list (by its bytes): the idle
+    // action updates ask for the path many times a second.
+    struct TShownPathFacts
+    {
+        std::string IdList;
+        std::wstring DisplayPath;
+        bool DisplayPathIsSpecialName = false;
+        std::wstring DirectPath;
+    };
+    TShownPathFacts shownPathFacts_;
     void SetActive();
     void SetInactive();
     void Flash();

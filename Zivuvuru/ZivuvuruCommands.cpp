@@ -190,9 +190,16 @@ void TZivuvuruInstance::ConnectCommands()
     onExecute(L"actFilePreview", [this] { FilePreviewExecute(); });
     onUpdate(L"actFilePreview", [this](Ui::TAction *a) { a->SetEnabled(!Path().empty()); });
     onExecute(L"actFileEdit", [this] { FileEditExecute(); });
-    onUpdate(L"actFileEdit", [this](Ui::TAction *a) {
-        const int row = shvShellView ? shvShellView->SelectedIndex() : -1;
-        a->SetEnabled(row >= 0 && !Shl::ShellItem(shvShellView->ItemIdList(row)).IsFolder());
+    // The shell is asked again only once the list handled a message since the last answer.
+    onUpdate(L"actFileEdit", [this, last = std::make_shared<std::pair<uint64_t, bool>>(0, false)](Ui::TAction *a) {
+        const uint64_t stamp = shvShellView ? shvShellView->ListStamp() : 0;
+        if (stamp == 0 || stamp != last->first)
+        {
+            const int row = shvShellView ? shvShellView->SelectedIndex() : -1;
+            last->second = row >= 0 && !Shl::ShellItem(shvShellView->ItemIdList(row)).IsFolder();
+            last->first = shvShellView ? shvShellView->ListStamp() : 0;
+        }
+        a->SetEnabled(last->second);
     });
     onExecute(L"actOpenSelectedInTabs", [this] { OpenSelectedInTabs(); });
     onUpdate(L"actOpenSelectedInTabs",

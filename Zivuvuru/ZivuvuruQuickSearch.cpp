@@ -382,7 +382,7 @@ bool TZivuvuruInstance::shvShellViewAddItem(const Shl::TAdmitItem &item)
     // The display name is asked only where a step reads it: the shell's query is not free.
     std::wstring name;
     if (pane.QuickSearchMode || pane.ShowNewItemsAnyway)
-        name = DisplayNameOf(item.IdList());
+        name = item.DisplayName();
     TAdmissionItem admitted;
     admitted.Path = item.Path();
     admitted.DisplayName = name;

@@ -242,10 +242,12 @@ int main()
                     typedItems, bareItems, t, b, Ratio(t, b));
 
         // The actions of a few more panes, as a workspace with several tabs has them.
+        TZivuvuruInstance *shown = pane;
         for (int i = 0; i < 3; ++i)
         {
             TZivuvuruInstance *more = host.Open(systemDir);
             PumpUntil([&] { return more && more->IsPopulated(); });
+            shown = more ? more : shown;
         }
         std::vector<double> pass, loop;
         size_t handlers = 0;
@@ -257,20 +259,52 @@ int main()
         }
         if (getenv("QZ_BENCH_DETAIL"))
         {
-            std::vector<std::pair<double, std::wstring>> costs;
+            // Each action's share of whole passes, in the passes' order: what one update leaves
+            // behind (a message to the list, say) is paid by the next ones.
+            std::vector<Ui::TAction *> actions;
             for (Ui::TActionList *list : Ui::TActionList::Lists())
                 if (list->ShouldUpdate())
                     for (size_t i = 0; i < list->ActionCount(); ++i)
-                    {
-                        Ui::TAction *a = list->Actions(i);
-                        const Clock::time_point s0 = Clock::now();
-                        for (int k = 0; k < 50; ++k)
-                            a->Update();
-                        costs.push_back({Ms(s0, Clock::now()) / 50, a->Name()});
-                    }
+                        actions.push_back(list->Actions(i));
+            std::vector<double> spent(actions.size());
+            std::vector<int> moved(actions.size());
+            for (int k = 0; k < 50; ++k)
+                for (size_t i = 0; i < actions.size(); ++i)
+                {
+                    const uint64_t stamp = shown->shvShellView->ListStamp();
+                    const Clock::time_point s0 = Clock::now();
+                    actions[i]->Update();
+                    spent[i] += Ms(s0, Clock::now());
+                    moved[i] += shown->shvShellView->ListStamp() != stamp;
+                }
+            for (size_t i = 0; i < actions.size(); ++i)
+                if (moved[i])
+                    std::printf("  %ls sent the list a message in %d of 50 passes\n", actions[i]->Name().c_str(),
+                                moved[i]);
+            std::vector<std::pair<double, std::wstring>> costs;
+            for (size_t i = 0; i < actions.size(); ++i)
+                costs.push_back({spent[i] / 50, actions[i]->Name()});
             std::sort(costs.rbegin(), costs.rend());
             for (size_t i = 0; i < costs.size() && i < 15; ++i)
                 std::printf("  %.4f ms %ls\n", costs[i].first, costs[i].second.c_str());
+            // Where a message to the list goes: through its subclasses (the shell's and ours) or to
+            // the list control's own procedure alone.
+            if (HWND list = pane->shvShellView->ListViewHandle())
+            {
+                WNDCLASSW cls{};
+                GetClassInfoW(nullptr, WC_LISTVIEWW, &cls);
+                constexpr int Sends = 2000;
+                Clock::time_point s0 = Clock::now();
+                for (int k = 0; k < Sends; ++k)
+                    SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0);
+                const double sent = Ms(s0, Clock::now()) * 1000 / Sends;
+                s0 = Clock::now();
+                for (int k = 0; k < Sends && cls.lpfnWndProc; ++k)
+                    CallWindowProcW(cls.lpfnWndProc, list, LVM_GETSELECTEDCOUNT, 0, 0);
+                const double direct = Ms(s0, Clock::now()) * 1000 / Sends;
+                std::printf("  LVM_GETSELECTEDCOUNT: %.1f us sent, %.1f us to the list's own procedure\n", sent,
+                            direct);
+            }
         }
         const double p = Median(pass), l = Median(loop);
         std::printf("idle action-update pass (%zu actions): %.4f ms; bare loop: %.4f ms; ratio %.2f\n", handlers, p, l,

@@ -96,6 +96,24 @@ const std::wstring &TAdmitItem::Path() const
     return path_;
 }
 
+std::wstring TAdmitItem::DisplayName() const
+{
+    std::wstring text;
+    wchar_t *name = nullptr;
+    if (folder_ && child_)
+    {
+        // The same answer as the absolute ID list's, which binds to the parent folder first.
+        STRRET ret{};
+        if (SUCCEEDED(folder_->GetDisplayNameOf(child_, SHGDN_NORMAL, &ret)) &&
+            SUCCEEDED(StrRetToStrW(&ret, child_, &name)) && name)
+            text = name;
+    }
+    else if (idList_ && SUCCEEDED(SHGetNameFromIDList(idList_, SIGDN_NORMALDISPLAY, &name)) && name)
+        text = name;
+    CoTaskMemFree(name);
+    return text;
+}
+
 // The browser's site: the shell view asks it for the dialog-browser callbacks, through which we
 // decide which items are listed. It outlives neither the control nor its browser: Detach cuts it
 // off when the browser goes, while the shell may still hold a reference.
@@ -605,6 +623,14 @@ bool TShellListView::Admit(IShellView *view, PCUITEMID_CHILD child)
 
 // --- the view's windows
 
+// Stamps of all lists come from one count, so that no two lists (nor a list and the one before it
+// at the same address) ever share one.
+uint64_t TShellListView::NextListStamp()
+{
+    static uint64_t last = 0;
+    return ++last;
+}
+
 void TShellListView::AttachViewWindows()
 {
     HWND defView = nullptr;
@@ -613,6 +639,7 @@ void TShellListView::AttachViewWindows()
     defView_.Attach(defView, [this](Rtl::WindowMessage &msg) { DefViewMessage(msg); });
     if (HWND list = FindWindowExW(defView, nullptr, WC_LISTVIEWW, nullptr))
         list_.Attach(list, [this](Rtl::WindowMessage &msg) { ListMessage(msg); });
+    listStamp_ = NextListStamp();
     if (background_ != CLR_DEFAULT)
         ApplyBackground();
 }
@@ -727,6 +754,31 @@ TShellListView::TKeyVerdict TShellListView::RunKeyFilter(WORD key)
 
 void TShellListView::ListMessage(Rtl::WindowMessage &msg)
 {
+    // Questions that change nothing keep the stamp: otherwise each answer kept would be dropped by
+    // the next question asked.
+    switch (msg.Msg)
+    {
+    case LVM_GETSELECTEDCOUNT:
+    case LVM_GETITEMCOUNT:
+    case LVM_GETSELECTIONMARK:
+    case LVM_GETITEMSTATE:
+    case LVM_GETNEXTITEM:
+    case LVM_GETITEMW:
+        HandleListMessage(msg);
+        return;
+    }
+    auto alive = AliveToken();
+    ++listBusy_;
+    listStamp_ = NextListStamp();
+    HandleListMessage(msg);
+    if (!*alive)
+        return;
+    --listBusy_;
+    listStamp_ = NextListStamp();
+}
+
+void TShellListView::HandleListMessage(Rtl::WindowMessage &msg)
+{
     if (msg.Msg == WM_KEYDOWN || msg.Msg == WM_SYSKEYDOWN)
     {
         // A key from the loop was offered to the hook before the shell's accelerators already.
@@ -788,7 +840,15 @@ int TShellListView::ItemCount() const
 int TShellListView::SelectedCount() const
 {
     HWND list = list_.Handle();
-    return list ? static_cast<int>(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0)) : 0;
+    if (!list)
+        return 0;
+    // The idle updates of the actions ask many times for a selection that does not change; a message
+    // through the list's subclasses is not free.
+    if (selectedCountStamp_ != 0 && selectedCountStamp_ == ListStamp())
+        return selectedCount_;
+    selectedCount_ = static_cast<int>(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0));
+    selectedCountStamp_ = ListStamp();
+    return selectedCount_;
 }
 
 int TShellListView::SelectedIndex() const

@@ -45,6 +45,9 @@ class TAdmitItem
     }
     // The file-system path; empty for virtual items. Read on first use only.
     const std::wstring &Path() const;
+    // The name the user sees (the shell's normal display name); asked of the folder at hand where
+    // there is one. Empty when the shell has none.
+    std::wstring DisplayName() const;
 
   private:
     PCIDLIST_ABSOLUTE idList_;
@@ -127,6 +130,13 @@ class TShellListView : public Ui::TControl
     HWND ListViewHandle() const
     {
         return list_.Handle();
+    }
+    // Moves on with every message the list handles and with each new list: its rows and their states
+    // change only while it handles one, so what was read of them holds while the stamp stays. 0 while
+    // the list handles a message, when nothing read of it holds.
+    uint64_t ListStamp() const
+    {
+        return listBusy_ ? 0 : listStamp_;
     }
 
     // --- items and selection (rows of the list)
@@ -237,6 +247,8 @@ class TShellListView : public Ui::TControl
     void AttachViewWindows();
     void DefViewMessage(Rtl::WindowMessage &msg);
     void ListMessage(Rtl::WindowMessage &msg);
+    void HandleListMessage(Rtl::WindowMessage &msg);
+    static uint64_t NextListStamp();
     bool RunKeyHook(WORD key);
     TKeyVerdict RunKeyFilter(WORD key);
     bool InvokeVerb(UINT items, const std::wstring &verb, DWORD mask);
@@ -274,6 +286,11 @@ class TShellListView : public Ui::TControl
     Rtl::ComPtr<IShellFolder> admitShellFolder_;
     Ui::TWindowSubclass defView_;
     Ui::TWindowSubclass list_;
+    uint64_t listStamp_ = NextListStamp();
+    int listBusy_ = 0;
+    // The selected count and the stamp it was read at.
+    mutable uint64_t selectedCountStamp_ = 0;
+    mutable int selectedCount_ = 0;
     // A key message of the list whose hook already ran in the loop's pre-translation.
     MSG hookedKey_{};
 };
