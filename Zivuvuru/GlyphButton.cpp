@@ -5,6 +5,7 @@
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/PopupMenu.h"
 
 TGlyphButton::TGlyphButton(Ui::TComponent *owner, const std::wstring &glyph) : Ui::TSpeedButton(owner), glyph_(glyph)
 {
@@ -45,10 +46,7 @@ std::wstring TGlyphButton::ShownCaption() const
     return label_.empty() ? glyph_ : glyph_ + L" " + label_;
 }
 
-namespace
-{
-
-int TextWidthIn(const Ui::TControl &control, const std::wstring &text)
+int ControlTextWidth(const Ui::TControl &control, const std::wstring &text)
 {
     HDC dc = GetDC(nullptr);
     int width = 0;
@@ -61,7 +59,35 @@ int TextWidthIn(const Ui::TControl &control, const std::wstring &text)
     return width;
 }
 
-} // namespace
+void LineUpRightGroup(Ui::TControl *strip, const std::vector<Ui::TControl *> &order)
+{
+    if (!strip)
+        return;
+    strip->DisableAlign();
+    for (Ui::TControl *control : order)
+    {
+        if (!control)
+            continue;
+        int leftEnd = strip->Width();
+        for (size_t i = 0; i < strip->ControlCount(); ++i)
+        {
+            Ui::TControl *other = strip->Controls(i);
+            if (other != control && other->Align() == Ui::TAlign::alRight)
+                leftEnd = std::min(leftEnd, other->Left());
+        }
+        control->SetLeft(leftEnd - control->Width() - 1);
+    }
+    strip->EnableAlign();
+}
+
+void DropMenuBelow(Ui::TControl *button, Ui::TPopupMenu *menu)
+{
+    if (!button || !menu || !button->HandleAllocated())
+        return;
+    RECT r;
+    GetWindowRect(button->Handle(), &r);
+    menu->Popup(r.left, r.bottom);
+}
 
 void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring &text, int width)
 {
@@ -78,8 +104,9 @@ void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring 
             button->SetCaption(text);
         // The text glyph stands where a picture would: the 30 pixels hold a one-letter glyph and the
         // margins; a longer one (a filter's name) takes its own width.
-        const int glyphRoom = glyphButton ? std::max(30, TextWidthIn(*button, glyphButton->Glyph() + L" ") + 14) : 30;
-        button->SetWidth(TextWidthIn(*button, text) + glyphRoom);
+        const int glyphRoom =
+            glyphButton ? std::max(30, ControlTextWidth(*button, glyphButton->Glyph() + L" ") + 14) : 30;
+        button->SetWidth(ControlTextWidth(*button, text) + glyphRoom);
         button->SetFlat(false);
         return;
     }
@@ -88,7 +115,7 @@ void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring 
     else
         button->SetCaption(L"");
     if (!width && glyphButton && glyphButton->Glyph().size() > 1)
-        width = TextWidthIn(*button, glyphButton->Glyph()) + 30;
+        width = ControlTextWidth(*button, glyphButton->Glyph()) + 30;
     button->SetWidth(width ? width : button->Height());
     button->SetFlat(true);
 }

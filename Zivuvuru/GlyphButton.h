@@ -2,8 +2,14 @@
 // The flat toolbar buttons of the panes and the tab sets: a short text glyph in place of a picture,
 // shown only while both the settings and its action allow.
 #include <string>
+#include <vector>
 
 #include "Platform/Ui/SpeedButton.h"
+
+namespace Ui
+{
+class TPopupMenu;
+}
 
 class TGlyphButton : public Ui::TSpeedButton
 {
@@ -40,3 +46,13 @@ TGlyphButton *AddGlyphButton(Ui::TComponent *owner, Ui::TControl *parent, const 
 // 30 pixels and not flat; without, the text goes, the button is width wide (its height when width
 // is 0) and flat again.
 void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring &text, int width);
+
+// The width of text in control's font.
+int ControlTextWidth(const Ui::TControl &control, const std::wstring &text);
+
+// Moves each control of order (null ones skipped) to the left end of strip's right-aligned group,
+// so the group reads right to left in that order; the strip lays out once at the end.
+void LineUpRightGroup(Ui::TControl *strip, const std::vector<Ui::TControl *> &order);
+
+// Drops menu at the bottom-left corner of the button that opens it.
+void DropMenuBelow(Ui::TControl *button, Ui::TPopupMenu *menu);

@@ -344,19 +344,7 @@ void TfrmTabs::UpdateSeparateButtons()
     if (!RightGroupInOrder(pnlTop, order))
     {
         // One layout of the strip when the moves are done instead of one per move.
-        pnlTop->DisableAlign();
-        for (Ui::TControl *control : order)
-        {
-            int leftEnd = pnlTop->Width();
-            for (size_t i = 0; i < pnlTop->ControlCount(); ++i)
-            {
-                Ui::TControl *other = pnlTop->Controls(i);
-                if (other != control && other->Align() == Ui::TAlign::alRight)
-                    leftEnd = std::min(leftEnd, other->Left());
-            }
-            control->SetLeft(leftEnd - control->Width() - 1);
-        }
-        pnlTop->EnableAlign();
+        LineUpRightGroup(pnlTop, order);
     }
 
     const bool options = Workspace && GridPosition == Workspace->RightTopTab;

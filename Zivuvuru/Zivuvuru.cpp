@@ -202,16 +202,6 @@ void DeleteSelection(TZivuvuruInstance &pane, bool shift)
         pane.SetActiveTabs();
 }
 
-// Drops a menu below the button that opens it.
-void DropMenuBelow(Ui::TControl *button, Ui::TPopupMenu *menu)
-{
-    if (!button || !menu || !button->HandleAllocated())
-        return;
-    RECT r;
-    GetWindowRect(button->Handle(), &r);
-    menu->Popup(r.left, r.bottom);
-}
-
 } // namespace
 
 void PaneDeleteSelection(TZivuvuruInstance &pane, bool shift)

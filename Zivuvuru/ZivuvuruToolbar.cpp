@@ -33,29 +33,6 @@ namespace
 constexpr wchar_t SystemIconsName[] = L"shlPinnedIcons";
 constexpr wchar_t PinnedImagesName[] = L"ilsPinnedIcons";
 
-// Opens a menu at the bottom-left corner of the button, in screen coordinates.
-void DropMenuAtBottomLeft(Ui::TControl *button, Ui::TPopupMenu *menu)
-{
-    if (!button || !menu || !button->HandleAllocated())
-        return;
-    RECT r;
-    GetWindowRect(button->Handle(), &r);
-    menu->Popup(r.left, r.bottom);
-}
-
-int TextWidth(const Ui::TControl &control, const std::wstring &text)
-{
-    HDC dc = GetDC(nullptr);
-    int width = 0;
-    {
-        Ui::TCanvas canvas(dc);
-        canvas.SetFont(control.Font());
-        width = canvas.TextWidth(text);
-    }
-    ReleaseDC(nullptr, dc);
-    return width;
-}
-
 bool IsSettingsSentinel(const std::wstring &path)
 {
     return path == NotInitYetPath || path == NonConnectedPath || path == FullRefreshPath || path == FilterChangedPath;
@@ -141,7 +118,7 @@ void TZivuvuruInstance::UpdateIndividualCommandButtons()
         button->SetVisible(Visible());
         button->SetParent(strip);
         if (command.IsSpecialCommand)
-            button->SetWidth(TextWidth(*button, command.Caption) + 14);
+            button->SetWidth(ControlTextWidth(*button, command.Caption) + 14);
         else
         {
             button->SetPopupMenu(pmnIndivSettings);
@@ -150,7 +127,7 @@ void TZivuvuruInstance::UpdateIndividualCommandButtons()
                 button->SetImages(images);
                 button->SetImageIndex(systemIcons->IconIndex(command.Command));
             }
-            button->SetWidth(TextWidth(*button, command.Caption) + 30);
+            button->SetWidth(ControlTextWidth(*button, command.Caption) + 30);
         }
         button->OnClick = [this](Ui::TComponent *sender) { btnCommandClick(sender); };
         IndividualCommands.push_back(button);
@@ -276,19 +253,19 @@ void TZivuvuruInstance::mitRemoveClick()
 void TZivuvuruInstance::btnFilterClick()
 {
     SetActiveTabs();
-    DropMenuAtBottomLeft(btnFilter, pmnFilters);
+    DropMenuBelow(btnFilter, pmnFilters);
 }
 
 void TZivuvuruInstance::btnMoreClick()
 {
     SetActiveTabs();
-    DropMenuAtBottomLeft(btnMore, pmnMore);
+    DropMenuBelow(btnMore, pmnMore);
 }
 
 void TZivuvuruInstance::btnOptionsClick()
 {
     if (TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
-        DropMenuAtBottomLeft(btnOptions, TabZivuvuruBrige->FormTabs->pmnOptions);
+        DropMenuBelow(btnOptions, TabZivuvuruBrige->FormTabs->pmnOptions);
 }
 
 void TZivuvuruInstance::btnFindClick()
@@ -317,20 +294,5 @@ void TZivuvuruInstance::UpdateButtonPosition()
         return;
     // Right-aligned controls line up from the right edge in the order they are moved to the
     // group's left end.
-    pnlTop->DisableAlign();
-    for (Ui::TControl *control :
-         std::initializer_list<Ui::TControl *>{btnMore, btnFilter, btnListView, btnFind, btnRefresh, lblFileSize})
-    {
-        if (!control)
-            continue;
-        int leftEnd = pnlTop->Width();
-        for (size_t i = 0; i < pnlTop->ControlCount(); ++i)
-        {
-            Ui::TControl *other = pnlTop->Controls(i);
-            if (other != control && other->Align() == Ui::TAlign::alRight)
-                leftEnd = std::min(leftEnd, other->Left());
-        }
-        control->SetLeft(leftEnd - control->Width() - 1);
-    }
-    pnlTop->EnableAlign();
+    LineUpRightGroup(pnlTop, {btnMore, btnFilter, btnListView, btnFind, btnRefresh, lblFileSize});
 }
