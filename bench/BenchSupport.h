@@ -5,13 +5,110 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Runtime/ComObject.h"
 #include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/Thread.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Form.h"
+#include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/Zivuvuru.h"
 
 namespace BenchSupport
 {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Ms(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+inline double Ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0.0;
+}
+
+// One turn of the main thread's loop: synchronized calls, the queued messages, then a short wait.
+inline void PumpOnce()
+{
+    Rtl::CheckSynchronize();
+    Ui::Application().ProcessMessages();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+}
+
+inline void PumpFor(double ms)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::microseconds(static_cast<long long>(ms * 1000));
+    while (Clock::now() < end)
+        PumpOnce();
+}
+
+// Pumps until done holds or the time runs out; false on time-out.
+inline bool PumpUntil(const std::function<bool()> &done, int timeoutMs = 30000)
+{
+    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (Clock::now() >= giveUp)
+            return false;
+        PumpOnce();
+    }
+    return true;
+}
+
+// The pane as the program opens it: a tab of a shown tab set in a plain window, as a workspace
+// cell holds it.
+class PaneHost
+{
+  public:
+    PaneHost(int width, int height)
+    {
+        form_ = std::make_unique<Ui::TForm>(nullptr);
+        form_->SetBounds(0, 0, width, height);
+        tabs_ = Ui::Own<TfrmTabs>(form_.get(), nullptr);
+        tabs_->SetParent(form_.get());
+        tabs_->SetAlign(Ui::TAlign::alClient);
+        form_->Show();
+        tabs_->Show();
+    }
+    ~PaneHost()
+    {
+        // A pane taken from the pool belongs to the application: each goes first, as when its tab closes.
+        for (TZivuvuruInstance *pane : panes_)
+            Ui::FreeAndNil(pane);
+        form_.reset();
+    }
+    // Adds and shows a tab on path; the pane comes from the pool when it holds one.
+    TZivuvuruInstance *Open(const std::wstring &path)
+    {
+        tabs_->AddZivuvuru(L"", path, true, false, 0, false);
+        tabs_->SetActiveTab(tabs_->GetCount() - 1);
+        TZivuvuruInstance *pane = tabs_->CurrentZivuvuru();
+        if (pane)
+            panes_.push_back(pane);
+        return pane;
+    }
+
+  private:
+    std::unique_ptr<Ui::TForm> form_;
+    TfrmTabs *tabs_ = nullptr;
+    std::vector<TZivuvuruInstance *> panes_;
+};
 
 // Removes a folder with everything in it (a bench's scratch folder).
 inline void RemoveFolder(const std::wstring &folder)

@@ -37,90 +37,10 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using namespace BenchSupport;
 
 constexpr int Rounds = 9;
 constexpr int UpdatePasses = 200;
-
-double Ms(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Ratio(double a, double b)
-{
-    return b > 0 ? a / b : 0.0;
-}
-
-void PumpOnce()
-{
-    Rtl::CheckSynchronize();
-    Ui::Application().ProcessMessages();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-}
-
-void PumpFor(double ms)
-{
-    const Clock::time_point end = Clock::now() + std::chrono::microseconds(static_cast<long long>(ms * 1000));
-    while (Clock::now() < end)
-        PumpOnce();
-}
-
-bool PumpUntil(const std::function<bool()> &done, int timeoutMs = 30000)
-{
-    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (Clock::now() >= giveUp)
-            return false;
-        PumpOnce();
-    }
-    return true;
-}
-
-// A shown tab set in a plain window, as a workspace cell holds it.
-class PaneHost
-{
-  public:
-    PaneHost()
-    {
-        form_ = std::make_unique<Ui::TForm>(nullptr);
-        form_->SetBounds(0, 0, 900, 700);
-        tabs_ = Ui::Own<TfrmTabs>(form_.get(), nullptr);
-        tabs_->SetParent(form_.get());
-        tabs_->SetAlign(Ui::TAlign::alClient);
-        form_->Show();
-        tabs_->Show();
-    }
-    ~PaneHost()
-    {
-        for (TZivuvuruInstance *pane : panes_)
-            Ui::FreeAndNil(pane);
-        form_.reset();
-    }
-    TZivuvuruInstance *Open(const std::wstring &path)
-    {
-        tabs_->AddZivuvuru(L"", path, true, false, 0, false);
-        tabs_->SetActiveTab(tabs_->GetCount() - 1);
-        TZivuvuruInstance *pane = tabs_->CurrentZivuvuru();
-        if (pane)
-            panes_.push_back(pane);
-        return pane;
-    }
-
-  private:
-    std::unique_ptr<Ui::TForm> form_;
-    TfrmTabs *tabs_ = nullptr;
-    std::vector<TZivuvuruInstance *> panes_;
-};
 
 // Waits for the pane's listing to complete; answers the time from start and the items listed.
 double WaitListed(TZivuvuruInstance *pane, Clock::time_point start, int &items)
@@ -208,7 +128,7 @@ int main()
     GetSystemDirectoryW(systemDir, MAX_PATH);
     int rc = 0;
     {
-        PaneHost host;
+        PaneHost host(900, 700);
         TZivuvuruInstance *pane = host.Open(systemDir);
         if (!pane || !PumpUntil([&] { return pane->IsPopulated(); }))
         {

@@ -36,18 +36,13 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using namespace BenchSupport;
 
 constexpr int Rounds = 11;
 constexpr int MemoryRounds = 4;
 constexpr int PanesPerBatch = 8;
 constexpr int StallRounds = 3;
 const wchar_t Share[] = L"\\\\nohost\\share";
-
-double Ms(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
 
 // --- the heartbeat: a 10 ms timer on the main thread and the largest gap between its ticks
 
@@ -62,33 +57,6 @@ void CALLBACK Beat(HWND, UINT, UINT_PTR, DWORD)
         largestGap = std::max(largestGap, Ms(lastBeat, now));
     lastBeat = now;
     beating = true;
-}
-
-void PumpOnce()
-{
-    Rtl::CheckSynchronize();
-    Ui::Application().ProcessMessages();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-}
-
-void PumpFor(double ms)
-{
-    const Clock::time_point end = Clock::now() + std::chrono::microseconds(static_cast<long long>(ms * 1000));
-    while (Clock::now() < end)
-        PumpOnce();
-}
-
-// Pumps until done holds or the time runs out; false on time-out.
-bool PumpUntil(const std::function<bool()> &done, int timeoutMs = 30000)
-{
-    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done())
-    {
-        if (Clock::now() >= giveUp)
-            return false;
-        PumpOnce();
-    }
-    return true;
 }
 
 // Follows a count while pumping and keeps when it last changed.
@@ -131,43 +99,6 @@ class BareHost : public BenchSupport::BareBrowserHost
 
 // --- the pane as the program opens it: a tab of a tab set
 
-class PaneHost
-{
-  public:
-    PaneHost()
-    {
-        form_ = std::make_unique<Ui::TForm>(nullptr);
-        form_->SetBounds(0, 0, 820, 640);
-        tabs_ = Ui::Own<TfrmTabs>(form_.get(), nullptr);
-        tabs_->SetParent(form_.get());
-        tabs_->SetAlign(Ui::TAlign::alClient);
-        form_->Show();
-        tabs_->Show();
-    }
-    ~PaneHost()
-    {
-        // A pane taken from the pool belongs to the application: each goes first, as when its tab closes.
-        for (TZivuvuruInstance *pane : panes_)
-            Ui::FreeAndNil(pane);
-        form_.reset();
-    }
-    // Adds and shows a tab on path; the pane comes from the pool when it holds one.
-    TZivuvuruInstance *Open(const std::wstring &path)
-    {
-        tabs_->AddZivuvuru(L"", path, true, false, 0, false);
-        tabs_->SetActiveTab(tabs_->GetCount() - 1);
-        TZivuvuruInstance *pane = tabs_->CurrentZivuvuru();
-        if (pane)
-            panes_.push_back(pane);
-        return pane;
-    }
-
-  private:
-    std::unique_ptr<Ui::TForm> form_;
-    TfrmTabs *tabs_ = nullptr;
-    std::vector<TZivuvuruInstance *> panes_;
-};
-
 void FillPool()
 {
     for (int i = 0; i < 10 && ZivuvuruPool.size() < ZivuvuruPoolSize; ++i)
@@ -190,7 +121,7 @@ PaneTiming OpenPane(const std::wstring &path, bool pooled)
         FillPool();
     else
         ClearZivuvuruPool();
-    PaneHost host;
+    PaneHost host(820, 640);
     PumpFor(20);
     PaneTiming t;
     const Clock::time_point start = Clock::now();
@@ -237,14 +168,6 @@ BareTiming OpenBare(PCIDLIST_ABSOLUTE folder, bool made)
     }
     t.listed = Ms(start, host->Browse(folder, t.items));
     return t;
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Wine leaves PrivateUsage at 0 and counts the process's commit in PagefileUsage, which Windows
@@ -335,7 +258,7 @@ StallTiming WithHeartbeat(const std::function<void()> &open, const std::function
 StallTiming OpenPaneBeating(const std::wstring &path)
 {
     FillPool();
-    PaneHost host;
+    PaneHost host(820, 640);
     PumpFor(50);
     TZivuvuruInstance *pane = nullptr;
     return WithHeartbeat([&] { pane = host.Open(path); },
@@ -365,11 +288,6 @@ double IdleGap()
     PumpFor(1000);
     KillTimer(nullptr, timer);
     return largestGap;
-}
-
-double Ratio(double a, double b)
-{
-    return b > 0 ? a / b : 0.0;
 }
 
 } // namespace
@@ -423,7 +341,7 @@ int main(int argc, char **argv)
             std::vector<double> barePer, panePer;
             {
                 ClearZivuvuruPool();
-                PaneHost paneHost;
+                PaneHost paneHost(820, 640);
                 // The bare instances are children of one window, as the panes are of one form: a window
                 // of its own would count its drawing surface too.
                 BareHost bareParent;

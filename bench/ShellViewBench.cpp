@@ -27,7 +27,8 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using BenchSupport::Clock;
+using BenchSupport::Median;
 
 constexpr int Rounds = 9;
 
@@ -112,12 +113,6 @@ class OurHost
     Shl::TShellListView *view_ = nullptr;
     bool completed_ = false;
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::wstring FileNameOf(const std::wstring &path)
 {

@@ -48,29 +48,14 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
+using BenchSupport::Clock;
+using BenchSupport::Median;
+using BenchSupport::Ms;
+using BenchSupport::Ratio;
 
 constexpr int Rounds = 15;
 constexpr int TabsPerBatch = 10;
 constexpr int MemoryBatches = 2;
-
-double Ms(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Ratio(double a, double b)
-{
-    return b > 0 ? a / b : 0.0;
-}
 
 // --- the message loop
 
