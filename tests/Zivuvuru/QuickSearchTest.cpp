@@ -33,43 +33,24 @@
 #include "tests/Support/ShellChangeAnnounce.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/FakeLauncher.h"
+#include "tests/Zivuvuru/PaneFixture.h"
 
 namespace
 {
 
-std::wstring Lower(const std::wstring &s)
-{
-    return Rtl::LowerCase(s);
-}
+using PaneTesting::Lower;
+using PaneTesting::Pump;
+using PaneTesting::WindowsFolder;
 
-std::wstring WindowsFolder()
-{
-    wchar_t buffer[MAX_PATH] = {};
-    GetWindowsDirectoryW(buffer, MAX_PATH);
-    return buffer;
-}
-
-void Pump(unsigned ms)
-{
-    (void)TestSupport::WaitUntil([] { return false; }, ms);
-}
-
-class QuickSearch : public UiTest
+class QuickSearch : public PaneFixture
 {
   protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        logCapture.Start();
-        savedConfigurationFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
-        IndividualSettingsTesting::Reset();
-        ClearZivuvuruPool();
-        Ui::SetErrorBeepHook([this] { ++beeps; });
+        StartPaneTest();
         // The system's clock, or a frozen tick while a test holds one.
         Rtl::SetTickSource([this]() -> uint64_t { return frozen ? *frozen : GetTickCount64() + offset; });
-        workspace = std::make_unique<TfrmWorkspace>(nullptr);
-        workspace->Show(-1);
+        ShowWorkspace();
         TestSupport::WriteBytes(dir.File(L"a.jpg"), "j");
         TestSupport::WriteBytes(dir.File(L"b.log"), "l");
         CreateDirectoryW(dir.File(L"sub").c_str(), nullptr);
@@ -79,19 +60,12 @@ class QuickSearch : public UiTest
         workspace.reset();
         ClearZivuvuruPool();
         Rtl::SetTickSource(nullptr);
-        Ui::SetErrorBeepHook(nullptr);
-        UiTest::TearDown();
-        IndividualSettingsTesting::Reset();
-        ZivuvuruConfigurationFolder = savedConfigurationFolder;
-        logCapture.Stop();
+        EndPaneTest();
     }
 
     TZivuvuruInstance *OpenTab(const std::wstring &path)
     {
-        TfrmTabs *tabs = workspace->Tabs();
-        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
-        tabs->SetActiveTab(tabs->GetCount() - 1);
-        TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
+        TZivuvuruInstance *pane = AddTab(path);
         if (pane)
         {
             EXPECT_TRUE(Settled(pane));
@@ -134,16 +108,11 @@ class QuickSearch : public UiTest
         return errors.empty() ? std::string() : Rtl::ToUtf8(errors.front());
     }
 
-    TestSupport::LogCapture logCapture;
-    TestSupport::TempDir configDir;
     TestSupport::TempDir dir;
     // The folder as the pane names it.
     std::wstring folder = Folder(dir);
-    std::wstring savedConfigurationFolder;
-    std::unique_ptr<TfrmWorkspace> workspace;
     std::optional<uint64_t> frozen;
     uint64_t offset = 0;
-    int beeps = 0;
 };
 
 } // namespace

@@ -30,44 +30,29 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/PaneFixture.h"
 
 namespace
 {
 
-class ViewCommands : public UiTest
+class ViewCommands : public PaneFixture
 {
   protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        logCapture.Start();
-        savedConfigurationFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
+        StartPaneTest();
         savedCycle = ListView;
-        IndividualSettingsTesting::Reset();
-        Ui::SetErrorBeepHook([this] { ++beeps; });
-        ClearZivuvuruPool();
         for (const wchar_t *name : {L"b.txt", L"a.txt", L"c.log"})
             TestSupport::WriteBytes(folder.File(name), "x");
-        workspace = std::make_unique<TfrmWorkspace>(nullptr);
-        workspace->Show(-1);
-        TfrmTabs *tabs = workspace->Tabs();
-        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", Path(), true, false, 0, false);
-        tabs->SetActiveTab(tabs->GetCount() - 1);
-        pane = brige ? brige->ZivuvuruInstance : nullptr;
+        ShowWorkspace();
+        pane = AddTab(Path());
         ASSERT_NE(pane, nullptr);
         ASSERT_TRUE(WaitPopulated());
     }
     void TearDown() override
     {
-        workspace.reset();
-        ClearZivuvuruPool();
-        Ui::SetErrorBeepHook(nullptr);
-        UiTest::TearDown();
-        IndividualSettingsTesting::Reset();
+        EndPaneTest();
         ListView = savedCycle;
-        ZivuvuruConfigurationFolder = savedConfigurationFolder;
-        logCapture.Stop();
     }
 
     std::wstring Path() const
@@ -104,14 +89,9 @@ class ViewCommands : public UiTest
         pane->pmnListView->Items()->InitiateActions();
     }
 
-    TestSupport::LogCapture logCapture;
-    TestSupport::TempDir configDir;
     TestSupport::TempDir folder;
-    std::wstring savedConfigurationFolder;
     TZivuvuruViewStyles savedCycle;
-    std::unique_ptr<TfrmWorkspace> workspace;
     TZivuvuruInstance *pane = nullptr;
-    int beeps = 0;
 };
 
 struct MenuLine

@@ -1,0 +1,102 @@
+#pragma once
+// A shown workspace for tests of real panes: the panes keep their settings in a folder of the test's
+// own under build/, the log is captured, error beeps are counted and the pane pool starts and ends
+// empty. A fixture that needs more set up before the workspace shows calls StartPaneTest, its own
+// steps, then ShowWorkspace.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "Common/Globals.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Beep.h"
+#include "Zivuvuru/Common.h"
+#include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/IndividualSettings.h"
+#include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/Workspace.h"
+#include "Zivuvuru/Zivuvuru.h"
+#include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/TempDir.h"
+
+namespace PaneTesting
+{
+
+inline std::wstring Lower(const std::wstring &s)
+{
+    return Rtl::LowerCase(s);
+}
+
+inline std::wstring WindowsFolder()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    GetWindowsDirectoryW(buffer, MAX_PATH);
+    return buffer;
+}
+
+// Runs the message loop for ms.
+inline void Pump(unsigned ms)
+{
+    (void)TestSupport::WaitUntil([] { return false; }, ms);
+}
+
+} // namespace PaneTesting
+
+class PaneFixture : public UiTest
+{
+  protected:
+    void SetUp() override
+    {
+        StartPaneTest();
+        ShowWorkspace();
+    }
+    void TearDown() override
+    {
+        EndPaneTest();
+    }
+
+    void StartPaneTest()
+    {
+        UiTest::SetUp();
+        logCapture.Start();
+        savedConfigurationFolder = ZivuvuruConfigurationFolder;
+        ZivuvuruConfigurationFolder = configDir.Path();
+        IndividualSettingsTesting::Reset();
+        ClearZivuvuruPool();
+        Ui::SetErrorBeepHook([this] { ++beeps; });
+    }
+    void ShowWorkspace()
+    {
+        workspace = std::make_unique<TfrmWorkspace>(nullptr);
+        workspace->Show(-1);
+    }
+    void EndPaneTest()
+    {
+        workspace.reset();
+        ClearZivuvuruPool();
+        Ui::SetErrorBeepHook(nullptr);
+        UiTest::TearDown();
+        IndividualSettingsTesting::Reset();
+        ZivuvuruConfigurationFolder = savedConfigurationFolder;
+        logCapture.Stop();
+    }
+
+    // Adds a tab on path to the workspace's tab set and shows it; answers its pane (not yet listed).
+    TZivuvuruInstance *AddTab(const std::wstring &path)
+    {
+        TfrmTabs *tabs = workspace->Tabs();
+        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
+        tabs->SetActiveTab(tabs->GetCount() - 1);
+        return brige ? brige->ZivuvuruInstance : nullptr;
+    }
+
+    TestSupport::LogCapture logCapture;
+    TestSupport::TempDir configDir;
+    std::wstring savedConfigurationFolder;
+    std::unique_ptr<TfrmWorkspace> workspace;
+    int beeps = 0;
+};
