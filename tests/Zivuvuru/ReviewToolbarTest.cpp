@@ -41,14 +41,12 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/FakeLauncher.h"
+#include "tests/Zivuvuru/PaneFixture.h"
 
 namespace
 {
 
-void Pump(unsigned ms)
-{
-    (void)TestSupport::WaitUntil([] { return false; }, ms);
-}
+using PaneTesting::Pump;
 
 RECT ScreenRect(Ui::TControl *control)
 {
@@ -77,20 +75,14 @@ std::wstring Lower(std::wstring path)
     return Rtl::LowerCase(path);
 }
 
-class ReviewToolbar : public UiTest
+class ReviewToolbar : public PaneFixture
 {
   protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        logCapture.Start();
-        savedConfigurationFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
-        IndividualSettingsTesting::Reset();
-        Ui::SetErrorBeepHook([this] { ++beeps; });
+        StartPaneTest();
         // The box ignores a close in its first moments: tests step the clock past that.
         Rtl::SetTickSource([this]() -> uint64_t { return GetTickCount64() + offset; });
-        ClearZivuvuruPool();
         CreateDirectoryW(dir.File(L"plain").c_str(), nullptr);
         CreateDirectoryW(dir.File(L"other").c_str(), nullptr);
         TestSupport::WriteBytes(dir.File(L"a.jpg"), "j");
@@ -105,10 +97,7 @@ class ReviewToolbar : public UiTest
         Rtl::SetTickSource(nullptr);
         Ui::SetErrorBeepHook(nullptr);
         PaneLaunchTesting::SetElevationPromptHook(nullptr);
-        UiTest::TearDown();
-        IndividualSettingsTesting::Reset();
-        ZivuvuruConfigurationFolder = savedConfigurationFolder;
-        logCapture.Stop();
+        EndPaneTest();
     }
 
     std::wstring Folder(const std::wstring &sub = L"") const
@@ -210,13 +199,8 @@ class ReviewToolbar : public UiTest
         return false;
     }
 
-    TestSupport::LogCapture logCapture;
-    TestSupport::TempDir configDir;
     TestSupport::TempDir dir;
-    std::wstring savedConfigurationFolder;
-    std::unique_ptr<TfrmWorkspace> workspace;
     TFakeLauncher launcher;
-    int beeps = 0;
     uint64_t offset = 0;
 };
 

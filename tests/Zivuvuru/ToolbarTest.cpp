@@ -41,14 +41,12 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/FakeLauncher.h"
+#include "tests/Zivuvuru/PaneFixture.h"
 
 namespace
 {
 
-void Pump(unsigned ms)
-{
-    (void)TestSupport::WaitUntil([] { return false; }, ms);
-}
+using PaneTesting::Pump;
 
 int ScreenLeft(Ui::TControl *control)
 {
@@ -78,44 +76,33 @@ Ui::TMenuItem *ItemNamed(Ui::TPopupMenu *menu, const std::wstring &name)
     return nullptr;
 }
 
-class Toolbar : public UiTest
+class Toolbar : public PaneFixture
 {
   protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        logCapture.Start();
-        savedConfigurationFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
-        IndividualSettingsTesting::Reset();
+        StartPaneTest();
         SpecialFolderMap &map = GetSpecialFolderMap();
         if (!map.Built())
             map.Collect(false, false);
         savedRecycleBin = map.recycleBinPath;
         savedRecorder = map.recorderDrive;
-        Ui::SetErrorBeepHook([this] { ++beeps; });
         Ui::SetAskUserHook([this](const std::wstring &text, UINT flags) {
             questions.push_back(text);
             questionFlags = flags;
             return answer;
         });
-        ClearZivuvuruPool();
-        workspace = std::make_unique<TfrmWorkspace>(nullptr);
-        workspace->Show(-1);
+        ShowWorkspace();
     }
     void TearDown() override
     {
         workspace.reset();
         ClearZivuvuruPool();
-        Ui::SetErrorBeepHook(nullptr);
         Ui::SetAskUserHook(nullptr);
         CommandEditorTesting::SetHook(nullptr);
         GetSpecialFolderMap().recycleBinPath = savedRecycleBin;
         GetSpecialFolderMap().recorderDrive = savedRecorder;
-        UiTest::TearDown();
-        IndividualSettingsTesting::Reset();
-        ZivuvuruConfigurationFolder = savedConfigurationFolder;
-        logCapture.Stop();
+        EndPaneTest();
     }
 
     // A file in the temp folder, pinned to it.
@@ -170,15 +157,10 @@ class Toolbar : public UiTest
         return captions;
     }
 
-    TestSupport::LogCapture logCapture;
-    TestSupport::TempDir configDir;
     TestSupport::TempDir dir;
-    std::wstring savedConfigurationFolder;
     std::wstring savedRecycleBin;
     std::wstring savedRecorder;
-    std::unique_ptr<TfrmWorkspace> workspace;
     TFakeLauncher launcher;
-    int beeps = 0;
     std::vector<std::wstring> questions;
     UINT questionFlags = 0;
     int answer = IDYES;
