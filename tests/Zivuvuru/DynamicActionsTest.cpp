@@ -28,26 +28,20 @@
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/PaneFixture.h"
 
 namespace
 {
 
-class DynamicActions : public UiTest
+class DynamicActions : public PaneFixture
 {
   protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        logCapture.Start();
-        savedConfigurationFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
-        IndividualSettingsTesting::Reset();
+        StartPaneTest();
         WorkspaceListTesting::Reset();
-        ClearZivuvuruPool();
         PaletteTesting::Reset();
-        Ui::SetErrorBeepHook([this] { ++beeps; });
-        workspace = std::make_unique<TfrmWorkspace>(nullptr);
-        workspace->Show(-1);
+        ShowWorkspace();
     }
     void TearDown() override
     {
@@ -56,19 +50,12 @@ class DynamicActions : public UiTest
         ClearZivuvuruPool();
         Ui::SetErrorBeepHook(nullptr);
         PaletteTesting::Reset();
-        UiTest::TearDown();
-        IndividualSettingsTesting::Reset();
-        ZivuvuruConfigurationFolder = savedConfigurationFolder;
-        logCapture.Stop();
+        EndPaneTest();
     }
-
     // A new tab on path, selected and listed.
     TZivuvuruInstance *OpenTab(const std::wstring &path)
     {
-        TfrmTabs *tabs = workspace->Tabs();
-        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
-        tabs->SetActiveTab(tabs->GetCount() - 1);
-        TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
+        TZivuvuruInstance *pane = AddTab(path);
         if (pane)
         {
             EXPECT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
@@ -118,12 +105,7 @@ class DynamicActions : public UiTest
         return errors.empty() ? std::string() : Rtl::ToUtf8(errors.front());
     }
 
-    TestSupport::LogCapture logCapture;
-    TestSupport::TempDir configDir;
     TestSupport::TempDir root;
-    std::wstring savedConfigurationFolder;
-    std::unique_ptr<TfrmWorkspace> workspace;
-    int beeps = 0;
 };
 
 TEST_F(DynamicActions, FiltersBecomeSetEntriesAndOnlyTheRegisteredListHoldsTheirShortcuts)

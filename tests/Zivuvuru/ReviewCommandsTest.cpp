@@ -34,6 +34,7 @@
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/PaneFixture.h"
 
 namespace
 {
@@ -151,21 +152,15 @@ size_t Occurrences(const std::wstring &text, const std::wstring &part)
     return count;
 }
 
-class ReviewCommands : public UiTest
+class ReviewCommands : public PaneFixture
 {
   protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        logCapture.Start();
-        savedConfigurationFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
-        IndividualSettingsTesting::Reset();
+        StartPaneTest();
         WorkspaceListTesting::Reset();
-        ClearZivuvuruPool();
         PaletteTesting::Reset();
         GetFilters().clear();
-        Ui::SetErrorBeepHook([this] { ++beeps; });
         workspace = std::make_unique<TfrmWorkspace>(nullptr);
         workspace->SetBounds(0, 0, 900, 600);
         workspace->Show(-1);
@@ -179,19 +174,12 @@ class ReviewCommands : public UiTest
         GetFilters().clear();
         Ui::SetErrorBeepHook(nullptr);
         PaletteTesting::Reset();
-        UiTest::TearDown();
-        IndividualSettingsTesting::Reset();
-        ZivuvuruConfigurationFolder = savedConfigurationFolder;
-        logCapture.Stop();
+        EndPaneTest();
     }
-
     // A new tab on path, selected and listed.
     TZivuvuruInstance *OpenTab(const std::wstring &path)
     {
-        TfrmTabs *tabs = workspace->Tabs();
-        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
-        tabs->SetActiveTab(tabs->GetCount() - 1);
-        TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
+        TZivuvuruInstance *pane = AddTab(path);
         if (pane)
         {
             EXPECT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
@@ -229,12 +217,7 @@ class ReviewCommands : public UiTest
         return errors.empty() ? std::string() : Rtl::ToUtf8(errors.front());
     }
 
-    TestSupport::LogCapture logCapture;
-    TestSupport::TempDir configDir;
     TestSupport::TempDir root;
-    std::wstring savedConfigurationFolder;
-    std::unique_ptr<TfrmWorkspace> workspace;
-    int beeps = 0;
 };
 
 } // namespace
