@@ -43,6 +43,7 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/ShellChangeAnnounce.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/PaneFixture.h"
 
 namespace
 {
@@ -60,22 +61,16 @@ std::wstring FolderOf(const TestSupport::TempDir &d)
     return path;
 }
 
-class ReviewFilter : public UiTest
+class ReviewFilter : public PaneFixture
 {
   protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        logCapture.Start();
-        savedConfigurationFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
-        IndividualSettingsTesting::Reset();
+        StartPaneTest();
         WorkspaceListTesting::Reset();
         GetFilters().clear();
         images = AddOrUpdateFilter({0, L"Images", L"*.jpg", L"", false, false}, -1);
         logs = AddOrUpdateFilter({0, L"Logs", L"*.log", L"", false, false}, -1);
-        ClearZivuvuruPool();
-        Ui::SetErrorBeepHook([this] { ++beeps; });
         Rtl::SetTickSource([this]() -> uint64_t { return GetTickCount64() + offset; });
         Ui::SetAskUserHook([this](const std::wstring &text, UINT) {
             boxes.push_back(text);
@@ -88,8 +83,7 @@ class ReviewFilter : public UiTest
             names.erase(names.begin());
             return true;
         });
-        workspace = std::make_unique<TfrmWorkspace>(nullptr);
-        workspace->Show(-1);
+        ShowWorkspace();
         // Listed, so that a regeneration of the dynamic actions reaches its panes.
         AddOrUpdateWorkspace(workspace.get(), false, false, -1);
         TestSupport::WriteBytes(dir.File(L"a.jpg"), "j");
@@ -104,19 +98,11 @@ class ReviewFilter : public UiTest
         Ui::SetAskUserHook(nullptr);
         Ui::SetInputQueryHook(nullptr);
         Rtl::SetTickSource(nullptr);
-        Ui::SetErrorBeepHook(nullptr);
-        UiTest::TearDown();
-        IndividualSettingsTesting::Reset();
-        ZivuvuruConfigurationFolder = savedConfigurationFolder;
-        logCapture.Stop();
+        EndPaneTest();
     }
-
     TZivuvuruInstance *OpenTab(const std::wstring &path)
     {
-        TfrmTabs *tabs = workspace->Tabs();
-        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
-        tabs->SetActiveTab(tabs->GetCount() - 1);
-        TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
+        TZivuvuruInstance *pane = AddTab(path);
         if (pane)
         {
             EXPECT_TRUE(Settled(pane));
@@ -193,14 +179,9 @@ class ReviewFilter : public UiTest
         tabs->RemoveTab(pane->TabZivuvuruBrige->Tab);
     }
 
-    TestSupport::LogCapture logCapture;
-    TestSupport::TempDir configDir;
     TestSupport::TempDir dir;
     std::wstring folder = FolderOf(dir);
-    std::wstring savedConfigurationFolder;
-    std::unique_ptr<TfrmWorkspace> workspace;
     uint64_t offset = 0;
-    int beeps = 0;
     int listings = 0;
     int images = 0;
     int logs = 0;
