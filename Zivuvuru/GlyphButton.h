@@ -26,6 +26,10 @@ class TGlyphButton : public Ui::TSpeedButton
     {
         return glyph_;
     }
+    const std::wstring &Label() const
+    {
+        return label_;
+    }
 
   protected:
     void ActionChanged(Ui::TAction &action) override;

@@ -570,11 +570,17 @@ void TZivuvuruInstance::UpdateFilterButton()
             name = it->second.Name;
     }
     const std::wstring caption = !name.empty() ? name : filtered ? FilterGlyphInForce : FilterGlyphNone;
+    auto *glyphButton = dynamic_cast<TGlyphButton *>(btnFilter);
+    // In help mode the button also carries its label, and its width holds both.
+    const std::wstring label = glyphButton ? glyphButton->Label() : std::wstring();
     const int width = !name.empty() ? TextWidthOf(btnFilter->Font(), name) + 30 : btnFilter->Height();
-    if (caption == btnFilter->Caption() && width == btnFilter->Width())
+    if (label.empty() && caption == btnFilter->Caption() && width == btnFilter->Width())
         return;
     btnFilter->SetCaption(caption);
-    btnFilter->SetWidth(width);
+    if (label.empty())
+        btnFilter->SetWidth(width);
+    else
+        SetButtonCaption(btnFilter, true, label, 0);
     if (btnMore && pnlTop)
         btnMore->SetLeft(pnlTop->Width());
     btnFilter->Invalidate();

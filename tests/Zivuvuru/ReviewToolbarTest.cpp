@@ -270,6 +270,31 @@ TEST_F(ReviewToolbar, HelpModeKeepsTheFilterButtonReadingTheFilterInForce)
     EXPECT_EQ(b->Width(), b->Height());
 }
 
+// The filter changing while help mode is on: the button reads the new filter and keeps its label whole.
+TEST_F(ReviewToolbar, AFilterChosenInHelpModeKeepsTheLabelWhole)
+{
+    TZivuvuruInstance *pane = Open(Folder());
+    ASSERT_NE(pane, nullptr);
+    pane->SetHelpMode(true);
+    Ui::TSpeedButton *b = pane->btnFilter;
+    // Help mode adds the label after the filter's name.
+    PutFilterInForce(pane, L"Images");
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] { return pane->IsPopulated() && b->Caption().find(L"Images") != std::wstring::npos; }, 10000))
+        << Rtl::ToUtf8(b->Caption());
+    EXPECT_NE(b->Caption().find(L"Filters"), std::wstring::npos) << Rtl::ToUtf8(b->Caption());
+    EXPECT_GE(b->Width(), CaptionWidth(b, b->Caption()) + 14) << "the whole caption fits";
+    EXPECT_FALSE(b->Flat());
+
+    pane->IndividualSettings.Filter = 0;
+    pane->UpdateFilterButton();
+    EXPECT_NE(b->Caption().find(L"Filters"), std::wstring::npos) << Rtl::ToUtf8(b->Caption());
+    EXPECT_GE(b->Width(), CaptionWidth(b, b->Caption()) + 14);
+    pane->SetHelpMode(false);
+    EXPECT_EQ(b->Caption(), L"F");
+    EXPECT_EQ(b->Width(), b->Height());
+}
+
 TEST_F(ReviewToolbar, PinsFollowTheFolderTheTabAndThePane)
 {
     Pin(Folder(), L"one.txt", L"One");
