@@ -383,11 +383,9 @@ void TZivuvuruInstance::CreateForm()
     btnMore = AddButton(this, pnlTop, L"btnMore", L"\x00BB", right);
     btnMore->SetHint(L"More");
     btnMore->SetPopupMenu(pmnMore);
-    btnMore->OnClick = [this](Ui::TComponent *) { DropMenuBelow(btnMore, pmnMore); };
     btnFilter = AddButton(this, pnlTop, L"btnFilter", L"F", right);
     btnFilter->SetHint(L"Filters");
     btnFilter->SetPopupMenu(pmnFilters);
-    btnFilter->OnClick = [this](Ui::TComponent *) { DropMenuBelow(btnFilter, pmnFilters); };
     btnListView = AddButton(this, pnlTop, L"btnListView", L"\x2261", right);
     btnListView->SetAction(actListView);
     btnListView->SetPopupMenu(pmnListView);
@@ -408,10 +406,6 @@ void TZivuvuruInstance::CreateForm()
     ShowButton(btnFind, false);
     btnOptions = AddButton(this, pnlTop, L"btnOptions", L"O", right);
     btnOptions->SetHint(L"Options");
-    btnOptions->OnClick = [this](Ui::TComponent *) {
-        if (TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
-            DropMenuBelow(btnOptions, TabZivuvuruBrige->FormTabs->pmnOptions);
-    };
     ShowButton(btnOptions, false);
     btnRefresh = AddButton(this, pnlTop, L"btnRefresh", L"\x21BB", right);
     btnRefresh->SetHint(L"Refresh");
