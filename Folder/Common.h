@@ -4,6 +4,10 @@
 // handlers take their atoms (so every atom is deleted once) and log what arrived.
 #include <windows.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 class IFolderServices
 {
   public:
@@ -35,3 +39,13 @@ inline void PinsHandleMessages(WPARAM code, LPARAM lParam)
 {
     FolderServices().PinsHandleMessages(code, lParam);
 }
+
+// Adds the paths to the folder menu's recent dialog folders when there are 1 to 3 of them (each
+// cleaned, notifying QuorvelleFolder with code 14 when notify); 0 or more than 3 do nothing.
+void AddPathsToRecent(const std::vector<std::wstring> &paths, bool notify);
+
+namespace FolderTesting
+{
+// Receives every AddPathsToRecent call instead of the folder menu (null: the real one).
+void SetAddPathsToRecentHook(std::function<void(const std::vector<std::wstring> &paths, bool notify)> hook);
+} // namespace FolderTesting

@@ -1,5 +1,7 @@
 #pragma once
-// The file search window. Until it arrives a request is logged and recorded.
+// The pane's search: handed to the Everything tool when the user chose it and it is installed, else
+// the program's own "File Search" window, a new one for every request.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,17 @@ class TForm;
 void ShowSearchFiles(Ui::TForm *form, const std::wstring &folder, const std::wstring &windowId,
                      const std::wstring &query);
 
+// --- the Everything tool (SearchEverything.cpp)
+
+// The full path of "Everything.exe", empty when it is not installed; looked for once per process.
+std::wstring FindEverythingExecutable();
+// Its parameters: "-matchpath -search \"<folder>\\ <query>\"" with a folder, "-search \"<query>\""
+// without; double quotes in the query are dropped so the text stays one argument.
+std::wstring EverythingParameters(const std::wstring &folder, const std::wstring &query);
+// The folder part of an uninstall command ("\"C:\\x\\Uninstall.exe\" /S" gives "C:\\x\\"), quotes
+// and arguments removed; empty when there is none.
+std::wstring UninstallFolder(const std::wstring &uninstallString);
+
 namespace SearchFilesTesting
 {
 struct TRequest
@@ -22,7 +35,13 @@ struct TRequest
     std::wstring WindowId;
     std::wstring Query;
 };
-// The requests since the last Reset.
+// The requests since the last Reset (every ShowSearchFiles call is recorded).
 const std::vector<TRequest> &Requests();
 void Reset();
+// Where the lookup of Everything looks: the program-files folder, the uninstall key under
+// HKEY_LOCAL_MACHINE, and the fixed fallback path; empty strings restore the system's. Also forgets
+// the cached answer.
+void SetEverythingProbe(const std::wstring &programFiles, const std::wstring &uninstallKey,
+                        const std::wstring &fallbackPath);
+void ForgetEverything();
 } // namespace SearchFilesTesting

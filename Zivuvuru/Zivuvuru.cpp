@@ -35,7 +35,7 @@
 #include "Zivuvuru/Clipboard.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/ExPopupList.h"
-#include "Zivuvuru/FileOperations.h"
+#include "Zivuvuru/FileOperation.h"
 #include "Zivuvuru/GlyphButton.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
@@ -92,11 +92,11 @@ class TPaneViewOwner : public IJamViewOwner
     bool OwnerFileOperationPaste(TJamSystemShellView &view, const void *idListArray, size_t size,
                                  TJamOperationType operation) override
     {
-        return ZivuvuruFileOps::FileOperation(&pane_, &view, idListArray, size, false, operation);
+        return ZivuvuruFileOps::FileOperation(&pane_, &view, idListArray, size, 0, operation);
     }
     bool OwnerFileOperationDelete(TJamSystemShellView &view, bool shift) override
     {
-        return ZivuvuruFileOps::FileOperationDelete(&view, shift);
+        return ZivuvuruFileOps::FileOperationDelete(&view, shift ? Ui::ssShift : 0);
     }
 
   private:

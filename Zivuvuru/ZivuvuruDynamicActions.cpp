@@ -10,7 +10,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/ActionList.h"
 #include "Zivuvuru/Configuration.h"
-#include "Zivuvuru/FileOperations.h"
+#include "Zivuvuru/FileOperation.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/IndividualSettings.h"
 #include "Zivuvuru/Tabs.h"
@@ -124,7 +124,7 @@ void TZivuvuruInstance::GenerateDynamicActions(bool registerHotkeys)
                     TZivuvuruInstance *destination = ref.Get();
                     if (!destination || !destination->shvShellView || !shvShellView)
                         return;
-                    ZivuvuruFileOps::FileOperation(destination, shvShellView, destination->shvShellView, false,
+                    ZivuvuruFileOps::FileOperation(destination, shvShellView, destination->shvShellView, 0,
                                                    operation);
                 };
                 FuzzyRegisterDynamic(std::wstring(verb) + L" \"" + caption + L"\"", ftItem, action, order, false,

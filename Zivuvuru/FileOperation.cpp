@@ -1,4 +1,4 @@
-#include "Zivuvuru/FileOperations.h"
+#include "Zivuvuru/FileOperation.h"
 
 #include <windows.h>
 
@@ -19,7 +19,7 @@
 namespace ZivuvuruFileOps
 {
 
-bool FileOperation(TZivuvuruInstance *, TJamSystemShellView *, const void *, size_t, bool, TJamOperationType)
+bool FileOperation(TZivuvuruInstance *, TJamSystemShellView *, const void *, size_t, Ui::TShiftState, TJamOperationType)
 {
     return false;
 }
@@ -27,7 +27,7 @@ bool FileOperation(TZivuvuruInstance *, TJamSystemShellView *, const void *, siz
 // Copies or moves the source view's selection into the destination view's folder and waits for the
 // shell's operation: a name taken at the destination is asked about, and the operation can be undone.
 bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *sourceView,
-                   TJamSystemShellView *destinationView, bool, TJamOperationType operation)
+                   TJamSystemShellView *destinationView, Ui::TShiftState, TJamOperationType operation)
 {
     try
     {
@@ -82,9 +82,33 @@ bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *
     }
 }
 
-bool FileOperationDelete(TJamSystemShellView *, bool)
+bool FileOperationDelete(TJamSystemShellView *, Ui::TShiftState)
 {
     return false;
+}
+
+TIDArray GetSelectedIDs(TJamSystemShellView *)
+{
+    return {};
+}
+
+bool GetIDListArrayFromDataObject(IDataObject *, Shl::Pidl &, CLIPFORMAT, TIDArray &)
+{
+    return false;
+}
+
+bool ReadIDListArray(const void *, size_t, Shl::Pidl &, TIDArray &)
+{
+    return false;
+}
+
+int RunningFileOperations()
+{
+    return 0;
+}
+
+void WaitForFileOperations()
+{
 }
 
 } // namespace ZivuvuruFileOps

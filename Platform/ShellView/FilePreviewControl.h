@@ -1,0 +1,48 @@
+#pragma once
+// A control that shows the shell's preview of a file (Shl::TPreviewHost) or, when the file type has no
+// preview handler or the handler fails, an icon page: the file's large icon, its name, type and size.
+#include <functional>
+#include <string>
+
+#include "Platform/Ui/Control.h"
+
+namespace Shl
+{
+
+class TPreviewHost;
+
+class TFilePreviewControl : public Ui::TControl
+{
+  public:
+    explicit TFilePreviewControl(Ui::TComponent *owner);
+    ~TFilePreviewControl() override;
+
+    // Shows path (a file); empty unloads and leaves the page blank. The same path again does nothing.
+    void SetPath(const std::wstring &path);
+    const std::wstring &Path() const
+    {
+        return path_;
+    }
+    // The shell's preview handler is up (false: the icon page or nothing).
+    bool ShowsHandler() const;
+
+    // A left button went down inside the handler's window (the pane becomes the active one).
+    std::function<void()> OnHandlerMouseDown;
+
+  protected:
+    std::wstring ClassName() const override
+    {
+        return L"TJamFilePreview";
+    }
+    void Paint(Ui::TCanvas &canvas) override;
+    void Resize() override;
+    void WndProc(Rtl::WindowMessage &msg) override;
+    void DestroyWnd() override;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::wstring path_;
+};
+
+} // namespace Shl
