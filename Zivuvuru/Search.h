@@ -38,6 +38,9 @@ struct TRequest
 // The requests since the last Reset (every ShowSearchFiles call is recorded).
 const std::vector<TRequest> &Requests();
 void Reset();
+// While set, requests are only recorded: no tool is started and no window opens (tests of the
+// commands that ask for a search).
+void SetWindowsSuppressed(bool suppressed);
 // Where the lookup of Everything looks: the program-files folder, the uninstall key under
 // HKEY_LOCAL_MACHINE, and the fixed fallback path; empty strings restore the system's. Also forgets
 // the cached answer.

@@ -429,7 +429,10 @@ TEST_F(PaneCommands, SearchFilesWithoutAQuickSearchOpensTheSearchForTheFolderWit
     TZivuvuruInstance *pane = Open(dir.Path(), 0);
     ASSERT_TRUE(pane);
     SearchFilesTesting::Reset();
-    ASSERT_TRUE(Run(pane, L"actSearchFiles"));
+    SearchFilesTesting::SetWindowsSuppressed(true);
+    const bool ran = Run(pane, L"actSearchFiles");
+    SearchFilesTesting::SetWindowsSuppressed(false);
+    ASSERT_TRUE(ran);
     ASSERT_EQ(SearchFilesTesting::Requests().size(), 1u);
     const SearchFilesTesting::TRequest &r = SearchFilesTesting::Requests()[0];
     EXPECT_EQ(r.Form, workspace);

@@ -386,7 +386,9 @@ TEST_F(Toolbar, TheFilterAndFindButtonsActOnTheirTabSet)
     TZivuvuruInstance *pane = Open(Folder());
     ASSERT_NE(pane, nullptr);
     SearchFilesTesting::Reset();
+    SearchFilesTesting::SetWindowsSuppressed(true);
     pane->btnFindClick();
+    SearchFilesTesting::SetWindowsSuppressed(false);
     ASSERT_EQ(SearchFilesTesting::Requests().size(), 1u);
     const SearchFilesTesting::TRequest &r = SearchFilesTesting::Requests()[0];
     EXPECT_EQ(r.Form, workspace.get());
