@@ -106,6 +106,7 @@ TEST_F(SearchWindow, EverythingRunsOnlyWhenChosenAndPresentAndNeverElevated)
     for (const Case &c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}})
     {
         SCOPED_TRACE(std::to_string(c.chosen) + " " + std::to_string(c.present));
+        DeleteFileW(programFiles.File(L"Everything\\Everything.exe").c_str());
         NoEverything();
         std::wstring exe = c.present ? InstallEverything() : L"";
         SearchFilesTesting::ForgetEverything();
@@ -129,7 +130,6 @@ TEST_F(SearchWindow, EverythingRunsOnlyWhenChosenAndPresentAndNeverElevated)
         EXPECT_EQ(window->Caption(), L"File Search");
         window->Close();
         EXPECT_TRUE(TestSupport::WaitUntil([] { return CurrentSearchFiles() == nullptr; }, 2000));
-        DeleteFileW(programFiles.File(L"Everything\\Everything.exe").c_str());
     }
 }
 
@@ -158,6 +158,13 @@ TEST_F(SearchWindow, OpensWithTheDefaultSizeCentredOnTheFormOnTheFolderWithoutSe
     EXPECT_TRUE(window->lblKB->Enabled());
     window->chkSize->SetChecked(false);
     EXPECT_FALSE(window->Criteria().MaxSize || window->Criteria().MinSize);
+    // The second page at the smallest size, everything enabled.
+    window->SetBounds(window->Left(), window->Top(), 651, 350);
+    window->ShowPage(1);
+    window->chkDate->SetChecked(true);
+    window->chkSize->SetChecked(true);
+    Ui::Application().ProcessMessages();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(window->Handle(), L"SearchFiles_DateSize"));
     window->Close();
     ASSERT_TRUE(TestSupport::WaitUntil([] { return CurrentSearchFiles() == nullptr; }, 2000));
 
