@@ -177,16 +177,26 @@ void TSearchWalk::Impl::Walk(TSearchCriteria criteria, unsigned walkGeneration)
     {
         const std::wstring maskText = Rtl::Trim(criteria.NameMasks);
         std::unique_ptr<TMasks> masks;
+        bool valid = true;
         if (!maskText.empty())
-            masks = std::make_unique<TMasks>(maskText);
+            try
+            {
+                masks = std::make_unique<TMasks>(maskText);
+            }
+            catch (const EMaskException &e)
+            {
+                // A typing slip in the name field finds nothing; it is no fault of the program.
+                XLog::Info(L"TSearchWalk: invalid name mask", maskText + L" " + e.Message());
+                valid = false;
+            }
 
         std::vector<std::wstring> folders;
-        if (criteria.Folder.empty())
+        if (valid && criteria.Folder.empty())
         {
             std::vector<std::wstring> roots = FixedDriveRoots();
             folders.assign(roots.rbegin(), roots.rend());
         }
-        else
+        else if (valid)
         {
             std::wstring start = criteria.Folder;
             if (start.back() != L'\\')

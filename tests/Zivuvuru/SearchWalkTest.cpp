@@ -277,6 +277,8 @@ TEST_F(SearchWalkTree, SmallDllsWithAndWithoutSubfolders)
     criteria.Folders = true;
     criteria.Files = false;
     EXPECT_EQ(Find(criteria), (Names{L"folder.dll"}));
+    // A name field that is no valid mask finds nothing, and the walk still ends.
+    EXPECT_EQ(Find(Criteria(L"*.dll;[a")), Names{});
 }
 
 TEST_F(SearchWalkTree, SizeFieldThatIsNoNumberOrTooLarge)
@@ -333,8 +335,10 @@ TEST_F(SearchWalkTree, JunctionIsNotFollowed)
     File(L"loop\\x.txt", 1);
     // A junction from loop\back to the tree itself: following it would never end.
     const std::wstring link = dir_.File(L"loop\\back");
-    if (!CreateSymbolicLinkW(link.c_str(), dir_.Path().c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
-        GTEST_SKIP() << "no directory links here";
+    const std::wstring target = dir_.Path().substr(0, dir_.Path().size() - 1);
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
+        !TestSupport::FileExists(dir_.File(L"loop\\back\\loop\\x.txt")))
+        GTEST_SKIP() << "no working directory links here";
     EXPECT_EQ(Find(Criteria(L"*.txt")), (Names{L"loop\\x.txt"}));
 }
 
