@@ -185,6 +185,18 @@ TEST_P(FileOperationTest, CopiesIntoTheirOwnFolderGetFreeNames)
                                                          {L"b - Copy (2).txt", "B"}}));
 }
 
+TEST_P(FileOperationTest, AFolderCopiedIntoItsOwnFolderKeepsItsDotsAndContent)
+{
+    CreateDirectoryW(a.File(L"v1.2").c_str(), nullptr);
+    TestSupport::WriteBytes(a.File(L"v1.2\\inner.txt"), "inner");
+
+    Shl::FileOpResult result = Run(Shl::FileOpKind::Copy, {a.File(L"v1.2")}, Folder(a), true);
+
+    EXPECT_EQ(result.failure, L"");
+    EXPECT_EQ(progress.created, std::vector<std::wstring>{a.File(L"v1.2 - Copy")});
+    EXPECT_EQ(TestSupport::FolderFiles(a.File(L"v1.2 - Copy\\")), Files({{L"inner.txt", "inner"}}));
+}
+
 namespace
 {
 struct CollisionCase
@@ -266,6 +278,34 @@ TEST_P(FileOperationTest, AnItemWithoutAFileSystemPathFailsWithoutStarting)
     EXPECT_TRUE(FAILED(result.hr));
     EXPECT_TRUE(progress.events.empty());
     EXPECT_TRUE(TestSupport::FolderFiles(b.Path()).empty());
+}
+
+// The copy names the older shell call gives; they must stay the pane's names.
+TEST(OwnFolderCopyNameTest, FollowsTheCopyNamingRule)
+{
+    struct Case
+    {
+        const wchar_t *name;
+        bool isFolder;
+        std::vector<std::wstring> taken;
+        const wchar_t *expected;
+    };
+    const Case cases[] = {
+        {L"a.txt", false, {}, L"a - Copy.txt"},
+        {L"a.txt", false, {L"a - Copy.txt"}, L"a - Copy (2).txt"},
+        {L"a.txt", false, {L"a - Copy.txt", L"a - Copy (2).txt"}, L"a - Copy (3).txt"},
+        {L"archive.tar.gz", false, {}, L"archive.tar - Copy.gz"},
+        {L"v1.2", true, {}, L"v1.2 - Copy"},
+        {L".profile", false, {}, L".profile - Copy"},
+        {L"README", false, {}, L"README - Copy"},
+    };
+    for (const Case &c : cases)
+    {
+        const std::wstring name = Shl::OwnFolderCopyName(c.name, c.isFolder, [&](const std::wstring &candidate) {
+            return std::find(c.taken.begin(), c.taken.end(), candidate) != c.taken.end();
+        });
+        EXPECT_EQ(name, c.expected) << Rtl::ToUtf8(c.name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FileOperationTest, testing::ValuesIn(Engines),
