@@ -3,16 +3,15 @@
 // would: by pressing one of their buttons.
 //
 //   TestSupport::DialogAnswerer answer(L"Confirm file overwrite", L"&No");
-//   ... run the operation that asks (its thread must pump messages, as a modal dialog does) ...
-//   EXPECT_TRUE(answer.Seen());
+//   ... run the operation that asks, on a thread that waits for it (the dialog runs its own loop) ...
+//   EXPECT_TRUE(answer.Seen());        // or answer.WaitSeen() while the operation still runs
 //
 // While the answerer lives, a watcher thread looks every 20 ms for a visible top-level window of this
 // process whose caption is exactly caption, and presses its child button whose text is button ('&'
 // and letter case ignored: L"No", L"&No" and L"no" are one button). Every such dialog is answered, one
-// after another; Count() says how many. A dialog without that button (Unanswered()
-// counts them) is closed as Escape closes it, so the test fails instead of hanging. Only visible
-// buttons count: the system hides the ones that do not apply ("Cancel" and "Yes to all" when one file
-// is asked about).
+// after another; Count() says how many. Only visible buttons count: the system hides the ones that do
+// not apply ("Cancel" and "Yes to all" when one file is asked about). A dialog without that button is
+// closed as Escape closes it and counted by Unanswered(), so the test fails instead of hanging.
 #include <windows.h>
 
 #include <atomic>
@@ -87,14 +86,15 @@ class DialogAnswerer
         {
             for (auto it = pressed_.begin(); it != pressed_.end();)
                 it = IsWindow(*it) ? std::next(it) : pressed_.erase(it);
-            EnumWindows(
-                [](HWND window, LPARAM self) -> BOOL {
-                    reinterpret_cast<DialogAnswerer *>(self)->Look(window);
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(this));
+            EnumWindows(&DialogAnswerer::LookAt, reinterpret_cast<LPARAM>(this));
             Sleep(20);
         }
+    }
+
+    static BOOL CALLBACK LookAt(HWND window, LPARAM self)
+    {
+        reinterpret_cast<DialogAnswerer *>(self)->Look(window);
+        return TRUE;
     }
 
     void Look(HWND dialog)
