@@ -402,10 +402,8 @@ TShellCallRun RunShellCall(const FileOpRequest &request, TPairedProgress &progre
             const SHNAMEMAPPINGW &mapping = block->mappings[m];
             if (!mapping.pszOldPath || !mapping.pszNewPath)
                 continue;
-            const std::wstring oldPath(mapping.pszOldPath,
-                                       mapping.cchOldPath > 0 ? mapping.cchOldPath : lstrlenW(mapping.pszOldPath));
-            const std::wstring newPath(mapping.pszNewPath,
-                                       mapping.cchNewPath > 0 ? mapping.cchNewPath : lstrlenW(mapping.pszNewPath));
+            const std::wstring oldPath = mapping.pszOldPath;
+            const std::wstring newPath = mapping.pszNewPath;
             for (size_t i = 0; i < targets.size(); ++i)
                 if (Rtl::SameText(oldPath, sources[i]) || Rtl::SameText(oldPath, targets[i]))
                 {
