@@ -31,8 +31,10 @@ class TTextView : public Ui::TControl
     void SetWordWrap(bool wrap);
     bool WordWrap() const;
 
-    int LineCount() const; // lines of the text (not of the wrapped display)
-    int TopLine() const;   // first display row in sight
+    int LineCount() const;       // lines of the text (not of the wrapped display)
+    int DisplayRowCount() const; // rows of the display: the lines, or their wrapped rows
+    int TopLine() const;         // first display row in sight
+    SIZE CellSize() const;       // one character cell of the font, in pixels
     void SetTopLine(int row);
     std::wstring SelectedText() const;
     void SelectAll();
@@ -46,6 +48,7 @@ class TTextView : public Ui::TControl
         return L"TSynMemo";
     }
     void CreateParams(Ui::TCreateParams &params) override;
+    void CreateWnd() override;
     void Paint(Ui::TCanvas &canvas) override;
     void Resize() override;
     void WndProc(Rtl::WindowMessage &msg) override;
