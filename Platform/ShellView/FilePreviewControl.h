@@ -2,6 +2,7 @@
 // A control that shows the shell's preview of a file (Shl::TPreviewHost) or, when the file type has no
 // preview handler or the handler fails, an icon page: the file's large icon, its name, type and size.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Platform/Ui/Control.h"
@@ -34,12 +35,19 @@ class TFilePreviewControl : public Ui::TControl
     {
         return L"TJamFilePreview";
     }
+    void CreateWnd() override;
     void Paint(Ui::TCanvas &canvas) override;
     void Resize() override;
     void WndProc(Rtl::WindowMessage &msg) override;
     void DestroyWnd() override;
 
   private:
+    void ReadPage();
+    void LoadHandler();
+    void UnloadHandler();
+    void HandlerMouseDown();
+    static LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::wstring path_;
