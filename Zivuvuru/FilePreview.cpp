@@ -410,6 +410,12 @@ void TfrmFilePreview::FilesSelectionChanged()
 void TfrmFilePreview::Timer1Timer()
 {
     ++TimerTicks;
+    // The list admits no folders: a folder selected in the pane is never found there.
+    if (SelectItem.Valid() && IsFolderItem(SelectItem))
+    {
+        Timer1->SetEnabled(false);
+        return;
+    }
     int row = -1;
     if (SelectItem.Valid())
         row = SelectFile.empty() ? -1 : shvFiles->IndexOf(SelectFile);
