@@ -475,6 +475,21 @@ TEST_F(FilePreviewPane, AltAloneInTheTextOpensTheCommandPalette)
     EXPECT_EQ(PaletteTesting::LastShown(), nullptr);
 }
 
+TEST_F(FilePreviewPane, TheSpareFormIsAdoptedByThePane)
+{
+    PrecreateFilePreview();
+    SelectInPane(L"a.log");
+    ASSERT_TRUE(ShowFilePreview(pane));
+    TfrmFilePreview *form = pane->FilePreview;
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Owner(), pane);
+    EXPECT_TRUE(TextShown(form, LogText));
+    // Closed and opened again, the pane keeps its own form.
+    HideFilePreview(pane);
+    ASSERT_TRUE(ShowFilePreview(pane));
+    EXPECT_EQ(pane->FilePreview, form);
+}
+
 TEST_F(FilePreviewPane, ScreenshotOfAColouredSource)
 {
     TfrmFilePreview *form = OpenPreview(L"main.cpp");
