@@ -208,7 +208,9 @@ bool ReadTextFile(const std::wstring &path, uint64_t maxBytes, std::wstring &tex
 // The worker reads one request at a time, always the newest; a request that a newer one or Cancel
 // superseded is dropped, mid-read when it can be. The result is handed to the main thread through
 // Synchronize, where the done callback of the newest request (kept on the main thread) runs when
-// the result is still that request's.
+// the result is still that request's. The worker shares the state with the loader: a loader freed
+// by its own done callback cannot wait for the worker (which waits for that callback to return), so
+// the worker then ends by itself.
 struct TTextLoader::Impl
 {
     struct Request
@@ -221,34 +223,49 @@ struct TTextLoader::Impl
     class Worker : public Rtl::Thread
     {
       public:
-        explicit Worker(Impl &impl) : impl_(impl)
+        explicit Worker(std::shared_ptr<Impl> impl) : impl_(std::move(impl))
         {
+            SetFreeOnTerminate(true);
         }
 
       protected:
         void Execute() override
         {
-            for (;;)
+            try
             {
-                WaitForSingleObject(impl_.wake.Get(), INFINITE);
-                Request request;
-                {
-                    std::lock_guard<std::mutex> lock(impl_.mutex);
-                    if (impl_.stopping)
-                        return;
-                    if (!impl_.pending)
-                        continue;
-                    request = std::move(*impl_.pending);
-                    impl_.pending.reset();
-                }
-                Run(request);
+                Loop();
             }
+            catch (...)
+            {
+                Rtl::HandleThreadException(std::current_exception());
+            }
+            SetEvent(impl_->finished.Get());
         }
 
       private:
-        void Run(const Request &request)
+        void Loop()
         {
-            auto superseded = [&] { return impl_.latest.load() != request.generation; };
+            Impl &impl = *impl_;
+            for (;;)
+            {
+                WaitForSingleObject(impl.wake.Get(), INFINITE);
+                Request request;
+                {
+                    std::lock_guard<std::mutex> lock(impl.mutex);
+                    if (impl.stopping)
+                        return;
+                    if (!impl.pending)
+                        continue;
+                    request = std::move(*impl.pending);
+                    impl.pending.reset();
+                }
+                Run(impl, request);
+            }
+        }
+
+        static void Run(Impl &impl, const Request &request)
+        {
+            auto superseded = [&] { return impl.latest.load() != request.generation; };
             std::wstring text;
             DWORD error = ERROR_SUCCESS;
             bool ok = false;
@@ -264,17 +281,11 @@ struct TTextLoader::Impl
             }
             if (superseded())
                 return;
-            Impl &impl = impl_;
             Rtl::Synchronize([&] { impl.Deliver(request, ok, text, error); });
         }
 
-        Impl &impl_;
+        std::shared_ptr<Impl> impl_;
     };
-
-    ~Impl()
-    {
-        Stop();
-    }
 
     // Main thread: hands the result over when it is still the newest request's.
     void Deliver(const Request &request, bool ok, std::wstring &text, DWORD error)
@@ -284,6 +295,7 @@ struct TTextLoader::Impl
         Done callback = std::move(done);
         done = nullptr;
         busy = false;
+        ++delivering;
         try
         {
             callback(request.path, ok, text, error);
@@ -292,30 +304,36 @@ struct TTextLoader::Impl
         {
             Ui::HandleException(this, std::current_exception());
         }
+        --delivering;
     }
 
+    // Main thread: no callback comes after this; the worker ends.
     void Stop()
     {
-        if (!worker)
+        latest = ++generation;
+        done = nullptr;
+        busy = false;
+        if (!workerStarted)
             return;
         {
             std::lock_guard<std::mutex> lock(mutex);
             stopping = true;
             pending.reset();
         }
-        ++generation;
-        latest = generation;
-        done = nullptr;
         SetEvent(wake.Get());
+        if (delivering)
+            return;
         // Runs the worker's pending hand-over meanwhile, which finds itself superseded.
-        worker->WaitFor();
-        worker.reset();
+        while (WaitForSingleObject(finished.Get(), 10) == WAIT_TIMEOUT)
+            Rtl::CheckSynchronize();
     }
 
     // Main thread only.
     uint64_t generation = 0;
     Done done;
     bool busy = false;
+    int delivering = 0;
+    bool workerStarted = false;
 
     // Shared with the worker.
     std::atomic<uint64_t> latest{0};
@@ -323,14 +341,17 @@ struct TTextLoader::Impl
     std::optional<Request> pending;
     bool stopping = false;
     Rtl::UniqueHandle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-    std::unique_ptr<Worker> worker;
+    Rtl::UniqueHandle finished{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
 TTextLoader::TTextLoader() : impl_(std::make_shared<Impl>())
 {
 }
 
-TTextLoader::~TTextLoader() = default;
+TTextLoader::~TTextLoader()
+{
+    impl_->Stop();
+}
 
 void TTextLoader::Load(const std::wstring &path, uint64_t maxBytes, Done done)
 {
@@ -343,10 +364,23 @@ void TTextLoader::Load(const std::wstring &path, uint64_t maxBytes, Done done)
         std::lock_guard<std::mutex> lock(impl.mutex);
         impl.pending = Impl::Request{generation, path, maxBytes};
     }
-    if (!impl.worker)
+    if (!impl.workerStarted)
     {
-        impl.worker = std::make_unique<Impl::Worker>(impl);
-        impl.worker->Start();
+        auto *worker = new Impl::Worker(impl_);
+        if (!worker->Handle())
+        {
+            // No thread to be had: the request fails now rather than never.
+            const DWORD error = GetLastError();
+            delete worker;
+            Done callback = std::move(impl.done);
+            impl.done = nullptr;
+            impl.busy = false;
+            std::wstring none;
+            callback(path, false, none, error ? error : ERROR_NOT_ENOUGH_MEMORY);
+            return;
+        }
+        worker->Start();
+        impl.workerStarted = true;
     }
     SetEvent(impl.wake.Get());
 }

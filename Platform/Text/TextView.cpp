@@ -207,7 +207,8 @@ struct TTextView::Impl
     // Rebuilds the wrapped rows when the width changed, keeping the line at the top in sight.
     void EnsureRows()
     {
-        if (!wordWrap)
+        // Not laid out yet: the rows wait for a width (one row a line meanwhile).
+        if (!wordWrap || ClientWidth() <= 0)
             return;
         int cols = Columns();
         if (cols == wrapCols && rowOfLine.size() == Lines() + 1)
@@ -243,12 +244,18 @@ struct TTextView::Impl
     size_t RowCount()
     {
         EnsureRows();
-        return wordWrap ? (rowOfLine.empty() ? 0 : rowOfLine.back()) : Lines();
+        return Wrapped() ? rowOfLine.back() : Lines();
+    }
+
+    // The wrapped rows are built (word wrap on and a width known).
+    bool Wrapped() const
+    {
+        return wordWrap && rowOfLine.size() == Lines() + 1;
     }
 
     size_t LineOfRow(size_t row) const
     {
-        if (!wordWrap || rowOfLine.size() != Lines() + 1)
+        if (!Wrapped())
             return row;
         auto it = std::upper_bound(rowOfLine.begin(), rowOfLine.end() - 1, row);
         return static_cast<size_t>(it - rowOfLine.begin()) - 1;
@@ -266,7 +273,7 @@ struct TTextView::Impl
     {
         line = LineOfRow(row);
         std::wstring_view s = Line(line);
-        if (!wordWrap)
+        if (!Wrapped())
             return {0, s.size()};
         size_t sub = row - rowOfLine[line];
         LineCache &cache = Cached(line);

@@ -234,3 +234,19 @@ TEST(TextLoader, DestroyedWhileReadingOrHandingOverItEndsWithoutACallback)
     PumpFor(200);
     EXPECT_TRUE(recorder.calls.empty());
 }
+
+TEST(TextLoader, ALoaderFreedByItsOwnCallbackEndsWithoutWaitingForItself)
+{
+    TempDir dir;
+    WriteBytes(dir.File(L"a.log"), "a");
+    auto loader = std::make_unique<TTextLoader>();
+    bool called = false;
+    loader->Load(dir.File(L"a.log"), 100, [&](const std::wstring &, bool ok, std::wstring &text, DWORD) {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(text, L"a");
+        loader.reset();
+        called = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return called; }));
+    EXPECT_FALSE(loader);
+}

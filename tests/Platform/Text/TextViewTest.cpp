@@ -322,3 +322,19 @@ TEST_F(TextViewTest, ScreenshotOfColouredCpp)
                   L"}\r\n");
     EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"text-view-cpp"));
 }
+
+TEST_F(TextViewTest, WrapSetBeforeTheViewHasAWidthWrapsOnceItHasOne)
+{
+    auto *late = Own<TTextView>(&form);
+    late->SetWordWrap(true);
+    late->SetText(std::wstring(1000, L'z') + L"\nend");
+    EXPECT_EQ(late->DisplayRowCount(), 2);
+    late->SetParent(&form);
+    late->SetAlign(TAlign::alClient);
+    view->Hide();
+    Application().ProcessMessages();
+    const int cols = late->ClientWidth() / late->CellSize().cx;
+    EXPECT_EQ(late->DisplayRowCount(), (1000 + cols - 1) / cols + 1);
+    late->Repaint();
+    EXPECT_GT(late->LastPaintedRows(), 1);
+}
