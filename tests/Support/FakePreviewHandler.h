@@ -193,7 +193,8 @@ class ClassesTestKeys
     ClassesTestKeys(const ClassesTestKeys &) = delete;
     ClassesTestKeys &operator=(const ClassesTestKeys &) = delete;
 
-    // Sets a string value of Software\Classes\<top>[\<sub>]; top is removed at the end.
+    // Sets a string value of Software\Classes\<top>[\<sub>]; top, which only this test may use, is
+    // removed at the end.
     void Set(const std::wstring &top, const std::wstring &sub, const wchar_t *name, const std::wstring &value)
     {
         std::wstring topKey = L"Software\\Classes\\" + top;

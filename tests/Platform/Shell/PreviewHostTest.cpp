@@ -52,7 +52,7 @@ TEST_F(PreviewHostTest, FindsTheHandlerWhereTheShellLooksForIt)
     keys.Set(L".qzpreviewprog", L"", nullptr, L"QzPreviewTest.Prog");
     keys.Set(L"QzPreviewTest.Prog", shellex, nullptr, TestSupport::FakePreviewClsidText);
     keys.Set(L".qzpreviewperc", L"", L"PerceivedType", L"qzpreviewkind");
-    keys.Set(L"SystemFileAssociations", L"qzpreviewkind\\" + shellex, nullptr, TestSupport::FakePreviewClsidText);
+    keys.Set(L"SystemFileAssociations\\qzpreviewkind", shellex, nullptr, TestSupport::FakePreviewClsidText);
     keys.Set(L".qzpreviewbad", shellex, nullptr, L"not a class");
     struct Case
     {

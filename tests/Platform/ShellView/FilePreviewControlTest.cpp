@@ -92,6 +92,9 @@ TEST_F(FilePreviewControlTest, AFileWithoutHandlerGetsAnIconPage)
 
     EXPECT_FALSE(preview->ShowsHandler());
     EXPECT_EQ(preview->Path(), text);
+    wchar_t className[64] = {};
+    GetClassNameW(preview->Handle(), className, 64);
+    EXPECT_STREQ(className, L"TJamFilePreview");
     EXPECT_EQ(GetWindow(preview->Handle(), GW_CHILD), nullptr);
     EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"FilePreviewIconPage"));
     // The icon sits in the middle column; the sides at its height stay blank.
