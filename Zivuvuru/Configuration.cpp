@@ -10,6 +10,7 @@
 #include "Common/Logger.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"
+#include "Zivuvuru/FilePreview.h"
 #include "Zivuvuru/IndividualSettings.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
@@ -172,6 +173,7 @@ void PreloadListedWorkspaces()
 void FullPass()
 {
     SaveIndividualSettings();
+    PrecreateFilePreview();
     FreeExpiredZivuvurus();
     PreloadListedWorkspaces();
 }

@@ -36,6 +36,7 @@
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/ExPopupList.h"
 #include "Zivuvuru/FileOperation.h"
+#include "Zivuvuru/FilePreview.h"
 #include "Zivuvuru/GlyphButton.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
@@ -145,26 +146,47 @@ void ShowButton(Ui::TSpeedButton *button, bool shown)
         b->SetShown(shown);
 }
 
+// The list the clipboard and delete commands act on: the preview's file list in preview mode.
+TJamSystemShellView *ActiveList(TZivuvuruInstance &pane)
+{
+    if (pane.ViewMode == emPreview)
+        return pane.FilePreview ? pane.FilePreview->shvFiles : nullptr;
+    return pane.shvShellView;
+}
+
 // Cut or copy of the pane's selection to the clipboard; nothing selected gives the error beep.
 void CutOrCopySelection(TZivuvuruInstance &pane, bool cut)
 {
-    if (!pane.AllowBasicOperations() || !pane.shvShellView)
+    TJamSystemShellView *list = ActiveList(pane);
+    if (!pane.AllowBasicOperations() || !list)
         return;
-    if (pane.shvShellView->SelCount() == 0)
+    if (list->SelCount() == 0)
     {
         MessageBeep(MB_ICONERROR);
         return;
     }
     if (cut)
-        pane.shvShellView->ItemCut();
+        list->ItemCut();
     else
-        pane.shvShellView->ItemCopy();
-    pane.SetActiveTabs();
+        list->ItemCopy();
+    if (pane.ViewMode != emPreview)
+        pane.SetActiveTabs();
 }
 
 // Cut and copy are enabled while the selection's attributes allow them and no rename is open.
 void UpdateCutOrCopy(TZivuvuruInstance &pane, Ui::TAction *action, uint32_t attribute)
 {
+    if (pane.ViewMode == emPreview)
+    {
+        TfrmFilePreview *preview = pane.FilePreview;
+        bool enabled = false;
+        if (preview)
+            enabled = attribute == SFGAO_CANCOPY   ? preview->IsCopyEnabled()
+                      : attribute == SFGAO_CANMOVE ? preview->IsCutEnabled()
+                                                   : preview->IsDeleteEnabled();
+        action->SetEnabled(enabled);
+        return;
+    }
     action->SetEnabled(pane.shvShellView && (pane.AttributesSelection & attribute) != 0 &&
                        !pane.shvShellView->IsEditMode());
 }
@@ -189,16 +211,18 @@ void UpdatePaste(TZivuvuruInstance &pane, Ui::TAction *action)
 
 void DeleteSelection(TZivuvuruInstance &pane, bool shift)
 {
-    if (!pane.AllowBasicOperations() || !pane.shvShellView)
+    TJamSystemShellView *list = ActiveList(pane);
+    if (!pane.AllowBasicOperations() || !list)
         return;
-    if (pane.shvShellView->SelCount() == 0)
+    if (list->SelCount() == 0)
     {
         Ui::ErrorBeep();
         return;
     }
     auto alive = pane.AliveToken();
-    pane.shvShellView->DeleteSelectedItems(shift);
-    if (*alive)
+    const bool preview = pane.ViewMode == emPreview;
+    list->DeleteSelectedItems(shift);
+    if (*alive && !preview)
         pane.SetActiveTabs();
 }
 
@@ -968,8 +992,7 @@ bool TZivuvuruInstance::AllowBasicOperations()
     case emZivuvuru:
         return !(edtQuickSearch && edtQuickSearch->Focused());
     case emPreview:
-        // The preview's file list arrives with the preview; until then nothing there may act.
-        return false;
+        return FilePreview && FilePreview->FilesFocused();
     case emNonConnected:
         return false;
     }

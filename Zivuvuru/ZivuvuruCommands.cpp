@@ -511,6 +511,5 @@ void TZivuvuruInstance::RegisterFileOperationThread(TInvokeFileOperationAsync *t
 
 void TZivuvuruInstance::HideFilePreview()
 {
-    if (ViewMode == emPreview)
-        ViewMode = emZivuvuru;
+    ::HideFilePreview(this);
 }
