@@ -364,10 +364,16 @@ TShellCallRun RunShellCall(const FileOpRequest &request, TPairedProgress &progre
     else
     {
         destination = PathOf(request.destination);
-        if (destination.empty() ||
-            FAILED(SHCreateItemFromIDList(request.destination, __uuidof(IShellItem), destinationItem.PutVoid())))
+        if (destination.empty())
         {
             result.hr = E_INVALIDARG;
+            result.failure = L"SHGetPathFromIDList failed";
+            return run;
+        }
+        const HRESULT hr = SHCreateItemFromIDList(request.destination, __uuidof(IShellItem), destinationItem.PutVoid());
+        if (FAILED(hr))
+        {
+            result.hr = hr;
             result.failure = L"SHCreateItemFromIDList failed";
             return run;
         }

@@ -147,3 +147,29 @@ TEST_P(ReviewFileOperationTest, OverwriteWithAnEqualCopyIsReported)
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReviewFileOperationTest, testing::ValuesIn(Engines),
                          [](const testing::TestParamInfo<EngineCase> &info) { return std::string(info.param.name); });
+
+// A destination outside the file system (Computer) cannot take the older call's copy: that is what the
+// log must name, and nothing starts.
+TEST(ReviewShellCallEngine, DestinationWithoutAFileSystemPathIsNamedAsSuch)
+{
+    TestSupport::TempDir a;
+    TestSupport::WriteBytes(a.File(L"a.txt"), "A");
+    const Shl::ShellItem source = Shl::ShellItem::Parse(a.File(L"a.txt"));
+    const Shl::ShellItem computer = Shl::ShellItem::FromCsidl(CSIDL_DRIVES);
+    ASSERT_TRUE(source.Valid() && computer.Valid());
+    Shl::FileOpRequest request;
+    request.items.push_back(source.IdList());
+    request.destination = computer.IdList();
+    Recorder progress;
+    Shl::FileOpResult result;
+    std::thread worker([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        result = Shl::NewShellCallEngine()->Run(request, progress);
+        CoUninitialize();
+    });
+    worker.join();
+
+    EXPECT_EQ(result.failure, L"SHGetPathFromIDList failed");
+    EXPECT_TRUE(FAILED(result.hr));
+    EXPECT_TRUE(progress.events.empty());
+}
