@@ -5,27 +5,13 @@
 #include <shellapi.h>
 
 #include "Common/Paths.h"
+#include "Platform/Shell/FileOperation.h"
 
 std::wstring CopyNameInSameFolder(const std::wstring &name, bool isFolder,
                                   const std::function<bool(const std::wstring &name)> &exists)
 {
-    std::wstring base = name;
-    std::wstring extension;
-    const size_t dot = name.rfind(L'.');
-    if (!isFolder && dot != std::wstring::npos && dot > 0)
-    {
-        base = name.substr(0, dot);
-        extension = name.substr(dot);
-    }
-    const std::wstring first = base + L" - Copy" + extension;
-    if (!exists(first))
-        return first;
-    for (int n = 2;; ++n)
-    {
-        std::wstring candidate = base + L" - Copy (" + std::to_wstring(n) + L")" + extension;
-        if (!exists(candidate))
-            return candidate;
-    }
+    // One rule for the pane and the shell call that names its copies.
+    return Shl::OwnFolderCopyName(name, isFolder, exists);
 }
 
 bool DeletesForGood(Ui::TShiftState shift)
@@ -48,9 +34,9 @@ unsigned EngineCopyMoveFlags(bool sameFolder)
     return FOF_ALLOWUNDO | (sameFolder ? FOF_RENAMEONCOLLISION : 0u);
 }
 
-unsigned FallbackCopyMoveFlags(bool sameFolder)
+unsigned FallbackCopyMoveFlags(bool sameFolder, bool isMove)
 {
-    return FOF_ALLOWUNDO | FOF_WANTMAPPINGHANDLE | (sameFolder ? FOF_MULTIDESTFILES : 0u);
+    return Shl::ShellCallCopyMoveFlags(isMove ? Shl::FileOpKind::Move : Shl::FileOpKind::Copy, sameFolder);
 }
 
 std::vector<std::wstring> RecentPathsToAdd(const std::vector<std::wstring> &paths)

@@ -33,9 +33,10 @@ unsigned FallbackDeleteFlags(Ui::TShiftState shift);
 // The engine's flags: undo always; a copy or move into the items' own folder renames on collision.
 unsigned EngineCopyMoveFlags(bool sameFolder);
 // The older shell call's flags: undo, and the name mapping so copies the system renames are found.
-// Into the items' own folder every item gets its own target name (CopyNameInSameFolder), because that
-// call ignores renaming on collision. Never without confirmation: a collision asks, never overwrites.
-unsigned FallbackCopyMoveFlags(bool sameFolder);
+// A copy into the items' own folder gives every item its own target name (CopyNameInSameFolder),
+// because that call ignores renaming on collision; a move into its own folder renames nothing. Never
+// without confirmation: a collision asks, never overwrites.
+unsigned FallbackCopyMoveFlags(bool sameFolder, bool isMove = false);
 
 // --- recent list
 

@@ -231,6 +231,9 @@ struct TFileState
     bool exists = false;
     ULONGLONG size = 0;
     FILETIME written{};
+    // Any write, rename or attribute change moves it: an overwrite with an equal copy (same size, and
+    // the copy keeps the source's write time) still shows.
+    LARGE_INTEGER changed{};
 };
 
 TFileState StateOf(const std::wstring &path)
@@ -242,7 +245,23 @@ TFileState StateOf(const std::wstring &path)
     state.exists = true;
     state.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     state.written = data.ftLastWriteTime;
+    const HANDLE file =
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE)
+    {
+        FILE_BASIC_INFO basic{};
+        if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+            state.changed = basic.ChangeTime;
+        CloseHandle(file);
+    }
     return state;
+}
+
+bool SameState(const TFileState &before, const TFileState &after)
+{
+    return before.exists == after.exists && before.size == after.size &&
+           CompareFileTime(&before.written, &after.written) == 0 && before.changed.QuadPart == after.changed.QuadPart;
 }
 
 bool Exists(const std::wstring &path)
@@ -345,20 +364,25 @@ TShellCallRun RunShellCall(const FileOpRequest &request, TPairedProgress &progre
     else
     {
         destination = PathOf(request.destination);
-        if (destination.empty() ||
-            FAILED(SHCreateItemFromIDList(request.destination, __uuidof(IShellItem), destinationItem.PutVoid())))
+        if (destination.empty())
         {
             result.hr = E_INVALIDARG;
+            result.failure = L"SHGetPathFromIDList failed";
+            return run;
+        }
+        const HRESULT hr = SHCreateItemFromIDList(request.destination, __uuidof(IShellItem), destinationItem.PutVoid());
+        if (FAILED(hr))
+        {
+            result.hr = hr;
             result.failure = L"SHCreateItemFromIDList failed";
             return run;
         }
         op.wFunc = request.kind == FileOpKind::Move ? FO_MOVE : FO_COPY;
-        // Never without confirmation: a collision asks the user and overwrites nothing unasked.
-        op.fFlags = FOF_ALLOWUNDO | FOF_WANTMAPPINGHANDLE;
+        op.fFlags = ShellCallCopyMoveFlags(request.kind, request.sameFolder);
         const std::wstring folder = WithBackslash(destination);
         // The shell call does not rename on collision: copies into their own folder get free names
         // here, one target per source. A move into its own folder is left to the system as it is.
-        ownNames = request.kind == FileOpKind::Copy && request.sameFolder;
+        ownNames = (op.fFlags & FOF_MULTIDESTFILES) != 0;
         std::set<std::wstring> chosen;
         for (const std::wstring &source : sources)
         {
@@ -375,8 +399,6 @@ TShellCallRun RunShellCall(const FileOpRequest &request, TPairedProgress &progre
             }
             targets.push_back(folder + name);
         }
-        if (ownNames)
-            op.fFlags |= FOF_MULTIDESTFILES;
     }
 
     std::vector<TFileState> before;
@@ -420,8 +442,7 @@ TShellCallRun RunShellCall(const FileOpRequest &request, TPairedProgress &progre
         if (!after.exists)
             continue;
         // A target that was there before counts only when the call wrote it (the user said yes).
-        if (before[i].exists && before[i].size == after.size &&
-            CompareFileTime(&before[i].written, &after.written) == 0)
+        if (SameState(before[i], after))
             continue;
         Rtl::ComPtr<IShellItem> created;
         if (FAILED(SHCreateItemFromParsingName(targets[i].c_str(), nullptr, __uuidof(IShellItem), created.PutVoid())))
@@ -579,6 +600,13 @@ std::wstring OwnFolderCopyName(const std::wstring &name, bool isFolder,
         if (!exists(candidate))
             return candidate;
     }
+}
+
+DWORD ShellCallCopyMoveFlags(FileOpKind kind, bool sameFolder)
+{
+    // Never without confirmation: a collision asks the user and overwrites nothing unasked.
+    const DWORD flags = FOF_ALLOWUNDO | FOF_WANTMAPPINGHANDLE;
+    return kind == FileOpKind::Copy && sameFolder ? flags | FOF_MULTIDESTFILES : flags;
 }
 
 std::unique_ptr<IFileOpEngine> NewFileOpEngine()

@@ -85,6 +85,11 @@ std::unique_ptr<IFileOpEngine> NewFileOpEngine();
 // always asks, never overwrites unasked.
 std::unique_ptr<IFileOpEngine> NewShellCallEngine();
 
+// The older shell call's flags for a copy or move: undo and the name mappings always; a copy into
+// its own folder names each target itself (FOF_MULTIDESTFILES); a move into its own folder renames
+// nothing. Never FOF_NOCONFIRMATION: a collision asks.
+DWORD ShellCallCopyMoveFlags(FileOpKind kind, bool sameFolder);
+
 // The name a copy of name gets in its own folder: "a.txt" gives "a - Copy.txt", then
 // "a - Copy (2).txt"… A folder keeps its dots in the base; a leading dot starts no extension. exists
 // answers for a name in that folder. The pane's naming rule, kept here so the shell call can name

@@ -113,13 +113,14 @@ class DialogAnswerer
         if (!found)
         {
             // Closed as the user's Escape would, so the test fails instead of hanging.
-            PostMessageW(dialog, WM_CLOSE, 0, 0);
+            // Counted before the post: the operation may end, and the test read the count, right after it.
             ++unanswered_;
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
             return;
         }
         // The dialog's own command, as a click on the button sends it.
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(found), BN_CLICKED), reinterpret_cast<LPARAM>(found));
         ++answered_;
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(found), BN_CLICKED), reinterpret_cast<LPARAM>(found));
     }
 
     std::wstring caption_;
