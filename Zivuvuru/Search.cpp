@@ -606,12 +606,20 @@ TfrmSearchFiles::TfrmSearchFiles(Ui::TComponent *owner) : Ui::TForm(owner)
         }
         else if (msg.wParam == VK_ESCAPE)
         {
-            if (SendMessageW(SearchPath->Handle(), CB_GETDROPPEDSTATE, 0, 0))
-                return;
-            // Closed on the release, so that the press does not reach the window below.
-            handled = true;
-            if (msg.message == WM_KEYUP)
+            // Closed on the release, so that the press does not reach the window below; but only
+            // the release of a press this window took: the press that closed the folder browser
+            // or the drop-down has its release land here too.
+            if (msg.message == WM_KEYDOWN)
+            {
+                escapePressed_ = !SendMessageW(SearchPath->Handle(), CB_GETDROPPEDSTATE, 0, 0);
+                handled = escapePressed_;
+            }
+            else if (escapePressed_)
+            {
+                escapePressed_ = false;
+                handled = true;
                 Close();
+            }
         }
     };
 }
@@ -624,6 +632,8 @@ TfrmSearchFiles::~TfrmSearchFiles()
 
 void TfrmSearchFiles::WndProc(Rtl::WindowMessage &msg)
 {
+    if (msg.Msg == WM_ACTIVATE && LOWORD(msg.WParam) == WA_INACTIVE)
+        escapePressed_ = false;
     if (msg.Msg == WM_SETCURSOR && searching_ && LOWORD(msg.LParam) == HTCLIENT)
     {
         ::SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
