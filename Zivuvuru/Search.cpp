@@ -16,6 +16,7 @@
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/FilterRules.h"
 #include "Zivuvuru/PaneLaunch.h"
 #include "Zivuvuru/SearchForm.h"
 
@@ -827,8 +828,10 @@ void ShowSearchFiles(Ui::TForm *form, const std::wstring &folder, const std::wst
         SendMessageW(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     if (!GroupWorkspacesInTaskbar && !windowId.empty())
         SetAppID(wnd, windowId);
+    // The query is the quick-search text, which the pane matches as "*text*" unless it holds a
+    // wildcard: searched as the bare word it would find only that exact name.
     if (!query.empty())
-        window->SearchField->SetText(query);
+        window->SearchField->SetText(TQuickFilterMask::MaskText(query));
     window->ShowPage(0);
     window->SetActiveControl(window->SearchField);
     window->Show();

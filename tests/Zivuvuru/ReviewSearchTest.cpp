@@ -116,4 +116,30 @@ TEST_F(ReviewSearchWindow, EscReleaseClosesOnlyAfterItsOwnPress)
     EXPECT_TRUE(TestSupport::WaitUntil([] { return CurrentSearchFiles() == nullptr; }, 2000));
 }
 
+// The "Search in Subfolders" button hands over the quick-search text, which the pane matched as a
+// part of the names: the search finds the same names below the folder.
+TEST_F(ReviewSearchWindow, AQuickSearchWordFindsTheNamesThatHoldIt)
+{
+    TestSupport::TempDir dir;
+    CreateDirectoryW(dir.File(L"sub").c_str(), nullptr);
+    TestSupport::WriteBytes(dir.File(L"invoice 2026.pdf"), "1");
+    TestSupport::WriteBytes(dir.File(L"sub\\old invoice.txt"), "2");
+    TestSupport::WriteBytes(dir.File(L"receipt.txt"), "3");
+    struct Case
+    {
+        std::wstring query;
+        size_t found;
+    } cases[] = {{L"voice", 2}, {L"*.txt", 2}, {L"invoice*", 1}};
+    for (const Case &c : cases)
+    {
+        ShowSearchFiles(nullptr, dir.Path(), L"", c.query);
+        TfrmSearchFiles *window = CurrentSearchFiles();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(TestSupport::WaitUntil([window] { return !window->Searching(); }, 10000));
+        EXPECT_EQ(window->SearchResultList->Hits().size(), c.found) << c.query;
+        window->Close();
+        ASSERT_TRUE(TestSupport::WaitUntil([] { return CurrentSearchFiles() == nullptr; }, 2000));
+    }
+}
+
 } // namespace
