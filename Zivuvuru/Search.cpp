@@ -16,6 +16,7 @@
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/FilterRules.h"
 #include "Zivuvuru/PaneLaunch.h"
 #include "Zivuvuru/SearchForm.h"
 
@@ -606,12 +607,20 @@ TfrmSearchFiles::TfrmSearchFiles(Ui::TComponent *owner) : Ui::TForm(owner)
         }
         else if (msg.wParam == VK_ESCAPE)
         {
-            if (SendMessageW(SearchPath->Handle(), CB_GETDROPPEDSTATE, 0, 0))
-                return;
-            // Closed on the release, so that the press does not reach the window below.
-            handled = true;
-            if (msg.message == WM_KEYUP)
+            // Closed on the release, so that the press does not reach the window below; but only
+            // the release of a press this window took: the press that closed the folder browser
+            // or the drop-down has its release land here too.
+            if (msg.message == WM_KEYDOWN)
+            {
+                escapePressed_ = !SendMessageW(SearchPath->Handle(), CB_GETDROPPEDSTATE, 0, 0);
+                handled = escapePressed_;
+            }
+            else if (escapePressed_)
+            {
+                escapePressed_ = false;
+                handled = true;
                 Close();
+            }
         }
     };
 }
@@ -624,6 +633,8 @@ TfrmSearchFiles::~TfrmSearchFiles()
 
 void TfrmSearchFiles::WndProc(Rtl::WindowMessage &msg)
 {
+    if (msg.Msg == WM_ACTIVATE && LOWORD(msg.WParam) == WA_INACTIVE)
+        escapePressed_ = false;
     if (msg.Msg == WM_SETCURSOR && searching_ && LOWORD(msg.LParam) == HTCLIENT)
     {
         ::SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
@@ -817,8 +828,10 @@ void ShowSearchFiles(Ui::TForm *form, const std::wstring &folder, const std::wst
         SendMessageW(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     if (!GroupWorkspacesInTaskbar && !windowId.empty())
         SetAppID(wnd, windowId);
+    // The query is the quick-search text, which the pane matches as "*text*" unless it holds a
+    // wildcard: searched as the bare word it would find only that exact name.
     if (!query.empty())
-        window->SearchField->SetText(query);
+        window->SearchField->SetText(TQuickFilterMask::MaskText(query));
     window->ShowPage(0);
     window->SetActiveControl(window->SearchField);
     window->Show();

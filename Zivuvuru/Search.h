@@ -20,7 +20,8 @@ void ShowSearchFiles(Ui::TForm *form, const std::wstring &folder, const std::wst
 // The full path of "Everything.exe", empty when it is not installed; looked for once per process.
 std::wstring FindEverythingExecutable();
 // Its parameters: "-matchpath -search \"<folder>\\ <query>\"" with a folder, "-search \"<query>\""
-// without; double quotes in the query are dropped so the text stays one argument.
+// without; double quotes in the query are dropped so the text stays one argument, and trailing
+// backslashes are doubled so they do not escape the closing quote.
 std::wstring EverythingParameters(const std::wstring &folder, const std::wstring &query);
 // The folder part of an uninstall command ("\"C:\\x\\Uninstall.exe\" /S" gives "C:\\x\\"), quotes
 // and arguments removed; empty when there is none.

@@ -59,6 +59,16 @@ std::wstring WithoutQuotes(const std::wstring &text)
     return result;
 }
 
+// The text between the quotes of one argument. Only its trailing backslashes need care, as quotes
+// are gone: before the closing quote they would escape it unless doubled (two give one).
+std::wstring QuotedArgument(const std::wstring &text)
+{
+    size_t trailing = 0;
+    while (trailing < text.size() && text[text.size() - 1 - trailing] == L'\\')
+        ++trailing;
+    return L"\"" + text + std::wstring(trailing, L'\\') + L"\"";
+}
+
 std::wstring Search(const std::wstring &programFilesProbe, const std::wstring &keyProbe,
                     const std::wstring &fallbackProbe)
 {
@@ -105,9 +115,9 @@ std::wstring EverythingParameters(const std::wstring &folder, const std::wstring
     const std::wstring text = WithoutQuotes(query);
     std::wstring start = WithoutQuotes(folder);
     if (start.empty())
-        return L"-search \"" + text + L"\"";
+        return L"-search " + QuotedArgument(text);
     // A root such as "D:\" already ends in the backslash the tool expects before the blank.
-    return L"-matchpath -search \"" + WithBackslash(start) + L" " + text + L"\"";
+    return L"-matchpath -search " + QuotedArgument(WithBackslash(start) + L" " + text);
 }
 
 std::wstring UninstallFolder(const std::wstring &uninstallString)

@@ -206,6 +206,8 @@ class TfrmSearchFiles : public Ui::TForm
     TSearchWalk walk_;
     bool searching_ = false;
     bool closing_ = false;
+    // Esc went down in this window and its release is awaited.
+    bool escapePressed_ = false;
 };
 
 // The search window opened last while it lives, else null.

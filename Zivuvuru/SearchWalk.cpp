@@ -1,5 +1,6 @@
 #include "Zivuvuru/SearchWalk.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -86,6 +87,20 @@ void DayRangeToFileTimes(const SYSTEMTIME &firstDay, const SYSTEMTIME &lastDay, 
     }
     // The last millisecond counts whole, up to the next day's first tick.
     maxTime += 9999;
+}
+
+std::wstring SearchFindPattern(const std::wstring &folder)
+{
+    std::wstring pattern = folder + L"*";
+    if (pattern.size() < MAX_PATH || pattern.compare(0, 4, L"\\\\?\\") == 0 || pattern.compare(0, 4, L"\\\\.\\") == 0)
+        return pattern;
+    // The long form takes the path as it is: the system turns no "/" into "\" there.
+    std::replace(pattern.begin(), pattern.end(), L'/', L'\\');
+    if (pattern.size() > 2 && pattern[1] == L':' && pattern[2] == L'\\')
+        return L"\\\\?\\" + pattern;
+    if (pattern.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + pattern.substr(2);
+    return pattern;
 }
 
 bool MatchesSearchCriteria(const TSearchCriteria &criteria, const WIN32_FIND_DATAW &data)
@@ -211,8 +226,8 @@ void TSearchWalk::Impl::Walk(TSearchCriteria criteria, unsigned walkGeneration)
         {
             const std::wstring folder = std::move(folders.back());
             folders.pop_back();
-            HANDLE find = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                           nullptr, FIND_FIRST_EX_LARGE_FETCH);
+            HANDLE find = FindFirstFileExW(SearchFindPattern(folder).c_str(), FindExInfoBasic, &data,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
             if (find == INVALID_HANDLE_VALUE)
                 continue;
             subfolders.clear();

@@ -43,8 +43,12 @@ struct TSearchCriteria
 std::optional<uint64_t> SizeBoundFromText(const std::wstring &kilobytes);
 // The range of whole local days from the start of firstDay to the last millisecond of lastDay, in
 // UTC file-time units (the date pickers' days; their times are ignored).
-void DayRangeToFileTimes(const SYSTEMTIME &firstDay, const SYSTEMTIME &lastDay, uint64_t &minTime,
-                         uint64_t &maxTime);
+void DayRangeToFileTimes(const SYSTEMTIME &firstDay, const SYSTEMTIME &lastDay, uint64_t &minTime, uint64_t &maxTime);
+
+// The pattern that lists folder (which ends in a backslash): its entries' paths may pass MAX_PATH,
+// which the system's calls refuse unless given in the long form ("\\?\C:\..." or
+// "\\?\UNC\server\...").
+std::wstring SearchFindPattern(const std::wstring &folder);
 
 struct TSearchHit
 {
