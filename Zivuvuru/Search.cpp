@@ -743,6 +743,9 @@ void TfrmSearchFiles::FindNow()
     walk_.Start(
         criteria, [this](std::vector<TSearchHit> &hits) { SearchResultList->Add(hits); },
         [this](bool) { SearchEnded(); });
+    // A walk that could not start calls nothing back: the window must not stay "Searching...".
+    if (!walk_.Running())
+        SearchEnded();
 }
 
 void TfrmSearchFiles::StopSearch()
