@@ -57,8 +57,15 @@ int CellsOf(wchar_t c, int column)
     return c == L'\t' ? TabWidth - column % TabWidth : 1;
 }
 
+// The second half of a surrogate pair is at i: no row, selection or walk starts between the halves.
+bool SplitsPair(std::wstring_view s, size_t i)
+{
+    return i > 0 && i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF && s[i - 1] >= 0xD800 && s[i - 1] <= 0xDBFF;
+}
+
 // The end of the display row that starts at from, cols cells wide; tab stops count from the row's
-// start. A row takes at least one character, so a wide tab in a narrow view still moves on.
+// start. A row takes at least one character, so a wide tab in a narrow view still moves on; a
+// surrogate pair (a cell for each half) goes to the next row whole.
 size_t RowEnd(std::wstring_view line, size_t from, int cols)
 {
     int column = 0;
@@ -66,7 +73,8 @@ size_t RowEnd(std::wstring_view line, size_t from, int cols)
     while (i < line.size())
     {
         int w = CellsOf(line[i], column);
-        if (column > 0 && column + w > cols)
+        const int whole = SplitsPair(line, i + 1) ? w + 1 : w;
+        if (column > 0 && column + whole > cols && !SplitsPair(line, i))
             break;
         column += w;
         ++i;
@@ -321,7 +329,10 @@ struct TTextView::Impl
         auto it = std::upper_bound(cache.marks.begin(), cache.marks.end(), target);
         const size_t k = static_cast<size_t>(it - cache.marks.begin()) - 1; // marks[0] is 0
         column = cache.marks[k];
-        return k * MarkStep;
+        size_t at = k * MarkStep;
+        if (SplitsPair(s, at))
+            --at, --column; // the pair's first half takes one cell
+        return at;
     }
 
     // --- highlighting
@@ -523,8 +534,8 @@ struct TTextView::Impl
         for (size_t i = from; i < end; ++i)
         {
             int w = CellsOf(s[i], column);
-            // Nearer to the character's left edge than to its right one.
-            if (2 * px < (2LL * column + w) * charWidth)
+            // Nearer to the character's left edge than to its right one; never between a pair's halves.
+            if (!SplitsPair(s, i) && 2 * px < (2LL * column + w) * charWidth)
                 return lineStart[line] + i;
             column += w;
         }
@@ -580,7 +591,8 @@ struct TTextView::Impl
             {
                 ++lastPaintSteps;
                 int w = CellsOf(s[i], column);
-                if (column + w > shift)
+                // A pair is drawn whole when either half is in sight.
+                if (column + w > shift || (SplitsPair(s, i + 1) && column + w + 1 > shift))
                 {
                     if (firstColumn < 0)
                         firstColumn = column;

@@ -115,3 +115,42 @@ TEST(ReviewTextView, WrapOffOverAnEmptyTextKeepsTheTopAtTheStart)
     EXPECT_EQ(view.TopLine(), 0);
     EXPECT_EQ(view.DisplayRowCount(), 2);
 }
+
+// A character beyond the basic plane (two UTF-16 halves) stays whole: a wrapped row never ends
+// between its halves, and a click never selects one half of it.
+TEST_F(ReviewTextViewTest, ASurrogatePairIsNeverCutByAWrapOrAClick)
+{
+    const SIZE cell = view->CellSize();
+    const int cols = view->ClientWidth() / cell.cx;
+    ASSERT_GE(cols, 8);
+    const std::wstring pair = L"\U0001F600";
+    ASSERT_EQ(pair.size(), 2u);
+    struct Case
+    {
+        const char *name;
+        bool wrap;
+        std::wstring text;
+        POINT click;           // Shift+click from the start
+        std::wstring selected; // what the selection then holds
+    };
+    const std::wstring row = std::wstring(cols - 1, L'x');
+    const std::vector<Case> cases = {
+        // The pair does not fit the first row's last cell: it starts the second row.
+        {"wrapped at the pair", true, row + pair + L"y", {1, cell.cy + 1}, row},
+        // The right half of the pair's first cell: after the pair, not between its halves.
+        {"a click on the pair", false, L"ab" + pair + L"c", {2 * cell.cx + 3 * cell.cx / 4, 1}, L"ab" + pair},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        view->SetWordWrap(c.wrap);
+        view->SetText(c.text);
+        if (c.wrap)
+        {
+            EXPECT_EQ(view->DisplayRowCount(), 2);
+        }
+        SendMessageW(view->Handle(), WM_LBUTTONDOWN, MK_SHIFT | MK_LBUTTON, MAKELPARAM(c.click.x, c.click.y));
+        SendMessageW(view->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(c.click.x, c.click.y));
+        EXPECT_EQ(view->SelectedText(), c.selected);
+    }
+}
