@@ -65,7 +65,17 @@ TFilePreviewControl::~TFilePreviewControl()
 void TFilePreviewControl::SetPath(const std::wstring &path)
 {
     if (path == path_)
+    {
+        // A preview that failed (the file was held by its writer, or the handler refused it then)
+        // gets another try; one that is up stays.
+        if (!path_.empty() && !impl_->host.Loaded() && HandleAllocated())
+        {
+            ReadPage();
+            LoadHandler();
+            Invalidate();
+        }
         return;
+    }
     path_ = path;
     UnloadHandler();
     ReadPage();

@@ -18,7 +18,8 @@ class TFilePreviewControl : public Ui::TControl
     explicit TFilePreviewControl(Ui::TComponent *owner);
     ~TFilePreviewControl() override;
 
-    // Shows path (a file); empty unloads and leaves the page blank. The same path again does nothing.
+    // Shows path (a file); empty unloads and leaves the page blank. The same path again does nothing
+    // while its handler is up; after a failed or missing one it reads the page and tries again.
     void SetPath(const std::wstring &path);
     const std::wstring &Path() const
     {

@@ -20,6 +20,9 @@ constexpr int TabWidth = 8;
 // Tokens and wrapped row starts are kept for this many lines at most (the lines in sight and a
 // little around them); the cache starts afresh beyond it.
 constexpr size_t LineCacheLimit = 512;
+// A line longer than this keeps the column of every MarkStep-th character, so that a view scrolled far
+// to the right of it starts its walk near the cells in sight instead of at the line's start.
+constexpr size_t MarkStep = 4096;
 
 struct Style
 {
@@ -54,8 +57,15 @@ int CellsOf(wchar_t c, int column)
     return c == L'\t' ? TabWidth - column % TabWidth : 1;
 }
 
+// The second half of a surrogate pair is at i: no row, selection or walk starts between the halves.
+bool SplitsPair(std::wstring_view s, size_t i)
+{
+    return i > 0 && i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF && s[i - 1] >= 0xD800 && s[i - 1] <= 0xDBFF;
+}
+
 // The end of the display row that starts at from, cols cells wide; tab stops count from the row's
-// start. A row takes at least one character, so a wide tab in a narrow view still moves on.
+// start. A row takes at least one character, so a wide tab in a narrow view still moves on; a
+// surrogate pair (a cell for each half) goes to the next row whole.
 size_t RowEnd(std::wstring_view line, size_t from, int cols)
 {
     int column = 0;
@@ -63,7 +73,8 @@ size_t RowEnd(std::wstring_view line, size_t from, int cols)
     while (i < line.size())
     {
         int w = CellsOf(line[i], column);
-        if (column > 0 && column + w > cols)
+        const int whole = SplitsPair(line, i + 1) ? w + 1 : w;
+        if (column > 0 && column + whole > cols && !SplitsPair(line, i))
             break;
         column += w;
         ++i;
@@ -103,6 +114,7 @@ struct TTextView::Impl
         bool tokenized = false;
         std::vector<Token> tokens;
         std::vector<size_t> rowStarts; // offsets in the line of its wrapped rows
+        std::vector<int> marks;        // unwrapped: the column of every MarkStep-th character
     };
     std::unordered_map<size_t, LineCache> lineCache;
 
@@ -112,6 +124,7 @@ struct TTextView::Impl
     bool selecting = false;
     int wheelRest = 0;
     int lastPainted = 0;
+    size_t lastPaintSteps = 0;
 
     HFONT font = nullptr, boldFont = nullptr;
     Ui::TFont fontUsed;
@@ -257,6 +270,9 @@ struct TTextView::Impl
     {
         if (!Wrapped())
             return row;
+        // No lines: no row belongs to one (the search below would step before the first).
+        if (Lines() == 0)
+            return 0;
         auto it = std::upper_bound(rowOfLine.begin(), rowOfLine.end() - 1, row);
         return static_cast<size_t>(it - rowOfLine.begin()) - 1;
     }
@@ -289,6 +305,34 @@ struct TTextView::Impl
         size_t start = cache.rowStarts[std::min(sub, cache.rowStarts.size() - 1)];
         size_t end = sub + 1 < cache.rowStarts.size() ? cache.rowStarts[sub + 1] : s.size();
         return {start, end};
+    }
+
+    // Unwrapped rows: where a walk for the cells from column target on may start, with the column
+    // of that character (the characters before it end at or left of target).
+    size_t SeekColumn(size_t line, std::wstring_view s, long long target, int &column)
+    {
+        column = 0;
+        if (s.size() <= MarkStep || target <= 0)
+            return 0;
+        LineCache &cache = Cached(line);
+        if (cache.marks.empty())
+        {
+            cache.marks.reserve(s.size() / MarkStep + 1);
+            int c = 0;
+            for (size_t i = 0; i < s.size(); ++i)
+            {
+                if (i % MarkStep == 0)
+                    cache.marks.push_back(c);
+                c += CellsOf(s[i], c);
+            }
+        }
+        auto it = std::upper_bound(cache.marks.begin(), cache.marks.end(), target);
+        const size_t k = static_cast<size_t>(it - cache.marks.begin()) - 1; // marks[0] is 0
+        column = cache.marks[k];
+        size_t at = k * MarkStep;
+        if (SplitsPair(s, at))
+            --at, --column; // the pair's first half takes one cell
+        return at;
     }
 
     // --- highlighting
@@ -478,16 +522,20 @@ struct TTextView::Impl
         auto [start, end] = RowSpan(static_cast<size_t>(row), line);
         std::wstring_view s = Line(line);
         int column = 0;
+        // Pixels from the row's first cell: a line of tabs runs past what an int holds.
+        long long px = x;
+        size_t from = start;
         if (!wordWrap)
         {
             // Tab stops count from the line's start; the cells before the view's left edge too.
-            x += leftColumn * charWidth;
+            px += static_cast<long long>(leftColumn) * charWidth;
+            from = SeekColumn(line, s, px / charWidth, column);
         }
-        for (size_t i = start; i < end; ++i)
+        for (size_t i = from; i < end; ++i)
         {
             int w = CellsOf(s[i], column);
-            // Nearer to the character's left edge than to its right one.
-            if (2 * x < (2 * column + w) * charWidth)
+            // Nearer to the character's left edge than to its right one; never between a pair's halves.
+            if (!SplitsPair(s, i) && 2 * px < (2LL * column + w) * charWidth)
                 return lineStart[line] + i;
             column += w;
         }
@@ -525,6 +573,7 @@ struct TTextView::Impl
         std::vector<INT> dx;
         std::vector<size_t> at; // the offset in the line of each character drawn
         int painted = 0;
+        lastPaintSteps = 0;
         for (long long row = first; row <= last; ++row)
         {
             size_t line;
@@ -537,10 +586,13 @@ struct TTextView::Impl
             dx.clear();
             at.clear();
             int column = 0, firstColumn = -1;
-            for (size_t i = start; i < end && column < lastColumn; ++i)
+            const size_t from = wordWrap ? start : SeekColumn(line, s, shift, column);
+            for (size_t i = from; i < end && column < lastColumn; ++i)
             {
+                ++lastPaintSteps;
                 int w = CellsOf(s[i], column);
-                if (column + w > shift)
+                // A pair is drawn whole when either half is in sight.
+                if (column + w > shift || (SplitsPair(s, i + 1) && column + w + 1 > shift))
                 {
                     if (firstColumn < 0)
                         firstColumn = column;
@@ -555,10 +607,17 @@ struct TTextView::Impl
             if (chars.empty())
                 continue;
             const std::vector<Token> &tokens = Tokens(line);
-            size_t t = 0;
+            // The tokens are in line order: start at the one under the first character drawn.
+            size_t t = static_cast<size_t>(
+                std::partition_point(tokens.begin(), tokens.end(),
+                                     [&](const Token &token) { return token.start + token.length <= at[0]; }) -
+                tokens.begin());
             auto kindAt = [&](size_t i) {
                 while (t < tokens.size() && tokens[t].start + tokens[t].length <= i)
+                {
                     ++t;
+                    ++lastPaintSteps;
+                }
                 return t < tokens.size() && tokens[t].start <= i ? tokens[t].kind : TokenKind::Plain;
             };
             int x = (firstColumn - shift) * charWidth;
@@ -760,6 +819,11 @@ void TTextView::SelectAll()
 int TTextView::LastPaintedRows() const
 {
     return impl_->lastPainted;
+}
+
+size_t TTextView::LastPaintSteps() const
+{
+    return impl_->lastPaintSteps;
 }
 
 void TTextView::CreateParams(Ui::TCreateParams &params)

@@ -41,6 +41,9 @@ class TTextView : public Ui::TControl
 
     // The display rows the last paint drew (tests: only the rows in sight are painted).
     int LastPaintedRows() const;
+    // The characters and tokens the last paint stepped over (tests: a long line scrolled far to the
+    // right, or wrapped into many rows, is not walked from its start for every row).
+    size_t LastPaintSteps() const;
 
   protected:
     std::wstring ClassName() const override

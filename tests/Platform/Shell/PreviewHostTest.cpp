@@ -165,7 +165,11 @@ TEST_F(PreviewHostTest, AFileWithoutAHandlerShowsNothing)
         EXPECT_EQ(log.Created, 1);
         EXPECT_EQ(log.Calls.back(), "1:Unload");
     }
-    // This system registers no handler of its own, not even for text.
+    // Some systems register no handler of their own, not even for text; where one does, its own
+    // handler is no business of this test.
+    CLSID system;
+    if (Shl::FindPreviewHandler(text, system))
+        GTEST_SKIP() << "this system previews text files itself";
     TPreviewHost host;
     EXPECT_FALSE(host.Show(parent, rect, text));
     EXPECT_FALSE(host.Loaded());

@@ -84,7 +84,8 @@ class FilePreviewControlTest : public UiTest
 
 TEST_F(FilePreviewControlTest, AFileWithoutHandlerGetsAnIconPage)
 {
-    const std::wstring text = dir.File(L"quarterly report.txt");
+    // A type no system previews (text files have a handler on some).
+    const std::wstring text = dir.File(L"quarterly report.qzpreviewnone");
     TestSupport::WriteBytes(text, std::string(1234, 'x'));
 
     preview->SetPath(text);
