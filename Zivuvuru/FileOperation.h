@@ -18,6 +18,7 @@
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Shell/FileOperation.h"
 #include "Platform/Shell/Pidl.h"
+#include "Platform/Ui/Component.h"
 #include "Platform/Ui/Types.h"
 #include "Zivuvuru/JamExtensions.h"
 
@@ -112,7 +113,21 @@ class TInvokeFileOperationAsync : public Rtl::Thread
     void SelectDelayedItems(std::vector<Shl::Pidl> &listPidl, std::vector<std::wstring> &listPath,
                             TJamOperationType operation, int index, int expectedCount);
     TAsyncParams AsyncParams;
+    // The destination pane and view, resolved only on the main thread (null once they are gone).
+    Ui::ComponentRef<TZivuvuruInstance> Pane;
+    Ui::ComponentRef<TJamSystemShellView> View;
+    // The owner of the system's progress and question windows.
+    HWND Owner = nullptr;
+
+    friend void CutOffFileOperationThread(TInvokeFileOperationAsync *thread);
+    friend bool FileOperationThreadTargets(TInvokeFileOperationAsync *thread, PCIDLIST_ABSOLUTE folder);
 };
+
+// Clears the thread's IsZivuvuruRequireUpdate when it still runs (a pane's registration may outlive
+// its thread). Main thread only.
+void CutOffFileOperationThread(TInvokeFileOperationAsync *thread);
+// The running thread's destination is folder. Main thread only.
+bool FileOperationThreadTargets(TInvokeFileOperationAsync *thread, PCIDLIST_ABSOLUTE folder);
 
 // The number of operation threads still running.
 int RunningFileOperations();
