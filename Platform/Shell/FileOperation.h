@@ -85,4 +85,11 @@ std::unique_ptr<IFileOpEngine> NewFileOpEngine();
 // always asks, never overwrites unasked.
 std::unique_ptr<IFileOpEngine> NewShellCallEngine();
 
+// The name a copy of name gets in its own folder: "a.txt" gives "a - Copy.txt", then
+// "a - Copy (2).txt"… A folder keeps its dots in the base; a leading dot starts no extension. exists
+// answers for a name in that folder. The pane's naming rule, kept here so the shell call can name
+// its copies.
+std::wstring OwnFolderCopyName(const std::wstring &name, bool isFolder,
+                               const std::function<bool(const std::wstring &name)> &exists);
+
 } // namespace Shl
