@@ -370,11 +370,12 @@ void TInvokeFileOperationAsync::FileOperation()
         XLog::Error(Tag, L"SHCreateItemFromIDList failed", Hex(hr), GetLastError());
         return;
     }
-    TFileOperationProgressSink sink(
-        destinationFolder.Get(), p.DestinationPath, p.SelectedIndex, p.InitialCount, static_cast<int>(p.IDs.size()),
-        p.Operation,
-        [this](std::vector<Shl::Pidl> &listPidl, std::vector<std::wstring> &listPath, TJamOperationType operation,
-               int index, int expectedCount) { SelectDelayedItems(listPidl, listPath, operation, index, expectedCount); });
+    TFileOperationProgressSink sink(destinationFolder.Get(), p.DestinationPath, p.SelectedIndex, p.InitialCount,
+                                    static_cast<int>(p.IDs.size()), p.Operation,
+                                    [this](std::vector<Shl::Pidl> &listPidl, std::vector<std::wstring> &listPath,
+                                           TJamOperationType operation, int index, int expectedCount) {
+                                        SelectDelayedItems(listPidl, listPath, operation, index, expectedCount);
+                                    });
 
     std::unique_ptr<Shl::IFileOpEngine> engine = EngineFactory() ? EngineFactory()() : Shl::NewFileOpEngine();
     if (!engine)
@@ -485,8 +486,7 @@ bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *
         }
         IShellView *shellView = sourceView->ShellView();
         Rtl::ComPtr<IDataObject> data;
-        HRESULT hr =
-            shellView ? shellView->GetItemObject(SVGIO_SELECTION, IID_IDataObject, data.PutVoid()) : E_POINTER;
+        HRESULT hr = shellView ? shellView->GetItemObject(SVGIO_SELECTION, IID_IDataObject, data.PutVoid()) : E_POINTER;
         if (FAILED(hr) || !data)
         {
             XLog::Error(Tag, L"GetItemObject failed", Hex(hr), GetLastError());

@@ -62,22 +62,21 @@ bool FileOperationDelete(TJamSystemShellView *view, Ui::TShiftState shift);
 TIDArray GetSelectedIDs(TJamSystemShellView *view);
 // The lists of a data object's "Shell IDList Array" block (format 0) or of format. parentPidl is set
 // only on success.
-bool GetIDListArrayFromDataObject(IDataObject *dataObject, Shl::Pidl &parentPidl, CLIPFORMAT format,
-                                  TIDArray &ids);
+bool GetIDListArrayFromDataObject(IDataObject *dataObject, Shl::Pidl &parentPidl, CLIPFORMAT format, TIDArray &ids);
 // Reads a block of size bytes; false, with nothing, when the count, an offset or a list runs past it.
 bool ReadIDListArray(const void *block, size_t size, Shl::Pidl &parentPidl, TIDArray &ids);
 
-using TSelectDelayedItemsProc = std::function<void(std::vector<Shl::Pidl> &listPidl,
-                                                   std::vector<std::wstring> &listPath,
-                                                   TJamOperationType operation, int index, int expectedCount)>;
+using TSelectDelayedItemsProc =
+    std::function<void(std::vector<Shl::Pidl> &listPidl, std::vector<std::wstring> &listPath,
+                       TJamOperationType operation, int index, int expectedCount)>;
 
 // Notes the items an engine reports in the destination folder and decides, at the end, what the pane
 // is told.
 class TFileOperationProgressSink : public Shl::IFileOpProgress
 {
   public:
-    TFileOperationProgressSink(IShellItem *destinationFolder, const std::wstring &destinationPath,
-                               int selectedIndex, int initialCount, int count, TJamOperationType operation,
+    TFileOperationProgressSink(IShellItem *destinationFolder, const std::wstring &destinationPath, int selectedIndex,
+                               int initialCount, int count, TJamOperationType operation,
                                TSelectDelayedItemsProc selectDelayedItemsProc);
     ~TFileOperationProgressSink() override;
     void Started() override;

@@ -254,7 +254,8 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
         tmrSelectionUpdateDelay->SetEnabled(false);
     // A running file operation no longer reports to the pane once it shows another folder; a refresh
     // of its own folder keeps it.
-    if (FileOperationThread && !ZivuvuruFileOps::FileOperationThreadTargets(FileOperationThread, shvShellView->IdList()))
+    if (FileOperationThread &&
+        !ZivuvuruFileOps::FileOperationThreadTargets(FileOperationThread, shvShellView->IdList()))
     {
         ZivuvuruFileOps::CutOffFileOperationThread(FileOperationThread);
         FileOperationThread = nullptr;
