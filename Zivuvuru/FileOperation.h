@@ -18,6 +18,7 @@
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Shell/FileOperation.h"
 #include "Platform/Shell/Pidl.h"
+#include "Platform/Ui/Component.h"
 #include "Platform/Ui/Types.h"
 #include "Zivuvuru/JamExtensions.h"
 
@@ -61,22 +62,21 @@ bool FileOperationDelete(TJamSystemShellView *view, Ui::TShiftState shift);
 TIDArray GetSelectedIDs(TJamSystemShellView *view);
 // The lists of a data object's "Shell IDList Array" block (format 0) or of format. parentPidl is set
 // only on success.
-bool GetIDListArrayFromDataObject(IDataObject *dataObject, Shl::Pidl &parentPidl, CLIPFORMAT format,
-                                  TIDArray &ids);
+bool GetIDListArrayFromDataObject(IDataObject *dataObject, Shl::Pidl &parentPidl, CLIPFORMAT format, TIDArray &ids);
 // Reads a block of size bytes; false, with nothing, when the count, an offset or a list runs past it.
 bool ReadIDListArray(const void *block, size_t size, Shl::Pidl &parentPidl, TIDArray &ids);
 
-using TSelectDelayedItemsProc = std::function<void(std::vector<Shl::Pidl> &listPidl,
-                                                   std::vector<std::wstring> &listPath,
-                                                   TJamOperationType operation, int index, int expectedCount)>;
+using TSelectDelayedItemsProc =
+    std::function<void(std::vector<Shl::Pidl> &listPidl, std::vector<std::wstring> &listPath,
+                       TJamOperationType operation, int index, int expectedCount)>;
 
 // Notes the items an engine reports in the destination folder and decides, at the end, what the pane
 // is told.
 class TFileOperationProgressSink : public Shl::IFileOpProgress
 {
   public:
-    TFileOperationProgressSink(IShellItem *destinationFolder, const std::wstring &destinationPath,
-                               int selectedIndex, int initialCount, int count, TJamOperationType operation,
+    TFileOperationProgressSink(IShellItem *destinationFolder, const std::wstring &destinationPath, int selectedIndex,
+                               int initialCount, int count, TJamOperationType operation,
                                TSelectDelayedItemsProc selectDelayedItemsProc);
     ~TFileOperationProgressSink() override;
     void Started() override;
@@ -112,7 +112,21 @@ class TInvokeFileOperationAsync : public Rtl::Thread
     void SelectDelayedItems(std::vector<Shl::Pidl> &listPidl, std::vector<std::wstring> &listPath,
                             TJamOperationType operation, int index, int expectedCount);
     TAsyncParams AsyncParams;
+    // The destination pane and view, resolved only on the main thread (null once they are gone).
+    Ui::ComponentRef<TZivuvuruInstance> Pane;
+    Ui::ComponentRef<TJamSystemShellView> View;
+    // The owner of the system's progress and question windows.
+    HWND Owner = nullptr;
+
+    friend void CutOffFileOperationThread(TInvokeFileOperationAsync *thread);
+    friend bool FileOperationThreadTargets(TInvokeFileOperationAsync *thread, PCIDLIST_ABSOLUTE folder);
 };
+
+// Clears the thread's IsZivuvuruRequireUpdate when it still runs (a pane's registration may outlive
+// its thread). Main thread only.
+void CutOffFileOperationThread(TInvokeFileOperationAsync *thread);
+// The running thread's destination is folder. Main thread only.
+bool FileOperationThreadTargets(TInvokeFileOperationAsync *thread, PCIDLIST_ABSOLUTE folder);
 
 // The number of operation threads still running.
 int RunningFileOperations();

@@ -19,6 +19,8 @@
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Clipboard.h"
 #include "Zivuvuru/Common.h"
+#include "Zivuvuru/FileOperation.h"
+#include "Zivuvuru/FileOperationRules.h"
 #include "Zivuvuru/PathProbe.h"
 #include "Zivuvuru/Zivuvuru.h"
 
@@ -1436,17 +1438,24 @@ void TJamSystemShellView::ItemPaste()
     InvokeCommandOnFolder(L"paste");
 }
 
-void TJamSystemShellView::DeleteSelectedItems(bool shift)
+void TJamSystemShellView::DeleteSelectedItems(Ui::TShiftState shift)
 {
     auto alive = AliveToken();
     bool done = IsVistaOrLater && fOwner && fOwner->OwnerFileOperationDelete(*this, shift);
     if (!*alive)
         return;
+    if (!done && (!IsVistaOrLater || !fOwner) && XFile::DirectoryExists(GetPathDirect()))
+    {
+        done = ZivuvuruFileOps::FileOperationDelete(this, shift);
+        if (!*alive)
+            return;
+    }
     if (!done)
     {
         const int row = SelectedIndex();
         const int countBefore = ItemCount();
-        InvokeCommandOnSelected(L"delete", shift ? CMIC_MASK_SHIFT_DOWN : 0);
+        // One rule everywhere: exactly Shift deletes for good.
+        InvokeCommandOnSelected(L"delete", DeletesForGood(shift) ? CMIC_MASK_SHIFT_DOWN : 0);
         if (!*alive)
             return;
         const int countAfter = ItemCount();

@@ -72,7 +72,7 @@ class IJamViewOwner
     // paste or "delete" verb runs).
     virtual bool OwnerFileOperationPaste(TJamSystemShellView &view, const void *idListArray, size_t size,
                                          TJamOperationType operation) = 0;
-    virtual bool OwnerFileOperationDelete(TJamSystemShellView &view, bool shift) = 0;
+    virtual bool OwnerFileOperationDelete(TJamSystemShellView &view, Ui::TShiftState shift) = 0;
 };
 
 // The list view's view styles and icon sizes, in the numbering the view codes are built on.
@@ -252,7 +252,7 @@ class TJamSystemShellView : public Shl::TShellListView
     void ItemPaste();
     bool AllowPaste();
     void CollectCurrentItems();
-    void DeleteSelectedItems(bool shift);
+    void DeleteSelectedItems(Ui::TShiftState shift);
 
     // --- fields the pane reads and writes
     bool AllowKeyDownHandle = true;

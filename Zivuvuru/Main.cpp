@@ -30,6 +30,7 @@
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/FileOperation.h"
 #include "Zivuvuru/Requests.h"
 
 namespace
@@ -671,6 +672,9 @@ void RunProgram()
         if (messageWindow)
             app.DeallocateHWnd(messageWindow); // WM_DESTROY: ShutDownProgram runs now if it has not yet
         MessageWindowHandle = nullptr;
+        // A copy under way completes (the system's progress lets the user cancel it); its report
+        // is dropped, since shutdown has begun.
+        ZivuvuruFileOps::WaitForFileOperations();
     }
     catch (...)
     {

@@ -95,9 +95,9 @@ class TPaneViewOwner : public IJamViewOwner
     {
         return ZivuvuruFileOps::FileOperation(&pane_, &view, idListArray, size, 0, operation);
     }
-    bool OwnerFileOperationDelete(TJamSystemShellView &view, bool shift) override
+    bool OwnerFileOperationDelete(TJamSystemShellView &view, Ui::TShiftState shift) override
     {
-        return ZivuvuruFileOps::FileOperationDelete(&view, shift ? Ui::ssShift : 0);
+        return ZivuvuruFileOps::FileOperation(&pane_, &view, &view, shift, otDelete);
     }
 
   private:
@@ -209,7 +209,7 @@ void UpdatePaste(TZivuvuruInstance &pane, Ui::TAction *action)
                        CanPasteNonFile(false));
 }
 
-void DeleteSelection(TZivuvuruInstance &pane, bool shift)
+void DeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift)
 {
     TJamSystemShellView *list = ActiveList(pane);
     if (!pane.AllowBasicOperations() || !list)
@@ -228,7 +228,7 @@ void DeleteSelection(TZivuvuruInstance &pane, bool shift)
 
 } // namespace
 
-void PaneDeleteSelection(TZivuvuruInstance &pane, bool shift)
+void PaneDeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift)
 {
     DeleteSelection(pane, shift);
 }
@@ -311,7 +311,7 @@ void TZivuvuruInstance::CreateForm()
     actCopy->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actCopy, SFGAO_CANCOPY); };
     actPaste->OnExecute = [this](Ui::TComponent *) { PasteIntoFolder(*this); };
     actPaste->OnUpdate = [this](Ui::TComponent *) { UpdatePaste(*this, actPaste); };
-    actDelete->OnExecute = [this](Ui::TComponent *) { DeleteSelection(*this, false); };
+    actDelete->OnExecute = [this](Ui::TComponent *) { DeleteSelection(*this, 0); };
     actDelete->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actDelete, SFGAO_CANDELETE); };
     for (Ui::TAction *a : {actBack, actForward, actCopy, actCut, actPaste, actDelete})
         a->SetEnabled(false);
@@ -463,7 +463,10 @@ TZivuvuruInstance::~TZivuvuruInstance()
         probe_.reset();
         PendingProbeAnswers().erase(this);
         if (FileOperationThread)
+        {
+            ZivuvuruFileOps::CutOffFileOperationThread(FileOperationThread);
             FileOperationThread = nullptr;
+        }
         CancelZivuvuruFree(this);
         StopRemovalMonitoring();
         DelayedPidlItemsToSelect.clear();

@@ -47,7 +47,11 @@ class TfrmNonConnected;
 class TfrmFilePreview;
 class TJamShellBreadCrumbBar;
 enum TBreadCrumbPopupCommand : int;
+namespace ZivuvuruFileOps
+{
 class TInvokeFileOperationAsync;
+}
+using ZivuvuruFileOps::TInvokeFileOperationAsync;
 class TTZivuvuruSelectFile;
 class TPathProbe;
 

@@ -30,6 +30,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
+#include "Zivuvuru/FileOperation.h"
 #include "Zivuvuru/FilePreview.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/PaneCommandRules.h"
@@ -39,7 +40,7 @@
 #include "Zivuvuru/Workspace.h"
 
 // The delete of the selection that the toolbar's Delete runs too (Zivuvuru.cpp).
-void PaneDeleteSelection(TZivuvuruInstance &pane, bool shift);
+void PaneDeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift);
 
 namespace
 {
@@ -338,7 +339,7 @@ void TZivuvuruInstance::DeletePermanently()
         !Ui::IsWindowsVistaOrLater() && shvShellView->SelCount() > 0 && (GetKeyState(VK_SHIFT) & 0x8000) == 0;
     if (pressShift)
         keybd_event(VK_SHIFT, 0, KEYEVENTF_EXTENDEDKEY, 0);
-    PaneDeleteSelection(*this, true);
+    PaneDeleteSelection(*this, Ui::ssShift);
     if (pressShift)
         keybd_event(VK_SHIFT, 0, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
 }
@@ -506,6 +507,9 @@ void TZivuvuruInstance::lblFileSizeClick()
 
 void TZivuvuruInstance::RegisterFileOperationThread(TInvokeFileOperationAsync *thread)
 {
+    // Only the newest operation into this pane updates it when it ends.
+    if (FileOperationThread && FileOperationThread != thread)
+        ZivuvuruFileOps::CutOffFileOperationThread(FileOperationThread);
     FileOperationThread = thread;
 }
 

@@ -28,6 +28,7 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/FileOperation.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/JvTabBar.h"
@@ -251,8 +252,14 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
         return;
     if (tmrSelectionUpdateDelay)
         tmrSelectionUpdateDelay->SetEnabled(false);
-    // A running file operation no longer reports to this listing.
-    FileOperationThread = nullptr;
+    // A running file operation no longer reports to the pane once it shows another folder; a refresh
+    // of its own folder keeps it.
+    if (FileOperationThread &&
+        !ZivuvuruFileOps::FileOperationThreadTargets(FileOperationThread, shvShellView->IdList()))
+    {
+        ZivuvuruFileOps::CutOffFileOperationThread(FileOperationThread);
+        FileOperationThread = nullptr;
+    }
 
     IsRefreshing = true;
     if (!IsQuickSearchMode && lblFileSize)

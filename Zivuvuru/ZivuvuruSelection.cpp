@@ -205,7 +205,10 @@ void TZivuvuruInstance::SelectDelayedItemsOnTimer()
                 {
                     if (count == -1)
                         count = shvShellView->ItemCount();
-                    int row = RowToFocusAfterDelete(DelayedItemsToSelectIndex, count);
+                    // The count is the one after the delete: the row that followed the first deleted
+                    // one now stands at its index; after the last row, the new last row.
+                    const int index = DelayedItemsToSelectIndex;
+                    int row = index < 0 ? -1 : std::min(index, count - 1);
                     if (row >= 0)
                     {
                         shvShellView->SelectNone();

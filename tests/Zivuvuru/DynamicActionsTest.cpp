@@ -17,6 +17,7 @@
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Beep.h"
+#include "Zivuvuru/FileOperation.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/IndividualSettings.h"
@@ -207,6 +208,8 @@ TEST_F(DynamicActions, CopyToAndMoveToTransferTheSelectionIntoTheTarget)
     Ui::TAction *copy = Transfer(source, L"Copy to \"beta\"");
     ASSERT_NE(copy, nullptr) << Rtl::ToUtf8(Transfers(source));
     EXPECT_TRUE(copy->Execute());
+    // The copy runs on a worker of its own.
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return ZivuvuruFileOps::RunningFileOperations() == 0; }, 10000));
     EXPECT_TRUE(TestSupport::FileExists(beta + L"\\copied.txt"));
     EXPECT_TRUE(TestSupport::FileExists(alpha + L"\\copied.txt"));
 
@@ -214,6 +217,7 @@ TEST_F(DynamicActions, CopyToAndMoveToTransferTheSelectionIntoTheTarget)
     Ui::TAction *move = Transfer(source, L"Move to \"beta\"");
     ASSERT_NE(move, nullptr);
     EXPECT_TRUE(move->Execute());
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return ZivuvuruFileOps::RunningFileOperations() == 0; }, 10000));
     EXPECT_TRUE(TestSupport::FileExists(beta + L"\\moved.txt"));
     EXPECT_FALSE(TestSupport::FileExists(alpha + L"\\moved.txt"));
     EXPECT_EQ(TestSupport::ReadBytes(beta + L"\\moved.txt"), "m");

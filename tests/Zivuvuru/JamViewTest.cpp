@@ -124,7 +124,7 @@ class FakeOwner : public IJamViewOwner
         pastedItems = Ui::ParseIdListArray(idListArray, size, lists) ? lists.Items.size() : 0;
         return takePaste;
     }
-    bool OwnerFileOperationDelete(TJamSystemShellView &, bool shift) override
+    bool OwnerFileOperationDelete(TJamSystemShellView &, Ui::TShiftState shift) override
     {
         ++deletes;
         deleteShift = shift;
@@ -136,7 +136,7 @@ class FakeOwner : public IJamViewOwner
     TJamOperationType pastedOperation = otRename;
     size_t pastedItems = 0;
     bool takePaste = true;
-    bool deleteShift = false;
+    Ui::TShiftState deleteShift = 0;
 };
 
 std::wstring LowerName(PCIDLIST_ABSOLUTE idList)
@@ -544,9 +544,9 @@ TEST_F(JamView, DeleteGoesToThePaneFirst)
     Select(view, RowOf(view, L"a.txt"));
     int changes = 0;
     view->OnChanged = [&](Ui::TComponent *) { ++changes; };
-    view->DeleteSelectedItems(true);
+    view->DeleteSelectedItems(Ui::ssShift);
     EXPECT_EQ(owner.deletes, 1);
-    EXPECT_TRUE(owner.deleteShift);
+    EXPECT_EQ(owner.deleteShift, Ui::TShiftState(Ui::ssShift));
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(TestSupport::FileExists(dir.File(L"a.txt")));
 }
