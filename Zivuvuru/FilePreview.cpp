@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <utility>
+
 #include "Common/Logger.h"
 #include "Common/XWindow.h"
 #include "Fuzzy/Collection.h"
@@ -36,8 +38,9 @@ constexpr int FileListWidth = 240;
 constexpr UINT SelectOnly = SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED | SVSI_ENSUREVISIBLE;
 
 // Files that start a program or install something when opened.
+// An internet shortcut opens its target, which may be a program on a share or a local path.
 constexpr const wchar_t *ProgramExtensions[] = {L".exe", L".com", L".bat", L".cmd", L".pif", L".scr",
-                                                L".lnk", L".msi", L".msp", L".cpl", L".hta"};
+                                                L".lnk", L".url", L".msi", L".msp", L".cpl", L".hta"};
 
 std::function<std::vector<Text::HighlighterFilter>()> highlighterSource;
 
@@ -223,6 +226,9 @@ void TfrmFilePreview::CreateControls()
     snmMemo->SetAlign(Ui::TAlign::alClient);
     snmMemo->SetVisible(false);
     snmMemo->OnEnter = [this](Ui::TComponent *) { ActivatePane(); };
+    // Alt+Tab takes the focus with the Alt still down; the release that comes back with it belongs to
+    // another press.
+    snmMemo->OnExit = [this](Ui::TComponent *) { IsPureAltMode = false; };
 
     Timer1 = Ui::Own<Ui::TTimer>(this);
     Timer1->SetEnabled(false);
@@ -474,6 +480,10 @@ bool TfrmFilePreview::PreTranslateMessage(MSG &msg)
         break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+        // An Esc that ends a rename is the rename's; one released here after a press elsewhere (a
+        // menu or dialog it closed) is not ours either.
+        if (msg.wParam == VK_ESCAPE)
+            escapePressed_ = !(shvFiles && shvFiles->IsEditMode());
         if (msg.wParam == VK_MENU && inMemo)
         {
             // The repeats of a held Alt keep the mode; a first press starts it.
@@ -485,7 +495,7 @@ bool TfrmFilePreview::PreTranslateMessage(MSG &msg)
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        if (msg.wParam == VK_ESCAPE)
+        if (msg.wParam == VK_ESCAPE && std::exchange(escapePressed_, false))
         {
             HideFilePreview(ZivuvuruForm);
             return true;

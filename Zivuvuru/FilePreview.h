@@ -143,6 +143,7 @@ class TfrmFilePreview : public Ui::TForm
 
     std::unique_ptr<Text::TTextLoader> loader_;
     bool populatedSeen_ = false;
+    bool escapePressed_ = false;
 };
 
 namespace FilePreviewTesting

@@ -1111,10 +1111,13 @@ bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)
         else if (FormKeyUp(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
             return true;
     }
-    // The list's in-place rename box is an edit box of the pane too, though not one of its controls.
+    // The list's in-place rename box is an edit box of the pane too, though not one of its controls;
+    // so is the one of the preview's list.
     if (msg.message == WM_KEYDOWN && EventsAllowed() &&
         (dynamic_cast<Ui::TCustomEdit *>(FindControl(msg.hwnd)) ||
-         (shvShellView && msg.hwnd == GetFocus() && shvShellView->IsEditMode())) &&
+         (shvShellView && msg.hwnd == GetFocus() && shvShellView->IsEditMode()) ||
+         (ViewMode == emPreview && FilePreview && msg.hwnd == GetFocus() && FilePreview->shvFiles &&
+          FilePreview->shvFiles->IsEditMode())) &&
         IsTextEditingKey(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
         return Ui::TControl::PreTranslateMessage(msg);
     return Ui::TForm::PreTranslateMessage(msg);
