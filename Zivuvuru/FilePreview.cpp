@@ -617,6 +617,17 @@ void HideFilePreview(TZivuvuruInstance *pane)
     }
 }
 
+void PreviewPaneFolderChanged(TZivuvuruInstance *pane)
+{
+    if (!pane || pane->ViewMode != emPreview || !pane->FilePreview || !pane->shvShellView)
+        return;
+    // A refresh of the same folder comes here too, and keeps the preview.
+    PCIDLIST_ABSOLUTE shown = pane->shvShellView->IdList();
+    PCIDLIST_ABSOLUTE previewed = pane->FilePreview->shvFiles ? pane->FilePreview->shvFiles->IdList() : nullptr;
+    if (shown && previewed && !ILIsEqual(shown, previewed))
+        HideFilePreview(pane);
+}
+
 void PrecreateFilePreview()
 {
     if (spareForm.Get())

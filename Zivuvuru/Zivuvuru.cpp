@@ -541,7 +541,11 @@ void TZivuvuruInstance::CreateAllComponents()
     shvShellView->SetOwnerPane(viewOwner_.get());
     shvShellView->OnChanged = [this](Ui::TComponent *s) { shvShellViewChanged(s); };
     shvShellView->OnBeforeFullRefresh = [this](Ui::TComponent *s) { shvShellViewBeforeFullRefresh(s); };
-    shvShellView->OnPathChanged = [this](Ui::TComponent *s) { shvShellViewPathChanged(s); };
+    shvShellView->OnPathChanged = [this](Ui::TComponent *s) {
+        shvShellViewPathChanged(s);
+        // Up and the history move the list without SetPath; the preview leaves on those too.
+        PreviewPaneFolderChanged(this);
+    };
     shvShellView->OnBeforeRealRefresh = [this](Ui::TComponent *s) { BeforeRealRefresh(s); };
     shvShellView->OnEnter = [this](Ui::TComponent *s) { ZivuvuruEnter(s); };
     shvShellView->OnClick = [this](Ui::TComponent *s) { ZivuvuruClick(s); };

@@ -13,6 +13,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Text/TextView.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/Panel.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/FilePreview.h"
 #include "Zivuvuru/JamExtensions.h"
@@ -140,6 +141,23 @@ TEST_F(ReviewPreview, EscClosesOnlyWhenPressedInThePreview)
     Press(VK_ESCAPE);
     EXPECT_EQ(pane->ViewMode, emZivuvuru);
     EXPECT_FALSE(form->Visible());
+}
+
+// Up and Back move the pane's list without SetPath: the preview of the old folder leaves with it; a
+// refresh of the same folder keeps it.
+TEST_F(ReviewPreview, UpLeavesThePreviewARefreshKeepsIt)
+{
+    const std::wstring folder = Lower(pane->Path());
+    pane->shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+    Pump(200);
+    EXPECT_EQ(pane->ViewMode, emPreview);
+    EXPECT_TRUE(form->Visible());
+    pane->actUpExecute();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return Lower(pane->Path()) != folder; }, 5000));
+    EXPECT_EQ(pane->ViewMode, emZivuvuru);
+    EXPECT_FALSE(form->Visible());
+    EXPECT_TRUE(pane->shvShellView->Visible());
+    EXPECT_TRUE(pane->pnlTop->Visible());
 }
 
 // Alt+Tab away from the text and back: the Alt pressed here and the one released here are different
