@@ -160,6 +160,36 @@ TEST_F(ReviewPreview, UpLeavesThePreviewARefreshKeepsIt)
     EXPECT_TRUE(pane->pnlTop->Visible());
 }
 
+// F3 twice before any message runs: the preview is gone again, with nothing of it still working.
+TEST_F(ReviewPreview, F3TwiceQuicklyLeavesNothingRunning)
+{
+    HideFilePreview(pane);
+    pane->FilePreviewExecute();
+    pane->FilePreviewExecute();
+    EXPECT_EQ(pane->ViewMode, emZivuvuru);
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_FALSE(form->IsLoadingText());
+    Pump(300);
+    EXPECT_EQ(pane->ViewMode, emZivuvuru);
+    EXPECT_TRUE(pane->shvShellView->Visible());
+    EXPECT_EQ(beeps, 0);
+}
+
+// The workspace closes while a text is on its way: the pane and its preview go, and the answer finds
+// no one to hand its text to.
+TEST_F(ReviewPreview, ClosingWithATextOnItsWayIsQuiet)
+{
+    const int row = form->shvFiles->IndexOf(files.File(L"b.log"));
+    ASSERT_GE(row, 0);
+    form->shvFiles->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
+    EXPECT_TRUE(form->IsLoadingText());
+    workspace.reset();
+    ClearZivuvuruPool();
+    Pump(200);
+    EXPECT_TRUE(errors.empty());
+}
+
 // Alt+Tab away from the text and back: the Alt pressed here and the one released here are different
 // presses, and no palette opens. The keys go through the application's key preview only: a lone Alt
 // handed on to the window would start the system's menu mode.
