@@ -567,7 +567,9 @@ bool ShowFilePreview(TZivuvuruInstance *pane)
         form->TimerTicks = 0;
         // Started also without an item: the first file is selected once the list has one.
         form->Timer1->SetEnabled(true);
-        form->shvFiles->SetFocus();
+        // A hidden window (the command came from elsewhere) takes no focus; the set-up goes on.
+        if (form->shvFiles->CanFocus())
+            form->shvFiles->SetFocus();
         form->IsInit = true;
         form->UpdatePreview(form->SelectItem);
         form->EndUpdate();
@@ -575,6 +577,12 @@ bool ShowFilePreview(TZivuvuruInstance *pane)
     catch (...)
     {
         XLog::Error(L"ShowFilePreview", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
+        // A bracket left open would keep the form locked and unaligned for every later preview.
+        if (pane->FilePreview && pane->FilePreview->IsUpdating)
+        {
+            pane->FilePreview->UpdateCount = 1;
+            pane->FilePreview->EndUpdate();
+        }
     }
     return true;
 }

@@ -190,6 +190,24 @@ TEST_F(ReviewPreview, ClosingWithATextOnItsWayIsQuiet)
     EXPECT_TRUE(errors.empty());
 }
 
+// A preview opened while the window is hidden (a command from elsewhere) cannot take the focus; its
+// set-up still ends, leaving no redraw bracket open.
+TEST_F(ReviewPreview, OpeningInAHiddenWindowFinishesItsSetUp)
+{
+    HideFilePreview(pane);
+    workspace->Hide();
+    Ui::Application().ProcessMessages();
+    logCapture.Stop();
+    logCapture.Start();
+    ASSERT_TRUE(ShowFilePreview(pane));
+    EXPECT_EQ(pane->ViewMode, emPreview);
+    EXPECT_FALSE(form->IsUpdating);
+    EXPECT_TRUE(form->IsInit);
+    EXPECT_EQ(Lower(form->PreviewPrev), Lower(files.File(L"a.log")));
+    EXPECT_EQ(logCapture.Text().find(L"ShowFilePreview"), std::wstring::npos) << Rtl::ToUtf8(logCapture.Text());
+    EXPECT_TRUE(errors.empty());
+}
+
 // Alt+Tab away from the text and back: the Alt pressed here and the one released here are different
 // presses, and no palette opens. The keys go through the application's key preview only: a lone Alt
 // handed on to the window would start the system's menu mode.
