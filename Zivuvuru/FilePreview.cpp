@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <utility>
+
 #include "Common/Logger.h"
 #include "Common/XWindow.h"
 #include "Fuzzy/Collection.h"
@@ -36,8 +38,9 @@ constexpr int FileListWidth = 240;
 constexpr UINT SelectOnly = SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED | SVSI_ENSUREVISIBLE;
 
 // Files that start a program or install something when opened.
+// An internet shortcut opens its target, which may be a program on a share or a local path.
 constexpr const wchar_t *ProgramExtensions[] = {L".exe", L".com", L".bat", L".cmd", L".pif", L".scr",
-                                                L".lnk", L".msi", L".msp", L".cpl", L".hta"};
+                                                L".lnk", L".url", L".msi", L".msp", L".cpl", L".hta"};
 
 std::function<std::vector<Text::HighlighterFilter>()> highlighterSource;
 
@@ -223,6 +226,9 @@ void TfrmFilePreview::CreateControls()
     snmMemo->SetAlign(Ui::TAlign::alClient);
     snmMemo->SetVisible(false);
     snmMemo->OnEnter = [this](Ui::TComponent *) { ActivatePane(); };
+    // Alt+Tab takes the focus with the Alt still down; the release that comes back with it belongs to
+    // another press.
+    snmMemo->OnExit = [this](Ui::TComponent *) { IsPureAltMode = false; };
 
     Timer1 = Ui::Own<Ui::TTimer>(this);
     Timer1->SetEnabled(false);
@@ -474,6 +480,10 @@ bool TfrmFilePreview::PreTranslateMessage(MSG &msg)
         break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+        // An Esc that ends a rename is the rename's; one released here after a press elsewhere (a
+        // menu or dialog it closed) is not ours either.
+        if (msg.wParam == VK_ESCAPE)
+            escapePressed_ = !(shvFiles && shvFiles->IsEditMode());
         if (msg.wParam == VK_MENU && inMemo)
         {
             // The repeats of a held Alt keep the mode; a first press starts it.
@@ -485,7 +495,7 @@ bool TfrmFilePreview::PreTranslateMessage(MSG &msg)
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        if (msg.wParam == VK_ESCAPE)
+        if (msg.wParam == VK_ESCAPE && std::exchange(escapePressed_, false))
         {
             HideFilePreview(ZivuvuruForm);
             return true;
@@ -557,7 +567,9 @@ bool ShowFilePreview(TZivuvuruInstance *pane)
         form->TimerTicks = 0;
         // Started also without an item: the first file is selected once the list has one.
         form->Timer1->SetEnabled(true);
-        form->shvFiles->SetFocus();
+        // A hidden window (the command came from elsewhere) takes no focus; the set-up goes on.
+        if (form->shvFiles->CanFocus())
+            form->shvFiles->SetFocus();
         form->IsInit = true;
         form->UpdatePreview(form->SelectItem);
         form->EndUpdate();
@@ -565,6 +577,12 @@ bool ShowFilePreview(TZivuvuruInstance *pane)
     catch (...)
     {
         XLog::Error(L"ShowFilePreview", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
+        // A bracket left open would keep the form locked and unaligned for every later preview.
+        if (pane->FilePreview && pane->FilePreview->IsUpdating)
+        {
+            pane->FilePreview->UpdateCount = 1;
+            pane->FilePreview->EndUpdate();
+        }
     }
     return true;
 }
@@ -605,6 +623,17 @@ void HideFilePreview(TZivuvuruInstance *pane)
     {
         XLog::Error(L"HideFilePreview", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
     }
+}
+
+void PreviewPaneFolderChanged(TZivuvuruInstance *pane)
+{
+    if (!pane || pane->ViewMode != emPreview || !pane->FilePreview || !pane->shvShellView)
+        return;
+    // A refresh of the same folder comes here too, and keeps the preview.
+    PCIDLIST_ABSOLUTE shown = pane->shvShellView->IdList();
+    PCIDLIST_ABSOLUTE previewed = pane->FilePreview->shvFiles ? pane->FilePreview->shvFiles->IdList() : nullptr;
+    if (shown && previewed && !ILIsEqual(shown, previewed))
+        HideFilePreview(pane);
 }
 
 void PrecreateFilePreview()

@@ -65,6 +65,8 @@ bool PathLabelOpens(const std::wstring &path, const std::wstring &pathext);
 bool ShowFilePreview(TZivuvuruInstance *pane);
 // Leaves preview mode and selects the previewed file in the pane's list.
 void HideFilePreview(TZivuvuruInstance *pane);
+// The pane's list went to another folder by itself (Up, the history): the preview of the old one leaves.
+void PreviewPaneFolderChanged(TZivuvuruInstance *pane);
 // Makes the spare preview form (the idle loop calls it), so the first preview opens fast.
 void PrecreateFilePreview();
 
@@ -143,6 +145,7 @@ class TfrmFilePreview : public Ui::TForm
 
     std::unique_ptr<Text::TTextLoader> loader_;
     bool populatedSeen_ = false;
+    bool escapePressed_ = false;
 };
 
 namespace FilePreviewTesting

@@ -544,7 +544,11 @@ void TZivuvuruInstance::CreateAllComponents()
     shvShellView->SetOwnerPane(viewOwner_.get());
     shvShellView->OnChanged = [this](Ui::TComponent *s) { shvShellViewChanged(s); };
     shvShellView->OnBeforeFullRefresh = [this](Ui::TComponent *s) { shvShellViewBeforeFullRefresh(s); };
-    shvShellView->OnPathChanged = [this](Ui::TComponent *s) { shvShellViewPathChanged(s); };
+    shvShellView->OnPathChanged = [this](Ui::TComponent *s) {
+        shvShellViewPathChanged(s);
+        // Up and the history move the list without SetPath; the preview leaves on those too.
+        PreviewPaneFolderChanged(this);
+    };
     shvShellView->OnBeforeRealRefresh = [this](Ui::TComponent *s) { BeforeRealRefresh(s); };
     shvShellView->OnEnter = [this](Ui::TComponent *s) { ZivuvuruEnter(s); };
     shvShellView->OnClick = [this](Ui::TComponent *s) { ZivuvuruClick(s); };
@@ -1114,10 +1118,13 @@ bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)
         else if (FormKeyUp(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
             return true;
     }
-    // The list's in-place rename box is an edit box of the pane too, though not one of its controls.
+    // The list's in-place rename box is an edit box of the pane too, though not one of its controls;
+    // so is the one of the preview's list.
     if (msg.message == WM_KEYDOWN && EventsAllowed() &&
         (dynamic_cast<Ui::TCustomEdit *>(FindControl(msg.hwnd)) ||
-         (shvShellView && msg.hwnd == GetFocus() && shvShellView->IsEditMode())) &&
+         (shvShellView && msg.hwnd == GetFocus() && shvShellView->IsEditMode()) ||
+         (ViewMode == emPreview && FilePreview && msg.hwnd == GetFocus() && FilePreview->shvFiles &&
+          FilePreview->shvFiles->IsEditMode())) &&
         IsTextEditingKey(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
         return Ui::TControl::PreTranslateMessage(msg);
     return Ui::TForm::PreTranslateMessage(msg);
