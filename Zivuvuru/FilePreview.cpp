@@ -1,3 +1,4 @@
+#include "Zivuvuru/CoverFormUpdate.h"
 #include "Zivuvuru/FilePreview.h"
 
 #include <shlobj.h>
@@ -267,41 +268,12 @@ bool TfrmFilePreview::FilesFocused()
 
 void TfrmFilePreview::BeginUpdate()
 {
-    if (IsUpdating)
-    {
-        ++UpdateCount;
-        return;
-    }
-    if (UpdateCount != 0)
-        XLog::Error(L"TfrmFilePreview.BeginUpdate", L"UpdateCount invalid", std::to_wstring(UpdateCount));
-    UpdateCount = 1;
-    IsUpdating = true;
-    // Only a shown window: turning the redraw back on would show a hidden one.
-    if (HandleAllocated() && IsWindowVisible(Handle()))
-    {
-        XWindow::LockWindowUpdate(Handle());
-        IsWindowLocked = true;
-    }
-    DisableAlign();
+    BeginCoverFormUpdate(*this, UpdateCount, IsWindowLocked, IsUpdating, L"TfrmFilePreview");
 }
 
 void TfrmFilePreview::EndUpdate()
 {
-    if (!IsUpdating)
-    {
-        XLog::Error(L"TfrmFilePreview.EndUpdate", L"not IsUpdating");
-        return;
-    }
-    if (--UpdateCount > 0)
-        return;
-    UpdateCount = 0;
-    IsUpdating = false;
-    EnableAlign();
-    if (IsWindowLocked)
-    {
-        IsWindowLocked = false;
-        XWindow::UnlockWindowUpdate(Handle());
-    }
+    EndCoverFormUpdate(*this, UpdateCount, IsWindowLocked, IsUpdating, L"TfrmFilePreview");
 }
 
 void TfrmFilePreview::UpdatePreview(const Shl::ShellItem &item)

@@ -1,3 +1,4 @@
+#include "Zivuvuru/CoverFormUpdate.h"
 #include "Zivuvuru/NonConnected.h"
 
 #include <shlobj.h>
@@ -167,41 +168,12 @@ void TfrmNonConnected::CreateControls()
 
 void TfrmNonConnected::BeginUpdate()
 {
-    if (IsUpdating)
-    {
-        ++UpdateCount;
-        return;
-    }
-    if (UpdateCount != 0)
-        XLog::Error(L"TfrmNonConnected.BeginUpdate", L"UpdateCount invalid", std::to_wstring(UpdateCount));
-    UpdateCount = 1;
-    IsUpdating = true;
-    // Only a shown window: turning the redraw back on would show a hidden one.
-    if (HandleAllocated() && IsWindowVisible(Handle()))
-    {
-        XWindow::LockWindowUpdate(Handle());
-        IsWindowLocked = true;
-    }
-    DisableAlign();
+    BeginCoverFormUpdate(*this, UpdateCount, IsWindowLocked, IsUpdating, L"TfrmNonConnected");
 }
 
 void TfrmNonConnected::EndUpdate()
 {
-    if (!IsUpdating)
-    {
-        XLog::Error(L"TfrmNonConnected.EndUpdate", L"not IsUpdating");
-        return;
-    }
-    if (--UpdateCount > 0)
-        return;
-    UpdateCount = 0;
-    IsUpdating = false;
-    EnableAlign();
-    if (IsWindowLocked)
-    {
-        IsWindowLocked = false;
-        XWindow::UnlockWindowUpdate(Handle());
-    }
+    EndCoverFormUpdate(*this, UpdateCount, IsWindowLocked, IsUpdating, L"TfrmNonConnected");
 }
 
 void TfrmNonConnected::ShowPage(int type, const std::wstring &path, int topHeight)
