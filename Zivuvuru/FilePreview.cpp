@@ -1,4 +1,3 @@
-#include "Zivuvuru/CoverFormUpdate.h"
 #include "Zivuvuru/FilePreview.h"
 
 #include <shlobj.h>
@@ -22,6 +21,7 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Common.h"
+#include "Zivuvuru/CoverFormUpdate.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/PaneLaunch.h"
 #include "Zivuvuru/Workspace.h"

@@ -1,4 +1,3 @@
-#include "Zivuvuru/CoverFormUpdate.h"
 #include "Zivuvuru/NonConnected.h"
 
 #include <shlobj.h>
@@ -15,6 +14,7 @@
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
+#include "Zivuvuru/CoverFormUpdate.h"
 #include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/Zivuvuru.h"
 
