@@ -575,12 +575,22 @@ int RunningFileOperations()
 
 void WaitForFileOperations()
 {
+    HANDLE allEnded = AllEndedEvent();
     for (;;)
     {
-        if (WaitForSingleObject(AllEndedEvent(), 20) == WAIT_OBJECT_0)
+        const bool mainThread = Rtl::IsMainThread();
+        const DWORD woke = mainThread ? MsgWaitForMultipleObjects(1, &allEnded, FALSE, 20, QS_SENDMESSAGE)
+                                      : WaitForSingleObject(allEnded, 20);
+        if (woke == WAIT_OBJECT_0)
             return;
+        if (!mainThread)
+            continue;
+        // A worker's system dialog sends to its owner on this thread (it disables and activates it)
+        // and waits for the answer: sent messages are answered here, nothing posted is dispatched.
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         // Before shutdown a worker may wait for the main thread to take its report.
-        if (Rtl::IsMainThread() && !Rtl::ShutdownBegun())
+        if (!Rtl::ShutdownBegun())
             Rtl::CheckSynchronize();
     }
 }

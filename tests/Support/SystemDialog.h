@@ -73,10 +73,13 @@ class DialogAnswerer
                 plain += static_cast<wchar_t>(towlower(c));
         return plain;
     }
+    // Read without a message: GetWindowTextW sends WM_GETTEXT to windows of the other threads of
+    // this process, and a thread that waits for this watcher (the test's main thread joining it)
+    // would never answer.
     static std::wstring TextOf(HWND window)
     {
         wchar_t text[256] = {};
-        GetWindowTextW(window, text, 256);
+        InternalGetWindowText(window, text, 256);
         return text;
     }
 

@@ -508,8 +508,7 @@ TEST_F(FileOps, RealCopyIntoTheirOwnFolderNamesAndSelectsTheCopies)
     EXPECT_TRUE(TestSupport::FileExists(target.File(L"b - Copy.txt")));
 }
 
-// Hangs under Wine 8 in the system's deletion dialog now and then; left disabled until that is understood.
-TEST_F(FileOps, DISABLED_RealShiftDeleteFocusesTheNextRow)
+TEST_F(FileOps, RealShiftDeleteFocusesTheNextRow)
 {
     FileOperationTesting::SetEngineFactory(nullptr);
     MakeFiles(target.Path(), {L"a.txt", L"b.txt", L"c.txt"});
