@@ -458,6 +458,21 @@ int main()
                 Settle(b, paneB);
             }
 
+        // And into a folder no pane shows, to tell the call's own cost off the main thread from the
+        // view's handling of its change notices.
+        std::vector<double> bareUnseen;
+        const std::wstring c = root + L"C\\";
+        if (detail)
+        {
+            CreateDirectoryW(c.c_str(), nullptr);
+            for (int r = 0; r < 3; ++r)
+            {
+                bareUnseen.push_back(CopyBare(a, c, copies, true));
+                EmptyFolder(c);
+                PumpFor(200);
+            }
+        }
+
         const auto median = [&](double OurTiming::*field) {
             std::vector<double> v;
             for (const OurTiming &t : ours)
@@ -500,6 +515,7 @@ int main()
             std::printf("   engine end -> report delivered     : %8.1f ms\n", median(&OurTiming::toDelivered));
             std::printf("   bare SHFileOperationW on a thread  : %8.1f ms (main thread pumping, pane B showing B)\n",
                         Median(bareWorker));
+            std::printf("   the same into a folder no pane shows: %7.1f ms\n", Median(bareUnseen));
         }
         if (ourCopies != Files || bareCopies != Files)
         {
