@@ -124,8 +124,7 @@ void TZivuvuruInstance::GenerateDynamicActions(bool registerHotkeys)
                     TZivuvuruInstance *destination = ref.Get();
                     if (!destination || !destination->shvShellView || !shvShellView)
                         return;
-                    ZivuvuruFileOps::FileOperation(destination, shvShellView, destination->shvShellView, 0,
-                                                   operation);
+                    ZivuvuruFileOps::FileOperation(destination, shvShellView, destination->shvShellView, 0, operation);
                 };
                 FuzzyRegisterDynamic(std::wstring(verb) + L" \"" + caption + L"\"", ftItem, action, order, false,
                                      nullptr);
