@@ -3,6 +3,7 @@
 // they share lives in this header.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -12,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "Common/Globals.h"
+#include "Common/Logger.h"
 #include "Platform/Runtime/ComObject.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
+#include "Zivuvuru/Common.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Zivuvuru.h"
 
@@ -111,6 +115,36 @@ class PaneHost
 };
 
 // Removes a folder with everything in it (a bench's scratch folder).
+// The main thread, OLE and the common controls, as the program sets them up.
+inline void StartBenchProgram()
+{
+    Rtl::InitMainThread();
+    OleInitialize(nullptr);
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+}
+
+// A folder of this run in the temp folder ("<name>-<process id>\"), created.
+inline std::wstring RunFolder(const std::wstring &name)
+{
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    const std::wstring folder = std::wstring(tmp) + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+// Settings, folder states and logs stay in folder; the settings the program starts with (none saved:
+// the defaults).
+inline void KeepProgramDataIn(const std::wstring &folder)
+{
+    ZivuvuruConfigurationFolder = folder;
+    FolderConfigurationFolder = folder;
+    LinksFolder = folder;
+    StartLogger(folder);
+    LoadSettings();
+}
+
 inline void RemoveFolder(const std::wstring &folder)
 {
     WIN32_FIND_DATAW fd;

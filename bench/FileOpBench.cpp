@@ -39,10 +39,13 @@ namespace
 {
 
 using BenchSupport::Clock;
+using BenchSupport::KeepProgramDataIn;
 using BenchSupport::Median;
 using BenchSupport::Ms;
 using BenchSupport::PaneHost;
 using BenchSupport::Ratio;
+using BenchSupport::RunFolder;
+using BenchSupport::StartBenchProgram;
 
 constexpr int Rounds = 9;
 constexpr int Files = 100;
@@ -369,24 +372,12 @@ std::wstring BenchFolder()
 
 int main()
 {
-    Rtl::InitMainThread();
-    OleInitialize(nullptr);
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
+    StartBenchProgram();
     const char *detailEnv = std::getenv("QZ_BENCH_DETAIL");
     detail = detailEnv && detailEnv[0] == '1';
 
-    // Settings, folder states and logs stay in a folder of this run.
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    const std::wstring config =
-        std::wstring(tmp) + L"qz-fileop-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-    CreateDirectoryW(config.c_str(), nullptr);
-    ZivuvuruConfigurationFolder = config;
-    FolderConfigurationFolder = config;
-    LinksFolder = config;
-    StartLogger(config);
-    LoadSettings();
+    const std::wstring config = RunFolder(L"qz-fileop-bench");
+    KeepProgramDataIn(config);
     MakePingWindow();
     if (detail)
         FileOperationTesting::SetEngineFactory([] { return std::make_unique<TimedEngine>(); });

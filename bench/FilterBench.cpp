@@ -108,21 +108,10 @@ double BareLoopMs(size_t handlers)
 
 int main()
 {
-    Rtl::InitMainThread();
-    OleInitialize(nullptr);
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
+    StartBenchProgram();
 
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    const std::wstring folder =
-        std::wstring(tmp) + L"qz-filter-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    ZivuvuruConfigurationFolder = folder;
-    FolderConfigurationFolder = folder;
-    LinksFolder = folder;
-    StartLogger(folder);
-    LoadSettings();
+    const std::wstring folder = RunFolder(L"qz-filter-bench");
+    KeepProgramDataIn(folder);
 
     wchar_t systemDir[MAX_PATH];
     GetSystemDirectoryW(systemDir, MAX_PATH);

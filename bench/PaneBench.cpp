@@ -294,22 +294,10 @@ double IdleGap()
 
 int main(int argc, char **argv)
 {
-    Rtl::InitMainThread();
-    OleInitialize(nullptr);
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
+    StartBenchProgram();
 
-    // Settings, folder states and logs stay in a folder of this run.
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    const std::wstring folder = std::wstring(tmp) + L"qz-pane-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    ZivuvuruConfigurationFolder = folder;
-    FolderConfigurationFolder = folder;
-    LinksFolder = folder;
-    StartLogger(folder);
-    // The settings the program starts with (none saved: the defaults).
-    LoadSettings();
+    const std::wstring folder = RunFolder(L"qz-pane-bench");
+    KeepProgramDataIn(folder);
 
     wchar_t windowsDir[MAX_PATH];
     GetWindowsDirectoryW(windowsDir, MAX_PATH);

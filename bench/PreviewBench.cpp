@@ -106,16 +106,9 @@ double BareEdit(HWND edit, const std::wstring &path)
 
 int main()
 {
-    Rtl::InitMainThread();
-    OleInitialize(nullptr);
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
+    StartBenchProgram();
 
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    const std::wstring folder =
-        std::wstring(tmp) + L"qz-preview-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring folder = RunFolder(L"qz-preview-bench");
     const std::wstring small = folder + L"one-mb.cpp", large = folder + L"twenty-mb.cpp";
     WriteFileBytes(small, SourceText(1 << 20));
     WriteFileBytes(large, SourceText(MaxBytes));

@@ -310,3 +310,72 @@ TEST(OwnFolderCopyNameTest, FollowsTheCopyNamingRule)
 
 INSTANTIATE_TEST_SUITE_P(Engines, FileOperationTest, testing::ValuesIn(Engines),
                          [](const testing::TestParamInfo<EngineCase> &info) { return std::string(info.param.name); });
+
+TEST_P(FileOperationTest, MoveIntoItsOwnFolderRenamesNothing)
+{
+    TestSupport::WriteBytes(a.File(L"a.txt"), "A");
+
+    Shl::FileOpResult result = Run(Shl::FileOpKind::Move, {a.File(L"a.txt")}, Folder(a), true);
+
+    EXPECT_EQ(result.failure, L"");
+    EXPECT_EQ(TestSupport::FolderFiles(a.Path()), (std::map<std::wstring, std::string>{{L"a.txt", "A"}}));
+    EXPECT_TRUE(progress.created.empty());
+}
+
+// The system refuses (Windows with its own message); nothing may recurse into the copy.
+TEST_P(FileOperationTest, FolderCopiedIntoItselfOrItsSubfolderCreatesNothing)
+{
+    CreateDirectoryW(a.File(L"x").c_str(), nullptr);
+    CreateDirectoryW(a.File(L"x\\sub").c_str(), nullptr);
+    TestSupport::WriteBytes(a.File(L"x\\f.txt"), "F");
+    for (const wchar_t *destination : {L"x", L"x\\sub"})
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(destination));
+        progress = Recorder();
+        Run(Shl::FileOpKind::Copy, {a.File(L"x")}, a.File(destination));
+        EXPECT_TRUE(progress.created.empty());
+        EXPECT_FALSE(TestSupport::FileExists(a.File(L"x\\x")));
+        EXPECT_FALSE(TestSupport::FileExists(a.File(L"x\\sub\\x")));
+    }
+}
+
+// Copying a file again onto its earlier copy: the same size, and the copy keeps the source's write time.
+TEST_P(FileOperationTest, OverwriteWithAnEqualCopyIsReported)
+{
+    TestSupport::WriteBytes(a.File(L"n.txt"), "same");
+    Run(Shl::FileOpKind::Copy, {a.File(L"n.txt")}, Folder(b));
+    ASSERT_EQ(progress.created.size(), 1u);
+
+    progress = Recorder();
+    TestSupport::DialogAnswerer answer(L"Confirm file overwrite", L"&Yes");
+    Shl::FileOpResult result = Run(Shl::FileOpKind::Copy, {a.File(L"n.txt")}, Folder(b));
+    EXPECT_EQ(answer.Count(), 1);
+    EXPECT_EQ(result.failure, L"");
+    EXPECT_EQ(progress.created, std::vector<std::wstring>{b.File(L"n.txt")});
+}
+
+// A destination outside the file system (Computer) cannot take the older call's copy: that is what the
+// log must name, and nothing starts.
+TEST(ShellCallEngine, DestinationWithoutAFileSystemPathIsNamedAsSuch)
+{
+    TestSupport::TempDir a;
+    TestSupport::WriteBytes(a.File(L"a.txt"), "A");
+    const Shl::ShellItem source = Shl::ShellItem::Parse(a.File(L"a.txt"));
+    const Shl::ShellItem computer = Shl::ShellItem::FromCsidl(CSIDL_DRIVES);
+    ASSERT_TRUE(source.Valid() && computer.Valid());
+    Shl::FileOpRequest request;
+    request.items.push_back(source.IdList());
+    request.destination = computer.IdList();
+    Recorder progress;
+    Shl::FileOpResult result;
+    std::thread worker([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        result = Shl::NewShellCallEngine()->Run(request, progress);
+        CoUninitialize();
+    });
+    worker.join();
+
+    EXPECT_EQ(result.failure, L"SHGetPathFromIDList failed");
+    EXPECT_TRUE(FAILED(result.hr));
+    EXPECT_TRUE(progress.events.empty());
+}

@@ -252,3 +252,26 @@ TEST_F(FilePreviewControlTest, APressInsideTheHandlersWindowIsReported)
         },
         200));
 }
+
+// A file whose handler failed (its writer held it) previews once it is asked for again; a preview
+// that is up is not made again.
+TEST_F(FilePreviewControlTest, TheSamePathAfterAFailedPreviewIsTriedAgain)
+{
+    TestSupport::FakePreviewFactory factory(log);
+    log.DoPreviewResult = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+
+    preview->SetPath(withHandler);
+    ASSERT_FALSE(preview->ShowsHandler());
+    ASSERT_EQ(log.Created, 1);
+    EXPECT_EQ(log.Alive, 0);
+
+    log.DoPreviewResult = S_OK;
+    preview->SetPath(withHandler);
+    EXPECT_TRUE(preview->ShowsHandler());
+    EXPECT_EQ(log.Created, 2);
+    EXPECT_NE(log.Window, nullptr);
+
+    preview->SetPath(withHandler);
+    EXPECT_EQ(log.Created, 2);
+    EXPECT_EQ(log.Alive, 1);
+}
