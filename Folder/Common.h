@@ -4,6 +4,8 @@
 // handlers take their atoms (so every atom is deleted once) and log what arrived.
 #include <windows.h>
 
+#include <shtypes.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +41,10 @@ inline void PinsHandleMessages(WPARAM code, LPARAM lParam)
 {
     FolderServices().PinsHandleMessages(code, lParam);
 }
+
+// The file-system path of an absolute item identifier list; for an item without one, its desktop
+// parsing name (empty when that fails too). Never throws.
+std::wstring GetPathFromIDList(PCIDLIST_ABSOLUTE pidl);
 
 // Adds the paths to the folder menu's recent dialog folders when there are 1 to 3 of them (each
 // cleaned, notifying QuorvelleFolder with code 14 when notify); 0 or more than 3 do nothing.

@@ -228,6 +228,13 @@ bool ImportWindowsSettings();
 // monitor of the given width.
 void ApplyDefaultSizes(int primaryMonitorWidth);
 
+// (Integration.cpp) Takes over folder and drive openings of the Windows shell, the ".zip" association
+// and the Run entry (enable), or gives them back; removeApplication also deletes the program's
+// Applications key (uninstall).
+void UpdateZivuvuruIntegration(bool enable, bool removeApplication);
+// Whether folders or drives open with this program, or the shell-execute hook is registered.
+bool IsZivuvuruReplaced();
+
 // The program's start and end of its system state, called once each by start-up and shutdown.
 void InitSystem();
 void DeInitSystem();

@@ -38,3 +38,32 @@ function(qz_test target folder)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES TIMEOUT 600)
 endfunction()
+
+# qz_typelib(<var> <name> <idl>): compiles the .idl into <build>/<name>.tlb with widl (beside the
+# resource compiler, for the tree's bitness) and sets <var> to the file. Imported libraries such as
+# "stdole2.tlb" come from Wine's own Windows libraries.
+function(qz_typelib var name idl)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(arch -m64)
+        set(wine_dirs /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/i386-linux-gnu/wine/i386-windows)
+    else()
+        set(arch -m32)
+        set(wine_dirs /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+    endif()
+    set(stdole2_dir)
+    foreach(dir IN LISTS wine_dirs)
+        if(NOT stdole2_dir AND EXISTS ${dir}/stdole2.tlb)
+            set(stdole2_dir ${dir})
+        endif()
+    endforeach()
+    string(REGEX REPLACE "windres(\\.exe)?$" "widl" widl "${CMAKE_RC_COMPILER}")
+    set(tlb ${CMAKE_BINARY_DIR}/${name}.tlb)
+    set(libdirs)
+    if(stdole2_dir)
+        set(libdirs -L ${stdole2_dir})
+    endif()
+    add_custom_command(OUTPUT ${tlb}
+        COMMAND ${widl} ${arch} -t ${libdirs} -o ${tlb} ${idl}
+        DEPENDS ${idl} VERBATIM)
+    set(${var} ${tlb} PARENT_SCOPE)
+endfunction()

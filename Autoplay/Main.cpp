@@ -1,0 +1,13 @@
+#include "Autoplay/Main.h"
+
+void RegisterAutoplayHandler()
+{
+}
+
+void RemoveUserChosenHandlers()
+{
+}
+
+void UnregisterAutoplayHandler()
+{
+}

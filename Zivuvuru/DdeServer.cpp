@@ -1,0 +1,9 @@
+#include "Zivuvuru/DdeServer.h"
+
+void DDEInit(TMacroEvent)
+{
+}
+
+void DDEDeInit()
+{
+}

@@ -1,0 +1,10 @@
+#include "Zivuvuru/Common.h"
+
+void UpdateZivuvuruIntegration(bool, bool)
+{
+}
+
+bool IsZivuvuruReplaced()
+{
+    return false;
+}
