@@ -27,6 +27,7 @@
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/DdeServer.h"
 #include "Zivuvuru/IndividualSettings.h"
 
 TZivuvuruSettings ZivuvuruSettings;
@@ -710,6 +711,14 @@ void DeInitSystem()
     constexpr wchar_t tag[] = L"DeInitSystem";
     BeginProgramTermination();
 
+    try
+    {
+        DDEDeInit();
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(tag, L"DDEDeInit failed", CaughtText(e) + L" " + HandlerStackText());
+    }
     try
     {
         // The windows, the list, the spare workspace and the pool.

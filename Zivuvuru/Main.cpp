@@ -30,6 +30,7 @@
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/Data.h"
 #include "Zivuvuru/FileOperation.h"
 #include "Zivuvuru/Requests.h"
 
@@ -457,6 +458,9 @@ uint32_t StartTick = 0;
 void Execute()
 {
     XSettings::LoadSettings();
+    // The data form starts the site object and the DDE server before the first window opens.
+    if (!frmData)
+        frmData = Ui::Own<TfrmData>(&Ui::Application());
     std::wstring first = FirstArgument();
     std::wstring nameOrPath;
     bool opened = false;
