@@ -16,6 +16,7 @@
 #include "Platform/Runtime/ComPtr.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/SelectFile.h"
+#include "tests/Support/Screenshot.h"
 #include "tests/Zivuvuru/PaneFixture.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
 
@@ -193,6 +194,8 @@ TEST_F(SelectFile, SelectItemSelectsTheFileAnAbsoluteListNames)
         EXPECT_EQ(SelectedRow(), row);
         EXPECT_EQ(pane->shvShellView->SelCount(), 1);
     }
+    PaneTesting::Pump(300);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"SelectFile_SelectItemSelectsC"));
 }
 
 TEST_F(SelectFile, SelectItemRefusesWhatIsNotAByteListAndSelectsNothing)
@@ -218,8 +221,8 @@ TEST_F(SelectFile, SelectItemRefusesWhatIsNotAByteListAndSelectsNothing)
 
     // The first item's cb made to reach past the end.
     std::vector<BYTE> overrun(bytes, bytes + size);
-    overrun[0] = static_cast<BYTE>(size + 1);
-    overrun[1] = 0;
+    const USHORT tooLong = static_cast<USHORT>(size + 1);
+    memcpy(overrun.data(), &tooLong, sizeof tooLong);
     VARIANT cut;
     ASSERT_EQ(InitVariantFromBuffer(overrun.data(), static_cast<int>(overrun.size()), cut), S_OK);
 
