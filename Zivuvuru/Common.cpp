@@ -29,6 +29,7 @@
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/DdeServer.h"
 #include "Zivuvuru/IndividualSettings.h"
+#include "Zivuvuru/ShellWindows.h"
 
 TZivuvuruSettings ZivuvuruSettings;
 TButtonSettings Buttons;
@@ -723,6 +724,8 @@ void DeInitSystem()
     {
         // The windows, the list, the spare workspace and the pool.
         FreeAllWorkspaces();
+        // The panes left the shell's window list as they went.
+        ReleaseShellWindowList();
     }
     catch (const std::exception &e)
     {

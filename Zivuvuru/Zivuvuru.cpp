@@ -1129,17 +1129,3 @@ bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)
         return Ui::TControl::PreTranslateMessage(msg);
     return Ui::TForm::PreTranslateMessage(msg);
 }
-
-// --- the shell's window list: a later step
-
-void TZivuvuruInstance::ShellRegisterPending()
-{
-}
-
-void TZivuvuruInstance::ShellRegister()
-{
-}
-
-void TZivuvuruInstance::ShellUnRegister()
-{
-}

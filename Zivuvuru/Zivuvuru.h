@@ -300,7 +300,7 @@ class TZivuvuruInstance : public Ui::TForm
     // A pinned button lives on the tab set's strip, which may free it first: the list forgets it then.
     void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
 
-    // --- the shell's window list (a later step)
+    // --- the shell's window list (ZivuvuruShellWindows.cpp)
     void ShellRegisterPending();
     void ShellRegister();
     void ShellUnRegister();
