@@ -110,12 +110,20 @@ TDDEHandler *DDEHandler()
 
 void DDEInit(TMacroEvent onExecuteMacro)
 {
-    if (!ddeHandler)
+    // The program runs on without the service when the system gives it no window or DDE instance.
+    try
     {
-        ddeHandler = new TDDEHandler();
-        ddeHandler->Serve(DdeServiceName);
+        if (!ddeHandler)
+        {
+            ddeHandler = new TDDEHandler();
+            ddeHandler->Serve(DdeServiceName);
+        }
+        ddeHandler->SetOnExecuteMacro(std::move(onExecuteMacro));
     }
-    ddeHandler->SetOnExecuteMacro(std::move(onExecuteMacro));
+    catch (...)
+    {
+        XLog::Error(L"DDEInit", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
+    }
 }
 
 void DDEDeInit()

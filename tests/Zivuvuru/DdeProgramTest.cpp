@@ -16,8 +16,12 @@ TEST_F(Program, ADdeClientOpensTwoFoldersAndIsAnsweredAtOnce)
     std::wstring folder = dir.Path() + L"Dde Folder";
     CreateDirectoryW(folder.c_str(), nullptr);
 
-    TestSupport::TDdeExecuteResult r = TestSupport::DdeExecuteNow(
-        L"Quorvelle Zivuvuru", L"OpenFolder", L"[Open(\"C:\\Windows\")][Open(\"" + folder + L"\")]");
+    // The window is published before the data form starts the service: the client tries until it
+    // connects, as a client starting with the program would.
+    const std::wstring command = L"[Open(\"C:\\Windows\")][Open(\"" + folder + L"\")]";
+    TestSupport::TDdeExecuteResult r;
+    WaitUntil([&] { return (r = TestSupport::DdeExecuteNow(L"Quorvelle Zivuvuru", L"OpenFolder", command)).Connected; },
+              15000);
     EXPECT_TRUE(r.Connected);
     EXPECT_TRUE(r.Acknowledged);
     // The folders open after the answer, so the client never waits for a listing.
