@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -327,8 +328,10 @@ void RegisterHookLibraries(bool enable)
     ++registrationsRunning;
     try
     {
-        auto *worker = new TRegsvrWorker(enable, std::move(libraries), elevatedRunner ? elevatedRunner : RunElevated);
-        worker->Start();
+        auto worker = std::make_unique<TRegsvrWorker>(enable, std::move(libraries),
+                                                      elevatedRunner ? elevatedRunner : RunElevated);
+        // From here the thread owns the object and frees it when its run ends.
+        worker.release()->Start();
     }
     catch (...)
     {

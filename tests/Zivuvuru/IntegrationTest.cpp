@@ -388,7 +388,7 @@ TEST_F(Integration, RealRegsvrOnALibraryWithoutRegistrationFails)
 
     EXPECT_EQ(ReplaceValue(), 0u);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find(L"Ostrevan64.dll"), std::wstring::npos) << Narrow(told[0]);
+    EXPECT_NE(told[0].find(L"Ostrevan64.dll: regsvr32 ended with code"), std::wstring::npos) << Narrow(told[0]);
     user.Undo();
 }
 
