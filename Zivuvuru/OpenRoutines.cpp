@@ -76,7 +76,7 @@ void SelectionStep(TZivuvuruInstance *zivuvuru, const std::wstring &fileToSelect
     if (!zivuvuru)
         return;
     zivuvuru->SelectFile(fileToSelect, true);
-    if (registerPending && fileToSelect.empty() && !zivuvuru->IsShellRegisterPending)
+    if (registerPending && fileToSelect.empty() && !zivuvuru->IsShellRegisterPending && !zivuvuru->IsShellRegister)
         zivuvuru->ShellRegisterPending();
 }
 

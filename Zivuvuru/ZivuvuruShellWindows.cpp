@@ -38,27 +38,6 @@ HWND WorkspaceHandle(TZivuvuruInstance *pane)
 }
 
 // The folder's identifier list as the list takes a location: a one-dimensional byte array.
-HRESULT LocationVariant(PCIDLIST_ABSOLUTE idList, VARIANT &value)
-{
-    VariantInit(&value);
-    const UINT size = ILGetSize(idList);
-    SAFEARRAY *array = SafeArrayCreateVector(VT_UI1, 0, size);
-    if (!array)
-        return E_OUTOFMEMORY;
-    void *data = nullptr;
-    HRESULT hr = SafeArrayAccessData(array, &data);
-    if (FAILED(hr))
-    {
-        SafeArrayDestroy(array);
-        return hr;
-    }
-    memcpy(data, idList, size);
-    SafeArrayUnaccessData(array);
-    value.vt = VT_ARRAY | VT_UI1;
-    value.parray = array;
-    return S_OK;
-}
-
 // The description the failing call left in the thread's error information, if any.
 std::wstring ComErrorDescription()
 {
@@ -119,7 +98,7 @@ void TZivuvuruInstance::ShellRegisterPending()
         }
         IShellWindowList &list = ShellWindowList();
         VARIANT location;
-        if (FAILED(LocationVariant(idList, location)))
+        if (FAILED(InitVariantFromBuffer(idList, static_cast<int>(ILGetSize(idList)), location)))
         {
             XLog::Error(tag, L"InitVariantFromBuffer fail", {}, GetLastError());
             return;
