@@ -18,6 +18,13 @@ constexpr int PictureHeight = 252;
 HMODULE pictureModule = nullptr;
 Ui::ComponentRef<TfrmHints> shownForm;
 
+// Made on first use: a test exe sets it while its statics are made.
+std::function<void(TfrmHints &)> &ModalHook()
+{
+    static std::function<void(TfrmHints &)> hook;
+    return hook;
+}
+
 // The flag of a kind, or null for an unknown one.
 bool *HintFlag(int kind)
 {
@@ -142,7 +149,10 @@ void HintShow(Ui::TForm *form, int kind)
             return;
         }
         shownForm = hints;
-        hints->ShowModal();
+        if (ModalHook())
+            ModalHook()(*hints);
+        else
+            hints->ShowModal();
         Ui::FreeAndNil(hints);
     }
     catch (...)
@@ -192,6 +202,11 @@ void SetPictureModule(HMODULE module)
 TfrmHints *ShownForm()
 {
     return shownForm.Get();
+}
+
+void SetModalHook(std::function<void(TfrmHints &)> hook)
+{
+    ModalHook() = std::move(hook);
 }
 
 } // namespace HintsTesting

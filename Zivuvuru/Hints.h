@@ -72,4 +72,6 @@ namespace HintsTesting
 void SetPictureModule(HMODULE module);
 // The hint form shown now, or null.
 TfrmHints *ShownForm();
+// Runs in place of the hint's modal loop (null: the modal loop); the form is freed afterwards.
+void SetModalHook(std::function<void(TfrmHints &)> hook);
 } // namespace HintsTesting

@@ -26,6 +26,13 @@ namespace
 
 bool *Flags[] = {&HintWorkspace, &HintSplit, &HintFind, &HintFavorite, &HintFilter};
 
+// The other tests of this exe reach hints whose flags their settings left unset: there a hint is
+// dismissed at once instead of waiting modally for a user. The hint tests show it for real.
+void DismissHint(TfrmHints &)
+{
+}
+const bool hintsDismissed = (HintsTesting::SetModalHook(DismissHint), true);
+
 // The hint flags start unset, are saved into a folder of the test's own, and the pictures come from
 // the built program file.
 class Hints : public UiTest
@@ -42,9 +49,11 @@ class Hints : public UiTest
                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(program, nullptr);
         HintsTesting::SetPictureModule(program);
+        HintsTesting::SetModalHook(nullptr);
     }
     void TearDown() override
     {
+        HintsTesting::SetModalHook(DismissHint);
         HintsTesting::SetPictureModule(nullptr);
         if (program)
             FreeLibrary(program);
