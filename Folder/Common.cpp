@@ -58,3 +58,7 @@ void SetFolderServices(IFolderServices *services)
 {
     current = services ? services : &builtIn;
 }
+
+void PrecreateFolderMenu()
+{
+}

@@ -42,6 +42,10 @@ inline void PinsHandleMessages(WPARAM code, LPARAM lParam)
     FolderServices().PinsHandleMessages(code, lParam);
 }
 
+// Makes the folder menu's window ahead, hidden and with no target, so that its first showing is quick
+// (the main program's idle handler). Nothing yet: the folder menu arrives with its own subsystem.
+void PrecreateFolderMenu();
+
 // The file-system path of an absolute item identifier list; for an item without one, its desktop
 // parsing name (empty when that fails too). Never throws.
 std::wstring GetPathFromIDList(PCIDLIST_ABSOLUTE pidl);

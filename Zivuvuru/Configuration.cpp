@@ -244,9 +244,9 @@ std::vector<TZivuvuruInstance *> TZivuvuruFreeSchedule::TakeDue(uint64_t now)
     return due;
 }
 
-void PreloadWorkspaces()
+bool PreloadWorkspaces()
 {
-    PreloadStep();
+    return PreloadStep();
 }
 
 void ScheduleZivuvuruFree(TZivuvuruInstance *zivuvuru)

@@ -147,15 +147,17 @@ inline constexpr size_t ZivuvuruPoolSize = 3;
 // pool holds fewer than ZivuvuruPoolSize, and frees the panes scheduled for freeing more than
 // 5000 ms ago. Every 15000 ms, or at once while PreloadPending is set, a full pass also saves and
 // maintains the loaded workspaces, makes one missing pane of a workspace read from its file, and
-// loads hidden the workspaces last opened less than 8 days ago.
-void PreloadWorkspaces();
+// loads hidden the workspaces last opened less than 8 days ago. True when nothing asks for the next
+// pass at once (the idle handler's done).
+bool PreloadWorkspaces();
 // Marks the pane as removing and frees it in the first idle pass 5000 ms later.
 void ScheduleZivuvuruFree(TZivuvuruInstance *zivuvuru);
 // Takes the pane off that schedule (its destructor calls this).
 void CancelZivuvuruFree(TZivuvuruInstance *zivuvuru);
 // Frees the spare workspace and every pane still in the pool.
 void ClearZivuvuruPool();
-// Installs PreloadWorkspaces as an idle handler of the application (once).
+// Installs PreloadWorkspaces as an idle handler of the application (once), for a host without the
+// data form, whose idle handler runs it in the program.
 void InstallPreloadIdleHandler();
 
 // The panes waiting to be freed, each with the tick count at which it was scheduled.

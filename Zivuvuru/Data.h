@@ -5,11 +5,16 @@
 // that drives the main program's idle work.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Platform/Ui/Form.h"
 
+namespace Ui
+{
+class TImageList;
+}
 class TDDEHandler;
 class TTZivuvuruSelectFile;
 class TZivuvuruInstance;
@@ -25,9 +30,41 @@ class TfrmData : public Ui::TForm
     // (DataDde.cpp) The DDE macro handler: opens the folder of every "[Open(" macro.
     void DdeServerExecuteMacro(TDDEHandler *sender, const std::vector<std::wstring> &lines);
 
+    // Every message of the main thread's queue before its dispatch: the side buttons move the pane
+    // under the cursor in its history, the wheel scrolls the list, tab bar, menu entry, palette row,
+    // preview or tree under the cursor instead of the focused control.
+    void ApplicationEvents1Message(MSG &msg, bool &handled);
+    // Each time the main thread's queue runs empty: the folder menu made ahead, the workspaces'
+    // preloading, the special-folder names, the update check. done: nothing asks for another pass
+    // at once.
+    void ApplicationEvents1Idle(bool &done);
+
     // The application window's site object (never registered); owned.
     TTZivuvuruSelectFile *ZivuvuruSelectFile = nullptr;
+    // The program's small icons (as far as the program file carries them), and the small workspace
+    // icons (icon n is image n - 1; those the program file lacks are left out).
+    Ui::TImageList *imlIconsSmall = nullptr;
+    Ui::TImageList *imlWorkspacesSmall = nullptr;
+
+  private:
+    void FormCreate();
+    void FormDestroy();
+    void SideButtonUp(WPARAM wParam);
+    void MouseWheel(const MSG &msg, bool &handled);
+
+    int messageHookId_ = 0;
+    int idleHandlerId_ = 0;
 };
 
 // The process's data form (null before start-up created it and after it was freed).
 extern TfrmData *frmData;
+
+// The pane under a screen point: the control there and its parents, the first that is a pane; null
+// when there is none.
+TZivuvuruInstance *ZivuvuruFromPoint(POINT point);
+
+namespace DataFormTesting
+{
+// Replaces the idle handler's work (null: the real steps); its result is the handler's done.
+void SetIdleSteps(std::function<bool()> steps);
+} // namespace DataFormTesting

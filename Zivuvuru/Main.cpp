@@ -766,8 +766,7 @@ int RunProgram()
         if (srv3.view)
             *srv3.view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(messageWindow));
         ole.emplace();
-        Execute();
-        InstallPreloadIdleHandler();
+        Execute(); // the data form's idle handler drives the preloading from now on
     }
     catch (...)
     {

@@ -9,6 +9,7 @@
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/Hints.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/OpenRules.h"
@@ -250,13 +251,19 @@ class RealWorkspaceServicesImpl : public IWorkspaceServices
                 item->Workspace->Hide();
     }
 
-    void HintShow(int) override
+    void HintShow(int kind) override
     {
+        // The favourites hint answers a request from outside and stands in the middle of the screen;
+        // the others explain what the user just did in the window in front, and centre over it.
+        Ui::TForm *form = nullptr;
+        if (kind != hkFavorite)
+            form = dynamic_cast<Ui::TForm *>(Ui::TControl::FromHandle(GetForegroundWindow()));
+        ZivuvuruHints::HintShow(form, kind);
     }
 
-    bool DisableHint(int) override
+    bool DisableHint(int kind) override
     {
-        return false;
+        return ZivuvuruHints::DisableHint(kind);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "Platform/Ui/Splitter.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/Hints.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/Main.h"
@@ -88,6 +89,8 @@ void TfrmWorkspace::FormCreate()
             splitter->SetColor(splitterColor);
     if (pnlBanner)
         pnlBanner->SetVisible(false);
+    // From the first workspace window on the user knows the features: no hint shows any more.
+    ZivuvuruHints::DisableAllHints();
 
     if (!aclCommands)
     {

@@ -182,7 +182,8 @@ void ReadList(TWorkspaceList &list)
     } while (FindNextFileW(find, &data));
     FindClose(find);
     SortWorkspaces(list);
-    if (!list.empty())
+    // A reader of the files that does not own them (the folder menu) writes no settings either.
+    if (!list.empty() && !filesReadOnly)
         DisableHint(0);
 }
 

@@ -1,0 +1,5 @@
+#include "Common/Updater.h"
+
+void AutoCheckForUpdates(TProgramIndex)
+{
+}

@@ -1,0 +1,7 @@
+#pragma once
+// The update check of the suite's programs.
+#include "Common/Settings.h"
+
+// The automatic update check of a program: at most once per run, and only when the configured
+// interval has passed since the last one. Nothing yet: the update check arrives with its own step.
+void AutoCheckForUpdates(TProgramIndex index);
