@@ -38,7 +38,7 @@ using BenchSupport::RunFolder;
 using BenchSupport::StartBenchProgram;
 
 constexpr int WarmUp = 5;
-constexpr int Rounds = 30;
+constexpr int Rounds = 50;
 constexpr DWORD TransactionTimeout = 5000;
 constexpr wchar_t BareService[] = L"QzBenchBareDde";
 constexpr wchar_t BareTopic[] = L"Bare";
@@ -111,19 +111,23 @@ int RunClient(const std::vector<std::wstring> &args)
         rc = 5;
     for (int r = 0; rc == 0 && r < rounds; ++r)
     {
-        long long ourStart = 0, bareStart = 0;
-        const long long ourReturn = Execute(ours, command, ourStart);
-        if (!ourReturn || WaitForSingleObject(opened, TransactionTimeout) != WAIT_OBJECT_0)
-        {
-            rc = 6;
+        long long ourStart = 0, bareStart = 0, ourReturn = 0, bareReturn = 0;
+        // The order alternates, so that neither side always follows the other's work.
+        for (int k = 0; rc == 0 && k < 2; ++k)
+            if ((r + k) % 2 == 0)
+            {
+                ourReturn = Execute(ours, command, ourStart);
+                if (!ourReturn || WaitForSingleObject(opened, TransactionTimeout) != WAIT_OBJECT_0)
+                    rc = 6;
+            }
+            else
+            {
+                bareReturn = Execute(bare, command, bareStart);
+                if (!bareReturn)
+                    rc = 7;
+            }
+        if (rc != 0)
             break;
-        }
-        const long long bareReturn = Execute(bare, command, bareStart);
-        if (!bareReturn)
-        {
-            rc = 7;
-            break;
-        }
         out << ourStart << ' ' << ourReturn << ' ' << bareStart << ' ' << bareReturn << '\n';
         Sleep(10);
     }
