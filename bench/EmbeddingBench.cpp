@@ -9,8 +9,10 @@
 // Drop call on it, which does nothing. Timed from the activation request until the call returned.
 // Every round starts fresh servers: the AutoPlay server is asked to end (WM_QUIT to its threads; it
 // would otherwise wait a minute for more work) and the bare server ends with its object, and both
-// are gone before the next round. The rounds interleave and the medians count. What was registered
-// is removed at the end, also when a step failed.
+// are gone before the next round. For where the time goes, each round also starts the program with
+// a folder while the first instance runs (what Drop does) and times it until that folder is open.
+// The rounds interleave and the medians count. What was registered is removed at the end, also when
+// a step failed.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -502,6 +504,21 @@ OurRound RunOurs(RunState &state, const std::wstring &parent, const std::wstring
     return round;
 }
 
+// For where the time goes: the program started with the folder while the first instance runs, as
+// Drop starts it, timed until the folder is open there. -1 when it did not open.
+double RunDirect(RunState &state, const std::wstring &program, const std::wstring &folder)
+{
+    const Clock::time_point start = Clock::now();
+    Run(program, QuotedPath(folder), false);
+    const ULONGLONG giveUp = GetTickCount64() + 30000;
+    bool opened = false;
+    while (!(opened = HasFolderOpen(state.FirstId(), folder)) && GetTickCount64() < giveUp)
+        PumpBriefly(5);
+    const Clock::time_point visible = Clock::now();
+    WaitUntilOnly(ProgramName, {state.FirstId()}, 30000);
+    return opened ? Ms(start, visible) : -1;
+}
+
 BareRound RunBare(const std::wstring &parent, const std::wstring &name)
 {
     BareRound round;
@@ -555,10 +572,11 @@ int RunBench()
     {
         names.push_back(L"Card " + std::to_wstring(r));
         CreateDirectoryW((media + L"\\" + names.back()).c_str(), nullptr);
+        CreateDirectoryW((media + L"\\Direct " + std::to_wstring(r)).c_str(), nullptr);
     }
 
     int rc = 0;
-    std::vector<double> ours, oursActivated, oursDropped, bare, bareActivated;
+    std::vector<double> ours, oursActivated, oursDropped, bare, bareActivated, direct;
     {
         RunState state(program, dataFolder);
         Step("registering");
@@ -594,11 +612,20 @@ int RunBench()
                 rc = 1;
                 break;
             }
+            const double d = RunDirect(state, program, media + L"\\Direct " + std::to_wstring(r));
+            if (d < 0)
+            {
+                std::printf("round %d failed (the program started with a folder)\n", r);
+                rc = 1;
+                break;
+            }
             if (r < WarmUp)
                 continue;
+            direct.push_back(d);
             ours.push_back(o.opened);
             oursActivated.push_back(o.activated);
             oursDropped.push_back(o.dropped);
+
             bare.push_back(b.called);
             bareActivated.push_back(b.activated);
         }
@@ -614,6 +641,8 @@ int RunBench()
         std::printf("   AutoPlay: activation -> folder open in the first instance : %8.1f ms\n", Median(ours));
         std::printf("      activated at %.1f ms, Drop returned at %.1f ms\n", Median(oursActivated),
                     Median(oursDropped));
+        std::printf("   for context: the program started with a folder -> open in the first instance: %.1f ms\n",
+                    Median(direct));
         std::printf("   ratio AutoPlay open / bare activation and call            : %8.2f (goal <= 1.5)\n",
                     Ratio(Median(ours), Median(bare)));
     }
