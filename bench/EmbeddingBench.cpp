@@ -356,16 +356,17 @@ class RunState
         if (hadSaveDir_)
             oldSaveDir_ = old;
         WriteString(HKEY_CURRENT_USER, SuiteKey, L"SaveDir", dataFolder);
+        before_ = ProcessesNamed(ProgramName);
+        for (DWORD id : ProcessesNamed(self_))
+            before_.insert(id);
     }
     ~RunState()
     {
-        for (DWORD id : ProcessesNamed(ProgramName))
-            if (id != firstId_)
-                EndServer(id);
-        const std::wstring self = FileNameOf(Rtl::ProgramFilePath());
-        for (DWORD id : ProcessesNamed(self))
-            if (id != GetCurrentProcessId())
-                EndServer(id);
+        // A server a failed round left behind: a process that came up during the run.
+        for (const std::wstring &name : {std::wstring(ProgramName), self_})
+            for (DWORD id : ProcessesNamed(name))
+                if (id != firstId_ && id != GetCurrentProcessId() && !before_.count(id))
+                    EndServer(id);
         if (first_)
         {
             // Ended the way the tab sets' Exit command does.
@@ -426,6 +427,8 @@ class RunState
 
   private:
     std::wstring program_;
+    std::wstring self_ = FileNameOf(Rtl::ProgramFilePath());
+    std::set<DWORD> before_;
     bool hadSaveDir_ = false;
     std::wstring oldSaveDir_;
     bool programRegistered_ = false;
