@@ -1,5 +1,91 @@
-#include "Zivuvuru/Data.h"
+#include <windows.h>
 
-void TfrmData::DdeServerExecuteMacro(TDDEHandler *, const std::vector<std::wstring> &)
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "Common/Logger.h"
+#include "Common/SpecialFolders.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Handles.h"
+#include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/Data.h"
+#include "Zivuvuru/DdeRules.h"
+#include "Zivuvuru/DdeServer.h"
+
+namespace
 {
+
+bool IsUncPath(const std::wstring &path)
+{
+    return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\';
+}
+
+std::wstring MessageText(const std::vector<std::wstring> &lines)
+{
+    std::wstring text;
+    for (const auto &line : lines)
+        text += line + L"\r\n";
+    return text;
+}
+
+} // namespace
+
+bool DdeIsFolderPath(const std::wstring &path, unsigned timeoutMs, std::function<bool(const std::wstring &)> isFolder)
+{
+    if (!isFolder)
+        isFolder = [](const std::wstring &p) { return IsFolderPath(p); };
+    if (!IsUncPath(path))
+        return isFolder(path);
+    // The worker may outlive the wait (a dead server answers after minutes): it owns what it uses.
+    struct Answer
+    {
+        std::atomic<bool> IsFolder{false};
+        Rtl::UniqueHandle Done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    };
+    auto answer = std::make_shared<Answer>();
+    if (!answer->Done.Valid())
+        return false;
+    std::thread([answer, path, isFolder] {
+        try
+        {
+            answer->IsFolder = isFolder(path);
+        }
+        catch (...)
+        {
+            XLog::Error(L"DdeIsFolderPath", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
+        }
+        SetEvent(answer->Done.Get());
+    }).detach();
+    if (WaitForSingleObject(answer->Done.Get(), timeoutMs) != WAIT_OBJECT_0)
+    {
+        XLog::Error(L"DdeIsFolderPath", L"No answer in time", path);
+        return false;
+    }
+    return answer->IsFolder;
+}
+
+void TfrmData::DdeServerExecuteMacro(TDDEHandler *, const std::vector<std::wstring> &lines)
+{
+    for (const auto &line : lines)
+    {
+        try
+        {
+            std::optional<std::wstring> path = DdeOpenMacroPath(line);
+            if (!path)
+                continue;
+            if (!DdeIsFolderPath(*path))
+            {
+                XLog::Error(L"TfrmData.DdeServerExecuteMacro", L"Wrong path", MessageText(lines));
+                continue;
+            }
+            if (!ActivateExistingZivuvuru(*path, {}, true, -1, false))
+                OpenPathInWorkspace(*path, {}, true, -1, false);
+        }
+        catch (...)
+        {
+            XLog::Error(L"TfrmData.DdeServerExecuteMacro", L"Common error",
+                        Rtl::ExceptionMessage(std::current_exception()));
+        }
+    }
 }

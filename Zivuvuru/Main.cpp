@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "Autoplay/Main.h"
 #include "Common/CombinedCaptions.h"
 #include "Common/CommandLine.h"
 #include "Common/DebugForm.h"
@@ -17,6 +19,8 @@
 #include "Common/XString.h"
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
+#include "Platform/Com/Registration.h"
+#include "Platform/Com/ServerLifetime.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Debug/ExceptionCatcher.h"
 #include "Platform/Runtime/Clock.h"
@@ -566,9 +570,125 @@ void InstallDebugHandler(Zivuvuru::TExceptClassEx &handler)
     Dbg::InstallExceptionCatcher(std::move(hooks));
 }
 
+std::vector<std::wstring> Arguments()
+{
+    std::vector<std::wstring> args;
+    int argc = 0;
+    LPWSTR *argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    for (int i = 1; argv && i < argc; ++i)
+        args.emplace_back(argv[i]);
+    if (argv)
+        LocalFree(argv);
+    return args;
+}
+
+// The server switches register or remove the type library and the AutoPlay class, per machine or
+// for the user, and end the process. No log runs yet: the exit code tells the caller, 0 or the
+// first failure.
+int RunServerSwitch(Com::TServerSwitch serverSwitch)
+{
+    Rtl::ComApartment com;
+    const std::wstring path = Rtl::ProgramFilePath();
+    const bool perUser = Com::IsPerUser(serverSwitch);
+    HKEY root = perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    HRESULT hr;
+    LSTATUS rc;
+    if (Com::IsRegistering(serverSwitch))
+    {
+        hr = Com::RegisterModuleTypeLib(path, perUser);
+        rc = Com::WriteRegistryRows(root, AutoplayClassRows(path));
+    }
+    else
+    {
+        hr = Com::UnregisterModuleTypeLib(path, perUser);
+        rc = Com::DeleteRegistryKeys(root, AutoplayClassKeys());
+    }
+    if (FAILED(hr))
+        return static_cast<int>(hr);
+    return rc == ERROR_SUCCESS ? 0 : static_cast<int>(HRESULT_FROM_WIN32(rc));
+}
+
+// The AutoPlay server run's state, for its timer.
+struct TAutoplayServer
+{
+    Com::TServerLifetime *Lifetime = nullptr;
+    DWORD Cookie = 0;
+    bool Registered = false;
+};
+TAutoplayServer autoplayServer;
+
+void Revoke()
+{
+    if (!autoplayServer.Registered)
+        return;
+    autoplayServer.Registered = false;
+    HRESULT hr = CoRevokeClassObject(autoplayServer.Cookie);
+    if (FAILED(hr))
+        XLog::Error(RunTag, L"CoRevokeClassObject fail", Rtl::IntToHex(static_cast<uint32_t>(hr), 8));
+}
+
+// Once idle long enough the class object is suspended first, so no activation lands in a process
+// that is about to end; the next check revokes it and ends the loop.
+void CALLBACK AutoplayServerTimer(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    try
+    {
+        switch (autoplayServer.Lifetime->Step())
+        {
+        case Com::TServerStep::Serve:
+            break;
+        case Com::TServerStep::SuspendClassObjects:
+            CoSuspendClassObjects();
+            break;
+        case Com::TServerStep::Quit:
+            KillTimer(nullptr, timer);
+            Revoke();
+            XLog::Info(RunTag, L"-Embedding idle, ends");
+            PostQuitMessage(0);
+            break;
+        }
+    }
+    catch (...)
+    {
+        Ui::Application().HandleException(&Ui::Application(), std::current_exception());
+    }
+}
+
+// "-Embedding": COM started the program to serve the AutoPlay class. It takes no part in the
+// single-instance rule and shows nothing; its message loop serves the calls until it has been idle
+// for its time.
+void RunAutoplayServer(Ui::TApplication &app)
+{
+    IClassFactory *factory = AutoplayClassFactory();
+    autoplayServer.Lifetime = AutoplayServerLifetime();
+    if (!factory || !autoplayServer.Lifetime)
+    {
+        XLog::Error(RunTag, L"-Embedding without the class factory");
+        return;
+    }
+    Rtl::ComApartment com(COINIT_APARTMENTTHREADED);
+    if (FAILED(com.Result()))
+    {
+        XLog::Error(RunTag, L"CoInitializeEx fail", Rtl::IntToHex(static_cast<uint32_t>(com.Result()), 8));
+        return;
+    }
+    HRESULT hr = CoRegisterClassObject(CLSID_QuorvelleZivuvuruAutoplay, factory, CLSCTX_LOCAL_SERVER,
+                                       REGCLS_MULTIPLEUSE, &autoplayServer.Cookie);
+    if (FAILED(hr))
+    {
+        XLog::Error(RunTag, L"CoRegisterClassObject fail", Rtl::IntToHex(static_cast<uint32_t>(hr), 8));
+        return;
+    }
+    autoplayServer.Registered = true;
+    UINT_PTR timer = SetTimer(nullptr, 0, 1000, &AutoplayServerTimer);
+    app.Run();
+    KillTimer(nullptr, timer);
+    Revoke();
+}
+
 } // namespace
 
-void RunProgram()
+int RunProgram()
 {
     CurrentProgramIndex = ixZivuvuru;
     SetLogFileBaseName(L"zivuvuru");
@@ -579,8 +699,10 @@ void RunProgram()
     {
         // The maintenance runs (update, integration, uninstall) end the process without starting
         // anything else.
-        return;
+        return 0;
     }
+    if (Com::TServerSwitch serverSwitch = Com::FindServerSwitch(Arguments()); serverSwitch != Com::TServerSwitch::None)
+        return RunServerSwitch(serverSwitch);
 
     auto handler = std::make_unique<Zivuvuru::TExceptClassEx>();
     SetGlobalExceptionHandler(handler.get());
@@ -608,11 +730,9 @@ void RunProgram()
         InitSystem();
         if (first == L"-Embedding")
         {
-            // The COM server run: the program registers no class object yet, so there is nothing to
-            // serve and nothing would ever end a loop; the process ends at once.
-            XLog::Info(RunTag, L"-Embedding without class objects");
+            RunAutoplayServer(app);
             finish();
-            return;
+            return 0;
         }
 
         srv3.mapping.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(uint32_t),
@@ -630,7 +750,7 @@ void RunProgram()
         if (srv3.mapping && lastError == ERROR_ALREADY_EXISTS && first != L"/restart" && HandOver(srv3.view, first))
         {
             finish();
-            return;
+            return 0;
         }
 
         app.SetShowMainForm(false);
@@ -663,7 +783,7 @@ void RunProgram()
                 app.DeallocateHWnd(messageWindow);
             }
             finish();
-            return;
+            return 0;
         }
     }
 
@@ -685,4 +805,5 @@ void RunProgram()
         app.HandleException(&app, std::current_exception());
     }
     finish();
+    return 0;
 }

@@ -13,8 +13,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 bool GetParam(LPARAM lParam, std::wstring &param);
 // Starts the end of the program; later calls do nothing.
 void ShutDownProgram();
-// The main routine; the entry calls it once between the unit set-ups and tear-downs.
-void RunProgram();
+// The main routine; the entry calls it once between the unit set-ups and tear-downs. Its result is
+// the process's exit code (non-zero when a server switch failed).
+int RunProgram();
 
 namespace Zivuvuru
 {

@@ -20,15 +20,24 @@ class TDdeServer
     TDdeServer(const TDdeServer &) = delete;
     TDdeServer &operator=(const TDdeServer &) = delete;
 
-    // Registers the service; false (logged) when the library or the name registration fails.
+    // Registers the service; false when the library or the name registration fails (LastError
+    // tells why, for the caller's log). The handler runs inside the library's callback on this
+    // thread: it must return promptly, the client waits for it.
     bool Start(const std::wstring &service, const std::wstring &topic, ExecuteHandler onExecute);
+    // The library's error code (DMLERR_*) of the last failed Start; 0 after a successful one.
+    unsigned LastError() const
+    {
+        return lastError_;
+    }
     // Unregisters the service and ends the library's use; does nothing when not started.
     void Stop();
     bool Running() const;
 
-  private:
     struct Impl;
+
+  private:
     std::unique_ptr<Impl> impl_;
+    unsigned lastError_ = 0;
 };
 
 } // namespace Com

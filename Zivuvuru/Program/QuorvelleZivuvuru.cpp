@@ -1,6 +1,7 @@
 // QuorvelleZivuvuru: the unit set-ups in dependency order, the main routine, the tear-downs in reverse.
 #include <windows.h>
 
+#include "Autoplay/Main.h"
 #include "Common/Utils.h"
 #include "Platform/Runtime/Thread.h"
 #include "Zivuvuru/Clipboard.h"
@@ -13,8 +14,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     InitCommonUtils();
     InitClipboardFormats();
     InstallExPopupList();
+    InitAutoplay();
 
-    RunProgram();
+    int exitCode = RunProgram();
 
-    return 0;
+    DoneAutoplay();
+    return exitCode;
 }

@@ -154,7 +154,8 @@ TEST_F(Program, WmCloseToTheHiddenMainFormEndsTheProgram)
 
 TEST_F(Program, SwitchesThatDoNotStartTheProgramEndAtOnce)
 {
-    for (const wchar_t *args : {L"-Embedding", L"/update", L"/uninstall"})
+    // "-Embedding" serves COM until it is idle: AutoplayProgramTest.cpp.
+    for (const wchar_t *args : {L"/update", L"/uninstall"})
     {
         HANDLE p = Start(args);
         EXPECT_TRUE(Ended(p)) << args;
