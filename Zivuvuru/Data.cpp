@@ -1,5 +1,6 @@
 #include "Zivuvuru/Data.h"
 
+#include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/Settings.h"
 #include "Common/SpecialFolders.h"
@@ -189,6 +190,12 @@ void TfrmData::MouseWheel(const MSG &msg, bool &handled)
 
 void TfrmData::ApplicationEvents1Idle(bool &done)
 {
+    // A modal loop while the program ends still runs idle passes: nothing new is made then.
+    if (IsProgramTerminated)
+    {
+        done = true;
+        return;
+    }
     try
     {
         if (idleSteps)

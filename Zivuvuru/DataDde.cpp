@@ -16,6 +16,8 @@
 namespace
 {
 
+std::function<bool(const std::wstring &)> folderJudge;
+
 bool IsUncPath(const std::wstring &path)
 {
     return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\';
@@ -37,6 +39,11 @@ bool DdeIsFolderPath(const std::wstring &path, unsigned timeoutMs, std::function
         isFolder = [](const std::wstring &p) { return IsFolderPath(p); };
     if (!IsUncPath(path))
         return isFolder(path);
+    if (timeoutMs == 0)
+    {
+        XLog::Error(L"DdeIsFolderPath", L"No answer in time", path);
+        return false;
+    }
     // The worker may outlive the wait (a dead server answers after minutes): it owns what it uses.
     struct Answer
     {
@@ -67,6 +74,9 @@ bool DdeIsFolderPath(const std::wstring &path, unsigned timeoutMs, std::function
 
 void TfrmData::DdeServerExecuteMacro(TDDEHandler *, const std::vector<std::wstring> &lines)
 {
+    // Every UNC path of the transaction shares one wait: ten dead servers must not hold the main
+    // thread ten times as long.
+    const ULONGLONG deadline = GetTickCount64() + DdeUncTimeoutMs;
     for (const auto &line : lines)
     {
         try
@@ -74,7 +84,9 @@ void TfrmData::DdeServerExecuteMacro(TDDEHandler *, const std::vector<std::wstri
             std::optional<std::wstring> path = DdeOpenMacroPath(line);
             if (!path)
                 continue;
-            if (!DdeIsFolderPath(*path))
+            const ULONGLONG now = GetTickCount64();
+            const unsigned left = now < deadline ? static_cast<unsigned>(deadline - now) : 0;
+            if (!DdeIsFolderPath(*path, left, folderJudge))
             {
                 XLog::Error(L"TfrmData.DdeServerExecuteMacro", L"Wrong path", MessageText(lines));
                 continue;
@@ -89,3 +101,13 @@ void TfrmData::DdeServerExecuteMacro(TDDEHandler *, const std::vector<std::wstri
         }
     }
 }
+
+namespace DdeTesting
+{
+
+void SetFolderJudge(std::function<bool(const std::wstring &)> isFolder)
+{
+    folderJudge = std::move(isFolder);
+}
+
+} // namespace DdeTesting

@@ -71,8 +71,15 @@ class TDDEHandler
 TDDEHandler *DDEHandler();
 
 // Whether path names a folder (IsFolderPath). A UNC path is judged on a worker and taken for no
-// folder when no answer came within timeoutMs, so an unreachable server holds the main thread only
-// that long; isFolder lets tests stand in for the judgement.
+// folder when no answer came within timeoutMs (at once when it is 0), so an unreachable server holds
+// the main thread only that long; isFolder lets tests stand in for the judgement. The macro handler
+// gives all UNC paths of one transaction DdeUncTimeoutMs together, not each path.
 inline constexpr unsigned DdeUncTimeoutMs = 3000;
 bool DdeIsFolderPath(const std::wstring &path, unsigned timeoutMs = DdeUncTimeoutMs,
                      std::function<bool(const std::wstring &)> isFolder = nullptr);
+
+namespace DdeTesting
+{
+// Stands in for the folder judgement of the macro handler (null: IsFolderPath).
+void SetFolderJudge(std::function<bool(const std::wstring &)> isFolder);
+} // namespace DdeTesting

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/Globals.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/SpeedButton.h"
@@ -229,6 +230,23 @@ TEST_F(DataFormIdle, TheDataFormsIdleHandlerPreloads)
     data.reset();
     Ui::Application().RunIdle();
     EXPECT_EQ(ZivuvuruPool.size(), 1u) << "no idle work after the data form went";
+}
+
+TEST_F(DataFormIdle, NoIdleWorkWhileTheProgramEnds)
+{
+    int passes = 0;
+    DataFormTesting::SetIdleSteps([&passes] {
+        ++passes;
+        return true;
+    });
+    auto data = std::make_unique<TfrmData>(nullptr);
+    IsProgramTerminated = true;
+    bool done = false;
+    data->ApplicationEvents1Idle(done);
+    IsProgramTerminated = false;
+    DataFormTesting::SetIdleSteps(nullptr);
+    EXPECT_EQ(passes, 0) << "neither the folder menu, the names nor the update check start now";
+    EXPECT_TRUE(done) << "no further pass is asked for";
 }
 
 } // namespace

@@ -148,6 +148,13 @@ TEST(DdeHandler, DdeInitServesTheProgramsServiceAndASecondCallOnlyReplacesTheHan
     EXPECT_EQ(DDEHandler(), nullptr);
     EXPECT_FALSE(TestSupport::DdeExecute(DdeServiceName, DdeTopicName, OpenA).Connected);
     DDEDeInit(); // nothing to end
+
+    // Nothing of the ended service is left behind: it starts again.
+    DDEInit(first.Event());
+    EXPECT_TRUE(TestSupport::DdeExecute(DdeServiceName, DdeTopicName, OpenA).Acknowledged);
+    PumpMessages();
+    EXPECT_EQ(first.Calls, (std::vector<std::vector<std::wstring>>{{OpenA}}));
+    DDEDeInit();
 }
 
 // The open routines as the macro handler calls them.
@@ -226,6 +233,7 @@ class DdeMacroHandler : public testing::Test
     }
     void TearDown() override
     {
+        DdeTesting::SetFolderJudge(nullptr);
         delete form;
         DDEDeInit();
         SetWorkspaceServices(nullptr);
@@ -277,6 +285,31 @@ TEST_F(DdeMacroHandler, IgnoresOtherMacrosAndLogsAPathThatIsNoFolder)
     EXPECT_NE(text.find(L"Wrong path"), std::wstring::npos) << text;
     EXPECT_NE(text.find(lines[3]), std::wstring::npos) << "the whole message is logged";
     EXPECT_NE(text.find(lines[0]), std::wstring::npos) << "the whole message is logged";
+}
+
+TEST_F(DdeMacroHandler, UncServersThatDoNotAnswerHoldTheTransactionForOneWaitInAll)
+{
+    // Each server answers after the wait; a later one would have answered within a fresh wait of
+    // its own.
+    DdeTesting::SetFolderJudge([](const std::wstring &path) {
+        if (path.starts_with(L"\\\\"))
+            Sleep(DdeUncTimeoutMs * 3 / 4);
+        return true;
+    });
+    std::vector<std::wstring> lines;
+    for (const wchar_t *server : {L"one", L"two", L"three", L"four"})
+        lines.push_back(L"[Open(\"\\\\" + std::wstring(server) + L"\\share\")]");
+    lines.push_back(L"[Open(\"" + folder + L"\")]");
+
+    const ULONGLONG start = GetTickCount64();
+    form->DdeServerExecuteMacro(nullptr, lines);
+    const ULONGLONG took = GetTickCount64() - start;
+
+    EXPECT_LT(took, DdeUncTimeoutMs + 1000ull) << "one wait for the whole transaction";
+    ASSERT_FALSE(workspaces.calls.empty());
+    EXPECT_EQ(workspaces.calls.front(), Existing(L"\\\\one\\share"));
+    EXPECT_EQ(workspaces.calls.back(), Open(folder)) << "a local folder after the wait still opens";
+    EXPECT_NE(log.Text().find(L"No answer in time"), std::wstring::npos);
 }
 
 TEST(DdeFolderTest, JudgesAUncPathOnAWorkerWithinTheWait)
