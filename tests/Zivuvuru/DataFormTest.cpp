@@ -76,18 +76,17 @@ class DataForm : public PaneFixture
     static HWND List(TZivuvuruInstance *pane)
     {
         HWND list = nullptr;
-        EnumChildWindows(
-            pane->Handle(),
-            [](HWND wnd, LPARAM found) -> BOOL {
-                wchar_t name[32] = {};
-                GetClassNameW(wnd, name, 32);
-                if (std::wstring(name) != L"SysListView32" || !IsWindowVisible(wnd))
-                    return TRUE;
-                *reinterpret_cast<HWND *>(found) = wnd;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&list));
+        EnumChildWindows(pane->Handle(), FindVisibleList, reinterpret_cast<LPARAM>(&list));
         return list;
+    }
+    static BOOL CALLBACK FindVisibleList(HWND wnd, LPARAM found)
+    {
+        wchar_t name[32] = {};
+        GetClassNameW(wnd, name, 32);
+        if (std::wstring(name) != L"SysListView32" || !IsWindowVisible(wnd))
+            return TRUE;
+        *reinterpret_cast<HWND *>(found) = wnd;
+        return FALSE;
     }
     // The cursor over the middle of a window.
     static POINT PointAt(HWND wnd)
