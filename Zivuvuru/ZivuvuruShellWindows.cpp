@@ -156,6 +156,7 @@ void TZivuvuruInstance::ShellRegister()
         return;
     }
     IsShellRegisterPending = false;
+    const long pendingCookie = ShellCookie;
     const HWND window = WorkspaceHandle(this);
     DropSiteObject(ShellObject);
     // The pane holds its own reference while registered, so that it can still cut the object off its
@@ -170,9 +171,12 @@ void TZivuvuruInstance::ShellRegister()
                     L"Res=" + Rtl::SysErrorMessage(static_cast<DWORD>(hr)) + L" " +
                         Rtl::IntToHex(static_cast<uint32_t>(hr), 8),
                     GetLastError());
-        // Neither pending nor registered: no later unregistration would free the object.
+        // Neither pending nor registered: no later unregistration would free the object, nor take the
+        // pending entry out of the list, where the shell would wait for a window that never comes.
         DropSiteObject(ShellObject);
         ShellCookie = 0;
+        if (pendingCookie != 0)
+            ShellWindowList().Revoke(pendingCookie);
         return;
     }
     ShellCookie = static_cast<int>(cookie);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Com/Registration.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/SelectFile.h"
@@ -430,6 +431,34 @@ TEST(SelectFileTypeLibrary, TheProgramCarriesTheSiteObjectsTypeLibrary)
     INT autoplayDefault = 0;
     ASSERT_EQ(autoplayInfo->GetImplTypeFlags(0, &autoplayDefault), S_OK);
     EXPECT_TRUE(autoplayDefault & IMPLTYPEFLAG_FDEFAULT);
+}
+
+// What the program's registration switch writes (into the test prefix): the library's interfaces by
+// their identifiers, and no key for the two that have none.
+TEST(SelectFileTypeLibrary, RegisteringTheLibraryEntersNoInterfaceWithoutAnIdentifier)
+{
+    const std::wstring program = TestProgram::ProgramPath();
+    BSTR registered = nullptr;
+    const bool wasRegistered = SUCCEEDED(QueryPathOfRegTypeLib(LIBID_SelectFile, 1, 0, 0x409, &registered));
+    SysFreeString(registered);
+    const std::wstring nullKey = L"Software\\Classes\\Interface\\" + Com::GuidText(GUID_NULL);
+    auto exists = [&](REGSAM view) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, nullKey.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    };
+    ASSERT_FALSE(exists(KEY_WOW64_64KEY) || exists(KEY_WOW64_32KEY)) << "left by someone else";
+
+    ASSERT_EQ(Com::RegisterModuleTypeLib(program, false), S_OK);
+    const bool nullKey64 = exists(KEY_WOW64_64KEY);
+    const bool nullKey32 = exists(KEY_WOW64_32KEY);
+    if (!wasRegistered)
+        EXPECT_EQ(Com::UnregisterModuleTypeLib(program, false), S_OK);
+
+    EXPECT_FALSE(nullKey64);
+    EXPECT_FALSE(nullKey32);
 }
 
 } // namespace

@@ -281,7 +281,8 @@ TEST_F(ShellWindows, AFailingListLeavesThePaneOutAndLogs)
         const char *Calls;
     } cases[] = {
         {"pending", REGDB_E_CLASSNOTREG, std::nullopt, L"RegisterPending fail Err=", "RegisterPending"},
-        {"register", S_OK, E_ACCESSDENIED, L"Register fail", "RegisterPending,Register"},
+        // The pending entry leaves the list with the failure: nothing would take it out later.
+        {"register", S_OK, E_ACCESSDENIED, L"Register fail", "RegisterPending,Register,Revoke"},
     };
     for (const Case &c : cases)
     {
@@ -296,6 +297,8 @@ TEST_F(ShellWindows, AFailingListLeavesThePaneOutAndLogs)
         ASSERT_TRUE(WaitPopulated(pane));
 
         EXPECT_EQ(list.Names(), c.Calls);
+        if (const ListCall *revoked = list.Last("Revoke"))
+            EXPECT_EQ(revoked->Cookie, list.Calls[0].Cookie) << "the pending cookie";
         EXPECT_TRUE(log.Contains(c.Logged));
         EXPECT_FALSE(pane->IsShellRegister);
         EXPECT_FALSE(pane->IsShellRegisterPending);
