@@ -120,6 +120,11 @@ class BareFactory : public IClassFactory
     }
 };
 
+void CALLBACK QuitOnTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    PostQuitMessage(0);
+}
+
 int RunBareServer()
 {
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
@@ -132,7 +137,7 @@ int RunBareServer()
         return 2;
     }
     // A server nobody calls ends too.
-    SetTimer(nullptr, 0, 60000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+    SetTimer(nullptr, 0, 60000, &QuitOnTimer);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0)
     {
