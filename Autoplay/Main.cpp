@@ -196,13 +196,16 @@ class TQuorvelleZivuvuruAutoplay final : public Rtl::ComObject<IDropTarget, IHWE
     {
         Rtl::ComBoundary("IDropTarget.Drop", [&] {
             std::wstring folder = DroppedFolder(data);
-            if (folder.empty())
+            // Quoted, the path is one argument: a medium's folder named "x -unregserver" must not
+            // reach the new process as a switch. The program reads the quoted text as the path.
+            if (folder.empty() || folder.find(L'"') != std::wstring::npos)
                 return;
             const std::wstring program = Rtl::ProgramFilePath();
+            const std::wstring parameters = L"\"" + folder + L"\"";
             if (Launcher())
-                Launcher()(program, folder);
+                Launcher()(program, parameters);
             else
-                ShellOpen(program, folder);
+                ShellOpen(program, parameters);
         });
         return S_OK;
     }

@@ -5,9 +5,11 @@
 #include <oleauto.h>
 #include <tlhelp32.h>
 
+#include <functional>
 #include <set>
 
 #include "Autoplay/Main.h"
+#include "Platform/Com/ServerLifetime.h"
 #include "tests/Zivuvuru/AutoplayDataObject.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
 
@@ -52,6 +54,60 @@ std::wstring RegisteredTypeLibPath()
     return result;
 }
 
+// The class, interface and type library keys under a root's classes, with the names of all keys and
+// values below them: what the server switches may touch.
+std::set<std::wstring> ComKeys(HKEY root)
+{
+    std::set<std::wstring> all;
+    std::function<void(HKEY, const std::wstring &)> walk = [&](HKEY key, const std::wstring &path) {
+        wchar_t name[256];
+        for (DWORD i = 0;; ++i)
+        {
+            DWORD length = 256;
+            if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            all.insert(path + L"|" + name);
+        }
+        for (DWORD i = 0;; ++i)
+        {
+            DWORD length = 256;
+            if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            HKEY sub = nullptr;
+            const std::wstring subPath = path + L"\\" + name;
+            all.insert(subPath);
+            if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS)
+            {
+                walk(sub, subPath);
+                RegCloseKey(sub);
+            }
+        }
+    };
+    for (const wchar_t *top :
+         {L"Software\\Classes\\CLSID", L"Software\\Classes\\Interface", L"Software\\Classes\\TypeLib"})
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(root, top, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            continue;
+        walk(key, top);
+        RegCloseKey(key);
+    }
+    return all;
+}
+
+// What one set of keys has that the other has not, "+" for the added and "-" for the removed.
+std::wstring Changes(const std::set<std::wstring> &before, const std::set<std::wstring> &after)
+{
+    std::wstring changes;
+    for (const std::wstring &k : after)
+        if (!before.count(k))
+            changes += L"+" + k + L"\n";
+    for (const std::wstring &k : before)
+        if (!after.count(k))
+            changes += L"-" + k + L"\n";
+    return changes;
+}
+
 // The running processes of the program.
 std::set<DWORD> ProgramProcesses()
 {
@@ -73,6 +129,15 @@ class AutoplayProgram : public Program
     {
         // Whatever a test left registered goes, as on a machine the program never ran on.
         RunSwitch(L"/unregserver");
+        RunSwitch(L"/unregserverperuser");
+        // A server killed while registered leaves its class object behind in the system's table, and
+        // later activations in this prefix fail until the prefix restarts: a test that stopped early
+        // waits for its server to end by itself instead.
+        if (server)
+        {
+            EXPECT_TRUE(Ended(server, static_cast<DWORD>(2 * Com::TServerLifetime::IdleTimeoutMs)))
+                << "the server ends by itself";
+        }
         Program::TearDown();
     }
     DWORD RunSwitch(const std::wstring &argument)
@@ -93,6 +158,8 @@ class AutoplayProgram : public Program
                 all.insert(p);
         return all;
     }
+
+    HANDLE server = nullptr; // the "-Embedding" process COM started, once a test has one
 };
 
 TEST_F(AutoplayProgram, ServerSwitchesRegisterAndRemoveTheTypeLibraryAndTheClass)
@@ -103,6 +170,7 @@ TEST_F(AutoplayProgram, ServerSwitchesRegisterAndRemoveTheTypeLibraryAndTheClass
         const wchar_t *Unregister;
         HKEY Root;
     };
+    const std::set<std::wstring> machineBefore = ComKeys(HKEY_LOCAL_MACHINE), userBefore = ComKeys(HKEY_CURRENT_USER);
     for (const Case &c : {Case{L"/regserver", L"/unregserver", HKEY_LOCAL_MACHINE},
                           Case{L"-RegServerPerUser", L"-UNREGSERVERPERUSER", HKEY_CURRENT_USER}})
     {
@@ -121,6 +189,8 @@ TEST_F(AutoplayProgram, ServerSwitchesRegisterAndRemoveTheTypeLibraryAndTheClass
         EXPECT_EQ(RegisteredTypeLibPath(), L"") << name;
     }
     EXPECT_FALSE(MappingExists()) << "a switch never becomes an instance";
+    EXPECT_EQ(Changes(machineBefore, ComKeys(HKEY_LOCAL_MACHINE)), L"") << "the classes are as before";
+    EXPECT_EQ(Changes(userBefore, ComKeys(HKEY_CURRENT_USER)), L"");
 }
 
 TEST_F(AutoplayProgram, ComStartsTheServerWhoseDropsOpenInTheFirstInstanceAndWhichEndsByItself)
@@ -143,7 +213,7 @@ TEST_F(AutoplayProgram, ComStartsTheServerWhoseDropsOpenInTheFirstInstanceAndWhi
         if (!before.count(id))
             started.insert(id);
     ASSERT_EQ(started.size(), 1u) << "COM starts one server process";
-    HANDLE server = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, *started.begin());
+    server = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, *started.begin());
     ASSERT_NE(server, nullptr);
     processes.emplace_back(server);
 

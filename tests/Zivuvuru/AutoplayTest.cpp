@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
 #include <shobjidl.h>
 
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "Autoplay/Main.h"
 #include "Common/Settings.h"
+#include "Platform/Com/Registration.h"
 #include "Platform/Com/ServerLifetime.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "tests/Support/RegistryTestKey.h"
@@ -267,13 +269,18 @@ class AutoplayDropTest : public ::testing::Test
     {
         return dir.Path().substr(0, dir.Path().size() - 1);
     }
-    // The one launch Drop made: the program's own file, with the folder as the whole parameter text.
+    // The one launch Drop made: the program's own file, with the folder, quoted, as the whole parameter
+    // text.
     std::wstring OnlyLaunch() const
     {
         if (Launches.size() != 1)
             return L"<" + std::to_wstring(Launches.size()) + L" launches>";
         EXPECT_EQ(Launches[0].first, Rtl::ProgramFilePath());
         return Launches[0].second;
+    }
+    static std::wstring Quoted(const std::wstring &path)
+    {
+        return L"\"" + path + L"\"";
     }
 
     TestSupport::TempDir dir;
@@ -286,7 +293,31 @@ TEST_F(AutoplayDropTest, SeveralItemsOpenOnlyTheFirst)
     Rtl::ComPtr<IDataObject> data = ShellDataObject(Folder(), {L"First", L"Second"});
     ASSERT_TRUE(data);
     Drop(data.Get());
-    EXPECT_EQ(OnlyLaunch(), dir.File(L"First"));
+    EXPECT_EQ(OnlyLaunch(), Quoted(dir.File(L"First")));
+}
+
+// A medium names its folders: whatever a name holds, the started program reads one path and no
+// switch of its own.
+TEST_F(AutoplayDropTest, AFolderNameNeverAddsArgumentsOrSwitches)
+{
+    for (const wchar_t *name : {L"Card -UnregServerPerUser", L"x -regserver y", L"-Embedding"})
+    {
+        const std::string label(name, name + wcslen(name));
+        ASSERT_TRUE(CreateDirectoryW(dir.File(name).c_str(), nullptr)) << label;
+        Launches.clear();
+        Drop(ShellDataObject(Folder(), {name}).Get());
+        const std::wstring parameters = OnlyLaunch();
+        EXPECT_EQ(parameters, Quoted(dir.File(name))) << label;
+
+        int argc = 0;
+        LPWSTR *argv = CommandLineToArgvW((L"\"" + Rtl::ProgramFilePath() + L"\" " + parameters).c_str(), &argc);
+        ASSERT_NE(argv, nullptr);
+        std::vector<std::wstring> arguments(argv + 1, argv + argc);
+        LocalFree(argv);
+        ASSERT_EQ(arguments.size(), 1u) << label;
+        EXPECT_EQ(arguments[0], dir.File(name)) << label;
+        EXPECT_EQ(Com::FindServerSwitch(arguments), Com::TServerSwitch::None) << label;
+    }
 }
 
 TEST_F(AutoplayDropTest, AFileOpensItsFolderWithATrailingBackslash)
@@ -294,7 +325,7 @@ TEST_F(AutoplayDropTest, AFileOpensItsFolderWithATrailingBackslash)
     Rtl::ComPtr<IDataObject> data = ShellDataObject(Folder() + L"\\Second", {L"photo.jpg"});
     ASSERT_TRUE(data);
     Drop(data.Get());
-    EXPECT_EQ(OnlyLaunch(), dir.File(L"Second\\"));
+    EXPECT_EQ(OnlyLaunch(), Quoted(dir.File(L"Second\\")));
 }
 
 TEST_F(AutoplayDropTest, TheMediasOwnListWithoutItemsOpensItsFolder)
@@ -303,7 +334,7 @@ TEST_F(AutoplayDropTest, TheMediasOwnListWithoutItemsOpensItsFolder)
     Bytes block = FolderOnlyBlock(Folder());
     ASSERT_FALSE(block.empty());
     Drop(TBlockDataObject::Make(AutoplayFormat(), block).Get());
-    EXPECT_EQ(OnlyLaunch(), Folder());
+    EXPECT_EQ(OnlyLaunch(), Quoted(Folder()));
 }
 
 TEST_F(AutoplayDropTest, ABlockThatLiesAboutItsBoundsOpensNothing)
@@ -313,7 +344,7 @@ TEST_F(AutoplayDropTest, ABlockThatLiesAboutItsBoundsOpensNothing)
     ASSERT_GE(oneItem.size(), 3 * sizeof(UINT));
     // The well-formed block opens its item: only the lies below make it open nothing.
     Drop(TBlockDataObject::Make(ShellIdListFormat(), oneItem).Get());
-    EXPECT_EQ(OnlyLaunch(), dir.File(L"First"));
+    EXPECT_EQ(OnlyLaunch(), Quoted(dir.File(L"First")));
 
     for (const TCrafted &c : CraftedBlocks(oneItem))
     {
