@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -229,13 +230,37 @@ std::wstring SystemRegsvr()
     return RegsvrPath(UnderWow64(), windows, system);
 }
 
+// One toggle's regsvr32 runs. Toggles run one after another in the order they were made: runs of a
+// quick on-off-on must not overlap, or an earlier registration could end after a later removal.
+struct TRegsvrJob
+{
+    bool enable = false;
+    std::vector<std::wstring> libraries;
+    IntegrationTesting::TElevatedRunner runner;
+    int toggle = 0;
+};
+
+// Never freed: a worker may still wait for regsvr32 while the process ends.
+struct TRegsvrQueue
+{
+    std::mutex mutex;
+    std::deque<TRegsvrJob> jobs;
+    bool workerRunning = false;
+};
+TRegsvrQueue &RegsvrQueue()
+{
+    static TRegsvrQueue *queue = new TRegsvrQueue;
+    return *queue;
+}
+// The latest toggle; only its failure may turn "ReplaceZivuvuru" off again. Main thread only.
+int latestToggle = 0;
+
 // Runs regsvr32 elevated for each hook library and waits for it; a declined prompt or a failed run is
 // told to the user on the main thread and, when registering, turns "ReplaceZivuvuru" off again.
 class TRegsvrWorker : public Rtl::Thread
 {
   public:
-    TRegsvrWorker(bool enable, std::vector<std::wstring> libraries, IntegrationTesting::TElevatedRunner runner)
-        : enable_(enable), libraries_(std::move(libraries)), runner_(std::move(runner))
+    TRegsvrWorker()
     {
         SetFreeOnTerminate(true);
     }
@@ -243,27 +268,42 @@ class TRegsvrWorker : public Rtl::Thread
   protected:
     void Execute() override
     {
-        try
+        TRegsvrQueue &queue = RegsvrQueue();
+        for (;;)
         {
-            RunAll();
+            TRegsvrJob job;
+            {
+                std::lock_guard<std::mutex> lock(queue.mutex);
+                if (queue.jobs.empty())
+                {
+                    queue.workerRunning = false;
+                    return;
+                }
+                job = std::move(queue.jobs.front());
+                queue.jobs.pop_front();
+            }
+            try
+            {
+                RunAll(job);
+            }
+            catch (...)
+            {
+                XLog::Error(kTag, L"regsvr32 worker fail");
+            }
+            --registrationsRunning;
         }
-        catch (...)
-        {
-            XLog::Error(kTag, L"regsvr32 worker fail");
-        }
-        --registrationsRunning;
     }
 
   private:
-    void RunAll()
+    static void RunAll(const TRegsvrJob &job)
     {
         HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         std::wstring regsvr = SystemRegsvr();
         std::wstring failures;
-        for (const std::wstring &library : libraries_)
+        for (const std::wstring &library : job.libraries)
         {
-            std::wstring parameters = (enable_ ? L"/s \"" : L"/s /u \"") + library + L"\"";
-            IntegrationTesting::TElevatedResult result = runner_(regsvr, parameters);
+            std::wstring parameters = (job.enable ? L"/s \"" : L"/s /u \"") + library + L"\"";
+            IntegrationTesting::TElevatedResult result = job.runner(regsvr, parameters);
             if (result.error == 0 && result.exitCode == 0)
                 continue;
             std::wstring reason;
@@ -283,19 +323,25 @@ class TRegsvrWorker : public Rtl::Thread
             CoUninitialize();
         if (failures.empty())
             return;
-        bool enable = enable_;
-        Rtl::Synchronize([enable, failures] {
+        bool enable = job.enable;
+        int toggle = job.toggle;
+        Rtl::Synchronize([enable, toggle, failures] {
             std::wstring text;
             if (enable)
             {
-                HKEY key = nullptr;
-                std::wstring programKey = XSettings::GetRegMainPath(ixZivuvuru);
-                if (RegCreateKeyExW(HKEY_CURRENT_USER, programKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                    nullptr) == ERROR_SUCCESS)
+                // A later toggle has made its own choice since.
+                if (toggle == latestToggle)
                 {
-                    DWORD off = 0;
-                    RegSetValueExW(key, kReplaceValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&off), sizeof(off));
-                    RegCloseKey(key);
+                    HKEY key = nullptr;
+                    std::wstring programKey = XSettings::GetRegMainPath(ixZivuvuru);
+                    if (RegCreateKeyExW(HKEY_CURRENT_USER, programKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                        nullptr) == ERROR_SUCCESS)
+                    {
+                        DWORD off = 0;
+                        RegSetValueExW(key, kReplaceValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&off),
+                                       sizeof(off));
+                        RegCloseKey(key);
+                    }
                 }
                 text = L"The shell hook could not be registered, so \"Replace Windows Explorer\" is off again.\n\n" +
                        failures;
@@ -306,14 +352,11 @@ class TRegsvrWorker : public Rtl::Thread
             Ui::AskUser(text, MB_OK | MB_ICONWARNING);
         });
     }
-
-    bool enable_;
-    std::vector<std::wstring> libraries_;
-    IntegrationTesting::TElevatedRunner runner_;
 };
 
 void RegisterHookLibraries(bool enable)
 {
+    ++latestToggle;
     std::vector<std::wstring> libraries;
     for (const wchar_t *name : {L"Ostrevan32.dll", L"Ostrevan64.dll"})
     {
@@ -325,19 +368,31 @@ void RegisterHookLibraries(bool enable)
     }
     if (libraries.empty())
         return;
+    TRegsvrQueue &queue = RegsvrQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.jobs.push_back({enable, std::move(libraries), elevatedRunner ? elevatedRunner : RunElevated, latestToggle});
     ++registrationsRunning;
+    if (queue.workerRunning)
+        return;
     try
     {
-        auto worker = std::make_unique<TRegsvrWorker>(enable, std::move(libraries),
-                                                      elevatedRunner ? elevatedRunner : RunElevated);
-        // From here the thread owns the object and frees it when its run ends.
-        worker.release()->Start();
+        auto worker = std::make_unique<TRegsvrWorker>();
+        if (worker->Handle())
+        {
+            // From here the thread owns the object and frees it when its run ends; it takes the job
+            // once this lock is released.
+            worker->Start();
+            worker.release();
+            queue.workerRunning = true;
+            return;
+        }
     }
     catch (...)
     {
-        --registrationsRunning;
-        XLog::Error(kTag, L"regsvr32 worker start fail");
     }
+    queue.jobs.pop_back();
+    --registrationsRunning;
+    XLog::Error(kTag, L"regsvr32 worker start fail");
 }
 
 void UpdateZip(bool enable, HKEY root, const std::wstring &classes, const std::wstring &programKey)

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Common/Settings.h"
+#include "Platform/Runtime/Handles.h"
 #include "Platform/Ui/AskUser.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/Integration.h"
@@ -358,6 +360,54 @@ TEST_F(Integration, RegsvrRunsElevatedForEachHookLibraryAndAFailureTurnsTheTakeo
         EXPECT_EQ(told.size(), c.replaceAfter ? 0u : 1u) << "a failed unregistration is told too";
         user.Undo();
     }
+}
+
+TEST_F(Integration, QuickTogglesRunRegsvrInTheirOrderAndOnlyTheLatestFailureTurnsTheTakeoverOff)
+{
+    TestSupport::RegistryTestKey scratch;
+    CurrentUserOverride user(scratch);
+    AddHookLibraries();
+    IntegrationTesting::SetProgramPath(dir.File(L"QuorvelleZivuvuru.exe"));
+    // The first prompt stays open until released, and the user then declines it.
+    Rtl::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<int> runs{0};
+    IntegrationTesting::TElevatedRunner record = runner.Runner();
+    IntegrationTesting::SetElevatedRunner([&](const std::wstring &file, const std::wstring &parameters) {
+        record(file, parameters);
+        if (++runs > 1)
+            return IntegrationTesting::TElevatedResult{};
+        WaitForSingleObject(release.Get(), 15000);
+        return IntegrationTesting::TElevatedResult{ERROR_CANCELLED, 0};
+    });
+    // Also when a check fails: the worker ends, and tells, while the runner and the override live.
+    struct Finish
+    {
+        HANDLE release;
+        ~Finish()
+        {
+            SetEvent(release);
+            RegistrationsDone();
+        }
+    } finish{release.Get()};
+
+    UpdateZivuvuruIntegration(true, false);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return runs == 1; }));
+    UpdateZivuvuruIntegration(false, false);
+    UpdateZivuvuruIntegration(true, false);
+    EXPECT_FALSE(TestSupport::WaitUntil([&] { return runs > 1; }, 500)) << "a later toggle ran while a prompt was open";
+    SetEvent(release.Get());
+    ASSERT_TRUE(RegistrationsDone());
+
+    std::vector<std::wstring> order;
+    for (const RecordingRunner::Call &call : runner.Calls())
+        order.push_back(call.parameters);
+    const std::wstring lib32 = L"\"" + dir.File(L"Ostrevan32.dll") + L"\"";
+    const std::wstring lib64 = L"\"" + dir.File(L"Ostrevan64.dll") + L"\"";
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"/s " + lib32, L"/s /u " + lib32, L"/s /u " + lib64, L"/s " + lib32,
+                                                L"/s " + lib64}));
+    EXPECT_EQ(told.size(), 1u) << "the declined prompt is still told";
+    EXPECT_EQ(ReplaceValue(), 1u) << "the last choice went through";
+    user.Undo();
 }
 
 TEST_F(Integration, MissingHookLibrariesStartNothing)
