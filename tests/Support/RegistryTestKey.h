@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,5 +115,34 @@ class RegistryTestKey
     std::wstring path_;
     HKEY key_ = nullptr;
 };
+
+// Every string value below a key, as "subkey\\...|name" -> data (trailing zeros dropped), for diffs.
+inline void CollectRegistryValues(HKEY key, const std::wstring &prefix, std::map<std::wstring, std::wstring> &out)
+{
+    wchar_t name[512];
+    BYTE data[4096];
+    for (DWORD i = 0;; ++i)
+    {
+        DWORD nameLength = 512, size = sizeof(data), type = 0;
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS)
+            break;
+        std::wstring text(reinterpret_cast<wchar_t *>(data), size / 2);
+        while (!text.empty() && text.back() == L'\0')
+            text.pop_back();
+        out[prefix + L"|" + name] = text;
+    }
+    for (DWORD i = 0;; ++i)
+    {
+        DWORD nameLength = 512;
+        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        HKEY sub = nullptr;
+        if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS)
+        {
+            CollectRegistryValues(sub, prefix.empty() ? name : prefix + L"\\" + name, out);
+            RegCloseKey(sub);
+        }
+    }
+}
 
 } // namespace TestSupport

@@ -32,34 +32,6 @@ const std::wstring ClassKey = L"Software\\Classes\\CLSID\\{A20662AD-1909-4774-8F
 const std::wstring ProgIdKey = L"Software\\Classes\\QuorvelleZivuvuru.AutoplayEventHandler";
 const std::wstring Us = L"QuorvelleZivuvuruAutoplay";
 
-void CollectValues(HKEY key, const std::wstring &prefix, Values &out)
-{
-    wchar_t name[512];
-    BYTE data[4096];
-    for (DWORD i = 0;; ++i)
-    {
-        DWORD nameLength = 512, size = sizeof(data), type = 0;
-        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS)
-            break;
-        std::wstring text(reinterpret_cast<wchar_t *>(data), size / 2);
-        while (!text.empty() && text.back() == L'\0')
-            text.pop_back();
-        out[prefix + L"|" + name] = text;
-    }
-    for (DWORD i = 0;; ++i)
-    {
-        DWORD nameLength = 512;
-        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        HKEY sub = nullptr;
-        if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS)
-        {
-            CollectValues(sub, prefix.empty() ? name : prefix + L"\\" + name, out);
-            RegCloseKey(sub);
-        }
-    }
-}
-
 // The registration as the handler must write it: every value, relative to HKEY_CURRENT_USER.
 Values ExpectedRegistration()
 {
@@ -115,7 +87,7 @@ class AutoplayRegistryTest : public ::testing::Test
     Values All() const
     {
         Values v;
-        CollectValues(root, L"", v);
+        TestSupport::CollectRegistryValues(root, L"", v);
         return v;
     }
     void SetChosen(const std::wstring &event, const std::wstring &handler)

@@ -39,32 +39,6 @@ TEST(RegistrationTest, ServerSwitchesAreWordsAfterADashOrSlashInAnyCase)
     EXPECT_EQ(Com::FindServerSwitch({L"C:\\Folder", L"/w"}), TServerSwitch::None);
 }
 
-// Every value below a key, as "subkey|name" -> data.
-void CollectValues(HKEY key, const std::wstring &prefix, std::map<std::wstring, std::wstring> &out)
-{
-    wchar_t name[512];
-    BYTE data[2048];
-    for (DWORD i = 0;; ++i)
-    {
-        DWORD nameLength = 512, size = sizeof(data), type = 0;
-        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS)
-            break;
-        out[prefix + L"|" + name] = std::wstring(reinterpret_cast<wchar_t *>(data), size / 2 - 1);
-    }
-    for (DWORD i = 0;; ++i)
-    {
-        DWORD nameLength = 512;
-        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        HKEY sub = nullptr;
-        if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS)
-        {
-            CollectValues(sub, prefix.empty() ? name : prefix + L"\\" + name, out);
-            RegCloseKey(sub);
-        }
-    }
-}
-
 TEST(RegistrationTest, ALocalServerClassIsWrittenAsItsRowsAndRemovedWithItsKeys)
 {
     TestSupport::RegistryTestKey scratch;
@@ -77,7 +51,7 @@ TEST(RegistrationTest, ALocalServerClassIsWrittenAsItsRowsAndRemovedWithItsKeys)
                                                                      L"C:\\Program Files\\Test\\Server.exe")),
               ERROR_SUCCESS);
     std::map<std::wstring, std::wstring> values;
-    CollectValues(root, L"", values);
+    TestSupport::CollectRegistryValues(root, L"", values);
     const std::map<std::wstring, std::wstring> expected = {
         {classKey + L"|", L"Test Server"},
         {classKey + L"\\LocalServer32|", L"C:\\Program Files\\Test\\Server.exe"},
@@ -91,7 +65,7 @@ TEST(RegistrationTest, ALocalServerClassIsWrittenAsItsRowsAndRemovedWithItsKeys)
     ASSERT_EQ(Com::WriteRegistryRows(root, {{L"Software\\Classes\\Other", L"", L"x"}}), ERROR_SUCCESS);
     EXPECT_EQ(Com::DeleteRegistryKeys(root, Com::LocalServerClassKeys(clsid, L"Test.Server")), ERROR_SUCCESS);
     values.clear();
-    CollectValues(root, L"", values);
+    TestSupport::CollectRegistryValues(root, L"", values);
     EXPECT_EQ(values, (std::map<std::wstring, std::wstring>{{L"Software\\Classes\\Other|", L"x"}}));
     EXPECT_EQ(Com::DeleteRegistryKeys(root, Com::LocalServerClassKeys(clsid, L"Test.Server")), ERROR_SUCCESS);
     RegCloseKey(root);
