@@ -61,22 +61,6 @@ HANDLE AllEndedEvent()
     return event;
 }
 
-// The file-system path of an absolute list, or its desktop-absolute parsing name; empty when neither.
-std::wstring PathFromIdList(PCIDLIST_ABSOLUTE pidl)
-{
-    if (!pidl)
-        return {};
-    wchar_t path[MAX_PATH + 1] = {};
-    if (SHGetPathFromIDListW(pidl, path) && path[0])
-        return path;
-    PWSTR name = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetNameFromIDList(pidl, SIGDN_DESKTOPABSOLUTEPARSING, &name)) && name)
-        result = name;
-    CoTaskMemFree(name);
-    return result;
-}
-
 // The item a shell item stands for is a child of folder (both compared as shell items, which
 // spares the case and spelling of their paths).
 bool IsChildOf(IShellItem *item, IShellItem *folder, IShellItem *knownParent)
@@ -236,7 +220,7 @@ void TFileOperationProgressSink::ItemCreated(IShellItem *destinationFolder, IShe
         if (SUCCEEDED(SHGetIDListFromObject(newItem, &full)) && full)
         {
             Shl::Pidl owner(full);
-            ListPathes.push_back(PathFromIdList(full));
+            ListPathes.push_back(GetPathFromIDList(full));
         }
     }
 }
