@@ -1,47 +1,28 @@
 #include "Fuzzy/Collection.h"
 
+#include <algorithm>
 #include <map>
-#include <memory>
 
 #include "Common/Logger.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
-#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Action.h"
+#include "Zivuvuru/Zivuvuru.h"
+
+// Contract stand-in: registration and an in-memory pin list; the real catalogue replaces it.
 
 namespace
 {
-
-struct TFormEntries
-{
-    std::vector<TFuzzyEntry> Static;
-    std::vector<TFuzzyEntry> Dynamic;
-};
-
-// Keyed by the form's address: every registering form unregisters in its destructor.
-std::map<const Ui::TComponent *, TFormEntries> &Registered()
-{
-    static std::map<const Ui::TComponent *, TFormEntries> registered;
-    return registered;
-}
-
+std::map<const Ui::TComponent *, std::vector<TFuzzyItem>> registered;
+std::vector<Ui::TComponent *> order;
 bool isRegistering = false;
-std::vector<TFuzzyEntry> registeringList;
-std::vector<TFuzzyEntry> dynamicList;
-uint32_t changeStamp = 0;
-
-TFuzzyEntry CreateFuzzyItem(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action, int order,
-                            bool allowEdit, bool isDynamic)
-{
-    TFuzzyEntry entry;
-    entry.Caption = caption;
-    entry.FuzzyType = fuzzyType;
-    entry.Action = action;
-    entry.Order = order;
-    entry.AllowEdit = allowEdit;
-    entry.IsDynamic = isDynamic;
-    entry.SearchText = Rtl::LowerCase(FuzzySectionName(fuzzyType) + L": " + caption);
-    return entry;
-}
-
+THotkeyLevel registeringLevel = hlZivuvuru;
+std::vector<TFuzzyItem> registeringList;
+std::vector<TFuzzyItem> dynamicItems;
+std::vector<TFuzzyItem> paletteItems;
+std::map<std::wstring, TFuzzyItemType> types;
+std::map<std::wstring, int> pins;
+uint64_t buildTick = 0, dynamicTick = 0;
 } // namespace
 
 std::wstring FuzzySectionName(TFuzzyItemType type)
@@ -67,141 +48,164 @@ std::wstring FuzzySectionName(TFuzzyItemType type)
     return L"Misc";
 }
 
-void FuzzyRegisterInit(Ui::TComponent *, THotkeyLevel)
+void CreateFuzzyItem(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action, TFuzzyItem &item,
+                     Ui::TImageList *imageList, bool allowEdit, bool isDynamic, int order)
 {
-    if (isRegistering)
-        XLog::Error(L"FuzzyRegisterInit", L"IsRegistering");
+    if (action)
+        types[action->Name()] = fuzzyType;
+    item = TFuzzyItem{};
+    item.Caption = caption;
+    item.Section = FuzzySectionName(fuzzyType);
+    item.Order = order;
+    item.Search = Rtl::LowerCase(item.Section + L": " + caption);
+    item.Action = action;
+    item.FuzzyType = fuzzyType;
+    item.AllowEdit = allowEdit;
+    item.ImageList = imageList;
+    item.IsDynamic = isDynamic;
+    item.Level = registeringLevel;
+}
+
+void FuzzyRegisterInit(Ui::TComponent *, THotkeyLevel level)
+{
     isRegistering = true;
+    registeringLevel = level;
     registeringList.clear();
 }
 
-void FuzzyRegister(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action, int order,
-                   bool allowEdit, Ui::TImageList *)
+void FuzzyRegister(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action,
+                   Ui::TImageList *imageList, bool allowEdit, int order)
 {
-    registeringList.push_back(CreateFuzzyItem(caption, fuzzyType, action, order, allowEdit, false));
+    TFuzzyItem item;
+    CreateFuzzyItem(caption, fuzzyType, action, item, imageList, allowEdit, false, order);
+    registeringList.push_back(item);
 }
 
 void FuzzyRegisterFinish(Ui::TComponent *form)
 {
-    if (!isRegistering)
-        XLog::Error(L"FuzzyRegisterFinish", L"not IsRegistering");
-    auto &registered = Registered();
-    auto it = registered.find(form);
-    // A second registration of one form keeps the newer list rather than failing the form's creation.
-    if (it != registered.end() && !it->second.Static.empty())
-        XLog::Error(L"FuzzyRegisterFinish", L"Already registered");
-    registered[form].Static = std::move(registeringList);
+    if (!registered.count(form))
+        order.push_back(form);
+    registered[form] = std::move(registeringList);
     registeringList.clear();
+    isRegistering = false;
+}
+
+void FuzzyRegisterDynamicInit(Ui::TComponent *, THotkeyLevel level)
+{
+    isRegistering = true;
+    registeringLevel = level;
+    dynamicItems.clear();
+}
+
+void FuzzyRegisterDynamic(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action,
+                          Ui::TImageList *imageList, bool allowEdit, int order)
+{
+    TFuzzyItem item;
+    CreateFuzzyItem(caption, fuzzyType, action, item, imageList, allowEdit, true, order);
+    dynamicItems.push_back(item);
+}
+
+void FuzzyRegisterDynamicFinish(Ui::TComponent *)
+{
     isRegistering = false;
 }
 
 void FuzzyUnregister(Ui::TComponent *form)
 {
-    auto &registered = Registered();
+    registered.erase(form);
+    std::erase(order, form);
+}
+
+void SetFuzzyUnregisterListener(std::function<void(Ui::TComponent *form)>)
+{
+}
+
+TFuzzyItemType FuzzyTypeOfAction(const std::wstring &actionName)
+{
+    auto it = types.find(actionName);
+    return it == types.end() ? ftMisc : it->second;
+}
+
+const std::vector<TFuzzyItem> *RegisteredFuzzyItems(const Ui::TComponent *form)
+{
     auto it = registered.find(form);
-    if (it == registered.end())
-    {
-        XLog::Error(L"FuzzyUnregister", L"Not found");
-        return;
-    }
-    registered.erase(it);
+    return it == registered.end() ? nullptr : &it->second;
 }
 
-void FuzzyRegisterDynamicInit(Ui::TComponent *, THotkeyLevel)
+std::vector<Ui::TComponent *> RegisteredFuzzyForms()
 {
-    if (isRegistering)
-        XLog::Error(L"FuzzyRegisterDynamicInit", L"IsRegistering");
-    isRegistering = true;
-    dynamicList.clear();
+    return order;
 }
 
-void FuzzyRegisterDynamic(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action, int order,
-                          bool allowEdit, Ui::TImageList *)
+const std::vector<TFuzzyItem> &DynamicFuzzyItems()
 {
-    dynamicList.push_back(CreateFuzzyItem(caption, fuzzyType, action, order, allowEdit, true));
+    return dynamicItems;
 }
 
-void FuzzyRegisterDynamicFinish(Ui::TComponent *form)
+uint64_t PaletteBuildTick()
 {
-    if (!isRegistering)
-        XLog::Error(L"FuzzyRegisterDynamicFinish", L"not IsRegistering");
-    Registered()[form].Dynamic = std::move(dynamicList);
-    dynamicList.clear();
-    isRegistering = false;
+    return buildTick;
 }
 
-std::vector<TFuzzyEntry> FuzzyEntries(const Ui::TComponent *form)
+uint64_t DynamicActionsTick()
 {
-    auto &registered = Registered();
-    auto it = registered.find(form);
-    if (it == registered.end())
-        return {};
-    std::vector<TFuzzyEntry> entries = it->second.Static;
-    entries.insert(entries.end(), it->second.Dynamic.begin(), it->second.Dynamic.end());
-    return entries;
+    return dynamicTick;
 }
 
-uint32_t FuzzyChangeStamp()
+void SetDynamicActionsTick(uint64_t tick)
 {
-    return changeStamp;
+    dynamicTick = tick;
 }
 
-void SetFuzzyChangeStamp(uint32_t tick)
+bool NeedsPaletteRebuild(TZivuvuruInstance *)
 {
-    changeStamp = tick;
-}
-
-// --- the command palette (its window arrives with its own step)
-
-namespace
-{
-
-std::unique_ptr<TPaletteRequest> &LastRequest()
-{
-    static std::unique_ptr<TPaletteRequest> request;
-    return request;
-}
-
-} // namespace
-
-bool ShowCommandPalette(Ui::TComponent *zivuvuru, Ui::TComponent *workspace, bool allowBasicOperations, bool show,
-                        bool showSearchBox, const std::wstring &initialText)
-{
-    if (!show)
-        return false;
-    auto request = std::make_unique<TPaletteRequest>();
-    request->Zivuvuru = zivuvuru;
-    request->Workspace = workspace;
-    request->AllowBasicOperations = allowBasicOperations;
-    request->ShowSearchBox = showSearchBox;
-    request->InitialText = initialText;
-    const std::wstring prefix = Rtl::LowerCase(initialText);
-    for (const Ui::TComponent *form :
-         {static_cast<const Ui::TComponent *>(zivuvuru), static_cast<const Ui::TComponent *>(workspace)})
-    {
-        if (!form)
-            continue;
-        for (TFuzzyEntry &entry : FuzzyEntries(form))
-            if (entry.SearchText.starts_with(prefix))
-                request->Rows.push_back(std::move(entry));
-    }
-    if (request->Rows.empty())
-    {
-        Ui::ErrorBeep();
-        return false;
-    }
-    LastRequest() = std::move(request);
     return true;
 }
 
-namespace PaletteTesting
+const std::vector<TFuzzyItem> &BuildPaletteList(TZivuvuruInstance *zivuvuru, int &pinnedCount)
 {
-const TPaletteRequest *LastShown()
-{
-    return LastRequest().get();
+    paletteItems.clear();
+    if (auto *items = RegisteredFuzzyItems(static_cast<Ui::TComponent *>(zivuvuru)))
+        paletteItems = *items;
+    if (zivuvuru)
+    {
+        zivuvuru->GenerateDynamicActions(false);
+        paletteItems.insert(paletteItems.end(), dynamicItems.begin(), dynamicItems.end());
+    }
+    pinnedCount = 0;
+    buildTick = Rtl::TickCount64();
+    return paletteItems;
 }
+
+int CommandPinnedAdd(const std::wstring &name)
+{
+    int last = 0;
+    for (auto &[n, p] : pins)
+        last = std::max(last, p);
+    return pins.emplace(name, last + 1).first->second;
+}
+
+void CommandPinnedRemove(const std::wstring &name)
+{
+    pins.erase(name);
+}
+
+void CommandPinnedMove(const std::wstring &, const std::wstring &)
+{
+}
+
+int CommandPinnedIndex(const std::wstring &name)
+{
+    auto it = pins.find(name);
+    return it == pins.end() ? 0 : it->second;
+}
+
+namespace FuzzyTesting
+{
 void Reset()
 {
-    LastRequest().reset();
+    pins.clear();
+    paletteItems.clear();
+    buildTick = dynamicTick = 0;
 }
-} // namespace PaletteTesting
+} // namespace FuzzyTesting

@@ -1,8 +1,10 @@
 #pragma once
-// The command palette's entries, collected per form: each pane, tab set and workspace registers its
-// static entries once and its dynamic entries whenever they are rebuilt. For now the entries are
-// recorded; the palette window that shows them comes with its own issue.
+// The command palette's catalogue: every pane, tab set and workspace window registers its static
+// entries once and its dynamic entries whenever it rebuilds them; one showing of the palette
+// assembles the list of the current pane, its tab set and its workspace. Pinned commands live in
+// "commands.ini". Main thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@ class TAction;
 class TImageList;
 } // namespace Ui
 
+class TZivuvuruInstance;
+
 enum THotkeyLevel : uint8_t
 {
     hlZivuvuru,
@@ -20,6 +24,7 @@ enum THotkeyLevel : uint8_t
     hlWorkspace,
 };
 
+// The ordinal also orders the sections in the palette.
 enum TFuzzyItemType : uint8_t
 {
     ftItem,
@@ -31,58 +36,68 @@ enum TFuzzyItemType : uint8_t
     ftMisc,
 };
 
-struct TFuzzyEntry
+struct TFuzzyItem
 {
     std::wstring Caption;
-    TFuzzyItemType FuzzyType = ftItem;
+    std::wstring Section;
+    std::wstring Search; // lower case of Section + ": " + Caption
+    THotkeyLevel Level = hlZivuvuru;
     Ui::TAction *Action = nullptr;
-    int Order = 0;
     bool AllowEdit = false;
+    int PinnedIndex = 0;                 // 0: not pinned; else the pin position (smaller is higher)
+    Ui::TImageList *ImageList = nullptr; // null: the data form's small icons
+    int Order = 0;
+    TFuzzyItemType FuzzyType = ftItem;
     bool IsDynamic = false;
-    std::wstring SearchText; // lower-cased section, ": " and the caption
 };
+
+// The section name of an entry type ("Item", "Folder", ...); "Misc" for a value outside them.
+std::wstring FuzzySectionName(TFuzzyItemType type);
+void CreateFuzzyItem(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action, TFuzzyItem &item,
+                     Ui::TImageList *imageList, bool allowEdit, bool isDynamic, int order);
 
 void FuzzyRegisterInit(Ui::TComponent *form, THotkeyLevel level);
-void FuzzyRegister(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action, int order,
-                   bool allowEdit, Ui::TImageList *imageList);
+void FuzzyRegister(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action,
+                   Ui::TImageList *imageList, bool allowEdit, int order);
 void FuzzyRegisterFinish(Ui::TComponent *form);
-void FuzzyUnregister(Ui::TComponent *form);
 void FuzzyRegisterDynamicInit(Ui::TComponent *form, THotkeyLevel level);
-void FuzzyRegisterDynamic(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action, int order,
-                          bool allowEdit, Ui::TImageList *imageList);
+void FuzzyRegisterDynamic(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action,
+                          Ui::TImageList *imageList, bool allowEdit, int order);
 void FuzzyRegisterDynamicFinish(Ui::TComponent *form);
+// Called by every registering form when it is destroyed.
+void FuzzyUnregister(Ui::TComponent *form);
+// Told of every unregistered form, after the catalogue has let go of it (the palette drops its rows).
+void SetFuzzyUnregisterListener(std::function<void(Ui::TComponent *form)> listener);
 
-// The entries recorded for a form (static first, then dynamic); empty when it has none.
-std::vector<TFuzzyEntry> FuzzyEntries(const Ui::TComponent *form);
-// The section name of an entry type ("Item", "Folder", ...).
-std::wstring FuzzySectionName(TFuzzyItemType type);
+// The section of a registered action name; ftMisc for a name never registered.
+TFuzzyItemType FuzzyTypeOfAction(const std::wstring &actionName);
+// The static entries of a registered form (null when it is not registered), and the forms in
+// registration order.
+const std::vector<TFuzzyItem> *RegisteredFuzzyItems(const Ui::TComponent *form);
+std::vector<Ui::TComponent *> RegisteredFuzzyForms();
+// The dynamic entries of the form that registered them last.
+const std::vector<TFuzzyItem> &DynamicFuzzyItems();
 
-// The palette's change stamp: a tick count set when entries must be collected anew.
-uint32_t FuzzyChangeStamp();
-void SetFuzzyChangeStamp(uint32_t tick);
+// The palette's change stamps (64-bit ticks): when the list was assembled, and when dynamic actions
+// were last regenerated or a pane's listing completed.
+uint64_t PaletteBuildTick();
+uint64_t DynamicActionsTick();
+void SetDynamicActionsTick(uint64_t tick);
 
-// --- the command palette
-// What a palette request showed: the pane and workspace it was asked for, and its rows.
-struct TPaletteRequest
+bool NeedsPaletteRebuild(TZivuvuruInstance *zivuvuru);
+// The entries for one showing: the pane's static and dynamic entries, its tab set's, its workspace's.
+// pinnedCount is written only when the list was assembled anew.
+const std::vector<TFuzzyItem> &BuildPaletteList(TZivuvuruInstance *zivuvuru, int &pinnedCount);
+
+// Pinned commands, by action name.
+int CommandPinnedAdd(const std::wstring &name);
+void CommandPinnedRemove(const std::wstring &name);
+void CommandPinnedMove(const std::wstring &draggedName, const std::wstring &targetName);
+int CommandPinnedIndex(const std::wstring &name);
+
+namespace FuzzyTesting
 {
-    Ui::TComponent *Zivuvuru = nullptr;
-    Ui::TComponent *Workspace = nullptr;
-    bool AllowBasicOperations = false;
-    bool ShowSearchBox = false;
-    std::wstring InitialText;
-    std::vector<TFuzzyEntry> Rows;
-};
-
-// Opens the command palette over the pane with the initial text in its search box. Until the palette
-// window arrives the request is recorded: its rows are the entries of the pane and of the workspace
-// whose search text begins with the lower-cased initial text. With no row left the error beep sounds,
-// nothing shows and the answer is false.
-bool ShowCommandPalette(Ui::TComponent *zivuvuru, Ui::TComponent *workspace, bool allowBasicOperations, bool show,
-                        bool showSearchBox, const std::wstring &initialText);
-
-namespace PaletteTesting
-{
-// The last request that showed rows; null when none since Reset.
-const TPaletteRequest *LastShown();
+// Forgets the loaded pins, the assembled list and the stamps, so that the next use reads
+// "commands.ini" again.
 void Reset();
-} // namespace PaletteTesting
+} // namespace FuzzyTesting

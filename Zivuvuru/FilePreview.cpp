@@ -7,6 +7,7 @@
 #include "Common/Logger.h"
 #include "Common/XWindow.h"
 #include "Fuzzy/Collection.h"
+#include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
@@ -476,7 +477,7 @@ bool TfrmFilePreview::PreTranslateMessage(MSG &msg)
         {
             IsPureAltMode = false;
             if (TZivuvuruInstance *pane = ZivuvuruForm)
-                ShowCommandPalette(pane, ZivuvuruToWorkspace(pane), pane->AllowBasicOperations(), true, true, L"");
+                ShowCommandPalette(pane, ZivuvuruToWorkspace(pane), pane->AllowBasicOperations(), L"", true, true);
             return true;
         }
         break;

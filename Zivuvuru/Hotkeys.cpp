@@ -9,14 +9,6 @@
 namespace
 {
 
-struct THotkeyItem
-{
-    THotkeyLevel Level = hlZivuvuru;
-    Ui::TShortCut ShortCut = 0;
-    bool IsDynamic = false;
-    int Index = 0; // the action's position in its list
-};
-
 std::map<std::wstring, THotkeyItem> &HotkeysByAction()
 {
     static std::map<std::wstring, THotkeyItem> map;
@@ -38,18 +30,18 @@ void ForgetShortCut(const std::wstring &name, Ui::TShortCut shortCut)
         byShortCut.erase(it);
 }
 
-Ui::TActionList *registeredDynamicList = nullptr;
+Ui::TActionList *registeredDynamicLists[3] = {};
 
 } // namespace
 
-Ui::TActionList *RegisteredDynamicList()
+Ui::TActionList *RegisteredDynamicList(THotkeyLevel level)
 {
-    return registeredDynamicList;
+    return registeredDynamicLists[level];
 }
 
-void SetRegisteredDynamicList(Ui::TActionList *actionList)
+void SetRegisteredDynamicList(THotkeyLevel level, Ui::TActionList *actionList)
 {
-    registeredDynamicList = actionList;
+    registeredDynamicLists[level] = actionList;
 }
 
 void RegisterHotkeys(Ui::TActionList *actionList, THotkeyLevel level, bool isDynamic)
@@ -64,7 +56,7 @@ void RegisterHotkeys(Ui::TActionList *actionList, THotkeyLevel level, bool isDyn
         const std::wstring &name = action->Name();
         if (name.empty())
             continue;
-        THotkeyItem item{level, action->ShortCut(), isDynamic, static_cast<int>(i)};
+        THotkeyItem item{level, name, action->ShortCut(), action->ShortCut(), false, isDynamic, static_cast<int>(i)};
         if (auto old = byAction.find(name); old != byAction.end() && old->second.ShortCut)
             ForgetShortCut(name, old->second.ShortCut);
         byAction[name] = item;
@@ -115,3 +107,47 @@ void ApplyMenuShortcuts(Ui::TPopupMenu *)
     // The registered shortcuts are the actions' own until the user can edit them, so the menu's
     // actions already carry them.
 }
+
+// Contract stand-ins; the registry with "shortcuts.ini" replaces them.
+
+void ChangeHotkey(const std::wstring &, Ui::TShortCut, bool)
+{
+}
+
+void SaveHotkeys()
+{
+}
+
+bool HasManualHotkeys()
+{
+    return false;
+}
+
+std::wstring GetActionIDFromHotkey(Ui::TShortCut shortCut)
+{
+    auto it = HotkeysByShortCut().find(shortCut);
+    return it == HotkeysByShortCut().end() ? std::wstring() : it->second;
+}
+
+Ui::TAction *GetActionFromHotkeys(Ui::TShortCut, TfrmWorkspace *)
+{
+    return nullptr;
+}
+
+Ui::TShortCut KeyToShortCut(WORD key, Ui::TShiftState shift)
+{
+    return key >= 256 ? 0 : Ui::ShortCut(key, shift);
+}
+
+void ExecuteHotkey(TfrmWorkspace *, WORD, Ui::TShiftState, bool)
+{
+}
+
+namespace HotkeysTesting
+{
+void Reset()
+{
+    HotkeysByAction().clear();
+    HotkeysByShortCut().clear();
+}
+} // namespace HotkeysTesting

@@ -1,25 +1,66 @@
 #pragma once
-// The keyboard shortcuts of named actions. For now every action keeps its own shortcut; the
-// user's own shortcuts ("shortcuts.ini") and their editor come with their own issue.
+// The keyboard shortcuts of every named action of panes, tab sets and workspace windows: one
+// registry with each action's current shortcut, the user's changes in "shortcuts.ini", and the
+// dispatcher that runs the action of a released key for the active pane, tab set or workspace.
+#include <windows.h>
+
 #include <string>
 
 #include "Fuzzy/Collection.h"
 #include "Platform/Ui/ShortCut.h"
+#include "Platform/Ui/Types.h"
 
 namespace Ui
 {
+class TAction;
 class TActionList;
+class TForm;
 class TPopupMenu;
 } // namespace Ui
 
+class TfrmWorkspace;
+
+struct THotkeyItem
+{
+    THotkeyLevel Level = hlZivuvuru;
+    std::wstring ActionID;
+    Ui::TShortCut ShortCut = 0;
+    Ui::TShortCut ShortCutInitial = 0;
+    bool IsManual = false;
+    bool IsDynamic = false;
+    int Index = 0;
+};
+
 void RegisterHotkeys(Ui::TActionList *actionList, THotkeyLevel level, bool isDynamic);
 void UnregisterActionList(Ui::TActionList *actionList);
-// The shortcut registered for an action name; 0 when none.
+void ChangeHotkey(const std::wstring &actionID, Ui::TShortCut shortCut, bool save);
+void SaveHotkeys();
+bool HasManualHotkeys();
+// The shortcut registered for an action name; 0 when unknown or none.
 Ui::TShortCut GetHotkeyFromAction(const std::wstring &actionName);
-// Cuts a trailing "(...)" off the hint and appends " (<shortcut>)" when the action has one.
-void HotkeyCaption(const std::wstring &actionName, std::wstring &hint);
+// The action name holding a shortcut; empty when none.
+std::wstring GetActionIDFromHotkey(Ui::TShortCut shortCut);
+// The action of a shortcut in the workspace's active tab set's current pane, that tab set, or the
+// workspace; null when none.
+Ui::TAction *GetActionFromHotkeys(Ui::TShortCut shortCut, TfrmWorkspace *workspace);
+// 0 for keys of 256 and above.
+Ui::TShortCut KeyToShortCut(WORD key, Ui::TShiftState shift);
+// Runs the action of a released key; the workspace has an active tab set with a current pane.
+void ExecuteHotkey(TfrmWorkspace *workspace, WORD key, Ui::TShiftState shift, bool allowBasicOperations);
+// Cuts a trailing "(...)" off the caption and appends " (<shortcut>)" when the action has one.
+void HotkeyCaption(const std::wstring &actionName, std::wstring &caption);
+// While the user has own shortcuts, the menu's actions take the registered ones.
 void ApplyMenuShortcuts(Ui::TPopupMenu *popupMenu);
-// The one dynamic action list (of a pane or a workspace) whose shortcuts are registered now; null
-// when none is.
-Ui::TActionList *RegisteredDynamicList();
-void SetRegisteredDynamicList(Ui::TActionList *actionList);
+// The shortcut editor over the palette (or the workspace); true when the user chose a new one.
+// Lives with the editor (HotkeyEditor.cpp).
+bool EditShortcut(Ui::TForm *palette, TfrmWorkspace *workspace, Ui::TShortCut &shortCut);
+
+// The dynamic action list of a level whose shortcuts are registered now; null when none.
+Ui::TActionList *RegisteredDynamicList(THotkeyLevel level);
+void SetRegisteredDynamicList(THotkeyLevel level, Ui::TActionList *actionList);
+
+namespace HotkeysTesting
+{
+// Forgets the registry and the loaded "shortcuts.ini", so that the next registration reads it again.
+void Reset();
+} // namespace HotkeysTesting

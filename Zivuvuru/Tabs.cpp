@@ -738,15 +738,6 @@ TTabZivuvuruBrige *TfrmTabs::Brige(int index) const
     return tab ? tab->Data : nullptr;
 }
 
-void TfrmTabs::tbrTabsDragOver(Ui::TComponent *, Ui::TComponent *, int, int, bool &accept)
-{
-    accept = false;
-}
-
-void TfrmTabs::tbrTabsDragDrop(Ui::TComponent *, Ui::TComponent *, int, int)
-{
-}
-
 TZivuvuruInstance *EnsureTabZivuvuru(TTabZivuvuruBrige *brige)
 {
     if (!brige)

@@ -1,7 +1,6 @@
 #pragma once
 // A tab set: the tab strip of one grid cell and the host panels of its panes. Tabs are born lazy
 // or with a pane; a lazy tab keeps its caption and folder in its record until it is first shown.
-// Splits, closing, drag and drop and the menus come later.
 #include <windows.h>
 
 #include <functional>
@@ -150,6 +149,9 @@ class TfrmTabs : public Ui::TForm
     void actReopenClosedExecute();
     void mitMovetoanewworkspaceClick(TJvTabBarItem *tab);
     void actMoveToNewExecute();
+
+    // ------------------------------------------------ TabsDrop.cpp: drag and drop
+    // Class-library drags over the bar (and forwarded by a pane's strip).
     void tbrTabsDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
     void tbrTabsDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y);
 
@@ -186,6 +188,11 @@ class TfrmTabs : public Ui::TForm
     // The buttons' menus drop at their bottom-left corner.
     void btnWorkspaceClick();
     void btnOptionsClick();
+
+    // ------------------------------------------------ TabsMenus.cpp: menus, workspace commands, options
+    // Rebuilds the workspace actions of aclActionsDynamic ("Workspace" + ID) and their palette entries.
+    void GenerateDynamicActions(bool registerHotkeys);
+    Ui::TActionList *aclActionsDynamic = nullptr;
 
   protected:
     void Resize() override;
@@ -234,6 +241,10 @@ extern Ui::TImageList *TabImages;
 TfrmTabs *CreateTabsForm(TGridPosition gridPosition, TfrmWorkspace *workspace);
 // Set when lazy tabs wait for their panes: the next idle pass makes them without its usual pause.
 extern bool PreloadPending;
+
+// Pins a file as a command of the pane's current folder through the favourite editor; the result of
+// adding it (false when cancelled).
+bool PinFileToFolder(TZivuvuruInstance *zivuvuru, const std::wstring &fileName);
 
 // Returns the bridge's pane, creating it (hidden, parented to the bridge's panel) when it has none.
 TZivuvuruInstance *EnsureTabZivuvuru(TTabZivuvuruBrige *brige);

@@ -375,7 +375,7 @@ void TfrmWorkspace::SetWorkSpaceName(const std::wstring &value)
         return;
     // The command palette lists temporary workspaces by name.
     if (IsTemporary())
-        SetFuzzyChangeStamp(Rtl::TickCount32());
+        SetDynamicActionsTick(Rtl::TickCount64());
     workSpaceName_ = value;
     SetCaption(workSpaceNameTab_ + L" - " + value + L" - " + Ui::Application().Title());
 }

@@ -146,7 +146,7 @@ void TfrmWorkspace::FormShow()
     }
     if (aclActionsDynamic && aclActionsDynamic->ActionCount() == 0)
         GenerateDynamicActions(false);
-    SetFuzzyChangeStamp(Rtl::TickCount32());
+    SetDynamicActionsTick(Rtl::TickCount64());
 }
 
 void TfrmWorkspace::FormCloseQuery(bool &canClose)
@@ -231,10 +231,10 @@ void TfrmWorkspace::FormDestroy()
         tmrFocusChecker->SetEnabled(false);
     if (tmrFocusBugChecker)
         tmrFocusBugChecker->SetEnabled(false);
-    if (aclActionsDynamic && RegisteredDynamicList() == aclActionsDynamic)
+    if (aclActionsDynamic && RegisteredDynamicList(hlWorkspace) == aclActionsDynamic)
     {
         UnregisterActionList(aclActionsDynamic);
-        SetRegisteredDynamicList(nullptr);
+        SetRegisteredDynamicList(hlWorkspace, nullptr);
     }
     FuzzyUnregister(this);
 }
@@ -443,17 +443,17 @@ void TfrmWorkspace::GenerateDynamicActions(bool registerHotkeys)
 {
     if (!aclActionsDynamic)
         return;
-    if (!registerHotkeys && RegisteredDynamicList() == aclActionsDynamic)
+    if (!registerHotkeys && RegisteredDynamicList(hlWorkspace) == aclActionsDynamic)
         registerHotkeys = true;
-    if (registerHotkeys && RegisteredDynamicList())
-        UnregisterActionList(RegisteredDynamicList());
+    if (registerHotkeys && RegisteredDynamicList(hlWorkspace))
+        UnregisterActionList(RegisteredDynamicList(hlWorkspace));
     // The window makes no dynamic actions of its own: the registration only marks its entries fresh.
     FuzzyRegisterDynamicInit(this, hlWorkspace);
     FuzzyRegisterDynamicFinish(this);
-    if (registerHotkeys || !RegisteredDynamicList())
+    if (registerHotkeys || !RegisteredDynamicList(hlWorkspace))
     {
         RegisterHotkeys(aclActionsDynamic, hlWorkspace, true);
-        SetRegisteredDynamicList(aclActionsDynamic);
+        SetRegisteredDynamicList(hlWorkspace, aclActionsDynamic);
     }
 }
 

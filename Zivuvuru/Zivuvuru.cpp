@@ -473,10 +473,10 @@ TZivuvuruInstance::~TZivuvuruInstance()
         if (IsComponentsLoaded())
             FuzzyUnregister(this);
         // The shortcut maps must not keep a list that goes with the pane.
-        if (aclActionsDynamic && RegisteredDynamicList() == aclActionsDynamic)
+        if (aclActionsDynamic && RegisteredDynamicList(hlZivuvuru) == aclActionsDynamic)
         {
             UnregisterActionList(aclActionsDynamic);
-            SetRegisteredDynamicList(nullptr);
+            SetRegisteredDynamicList(hlZivuvuru, nullptr);
         }
         if (TabZivuvuruBrige)
         {
@@ -584,7 +584,7 @@ void TZivuvuruInstance::CreateAllComponents()
         std::wstring caption = row.CaptionKind == TPaletteCaption::pcHint      ? a->Hint()
                                : row.CaptionKind == TPaletteCaption::pcCaption ? a->Caption()
                                                                                : std::wstring(row.FixedCaption);
-        FuzzyRegister(caption, row.Type, a, row.Order, row.AllowEdit, nullptr);
+        FuzzyRegister(caption, row.Type, a, nullptr, row.AllowEdit, row.Order);
     }
     FuzzyRegisterFinish(this);
 }
@@ -1094,7 +1094,7 @@ bool TZivuvuruInstance::ListKeyShortCut(WORD key, Ui::TShiftState shift)
     // The dynamic actions (a filter each) answer through the shortcut map, and only while this
     // pane's list holds the registered shortcuts: they are made anew with every rebuild.
     const Ui::TShortCut shortCut = Ui::ShortCut(key, shift);
-    if (!shortCut || !EventsAllowed() || !aclActionsDynamic || RegisteredDynamicList() != aclActionsDynamic)
+    if (!shortCut || !EventsAllowed() || !aclActionsDynamic || RegisteredDynamicList(hlZivuvuru) != aclActionsDynamic)
         return false;
     for (size_t i = 0; i < aclActionsDynamic->ActionCount(); ++i)
         if (Ui::TAction *a = aclActionsDynamic->Actions(i);

@@ -14,6 +14,7 @@
 #include "Common/UserRights.h"
 #include "Common/XFile.h"
 #include "Fuzzy/Collection.h"
+#include "Fuzzy/Menu.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
@@ -233,7 +234,7 @@ void TZivuvuruInstance::ConnectCommands()
     mitCommandPalette->SetCaption(L"Command Palette...");
     mitCommandPalette->SetShortCut(VK_MENU);
     mitCommandPalette->OnClick = [this](Ui::TComponent *) {
-        ShowCommandPalette(this, ZivuvuruToWorkspace(this), AllowBasicOperations(), true, true, L"");
+        ShowCommandPalette(this, ZivuvuruToWorkspace(this), AllowBasicOperations(), L"", true, true);
     };
     Ui::TMenuItem *more = pmnMore->Items();
     auto addLine = [this, more](int index) {

@@ -5,6 +5,7 @@
 #include "Common/Logger.h"
 #include "Common/SpecialFolders.h"
 #include "Fuzzy/Collection.h"
+#include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
@@ -55,8 +56,8 @@ void UpdateTransferCommand(TZivuvuruInstance &pane, Ui::TAction *self, Ui::TActi
 
 void ShowTransferPalette(TZivuvuruInstance &pane, const std::wstring &verb)
 {
-    ShowCommandPalette(&pane, ZivuvuruToWorkspace(&pane), pane.AllowBasicOperations(), true, false,
-                       FuzzySectionName(ftItem) + L": " + verb + L" \"");
+    ShowCommandPalette(&pane, ZivuvuruToWorkspace(&pane), true, FuzzySectionName(ftItem) + L": " + verb + L" \"", false,
+                       true);
 }
 
 } // namespace
@@ -83,10 +84,10 @@ void TZivuvuruInstance::GenerateDynamicActions(bool registerHotkeys)
         return;
     try
     {
-        if (!registerHotkeys && RegisteredDynamicList() == aclActionsDynamic)
+        if (!registerHotkeys && RegisteredDynamicList(hlZivuvuru) == aclActionsDynamic)
             registerHotkeys = true;
-        if (registerHotkeys && RegisteredDynamicList())
-            UnregisterActionList(RegisteredDynamicList());
+        if (registerHotkeys && RegisteredDynamicList(hlZivuvuru))
+            UnregisterActionList(RegisteredDynamicList(hlZivuvuru));
         while (aclActionsDynamic->ActionCount() > 0)
             delete aclActionsDynamic->Actions(aclActionsDynamic->ActionCount() - 1);
 
@@ -99,7 +100,7 @@ void TZivuvuruInstance::GenerateDynamicActions(bool registerHotkeys)
             action->SetTag(index);
             action->OnExecute = [this, action](Ui::TComponent *) { mitNofilterClick(action); };
             action->OnUpdate = [this, action](Ui::TComponent *) { actFilterUpdate(action); };
-            FuzzyRegisterDynamic(L"Set " + filter.Name, ftFilters, action, order++, true, nullptr);
+            FuzzyRegisterDynamic(L"Set " + filter.Name, ftFilters, action, nullptr, true, order++);
         }
 
         int copyOrder = CopyOrderStart;
@@ -126,18 +127,18 @@ void TZivuvuruInstance::GenerateDynamicActions(bool registerHotkeys)
                         return;
                     ZivuvuruFileOps::FileOperation(destination, shvShellView, destination->shvShellView, 0, operation);
                 };
-                FuzzyRegisterDynamic(std::wstring(verb) + L" \"" + caption + L"\"", ftItem, action, order, false,
-                                     nullptr);
+                FuzzyRegisterDynamic(std::wstring(verb) + L" \"" + caption + L"\"", ftItem, action, nullptr, false,
+                                     order);
             };
             addTransfer(otCopy, actCopy, L"Copy to", copyOrder++);
             addTransfer(otMove, actCut, L"Move to", moveOrder++);
         }
         FuzzyRegisterDynamicFinish(this);
 
-        if (registerHotkeys || !RegisteredDynamicList())
+        if (registerHotkeys || !RegisteredDynamicList(hlZivuvuru))
         {
             RegisterHotkeys(aclActionsDynamic, hlZivuvuru, true);
-            SetRegisteredDynamicList(aclActionsDynamic);
+            SetRegisteredDynamicList(hlZivuvuru, aclActionsDynamic);
         }
     }
     catch (...)
@@ -186,5 +187,5 @@ void RegenerateDynamicActions(Ui::TComponent *form)
         if (TfrmWorkspace *w = ref.Get())
             w->GenerateDynamicActions(w == form);
     }
-    SetFuzzyChangeStamp(Rtl::TickCount32());
+    SetDynamicActionsTick(Rtl::TickCount64());
 }

@@ -412,7 +412,7 @@ void TZivuvuruInstance::Populated()
         edtQuickSearchChange();
     if (IsShellRegisterPending)
         ShellRegister();
-    SetFuzzyChangeStamp(Rtl::TickCount32());
+    SetDynamicActionsTick(Rtl::TickCount64());
     RemoveMonitoringStart();
     SyncShellLink();
 }

@@ -13,6 +13,7 @@
 
 #include "Common/Globals.h"
 #include "Fuzzy/Collection.h"
+#include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
@@ -78,10 +79,10 @@ class DynamicActions : public PaneFixture
             [pane] { return pane->shvShellView->SelectedCount() == 1 && (pane->AttributesSelection & SFGAO_CANCOPY); },
             3000));
     }
-    static std::vector<TFuzzyEntry> DynamicEntries(TZivuvuruInstance *pane, TFuzzyItemType type)
+    static std::vector<TFuzzyItem> DynamicEntries(TZivuvuruInstance *, TFuzzyItemType type)
     {
-        std::vector<TFuzzyEntry> result;
-        for (const TFuzzyEntry &entry : FuzzyEntries(pane))
+        std::vector<TFuzzyItem> result;
+        for (const TFuzzyItem &entry : DynamicFuzzyItems())
             if (entry.IsDynamic && entry.FuzzyType == type)
                 result.push_back(entry);
         return result;
@@ -90,13 +91,13 @@ class DynamicActions : public PaneFixture
     static std::wstring Transfers(TZivuvuruInstance *pane)
     {
         std::wstring text;
-        for (const TFuzzyEntry &entry : DynamicEntries(pane, ftItem))
+        for (const TFuzzyItem &entry : DynamicEntries(pane, ftItem))
             text += entry.Caption + L"=" + std::to_wstring(entry.Order) + L";";
         return text;
     }
     static Ui::TAction *Transfer(TZivuvuruInstance *pane, const std::wstring &caption)
     {
-        for (const TFuzzyEntry &entry : DynamicEntries(pane, ftItem))
+        for (const TFuzzyItem &entry : DynamicEntries(pane, ftItem))
             if (entry.Caption == caption)
                 return entry.Action;
         return nullptr;
@@ -121,7 +122,7 @@ TEST_F(DynamicActions, FiltersBecomeSetEntriesAndOnlyTheRegisteredListHoldsTheir
     ASSERT_TRUE(pane && other);
 
     pane->GenerateDynamicActions(true);
-    const std::vector<TFuzzyEntry> entries = DynamicEntries(pane, ftFilters);
+    const std::vector<TFuzzyItem> entries = DynamicEntries(pane, ftFilters);
     ASSERT_EQ(entries.size(), 4u);
     for (int i = 0; i < 4; ++i)
     {
@@ -129,7 +130,7 @@ TEST_F(DynamicActions, FiltersBecomeSetEntriesAndOnlyTheRegisteredListHoldsTheir
         EXPECT_EQ(entries[i].Caption, L"Set " + std::wstring(names[i]));
         EXPECT_EQ(entries[i].Order, 30 + i);
         EXPECT_TRUE(entries[i].AllowEdit);
-        EXPECT_EQ(entries[i].SearchText, L"filters: set " + Rtl::LowerCase(names[i]));
+        EXPECT_EQ(entries[i].Search, L"filters: set " + Rtl::LowerCase(names[i]));
         ASSERT_NE(entries[i].Action, nullptr);
         EXPECT_EQ(entries[i].Action->Name(), L"Filter" + std::to_wstring(i + 1));
         EXPECT_EQ(entries[i].Action->Caption(), names[i]);
@@ -142,21 +143,21 @@ TEST_F(DynamicActions, FiltersBecomeSetEntriesAndOnlyTheRegisteredListHoldsTheir
     const Ui::TShortCut shortCut = Ui::scCtrl | Ui::scAlt | '1';
     filter1->SetShortCut(shortCut);
     RegisterHotkeys(pane->aclActionsDynamic, hlZivuvuru, true);
-    EXPECT_EQ(RegisteredDynamicList(), pane->aclActionsDynamic);
+    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), pane->aclActionsDynamic);
     EXPECT_EQ(GetHotkeyFromAction(L"Filter1"), shortCut);
-    EXPECT_EQ(RegisteredDynamicList()->FindAction(L"Filter1"), filter1);
+    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru)->FindAction(L"Filter1"), filter1);
 
     // A rebuild without registering leaves another pane's registered list alone...
     other->GenerateDynamicActions(false);
-    EXPECT_EQ(RegisteredDynamicList(), pane->aclActionsDynamic);
+    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), pane->aclActionsDynamic);
     EXPECT_EQ(GetHotkeyFromAction(L"Filter1"), shortCut);
     // ...and one that registers takes the maps over.
     other->GenerateDynamicActions(true);
-    EXPECT_EQ(RegisteredDynamicList(), other->aclActionsDynamic);
+    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), other->aclActionsDynamic);
     EXPECT_EQ(GetHotkeyFromAction(L"Filter1"), 0);
     // The registered list rebuilt without asking stays registered.
     other->GenerateDynamicActions(false);
-    EXPECT_EQ(RegisteredDynamicList(), other->aclActionsDynamic);
+    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), other->aclActionsDynamic);
     EXPECT_EQ(other->aclActionsDynamic->ActionCount(),
               DynamicEntries(other, ftFilters).size() + DynamicEntries(other, ftItem).size());
     EXPECT_TRUE(errors.empty()) << FirstError();
@@ -185,7 +186,7 @@ TEST_F(DynamicActions, OnePairOfTransferEntriesPerOtherFolder)
     EXPECT_EQ(Transfers(source), L"Copy to \"delta.zip\"=30;Move to \"delta.zip\"=120;"
                                  L"Copy to \"gamma\"=31;Move to \"gamma\"=121;"
                                  L"Copy to \"beta\"=32;Move to \"beta\"=122;");
-    for (const TFuzzyEntry &entry : DynamicEntries(source, ftItem))
+    for (const TFuzzyItem &entry : DynamicEntries(source, ftItem))
     {
         EXPECT_FALSE(entry.AllowEdit);
         EXPECT_TRUE(entry.Action->Name().empty()) << "no shortcut can be bound to a transfer";
@@ -249,7 +250,7 @@ TEST_F(DynamicActions, AnActionOfAFreedTargetDoesNothing)
     for (TZivuvuruInstance *due : ZivuvuruPoolTesting::Schedule().TakeDue(UINT64_MAX))
         Ui::FreeAndNil(due);
     ASSERT_EQ(source->shvShellView->SelectedCount(), 1);
-    EXPECT_EQ(RegisteredDynamicList(), nullptr);
+    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), nullptr);
 
     EXPECT_FALSE(copy->Execute());
     // Run past the update as well: the handler itself finds no target.
@@ -305,13 +306,13 @@ TEST_F(DynamicActions, CopyToOpensThePaletteOnTheCopyEntriesALittleLater)
     // The key that asked is finished first.
     EXPECT_EQ(PaletteTesting::LastShown(), nullptr);
     ASSERT_TRUE(TestSupport::WaitUntil([] { return PaletteTesting::LastShown() != nullptr; }, 2000));
-    const TPaletteRequest &shown = *PaletteTesting::LastShown();
+    const PaletteTesting::TPaletteRequest &shown = *PaletteTesting::LastShown();
     EXPECT_EQ(shown.InitialText, L"Item: Copy to \"");
     EXPECT_EQ(shown.Zivuvuru, pane);
     EXPECT_EQ(shown.Workspace, workspace.get());
     EXPECT_FALSE(shown.ShowSearchBox);
     ASSERT_EQ(shown.Rows.size(), 2u);
-    for (const TFuzzyEntry &row : shown.Rows)
+    for (const TFuzzyItem &row : shown.Rows)
         EXPECT_TRUE(row.Caption.starts_with(L"Copy to \"")) << Rtl::ToUtf8(row.Caption);
     EXPECT_EQ(beeps, 0);
 
@@ -340,19 +341,19 @@ TEST_F(DynamicActions, RegenerationRebuildsEveryPaneAndRegistersOnlyTheAskingFor
     second->GenerateDynamicActions(false);
     // A tab opened since: only a regeneration lets the others see it.
     ASSERT_TRUE(OpenTab(Folder(L"gamma")));
-    const uint32_t before = FuzzyChangeStamp();
+    const uint64_t before = DynamicActionsTick();
     Sleep(20);
 
     RegenerateDynamicActions(second);
-    EXPECT_EQ(RegisteredDynamicList(), second->aclActionsDynamic);
-    EXPECT_NE(FuzzyChangeStamp(), before);
+    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), second->aclActionsDynamic);
+    EXPECT_NE(DynamicActionsTick(), before);
     EXPECT_EQ(Transfers(first), L"Copy to \"gamma\"=30;Move to \"gamma\"=120;"
                                 L"Copy to \"beta\"=31;Move to \"beta\"=121;");
     EXPECT_EQ(Transfers(second), L"Copy to \"gamma\"=30;Move to \"gamma\"=120;"
                                  L"Copy to \"alpha\"=31;Move to \"alpha\"=121;");
 
     RegenerateDynamicActions(workspace.get());
-    EXPECT_EQ(RegisteredDynamicList(), workspace->aclActionsDynamic);
+    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), workspace->aclActionsDynamic);
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
 

@@ -13,6 +13,7 @@
 
 #include "Common/Logger.h"
 #include "Fuzzy/Collection.h"
+#include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/ShellView/FilePreviewControl.h"
 #include "Platform/Text/TextView.h"

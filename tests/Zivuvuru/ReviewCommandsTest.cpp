@@ -15,6 +15,7 @@
 
 #include "Common/Globals.h"
 #include "Fuzzy/Collection.h"
+#include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
@@ -241,7 +242,7 @@ TEST_F(ReviewCommands, AStoredFilterShortcutChoosesTheFilterThroughTheListWhileT
         action->SetShortCut(0);
     };
     pane->GenerateDynamicActions(true);
-    ASSERT_EQ(RegisteredDynamicList(), pane->aclActionsDynamic);
+    ASSERT_EQ(RegisteredDynamicList(hlZivuvuru), pane->aclActionsDynamic);
     store(pane, L"Filter1", VK_F9);
     ASSERT_EQ(GetHotkeyFromAction(L"Filter1"), static_cast<Ui::TShortCut>(VK_F9));
 

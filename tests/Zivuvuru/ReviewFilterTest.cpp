@@ -393,7 +393,7 @@ TEST_F(ReviewFilter, EditFiltersRebuildsThePaneAndItsFilterActions)
     EXPECT_NE(pane->aclActionsDynamic->FindAction(L"Filter" + std::to_wstring(logs + 1)), nullptr)
         << "the filter actions were not rebuilt";
     // The pane that asked keeps the filter shortcuts.
-    EXPECT_EQ(RegisteredDynamicList(), pane->aclActionsDynamic);
+    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), pane->aclActionsDynamic);
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Fuzzy/Collection.h"
+#include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Splitter.h"
 #include "Zivuvuru/Configuration.h"
@@ -358,20 +359,20 @@ TEST_F(GridInUse, ASplitterReleasedWhereItWasPressedIsNoMove)
 TEST_F(GridInUse, ANewNameOfATemporaryWorkspaceMarksThePaletteOutOfDate)
 {
     ASSERT_TRUE(workspace->IsTemporary());
-    SetFuzzyChangeStamp(1);
+    SetDynamicActionsTick(1);
     workspace->SetWorkSpaceName(L"Renamed");
-    EXPECT_NE(FuzzyChangeStamp(), 1u);
+    EXPECT_NE(DynamicActionsTick(), 1u);
     EXPECT_EQ(workspace->Caption(), workspace->WorkSpaceNameTab() + L" - Renamed - " + Ui::Application().Title());
 
-    SetFuzzyChangeStamp(1);
+    SetDynamicActionsTick(1);
     workspace->SetWorkSpaceName(L"Renamed");
-    EXPECT_EQ(FuzzyChangeStamp(), 1u) << "an unchanged name changes nothing";
+    EXPECT_EQ(DynamicActionsTick(), 1u) << "an unchanged name changes nothing";
 
     auto *regular = Ui::Own<TfrmWorkspace>(&owner, L"Regular", L"0815");
     workspaces.push_back(regular);
     ASSERT_FALSE(regular->IsTemporary());
     regular->SetWorkSpaceName(L"Other");
-    EXPECT_EQ(FuzzyChangeStamp(), 1u);
+    EXPECT_EQ(DynamicActionsTick(), 1u);
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Fuzzy/Collection.h"
+#include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Text/TextView.h"
 #include "Platform/Ui/Application.h"

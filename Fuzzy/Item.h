@@ -1,0 +1,74 @@
+#pragma once
+// One palette row: icon, number, section and caption with the matched letters, the shortcut at the
+// right and a pin square at the far right. The main part runs the command, the shortcut part edits
+// its shortcut, the pin part pins or unpins it; pinned rows reorder by dragging.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "Fuzzy/Collection.h"
+#include "Platform/Ui/Control.h"
+#include "Platform/Ui/ShortCut.h"
+
+namespace Ui
+{
+class TCanvas;
+}
+
+enum TFolderButton : uint8_t
+{
+    fbMain,
+    fbHotkey,
+    fbPin,
+};
+
+class TFuzzyMenuItem : public Ui::TControl
+{
+  public:
+    TFuzzyMenuItem(Ui::TComponent *owner, const TFuzzyItem &fuzzyItem, bool withSearchBox);
+    ~TFuzzyMenuItem() override;
+    std::wstring ClassName() const override
+    {
+        return L"TFuzzyMenuItem";
+    }
+
+    void SetActive();
+    void SetInactive();
+    void Left();
+    void Right();
+    bool AllowMoveFocus(TFolderButton &folderButton, bool right);
+    void TryToClick();
+    void UpdateState();
+    void MouseClick();
+    // The parts and the enabled state, as the next paint computes them.
+    void ComputeState();
+
+    TFolderButton HotPart = fbMain;
+    bool ActionEnabled = false;
+    bool IsHot = false;
+    Ui::TControl *Container = nullptr;
+    Ui::TShortCut Hotkey = 0;
+    std::wstring HotkeyText;
+    RECT WholeRect{}, RectMain{}, RectHotkey{}, RectPin{};
+    bool IsDraging = false;
+    bool IsMouseClick = false;
+    bool WithSearchBox = false;
+    uint64_t LastStateUpdated = 0;
+    int LastWidth = -1;
+    POINT MouseDownPoint{};
+    bool NeedEnabledUpdate = true;
+    bool AllowPin = false;
+    int Index = 0;
+    int IndexReverse = 0;
+    std::wstring TextMask;
+    int FindRank = 0;
+    int InitialPos = 0;
+    TFuzzyItem FuzzyItem;
+};
+
+// The row's number prefix for its screen position: "1: " to "9: ", "0: " for 10, none beyond.
+std::wstring FuzzyRowPrefix(int indexReverse);
+
+// The pin picture (RCDATA "IconPin"), loaded once at start.
+void LoadPinIcon();

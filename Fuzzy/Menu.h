@@ -1,0 +1,85 @@
+#pragma once
+// The command palette: a small top-most popup centred over the current pane, a search box over a
+// scrolling list of the pane's, tab set's and workspace's commands. One form, made on first use
+// and hidden between showings.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Fuzzy/Collection.h"
+#include "Platform/Ui/Form.h"
+
+namespace Ui
+{
+class TPanel;
+class TEdit;
+class TScrollBox;
+} // namespace Ui
+
+class TfrmWorkspace;
+class TFuzzyContainer;
+
+class TfrmFuzzyMenu : public Ui::TForm
+{
+  public:
+    explicit TfrmFuzzyMenu(Ui::TComponent *owner);
+    ~TfrmFuzzyMenu() override;
+    std::wstring ClassName() const override
+    {
+        return L"TfrmFuzzyMenu";
+    }
+
+    Ui::TPanel *pnlTop = nullptr;
+    Ui::TEdit *edtSearch = nullptr;
+    Ui::TPanel *pnlMain = nullptr;
+    Ui::TScrollBox *scrlbxFavorites = nullptr;
+    TFuzzyContainer *Container = nullptr;
+    TfrmWorkspace *Workspace = nullptr;
+    HWND PreviousForeground = nullptr;
+    uint64_t LastNumberKey = 0;
+    uint64_t LastReturnPress = 0;
+    bool ShowSearchBox = false;
+
+    // The height for the rows now made (the sizing rule).
+    void UpdatePaletteHeight();
+    // Clicks the row at a position counted from the top (1..9, 0 = 10), with the debounce.
+    void SelectRowByNumber(int digit);
+    // Hides the palette (it is never destroyed while the program runs).
+    void ClosePalette();
+    // The form's key handling (key preview); answers true when the key was consumed.
+    bool FormKeyDown(WORD key, Ui::TShiftState shift);
+    bool FormKeyUp(WORD key, Ui::TShiftState shift);
+};
+
+// The one palette form; null until first used.
+extern TfrmFuzzyMenu *frmFuzzyMenu;
+
+// Shows the palette over the pane (argument order as the callers give it): allowBasicActions tells
+// whether the pane allows its basic file commands; text goes into the search box and filters;
+// without a search box the top row starts active. With no row to show: the error beep, nothing
+// shows, false.
+bool ShowCommandPalette(TZivuvuruInstance *zivuvuru, TfrmWorkspace *workspace, bool allowBasicActions,
+                        const std::wstring &text, bool withSearchBox, bool show);
+// Makes the form ahead (the idle preloading), once.
+void PrecreateCommandPalette();
+// The palette's row list window while the palette exists, else null (the data form hands it its
+// key-down messages).
+HWND CommandPaletteListHandle();
+
+namespace PaletteTesting
+{
+// What the last showing that showed rows was asked for, and its rows top to bottom.
+struct TPaletteRequest
+{
+    TZivuvuruInstance *Zivuvuru = nullptr;
+    TfrmWorkspace *Workspace = nullptr;
+    bool AllowBasicOperations = false;
+    bool ShowSearchBox = false;
+    std::wstring InitialText;
+    std::vector<TFuzzyItem> Rows;
+};
+// Null when none since Reset.
+const TPaletteRequest *LastShown();
+void Reset();
+} // namespace PaletteTesting
