@@ -118,6 +118,10 @@ void SaveHotkeys()
 {
 }
 
+void ForgetHotkey(const std::wstring &)
+{
+}
+
 bool HasManualHotkeys()
 {
     return false;

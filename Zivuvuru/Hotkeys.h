@@ -35,6 +35,9 @@ void RegisterHotkeys(Ui::TActionList *actionList, THotkeyLevel level, bool isDyn
 void UnregisterActionList(Ui::TActionList *actionList);
 void ChangeHotkey(const std::wstring &actionID, Ui::TShortCut shortCut, bool save);
 void SaveHotkeys();
+// Drops an action's entry from the registry and from "shortcuts.ini" at the next save (a removed
+// workspace's "Workspace<ID>", so that a later workspace with that ID inherits nothing).
+void ForgetHotkey(const std::wstring &actionID);
 bool HasManualHotkeys();
 // The shortcut registered for an action name; 0 when unknown or none.
 Ui::TShortCut GetHotkeyFromAction(const std::wstring &actionName);
