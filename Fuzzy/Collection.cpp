@@ -1,28 +1,187 @@
 #include "Fuzzy/Collection.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
+#include <memory>
 
+#include "Common/ConfigFiles.h"
+#include "Common/Globals.h"
 #include "Common/Logger.h"
+#include "Common/XFile.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/MemIniFile.h"
+#include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
+#include "Zivuvuru/Common.h"
+#include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/Zivuvuru.h"
-
-// Contract stand-in: registration and an in-memory pin list; the real catalogue replaces it.
 
 namespace
 {
+
+constexpr const wchar_t *PinsFileName = L"commands.ini";
+constexpr const wchar_t *PinnedSection = L"Pinned";
+constexpr const wchar_t *ClosingSection = L"IntegrityCheckingSignature";
+
+// Static entries by form (map nodes stay put, so RegisteredFuzzyItems' pointers hold while the form
+// is registered), and the forms in registration order.
 std::map<const Ui::TComponent *, std::vector<TFuzzyItem>> registered;
-std::vector<Ui::TComponent *> order;
+std::vector<Ui::TComponent *> registrationOrder;
+std::map<std::wstring, TFuzzyItemType> fuzzyItemTypes;
+std::vector<TFuzzyItem> registeringList;
 bool isRegistering = false;
 THotkeyLevel registeringLevel = hlZivuvuru;
-std::vector<TFuzzyItem> registeringList;
+// One list for all forms; dynamicOwner tells whose entries it holds, so that an assembly takes
+// only entries a form has just made and never a stale list of another form.
 std::vector<TFuzzyItem> dynamicItems;
+const Ui::TComponent *dynamicOwner = nullptr;
+
 std::vector<TFuzzyItem> paletteItems;
-std::map<std::wstring, TFuzzyItemType> types;
-std::map<std::wstring, int> pins;
-uint64_t buildTick = 0, dynamicTick = 0;
+TZivuvuruInstance *paletteZivuvuru = nullptr;
+uint64_t paletteBuildTick = 0;
+uint64_t dynamicActionsTick = 0;
+bool pinsChanged = false;
+
+bool pinsLoaded = false;
+std::map<std::wstring, int> pinnedCommands;
+
+std::function<void(Ui::TComponent *)> unregisterListener;
+
+std::wstring PinsFile()
+{
+    return ZivuvuruConfigurationFolder + PinsFileName;
+}
+
+void LoadPinnedCommands()
+{
+    if (pinsLoaded)
+        return;
+    pinsLoaded = true;
+    pinnedCommands.clear();
+    const std::wstring fileName = PinsFile();
+    if (!XFile::FileExists(fileName) && !XFile::FileExists(fileName + L".temp") &&
+        !XFile::FileExists(fileName + L".prev"))
+        return;
+    std::unique_ptr<Rtl::MemIniFile> ini;
+    try
+    {
+        ini = CheckAndLoadConfiguration(fileName);
+    }
+    catch (...)
+    {
+        XLog::Error(L"LoadPinnedCommands", Rtl::ExceptionMessage(std::current_exception()), fileName);
+        return;
+    }
+    // Nothing readable is left of the file or its copies: the commands start unpinned.
+    if (!ini)
+    {
+        XLog::Error(L"LoadPinnedCommands", L"Load fail", fileName);
+        return;
+    }
+    Rtl::StringList names;
+    ini->ReadSection(PinnedSection, names);
+    for (const std::wstring &name : names)
+    {
+        if (name.empty())
+            continue;
+        const int position = ini->ReadInteger(PinnedSection, name, 0);
+        if (position > 0)
+            pinnedCommands[name] = position;
+    }
+}
+
+// Renumbers the pins 1, 2, 3, ... in the order of their positions.
+void CommandPinnedCompactAndCheck()
+{
+    std::vector<std::pair<int, std::wstring>> byPosition;
+    for (const auto &[name, position] : pinnedCommands)
+        byPosition.emplace_back(position, name);
+    std::sort(byPosition.begin(), byPosition.end());
+    for (size_t i = 1; i < byPosition.size(); ++i)
+        if (byPosition[i].first == byPosition[i - 1].first)
+            XLog::Error(L"CommandPinnedCompactAndCheck", L"Same values",
+                        byPosition[i - 1].second + L", " + byPosition[i].second);
+    int position = 0;
+    for (const auto &[old, name] : byPosition)
+        pinnedCommands[name] = ++position;
+}
+
+void SavePinnedCommands()
+{
+    if (!pinsLoaded)
+        return;
+    if (!XFile::ForceDirectories(ZivuvuruConfigurationFolder))
+    {
+        XLog::Error(L"SavePinnedCommands", L"ForceDirectories fail", ZivuvuruConfigurationFolder, GetLastError());
+        return;
+    }
+    const std::wstring fileName = PinsFile();
+    const std::wstring tempName = fileName + L".temp";
+    CommandPinnedCompactAndCheck();
+    Rtl::MemIniFile ini;
+    for (const auto &[name, position] : pinnedCommands)
+        ini.WriteInteger(PinnedSection, name, position);
+    ini.WriteString(ClosingSection, L"Finish", L"Success");
+    try
+    {
+        ini.SaveToFile(tempName);
+    }
+    catch (...)
+    {
+        XLog::Error(L"SavePinnedCommands", Rtl::ExceptionMessage(std::current_exception()), tempName);
+        return;
+    }
+    FinishSavingConfiguration(fileName, tempName);
+}
+
+int UpdatePinnedIndices(std::vector<TFuzzyItem> &list)
+{
+    LoadPinnedCommands();
+    int changed = 0;
+    for (TFuzzyItem &item : list)
+    {
+        const int index = item.Action ? CommandPinnedIndex(item.Action->Name()) : 0;
+        if (item.PinnedIndex != index)
+        {
+            item.PinnedIndex = index;
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+void InvalidatePaletteList()
+{
+    paletteItems.clear();
+    paletteZivuvuru = nullptr;
+}
+
+// The form's static entries appended to the palette list; false when the form never registered.
+bool AppendStatic(const Ui::TComponent *form, const wchar_t *what)
+{
+    const std::vector<TFuzzyItem> *items = RegisteredFuzzyItems(form);
+    if (!items)
+    {
+        XLog::Error(L"BuildPaletteList", L"Not registered", what);
+        return false;
+    }
+    paletteItems.insert(paletteItems.end(), items->begin(), items->end());
+    return true;
+}
+
+// Takes the dynamic entries only when the form registered them just now.
+template <class TForm> void AppendDynamic(TForm *form)
+{
+    dynamicOwner = nullptr;
+    form->GenerateDynamicActions(false);
+    if (dynamicOwner == form)
+        paletteItems.insert(paletteItems.end(), dynamicItems.begin(), dynamicItems.end());
+}
+
 } // namespace
 
 std::wstring FuzzySectionName(TFuzzyItemType type)
@@ -52,7 +211,7 @@ void CreateFuzzyItem(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::
                      Ui::TImageList *imageList, bool allowEdit, bool isDynamic, int order)
 {
     if (action)
-        types[action->Name()] = fuzzyType;
+        fuzzyItemTypes[action->Name()] = fuzzyType;
     item = TFuzzyItem{};
     item.Caption = caption;
     item.Section = FuzzySectionName(fuzzyType);
@@ -68,6 +227,8 @@ void CreateFuzzyItem(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::
 
 void FuzzyRegisterInit(Ui::TComponent *, THotkeyLevel level)
 {
+    if (isRegistering)
+        XLog::Error(L"FuzzyRegisterInit", L"IsRegistering");
     isRegistering = true;
     registeringLevel = level;
     registeringList.clear();
@@ -78,23 +239,38 @@ void FuzzyRegister(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TA
 {
     TFuzzyItem item;
     CreateFuzzyItem(caption, fuzzyType, action, item, imageList, allowEdit, false, order);
-    registeringList.push_back(item);
+    registeringList.push_back(std::move(item));
 }
 
 void FuzzyRegisterFinish(Ui::TComponent *form)
 {
-    if (!registered.count(form))
-        order.push_back(form);
-    registered[form] = std::move(registeringList);
+    if (!isRegistering)
+        XLog::Error(L"FuzzyRegisterFinish", L"not IsRegistering");
+    auto it = registered.find(form);
+    if (it == registered.end())
+    {
+        registered.emplace(form, std::move(registeringList));
+        registrationOrder.push_back(form);
+    }
+    else
+    {
+        // A form that registers again gets its new list; its place in the order stays.
+        XLog::Error(L"FuzzyRegisterFinish", L"Already registered", form ? form->Name() : std::wstring());
+        it->second = std::move(registeringList);
+        InvalidatePaletteList();
+    }
     registeringList.clear();
     isRegistering = false;
 }
 
-void FuzzyRegisterDynamicInit(Ui::TComponent *, THotkeyLevel level)
+void FuzzyRegisterDynamicInit(Ui::TComponent *form, THotkeyLevel level)
 {
+    if (isRegistering)
+        XLog::Error(L"FuzzyRegisterDynamicInit", L"IsRegistering");
     isRegistering = true;
     registeringLevel = level;
     dynamicItems.clear();
+    dynamicOwner = form;
 }
 
 void FuzzyRegisterDynamic(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action,
@@ -102,28 +278,55 @@ void FuzzyRegisterDynamic(const std::wstring &caption, TFuzzyItemType fuzzyType,
 {
     TFuzzyItem item;
     CreateFuzzyItem(caption, fuzzyType, action, item, imageList, allowEdit, true, order);
-    dynamicItems.push_back(item);
+    dynamicItems.push_back(std::move(item));
 }
 
 void FuzzyRegisterDynamicFinish(Ui::TComponent *)
 {
+    if (!isRegistering)
+        XLog::Error(L"FuzzyRegisterDynamicFinish", L"not IsRegistering");
     isRegistering = false;
 }
 
 void FuzzyUnregister(Ui::TComponent *form)
 {
-    registered.erase(form);
-    std::erase(order, form);
+    auto it = registered.find(form);
+    if (it == registered.end())
+    {
+        XLog::Error(L"FuzzyUnregister", L"Not found");
+        return;
+    }
+    registered.erase(it);
+    std::erase(registrationOrder, form);
+    // The assembled list and the dynamic entries may hold the form's actions, which go with it;
+    // a new form at the same address must not find the old list either.
+    InvalidatePaletteList();
+    if (dynamicOwner == form)
+    {
+        dynamicItems.clear();
+        dynamicOwner = nullptr;
+    }
+    if (!unregisterListener)
+        return;
+    try
+    {
+        unregisterListener(form);
+    }
+    catch (...)
+    {
+        XLog::Error(L"FuzzyUnregister", Rtl::ExceptionMessage(std::current_exception()));
+    }
 }
 
-void SetFuzzyUnregisterListener(std::function<void(Ui::TComponent *form)>)
+void SetFuzzyUnregisterListener(std::function<void(Ui::TComponent *form)> listener)
 {
+    unregisterListener = std::move(listener);
 }
 
 TFuzzyItemType FuzzyTypeOfAction(const std::wstring &actionName)
 {
-    auto it = types.find(actionName);
-    return it == types.end() ? ftMisc : it->second;
+    auto it = fuzzyItemTypes.find(actionName);
+    return it == fuzzyItemTypes.end() ? ftMisc : it->second;
 }
 
 const std::vector<TFuzzyItem> *RegisteredFuzzyItems(const Ui::TComponent *form)
@@ -134,7 +337,7 @@ const std::vector<TFuzzyItem> *RegisteredFuzzyItems(const Ui::TComponent *form)
 
 std::vector<Ui::TComponent *> RegisteredFuzzyForms()
 {
-    return order;
+    return registrationOrder;
 }
 
 const std::vector<TFuzzyItem> &DynamicFuzzyItems()
@@ -144,68 +347,141 @@ const std::vector<TFuzzyItem> &DynamicFuzzyItems()
 
 uint64_t PaletteBuildTick()
 {
-    return buildTick;
+    return paletteBuildTick;
 }
 
 uint64_t DynamicActionsTick()
 {
-    return dynamicTick;
+    return dynamicActionsTick;
 }
 
 void SetDynamicActionsTick(uint64_t tick)
 {
-    dynamicTick = tick;
+    dynamicActionsTick = tick;
 }
 
-bool NeedsPaletteRebuild(TZivuvuruInstance *)
+bool NeedsPaletteRebuild(TZivuvuruInstance *zivuvuru)
 {
-    return true;
+    return pinsChanged || !zivuvuru || zivuvuru != paletteZivuvuru || dynamicActionsTick >= paletteBuildTick;
 }
 
 const std::vector<TFuzzyItem> &BuildPaletteList(TZivuvuruInstance *zivuvuru, int &pinnedCount)
 {
-    paletteItems.clear();
-    if (auto *items = RegisteredFuzzyItems(static_cast<Ui::TComponent *>(zivuvuru)))
-        paletteItems = *items;
-    if (zivuvuru)
+    if (!NeedsPaletteRebuild(zivuvuru))
+        return paletteItems;
+    InvalidatePaletteList();
+    if (!zivuvuru)
     {
-        zivuvuru->GenerateDynamicActions(false);
-        paletteItems.insert(paletteItems.end(), dynamicItems.begin(), dynamicItems.end());
+        XLog::Error(L"BuildPaletteList", L"No pane");
+        pinnedCount = 0;
+        return paletteItems;
     }
-    pinnedCount = 0;
-    buildTick = Rtl::TickCount64();
+    try
+    {
+        if (AppendStatic(zivuvuru, L"pane"))
+            AppendDynamic(zivuvuru);
+        TfrmTabs *tabs = zivuvuru->TabZivuvuruBrige ? zivuvuru->TabZivuvuruBrige->FormTabs : nullptr;
+        TfrmWorkspace *workspace = tabs ? tabs->Workspace : nullptr;
+        if (!tabs)
+            XLog::Error(L"BuildPaletteList", L"No tab set", zivuvuru->Path());
+        else if (AppendStatic(tabs, L"tab set"))
+            AppendDynamic(tabs);
+        if (tabs && !workspace)
+            XLog::Error(L"BuildPaletteList", L"No workspace", zivuvuru->Path());
+        else if (workspace)
+            AppendStatic(workspace, L"workspace");
+    }
+    catch (...)
+    {
+        XLog::Error(L"BuildPaletteList", Rtl::ExceptionMessage(std::current_exception()));
+    }
+    pinnedCount = UpdatePinnedIndices(paletteItems);
+    paletteZivuvuru = zivuvuru;
+    paletteBuildTick = Rtl::TickCount64();
+    pinsChanged = false;
     return paletteItems;
 }
 
 int CommandPinnedAdd(const std::wstring &name)
 {
+    LoadPinnedCommands();
+    if (auto it = pinnedCommands.find(name); it != pinnedCommands.end())
+    {
+        XLog::Error(L"CommandPinnedAdd", L"Already exists", name);
+        return it->second;
+    }
     int last = 0;
-    for (auto &[n, p] : pins)
-        last = std::max(last, p);
-    return pins.emplace(name, last + 1).first->second;
+    for (const auto &[pinned, position] : pinnedCommands)
+        last = std::max(last, position);
+    const int position = last + 1;
+    pinnedCommands[name] = position;
+    SavePinnedCommands();
+    pinsChanged = true;
+    return position;
 }
 
 void CommandPinnedRemove(const std::wstring &name)
 {
-    pins.erase(name);
+    LoadPinnedCommands();
+    if (pinnedCommands.erase(name) == 0)
+    {
+        XLog::Error(L"CommandPinnedRemove", L"Non exists", name);
+        return;
+    }
+    SavePinnedCommands();
+    pinsChanged = true;
 }
 
-void CommandPinnedMove(const std::wstring &, const std::wstring &)
+void CommandPinnedMove(const std::wstring &draggedName, const std::wstring &targetName)
 {
+    LoadPinnedCommands();
+    auto dragged = pinnedCommands.find(draggedName);
+    auto target = pinnedCommands.find(targetName);
+    if (dragged == pinnedCommands.end() || target == pinnedCommands.end())
+    {
+        XLog::Error(L"CommandPinnedMove", L"Not pinned", draggedName + L" -> " + targetName);
+        return;
+    }
+    const int a = dragged->second, b = target->second;
+    if (a < b)
+    {
+        // Down: it lands right after the target.
+        for (auto &[name, position] : pinnedCommands)
+            if (position > b)
+                position += 10;
+        dragged->second = b + 5;
+    }
+    else
+    {
+        // Up: it lands right before the target.
+        for (auto &[name, position] : pinnedCommands)
+            if (position >= b)
+                position += 10;
+        dragged->second = b;
+    }
+    SavePinnedCommands();
 }
 
 int CommandPinnedIndex(const std::wstring &name)
 {
-    auto it = pins.find(name);
-    return it == pins.end() ? 0 : it->second;
+    LoadPinnedCommands();
+    auto it = pinnedCommands.find(name);
+    return it == pinnedCommands.end() ? 0 : it->second;
 }
 
 namespace FuzzyTesting
 {
 void Reset()
 {
-    pins.clear();
-    paletteItems.clear();
-    buildTick = dynamicTick = 0;
+    pinsLoaded = false;
+    pinnedCommands.clear();
+    pinsChanged = false;
+    InvalidatePaletteList();
+    paletteBuildTick = dynamicActionsTick = 0;
+}
+
+std::function<void(Ui::TComponent *form)> UnregisterListener()
+{
+    return unregisterListener;
 }
 } // namespace FuzzyTesting

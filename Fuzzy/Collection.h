@@ -100,4 +100,6 @@ namespace FuzzyTesting
 // Forgets the loaded pins, the assembled list and the stamps, so that the next use reads
 // "commands.ini" again.
 void Reset();
+// The listener set now, so that a test that sets its own can put it back.
+std::function<void(Ui::TComponent *form)> UnregisterListener();
 } // namespace FuzzyTesting

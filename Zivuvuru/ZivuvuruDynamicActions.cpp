@@ -159,33 +159,29 @@ void TZivuvuruInstance::ShowMoveToPalette()
 
 void RegenerateDynamicActions(Ui::TComponent *form)
 {
-    TWorkspaceList *list = GetWorkspaces();
-    if (!list)
-        return;
-    // Collected first: a rebuild must not run while the lists it walks change.
-    std::vector<Ui::ComponentRef<TfrmWorkspace>> workspaces;
-    for (const auto &item : *list)
-        if (item && item->Workspace)
-            workspaces.emplace_back(item->Workspace);
-    for (const auto &ref : workspaces)
+    // Collected first: a generation must not run while the catalogue it walks changes, and a form
+    // freed meanwhile is skipped.
+    std::vector<Ui::ComponentRef<Ui::TComponent>> forms;
+    for (Ui::TComponent *registered : RegisteredFuzzyForms())
+        forms.emplace_back(registered);
+    for (const auto &ref : forms)
     {
-        TfrmWorkspace *workspace = ref.Get();
-        if (!workspace)
+        Ui::TComponent *target = ref.Get();
+        if (!target)
             continue;
-        std::vector<Ui::ComponentRef<TZivuvuruInstance>> panes;
-        for (TfrmTabs *tabs : workspace->Grid)
+        try
         {
-            if (!tabs)
-                continue;
-            for (int i = 0; i < tabs->GetCount(); ++i)
-                if (TTabZivuvuruBrige *brige = tabs->Brige(i); brige && brige->ZivuvuruInstance)
-                    panes.emplace_back(brige->ZivuvuruInstance);
+            if (auto *pane = dynamic_cast<TZivuvuruInstance *>(target))
+                pane->GenerateDynamicActions(target == form);
+            else if (auto *tabs = dynamic_cast<TfrmTabs *>(target))
+                tabs->GenerateDynamicActions(target == form);
+            else if (auto *workspace = dynamic_cast<TfrmWorkspace *>(target))
+                workspace->GenerateDynamicActions(target == form);
         }
-        for (const auto &pane : panes)
-            if (TZivuvuruInstance *p = pane.Get(); p && p->IsComponentsLoaded())
-                p->GenerateDynamicActions(p == form);
-        if (TfrmWorkspace *w = ref.Get())
-            w->GenerateDynamicActions(w == form);
+        catch (...)
+        {
+            XLog::Error(L"RegenerateDynamicActions", Rtl::ExceptionMessage(std::current_exception()));
+        }
     }
     SetDynamicActionsTick(Rtl::TickCount64());
 }

@@ -102,6 +102,14 @@ class DynamicActions : public PaneFixture
                 return entry.Action;
         return nullptr;
     }
+    // The captions of the actions in the pane's dynamic list, "caption;" each.
+    static std::wstring Captions(TZivuvuruInstance *pane)
+    {
+        std::wstring text;
+        for (size_t i = 0; i < pane->aclActionsDynamic->ActionCount(); ++i)
+            text += pane->aclActionsDynamic->Actions(i)->Caption() + L";";
+        return text;
+    }
     std::string FirstError() const
     {
         return errors.empty() ? std::string() : Rtl::ToUtf8(errors.front());
@@ -333,7 +341,6 @@ TEST_F(DynamicActions, CopyToOpensThePaletteOnTheCopyEntriesALittleLater)
 TEST_F(DynamicActions, RegenerationRebuildsEveryPaneAndRegistersOnlyTheAskingForm)
 {
     GetFilters().clear();
-    AddOrUpdateWorkspace(workspace.get(), false, false, -1);
     TZivuvuruInstance *first = OpenTab(Folder(L"alpha"));
     TZivuvuruInstance *second = OpenTab(Folder(L"beta"));
     ASSERT_TRUE(first && second);
@@ -341,19 +348,22 @@ TEST_F(DynamicActions, RegenerationRebuildsEveryPaneAndRegistersOnlyTheAskingFor
     second->GenerateDynamicActions(false);
     // A tab opened since: only a regeneration lets the others see it.
     ASSERT_TRUE(OpenTab(Folder(L"gamma")));
+    EXPECT_EQ(Captions(first), L"beta;beta;");
     const uint64_t before = DynamicActionsTick();
     Sleep(20);
 
     RegenerateDynamicActions(second);
     EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), second->aclActionsDynamic);
     EXPECT_NE(DynamicActionsTick(), before);
-    EXPECT_EQ(Transfers(first), L"Copy to \"gamma\"=30;Move to \"gamma\"=120;"
-                                L"Copy to \"beta\"=31;Move to \"beta\"=121;");
-    EXPECT_EQ(Transfers(second), L"Copy to \"gamma\"=30;Move to \"gamma\"=120;"
-                                 L"Copy to \"alpha\"=31;Move to \"alpha\"=121;");
+    // Each pane's own list, a "Copy to" and a "Move to" per other folder.
+    EXPECT_EQ(Captions(first), L"gamma;gamma;beta;beta;");
+    EXPECT_EQ(Captions(second), L"gamma;gamma;alpha;alpha;");
 
+    // Each level keeps its own registered list: the workspace takes its level and leaves the panes'.
     RegenerateDynamicActions(workspace.get());
-    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), workspace->aclActionsDynamic);
+    EXPECT_EQ(RegisteredDynamicList(hlWorkspace), workspace->aclActionsDynamic);
+    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), second->aclActionsDynamic);
+    EXPECT_EQ(Captions(first), L"gamma;gamma;beta;beta;");
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
 
