@@ -388,20 +388,13 @@ void TFuzzyMenuItem::HandleDragDrop(Ui::TComponent *source)
         return;
     }
     CommandPinnedMove(dragged->ActionName(), ActionName());
-    TFuzzyContainer *container = AsContainer(Container);
-    auto refresh = [](TFuzzyMenuItem *row) {
-        if (row)
-            row->FuzzyItem.PinnedIndex = CommandPinnedIndex(row->ActionName());
-    };
-    if (container)
-    {
-        for (TFuzzyMenuItem *row : container->Items)
-            refresh(row);
+    // Every row of the palette is a child of the container.
+    if (Ui::TControl *parent = Parent())
+        for (size_t i = 0; i < parent->ControlCount(); ++i)
+            if (auto *row = dynamic_cast<TFuzzyMenuItem *>(parent->Controls(i)))
+                row->FuzzyItem.PinnedIndex = CommandPinnedIndex(row->ActionName());
+    if (TFuzzyContainer *container = AsContainer(Container))
         container->Search(L"", true);
-    }
-    else if (Parent())
-        for (size_t i = 0; i < Parent()->ControlCount(); ++i)
-            refresh(dynamic_cast<TFuzzyMenuItem *>(Parent()->Controls(i)));
 }
 
 void TFuzzyMenuItem::HandleEndDrag()

@@ -309,6 +309,34 @@ TEST_F(FuzzyRow, PinnedRowDragsOnlyWithoutASearchText)
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return executed == 2; }));
 }
 
+// Dropping one pinned row on another moves the pin and gives every row its new pin position.
+TEST_F(FuzzyRow, DropOnAPinnedRowMovesThePin)
+{
+    auto *container = Ui::Own<TFuzzyContainer>(form.get(), form.get(), nullptr, Ui::clWindow, true);
+    std::vector<TFuzzyMenuItem *> rows;
+    for (const wchar_t *name : {L"actX", L"actY", L"actZ", L"actFree"})
+    {
+        TFuzzyItem item = Entry(NewAction(name), name, ftMisc, false);
+        if (std::wstring(name) != L"actFree")
+            item.PinnedIndex = CommandPinnedAdd(name);
+        rows.push_back(Ui::Own<TFuzzyMenuItem>(container, item, true));
+    }
+    rows[2]->FuzzyItem.PinnedIndex = 99; // stale: the drop must read every row's position anew
+
+    bool accept = false;
+    rows[3]->OnDragOver(rows[3], rows[0], 5, 5, Ui::TDragState::dsDragMove, accept);
+    EXPECT_FALSE(accept) << "an unpinned row takes no drop";
+    rows[1]->OnDragOver(rows[1], rows[0], 5, 5, Ui::TDragState::dsDragMove, accept);
+    EXPECT_TRUE(accept);
+    EXPECT_TRUE(rows[1]->IsDraging);
+    EXPECT_TRUE(container->IsFolderItemDragging);
+
+    rows[1]->OnDragDrop(rows[1], rows[0], 5, 5);
+    for (TFuzzyMenuItem *row : rows)
+        EXPECT_EQ(row->FuzzyItem.PinnedIndex, CommandPinnedIndex(row->FuzzyItem.Action->Name()))
+            << row->FuzzyItem.Caption;
+}
+
 // A few rows as the palette shows them: the top one active on its shortcut, a pinned one, one with
 // the letters of a search.
 TEST_F(FuzzyRow, ScreenshotOfRows)
