@@ -33,6 +33,15 @@ TFuzzyContainer *AsContainer(Ui::TControl *control)
     return dynamic_cast<TFuzzyContainer *>(control);
 }
 
+// The mouse makes a row active where it is: the list does not scroll to it.
+void SetActiveByMouse(TFuzzyContainer &container, TFuzzyMenuItem *row)
+{
+    const bool wasMouse = container.IsMouse;
+    container.IsMouse = true;
+    container.SetActiveItem(row);
+    container.IsMouse = wasMouse;
+}
+
 // The picture's bytes stay mapped with the module; empty when it has no such resource.
 std::string_view ResourceBytes(HMODULE module, const wchar_t *name)
 {
@@ -333,7 +342,7 @@ void TFuzzyMenuItem::HandleMouseEnter()
         return;
     }
     if (!container->IsKeyboard)
-        container->SetActiveItem(this);
+        SetActiveByMouse(*container, this);
 }
 
 void TFuzzyMenuItem::HandleMouseLeave()
@@ -345,7 +354,7 @@ void TFuzzyMenuItem::HandleMouseLeave()
         return;
     }
     if (container->ActiveItem() == this)
-        container->SetActiveItem(nullptr);
+        SetActiveByMouse(*container, nullptr);
 }
 
 void TFuzzyMenuItem::HandleMouseDown(Ui::TMouseButton button, int, int)
@@ -369,7 +378,7 @@ void TFuzzyMenuItem::HandleDragOver(int x, int y, bool &accept)
     if (TFuzzyContainer *container = AsContainer(Container))
     {
         container->IsFolderItemDragging = true;
-        container->SetActiveItem(this);
+        SetActiveByMouse(*container, this);
     }
     else
         SetActive();
