@@ -1,51 +1,491 @@
 #include "Fuzzy/Item.h"
 
-// Contract stand-in; the palette row replaces it.
+#include <cstdlib>
+#include <string_view>
+
+#include "Common/Logger.h"
+#include "Common/Utils.h"
+#include "Fuzzy/Container.h"
+#include "Fuzzy/ItemRules.h"
+#include "Fuzzy/Menu.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Ui/Action.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/Wic.h"
+#include "Zivuvuru/Common.h"
+#include "Zivuvuru/Data.h"
+#include "Zivuvuru/Hotkeys.h"
+#include "Zivuvuru/Zivuvuru.h"
+
+namespace
+{
+
+constexpr wchar_t SetShortcutText[] = L"Set shortcut";
+constexpr int PinIconSize = 16;
+
+HICON pinIcon = nullptr;
+bool pinIconLoaded = false;
+
+TFuzzyContainer *AsContainer(Ui::TControl *control)
+{
+    return dynamic_cast<TFuzzyContainer *>(control);
+}
+
+// The mouse makes a row active where it is: the list does not scroll to it.
+void SetActiveByMouse(TFuzzyContainer &container, TFuzzyMenuItem *row)
+{
+    const bool wasMouse = container.IsMouse;
+    container.IsMouse = true;
+    container.SetActiveItem(row);
+    container.IsMouse = wasMouse;
+}
+
+// The picture's bytes stay mapped with the module; empty when it has no such resource.
+std::string_view ResourceBytes(HMODULE module, const wchar_t *name)
+{
+    HRSRC res = FindResourceW(module, name, MAKEINTRESOURCEW(10)); // RT_RCDATA
+    if (!res)
+        return {};
+    HGLOBAL data = LoadResource(module, res);
+    if (!data)
+        return {};
+    return {static_cast<const char *>(LockResource(data)), SizeofResource(module, res)};
+}
+
+void LoadPinIconFromModule(HMODULE module)
+{
+    std::string_view png = ResourceBytes(module, L"IconPin");
+    if (png.empty())
+    {
+        XLog::Error(L"LoadPinIcon", L"IconPin not found");
+        return;
+    }
+    // The program's set-up runs before COM is started; the decoder needs it on this thread.
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    HICON icon = Ui::IconFromPng(png, PinIconSize, PinIconSize);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    if (!icon)
+    {
+        XLog::Error(L"LoadPinIcon", L"IconPin not decoded");
+        return;
+    }
+    if (pinIcon)
+        DestroyIcon(pinIcon);
+    pinIcon = icon;
+}
+
+} // namespace
 
 TFuzzyMenuItem::TFuzzyMenuItem(Ui::TComponent *owner, const TFuzzyItem &fuzzyItem, bool withSearchBox)
     : Ui::TControl(owner), WithSearchBox(withSearchBox), AllowPin(withSearchBox), FuzzyItem(fuzzyItem)
 {
+    Container = dynamic_cast<Ui::TControl *>(owner);
+    SetColor(Ui::clWindow);
+    // Painted into an off-screen picture first, which also spares the window its erase.
+    SetDoubleBuffered(true);
+    SetHeight(MenuRowHeight);
+    OnMouseEnter = [this](Ui::TComponent *) { HandleMouseEnter(); };
+    OnMouseLeave = [this](Ui::TComponent *) { HandleMouseLeave(); };
+    OnMouseMove = [this](Ui::TComponent *, Ui::TShiftState, int x, int y) { SetHotPartAt({x, y}); };
+    OnMouseDown = [this](Ui::TComponent *, Ui::TMouseButton button, Ui::TShiftState, int x, int y) {
+        HandleMouseDown(button, x, y);
+    };
+    OnEndDrag = [this](Ui::TComponent *, Ui::TComponent *, int, int) { HandleEndDrag(); };
+    OnDragOver = [this](Ui::TComponent *, Ui::TComponent *, int x, int y, Ui::TDragState, bool &accept) {
+        HandleDragOver(x, y, accept);
+    };
+    OnDragDrop = [this](Ui::TComponent *, Ui::TComponent *source, int, int) { HandleDragDrop(source); };
+    OnClick = [this](Ui::TComponent *) { MouseClick(); };
+    if (Container)
+        SetParent(Container);
 }
 
 TFuzzyMenuItem::~TFuzzyMenuItem() = default;
 
+std::wstring TFuzzyMenuItem::ActionName() const
+{
+    return FuzzyItem.Action ? FuzzyItem.Action->Name() : std::wstring();
+}
+
 void TFuzzyMenuItem::SetActive()
 {
+    if (IsHot)
+        return;
     IsHot = true;
+    HotPart = fbMain;
+    Invalidate();
 }
 
 void TFuzzyMenuItem::SetInactive()
 {
+    if (!IsHot)
+        return;
     IsHot = false;
+    Invalidate();
 }
 
 void TFuzzyMenuItem::Left()
 {
+    TFolderButton part = HotPart;
+    if (AllowMoveFocus(part, false) && part != HotPart)
+    {
+        HotPart = part;
+        Invalidate();
+    }
 }
 
 void TFuzzyMenuItem::Right()
 {
+    TFolderButton part = HotPart;
+    if (AllowMoveFocus(part, true) && part != HotPart)
+    {
+        HotPart = part;
+        Invalidate();
+    }
 }
 
-bool TFuzzyMenuItem::AllowMoveFocus(TFolderButton &, bool)
+bool TFuzzyMenuItem::AllowMoveFocus(TFolderButton &folderButton, bool right)
 {
+    folderButton = FuzzyNextPart(folderButton, right, FuzzyItem.AllowEdit, AllowPin);
     return true;
 }
 
 void TFuzzyMenuItem::TryToClick()
 {
+    // A row not painted since it was made or resized has no state yet; the number keys may reach it first.
+    if (NeedEnabledUpdate || Width() != LastWidth)
+        ComputeState();
+    if (!ActionEnabled)
+    {
+        Ui::ErrorBeep();
+        return;
+    }
+    HotPart = fbMain;
+    MouseClick();
 }
 
 void TFuzzyMenuItem::UpdateState()
 {
-}
-
-void TFuzzyMenuItem::MouseClick()
-{
+    const uint64_t now = Rtl::TickCount64();
+    if (!FuzzyStateRefreshDue(now, LastStateUpdated, Width(), LastWidth))
+        return;
+    LastStateUpdated = now;
+    LastWidth = Width();
+    NeedEnabledUpdate = true;
 }
 
 void TFuzzyMenuItem::ComputeState()
 {
+    NeedEnabledUpdate = false;
+    WholeRect = {0, 0, Width(), Height()};
+    LastWidth = Width();
+    const std::wstring name = ActionName();
+    Hotkey = name.empty() ? 0 : GetHotkeyFromAction(name);
+    HotkeyText = Ui::ShortCutToText(Hotkey);
+
+    int textWidth = 0;
+    if (FuzzyItem.AllowEdit)
+    {
+        HDC dc = CreateCompatibleDC(nullptr);
+        {
+            Ui::TCanvas canvas(dc);
+            canvas.SetFont(Font());
+            textWidth = canvas.TextWidth(HotkeyText.empty() ? std::wstring_view(SetShortcutText) : HotkeyText);
+        }
+        DeleteDC(dc);
+    }
+    TFuzzyRowParts parts = FuzzyRowParts(WholeRect, AllowPin, FuzzyItem.AllowEdit, textWidth);
+    RectMain = parts.Main;
+    RectPin = parts.Pin;
+    if (FuzzyItem.AllowEdit)
+        RectHotkey = parts.Hotkey;
+
+    TFuzzyContainer *container = AsContainer(Container);
+    TZivuvuruMode mode = container && container->Zivuvuru ? container->Zivuvuru->ViewMode : emZivuvuru;
+    const bool allowBasic = container ? container->AllowBasicActions : true;
+    Ui::TAction *action = FuzzyItem.Action;
+    ActionEnabled = action && FuzzyRowEnabled(mode, FuzzyItem.FuzzyType, name, allowBasic, [action] {
+                        action->Update();
+                        return action->Enabled() && action->Visible();
+                    });
+}
+
+void TFuzzyMenuItem::Resize()
+{
+    Ui::TControl::Resize();
+    UpdateState();
+    Invalidate();
+}
+
+void TFuzzyMenuItem::PaintHotPart(Ui::TCanvas &canvas, const RECT &r, TFolderButton part)
+{
+    if (IsHot)
+    {
+        const bool modern = WindowsMajorVersion() >= 10;
+        Ui::TColor border = modern ? 0xF6C890 : 0xECB57F;
+        Ui::TColor fill = part == HotPart ? (modern ? 0xF6C890 : 0xFFDFBF) : (modern ? 0xFFF3E5 : 0xFFEFDE);
+        canvas.SetBrushClear(false);
+        canvas.SetBrushColor(fill);
+        canvas.SetPenColor(border);
+        canvas.Rectangle(r);
+    }
+    if (part == fbPin && pinIcon)
+    {
+        const int d = (MenuRowHeight - PinIconSize) / 2;
+        canvas.DrawIcon(r.left + d, r.top + d, pinIcon, PinIconSize);
+    }
+}
+
+void TFuzzyMenuItem::Paint(Ui::TCanvas &canvas)
+{
+    if (TFuzzyContainer *container = AsContainer(Container);
+        container && (!container->AllowPaint || container->IsUpdating))
+        return;
+    if (NeedEnabledUpdate || Width() != LastWidth)
+        ComputeState();
+
+    canvas.SetFont(Font());
+    canvas.SetBrushClear(false);
+    canvas.SetBrushColor(Ui::clWindow);
+    canvas.FillRect(WholeRect);
+
+    const bool pinned = AllowPin && FuzzyItem.PinnedIndex > 0;
+    if (IsHot)
+    {
+        PaintHotPart(canvas, RectMain, fbMain);
+        if (AllowPin)
+            PaintHotPart(canvas, RectPin, fbPin);
+    }
+    else if (pinned)
+        PaintHotPart(canvas, RectPin, fbPin);
+
+    RECT textRect = IsHot || pinned ? RectMain : WholeRect;
+    textRect.left += textRect.bottom - textRect.top;
+    canvas.SetBrushClear(true);
+
+    const TFuzzyRowText rowText = FuzzyRowText(FuzzyItem, IndexReverse, TextMask, WithSearchBox);
+    const UINT charFormat = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+    RECT charRect = textRect;
+    for (size_t i = 0; i < rowText.Text.size() && charRect.left < charRect.right; ++i)
+    {
+        const std::wstring_view ch(&rowText.Text[i], 1);
+        if (FuzzyRowCharMatched(rowText, i, WithSearchBox))
+        {
+            canvas.Font().SetStyle(Ui::fsBold);
+            canvas.Font().SetColor(Ui::clHighlight);
+        }
+        else
+        {
+            canvas.Font().SetStyle(0);
+            canvas.Font().SetColor(ActionEnabled && i >= rowText.GreyLength ? Ui::clWindowText : Ui::clGrayText);
+        }
+        canvas.TextRect(charRect, ch, charFormat);
+        charRect.left += canvas.TextWidth(ch);
+    }
+
+    const bool editingHot = IsHot && HotPart == fbHotkey;
+    const std::wstring shortcutText =
+        !HotkeyText.empty() ? HotkeyText : (editingHot && FuzzyItem.AllowEdit ? SetShortcutText : L"");
+    if (!shortcutText.empty())
+    {
+        RECT r = textRect;
+        r.right -= 5;
+        if (editingHot)
+        {
+            canvas.Font().SetStyle(Ui::fsUnderline);
+            canvas.Font().SetColor(Ui::clHighlight);
+        }
+        else
+        {
+            canvas.Font().SetStyle(0);
+            canvas.Font().SetColor(ActionEnabled ? Ui::clWindowText : Ui::clGrayText);
+        }
+        canvas.TextRect(r, shortcutText, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+    }
+
+    if (FuzzyItem.Action && FuzzyItem.Action->ImageIndex() >= 0)
+    {
+        Ui::TImageList *images =
+            FuzzyItem.ImageList ? FuzzyItem.ImageList : (frmData ? frmData->imlIconsSmall : nullptr);
+        if (images)
+        {
+            const int d = (MenuRowHeight - SmallIconSize) / 2;
+            images->Draw(canvas.Handle(), d, d, FuzzyItem.Action->ImageIndex(), ActionEnabled);
+        }
+    }
+}
+
+void TFuzzyMenuItem::SetHotPartAt(POINT p)
+{
+    if (NeedEnabledUpdate || Width() != LastWidth)
+        ComputeState();
+    TFuzzyRowParts parts{WholeRect, RectMain, RectHotkey, RectPin};
+    TFolderButton part = FuzzyHotPartAt(parts, AllowPin, FuzzyItem.AllowEdit, p);
+    if (part == HotPart)
+        return;
+    HotPart = part;
+    Invalidate();
+    HCURSOR cursor = LoadCursorW(nullptr, part == fbHotkey ? IDC_HAND : IDC_ARROW);
+    SetCursor(cursor);
+    ::SetCursor(cursor);
+}
+
+void TFuzzyMenuItem::HandleMouseEnter()
+{
+    TFuzzyContainer *container = AsContainer(Container);
+    if (!container)
+    {
+        SetActive();
+        return;
+    }
+    if (!container->IsKeyboard)
+        SetActiveByMouse(*container, this);
+}
+
+void TFuzzyMenuItem::HandleMouseLeave()
+{
+    TFuzzyContainer *container = AsContainer(Container);
+    if (!container)
+    {
+        SetInactive();
+        return;
+    }
+    if (container->ActiveItem() == this)
+        SetActiveByMouse(*container, nullptr);
+}
+
+void TFuzzyMenuItem::HandleMouseDown(Ui::TMouseButton button, int, int)
+{
+    IsDraging = false;
+    if (button != Ui::TMouseButton::mbLeft || FuzzyItem.PinnedIndex <= 0)
+        return;
+    // Reordering follows the pinned order, which a search hides.
+    TFuzzyContainer *container = AsContainer(Container);
+    if (container && !container->SearchText.empty())
+        return;
+    GetCursorPos(&MouseDownPoint);
+    BeginDrag(false, 10);
+    // The release of a press that never became a drag is clicked by the end of the drag; the
+    // control's own click would run the command a second time.
+    mousePressed_ = false;
+}
+
+void TFuzzyMenuItem::HandleDragOver(int x, int y, bool &accept)
+{
+    if (TFuzzyContainer *container = AsContainer(Container))
+    {
+        container->IsFolderItemDragging = true;
+        SetActiveByMouse(*container, this);
+    }
+    else
+        SetActive();
+    SetHotPartAt({x, y});
+    IsDraging = true;
+    accept = FuzzyItem.PinnedIndex > 0;
+}
+
+void TFuzzyMenuItem::HandleDragDrop(Ui::TComponent *source)
+{
+    auto *dragged = dynamic_cast<TFuzzyMenuItem *>(source);
+    if (!dragged)
+    {
+        auto *control = dynamic_cast<Ui::TControl *>(source);
+        XLog::Error(L"TFuzzyMenuItem.ItemDragDrop", L"Unknown source", control ? control->ClassName() : L"nil");
+        return;
+    }
+    CommandPinnedMove(dragged->ActionName(), ActionName());
+    // Every row of the palette is a child of the container.
+    if (Ui::TControl *parent = Parent())
+        for (size_t i = 0; i < parent->ControlCount(); ++i)
+            if (auto *row = dynamic_cast<TFuzzyMenuItem *>(parent->Controls(i)))
+                row->FuzzyItem.PinnedIndex = CommandPinnedIndex(row->ActionName());
+    if (TFuzzyContainer *container = AsContainer(Container))
+        container->Search(L"", true);
+}
+
+void TFuzzyMenuItem::HandleEndDrag()
+{
+    if (TFuzzyContainer *container = AsContainer(Container))
+        container->IsFolderItemDragging = false;
+    if (IsDraging)
+        return;
+    POINT p{};
+    GetCursorPos(&p);
+    if (std::abs(p.x - MouseDownPoint.x) > 4 || std::abs(p.y - MouseDownPoint.y) > 4)
+        return;
+    pendingClick_.Start(0, [this] {
+        IsMouseClick = true;
+        auto alive = AliveToken();
+        MouseClick();
+        if (*alive)
+            IsMouseClick = false;
+    });
+}
+
+void TFuzzyMenuItem::MouseClick()
+{
+    if (NeedEnabledUpdate || Width() != LastWidth)
+        ComputeState();
+    if (FuzzyItem.AllowEdit && HotPart == fbHotkey)
+    {
+        EditHotkey();
+        return;
+    }
+    Ui::TAction *action = FuzzyItem.Action;
+    if (HotPart == fbPin && action)
+    {
+        TogglePin();
+        return;
+    }
+    if (action && ActionEnabled && action->Enabled() && action->Visible())
+    {
+        if (frmFuzzyMenu)
+            frmFuzzyMenu->ClosePalette();
+        action->Execute();
+        return;
+    }
+    Ui::ErrorBeep();
+}
+
+void TFuzzyMenuItem::EditHotkey()
+{
+    const std::wstring name = ActionName();
+    TfrmFuzzyMenu *palette = frmFuzzyMenu;
+    TfrmWorkspace *workspace = palette ? palette->Workspace : nullptr;
+    if (palette)
+        palette->ClosePalette();
+    Ui::TShortCut shortCut = Hotkey;
+    auto alive = AliveToken();
+    if (!EditShortcut(palette, workspace, shortCut) || name.empty())
+        return;
+    if (*alive)
+    {
+        Hotkey = shortCut;
+        HotkeyText = Ui::ShortCutToText(shortCut);
+    }
+    if (shortCut != 0)
+    {
+        const std::wstring holder = GetActionIDFromHotkey(shortCut);
+        if (!holder.empty() && holder != name)
+            ChangeHotkey(holder, 0, false);
+    }
+    ChangeHotkey(name, shortCut, true);
+}
+
+void TFuzzyMenuItem::TogglePin()
+{
+    const std::wstring name = ActionName();
+    if (FuzzyItem.PinnedIndex > 0)
+    {
+        CommandPinnedRemove(name);
+        FuzzyItem.PinnedIndex = 0;
+    }
+    else
+        FuzzyItem.PinnedIndex = CommandPinnedAdd(name);
+    Invalidate();
 }
 
 std::wstring FuzzyRowPrefix(int indexReverse)
@@ -57,4 +497,21 @@ std::wstring FuzzyRowPrefix(int indexReverse)
 
 void LoadPinIcon()
 {
+    if (pinIconLoaded)
+        return;
+    pinIconLoaded = true;
+    LoadPinIconFromModule(GetModuleHandleW(nullptr));
 }
+
+namespace FuzzyItemTesting
+{
+void LoadPinIconFrom(HMODULE module)
+{
+    pinIconLoaded = true;
+    LoadPinIconFromModule(module);
+}
+HICON PinIcon()
+{
+    return pinIcon;
+}
+} // namespace FuzzyItemTesting

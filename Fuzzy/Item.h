@@ -9,6 +9,7 @@
 
 #include "Fuzzy/Collection.h"
 #include "Platform/Ui/Control.h"
+#include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/ShortCut.h"
 
 namespace Ui
@@ -65,6 +66,27 @@ class TFuzzyMenuItem : public Ui::TControl
     int FindRank = 0;
     int InitialPos = 0;
     TFuzzyItem FuzzyItem;
+
+  protected:
+    void Paint(Ui::TCanvas &canvas) override;
+    void Resize() override;
+
+  private:
+    void PaintHotPart(Ui::TCanvas &canvas, const RECT &r, TFolderButton part);
+    void SetHotPartAt(POINT p);
+    void EditHotkey();
+    void TogglePin();
+    void HandleMouseEnter();
+    void HandleMouseLeave();
+    void HandleMouseDown(Ui::TMouseButton button, int x, int y);
+    void HandleDragOver(int x, int y, bool &accept);
+    void HandleDragDrop(Ui::TComponent *source);
+    void HandleEndDrag();
+    std::wstring ActionName() const;
+
+    // A press that did not become a drag is clicked after the mouse message is done with, since the
+    // command it runs may free the row.
+    Ui::TDelayedCall pendingClick_;
 };
 
 // The row's number prefix for its screen position: "1: " to "9: ", "0: " for 10, none beyond.
@@ -72,3 +94,10 @@ std::wstring FuzzyRowPrefix(int indexReverse);
 
 // The pin picture (RCDATA "IconPin"), loaded once at start.
 void LoadPinIcon();
+
+namespace FuzzyItemTesting
+{
+// Loads the pin picture from another module (the built program) in place of this one's.
+void LoadPinIconFrom(HMODULE module);
+HICON PinIcon();
+} // namespace FuzzyItemTesting

@@ -3,6 +3,7 @@
 
 #include "Autoplay/Main.h"
 #include "Common/Utils.h"
+#include "Fuzzy/Item.h"
 #include "Platform/Runtime/Thread.h"
 #include "Zivuvuru/Clipboard.h"
 #include "Zivuvuru/ExPopupList.h"
@@ -15,6 +16,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     InitClipboardFormats();
     InstallExPopupList();
     InitAutoplay();
+    LoadPinIcon();
 
     int exitCode = RunProgram();
 
