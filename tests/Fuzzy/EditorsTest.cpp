@@ -136,7 +136,7 @@ class Editors : public UiTest
 
     // EditWorkspace for a workspace without a window, with steps run inside its modal loop; a dialog
     // the steps left open is closed as Esc closes it.
-    int EditNew(const std::function<void(TWorkspaceEditor &)> &steps)
+    int EditNew(const std::function<void(TWorkspaceEditor &)> &steps, Ui::TForm *over = nullptr)
     {
         bool ran = false;
         Ui::CallDelayed(10, [&] {
@@ -147,12 +147,13 @@ class Editors : public UiTest
             if (form->Modal() && form->ModalResult() == Ui::mrNone)
                 form->Close();
         });
-        int result = EditWorkspace(nullptr, nullptr, caption, L"QuorvelleZivuvuruTest", icon, saveChanges, autoLoad);
+        int result = EditWorkspace(over, nullptr, caption, L"QuorvelleZivuvuruTest", icon, saveChanges, autoLoad);
         EXPECT_TRUE(ran);
         return result;
     }
     // EditShortcut over no palette and no workspace, with steps inside its modal loop.
-    bool EditKey(Ui::TShortCut &shortCut, const std::function<void(TfrmHotkeyEditor &)> &steps)
+    bool EditKey(Ui::TShortCut &shortCut, const std::function<void(TfrmHotkeyEditor &)> &steps,
+                 Ui::TForm *palette = nullptr)
     {
         bool ran = false;
         Ui::CallDelayed(10, [&] {
@@ -163,7 +164,7 @@ class Editors : public UiTest
             if (form->Modal() && form->ModalResult() == Ui::mrNone)
                 form->Close();
         });
-        bool changed = EditShortcut(nullptr, nullptr, shortCut);
+        bool changed = EditShortcut(palette, nullptr, shortCut);
         EXPECT_TRUE(ran);
         return changed;
     }
@@ -384,9 +385,17 @@ TEST_F(Editors, TheWorkspaceEditorPreselectsTheFirstFreeIconAndWritesBackEvenWhe
             DestroyIcon(static_cast<HICON>(image));
         }
 
-    // A workspace that has its icon keeps it.
+    // A workspace that has its icon keeps it; the editor is centred over the calling form.
+    Ui::TForm over(nullptr);
+    over.SetBounds(101, 51, 601, 401);
     icon = 4;
-    EditNew([&](TWorkspaceEditor &form) { EXPECT_EQ(form.ComboBoxEx1->ItemIndex(), 3); });
+    EditNew(
+        [&](TWorkspaceEditor &form) {
+            EXPECT_EQ(form.ComboBoxEx1->ItemIndex(), 3);
+            EXPECT_EQ(form.Left(), 101 + (601 - form.Width()) / 2);
+            EXPECT_EQ(form.Top(), 51 + (401 - form.Height()) / 2);
+        },
+        &over);
     EXPECT_EQ(icon, 4);
 }
 
@@ -483,12 +492,22 @@ TEST_F(Editors, TheShortcutEditorRefusesReservedKeysAndAsksBeforeTakingAnothersS
     EXPECT_EQ(shortCut, Ui::scCtrl | 'W');
     EXPECT_EQ(boxes.size(), 2u);
 
-    // A free shortcut is taken without a question; the unchanged one cancels; so does Esc.
+    // A free shortcut is taken without a question; the unchanged one cancels; so does Esc. Over the
+    // palette the editor is centred and owned by it.
+    Ui::TForm palette(nullptr);
+    palette.SetBounds(201, 101, 401, 301);
+    palette.HandleNeeded();
     shortCut = VK_F5;
-    EXPECT_TRUE(EditKey(shortCut, [&](TfrmHotkeyEditor &form) {
-        PressInto(form, 'R', true);
-        form.btnOk->Click();
-    }));
+    EXPECT_TRUE(EditKey(
+        shortCut,
+        [&](TfrmHotkeyEditor &form) {
+            EXPECT_EQ(form.PopupParent(), palette.Handle());
+            EXPECT_EQ(form.Left(), 201 + (401 - form.Width()) / 2);
+            EXPECT_EQ(form.Top(), 101 + (301 - form.Height()) / 2);
+            PressInto(form, 'R', true);
+            form.btnOk->Click();
+        },
+        &palette));
     EXPECT_EQ(shortCut, Ui::scCtrl | 'R');
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_FALSE(EditKey(shortCut, [&](TfrmHotkeyEditor &form) {
