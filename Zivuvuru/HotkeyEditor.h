@@ -3,6 +3,13 @@
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/ShortCut.h"
 
+namespace Ui
+{
+class TButton;
+class THotKey;
+class TLabel;
+} // namespace Ui
+
 class TfrmHotkeyEditor : public Ui::TForm
 {
   public:
@@ -19,7 +26,17 @@ class TfrmHotkeyEditor : public Ui::TForm
     void SetShortCut(Ui::TShortCut shortCut);
     void htkHotkeyChange();
     void btnOkClick();
+
+    Ui::TLabel *lblText;
+    Ui::THotKey *htkHotkey;
+    Ui::TButton *btnOk;
+
+  protected:
+    void WndProc(Rtl::WindowMessage &msg) override;
 };
 
 // Shortcuts the editor never assigns (the basic editing keys, help, closing).
 bool IsReservedShortCut(Ui::TShortCut shortCut);
+
+// The editor once EditShortcut made it, else null (tests).
+TfrmHotkeyEditor *HotkeyEditorForm();

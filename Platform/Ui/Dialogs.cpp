@@ -1,9 +1,11 @@
 #include "Platform/Ui/Dialogs.h"
 
 #include <commdlg.h>
+#include <shobjidl.h>
 
 #include <utility>
 
+#include "Platform/Runtime/ComPtr.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/Edit.h"
@@ -84,6 +86,78 @@ bool TOpenDialog::Run(HWND owner, bool save)
         Files.push_back(first);
     }
     return true;
+}
+
+namespace
+{
+TSaveDialogHook saveDialogHook;
+
+// The Vista dialog; S_FALSE when the user cancelled, a failure when the dialog cannot be used.
+HRESULT RunFileSaveDialog(TFileSaveDialog &dialog, HWND owner)
+{
+    Rtl::ComPtr<IFileSaveDialog> fileDialog;
+    HRESULT hr = CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
+                                  fileDialog.PutVoid());
+    if (FAILED(hr))
+        return hr;
+    std::vector<COMDLG_FILTERSPEC> specs;
+    for (const auto &type : dialog.FileTypes)
+        specs.push_back({type.DisplayName.c_str(), type.FileMask.c_str()});
+    if (!specs.empty())
+        fileDialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
+    FILEOPENDIALOGOPTIONS options = 0;
+    fileDialog->GetOptions(&options);
+    // A chosen shortcut file is the file to replace, not the item it points at.
+    fileDialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_STRICTFILETYPES | FOS_FORCEFILESYSTEM |
+                           FOS_NODEREFERENCELINKS);
+    if (!dialog.Folder.empty())
+    {
+        Rtl::ComPtr<IShellItem> folder;
+        if (SUCCEEDED(SHCreateItemFromParsingName(dialog.Folder.c_str(), nullptr, IID_IShellItem, folder.PutVoid())))
+            fileDialog->SetFolder(folder.Get());
+    }
+    fileDialog->SetFileName(dialog.FileName.c_str());
+    hr = fileDialog->Show(DialogOwner(owner));
+    if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED))
+        return S_FALSE;
+    if (FAILED(hr))
+        return hr;
+    Rtl::ComPtr<IShellItem> result;
+    hr = fileDialog->GetResult(result.Put());
+    if (FAILED(hr))
+        return hr;
+    wchar_t *path = nullptr;
+    hr = result->GetDisplayName(SIGDN_FILESYSPATH, &path);
+    if (FAILED(hr))
+        return hr;
+    dialog.FileName = path;
+    CoTaskMemFree(path);
+    return S_OK;
+}
+} // namespace
+
+bool TFileSaveDialog::Execute(HWND owner)
+{
+    if (saveDialogHook)
+        return saveDialogHook(*this);
+    HRESULT hr = RunFileSaveDialog(*this, owner);
+    if (SUCCEEDED(hr))
+        return hr == S_OK;
+    // Before Vista: the older dialog with the same types.
+    TSaveDialog fallback;
+    for (const auto &type : FileTypes)
+        fallback.Filter += (fallback.Filter.empty() ? L"" : L"|") + type.DisplayName + L"|" + type.FileMask;
+    fallback.InitialDir = Folder;
+    fallback.FileName = FileName;
+    if (!fallback.Execute(owner))
+        return false;
+    FileName = fallback.FileName;
+    return true;
+}
+
+void SetSaveDialogHook(TSaveDialogHook hook)
+{
+    saveDialogHook = std::move(hook);
 }
 
 bool TColorDialog::Execute(HWND owner)

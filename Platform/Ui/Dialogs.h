@@ -46,6 +46,30 @@ class TSaveDialog : public TOpenDialog
     bool Execute(HWND owner = nullptr) override;
 };
 
+// The file save dialog of Windows Vista and later (the older save dialog where it cannot be made):
+// the given file types, a prompt before overwriting, and strict file types.
+class TFileSaveDialog
+{
+  public:
+    struct TFileType
+    {
+        std::wstring DisplayName;
+        std::wstring FileMask;
+    };
+    std::vector<TFileType> FileTypes;
+    // The folder the dialog opens in (empty: the system's choice).
+    std::wstring Folder;
+    // In: the proposed name. Out: the chosen file with its path.
+    std::wstring FileName;
+    // Shows the dialog over owner (null: the active form). True when the user chose a file.
+    bool Execute(HWND owner = nullptr);
+};
+
+// Answers every TFileSaveDialog in place of the user (tests): sets dialog.FileName and returns true,
+// or returns false for a cancel. Null puts the dialog back.
+using TSaveDialogHook = std::function<bool(TFileSaveDialog &dialog)>;
+void SetSaveDialogHook(TSaveDialogHook hook);
+
 class TColorDialog
 {
   public:

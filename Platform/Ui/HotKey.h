@@ -1,0 +1,40 @@
+#pragma once
+// The system's hot-key control: the user presses a key combination and the control shows it.
+#include "Platform/Ui/Control.h"
+#include "Platform/Ui/ShortCut.h"
+
+namespace Ui
+{
+
+class THotKey : public TControl
+{
+  public:
+    explicit THotKey(TComponent *owner);
+    std::wstring ClassName() const override
+    {
+        return L"THotKey";
+    }
+
+    // The combination shown, as a shortcut code; 0 for none.
+    TShortCut HotKey() const;
+    void SetHotKey(TShortCut shortCut);
+
+    // The user changed the combination (not SetHotKey).
+    TNotifyEvent OnChange;
+
+  protected:
+    void CreateParams(TCreateParams &params) override;
+    void CreateWnd() override;
+    void SaveWindowState() override;
+    void CNCommand(WORD code) override;
+
+  private:
+    TShortCut hotKey_ = 0;
+    bool setting_ = false;
+};
+
+// The control's value (virtual key in the low byte, HOTKEYF_ flags in the high byte) and back.
+TShortCut HotKeyValueToShortCut(WORD value);
+WORD ShortCutToHotKeyValue(TShortCut shortCut);
+
+} // namespace Ui

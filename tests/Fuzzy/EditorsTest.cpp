@@ -1,0 +1,524 @@
+// The two editor dialogs: the shortcut editor of the palette and the workspace editor, shown for
+// real and driven from inside their modal loops.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Globals.h"
+#include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Action.h"
+#include "Platform/Ui/ActionList.h"
+#include "Platform/Ui/AskUser.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Button.h"
+#include "Platform/Ui/CheckBox.h"
+#include "Platform/Ui/ComboBoxEx.h"
+#include "Platform/Ui/DelayedCall.h"
+#include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/Edit.h"
+#include "Platform/Ui/HotKey.h"
+#include "Platform/Ui/ImageList.h"
+#include "Zivuvuru/Common.h"
+#include "Zivuvuru/HotkeyEditor.h"
+#include "Zivuvuru/Hotkeys.h"
+#include "Zivuvuru/WorkspaceEditor.h"
+#include "Zivuvuru/WorkspaceEditorRules.h"
+#include "Zivuvuru/WorkspaceList.h"
+#include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/Screenshot.h"
+#include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/ProgramFixture.h"
+
+namespace
+{
+
+struct Box
+{
+    std::wstring Text;
+    UINT Flags;
+};
+
+std::unique_ptr<TWorkspaceItem> Item(const std::wstring &name, const std::wstring &id, int icon)
+{
+    auto item = std::make_unique<TWorkspaceItem>();
+    item->Name = name;
+    item->ID = id;
+    item->IconIndex = icon;
+    return item;
+}
+
+std::wstring WithoutBackslash(std::wstring path)
+{
+    if (!path.empty() && path.back() == L'\\')
+        path.pop_back();
+    return path;
+}
+
+std::vector<std::wstring> FilesIn(const TestSupport::TempDir &dir)
+{
+    std::vector<std::wstring> files;
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(dir.File(L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do
+        if (found.cFileName[0] != L'.')
+            files.push_back(found.cFileName);
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    return files;
+}
+
+// The built program file, kept loaded for the process: the editor, made once, takes its icons from
+// it when it is made.
+HMODULE IconModule()
+{
+    static HMODULE program = LoadLibraryExW(TestProgram::ProgramPath().c_str(), nullptr,
+                                            LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    return program;
+}
+
+// Message boxes, beeps and the save dialog answered by the test; the configuration (and so the
+// workspace list and "shortcuts.ini") in a folder of its own; the workspace icons from the built
+// program file.
+class Editors : public UiTest
+{
+  protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        savedFolder = ZivuvuruConfigurationFolder;
+        ZivuvuruConfigurationFolder = configDir.Path();
+        ZivuvuruCommonTesting::ResetSettings();
+        WorkspaceListTesting::Reset();
+        HotkeysTesting::Reset();
+        ASSERT_NE(IconModule(), nullptr);
+        WorkspaceEditorTesting::SetIconModule(IconModule());
+        Ui::SetAskUserHook([this](const std::wstring &text, UINT flags) {
+            boxes.push_back({text, flags});
+            return answer;
+        });
+        Ui::SetErrorBeepHook([this] { ++beeps; });
+        Ui::SetSaveDialogHook([this](Ui::TFileSaveDialog &dialog) {
+            folders.push_back(dialog.Folder);
+            proposed.push_back(dialog.FileName);
+            for (const auto &type : dialog.FileTypes)
+                types += type.DisplayName + L"|" + type.FileMask + L";";
+            if (chosen.empty())
+                return false;
+            dialog.FileName = chosen;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        Ui::SetAskUserHook(nullptr);
+        Ui::SetErrorBeepHook(nullptr);
+        Ui::SetSaveDialogHook(nullptr);
+        UiTest::TearDown();
+        EXPECT_TRUE(errors.empty()) << Rtl::ToUtf8(errors.empty() ? L"" : errors[0]);
+        HotkeysTesting::Reset();
+        WorkspaceListTesting::Reset();
+        ZivuvuruCommonTesting::ResetSettings();
+        ZivuvuruConfigurationFolder = savedFolder;
+    }
+
+    // EditWorkspace for a workspace without a window, with steps run inside its modal loop; a dialog
+    // the steps left open is closed as Esc closes it.
+    int EditNew(const std::function<void(TWorkspaceEditor &)> &steps, Ui::TForm *over = nullptr)
+    {
+        bool ran = false;
+        Ui::CallDelayed(10, [&] {
+            TWorkspaceEditor *form = WorkspaceEditorForm();
+            ASSERT_NE(form, nullptr);
+            ran = true;
+            steps(*form);
+            if (form->Modal() && form->ModalResult() == Ui::mrNone)
+                form->Close();
+        });
+        int result = EditWorkspace(over, nullptr, caption, L"QuorvelleZivuvuruTest", icon, saveChanges, autoLoad);
+        EXPECT_TRUE(ran);
+        return result;
+    }
+    // EditShortcut over no palette and no workspace, with steps inside its modal loop.
+    bool EditKey(Ui::TShortCut &shortCut, const std::function<void(TfrmHotkeyEditor &)> &steps,
+                 Ui::TForm *palette = nullptr)
+    {
+        bool ran = false;
+        Ui::CallDelayed(10, [&] {
+            TfrmHotkeyEditor *form = HotkeyEditorForm();
+            ASSERT_NE(form, nullptr);
+            ran = true;
+            steps(*form);
+            if (form->Modal() && form->ModalResult() == Ui::mrNone)
+                form->Close();
+        });
+        bool changed = EditShortcut(palette, nullptr, shortCut);
+        EXPECT_TRUE(ran);
+        return changed;
+    }
+
+    static void Type(Ui::TEdit *edit, const std::wstring &text)
+    {
+        SendMessageW(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        Ui::Application().ProcessMessages();
+    }
+    // A key pressed in the hot-key control as the user presses it, Ctrl first when it is held. The
+    // control reads the key of its characters from their scan code.
+    static void PressInto(TfrmHotkeyEditor &form, WORD key, bool ctrl)
+    {
+        HWND wnd = form.htkHotkey->Handle();
+        auto keyMessage = [wnd](UINT message, WORD vk, bool up) {
+            LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+            PostMessageW(wnd, message, vk, 1 | scan | (up ? 0xC0000000 : 0));
+        };
+        HoldKey(VK_CONTROL, ctrl);
+        if (ctrl)
+            keyMessage(WM_KEYDOWN, VK_CONTROL, false);
+        keyMessage(WM_KEYDOWN, key, false);
+        keyMessage(WM_KEYUP, key, true);
+        Ui::Application().ProcessMessages();
+        HoldKey(VK_CONTROL, false);
+        if (ctrl)
+            keyMessage(WM_KEYUP, VK_CONTROL, true);
+        Ui::Application().ProcessMessages();
+    }
+    std::vector<std::wstring> BoxTexts() const
+    {
+        std::vector<std::wstring> texts;
+        for (const Box &box : boxes)
+            texts.push_back(box.Text);
+        return texts;
+    }
+
+    TestSupport::TempDir configDir;
+    std::wstring savedFolder;
+    std::vector<Box> boxes;
+    int answer = IDOK;
+    int beeps = 0;
+    std::wstring chosen; // empty: the save dialog is cancelled
+    std::vector<std::wstring> folders, proposed;
+    std::wstring types;
+    std::wstring caption;
+    int icon = 0;
+    bool saveChanges = false, autoLoad = false;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- the rules
+
+TEST(WorkspaceEditorRules, NamesAreCheckedAgainstTheOtherWorkspacesIgnoringCase)
+{
+    TWorkspaceList list;
+    list.push_back(Item(L"Work", L"001", 9));
+    list.push_back(Item(L"Home", L"002", 10));
+    const std::wstring longest(MaxWorkspaceNameLength, L'x');
+    struct Case
+    {
+        std::wstring name, ownID, error;
+    } cases[] = {
+        {L"WORK", L"001", L""}, // its own name in another case
+        {L"work", L"002", L"An item with this name already exists"},
+        {L"HOME", L"", L"An item with this name already exists"}, // a workspace not listed yet
+        {L"Play", L"001", L""},
+        {L"", L"001", L"Please fill all fields"},
+        {L"1|Work", L"003", L"The name must not contain \"|\""},
+        {L"Work|", L"001", L"The name must not contain \"|\""},
+        {longest, L"003", L""},
+        {longest + L"y", L"003", L"The name must not be longer than 100 characters"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WorkspaceNameError(c.name, c.ownID, &list), c.error)
+            << Rtl::ToUtf8(c.name) << " " << Rtl::ToUtf8(c.ownID);
+}
+
+TEST(WorkspaceEditorRules, ANewWorkspaceTakesTheFirstIconFromNineUpThatNobodyHas)
+{
+    struct Case
+    {
+        std::vector<int> used;
+        int expected;
+    } cases[] = {
+        {{}, 9}, {{1, 2, 3, 4, 5, 6, 7, 8}, 9}, {{9, 10}, 11}, {{10, 9, 12}, 11}, {{9, 11}, 10},
+    };
+    for (const Case &c : cases)
+    {
+        TWorkspaceList list;
+        for (int used : c.used)
+            list.push_back(Item(L"W" + std::to_wstring(used), std::to_wstring(100 + used), used));
+        EXPECT_EQ(FirstFreeWorkspaceIcon(&list), c.expected) << testing::PrintToString(c.used);
+    }
+    TWorkspaceList full;
+    for (int used = 9; used <= WorkspaceIconCount; ++used)
+        full.push_back(Item(L"W", std::to_wstring(100 + used), used));
+    EXPECT_EQ(FirstFreeWorkspaceIcon(&full), 0);
+    EXPECT_EQ(FirstFreeWorkspaceIcon(nullptr), 9);
+}
+
+TEST(WorkspaceEditorRules, TheShortcutFileEndsInLnk)
+{
+    struct Case
+    {
+        const wchar_t *chosen, *folder, *name;
+    } cases[] = {
+        {L"C:\\Desk\\Work", L"C:\\Desk\\", L"Work"},           {L"C:\\Desk\\Work.lnk", L"C:\\Desk\\", L"Work"},
+        {L"C:\\Desk\\Work.LNK", L"C:\\Desk\\", L"Work"},       {L"C:\\Desk\\Work.txt", L"C:\\Desk\\", L"Work.txt"},
+        {L"C:\\Desk\\v1.5 Work", L"C:\\Desk\\", L"v1.5 Work"},
+    };
+    for (const Case &c : cases)
+    {
+        std::wstring folder, name;
+        ShortcutFileParts(c.chosen, folder, name);
+        EXPECT_EQ(folder, c.folder) << Rtl::ToUtf8(c.chosen);
+        EXPECT_EQ(name, c.name) << Rtl::ToUtf8(c.chosen);
+    }
+}
+
+TEST(HotkeyEditorRules, TheBasicEditingKeysHelpAndClosingAreReserved)
+{
+    struct Case
+    {
+        Ui::TShortCut shortCut;
+        bool reserved;
+    } cases[] = {
+        {Ui::scCtrl | 'A', true},    {Ui::scCtrl | 'Z', true},
+        {Ui::scCtrl | 'X', true},    {Ui::scCtrl | 'C', true},
+        {Ui::scCtrl | 'V', true},    {VK_F1, true},
+        {Ui::scAlt | VK_F4, true},   {Ui::scCtrl | Ui::scShift | 'C', false},
+        {Ui::scCtrl | 'B', false},   {VK_F4, false},
+        {Ui::scCtrl | VK_F1, false}, {0, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsReservedShortCut(c.shortCut), c.reserved) << Rtl::ToUtf8(Ui::ShortCutToText(c.shortCut));
+}
+
+// ---------------------------------------------------------------- the workspace editor
+
+TEST_F(Editors, TheWorkspaceEditorRefusesBlankBarredAndTakenNamesAndStaysOpen)
+{
+    GetWorkspaces()->push_back(Item(L"Other", L"001", 9));
+    caption = L"Start";
+    int result = EditNew([&](TWorkspaceEditor &form) {
+        EXPECT_EQ(form.Caption(), L"Workspace Editor");
+        EXPECT_EQ(form.edtCaption->Text(), L"Start");
+        EXPECT_TRUE(form.btnShortcut->Enabled());
+        Type(form.edtCaption, L"");
+        EXPECT_FALSE(form.btnShortcut->Enabled());
+
+        const std::wstring tooLong(101, L'n');
+        for (const std::wstring &name : {std::wstring(L"A|B"), tooLong, std::wstring(L" other "), std::wstring(L"   ")})
+        {
+            Type(form.edtCaption, name);
+            form.btnOk->Click();
+            EXPECT_EQ(form.ModalResult(), Ui::mrNone) << Rtl::ToUtf8(name);
+        }
+        // The trimmed name is written back into the edit: blanks leave it empty.
+        EXPECT_EQ(form.edtCaption->Text(), L"");
+        EXPECT_EQ(BoxTexts(),
+                  (std::vector<std::wstring>{L"The name must not contain \"|\"",
+                                             L"The name must not be longer than 100 characters",
+                                             L"An item with this name already exists", L"Please fill all fields"}));
+        for (const Box &box : boxes)
+            EXPECT_EQ(box.Flags & (MB_ICONMASK | MB_TYPEMASK), static_cast<UINT>(MB_OK | MB_ICONERROR));
+
+        Type(form.edtCaption, L"  New one ");
+        // Enter in the name confirms.
+        PressKey(form.edtCaption->Handle(), VK_RETURN);
+        EXPECT_EQ(form.ModalResult(), Ui::mrOk);
+    });
+    EXPECT_EQ(result, Ui::mrOk);
+    EXPECT_EQ(caption, L"New one");
+    EXPECT_EQ(boxes.size(), 4u);
+}
+
+TEST_F(Editors, TheWorkspaceEditorPreselectsTheFirstFreeIconAndWritesBackEvenWhenCancelled)
+{
+    GetWorkspaces()->push_back(Item(L"Nine", L"001", 9));
+    GetWorkspaces()->push_back(Item(L"Ten", L"002", 10));
+    caption = L"  Fresh ";
+    icon = 0;
+    autoLoad = true;
+    saveChanges = false;
+    int result = EditNew([&](TWorkspaceEditor &form) {
+        EXPECT_EQ(form.ImageList1->Width(), 32);
+        EXPECT_EQ(form.ImageList1->Count(), WorkspaceIconCount);
+        EXPECT_EQ(form.ComboBoxEx1->Count(), WorkspaceIconCount);
+        EXPECT_EQ(form.ComboBoxEx1->ItemIndex(), 10); // icon 11
+        EXPECT_TRUE(form.chkAutoLoad->Checked());
+        EXPECT_FALSE(form.chkSaveChanges->Checked());
+        form.chkSaveChanges->SetChecked(true);
+        PressKey(form.edtCaption->Handle(), VK_ESCAPE);
+        EXPECT_EQ(form.ModalResult(), Ui::mrCancel);
+    });
+    EXPECT_EQ(result, Ui::mrCancel);
+    EXPECT_EQ(icon, 11);
+    EXPECT_EQ(caption, L"Fresh");
+    EXPECT_TRUE(saveChanges);
+    EXPECT_TRUE(autoLoad);
+    EXPECT_TRUE(boxes.empty());
+
+    // The program carries every icon in both sizes: the data form's small list takes them too.
+    for (int n = 1; n <= WorkspaceIconCount; ++n)
+        for (int size : {16, 32})
+        {
+            const std::wstring name = L"Icon_" + std::to_wstring(n);
+            HANDLE image = LoadImageW(IconModule(), name.c_str(), IMAGE_ICON, size, size, 0);
+            ICONINFO info{};
+            BITMAP bits{};
+            ASSERT_TRUE(image && GetIconInfo(static_cast<HICON>(image), &info)) << n;
+            GetObjectW(info.hbmColor, sizeof(bits), &bits);
+            EXPECT_EQ(bits.bmWidth, size) << n;
+            DeleteObject(info.hbmColor);
+            DeleteObject(info.hbmMask);
+            DestroyIcon(static_cast<HICON>(image));
+        }
+
+    // A workspace that has its icon keeps it; the editor is centred over the calling form.
+    Ui::TForm over(nullptr);
+    over.SetBounds(101, 51, 601, 401);
+    icon = 4;
+    EditNew(
+        [&](TWorkspaceEditor &form) {
+            EXPECT_EQ(form.ComboBoxEx1->ItemIndex(), 3);
+            EXPECT_EQ(form.Left(), 101 + (601 - form.Width()) / 2);
+            EXPECT_EQ(form.Top(), 51 + (401 - form.Height()) / 2);
+        },
+        &over);
+    EXPECT_EQ(icon, 4);
+}
+
+TEST_F(Editors, CreateShortcutWritesALinkThatOpensTheWorkspaceByName)
+{
+    TestSupport::TempDir desk;
+    caption = L"Work";
+    EditNew([&](TWorkspaceEditor &form) {
+        // Cancelled: nothing is written and the editor stays.
+        form.btnShortcut->Click();
+        EXPECT_TRUE(FilesIn(desk).empty());
+        EXPECT_TRUE(form.Modal());
+        EXPECT_EQ(form.ModalResult(), Ui::mrNone);
+
+        chosen = desk.File(L"Work");
+        form.btnShortcut->Click();
+        // Into a folder that is not there: the error beep.
+        chosen = desk.File(L"Missing\\Work");
+        form.btnShortcut->Click();
+        EXPECT_EQ(form.ModalResult(), Ui::mrNone);
+        TestSupport::SaveScreenshot(form.Handle(), L"WorkspaceEditor");
+    });
+    ASSERT_EQ(folders.size(), 3u);
+    wchar_t desktop[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_DESKTOP, nullptr, SHGFP_TYPE_CURRENT, desktop);
+    // The desktop until a file was chosen, then the folder of that file.
+    EXPECT_EQ(folders[0], desktop);
+    EXPECT_EQ(folders[1], desktop);
+    EXPECT_EQ(folders[2], desk.Path());
+    EXPECT_EQ(proposed[0], L"Work");
+    EXPECT_EQ(types, L"Shortcut|*.lnk;Shortcut|*.lnk;Shortcut|*.lnk;");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(FilesIn(desk), std::vector<std::wstring>{L"Work.lnk"});
+
+    Rtl::ComPtr<IShellLinkW> link;
+    ASSERT_HRESULT_SUCCEEDED(
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid()));
+    auto file = link.As<IPersistFile>();
+    ASSERT_TRUE(file);
+    ASSERT_HRESULT_SUCCEEDED(file->Load(desk.File(L"Work.lnk").c_str(), STGM_READ));
+    wchar_t text[MAX_PATH] = {};
+    link->GetArguments(text, MAX_PATH);
+    EXPECT_STREQ(text, L"/w Work");
+    const std::wstring program = Rtl::ProgramFilePath();
+    link->GetWorkingDirectory(text, MAX_PATH);
+    EXPECT_TRUE(Rtl::SameText(WithoutBackslash(text), WithoutBackslash(Rtl::ExtractFilePath(program))))
+        << Rtl::ToUtf8(text);
+    link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+    EXPECT_TRUE(Rtl::SameText(text, program)) << Rtl::ToUtf8(text);
+    int showCmd = 0;
+    link->GetShowCmd(&showCmd);
+    EXPECT_EQ(showCmd, SW_SHOWNORMAL);
+}
+
+// ---------------------------------------------------------------- the shortcut editor
+
+TEST_F(Editors, TheShortcutEditorRefusesReservedKeysAndAsksBeforeTakingAnothersShortcut)
+{
+    Ui::TActionList actions(nullptr);
+    auto *refresh = Ui::Own<Ui::TAction>(&actions);
+    refresh->SetName(L"actRefresh");
+    refresh->SetShortCut(VK_F5);
+    refresh->SetActionList(&actions);
+    auto *closeTab = Ui::Own<Ui::TAction>(&actions);
+    closeTab->SetName(L"actCloseTab");
+    closeTab->SetShortCut(Ui::scCtrl | 'W');
+    closeTab->SetActionList(&actions);
+    RegisterHotkeys(&actions, hlTabs, false);
+
+    Ui::TShortCut shortCut = VK_F5;
+    bool changed = EditKey(shortCut, [&](TfrmHotkeyEditor &form) {
+        EXPECT_EQ(form.ShortCut(), VK_F5);
+        EXPECT_EQ(form.ShortCutInitial, VK_F5);
+        PressInto(form, 'C', true);
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(form.ShortCut(), VK_F5);
+
+        PressInto(form, 'W', true);
+        EXPECT_EQ(form.ShortCut(), Ui::scCtrl | 'W');
+        EXPECT_EQ(beeps, 1);
+        answer = IDNO;
+        form.btnOk->Click();
+        EXPECT_EQ(form.ModalResult(), Ui::mrNone);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, L"This shortcut is already in use. Would you like to overwrite it?");
+        EXPECT_EQ(boxes[0].Flags & (MB_ICONMASK | MB_TYPEMASK), static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+        TestSupport::SaveScreenshot(form.Handle(), L"ShortcutEditor");
+        answer = IDYES;
+        // Enter is the OK button's.
+        PressKey(form.htkHotkey->Handle(), VK_RETURN);
+        EXPECT_EQ(form.ModalResult(), Ui::mrOk);
+    });
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(shortCut, Ui::scCtrl | 'W');
+    EXPECT_EQ(boxes.size(), 2u);
+
+    // A free shortcut is taken without a question; the unchanged one cancels; so does Esc. Over the
+    // palette the editor is centred and owned by it.
+    Ui::TForm palette(nullptr);
+    palette.SetBounds(201, 101, 401, 301);
+    palette.HandleNeeded();
+    shortCut = VK_F5;
+    EXPECT_TRUE(EditKey(
+        shortCut,
+        [&](TfrmHotkeyEditor &form) {
+            EXPECT_EQ(form.PopupParent(), palette.Handle());
+            EXPECT_EQ(form.Left(), 201 + (401 - form.Width()) / 2);
+            EXPECT_EQ(form.Top(), 101 + (301 - form.Height()) / 2);
+            PressInto(form, 'R', true);
+            form.btnOk->Click();
+        },
+        &palette));
+    EXPECT_EQ(shortCut, Ui::scCtrl | 'R');
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(EditKey(shortCut, [&](TfrmHotkeyEditor &form) {
+        form.btnOk->Click();
+        EXPECT_EQ(form.ModalResult(), Ui::mrCancel);
+    }));
+    EXPECT_FALSE(EditKey(shortCut, [&](TfrmHotkeyEditor &form) {
+        PressInto(form, 'T', true);
+        PressKey(form.htkHotkey->Handle(), VK_ESCAPE);
+        EXPECT_EQ(form.ModalResult(), Ui::mrCancel);
+    }));
+    EXPECT_EQ(shortCut, Ui::scCtrl | 'R');
+    UnregisterActionList(&actions);
+}
