@@ -352,3 +352,32 @@ TEST_F(TabsDrop, ATabDraggedOntoASplitButtonIsCopiedWhenItIsTheOnlyOne)
 }
 
 } // namespace
+
+namespace
+{
+
+using TabsDropOnBar = TabsWindowTesting::TabsWindow;
+
+// A tab of another bar dropped on this bar moves here and takes the place of the tab it was dropped on.
+TEST_F(TabsDropOnBar, ATabOfAnotherBarMovesToTheTabItIsDroppedOn)
+{
+    Fill(tabs, {L"C:\\A", L"C:\\B"});
+    tabs->SetActiveTab(1);
+    TfrmTabs *source = NewWorkspace()->Tabs();
+    Fill(source, {L"C:\\X", L"C:\\Y"});
+    source->SetActiveTab(1);
+    bool accept = false;
+    tabs->tbrTabsDragOver(tabs->tbrTabs, source->tbrTabs, 0, 0, accept);
+    EXPECT_TRUE(accept);
+    RECT r = tabs->tbrTabs->Tabs(0)->DisplayRect();
+
+    tabs->tbrTabsDragDrop(tabs->tbrTabs, source->tbrTabs, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+
+    EXPECT_EQ(Paths(tabs), L"C:\\Y,C:\\A,C:\\B");
+    EXPECT_EQ(tabs->ActiveTabIndex(), 0);
+    EXPECT_EQ(TfrmTabs::TabPath(source->tbrTabs->Tabs(0)), L"C:\\X");
+    EXPECT_EQ(source->GetCount(), 1);
+    EXPECT_FALSE(workspace->IsUpdating());
+}
+
+} // namespace
