@@ -227,6 +227,8 @@ TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(
     CreateActions();
     CreateButtons();
     ConnectTabCommands();
+    ConnectDropHandlers();
+    OnShow = [this](Ui::TComponent *) { RegisterDropTargets(); };
     FuzzyRegisterInit(this, hlTabs);
     FuzzyRegisterFinish(this);
 }
@@ -346,6 +348,7 @@ TfrmTabs::~TfrmTabs()
 {
     BeginDestroy();
     FuzzyUnregister(this);
+    RevokeDropTargets();
     tbrTabs->OnTabSelecting = nullptr;
     tbrTabs->OnTabSelected = nullptr;
     // The bound panes go with their host panels and free their own bridges.

@@ -154,6 +154,28 @@ class TfrmTabs : public Ui::TForm
     // Class-library drags over the bar (and forwarded by a pane's strip).
     void tbrTabsDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
     void tbrTabsDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y);
+    // Class-library drags over the strip and its split buttons.
+    void pnlTopDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
+    void pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y);
+    enum class TSplitButton
+    {
+        spNone,
+        spVertical,
+        spHorizontal
+    };
+    // The split button under the mouse cursor (not under a drop point); a collapsed one is never hit.
+    TSplitButton SplitButtonFromPoint();
+    // The class-library drag handlers of the bar, the strip and the split buttons (constructor).
+    void ConnectDropHandlers();
+    // The bar and the strip become OLE drop targets and take WM_DROPFILES (on showing); the
+    // destructor revokes them.
+    void RegisterDropTargets();
+    void RevokeDropTargets();
+    // The drop targets the system calls; null while not registered.
+    struct IDropTarget *TabBarDropTarget() const;
+    struct IDropTarget *StripDropTarget() const;
+    // Their state: the targets, the message subclasses, the hover timer.
+    std::shared_ptr<struct TTabsDropTargets> DropTargets;
 
     TfrmWorkspace *Workspace = nullptr;
     TGridPosition GridPosition = gpInvalid;
