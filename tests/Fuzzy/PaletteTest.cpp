@@ -401,3 +401,15 @@ TEST_F(Palette, PictureWithASearchTextAndAPinnedRow)
     Ui::Application().ProcessMessages();
     EXPECT_TRUE(TestSupport::SaveScreenshot(frmFuzzyMenu->Handle(), L"CommandPalette"));
 }
+
+TEST_F(Palette, LosingActivationHidesIt)
+{
+    ASSERT_TRUE(Show());
+    ASSERT_EQ(GetForegroundWindow(), frmFuzzyMenu->Handle());
+    EXPECT_EQ(frmFuzzyMenu->PreviousForeground, workspace->Handle());
+    workspace->BringToForeground();
+    Ui::Application().ProcessMessages();
+    EXPECT_FALSE(frmFuzzyMenu->Visible());
+    EXPECT_EQ(List().ActiveItem(), nullptr);
+    EXPECT_FALSE(List().AllowPaint);
+}
