@@ -413,3 +413,36 @@ TEST_F(Palette, LosingActivationHidesIt)
     EXPECT_EQ(List().ActiveItem(), nullptr);
     EXPECT_FALSE(List().AllowPaint);
 }
+
+TEST_F(Palette, LettersAndBackspaceOnTheListEditTheSearchText)
+{
+    ASSERT_TRUE(Show());
+    Key(VK_DOWN);
+    ASSERT_TRUE(List().Focused());
+    PressKey(List().Handle(), 'R');
+    EXPECT_EQ(frmFuzzyMenu->edtSearch->Text(), L"r");
+    EXPECT_TRUE(frmFuzzyMenu->edtSearch->Focused());
+
+    Key(VK_DOWN); // the search left no active row: the list takes the focus again
+    ASSERT_TRUE(List().Focused());
+    PressKey(List().Handle(), VK_BACK);
+    EXPECT_EQ(frmFuzzyMenu->edtSearch->Text(), L"");
+    EXPECT_TRUE(frmFuzzyMenu->edtSearch->Focused());
+    EXPECT_EQ(beeps, 0);
+    Key(VK_BACK);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(frmFuzzyMenu->Visible());
+}
+
+TEST_F(Palette, ThePreloadingMakesTheFormAheadOnce)
+{
+    PaletteTesting::SetPrecreatePending();
+    PrecreateCommandPalette();
+    ASSERT_NE(frmFuzzyMenu, nullptr);
+    EXPECT_TRUE(frmFuzzyMenu->HandleAllocated());
+    EXPECT_NE(CommandPaletteListHandle(), nullptr);
+    EXPECT_FALSE(frmFuzzyMenu->Visible());
+    EXPECT_EQ(beeps, 0);
+    PrecreateCommandPalette();
+    EXPECT_FALSE(frmFuzzyMenu->Visible());
+}
