@@ -16,6 +16,8 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
+#include "Zivuvuru/Data.h"
+#include "Zivuvuru/DdeServer.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Zivuvuru/PaneFixture.h"
@@ -445,4 +447,20 @@ TEST_F(Palette, ThePreloadingMakesTheFormAheadOnce)
     EXPECT_EQ(beeps, 0);
     PrecreateCommandPalette();
     EXPECT_FALSE(frmFuzzyMenu->Visible());
+}
+
+TEST_F(Palette, TheDataFormHandsTheListItsKeyOnce)
+{
+    DataFormTesting::SetIdleSteps([] { return true; }); // no spare panes or windows meanwhile
+    auto data = std::make_unique<TfrmData>(nullptr);
+    ASSERT_TRUE(Show());
+    PostMessageW(CommandPaletteListHandle(), WM_KEYDOWN, VK_DOWN, 1);
+    Ui::Application().ProcessMessages();
+    EXPECT_EQ(List().ActiveItem(), Row(1));
+    PostMessageW(CommandPaletteListHandle(), WM_KEYDOWN, VK_DOWN, 1);
+    Ui::Application().ProcessMessages();
+    EXPECT_EQ(List().ActiveItem(), Row(2));
+    data.reset();
+    DDEDeInit();
+    DataFormTesting::SetIdleSteps(nullptr);
 }
