@@ -3,13 +3,19 @@
 // bottom-up (the last row of the sorted list is the top row).
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Fuzzy/Collection.h"
 #include "Platform/Ui/Control.h"
 
 class TZivuvuruInstance;
 class TFuzzyMenuItem;
+namespace Ui
+{
+class TScrollBox;
+}
 
 class TFuzzyContainer : public Ui::TControl
 {
@@ -69,6 +75,35 @@ class TFuzzyContainer : public Ui::TControl
     bool IsSearched = false;
     std::vector<TFuzzyMenuItem *> VisibleItemList; // sorted; the last one is at the top
     int PinnedCount = 0;
+
+    // Frees every row; the next CreateItems makes them anew.
+    void FreeItems();
+    // The rows came (partly) from this registered form, or it is their pane.
+    bool CameFrom(const Ui::TComponent *form) const;
+    TFuzzyMenuItem *TopRow() const;
+    TFuzzyMenuItem *BottomRow() const;
+    // Clicks the row at a screen position (1 = top) as a number key does; false beyond the rows.
+    bool ClickPosition(int position);
+    // Clicks the active row as Enter does; false without one.
+    bool ClickActive();
+    // The entries of the rows shown, top to bottom.
+    std::vector<TFuzzyItem> ShownEntries() const;
+
+  protected:
+    void WndProc(Rtl::WindowMessage &msg) override;
+
+  private:
+    Ui::TScrollBox *ScrollBox() const;
+    int RowHeight() const;
+    void NoteSourceForms();
+    std::vector<TFuzzyMenuItem *>::const_iterator FindVisible(const TFuzzyMenuItem *row) const;
+    void ByKeyboard(const std::function<void()> &step);
+    void ClickRow(TFuzzyMenuItem &row, bool byNumber);
+    void ScrollBoxResized();
+    bool Wheel(int wheelDelta);
+
+    // The forms whose entries the rows show (compared, never used).
+    std::vector<const Ui::TComponent *> SourceForms;
 };
 
 // The order of two rows: negative when l sorts first (and so shows lower on screen).

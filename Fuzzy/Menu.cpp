@@ -2,79 +2,449 @@
 
 #include <memory>
 
+#include "Common/Logger.h"
+#include "Common/Monitors.h"
+#include "Common/ShellLaunch.h"
+#include "Common/Utils.h"
+#include "Common/XWindow.h"
+#include "Fuzzy/Container.h"
+#include "Fuzzy/MenuRules.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Edit.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/ScrollBox.h"
+#include "Zivuvuru/Hotkeys.h"
+#include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/Zivuvuru.h"
-
-// Contract stand-in: records the request; the palette window replaces it.
 
 TfrmFuzzyMenu *frmFuzzyMenu = nullptr;
 
 namespace
 {
+
+bool palettePrecreatePending = true;
 std::unique_ptr<PaletteTesting::TPaletteRequest> lastRequest;
+
+// The rows cover the panels' faces: erasing them first would only flicker.
+class TPanel : public Ui::TPanel
+{
+  public:
+    using Ui::TPanel::TPanel;
+
+  protected:
+    void EraseBackground(HDC) override
+    {
+    }
+};
+
+void RecordShowing(const TfrmFuzzyMenu &form, bool allowBasicActions, const std::wstring &text)
+{
+    auto request = std::make_unique<PaletteTesting::TPaletteRequest>();
+    request->Zivuvuru = form.Container->Zivuvuru;
+    request->Workspace = form.Workspace;
+    request->AllowBasicOperations = allowBasicActions;
+    request->ShowSearchBox = form.ShowSearchBox;
+    request->InitialText = text;
+    request->Rows = form.Container->ShownEntries();
+    lastRequest = std::move(request);
 }
+
+void FormUnregistered(Ui::TComponent *form)
+{
+    if (frmFuzzyMenu)
+        frmFuzzyMenu->FormGone(form);
+}
+
+} // namespace
 
 TfrmFuzzyMenu::TfrmFuzzyMenu(Ui::TComponent *owner) : Ui::TForm(owner)
 {
+    SetName(L"frmFuzzyMenu");
+    SetBorderStyle(Ui::TBorderStyle::bsNone);
+    SetColor(Ui::clBtnFace);
+    SetDoubleBuffered(true);
+    Ui::TFont font = Font();
+    font.SetName(L"Tahoma");
+    font.SetHeight(-11);
+    SetFont(font);
+    SetFormStyle(Ui::TFormStyle::fsStayOnTop);
+    SetKeyPreview(true);
+    SetClientWidth(374);
+    SetClientHeight(266);
+    OnCreateParams = [](Ui::TCreateParams &params) {
+        params.ClassStyle |= CS_DROPSHADOW;
+        params.ExStyle = (params.ExStyle | WS_EX_TOOLWINDOW | WS_EX_TOPMOST) & ~WS_EX_APPWINDOW;
+        params.WndParent = nullptr;
+    };
+
+    pnlTop = Ui::CreateControl<TPanel>(this, this);
+    pnlTop->SetName(L"pnlTop");
+    pnlTop->SetBevelOuter(Ui::TBevelCut::bvNone);
+    pnlTop->SetAlign(Ui::TAlign::alTop);
+    pnlTop->SetHeight(22);
+    Ui::TFont topFont = Font();
+    topFont.SetHeight(-13);
+    pnlTop->SetFont(topFont);
+
+    edtSearch = Ui::CreateControl<Ui::TEdit>(this, pnlTop);
+    edtSearch->SetName(L"edtSearch");
+    edtSearch->SetAlignWithMargins(true);
+    edtSearch->SetMargins(1, 1, 1, 0);
+    edtSearch->SetAlign(Ui::TAlign::alClient);
+    Ui::TFont searchFont = topFont;
+    searchFont.SetName(L"Segoe UI");
+    edtSearch->SetFont(searchFont);
+    edtSearch->OnChange = [this](Ui::TComponent *) { edtSearchChange(); };
+    edtSearch->OnKeyPress = [this](Ui::TComponent *, wchar_t &key) { edtSearchKeyPress(key); };
+
+    pnlMain = Ui::CreateControl<TPanel>(this, this);
+    pnlMain->SetName(L"pnlMain");
+    pnlMain->SetBevelOuter(Ui::TBevelCut::bvNone);
+    pnlMain->SetAlignWithMargins(true);
+    pnlMain->SetMargins(1, 0, 1, 1);
+    pnlMain->SetAlign(Ui::TAlign::alClient);
+    pnlMain->SetColor(Ui::clWindow);
+
+    scrlbxFavorites = Ui::CreateControl<Ui::TScrollBox>(this, pnlMain);
+    scrlbxFavorites->SetName(L"scrlbxFavorites");
+    scrlbxFavorites->SetBorderSingle(false);
+    scrlbxFavorites->SetAlignWithMargins(true);
+    scrlbxFavorites->SetMargins(0, 1, 0, 0);
+    scrlbxFavorites->SetAlign(Ui::TAlign::alClient);
+    scrlbxFavorites->SetColor(Ui::clWindow);
+
+    OnKeyDown = [this](Ui::TComponent *, WORD &key, Ui::TShiftState shift) {
+        if (FormKeyDown(key, shift))
+            key = 0;
+    };
+    OnKeyUp = [this](Ui::TComponent *, WORD &key, Ui::TShiftState shift) {
+        if (FormKeyUp(key, shift))
+            key = 0;
+    };
+    OnShow = [this](Ui::TComponent *) {
+        scrlbxFavorites->SetVertPosition(0);
+        LastNumberKey = 0;
+    };
+    OnActivate = [this](Ui::TComponent *) {
+        SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (showing_)
+            XWindow::MoveWindowToFront(Handle());
+    };
+    OnDeactivate = [this](Ui::TComponent *) {
+        if (Visible() && !showing_)
+            ClosePalette();
+    };
+    OnClose = [this](Ui::TComponent *, Ui::TCloseAction &action) {
+        action = Ui::TCloseAction::caHide;
+        if (Container)
+        {
+            Container->AllowPaint = false;
+            Container->SetActiveItem(nullptr);
+        }
+    };
 }
 
-TfrmFuzzyMenu::~TfrmFuzzyMenu() = default;
+TfrmFuzzyMenu::~TfrmFuzzyMenu()
+{
+    if (frmFuzzyMenu == this)
+    {
+        frmFuzzyMenu = nullptr;
+        SetFuzzyUnregisterListener(nullptr);
+    }
+}
+
+void TfrmFuzzyMenu::FormGone(Ui::TComponent *form)
+{
+    if (!form || !Container || Destroying())
+        return;
+    const bool ownPane = form == static_cast<Ui::TComponent *>(Container->Zivuvuru);
+    const bool ownWorkspace = form == static_cast<Ui::TComponent *>(Workspace);
+    if (!ownPane && !ownWorkspace && !Container->CameFrom(form))
+        return;
+    // The rows hold the form's actions: they go with it, and a palette showing them closes.
+    if (Visible())
+        ClosePalette();
+    Container->FreeItems();
+    if (ownPane)
+        Container->Zivuvuru = nullptr;
+    if (ownWorkspace)
+        Workspace = nullptr;
+}
+
+void TfrmFuzzyMenu::Notification(Ui::TComponent *component, Ui::TOperation operation)
+{
+    Ui::TForm::Notification(component, operation);
+    if (operation == Ui::TOperation::opRemove)
+        FormGone(component);
+}
+
+void TfrmFuzzyMenu::Follow(Ui::TComponent *previous, Ui::TComponent *next)
+{
+    if (previous == next)
+        return;
+    if (previous)
+        RemoveFreeNotification(previous);
+    if (next)
+        FreeNotification(next);
+}
+
+void TfrmFuzzyMenu::edtSearchChange()
+{
+    if (!Visible() || !Container)
+        return;
+    Container->Search(edtSearch->Text(), false);
+    UpdatePaletteHeight();
+}
+
+void TfrmFuzzyMenu::edtSearchKeyPress(wchar_t &key)
+{
+    if (key >= L'0' && key <= L'9')
+    {
+        const int digit = key - L'0';
+        key = 0;
+        SelectRowByNumber(digit);
+        return;
+    }
+    // Esc, Enter and Ctrl+F are the palette's; the box would only beep at them.
+    if (key == VK_ESCAPE || key == VK_RETURN || key == 6)
+        key = 0;
+}
 
 void TfrmFuzzyMenu::UpdatePaletteHeight()
 {
+    const int rows = Container ? Container->Count() : 0;
+    const int pinned = Container ? Container->PinnedCount : 0;
+    pnlTop->SetVisible(ShowSearchBox);
+    const int panel = ShowSearchBox ? pnlTop->Height() : 0;
+    if (Container)
+        Container->CountToShow = PaletteRules::RowsToShow(rows, pinned);
+    SetClientHeight(PaletteRules::PaletteHeight(rows, pinned, MenuRowHeight, panel));
 }
 
-void TfrmFuzzyMenu::SelectRowByNumber(int)
+void TfrmFuzzyMenu::SelectRowByNumber(int digit)
 {
+    const uint64_t now = Rtl::TickCount64();
+    if (!PaletteRules::KeyAccepted(now, LastNumberKey, PaletteRules::NumberKeyInterval))
+        return;
+    LastNumberKey = now;
+    if (!Container->ClickPosition(PaletteRules::NumberKeyPosition(digit)))
+        Ui::ErrorBeep();
 }
 
 void TfrmFuzzyMenu::ClosePalette()
 {
+    Close();
 }
 
-bool TfrmFuzzyMenu::FormKeyDown(WORD, Ui::TShiftState)
+bool TfrmFuzzyMenu::SearchFocused()
 {
+    return ShowSearchBox && edtSearch->HandleAllocated() && edtSearch->Focused();
+}
+
+void TfrmFuzzyMenu::FocusSearchAtEnd()
+{
+    edtSearch->SetFocus();
+    const auto end = static_cast<WPARAM>(edtSearch->Text().size());
+    SendMessageW(edtSearch->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+}
+
+bool TfrmFuzzyMenu::FormKeyDown(WORD key, Ui::TShiftState)
+{
+    if (!Container)
+        return false;
+    using PaletteRules::TKeyDown;
+    switch (PaletteRules::DecideKeyDown(key, Container->IsLastActive(), Container->IsFirstActive(), ShowSearchBox,
+                                        SearchFocused()))
+    {
+    case TKeyDown::WrapToTop:
+        Container->SelectFirst();
+        return true;
+    case TKeyDown::Down:
+        Container->Down();
+        return true;
+    case TKeyDown::WrapToBottom:
+        Container->SelectLast();
+        return true;
+    case TKeyDown::Up:
+        Container->Up();
+        return true;
+    case TKeyDown::Right:
+        Container->Right();
+        return true;
+    case TKeyDown::Left:
+        Container->Left();
+        return true;
+    case TKeyDown::Run: {
+        const uint64_t now = Rtl::TickCount64();
+        if (PaletteRules::KeyAccepted(now, LastReturnPress, PaletteRules::ReturnKeyInterval))
+        {
+            LastReturnPress = now;
+            Container->ClickActive();
+        }
+        return true;
+    }
+    case TKeyDown::Number:
+        SelectRowByNumber(key - '0');
+        return true;
+    case TKeyDown::TypeInSearch: {
+        const std::wstring typed = GetCharFromVirtualKey(key);
+        if (typed.empty())
+            return false;
+        edtSearch->SetText(edtSearch->Text() + typed);
+        FocusSearchAtEnd();
+        return true;
+    }
+    case TKeyDown::None:
+        break;
+    }
     return false;
 }
 
-bool TfrmFuzzyMenu::FormKeyUp(WORD, Ui::TShiftState)
+bool TfrmFuzzyMenu::FormKeyUp(WORD key, Ui::TShiftState shift)
 {
+    const bool searchFocused = SearchFocused();
+    using PaletteRules::TKeyUp;
+    switch (PaletteRules::DecideKeyUp(key, ShowSearchBox, !edtSearch->Text().empty(), searchFocused))
+    {
+    case TKeyUp::ClearSearch:
+        edtSearch->SetText(L"");
+        return true;
+    case TKeyUp::Close:
+        ClosePalette();
+        return true;
+    case TKeyUp::DeleteLastChar: {
+        std::wstring text = edtSearch->Text();
+        text.pop_back();
+        edtSearch->SetText(text);
+        FocusSearchAtEnd();
+        return true;
+    }
+    case TKeyUp::Beep:
+        Ui::ErrorBeep();
+        return true;
+    case TKeyUp::Hotkey:
+        // The dispatcher wants a workspace whose tab set has a current pane.
+        if (Workspace && Container && Container->Zivuvuru)
+            ExecuteHotkey(Workspace, key, shift, !searchFocused);
+        return false;
+    case TKeyUp::Ignore:
+        break;
+    }
     return false;
 }
 
 bool ShowCommandPalette(TZivuvuruInstance *zivuvuru, TfrmWorkspace *workspace, bool allowBasicActions,
                         const std::wstring &text, bool withSearchBox, bool show)
 {
-    if (!show)
-        return false;
-    auto request = std::make_unique<PaletteTesting::TPaletteRequest>();
-    request->Zivuvuru = zivuvuru;
-    request->Workspace = workspace;
-    request->AllowBasicOperations = allowBasicActions;
-    request->ShowSearchBox = withSearchBox;
-    request->InitialText = text;
-    int pinned = 0;
-    const std::wstring prefix = Rtl::LowerCase(text);
-    for (const TFuzzyItem &item : BuildPaletteList(zivuvuru, pinned))
-        if (item.Search.starts_with(prefix))
-            request->Rows.push_back(item);
-    if (request->Rows.empty())
+    try
     {
-        Ui::ErrorBeep();
+        TfrmFuzzyMenu *form = frmFuzzyMenu;
+        if (form && form->Visible())
+            form->ClosePalette();
+        if (!form)
+        {
+            form = Ui::Own<TfrmFuzzyMenu>(&Ui::Application());
+            frmFuzzyMenu = form;
+            form->UseSegoeUIOnVista();
+            form->Container =
+                Ui::Own<TFuzzyContainer>(form, form->scrlbxFavorites, zivuvuru, Ui::clWindow, withSearchBox);
+            form->HandleNeeded();
+            SetFuzzyUnregisterListener(FormUnregistered);
+        }
+        if (!show)
+            return false;
+
+        TFuzzyContainer *container = form->Container;
+        container->AllowBasicActions = allowBasicActions;
+        container->AllowPaint = false;
+        // A pane or workspace freed between showings must not leave the palette pointing at it.
+        form->Follow(container->Zivuvuru, zivuvuru);
+        container->Zivuvuru = zivuvuru;
+        form->edtSearch->SetText(text); // the change event waits for the showing
+        form->Follow(form->Workspace, workspace);
+        form->Workspace = workspace;
+        container->CreateItems(false, withSearchBox);
+        form->ShowSearchBox = withSearchBox;
+        if (!container->Search(text, false))
+            container->UpdateState();
+        if (container->Count() == 0)
+        {
+            Ui::ErrorBeep();
+            return false;
+        }
+        RecordShowing(*form, allowBasicActions, text);
+
+        form->PreviousForeground = GetForegroundWindow();
+        form->pnlTop->SetHeight(MenuRowHeight + 1);
+        form->UpdatePaletteHeight();
+        RECT pane{};
+        if (zivuvuru && zivuvuru->HandleAllocated() && GetWindowRect(zivuvuru->Handle(), &pane))
+        {
+            POINT at = Ui::CenterOn(pane, form->Width(), form->Height());
+            form->SetBounds(at.x, at.y, form->Width(), form->Height());
+        }
+        // The pixel under the search box belongs to the list.
+        form->pnlMain->SetMargins(1, withSearchBox ? 0 : 1, 1, 1);
+        form->scrlbxFavorites->SetMargins(0, withSearchBox ? 1 : 0, 0, 0);
+        FitFormToMonitor(form->Handle());
+        MoveCursorOutOfWindow(form->Handle());
+
+        XWindow::LockWindowUpdate(form->Handle());
+        form->BeginShowing();
+        try
+        {
+            form->Show();
+            form->edtSearch->SetVisible(withSearchBox);
+            if (withSearchBox)
+            {
+                container->SetActiveItem(nullptr);
+                form->edtSearch->SetFocus();
+            }
+            else
+                container->SelectFirst();
+            XWindow::MoveWindowToFront(form->Handle());
+            container->AllowPaint = true;
+        }
+        catch (...)
+        {
+            form->EndShowing();
+            XWindow::UnlockWindowUpdate(form->Handle());
+            throw;
+        }
+        form->EndShowing();
+        XWindow::UnlockWindowUpdate(form->Handle());
+        return true;
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"ShowCommandPalette", L"Fail", Rtl::FromUtf8(e.what()));
         return false;
     }
-    lastRequest = std::move(request);
-    return true;
 }
 
 void PrecreateCommandPalette()
 {
+    if (!palettePrecreatePending)
+        return;
+    palettePrecreatePending = false;
+    if (!frmFuzzyMenu)
+    {
+        ShowCommandPalette(nullptr, nullptr, true, L"", true, false);
+        if (frmFuzzyMenu && frmFuzzyMenu->Container)
+            frmFuzzyMenu->Container->UpdateState();
+    }
+    else if (!frmFuzzyMenu->Visible() && frmFuzzyMenu->Container)
+        frmFuzzyMenu->Container->Search(L"", false);
 }
 
 HWND CommandPaletteListHandle()
 {
-    return nullptr;
+    if (!frmFuzzyMenu || !frmFuzzyMenu->Container || !frmFuzzyMenu->Container->HandleAllocated())
+        return nullptr;
+    return frmFuzzyMenu->Container->Handle();
 }
 
 namespace PaletteTesting
@@ -86,5 +456,9 @@ const TPaletteRequest *LastShown()
 void Reset()
 {
     lastRequest.reset();
+}
+void SetPrecreatePending()
+{
+    palettePrecreatePending = true;
 }
 } // namespace PaletteTesting

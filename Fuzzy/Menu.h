@@ -4,6 +4,7 @@
 // and hidden between showings.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ class TScrollBox;
 
 class TfrmWorkspace;
 class TFuzzyContainer;
+class TFuzzyMenuItem;
 
 class TfrmFuzzyMenu : public Ui::TForm
 {
@@ -50,6 +52,34 @@ class TfrmFuzzyMenu : public Ui::TForm
     // The form's key handling (key preview); answers true when the key was consumed.
     bool FormKeyDown(WORD key, Ui::TShiftState shift);
     bool FormKeyUp(WORD key, Ui::TShiftState shift);
+
+    // A pane, tab set or workspace goes away: rows that show its commands are dropped, and a
+    // palette showing them closes.
+    void FormGone(Ui::TComponent *form);
+
+    // The steps of a showing: deactivation meanwhile does not hide the form.
+    void BeginShowing()
+    {
+        showing_ = true;
+    }
+    void EndShowing()
+    {
+        showing_ = false;
+    }
+
+    // Keeps the palette told when the pane or workspace of the showing is freed.
+    void Follow(Ui::TComponent *previous, Ui::TComponent *next);
+
+  protected:
+    void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
+
+  private:
+    void edtSearchChange();
+    void edtSearchKeyPress(wchar_t &key);
+    bool SearchFocused();
+    void FocusSearchAtEnd();
+
+    bool showing_ = false;
 };
 
 // The one palette form; null until first used.
@@ -82,4 +112,8 @@ struct TPaletteRequest
 // Null when none since Reset.
 const TPaletteRequest *LastShown();
 void Reset();
+// Runs in place of a row's click (Enter, a number key), so that tests see which row was chosen.
+void SetRowClickHook(std::function<void(TFuzzyMenuItem &row)> hook);
+// Lets the next PrecreateCommandPalette run again.
+void SetPrecreatePending();
 } // namespace PaletteTesting

@@ -8,6 +8,7 @@
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
+#include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/FilePreview.h"
@@ -175,6 +176,7 @@ void FullPass()
     SaveIndividualSettings();
     PrecreateFilePreview();
     FreeExpiredZivuvurus();
+    PrecreateCommandPalette();
     PreloadListedWorkspaces();
 }
 

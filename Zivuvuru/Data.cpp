@@ -5,6 +5,7 @@
 #include "Common/Settings.h"
 #include "Common/SpecialFolders.h"
 #include "Common/Updater.h"
+#include "Fuzzy/Menu.h"
 #include "Folder/Common.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"
@@ -122,7 +123,9 @@ void TfrmData::ApplicationEvents1Message(MSG &msg, bool &handled)
 {
     try
     {
-        if (msg.message == WM_XBUTTONUP)
+        if (msg.message == WM_KEYDOWN && msg.hwnd && msg.hwnd == CommandPaletteListHandle())
+            PaletteKeyDown(msg, handled);
+        else if (msg.message == WM_XBUTTONUP)
             SideButtonUp(msg.wParam);
         else if (msg.message == WM_MOUSEWHEEL)
             MouseWheel(msg, handled);
@@ -131,6 +134,14 @@ void TfrmData::ApplicationEvents1Message(MSG &msg, bool &handled)
     {
         Ui::HandleException(this, std::current_exception());
     }
+}
+
+void TfrmData::PaletteKeyDown(const MSG &msg, bool &handled)
+{
+    // Straight to the list: the form's focus moves never see the palette's arrows and Enter. The
+    // key is then done; dispatching it again would run it twice.
+    SendMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    handled = true;
 }
 
 void TfrmData::SideButtonUp(WPARAM wParam)

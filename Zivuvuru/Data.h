@@ -49,6 +49,7 @@ class TfrmData : public Ui::TForm
   private:
     void FormCreate();
     void FormDestroy();
+    void PaletteKeyDown(const MSG &msg, bool &handled);
     void SideButtonUp(WPARAM wParam);
     void MouseWheel(const MSG &msg, bool &handled);
 
