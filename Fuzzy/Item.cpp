@@ -19,6 +19,8 @@
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/Zivuvuru.h"
 
+using namespace FuzzyRow;
+
 namespace
 {
 

@@ -17,12 +17,16 @@ namespace Ui
 class TCanvas;
 }
 
+// The row's parts; the folder menu has a button type of the same name, hence the namespace.
+namespace FuzzyRow
+{
 enum TFolderButton : uint8_t
 {
     fbMain,
     fbHotkey,
     fbPin,
 };
+} // namespace FuzzyRow
 
 class TFuzzyMenuItem : public Ui::TControl
 {
@@ -38,14 +42,14 @@ class TFuzzyMenuItem : public Ui::TControl
     void SetInactive();
     void Left();
     void Right();
-    bool AllowMoveFocus(TFolderButton &folderButton, bool right);
+    bool AllowMoveFocus(FuzzyRow::TFolderButton &folderButton, bool right);
     void TryToClick();
     void UpdateState();
     void MouseClick();
     // The parts and the enabled state, as the next paint computes them.
     void ComputeState();
 
-    TFolderButton HotPart = fbMain;
+    FuzzyRow::TFolderButton HotPart = FuzzyRow::fbMain;
     bool ActionEnabled = false;
     bool IsHot = false;
     Ui::TControl *Container = nullptr;
@@ -72,7 +76,7 @@ class TFuzzyMenuItem : public Ui::TControl
     void Resize() override;
 
   private:
-    void PaintHotPart(Ui::TCanvas &canvas, const RECT &r, TFolderButton part);
+    void PaintHotPart(Ui::TCanvas &canvas, const RECT &r, FuzzyRow::TFolderButton part);
     void SetHotPartAt(POINT p);
     void EditHotkey();
     void TogglePin();

@@ -5,6 +5,8 @@
 
 #include "Zivuvuru/Zivuvuru.h"
 
+using namespace FuzzyRow;
+
 TFuzzyRowText FuzzyRowText(const TFuzzyItem &item, int indexReverse, const std::wstring &textMask, bool withSearchBox)
 {
     TFuzzyRowText result;

@@ -34,11 +34,11 @@ struct TFuzzyRowParts
 TFuzzyRowParts FuzzyRowParts(const RECT &client, bool allowPin, bool allowEdit, int hotkeyTextWidth);
 // A point lies in a part one pixel left of its left edge up to (not including) its right edge.
 bool FuzzyPointInPart(const RECT &part, POINT p);
-TFolderButton FuzzyHotPartAt(const TFuzzyRowParts &parts, bool allowPin, bool allowEdit, POINT p);
+FuzzyRow::TFolderButton FuzzyHotPartAt(const TFuzzyRowParts &parts, bool allowPin, bool allowEdit, POINT p);
 
 // The part after (right) or before the current one, skipping the shortcut part of an entry that
 // allows no editing and the pin part of a row without one.
-TFolderButton FuzzyNextPart(TFolderButton current, bool right, bool allowEdit, bool allowPin);
+FuzzyRow::TFolderButton FuzzyNextPart(FuzzyRow::TFolderButton current, bool right, bool allowEdit, bool allowPin);
 
 // The row's parts and state are computed again when the width changed or 500 ms passed.
 bool FuzzyStateRefreshDue(uint64_t now, uint64_t lastUpdated, int width, int lastWidth);

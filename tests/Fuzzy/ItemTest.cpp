@@ -26,6 +26,8 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 
+using namespace FuzzyRow;
+
 namespace
 {
 
