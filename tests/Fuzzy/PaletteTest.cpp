@@ -10,9 +10,11 @@
 #include "Common/Utils.h"
 #include "Fuzzy/Collection.h"
 #include "Fuzzy/Container.h"
+#include "Fuzzy/Item.h"
 #include "Fuzzy/Menu.h"
 #include "Fuzzy/MenuRules.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
@@ -396,6 +398,17 @@ TEST_F(Palette, AVisiblePaletteWhosePaneIsFreedCloses)
 
 TEST_F(Palette, PictureWithASearchTextAndAPinnedRow)
 {
+    // The test exe carries no pin picture: it comes from the built program.
+    std::wstring program = Rtl::ProgramFilePath();
+    program.resize(program.find_last_of(L'\\'));
+    program.resize(program.find_last_of(L'\\') + 1);
+    program += L"QuorvelleZivuvuru.exe";
+    if (HMODULE module =
+            LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
+    {
+        FuzzyItemTesting::LoadPinIconFrom(module);
+        FreeLibrary(module);
+    }
     CommandPinnedAdd(L"actRefresh");
     ASSERT_TRUE(Show());
     SetText(L"re");
