@@ -43,6 +43,9 @@ bool HasManualHotkeys();
 Ui::TShortCut GetHotkeyFromAction(const std::wstring &actionName);
 // The action name holding a shortcut; empty when none.
 std::wstring GetActionIDFromHotkey(Ui::TShortCut shortCut);
+// The key goes to the dispatcher when released and an action holds its shortcut: the controls leave
+// its press alone, so that the action runs once.
+bool IsRegisteredHotkey(WORD key, Ui::TShiftState shift);
 // The action of a shortcut in the workspace's active tab set's current pane, that tab set, or the
 // workspace; null when none.
 Ui::TAction *GetActionFromHotkeys(Ui::TShortCut shortCut, TfrmWorkspace *workspace);
@@ -61,6 +64,8 @@ bool EditShortcut(Ui::TForm *palette, TfrmWorkspace *workspace, Ui::TShortCut &s
 // The dynamic action list of a level whose shortcuts are registered now; null when none.
 Ui::TActionList *RegisteredDynamicList(THotkeyLevel level);
 void SetRegisteredDynamicList(THotkeyLevel level, Ui::TActionList *actionList);
+// A static list of the level is registered (once per process, and again after a testing reset).
+bool IsStaticHotkeyListRegistered(THotkeyLevel level);
 
 namespace HotkeysTesting
 {
