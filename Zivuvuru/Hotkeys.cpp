@@ -92,6 +92,16 @@ void LoadImage()
     hasManualHotkeys = image->ReadBool(kGeneral, kHasManual, false);
 }
 
+// Only a workspace window passes released keys to the dispatcher: elsewhere (a spare pane, a list on
+// a form of its own) the action lists keep dispatching their own shortcuts.
+bool IsInWorkspaceWindow(const Ui::TControl *control)
+{
+    for (const Ui::TControl *c = control; c; c = c->Parent())
+        if (dynamic_cast<const TfrmWorkspace *>(c))
+            return true;
+    return false;
+}
+
 // The form of the level whose lists hold the action; an action of any other form is none of the
 // registry's, though it may carry a registered name.
 bool IsOwnedAtLevel(const Ui::TAction &action, THotkeyLevel level)
@@ -120,7 +130,8 @@ bool IsClaimedAction(const Ui::TAction &action)
         return false;
     auto &byAction = HotkeysByAction();
     auto it = byAction.find(name);
-    return it != byAction.end() && IsOwnedAtLevel(action, it->second.Level);
+    return it != byAction.end() && IsOwnedAtLevel(action, it->second.Level) &&
+           IsInWorkspaceWindow(dynamic_cast<const Ui::TControl *>(action.ActionList()->Owner()));
 }
 
 void SetShortCut(THotkeyItem &item, Ui::TShortCut shortCut)
@@ -322,10 +333,11 @@ std::wstring GetActionIDFromHotkey(Ui::TShortCut shortCut)
     return it == HotkeysByShortCut().end() ? std::wstring() : it->second;
 }
 
-bool IsRegisteredHotkey(WORD key, Ui::TShiftState shift)
+bool IsRegisteredHotkey(Ui::TControl *control, WORD key, Ui::TShiftState shift)
 {
     const Ui::TShortCut shortCut = KeyToShortCut(key, shift);
-    return shortCut && IsDispatchedKey(key, shift) && HotkeysByShortCut().contains(shortCut);
+    return shortCut && IsDispatchedKey(key, shift) && HotkeysByShortCut().contains(shortCut) &&
+           IsInWorkspaceWindow(control);
 }
 
 void HotkeyCaption(const std::wstring &actionName, std::wstring &hint)

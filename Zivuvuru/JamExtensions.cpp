@@ -830,7 +830,7 @@ Shl::TShellListView::TKeyVerdict TJamSystemShellView::FilterKey(WORD key, Ui::TS
         return TKeyVerdict::kvPass;
     // A registered shortcut runs its action when the key is released, through the workspace window;
     // neither the list nor the shell act on its press.
-    if (IsRegisteredHotkey(key, shift))
+    if (IsRegisteredHotkey(this, key, shift))
         return TKeyVerdict::kvTaken;
     // Other action shortcuts come before the filter and the shell's own accelerators.
     auto alive = AliveToken();

@@ -64,18 +64,20 @@ class HotkeysWiring : public testing::Test
         log.Stop();
         sandbox.Leave();
     }
-    // A key pressed and released in the list, with Ctrl held as asked.
-    void Press(WORD key, bool ctrl = false)
+    // A key pressed and released in the list (or another window), with Ctrl held as asked.
+    void Press(WORD key, bool ctrl = false, HWND target = nullptr)
     {
+        if (!target)
+            target = list;
         BYTE saved[256] = {}, state[256] = {};
         GetKeyboardState(saved);
         memcpy(state, saved, sizeof(state));
         state[VK_CONTROL] = ctrl ? 0x80 : 0;
         SetKeyboardState(state);
-        PostMessageW(list, WM_KEYDOWN, key, 1);
+        PostMessageW(target, WM_KEYDOWN, key, 1);
         Ui::Application().ProcessMessages();
         pressRefreshes = refreshes;
-        PostMessageW(list, WM_KEYUP, key, 0xC0000001);
+        PostMessageW(target, WM_KEYUP, key, 0xC0000001);
         Ui::Application().ProcessMessages();
         SetKeyboardState(saved);
     }
@@ -129,6 +131,31 @@ TEST_F(HotkeysWiring, TheUnavailablePageBeepsForAnItemCommandAndStillGoesUp)
     EXPECT_EQ(ups, 1);
 }
 
+TEST_F(HotkeysWiring, TheRenameBoxKeepsItsTextEditingKeysWhileOtherShortcutsRun)
+{
+    int ups = 0, deletes = 0;
+    for (auto [action, count] : {std::pair{pane->actUp, &ups}, std::pair{pane->actDelete, &deletes}})
+    {
+        action->OnUpdate = [](Ui::TComponent *) {};
+        action->SetEnabled(true);
+        action->OnExecute = [count](Ui::TComponent *) { ++*count; };
+    }
+    auto edit = reinterpret_cast<HWND>(SendMessageW(list, LVM_EDITLABELW, 0, 0));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(GetFocus(), edit);
+    wchar_t before[MAX_PATH] = {}, after[MAX_PATH] = {};
+    GetWindowTextW(edit, before, MAX_PATH);
+    Press(VK_BACK, false, edit);
+    Press(VK_DELETE, false, edit);
+    GetWindowTextW(edit, after, MAX_PATH);
+    EXPECT_NE(std::wstring(after), std::wstring(before)) << "the keys never reached the rename box";
+    EXPECT_EQ(ups, 0) << "Backspace in the rename box went up a folder";
+    EXPECT_EQ(deletes, 0) << "Delete in the rename box deleted files";
+    Press(VK_F5, false, edit);
+    EXPECT_EQ(refreshes, 1);
+    SendMessageW(list, LVM_CANCELEDITLABEL, 0, 0);
+}
+
 TEST_F(HotkeysWiring, AltAloneOpensThePaletteOverThePane)
 {
     workspace->LastWindowActivated = 0;
@@ -144,20 +171,25 @@ TEST_F(HotkeysWiring, AltAloneOpensThePaletteOverThePane)
     EXPECT_EQ(shown->InitialText, L"");
     EXPECT_TRUE(shown->AllowBasicOperations);
 
-    // Alt with a shortcut key is no Alt alone, though the list took the key's press.
+    // Alt with a shortcut key is no Alt alone, though the list took the key's press. (The release
+    // of Alt that opens nothing is the system's, which would start its menu loop: it goes to the
+    // window's key handling directly.)
+    auto releaseAlt = [&] {
+        MSG msg{list, WM_KEYUP, VK_MENU, static_cast<LPARAM>(0xC0000001), 0, {0, 0}};
+        return workspace->PreTranslateMessage(msg);
+    };
     PaletteTesting::Reset();
     PostMessageW(list, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
     PostMessageW(list, WM_SYSKEYDOWN, VK_LEFT, 0x20000001);
-    PostMessageW(list, WM_SYSKEYUP, VK_LEFT, 0xE0000001);
-    PostMessageW(list, WM_KEYUP, VK_MENU, 0xC0000001);
     Ui::Application().ProcessMessages();
+    EXPECT_FALSE(releaseAlt());
     EXPECT_EQ(PaletteTesting::LastShown(), nullptr);
 
     // Right after the pane became active, Alt belongs to the activation.
     pane->LastActive = Rtl::TickCount64();
     PostMessageW(list, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
-    PostMessageW(list, WM_KEYUP, VK_MENU, 0xC0000001);
     Ui::Application().ProcessMessages();
+    EXPECT_FALSE(releaseAlt());
     EXPECT_EQ(PaletteTesting::LastShown(), nullptr);
 }
 
