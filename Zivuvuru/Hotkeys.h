@@ -14,6 +14,7 @@ namespace Ui
 {
 class TAction;
 class TActionList;
+class TControl;
 class TForm;
 class TPopupMenu;
 } // namespace Ui
@@ -43,6 +44,10 @@ bool HasManualHotkeys();
 Ui::TShortCut GetHotkeyFromAction(const std::wstring &actionName);
 // The action name holding a shortcut; empty when none.
 std::wstring GetActionIDFromHotkey(Ui::TShortCut shortCut);
+// The key goes to the dispatcher when released in the control (which lies in a workspace window, the
+// dispatcher's caller) and an action holds its shortcut: the control leaves its press alone, so that
+// the action runs once.
+bool IsRegisteredHotkey(Ui::TControl *control, WORD key, Ui::TShiftState shift);
 // The action of a shortcut in the workspace's active tab set's current pane, that tab set, or the
 // workspace; null when none.
 Ui::TAction *GetActionFromHotkeys(Ui::TShortCut shortCut, TfrmWorkspace *workspace);
@@ -61,6 +66,8 @@ bool EditShortcut(Ui::TForm *palette, TfrmWorkspace *workspace, Ui::TShortCut &s
 // The dynamic action list of a level whose shortcuts are registered now; null when none.
 Ui::TActionList *RegisteredDynamicList(THotkeyLevel level);
 void SetRegisteredDynamicList(THotkeyLevel level, Ui::TActionList *actionList);
+// A static list of the level is registered (once per process, and again after a testing reset).
+bool IsStaticHotkeyListRegistered(THotkeyLevel level);
 
 namespace HotkeysTesting
 {

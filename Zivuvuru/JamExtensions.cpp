@@ -21,6 +21,7 @@
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/FileOperation.h"
 #include "Zivuvuru/FileOperationRules.h"
+#include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/PathProbe.h"
 #include "Zivuvuru/Zivuvuru.h"
 
@@ -827,7 +828,11 @@ Shl::TShellListView::TKeyVerdict TJamSystemShellView::FilterKey(WORD key, Ui::TS
 {
     if (!AllowKeyDownHandle)
         return TKeyVerdict::kvPass;
-    // The pane's action shortcuts come before the filter and the shell's own accelerators.
+    // A registered shortcut runs its action when the key is released, through the workspace window;
+    // neither the list nor the shell act on its press.
+    if (IsRegisteredHotkey(this, key, shift))
+        return TKeyVerdict::kvTaken;
+    // Other action shortcuts come before the filter and the shell's own accelerators.
     auto alive = AliveToken();
     for (Ui::TForm *form = ParentForm(); form; form = form->ParentForm())
     {

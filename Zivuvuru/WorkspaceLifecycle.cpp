@@ -4,10 +4,12 @@
 #include "Common/Logger.h"
 #include "Common/ShellLaunch.h"
 #include "Fuzzy/Collection.h"
+#include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/CustomEdit.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
@@ -15,9 +17,11 @@
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/Hints.h"
+#include "Zivuvuru/HotkeyRules.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/Main.h"
+#include "Zivuvuru/PanePath.h"
 #include "Zivuvuru/ScreenMonitors.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Zivuvuru.h"
@@ -26,9 +30,6 @@ namespace
 {
 
 constexpr int WorkspaceHint = 0;
-
-// The window's command shortcuts go into the registry once per process.
-bool commandsRegistered = false;
 
 // The focus sits on a frame rather than on a working control.
 bool IsFrameClass(HWND wnd)
@@ -75,6 +76,21 @@ Ui::TShiftState KeyMessageShiftState(LPARAM lParam)
     return shift;
 }
 
+// The focused window edits text and the key is one of its editing keys: the quick filter, an edit
+// box of the address bar and the list's rename box keep Backspace, Delete and the clipboard keys.
+bool IsKeyOfFocusedEditBox(WORD key, Ui::TShiftState shift)
+{
+    if (!IsTextEditingKey(key, shift))
+        return false;
+    HWND focus = GetFocus();
+    if (!focus)
+        return false;
+    if (dynamic_cast<Ui::TCustomEdit *>(Ui::TControl::FindControl(focus)))
+        return true;
+    wchar_t name[20] = {};
+    return GetClassNameW(focus, name, 20) && std::wstring_view(name) == L"Edit";
+}
+
 } // namespace
 
 void TfrmWorkspace::FormCreate()
@@ -117,11 +133,9 @@ void TfrmWorkspace::FormCreate()
             Ui::BindTo(this, [this](Ui::TComponent *) { tmrFocusBugChecker->SetEnabled(false); }));
     }
 
-    if (!commandsRegistered)
-    {
+    // The window's command shortcuts go into the registry once per process.
+    if (!IsStaticHotkeyListRegistered(hlWorkspace))
         RegisterHotkeys(aclCommands, hlWorkspace, false);
-        commandsRegistered = true;
-    }
     FuzzyRegisterInit(this, hlWorkspace);
     FuzzyRegisterFinish(this);
 
@@ -303,6 +317,12 @@ void TfrmWorkspace::FocusCheckerTimer()
 
 void TfrmWorkspace::ApplicationEvents1Message(MSG &msg, bool &handled)
 {
+    // An Alt combination ends the pure Alt press here too: the list takes the press of a registered
+    // shortcut (Alt+Left) before the window's own key handling would see it.
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && (msg.lParam & 0x20000000) &&
+        msg.wParam != VK_MENU && IsPureAltMode && HandleAllocated() &&
+        (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd)))
+        IsPureAltMode = false;
     if (msg.message != WM_KEYDOWN || !IsQuickFilterKey(msg.wParam) || !HandleAllocated() || !IsListClass(msg.hwnd) ||
         !IsChild(Handle(), msg.hwnd))
         return;
@@ -378,9 +398,17 @@ bool TfrmWorkspace::FormKeyUp(WORD key, Ui::TShiftState shift)
     }
     if (key == VK_MENU)
     {
-        // Alt alone is the command palette's key; until the palette exists it is the system's.
+        // Alt alone opens the palette, unless the press came with the window's activation.
+        TZivuvuruInstance *zivuvuru = ActiveTabs() ? ActiveTabs()->CurrentZivuvuru() : nullptr;
+        const bool palette = IsPureAltMode && zivuvuru && Rtl::TickCount64() - zivuvuru->LastActive > 300;
+        // Cleared also when the palette opens: a later Alt release whose press was no pure one must
+        // not open it again.
         IsPureAltMode = false;
-        return false;
+        if (palette)
+        {
+            ShowCommandPalette(zivuvuru, this, zivuvuru->AllowBasicOperations(), L"", true, true);
+            return true;
+        }
     }
     if (key == VK_F1 && shift == 0)
     {
@@ -396,6 +424,10 @@ bool TfrmWorkspace::FormKeyUp(WORD key, Ui::TShiftState shift)
             Close();
         return close;
     }
+    if (!IsDispatchedKey(key, shift) || IsKeyOfFocusedEditBox(key, shift))
+        return false;
+    if (TZivuvuruInstance *zivuvuru = ActiveTabs() ? ActiveTabs()->CurrentZivuvuru() : nullptr)
+        ExecuteHotkey(this, key, shift, zivuvuru->AllowBasicOperations());
     return false;
 }
 

@@ -104,9 +104,6 @@ class TPaneViewOwner : public IJamViewOwner
     TZivuvuruInstance &pane_;
 };
 
-// The fixed actions' shortcuts enter the shortcut map once per process.
-bool hotkeysRegistered = false;
-
 TPaletteSystem RunningPaletteSystem()
 {
     TPaletteSystem system;
@@ -568,11 +565,8 @@ void TZivuvuruInstance::CreateAllComponents()
         SetPath(PathCache);
     }
 
-    if (!hotkeysRegistered)
-    {
-        hotkeysRegistered = true;
+    if (!IsStaticHotkeyListRegistered(hlZivuvuru))
         RegisterHotkeys(aclActions, hlZivuvuru, false);
-    }
 
     FuzzyRegisterInit(this, hlZivuvuru);
     actUp->SetShortCut(VK_BACK);
@@ -1088,19 +1082,10 @@ void TZivuvuruInstance::Resize()
 
 bool TZivuvuruInstance::ListKeyShortCut(WORD key, Ui::TShiftState shift)
 {
+    // The registered actions, the dynamic ones among them, run on the key's release through the
+    // shortcut registry; here only shortcuts outside it.
     auto alive = AliveToken();
-    if (IsShortCut(key, shift) || !*alive)
-        return true;
-    // The dynamic actions (a filter each) answer through the shortcut map, and only while this
-    // pane's list holds the registered shortcuts: they are made anew with every rebuild.
-    const Ui::TShortCut shortCut = Ui::ShortCut(key, shift);
-    if (!shortCut || !EventsAllowed() || !aclActionsDynamic || RegisteredDynamicList(hlZivuvuru) != aclActionsDynamic)
-        return false;
-    for (size_t i = 0; i < aclActionsDynamic->ActionCount(); ++i)
-        if (Ui::TAction *a = aclActionsDynamic->Actions(i);
-            !a->Name().empty() && GetHotkeyFromAction(a->Name()) == shortCut)
-            return a->Execute();
-    return false;
+    return IsShortCut(key, shift) || !*alive;
 }
 
 bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)

@@ -54,13 +54,32 @@ TAction *TActionList::FindAction(std::wstring_view name) const
     return nullptr;
 }
 
+namespace
+{
+std::function<bool(const TAction &)> &ShortCutClaim()
+{
+    static std::function<bool(const TAction &)> claim;
+    return claim;
+}
+} // namespace
+
+void TActionList::SetShortCutClaim(std::function<bool(const TAction &)> claim)
+{
+    ShortCutClaim() = std::move(claim);
+}
+
+bool TActionList::IsShortCutClaimed(const TAction &action)
+{
+    return ShortCutClaim() && ShortCutClaim()(action);
+}
+
 bool TActionList::IsShortCut(TShortCut shortCut)
 {
     if (shortCut == 0)
         return false;
     auto actions = actions_;
     for (TAction *a : actions)
-        if (a->ShortCut() == shortCut)
+        if (a->ShortCut() == shortCut && !IsShortCutClaimed(*a))
             return a->Execute();
     return false;
 }

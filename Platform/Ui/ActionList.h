@@ -1,6 +1,7 @@
 #pragma once
 // A list of actions with shortcut dispatch. While a list's form is showing (or when it has no
 // form), its actions are updated each time the application goes idle.
+#include <functional>
 #include <vector>
 
 #include "Platform/Ui/Action.h"
@@ -41,8 +42,12 @@ class TActionList : public TComponent
     std::function<void(TAction *action, bool &handled)> OnUpdate;
     std::function<void(TAction *action, bool &handled)> OnExecute;
 
-    // Executes the first action with this shortcut. True when it ran.
+    // Executes the first action with this shortcut that no other dispatcher claims. True when it ran.
     bool IsShortCut(TShortCut shortCut);
+    // Actions whose shortcuts another dispatcher runs (on the key's release, say): the key-down
+    // dispatch of the lists and of the menus linked to them passes them by. Process-wide.
+    static void SetShortCutClaim(std::function<bool(const TAction &)> claim);
+    static bool IsShortCutClaimed(const TAction &action);
     // Updates every action of the list.
     void UpdateActions();
     // True while the list's form (if any) shows.

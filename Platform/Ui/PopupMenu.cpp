@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Hints.h"
@@ -539,7 +540,7 @@ bool TPopupMenu::IsShortCut(WORD key, TShiftState shift)
     if (!sc)
         return false;
     TMenuItem *item = FindShortCut(items_, sc);
-    if (!item)
+    if (!item || (item->Action() && TActionList::IsShortCutClaimed(*item->Action())))
         return false;
     if (TAction *a = item->Action())
         a->Update();

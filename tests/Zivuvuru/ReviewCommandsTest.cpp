@@ -251,12 +251,13 @@ TEST_F(ReviewCommands, AStoredFilterShortcutChoosesTheFilterThroughTheListWhileT
         << "the key did not choose Video";
     ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
 
-    // Another pane's list takes the shortcuts over: the key means its Audio, never this pane's.
+    // Another pane's list takes the shortcuts over: the key means Audio, and the registry finds it
+    // in the list of the pane the key was pressed in, never in the other one.
     other->GenerateDynamicActions(true);
     store(other, L"Filter2", VK_F9);
     PressKey(list, VK_F9);
-    TestSupport::WaitUntil([] { return false; }, 300);
-    EXPECT_EQ(pane->IndividualSettings.Filter, 1);
+    EXPECT_TRUE(TestSupport::WaitUntil([pane] { return pane->IndividualSettings.Filter == 2; }, 3000));
+    ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
     EXPECT_EQ(other->IndividualSettings.Filter, 0);
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
