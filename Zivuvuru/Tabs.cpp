@@ -227,8 +227,8 @@ TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(
     CreateActions();
     CreateButtons();
     ConnectTabCommands();
-    FuzzyRegisterInit(this, hlTabs);
-    FuzzyRegisterFinish(this);
+    CreateMenus();
+    RegisterCommands();
 }
 
 void TfrmTabs::CreateButtons()
@@ -345,6 +345,7 @@ void TfrmTabs::CreateActions()
 TfrmTabs::~TfrmTabs()
 {
     BeginDestroy();
+    UnregisterCommands();
     FuzzyUnregister(this);
     tbrTabs->OnTabSelecting = nullptr;
     tbrTabs->OnTabSelected = nullptr;
@@ -645,6 +646,8 @@ void TfrmTabs::SetActive()
     }
     if (Workspace && Workspace->HandleAllocated() && GetForegroundWindow() == Workspace->Handle())
         FocusCurrentZivuvuru();
+    if (!aclActionsDynamic || aclActionsDynamic->ActionCount() == 0)
+        GenerateDynamicActions(false);
 }
 
 void TfrmTabs::UpdateStripColor()
