@@ -15,7 +15,6 @@
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/ShortCut.h"
-#include "Zivuvuru/Hints.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/TabsMenusRules.h"
 #include "Zivuvuru/WorkspaceFile.h"
@@ -65,8 +64,6 @@ class TabsMenus : public TabsWindowTesting::TabsWindow
     void SetUp() override
     {
         TabsWindow::SetUp();
-        // The split hint of a new tab would wait for the user.
-        HintsTesting::SetModalHook([](TfrmHints &) {});
         Ui::SetAskUserHook([this](const std::wstring &text, UINT) {
             Asked.push_back(text);
             return Answer;
@@ -76,7 +73,6 @@ class TabsMenus : public TabsWindowTesting::TabsWindow
     {
         TfrmTabs::EditWorkspaceHook = nullptr;
         TfrmTabs::RestartNoticeShown = false;
-        HintsTesting::SetModalHook(nullptr);
         TabsWindow::TearDown();
     }
 
