@@ -54,6 +54,48 @@ std::wstring GetPathFromIDList(PCIDLIST_ABSOLUTE pidl);
 // cleaned, notifying QuorvelleFolder with code 14 when notify); 0 or more than 3 do nothing.
 void AddPathsToRecent(const std::vector<std::wstring> &paths, bool notify);
 
+// A favourite of the folder menu; its model arrives with the folder menu.
+struct TFavorite;
+
+// The folder menu's favourites as the program's menus use them. Until the favourites model exists
+// there are none: nothing is found, adding stores nothing, and the containers have nothing to show.
+class IFavoriteServices
+{
+  public:
+    virtual ~IFavoriteServices() = default;
+    // The favourite of path, or null.
+    virtual TFavorite *FindFavoriteByPath(const std::wstring &path) = 0;
+    // The "Add to Favorites" flow for path, at a screen point, at index (-1: the end); true when it
+    // stored a favourite.
+    virtual bool ShowAddToFavorites(const std::wstring &path, POINT point, int index, const std::wstring &caption,
+                                    const std::wstring &parameters, HWND owner) = 0;
+    virtual void RemoveFromFavorites(TFavorite *favorite) = 0;
+    // The folder menu's containers show the favourites anew.
+    virtual void UpdateContainers() = 0;
+};
+
+IFavoriteServices &FavoriteServices();
+// Installs an implementation (tests a fake); null restores the built-in one.
+void SetFavoriteServices(IFavoriteServices *services);
+
+inline TFavorite *FindFavoriteByPath(const std::wstring &path)
+{
+    return FavoriteServices().FindFavoriteByPath(path);
+}
+inline bool ShowAddToFavorites(const std::wstring &path, POINT point, int index, const std::wstring &caption = {},
+                               const std::wstring &parameters = {}, HWND owner = nullptr)
+{
+    return FavoriteServices().ShowAddToFavorites(path, point, index, caption, parameters, owner);
+}
+inline void RemoveFromFavorites(TFavorite *favorite)
+{
+    FavoriteServices().RemoveFromFavorites(favorite);
+}
+inline void UpdateContainers()
+{
+    FavoriteServices().UpdateContainers();
+}
+
 namespace FolderTesting
 {
 // Receives every AddPathsToRecent call instead of the folder menu (null: the real one).

@@ -95,6 +95,9 @@ void RefreshWorkspaceLastTimeOpen(const std::wstring &name, const std::wstring &
 // A hidden window filled from the workspace's file, registered in the list; null when it cannot be read.
 TfrmWorkspace *LoadWorkspace(const std::wstring &id);
 TfrmWorkspace *CloneWorkspace(const std::wstring &id, const std::wstring &newName);
+// The window's state as it shows now (not its last saved file) under a free ID and newName, loaded
+// hidden; null when it cannot be written.
+TfrmWorkspace *CloneShownWorkspace(TfrmWorkspace *workspace, const std::wstring &newName);
 void ConvertTempWorkspaceToRegular(TfrmWorkspace *workspace, const std::wstring &name);
 // Loads the item's window when it has none and shows it on the monitor.
 void ShowWorkspace(TWorkspaceItem *item, int monitorNum);

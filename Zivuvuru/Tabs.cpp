@@ -229,8 +229,8 @@ TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(
     ConnectTabCommands();
     ConnectDropHandlers();
     OnShow = [this](Ui::TComponent *) { RegisterDropTargets(); };
-    FuzzyRegisterInit(this, hlTabs);
-    FuzzyRegisterFinish(this);
+    CreateMenus();
+    RegisterCommands();
 }
 
 void TfrmTabs::CreateButtons()
@@ -347,6 +347,7 @@ void TfrmTabs::CreateActions()
 TfrmTabs::~TfrmTabs()
 {
     BeginDestroy();
+    UnregisterCommands();
     FuzzyUnregister(this);
     RevokeDropTargets();
     tbrTabs->OnTabSelecting = nullptr;
@@ -648,6 +649,8 @@ void TfrmTabs::SetActive()
     }
     if (Workspace && Workspace->HandleAllocated() && GetForegroundWindow() == Workspace->Handle())
         FocusCurrentZivuvuru();
+    if (!aclActionsDynamic || aclActionsDynamic->ActionCount() == 0)
+        GenerateDynamicActions(false);
 }
 
 void TfrmTabs::UpdateStripColor()

@@ -18,6 +18,7 @@ class TPopupMenu;
 class TControl;
 class TAction;
 class TActionList;
+class TMenuItem;
 class TSpeedButton;
 class TImageList;
 } // namespace Ui
@@ -215,6 +216,48 @@ class TfrmTabs : public Ui::TForm
     // Rebuilds the workspace actions of aclActionsDynamic ("Workspace" + ID) and their palette entries.
     void GenerateDynamicActions(bool registerHotkeys);
     Ui::TActionList *aclActionsDynamic = nullptr;
+    // Opens the workspace of a workspace entry or action (named "Workspace" + ID).
+    void WorkspaceSelect1Click(Ui::TComponent *sender);
+    // The menus' items and the commands behind them (from the constructor).
+    void CreateMenus();
+    // aclButtons' shortcuts (once per process) and the tab set's static palette entries.
+    void RegisterCommands();
+    // Takes the workspace actions' shortcuts off the registry while they are this tab set's.
+    void UnregisterCommands();
+    // Each menu readies its items as it opens.
+    void pmnNewTabPopup();
+    void pmnCloseTabsPopup();
+    void pmnTabsPopup();
+    void pmnWorkspacePopup();
+    void pmnOptionsPopup();
+    // A new tab right of the selected one: the computer folder or a copy of the current tab.
+    void btnNewTabClick();
+    void mitDuplicatetheTabClick();
+    void CopyaddresstotheClipboard1Click();
+    void mitAddtoFavoritesClick();
+    void mitRemovefromFavoritesClick();
+    void actWorkTempExecute();
+    void actWorkSaveExecute();
+    void mitEditthisWorkspaceClick();
+    void actWorkDeleteExecute();
+    void mitSaveasNewWorkspaceClick();
+    void actSelectNextTabExecute();
+    void mitUseoldschoolshortcuts1Click();
+    void mitFolderOptionsClick();
+    void ButtonsItemClick(Ui::TMenuItem *item);
+    // Stands in for the workspace editor (null: EditWorkspace); same arguments and result.
+    static inline std::function<int(TfrmWorkspace *workspace, std::wstring &caption, const std::wstring &appID,
+                                    int &iconIndex, bool &saveChanges, bool &autoLoad)>
+        EditWorkspaceHook;
+    // Process-wide: the restart notice of the "Buttons" items showed.
+    static inline bool RestartNoticeShown = false;
+    Ui::TMenuItem *mitDuplicatetheTab = nullptr, *mitAddtoFavorites = nullptr, *mitRemovefromFavorites = nullptr,
+                  *mitVerticalsplit = nullptr, *mitHorisontalsplit = nullptr, *mitCloseAll2 = nullptr,
+                  *mitVertSplit2 = nullptr, *mitOpenaddressfromtheClipboard = nullptr, *mitShowleftpane = nullptr,
+                  *mitDefaultview = nullptr, *mitDefaultsort = nullptr, *mitButtons = nullptr,
+                  *mitFolderOptions = nullptr, *mitShowhiddenfiles = nullptr, *mitReplaceWindowsZivuvuru = nullptr,
+                  *mitUseoldschoolshortcuts1 = nullptr, *mitUseEverythingSearchEngine = nullptr,
+                  *Showlogswindow1 = nullptr, *mitHelp = nullptr;
 
   protected:
     void Resize() override;

@@ -372,6 +372,23 @@ TfrmWorkspace *CloneWorkspace(const std::wstring &id, const std::wstring &newNam
     return newID.empty() ? nullptr : LoadWorkspace(newID);
 }
 
+TfrmWorkspace *CloneShownWorkspace(TfrmWorkspace *workspace, const std::wstring &newName)
+{
+    if (!workspace)
+        return nullptr;
+    const std::wstring newID = GetFreeWorkspaceID();
+    if (newID.empty())
+        return nullptr;
+    const std::wstring fileName = WorkspaceFileName(newID);
+    DropListedWorkspaceFile(fileName);
+    if (!WriteWorkspaceFile(fileName, TakeSnapshot(newName, fileName, workspace)))
+    {
+        XLog::Error(L"CloneShownWorkspace", L"Save fail", fileName);
+        return nullptr;
+    }
+    return LoadWorkspace(newID);
+}
+
 void ConvertTempWorkspaceToRegular(TfrmWorkspace *workspace, const std::wstring &name)
 {
     constexpr wchar_t tag[] = L"ConvertTempWorkspaceToRegular";
