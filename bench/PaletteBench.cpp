@@ -1,11 +1,12 @@
 // What the command palette costs against a bare popup, side by side in one run, rounds interleaved,
 // medians:
-//  1. filtering: 500 commands listed for a real pane of a shown workspace; one keystroke is the search
-//     box's change (the search, the sort, the rows' layout and the sizing), then the first paint of
-//     what changed; against a bare top-most popup with an edit over 500 plain child rows of a scroll
-//     parent, filtered by a substring scan and shown, hidden and moved in one DeferWindowPos;
+//  1. filtering: 500 commands registered for a real pane of a shown workspace (with the pane's and
+//     tab set's own, the palette's rows); one keystroke is the search box's change (the fuzzy search,
+//     the sort, the rows' layout and the sizing), then the first paint of what changed; against a bare
+//     top-most popup with an edit over the same texts as plain child rows of a scroll parent, filtered
+//     by a substring scan and shown, hidden and moved in one DeferWindowPos;
 //  2. showing: a later showing for the same pane (its rows reused) until the palette has painted
-//     once; against the bare popup shown, activated and painted once.
+//     once; against the bare popup, hidden meanwhile, shown, activated and painted once.
 // Settings and logs go to a folder under the temporary folder; nothing else is written.
 #include <windows.h>
 
