@@ -312,6 +312,9 @@ void ForgetHotkey(const std::wstring &actionID)
     {
         image->DeleteKey(kShortcuts, actionID);
         imageChanged = true;
+        // Written now: a restart before the user's next change would read the entry back, and a
+        // workspace given the ID then would inherit it.
+        SaveHotkeys();
     }
 }
 

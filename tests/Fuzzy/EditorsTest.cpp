@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "Common/Globals.h"
+#include "Fuzzy/Item.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
@@ -521,4 +523,55 @@ TEST_F(Editors, TheShortcutEditorRefusesReservedKeysAndAsksBeforeTakingAnothersS
     }));
     EXPECT_EQ(shortCut, Ui::scCtrl | 'R');
     UnregisterActionList(&actions);
+}
+
+TEST_F(Editors, APaletteRowTakesAShortcutFromItsHolderWhichIsSavedWithoutOneAndStaysSoAfterARestart)
+{
+    Ui::TActionList paneActions(nullptr), tabActions(nullptr);
+    Ui::TAction *refresh = paneActions.NewAction(L"actRefresh");
+    refresh->SetShortCut(VK_F5);
+    tabActions.NewAction(L"actCloseTab")->SetShortCut(Ui::scCtrl | 'W');
+    auto registerAll = [&] {
+        RegisterHotkeys(&paneActions, hlZivuvuru, false);
+        RegisterHotkeys(&tabActions, hlTabs, false);
+    };
+    registerAll();
+    TFuzzyItem entry;
+    entry.Caption = L"Refresh";
+    entry.Action = refresh;
+    entry.AllowEdit = true;
+    entry.FuzzyType = ftFolder;
+    Ui::TForm host(nullptr);
+    host.SetBounds(0, 0, 400, 100);
+    auto *row = Ui::CreateControl<TFuzzyMenuItem>(&host, &host, entry, false);
+    row->SetBounds(0, 0, 400, row->Height());
+    row->HotPart = FuzzyRow::fbHotkey;
+
+    bool ran = false;
+    answer = IDYES;
+    Ui::CallDelayed(10, [&] {
+        TfrmHotkeyEditor *form = HotkeyEditorForm();
+        ASSERT_NE(form, nullptr);
+        ran = true;
+        EXPECT_EQ(form->ShortCutInitial, VK_F5);
+        PressInto(*form, 'W', true);
+        form->btnOk->Click();
+        if (form->Modal() && form->ModalResult() == Ui::mrNone)
+            form->Close();
+    });
+    row->MouseClick();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::wstring>{L"This shortcut is already in use. Would you like to overwrite it?"});
+    EXPECT_EQ(GetHotkeyFromAction(L"actRefresh"), Ui::scCtrl | 'W');
+    EXPECT_EQ(GetHotkeyFromAction(L"actCloseTab"), 0);
+    Rtl::MemIniFile saved(configDir.File(L"shortcuts.ini"));
+    EXPECT_EQ(saved.ReadString(L"Shortcuts", L"actRefresh"), L"Ctrl+W");
+    EXPECT_EQ(saved.ReadString(L"Shortcuts", L"actCloseTab", L"?"), L"");
+
+    HotkeysTesting::Reset();
+    registerAll();
+    EXPECT_EQ(GetHotkeyFromAction(L"actRefresh"), Ui::scCtrl | 'W');
+    EXPECT_EQ(GetHotkeyFromAction(L"actCloseTab"), 0);
+    EXPECT_EQ(GetActionIDFromHotkey(Ui::scCtrl | 'W'), L"actRefresh");
 }

@@ -149,6 +149,8 @@ TEST_F(Hotkeys, ARemovedWorkspacesShortcutIsNotInheritedByItsID)
     EXPECT_EQ(GetHotkeyFromAction(L"Workspace003"), scCtrl | '3');
     ForgetHotkey(L"Workspace003");
     EXPECT_EQ(GetActionIDFromHotkey(scCtrl | '3'), L"");
+    EXPECT_FALSE(Saved().ValueExists(L"Shortcuts", L"Workspace003"))
+        << "written at once: a restart before the user's next change would read the entry back";
     SaveHotkeys();
     EXPECT_FALSE(Saved().ValueExists(L"Shortcuts", L"Workspace003"));
 

@@ -113,6 +113,21 @@ TEST_F(HotkeysWiring, AReleasedShortcutRunsItsActionOnceAndAUserShortcutReplaces
     EXPECT_EQ(beeps, 0);
 }
 
+// The registry claims only the actions of workspace windows: a window of its own (a dialog, the
+// file search) keeps running its actions on the press, also under a registered name and key.
+TEST_F(HotkeysWiring, AnotherWindowsActionRunsOnThePressOfItsOwnShortcut)
+{
+    Ui::TForm other(nullptr);
+    Ui::TAction *own = Ui::Own<Ui::TActionList>(&other)->NewAction(L"actRefresh");
+    own->SetShortCut(VK_F5);
+    int ownRuns = 0;
+    own->OnExecute = [&](Ui::TComponent *) { ++ownRuns; };
+    other.HandleNeeded();
+    Press(VK_F5, false, other.Handle());
+    EXPECT_EQ(ownRuns, 1);
+    EXPECT_EQ(refreshes, 0) << "the pane's action ran for a key of another window";
+}
+
 TEST_F(HotkeysWiring, TheUnavailablePageBeepsForAnItemCommandAndStillGoesUp)
 {
     int ups = 0, copies = 0;
