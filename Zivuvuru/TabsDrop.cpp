@@ -436,7 +436,9 @@ void TfrmTabs::RegisterDropTargets()
         e.Effect = HarmlessEffect(e.Effect);
         std::vector<std::wstring> paths = DataObjectPaths(e.DataObject);
         Ui::ComponentRef<TJvTabBarItem> target(TabUnder(tbrTabs, e.Point));
-        if (!ConfirmDrop(paths.size()))
+        // The question's message loop may let this tab set go.
+        Ui::ComponentRef<TfrmTabs> self(this);
+        if (!ConfirmDrop(paths.size()) || !self.Get())
             return;
         OpenOnBar(this, paths, target.Get(), L"TJvTabBar.Drop");
     };
@@ -450,7 +452,8 @@ void TfrmTabs::RegisterDropTargets()
     d.Strip.OnDrop = [this](Ui::TOleDragEvent &e) {
         e.Effect = HarmlessEffect(e.Effect);
         std::vector<std::wstring> paths = DataObjectPaths(e.DataObject);
-        if (!ConfirmDrop(paths.size()))
+        Ui::ComponentRef<TfrmTabs> self(this);
+        if (!ConfirmDrop(paths.size()) || !self.Get())
             return;
         const std::vector<std::wstring> kept = StripKeptPaths(
             paths, ProbePath, [](const std::wstring &p) { return p; }, false);

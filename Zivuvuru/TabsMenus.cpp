@@ -129,12 +129,14 @@ std::wstring WorkspaceIDOf(const Ui::TComponent *sender)
     return sender->Name().substr(prefix.size());
 }
 
-int EditWorkspaceOf(TfrmWorkspace *workspace, std::wstring &caption, const std::wstring &appID, int &iconIndex,
-                    bool &saveChanges, bool &autoLoad)
+// The editor over the workspace window; edited is the workspace whose own name it may keep (null when the
+// name makes a new one, which must differ from every name there is).
+int EditWorkspaceOf(TfrmWorkspace *over, TfrmWorkspace *edited, std::wstring &caption, const std::wstring &appID,
+                    int &iconIndex, bool &saveChanges, bool &autoLoad)
 {
     if (TfrmTabs::EditWorkspaceHook)
-        return TfrmTabs::EditWorkspaceHook(workspace, caption, appID, iconIndex, saveChanges, autoLoad);
-    return EditWorkspace(workspace, workspace, caption, appID, iconIndex, saveChanges, autoLoad);
+        return TfrmTabs::EditWorkspaceHook(over, caption, appID, iconIndex, saveChanges, autoLoad);
+    return EditWorkspace(over, edited, caption, appID, iconIndex, saveChanges, autoLoad);
 }
 
 std::wstring SystemFolderFile(const wchar_t *file)
@@ -712,14 +714,15 @@ void TfrmTabs::mitEditthisWorkspaceClick()
     int iconIndex = w->IconIndex;
     bool saveChanges = w->SaveChanges;
     bool autoLoad = w->AutoLoad;
-    if (EditWorkspaceOf(w, name, w->WindowID, iconIndex, saveChanges, autoLoad) != 1)
+    if (EditWorkspaceOf(w, w, name, w->WindowID, iconIndex, saveChanges, autoLoad) != 1)
         return;
-    RegenerateDynamicActions(this);
     w->SetWorkSpaceName(name);
     w->AutoLoad = autoLoad;
     w->SaveChanges = saveChanges;
     w->IconIndex = iconIndex;
     AddOrUpdateWorkspace(w, true, true, -1);
+    // After the list has the new name and icon: the "Open" entries are made from it.
+    RegenerateDynamicActions(this);
     UpdateContainers();
     w->UpdateState();
 }
@@ -736,6 +739,9 @@ void TfrmTabs::actWorkDeleteExecute()
     RemoveWorkspace(w, false);
     // A later workspace given this ID must not inherit the removed one's shortcut.
     ForgetHotkey(L"Workspace" + id);
+    // Now, not at some later shortcut change: a run ending first would hand the entry to the next
+    // workspace given this ID.
+    SaveHotkeys();
     UpdateContainers();
     RegenerateDynamicActions(this);
 }
@@ -750,7 +756,7 @@ void TfrmTabs::mitSaveasNewWorkspaceClick()
     int iconIndex = -1;
     bool saveChanges = false;
     bool autoLoad = false;
-    if (EditWorkspaceOf(w, name, w->WindowID, iconIndex, saveChanges, autoLoad) != 1)
+    if (EditWorkspaceOf(w, nullptr, name, w->WindowID, iconIndex, saveChanges, autoLoad) != 1)
         return;
     TfrmWorkspace *target = nullptr;
     if (w->IsTemporary())

@@ -183,6 +183,33 @@ TEST_F(TabsDrop, TenDroppedFoldersAskFirstAndNoEndsTheDrop)
     }
 }
 
+// The question runs a message loop: the tab set asked for may be gone when the answer comes.
+TEST_F(TabsDrop, ATabSetGoneWhileItsDropAsksOpensNothing)
+{
+    std::vector<std::wstring> names = Folders(10);
+    for (bool strip : {false, true})
+    {
+        TfrmWorkspace *w = NewWorkspace();
+        TfrmTabs *set = w->Tabs();
+        tabs = set;
+        // Held as the drag loop holds its target, which outlives the registration.
+        Rtl::ComPtr<IDropTarget> target(strip ? set->StripDropTarget() : set->TabBarDropTarget());
+        ASSERT_TRUE(target) << strip;
+        target->AddRef();
+        const size_t made = Made.size();
+        Ui::SetAskUserHook([&](const std::wstring &, UINT) {
+            std::erase(workspaces, w);
+            Ui::FreeAndNil(w);
+            return IDYES;
+        });
+
+        Drop(target.Get(), names, strip ? POINT{0, 0} : BarEmptyPoint());
+
+        EXPECT_EQ(w, nullptr);
+        EXPECT_EQ(Made.size(), made) << strip;
+    }
+}
+
 TEST_F(TabsDrop, ALoneFileIsPinnedToTheCurrentFolderAndBesideAFolderItIsStrange)
 {
     Fill(tabs, {Folder()});

@@ -12,11 +12,16 @@
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/AskUser.h"
+#include "Platform/Ui/Button.h"
+#include "Platform/Ui/CheckBox.h"
+#include "Platform/Ui/DelayedCall.h"
+#include "Platform/Ui/Edit.h"
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/ShortCut.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/TabsMenusRules.h"
+#include "Zivuvuru/WorkspaceEditor.h"
 #include "Zivuvuru/WorkspaceFile.h"
 #include "tests/Zivuvuru/FakeLauncher.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
@@ -110,8 +115,28 @@ class TabsMenus : public TabsWindowTesting::TabsWindow
         return nullptr;
     }
 
+    // Runs steps inside the modal loop of the real workspace editor the next command opens; an editor
+    // the steps left open is closed as Esc closes it.
+    void InEditor(std::function<void(TWorkspaceEditor &)> steps)
+    {
+        Ui::CallDelayed(10, [this, steps] {
+            TWorkspaceEditor *form = WorkspaceEditorForm();
+            ASSERT_NE(form, nullptr);
+            ++EditorRuns;
+            steps(*form);
+            if (form->Modal() && form->ModalResult() == Ui::mrNone)
+                form->Close();
+        });
+    }
+    static void Type(Ui::TEdit *edit, const std::wstring &text)
+    {
+        SendMessageW(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        Ui::Application().ProcessMessages();
+    }
+
     std::vector<std::wstring> Asked;
     int Answer = IDYES;
+    int EditorRuns = 0;
 };
 
 TEST(TabsMenusRules, NewTabButtonChoosesComputerOrCopy)
@@ -327,10 +352,83 @@ TEST_F(TabsMenus, CancellingSaveAsNewChangesNothing)
     EXPECT_FALSE(TestSupport::FileExists(WorkspaceFileName(L"002")));
 }
 
+TEST_F(TabsMenus, TheRealEditorRenamesTheWorkspaceEverywhereAndItsCancelChangesNothing)
+{
+    TfrmWorkspace *alpha = Regular(L"Alpha", L"001", {L"C:\\A"});
+    TfrmTabs *set = alpha->Tabs();
+    set->GenerateDynamicActions(true);
+
+    InEditor([](TWorkspaceEditor &form) {
+        EXPECT_EQ(form.edtCaption->Text(), L"Alpha");
+        Type(form.edtCaption, L"Other");
+        form.chkAutoLoad->SetChecked(true);
+        // Left open: closed as Esc closes it.
+    });
+    set->actWorkEdit->Execute();
+    EXPECT_EQ(alpha->WorkSpaceName(), L"Alpha");
+    EXPECT_FALSE(alpha->AutoLoad);
+    TWorkspaceSnapshot saved;
+    ASSERT_TRUE(ReadWorkspaceFile(WorkspaceFileName(L"001"), saved));
+    EXPECT_EQ(saved.Name, L"Alpha");
+    EXPECT_FALSE(saved.AutoLoad);
+
+    InEditor([](TWorkspaceEditor &form) {
+        Type(form.edtCaption, L" Beta ");
+        form.chkAutoLoad->SetChecked(true);
+        form.chkSaveChanges->SetChecked(true);
+        form.btnOk->Click();
+        EXPECT_EQ(form.ModalResult(), Ui::mrOk);
+    });
+    set->actWorkEdit->Execute();
+
+    EXPECT_EQ(EditorRuns, 2);
+    EXPECT_TRUE(Asked.empty());
+    EXPECT_EQ(alpha->WorkSpaceName(), L"Beta");
+    EXPECT_TRUE(alpha->AutoLoad);
+    EXPECT_TRUE(alpha->SaveChanges);
+    ASSERT_NE(FindWorkspaceItem(L"001"), nullptr);
+    EXPECT_EQ(FindWorkspaceItem(L"001")->Name, L"Beta");
+    ASSERT_TRUE(ReadWorkspaceFile(WorkspaceFileName(L"001"), saved));
+    EXPECT_EQ(saved.Name, L"Beta");
+    EXPECT_TRUE(saved.AutoLoad);
+    EXPECT_TRUE(saved.SaveChanges);
+    // The open action (the palette's entry, the shortcut's holder) carries the new name, not the one
+    // edited away.
+    ASSERT_EQ(set->aclActionsDynamic->ActionCount(), 1u);
+    EXPECT_EQ(set->aclActionsDynamic->Actions(0)->Caption(), L"Beta");
+}
+
+TEST_F(TabsMenus, SaveAsNewWithTheRealEditorRefusesTheNameOfTheWorkspaceItCopies)
+{
+    TfrmWorkspace *alpha = Regular(L"Alpha", L"001", {L"C:\\A"});
+    InEditor([](TWorkspaceEditor &form) {
+        EXPECT_EQ(form.edtCaption->Text(), L"");
+        Type(form.edtCaption, L"alpha");
+        form.btnOk->Click();
+        EXPECT_EQ(form.ModalResult(), Ui::mrNone);
+    });
+    alpha->Tabs()->actWorkSaveAs->Execute();
+    EXPECT_EQ(EditorRuns, 1);
+    EXPECT_EQ(Asked, std::vector<std::wstring>{L"An item with this name already exists"});
+    EXPECT_EQ(FindWorkspaceItem(L"002"), nullptr);
+    EXPECT_FALSE(TestSupport::FileExists(WorkspaceFileName(L"002")));
+}
+
 TEST_F(TabsMenus, DeleteAsksAndRemovesTheWorkspaceWithItsFile)
 {
     TfrmWorkspace *alpha = Regular(L"Alpha", L"001", {L"C:\\A"});
     ASSERT_TRUE(TestSupport::FileExists(WorkspaceFileName(L"001")));
+    // The workspace's open shortcut, kept in "shortcuts.ini".
+    alpha->Tabs()->GenerateDynamicActions(true);
+    const Ui::TShortCut key = Ui::TextToShortCut(L"Ctrl+Shift+1");
+    ChangeHotkey(L"Workspace001", key, true);
+    const std::wstring shortcuts = ZivuvuruConfigurationFolder + L"shortcuts.ini";
+    auto savedShortcut = [&shortcuts] {
+        wchar_t text[64] = {};
+        GetPrivateProfileStringW(L"Shortcuts", L"Workspace001", L"", text, 64, shortcuts.c_str());
+        return std::wstring(text);
+    };
+    ASSERT_EQ(savedShortcut(), Ui::ShortCutToText(key));
 
     Answer = IDNO;
     alpha->Tabs()->actWorkDelete->Execute();
@@ -344,6 +442,8 @@ TEST_F(TabsMenus, DeleteAsksAndRemovesTheWorkspaceWithItsFile)
     EXPECT_EQ(FindWorkspaceItem(L"001"), nullptr);
     EXPECT_FALSE(TestSupport::FileExists(WorkspaceFileName(L"001")));
     EXPECT_FALSE(alpha->Visible());
+    // A later workspace given the ID must not find the shortcut, even when this run ends now.
+    EXPECT_EQ(savedShortcut(), L"");
 }
 
 TEST_F(TabsMenus, OldSchoolShortcutsToggleBothWaysAndStampThePalette)
