@@ -738,10 +738,9 @@ void TfrmTabs::actWorkDeleteExecute()
     w->Hide();
     RemoveWorkspace(w, false);
     // A later workspace given this ID must not inherit the removed one's shortcut.
+    // Saved at once by the registry: a run ending first would hand the entry to the next workspace
+    // given this ID.
     ForgetHotkey(L"Workspace" + id);
-    // Now, not at some later shortcut change: a run ending first would hand the entry to the next
-    // workspace given this ID.
-    SaveHotkeys();
     UpdateContainers();
     RegenerateDynamicActions(this);
 }
