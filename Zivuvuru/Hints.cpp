@@ -7,6 +7,7 @@
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/Image.h"
 #include "Platform/Ui/Timer.h"
+#include "Platform/Ui/Wic.h"
 #include "Zivuvuru/Common.h"
 
 namespace
@@ -48,14 +49,7 @@ bool *HintFlag(int kind)
 // The PNG bytes of an RCDATA resource; empty when the module has none of that name.
 std::string_view PictureBytes(const wchar_t *name)
 {
-    HMODULE module = pictureModule ? pictureModule : GetModuleHandleW(nullptr);
-    HRSRC res = FindResourceW(module, name, MAKEINTRESOURCEW(10)); // RT_RCDATA
-    if (!res)
-        return {};
-    HGLOBAL data = LoadResource(module, res);
-    if (!data)
-        return {};
-    return {static_cast<const char *>(LockResource(data)), SizeofResource(module, res)};
+    return Ui::RcDataBytes(pictureModule ? pictureModule : GetModuleHandleW(nullptr), name);
 }
 
 } // namespace

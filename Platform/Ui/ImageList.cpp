@@ -49,14 +49,8 @@ int TImageList::AddPng(std::string_view png)
 
 int TImageList::AddPngResource(HMODULE module, const wchar_t *name)
 {
-    HRSRC res = FindResourceW(module, name, MAKEINTRESOURCEW(10)); // RT_RCDATA
-    if (!res)
-        return -1;
-    HGLOBAL data = LoadResource(module, res);
-    if (!data)
-        return -1;
-    auto *bytes = static_cast<const char *>(LockResource(data));
-    return AddPng(std::string_view(bytes, SizeofResource(module, res)));
+    std::string_view png = RcDataBytes(module, name);
+    return png.empty() ? -1 : AddPng(png);
 }
 
 void TImageList::Clear()

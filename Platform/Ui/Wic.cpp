@@ -10,6 +10,17 @@
 namespace Ui
 {
 
+std::string_view RcDataBytes(HMODULE module, const wchar_t *name)
+{
+    HRSRC res = FindResourceW(module, name, MAKEINTRESOURCEW(10)); // RT_RCDATA
+    if (!res)
+        return {};
+    HGLOBAL data = LoadResource(module, res);
+    if (!data)
+        return {};
+    return {static_cast<const char *>(LockResource(data)), SizeofResource(module, res)};
+}
+
 HBITMAP CreateDib32(int width, int height, void **bits)
 {
     BITMAPINFO bi{};

@@ -12,6 +12,9 @@ namespace Ui
 // A 32-bit top-down DIB section of the given size; bits receives its pixels. Null on failure.
 HBITMAP CreateDib32(int width, int height, void **bits);
 
+// The bytes of an RCDATA resource (a PNG), mapped with the module; empty when it has none of that name.
+std::string_view RcDataBytes(HMODULE module, const wchar_t *name);
+
 // An icon of the given size made from PNG bytes (scaled when the sizes differ), or null. The
 // caller destroys it.
 HICON IconFromPng(std::string_view png, int width, int height);
