@@ -460,6 +460,9 @@ void CommandPinnedMove(const std::wstring &draggedName, const std::wstring &targ
         dragged->second = b;
     }
     SavePinnedCommands();
+    // A move asks for no new assembly, yet rows made again from the kept list (the palette's other
+    // form) must show the new order.
+    UpdatePinnedIndices(paletteItems);
 }
 
 int CommandPinnedIndex(const std::wstring &name)

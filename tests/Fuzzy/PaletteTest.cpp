@@ -15,6 +15,7 @@
 #include "Fuzzy/MenuRules.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Ui/Action.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
@@ -312,6 +313,61 @@ TEST_F(Palette, EnterRunsTheActiveRowAtMostTwiceASecond)
     EXPECT_EQ(beeps, 0);
 }
 
+// Without the click hook: the row's own action runs once, after the palette has closed.
+TEST_F(Palette, AClickEnterOrNumberRunsTheRealActionOnceAndCloses)
+{
+    Rtl::SetTickSource([this] { return now; });
+    PaletteTesting::SetRowClickHook(nullptr);
+    ASSERT_TRUE(Show());
+    int position = 0;
+    for (int p = 1; p <= 9 && !position; ++p)
+    {
+        Ui::TAction *action = Row(p)->FuzzyItem.Action;
+        action->Update();
+        if (action->Enabled() && action->Visible())
+            position = p;
+    }
+    ASSERT_GT(position, 0) << "an enabled command among the first nine";
+    Ui::TAction *action = Row(position)->FuzzyItem.Action;
+    const Ui::TNotifyEvent original = action->OnExecute;
+    int runs = 0;
+    bool closedFirst = true;
+    action->OnExecute = [&](Ui::TComponent *) {
+        ++runs;
+        closedFirst = closedFirst && !frmFuzzyMenu->Visible();
+    };
+    auto waitRuns = [&](int n) {
+        TestSupport::WaitUntil([&] { return runs >= n; }, 500);
+        Ui::Application().ProcessMessages();
+        return runs;
+    };
+
+    HWND row = Row(position)->Handle();
+    PostMessageW(row, WM_MOUSEMOVE, 0, MAKELPARAM(40, 5));
+    PostMessageW(row, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 5));
+    PostMessageW(row, WM_LBUTTONUP, 0, MAKELPARAM(40, 5));
+    Ui::Application().ProcessMessages();
+    EXPECT_EQ(waitRuns(2), 1) << "a click";
+    EXPECT_FALSE(frmFuzzyMenu->Visible());
+
+    ASSERT_TRUE(Show());
+    for (int p = 0; p < position; ++p)
+        Key(VK_DOWN);
+    ASSERT_EQ(List().ActiveItem(), Row(position));
+    Key(VK_RETURN);
+    EXPECT_EQ(waitRuns(3), 2) << "Enter";
+    EXPECT_FALSE(frmFuzzyMenu->Visible());
+
+    now += 1000;
+    ASSERT_TRUE(Show());
+    TypeChar(static_cast<wchar_t>(L'0' + position));
+    EXPECT_EQ(waitRuns(4), 3) << "a number key";
+    EXPECT_FALSE(frmFuzzyMenu->Visible());
+    EXPECT_TRUE(closedFirst);
+    EXPECT_EQ(beeps, 0);
+    action->OnExecute = original;
+}
+
 TEST_F(Palette, ArrowsWrapAndDoNothingWithoutMatches)
 {
     ASSERT_TRUE(Show());
@@ -375,6 +431,28 @@ TEST_F(Palette, ShowingsReuseTheRowsUntilTheCatalogueAsks)
     EXPECT_FALSE(List().Items.empty());
 }
 
+// Rows made again for the narrow form of the palette (and back) show the pins as the drop left them.
+TEST_F(Palette, AMovedPinKeepsItsPlaceAfterTheNarrowPalette)
+{
+    ASSERT_TRUE(Show());
+    const std::wstring first = Row(1)->FuzzyItem.Action->Name(), second = Row(2)->FuzzyItem.Action->Name();
+    frmFuzzyMenu->ClosePalette();
+    CommandPinnedAdd(first);
+    CommandPinnedAdd(second);
+    ASSERT_TRUE(Show());
+    ASSERT_EQ(Row(1)->FuzzyItem.Action->Name(), first);
+    ASSERT_EQ(Row(2)->FuzzyItem.Action->Name(), second);
+    Row(1)->OnDragDrop(Row(1), Row(2), 5, 5);
+    ASSERT_EQ(Row(1)->FuzzyItem.Action->Name(), second);
+    frmFuzzyMenu->ClosePalette();
+
+    ASSERT_TRUE(Show(L"Item: Copy", false));
+    frmFuzzyMenu->ClosePalette();
+    ASSERT_TRUE(Show());
+    EXPECT_EQ(Row(1)->FuzzyItem.Action->Name(), second);
+    EXPECT_EQ(Row(2)->FuzzyItem.Action->Name(), first);
+}
+
 TEST_F(Palette, AVisiblePaletteWhosePaneIsFreedCloses)
 {
     ASSERT_TRUE(Show());
@@ -415,6 +493,25 @@ TEST_F(Palette, PictureWithASearchTextAndAPinnedRow)
     Key(VK_DOWN);
     Ui::Application().ProcessMessages();
     EXPECT_TRUE(TestSupport::SaveScreenshot(frmFuzzyMenu->Handle(), L"CommandPalette"));
+}
+
+TEST_F(Palette, AltAloneOverThePaneOpensItThereWithItsRows)
+{
+    workspace->LastWindowActivated = 0;
+    pane->LastActive = 0;
+    HWND list = pane->shvShellView->ListViewHandle();
+    PostMessageW(list, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
+    PostMessageW(list, WM_KEYUP, VK_MENU, 0xC0000001);
+    Ui::Application().ProcessMessages();
+    ASSERT_TRUE(frmFuzzyMenu && frmFuzzyMenu->Visible());
+    EXPECT_EQ(List().Zivuvuru, pane);
+    EXPECT_EQ(frmFuzzyMenu->Workspace, workspace.get());
+    EXPECT_GT(List().Count(), 11);
+    EXPECT_TRUE(frmFuzzyMenu->edtSearch->Focused());
+    RECT paneRect{}, own{};
+    GetWindowRect(pane->Handle(), &paneRect);
+    GetWindowRect(frmFuzzyMenu->Handle(), &own);
+    EXPECT_NEAR((own.left + own.right) / 2, (paneRect.left + paneRect.right) / 2, 1);
 }
 
 TEST_F(Palette, LosingActivationHidesIt)
@@ -460,6 +557,28 @@ TEST_F(Palette, ThePreloadingMakesTheFormAheadOnce)
     EXPECT_EQ(beeps, 0);
     PrecreateCommandPalette();
     EXPECT_FALSE(frmFuzzyMenu->Visible());
+}
+
+// The wheel goes to the focused window; the data form hands it to the row under the cursor, and the
+// list scrolls by one notch.
+TEST_F(Palette, TheWheelOverARowScrollsTheList)
+{
+    DataFormTesting::SetIdleSteps([] { return true; });
+    auto data = std::make_unique<TfrmData>(nullptr);
+    ASSERT_TRUE(Show());
+    Ui::TScrollBox &box = *frmFuzzyMenu->scrlbxFavorites;
+    ASSERT_EQ(box.VertPosition(), 0);
+    RECT r{};
+    GetWindowRect(Row(3)->Handle(), &r);
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ASSERT_TRUE(SetCursorPos(at.x, at.y));
+    ASSERT_EQ(WindowFromPoint(at), Row(3)->Handle());
+    PostMessageW(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(at.x, at.y));
+    Ui::Application().ProcessMessages();
+    EXPECT_EQ(box.VertPosition(), WHEEL_DELTA / 3);
+    data.reset();
+    DDEDeInit();
+    DataFormTesting::SetIdleSteps(nullptr);
 }
 
 TEST_F(Palette, TheDataFormHandsTheListItsKeyOnce)
