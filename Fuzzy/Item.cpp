@@ -44,21 +44,9 @@ void SetActiveByMouse(TFuzzyContainer &container, TFuzzyMenuItem *row)
     container.IsMouse = wasMouse;
 }
 
-// The picture's bytes stay mapped with the module; empty when it has no such resource.
-std::string_view ResourceBytes(HMODULE module, const wchar_t *name)
-{
-    HRSRC res = FindResourceW(module, name, MAKEINTRESOURCEW(10)); // RT_RCDATA
-    if (!res)
-        return {};
-    HGLOBAL data = LoadResource(module, res);
-    if (!data)
-        return {};
-    return {static_cast<const char *>(LockResource(data)), SizeofResource(module, res)};
-}
-
 void LoadPinIconFromModule(HMODULE module)
 {
-    std::string_view png = ResourceBytes(module, L"IconPin");
+    std::string_view png = Ui::RcDataBytes(module, L"IconPin");
     if (png.empty())
     {
         XLog::Error(L"LoadPinIcon", L"IconPin not found");
