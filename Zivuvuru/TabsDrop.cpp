@@ -317,24 +317,23 @@ namespace
 
 // Opens the paths dropped on the bar: before target when dropped on a tab, else appended; a lone
 // file is pinned to the current folder. The last tab added is selected.
-void OpenOnBar(TfrmTabs *tabs, const std::vector<std::wstring> &paths, TJvTabBarItem *dropTarget, const wchar_t *tag)
+// Runs the steps of a plan: addTab opens a path as a tab (the record, or null), a lone file is pinned,
+// the rest logged. The last tab added is selected.
+template <typename AddTab>
+void RunDropSteps(TfrmTabs *tabs, const std::vector<TDropStep> &steps, const wchar_t *tag, AddTab addTab)
 {
-    Ui::ComponentRef<TJvTabBarItem> target(dropTarget);
     Ui::ComponentRef<TfrmTabs> self(tabs);
     TTabZivuvuruBrige *last = nullptr;
-    for (const TDropStep &step : PlanBarDrop(paths, ProbePath))
+    for (const TDropStep &step : steps)
     {
         if (!self.Get())
             return;
         switch (step.Action)
         {
-        case TDropAction::daTab: {
-            TJvTabBarItem *t = target.Get();
-            if (TTabZivuvuruBrige *brige =
-                    tabs->AddZivuvuru(L"", step.Path, false, t != nullptr, t ? t->Index() : -1, true))
+        case TDropAction::daTab:
+            if (TTabZivuvuruBrige *brige = addTab(step.Path))
                 last = brige;
             break;
-        }
         case TDropAction::daPin:
             PinFileToFolder(tabs->CurrentZivuvuru(), step.Path);
             break;
@@ -345,6 +344,15 @@ void OpenOnBar(TfrmTabs *tabs, const std::vector<std::wstring> &paths, TJvTabBar
     }
     if (self.Get() && last && last->Tab)
         tabs->SetActiveTab(last->Tab->Index());
+}
+
+void OpenOnBar(TfrmTabs *tabs, const std::vector<std::wstring> &paths, TJvTabBarItem *dropTarget, const wchar_t *tag)
+{
+    Ui::ComponentRef<TJvTabBarItem> target(dropTarget);
+    RunDropSteps(tabs, PlanBarDrop(paths, ProbePath), tag, [&](const std::wstring &path) {
+        TJvTabBarItem *t = target.Get();
+        return tabs->AddZivuvuru(L"", path, false, t != nullptr, t ? t->Index() : -1, true);
+    });
 }
 
 // The first kept path opens by the split button hit, the rest as tabs of this tab set.
@@ -363,27 +371,8 @@ void OpenOnStrip(TfrmTabs *tabs, const std::vector<std::wstring> &kept, TfrmTabs
         if (tabs->Workspace && brige && brige->FormTabs)
             tabs->Workspace->SetActiveTabs(brige->FormTabs);
     }
-    TTabZivuvuruBrige *last = nullptr;
-    for (const TDropStep &step : plan.Rest)
-    {
-        if (!self.Get())
-            return;
-        switch (step.Action)
-        {
-        case TDropAction::daTab:
-            if (TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", step.Path, false, false, -1, false))
-                last = brige;
-            break;
-        case TDropAction::daPin:
-            PinFileToFolder(tabs->CurrentZivuvuru(), step.Path);
-            break;
-        case TDropAction::daStrange:
-            XLog::Error(tag, L"Strange file", step.Path);
-            break;
-        }
-    }
-    if (self.Get() && last && last->Tab)
-        tabs->SetActiveTab(last->Tab->Index());
+    RunDropSteps(tabs, plan.Rest, tag,
+                 [tabs](const std::wstring &path) { return tabs->AddZivuvuru(L"", path, false, false, -1, false); });
 }
 
 TJvTabBarItem *TabUnder(TJvTabBar *bar, POINT screen)
