@@ -54,6 +54,8 @@ function(qz_pictures table)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${table}")
     set(dir "${CMAKE_BINARY_DIR}/pictures")
     file(MAKE_DIRECTORY "${dir}")
+    # The tests check the built programs against the table they were built from.
+    configure_file("${table}" "${dir}/Pictures.txt" COPYONLY)
     file(STRINGS "${table}" rows)
     set(programs)
     set(all)
