@@ -9,6 +9,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/Hints.h"
+#include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/ShortCut.h"
 
@@ -76,6 +77,54 @@ TForm::~TForm()
     BeginDestroy();
     if (modal_)
         Application().ModalFinished();
+    ForgetIcons();
+}
+
+void TForm::SetIconName(const std::wstring &name)
+{
+    iconName_ = name;
+    ApplyIcon(true);
+}
+
+void TForm::ApplyIcon(bool force)
+{
+    if (!HandleAllocated() || !IsTopLevel())
+        return;
+    // An icon the form's own code gave its window stays.
+    const auto shownBig = reinterpret_cast<HICON>(SendMessageW(Handle(), WM_GETICON, ICON_BIG, 0));
+    if (!force && shownBig && shownBig != iconBig_)
+        return;
+    HICON big = nullptr, small = nullptr;
+    if (!iconName_.empty())
+    {
+        const int dpi = Dpi();
+        big = static_cast<HICON>(
+            LoadImageW(PictureModule(), iconName_.c_str(), IMAGE_ICON, MulDiv(32, dpi, 96), MulDiv(32, dpi, 96), 0));
+        small = static_cast<HICON>(
+            LoadImageW(PictureModule(), iconName_.c_str(), IMAGE_ICON, MulDiv(16, dpi, 96), MulDiv(16, dpi, 96), 0));
+    }
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    for (HICON old : {iconBig_, iconSmall_})
+        if (old)
+            DestroyIcon(old);
+    iconBig_ = big;
+    iconSmall_ = small;
+}
+
+void TForm::ForgetIcons()
+{
+    if (HandleAllocated())
+    {
+        if (iconBig_ && reinterpret_cast<HICON>(SendMessageW(Handle(), WM_GETICON, ICON_BIG, 0)) == iconBig_)
+            SendMessageW(Handle(), WM_SETICON, ICON_BIG, 0);
+        if (iconSmall_ && reinterpret_cast<HICON>(SendMessageW(Handle(), WM_GETICON, ICON_SMALL, 0)) == iconSmall_)
+            SendMessageW(Handle(), WM_SETICON, ICON_SMALL, 0);
+    }
+    for (HICON icon : {iconBig_, iconSmall_})
+        if (icon)
+            DestroyIcon(icon);
+    iconBig_ = iconSmall_ = nullptr;
 }
 
 void TForm::CreateParams(TCreateParams &p)
@@ -177,6 +226,7 @@ void TForm::CreateWnd()
         }
     }
     TControl::CreateWnd();
+    ApplyIcon(false);
     // A release asked of the window this one replaces went with it.
     if (releasePending_)
         PostMessageW(Handle(), CM_RELEASE, 0, 0);
@@ -743,6 +793,7 @@ void TForm::WndProc(Rtl::WindowMessage &msg)
         if (IsTopLevel() && msg.LParam)
         {
             ScaleForDpi(LOWORD(msg.WParam), reinterpret_cast<const RECT *>(msg.LParam));
+            ApplyIcon(false);
             return;
         }
         break;

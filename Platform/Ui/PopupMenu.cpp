@@ -8,6 +8,8 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/Control.h"
+#include "Platform/Ui/Dpi.h"
 #include "Platform/Ui/Hints.h"
 #include "Platform/Ui/ImageList.h"
 
@@ -173,7 +175,7 @@ void BuildInto(HMENU menu, TMenuItem *parent, TPopupMenu *popup)
             BuildInto(mi.hSubMenu, item, popup);
         }
         if (TImageList *images = popup->Images(); images && item->ImageIndex() >= 0 && !item->OwnerDraw())
-            if (HBITMAP bmp = images->MenuBitmap(item->ImageIndex()))
+            if (HBITMAP bmp = images->ForDpi(popup->ImageDpi())->MenuBitmap(item->ImageIndex(), item->Enabled()))
             {
                 mi.fMask |= MIIM_BITMAP;
                 mi.hbmpItem = bmp;
@@ -500,6 +502,16 @@ HMENU TPopupMenu::BuildMenu()
     HMENU menu = CreatePopupMenu();
     BuildInto(menu, items_, this);
     return menu;
+}
+
+int TPopupMenu::ImageDpi() const
+{
+    if (auto *control = dynamic_cast<TControl *>(PopupComponent()))
+        return control->Dpi();
+    for (TComponent *c = Owner(); c; c = c->Owner())
+        if (auto *control = dynamic_cast<TControl *>(c))
+            return control->Dpi();
+    return WindowDpi(nullptr);
 }
 
 void TPopupMenu::Popup(int x, int y)
