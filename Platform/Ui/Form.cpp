@@ -1,6 +1,7 @@
 #include "Platform/Ui/Form.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "Platform/Runtime/Exception.h"
@@ -8,6 +9,7 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
+#include "Platform/Ui/FormIcon.h"
 #include "Platform/Ui/Hints.h"
 #include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/PopupMenu.h"
@@ -77,55 +79,85 @@ TForm::~TForm()
     BeginDestroy();
     if (modal_)
         Application().ModalFinished();
-    ForgetIcons();
+    FormIcons::Forget(*this);
 }
 
-void TForm::SetIconName(const std::wstring &name)
+namespace
 {
-    iconName_ = name;
-    ApplyIcon(true);
+
+// Each top-level form's icon: the name it shows and the icons it loaded for its window.
+struct TFormIcon
+{
+    std::wstring Name = L"MAINICON";
+    HICON Big = nullptr;
+    HICON Small = nullptr;
+};
+std::map<const TForm *, TFormIcon> &FormIconTable()
+{
+    static std::map<const TForm *, TFormIcon> table;
+    return table;
 }
 
-void TForm::ApplyIcon(bool force)
+} // namespace
+
+void SetFormIconName(TForm &form, const std::wstring &name)
 {
-    if (!HandleAllocated() || !IsTopLevel())
+    FormIconTable()[&form].Name = name;
+    FormIcons::Apply(form, true);
+}
+
+std::wstring FormIconName(const TForm &form)
+{
+    auto it = FormIconTable().find(&form);
+    return it == FormIconTable().end() ? std::wstring(L"MAINICON") : it->second.Name;
+}
+
+namespace FormIcons
+{
+
+void Apply(TForm &form, bool force)
+{
+    if (!form.HandleAllocated() || form.Parent())
         return;
+    TFormIcon &icon = FormIconTable()[&form];
+    const HWND wnd = form.Handle();
     // An icon the form's own code gave its window stays.
-    const auto shownBig = reinterpret_cast<HICON>(SendMessageW(Handle(), WM_GETICON, ICON_BIG, 0));
-    if (!force && shownBig && shownBig != iconBig_)
+    const auto shownBig = reinterpret_cast<HICON>(SendMessageW(wnd, WM_GETICON, ICON_BIG, 0));
+    if (!force && shownBig && shownBig != icon.Big)
         return;
     HICON big = nullptr, small = nullptr;
-    if (!iconName_.empty())
+    if (!icon.Name.empty())
     {
-        const int dpi = Dpi();
-        big = static_cast<HICON>(
-            LoadImageW(PictureModule(), iconName_.c_str(), IMAGE_ICON, MulDiv(32, dpi, 96), MulDiv(32, dpi, 96), 0));
-        small = static_cast<HICON>(
-            LoadImageW(PictureModule(), iconName_.c_str(), IMAGE_ICON, MulDiv(16, dpi, 96), MulDiv(16, dpi, 96), 0));
+        const int bigSize = MulDiv(32, form.Dpi(), 96), smallSize = MulDiv(16, form.Dpi(), 96);
+        big = static_cast<HICON>(LoadImageW(PictureModule(), icon.Name.c_str(), IMAGE_ICON, bigSize, bigSize, 0));
+        small = static_cast<HICON>(LoadImageW(PictureModule(), icon.Name.c_str(), IMAGE_ICON, smallSize, smallSize, 0));
     }
-    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-    for (HICON old : {iconBig_, iconSmall_})
+    SendMessageW(wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageW(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    for (HICON old : {icon.Big, icon.Small})
         if (old)
             DestroyIcon(old);
-    iconBig_ = big;
-    iconSmall_ = small;
+    icon.Big = big;
+    icon.Small = small;
 }
 
-void TForm::ForgetIcons()
+void Forget(TForm &form)
 {
-    if (HandleAllocated())
-    {
-        if (iconBig_ && reinterpret_cast<HICON>(SendMessageW(Handle(), WM_GETICON, ICON_BIG, 0)) == iconBig_)
-            SendMessageW(Handle(), WM_SETICON, ICON_BIG, 0);
-        if (iconSmall_ && reinterpret_cast<HICON>(SendMessageW(Handle(), WM_GETICON, ICON_SMALL, 0)) == iconSmall_)
-            SendMessageW(Handle(), WM_SETICON, ICON_SMALL, 0);
-    }
-    for (HICON icon : {iconBig_, iconSmall_})
-        if (icon)
-            DestroyIcon(icon);
-    iconBig_ = iconSmall_ = nullptr;
+    auto it = FormIconTable().find(&form);
+    if (it == FormIconTable().end())
+        return;
+    TFormIcon &icon = it->second;
+    if (form.HandleAllocated())
+        for (auto [which, mine] : {std::pair{ICON_BIG, icon.Big}, std::pair{ICON_SMALL, icon.Small}})
+            if (mine && reinterpret_cast<HICON>(SendMessageW(form.Handle(), WM_GETICON, which, 0)) == mine)
+                SendMessageW(form.Handle(), WM_SETICON, which, 0);
+    for (HICON mine : {icon.Big, icon.Small})
+        if (mine)
+            DestroyIcon(mine);
+    FormIconTable().erase(it);
 }
+
+} // namespace FormIcons
 
 void TForm::CreateParams(TCreateParams &p)
 {
@@ -226,7 +258,7 @@ void TForm::CreateWnd()
         }
     }
     TControl::CreateWnd();
-    ApplyIcon(false);
+    FormIcons::Apply(*this, false);
     // A release asked of the window this one replaces went with it.
     if (releasePending_)
         PostMessageW(Handle(), CM_RELEASE, 0, 0);
@@ -793,7 +825,7 @@ void TForm::WndProc(Rtl::WindowMessage &msg)
         if (IsTopLevel() && msg.LParam)
         {
             ScaleForDpi(LOWORD(msg.WParam), reinterpret_cast<const RECT *>(msg.LParam));
-            ApplyIcon(false);
+            FormIcons::Apply(*this, false);
             return;
         }
         break;

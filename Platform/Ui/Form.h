@@ -170,15 +170,6 @@ class TForm : public TControl
     // "Segoe UI" in place of the designed font from Windows Vista on.
     void UseSegoeUIOnVista();
 
-    // The ICON resource (of the picture module) that a top-level form shows in its title bar and on
-    // the taskbar, in the sizes of its resolution: the application's "MAINICON" unless the form
-    // names another. Empty shows none of ours.
-    const std::wstring &IconName() const
-    {
-        return iconName_;
-    }
-    void SetIconName(const std::wstring &name);
-
     // Called with the create parameters after the form's own; may change style, extended style,
     // class style and owner window.
     std::function<void(TCreateParams &params)> OnCreateParams;
@@ -221,8 +212,6 @@ class TForm : public TControl
     void CloseModal();
     RECT FrameDelta();
     TButton *FindButton(bool defaultButton);
-    void ApplyIcon(bool force);
-    void ForgetIcons();
 
     TBorderStyle borderStyle_ = TBorderStyle::bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
@@ -239,9 +228,6 @@ class TForm : public TControl
     int clientHeight_ = -1;
     ComponentRef<TControl> activeControl_;
     bool releasePending_ = false;
-    std::wstring iconName_ = L"MAINICON";
-    HICON iconBig_ = nullptr;
-    HICON iconSmall_ = nullptr;
 };
 
 } // namespace Ui

@@ -126,6 +126,18 @@ TMenuItem *ChildAt(HMENU menu, TMenuItem *parent, UINT pos)
     return ChildByCommand(parent, mi.wID);
 }
 
+// The resolution a menu's images are drawn for: that of the control it pops up for, else of the
+// control that owns it, else the screen's.
+int ImageDpi(const TPopupMenu &popup)
+{
+    if (auto *control = dynamic_cast<TControl *>(popup.PopupComponent()))
+        return control->Dpi();
+    for (TComponent *c = popup.Owner(); c; c = c->Owner())
+        if (auto *control = dynamic_cast<TControl *>(c))
+            return control->Dpi();
+    return WindowDpi(nullptr);
+}
+
 void BuildInto(HMENU menu, TMenuItem *parent, TPopupMenu *popup)
 {
     MarkMenu(menu, parent, popup);
@@ -175,7 +187,7 @@ void BuildInto(HMENU menu, TMenuItem *parent, TPopupMenu *popup)
             BuildInto(mi.hSubMenu, item, popup);
         }
         if (TImageList *images = popup->Images(); images && item->ImageIndex() >= 0 && !item->OwnerDraw())
-            if (HBITMAP bmp = images->ForDpi(popup->ImageDpi())->MenuBitmap(item->ImageIndex(), item->Enabled()))
+            if (HBITMAP bmp = images->ForDpi(ImageDpi(*popup))->MenuBitmap(item->ImageIndex(), item->Enabled()))
             {
                 mi.fMask |= MIIM_BITMAP;
                 mi.hbmpItem = bmp;
@@ -502,16 +514,6 @@ HMENU TPopupMenu::BuildMenu()
     HMENU menu = CreatePopupMenu();
     BuildInto(menu, items_, this);
     return menu;
-}
-
-int TPopupMenu::ImageDpi() const
-{
-    if (auto *control = dynamic_cast<TControl *>(PopupComponent()))
-        return control->Dpi();
-    for (TComponent *c = Owner(); c; c = c->Owner())
-        if (auto *control = dynamic_cast<TControl *>(c))
-            return control->Dpi();
-    return WindowDpi(nullptr);
 }
 
 void TPopupMenu::Popup(int x, int y)

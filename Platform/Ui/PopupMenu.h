@@ -91,10 +91,6 @@ class TPopupMenu : public TComponent
         popupComponent_ = c;
     }
 
-    // The resolution its images are drawn for: that of the control it pops up for, else of the
-    // control that owns it, else the screen's.
-    int ImageDpi() const;
-
     // Shows the menu at a screen point and runs the chosen item.
     void Popup(int x, int y);
     // Builds the menu as it would show (the caller destroys it).

@@ -9,7 +9,6 @@
 
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Pictures.h"
-#include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/Wic.h"
 #include "tests/Platform/Ui/UiFixture.h"
 
@@ -200,10 +199,6 @@ TEST_F(ImageListTest, AFormsListFollowsTheFormToAnotherResolution)
     // A list made for the form from now on starts at its resolution.
     auto *late = Own<TImageList>(&form);
     EXPECT_EQ(late->Width(), 24);
-
-    // The menus of the form draw their pictures for it.
-    TPopupMenu menu(&form);
-    EXPECT_EQ(menu.ImageDpi(), 144);
 }
 
 } // namespace
