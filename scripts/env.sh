@@ -39,3 +39,8 @@ qz_unlink_user_folders() {
         fi
     done
 }
+
+# The icon set the program's pictures are drawn from (Zivuvuru/Program/Pictures.txt names its icons):
+# one pinned version, installed by setup under the build folder, read by the build.
+export QZ_ICON_SET_VERSION=1.1.343
+export QZ_ICON_SET=$QZ_BUILD/icons/node_modules/@fluentui/svg-icons
