@@ -17,6 +17,7 @@
 #include "Common/Utils.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Pictures.h"
+#include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/Data.h"
 #include "Zivuvuru/DdeServer.h"
 #include "Zivuvuru/Workspace.h"

@@ -20,6 +20,7 @@
 #include "Zivuvuru/GlyphButton.h"
 #include "Zivuvuru/HotkeyEditor.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
+#include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/SearchForm.h"
 #include "Zivuvuru/WorkspaceEditor.h"
 #include "tests/Support/Screenshot.h"
