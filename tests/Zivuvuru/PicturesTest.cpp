@@ -175,6 +175,8 @@ class Pictures : public PaneFixture
         StartPaneTest();
         DataFormTesting::SetIdleSteps([] { return true; });
         data = std::make_unique<TfrmData>(nullptr);
+        // The program's start makes it the process's data form, whose icons the panes show.
+        frmData = data.get();
         ShowWorkspace();
     }
     void TearDown() override
@@ -212,6 +214,7 @@ class Pictures : public PaneFixture
             TfrmTabs *tabs = CreateTabsForm(position, workspace.get());
             tabs->AddZivuvuru(L"", windows, true, false, 0, false);
             workspace->AddToGrid(position, tabs, 0, false);
+            tabs->SetActiveTab(0);
             sets.push_back(tabs);
         }
         for (TfrmTabs *tabs : sets)
@@ -278,6 +281,9 @@ TEST_F(Pictures, TheToolbarAndTheStripShowTheirPictures)
             ASSERT_NE(glyph, nullptr);
             EXPECT_TRUE(glyph->ShowsPicture()) << Rtl::ToUtf8(button->Name());
             EXPECT_EQ(button->Caption(), L"") << "no text glyph beside the picture";
+            // A disabled one is greyed: lighter than the ink counted here.
+            if (!button->Enabled())
+                continue;
             const int ink = InkIn(shot, RectIn(workspace->Handle(), button));
             EXPECT_GT(ink, MulDiv(10, dpi * dpi, 96 * 96)) << Rtl::ToUtf8(button->Name()) << " at " << dpi;
         }
