@@ -13,7 +13,7 @@
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/ImageList.h"
-#include "Platform/Ui/Wic.h"
+#include "Platform/Ui/Pictures.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/Data.h"
 #include "Zivuvuru/Hotkeys.h"
@@ -44,27 +44,40 @@ void SetActiveByMouse(TFuzzyContainer &container, TFuzzyMenuItem *row)
     container.IsMouse = wasMouse;
 }
 
+// The resolution whose pictures fit the rows: the rows are as high as the system's small icons allow.
+int RowImageDpi()
+{
+    return MulDiv(96, SmallIconSize, 16);
+}
+
+// The pin as a one-picture list, so that it is drawn in the text colour at the rows' size.
+Ui::TImageList &PinImages()
+{
+    static Ui::TImageList list(nullptr, PinIconSize, PinIconSize);
+    return list;
+}
+
 void LoadPinIconFromModule(HMODULE module)
 {
-    std::string_view png = Ui::RcDataBytes(module, L"IconPin");
-    if (png.empty())
+    // The program's set-up runs before COM is started; the decoder starts it for itself. The pin
+    // keeps its pixels when the module it came from is given back.
+    const HMODULE previous = Ui::PictureModule();
+    if (module != previous)
+        Ui::SetPictureModule(module);
+    Ui::TImageList &list = PinImages();
+    list.Clear();
+    list.SetDpi(RowImageDpi());
+    list.AddNamed(L"IconPin");
+    if (module != previous)
+        Ui::SetPictureModule(previous);
+    if (!list.Picture(0))
     {
         XLog::Error(L"LoadPinIcon", L"IconPin not found");
         return;
     }
-    // The program's set-up runs before COM is started; the decoder needs it on this thread.
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    HICON icon = Ui::IconFromPng(png, PinIconSize, PinIconSize);
-    if (SUCCEEDED(com))
-        CoUninitialize();
-    if (!icon)
-    {
-        XLog::Error(L"LoadPinIcon", L"IconPin not decoded");
-        return;
-    }
     if (pinIcon)
         DestroyIcon(pinIcon);
-    pinIcon = icon;
+    pinIcon = list.GetIcon(0);
 }
 
 } // namespace
@@ -224,8 +237,9 @@ void TFuzzyMenuItem::PaintHotPart(Ui::TCanvas &canvas, const RECT &r, TFolderBut
     }
     if (part == fbPin && pinIcon)
     {
-        const int d = (MenuRowHeight - PinIconSize) / 2;
-        canvas.DrawIcon(r.left + d, r.top + d, pinIcon, PinIconSize);
+        const Ui::TImageList &pin = PinImages();
+        const int d = (MenuRowHeight - pin.Height()) / 2;
+        pin.Draw(canvas.Handle(), r.left + d, r.top + d, 0, true, Ui::clWindowText);
     }
 }
 
@@ -302,8 +316,9 @@ void TFuzzyMenuItem::Paint(Ui::TCanvas &canvas)
             FuzzyItem.ImageList ? FuzzyItem.ImageList : (frmData ? frmData->imlIconsSmall : nullptr);
         if (images)
         {
-            const int d = (MenuRowHeight - SmallIconSize) / 2;
-            images->Draw(canvas.Handle(), d, d, FuzzyItem.Action->ImageIndex(), ActionEnabled);
+            images = images->ForDpi(RowImageDpi());
+            const int d = (MenuRowHeight - images->Height()) / 2;
+            images->Draw(canvas.Handle(), d, d, FuzzyItem.Action->ImageIndex(), ActionEnabled, Ui::clWindowText);
         }
     }
 }

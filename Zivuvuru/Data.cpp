@@ -10,6 +10,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/Pictures.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/DataRules.h"
 #include "Zivuvuru/DdeServer.h"
@@ -64,6 +65,16 @@ class TUpdateBracket
 
 } // namespace
 
+const std::vector<const wchar_t *> &SmallIconNames()
+{
+    static const std::vector<const wchar_t *> names{
+        L"add",        L"up",           L"copy",         L"cut",           L"delete",     L"paste",
+        L"refresh",    L"Filter",       L"search",       L"vertical",      L"horizontal", L"add_fav",
+        L"remove_fav", L"back",         L"forward",      L"close",         L"list_view",  L"More",
+        L"workspace",  L"IconVertical", L"IconHorizont", L"IconWorkspace", L"IconTab"};
+    return names;
+}
+
 TfrmData::TfrmData(Ui::TComponent *owner) : Ui::TForm(owner)
 {
     FormCreate();
@@ -83,20 +94,20 @@ void TfrmData::FormCreate()
     DDEInit(
         [this](TDDEHandler *sender, const std::vector<std::wstring> &lines) { DdeServerExecuteMacro(sender, lines); });
 
-    HMODULE program = GetModuleHandleW(nullptr);
     imlIconsSmall = Ui::Own<Ui::TImageList>(this);
     imlIconsSmall->SetName(L"imlIconsSmall");
-    for (const wchar_t *name : {L"IconVertical", L"IconHorizont", L"IconWorkspace", L"IconTab"})
-        imlIconsSmall->AddPngResource(program, name);
+    for (const wchar_t *name : SmallIconNames())
+        if (imlIconsSmall->AddNamed(name) >= 0 && !imlIconsSmall->Picture(imlIconsSmall->Count() - 1))
+            XLog::Error(L"TfrmData.FormCreate", L"Picture not found", name, 0);
     imlWorkspacesSmall = Ui::Own<Ui::TImageList>(this, 16, 16);
     imlWorkspacesSmall->SetName(L"imlWorkspacesSmall");
     // Stops at the first icon the program file lacks, so that icon n stays image n - 1.
     for (int n = 1; n <= 26; ++n)
     {
         const std::wstring name = L"Icon_" + std::to_wstring(n);
-        auto icon = static_cast<HICON>(LoadImageW(program, name.c_str(), IMAGE_ICON, 16, 16, LR_SHARED));
-        if (!icon || imlWorkspacesSmall->AddIcon(icon) < 0)
+        if (!Ui::IconResourcePicture(name, 16))
             break;
+        imlWorkspacesSmall->AddIconResource(name);
     }
 
     LoadSystemLibrary(L"winshfhc.dll");

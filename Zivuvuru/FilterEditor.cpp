@@ -12,6 +12,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/AskUser.h"
+#include "Platform/Ui/FormIcon.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/IndividualSettings.h"
@@ -228,6 +229,7 @@ TfrmFilterEditor::TfrmFilterEditor(Ui::TComponent *owner) : Ui::TForm(owner)
     SetClientWidth(480);
     // Its own taskbar button, which the application id puts into the calling workspace's group.
     OnCreateParams = [](Ui::TCreateParams &p) { p.ExStyle |= WS_EX_APPWINDOW; };
+    Ui::SetFormIconName(*this, L"FILTER");
 
     btnAdd = Ui::CreateControl<Ui::TButton>(this, this);
     btnAdd->SetCaption(L"Add new filter");

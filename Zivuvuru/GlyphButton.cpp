@@ -41,9 +41,38 @@ void TGlyphButton::SetCaption(const std::wstring &caption)
     Ui::TSpeedButton::SetCaption(ShownCaption());
 }
 
+void TGlyphButton::SetPicture(Ui::TImageList *images, int index)
+{
+    SetImages(images);
+    SetImageIndex(index);
+    Ui::TSpeedButton::SetCaption(ShownCaption());
+}
+
+bool TGlyphButton::ShowsPicture() const
+{
+    Ui::TImageList *images = Images();
+    return images && ImageIndex() >= 0 && images->Picture(ImageIndex());
+}
+
 std::wstring TGlyphButton::ShownCaption() const
 {
-    return label_.empty() ? glyph_ : glyph_ + L" " + label_;
+    // A text glyph is one letter; a longer caption (a filter's name, the search button's text)
+    // stands beside the picture.
+    const std::wstring glyph = ShowsPicture() && glyph_.size() <= 1 ? std::wstring() : glyph_;
+    if (label_.empty() || glyph.empty())
+        return glyph + label_;
+    return glyph + L" " + label_;
+}
+
+void SetButtonPicture(Ui::TSpeedButton *button, Ui::TImageList *images, int index)
+{
+    if (auto *b = dynamic_cast<TGlyphButton *>(button))
+        b->SetPicture(images, index);
+    else if (button)
+    {
+        button->SetImages(images);
+        button->SetImageIndex(index);
+    }
 }
 
 int ControlTextWidth(const Ui::TControl &control, const std::wstring &text)
@@ -104,8 +133,9 @@ void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring 
             button->SetCaption(text);
         // The text glyph stands where a picture would: the 30 pixels hold a one-letter glyph and the
         // margins; a longer one (a filter's name) takes its own width.
-        const int glyphRoom =
-            glyphButton ? std::max(30, ControlTextWidth(*button, glyphButton->Glyph() + L" ") + 14) : 30;
+        const int glyphRoom = glyphButton && !(glyphButton->ShowsPicture() && glyphButton->Glyph().size() <= 1)
+                                  ? std::max(30, ControlTextWidth(*button, glyphButton->Glyph() + L" ") + 14)
+                                  : 30;
         button->SetWidth(ControlTextWidth(*button, text) + glyphRoom);
         button->SetFlat(false);
         return;

@@ -1,6 +1,7 @@
 #pragma once
-// The flat toolbar buttons of the panes and the tab sets: a short text glyph in place of a picture,
-// shown only while both the settings and its action allow.
+// The flat toolbar buttons of the panes and the tab sets: a picture of the program's small icons
+// (a short text glyph stands in while the picture is missing), shown only while both the settings
+// and its action allow.
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ class TGlyphButton : public Ui::TSpeedButton
     {
         return glyph_;
     }
+    // The picture of images at index (its own images; an action's image index takes over once the
+    // button has an action).
+    void SetPicture(Ui::TImageList *images, int index);
+    // A picture is there to show: a one-letter text glyph then stays hidden.
+    bool ShowsPicture() const;
     const std::wstring &Label() const
     {
         return label_;
@@ -45,6 +51,9 @@ class TGlyphButton : public Ui::TSpeedButton
 // A size x size button with margins of 1, aligned to the left or right of parent's others.
 TGlyphButton *AddGlyphButton(Ui::TComponent *owner, Ui::TControl *parent, const std::wstring &name,
                              const std::wstring &glyph, Ui::TAlign align, int size);
+
+// The picture of images at index on a glyph button; other buttons take it as their image.
+void SetButtonPicture(Ui::TSpeedButton *button, Ui::TImageList *images, int index);
 
 // With enable the button shows text (in "Segoe UI" from Windows Vista on), is as wide as text plus
 // 30 pixels and not flat; without, the text goes, the button is width wide (its height when width

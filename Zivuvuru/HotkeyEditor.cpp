@@ -8,6 +8,7 @@
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/HotKey.h"
 #include "Platform/Ui/Label.h"
+#include "Platform/Ui/Pictures.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/Workspace.h"
 
@@ -22,7 +23,7 @@ HICON LargeProgramIcon()
 {
     const int size = GetSystemMetrics(SM_CXICON);
     for (const wchar_t *name : {L"AMAINICON", L"MAINICON"})
-        if (auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, size, size, 0)))
+        if (auto icon = static_cast<HICON>(LoadImageW(Ui::PictureModule(), name, IMAGE_ICON, size, size, 0)))
             return icon;
     return nullptr;
 }

@@ -15,6 +15,7 @@
 #include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/MenuItem.h"
+#include "Zivuvuru/Data.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
@@ -36,19 +37,19 @@ Ui::ComponentRef<TBreadCrumbPopupMenu> sharedPopup;
 
 TBreadCrumbPopupMenu::TBreadCrumbPopupMenu(Ui::TComponent *owner) : Ui::TPopupMenu(owner)
 {
-    // The data form's small icons would give these items their pictures; there is none yet, so the
-    // items show none.
+    // The pictures come from the data form's small icons, given each time the menu is fetched.
     Ui::TMenuItem *root = Items();
-    auto add = [this, root](const std::wstring &caption, TBreadCrumbPopupCommand command) {
+    auto add = [this, root](const std::wstring &caption, TBreadCrumbPopupCommand command, int image = -1) {
         Ui::TMenuItem *item = root->NewItem(caption, [this](Ui::TComponent *s) { BreadCrumbPopupClick(s); });
         item->SetTag(command);
+        item->SetImageIndex(image);
         return item;
     };
-    VerticalItem = add(L"Vertical split", bcVerticalSplit);
-    HorizontalItem = add(L"Horizontal split", bcHorizontalSplit);
+    VerticalItem = add(L"Vertical split", bcVerticalSplit, siVertical);
+    HorizontalItem = add(L"Horizontal split", bcHorizontalSplit, siHorizontal);
     splitLine_ = root->NewItem(L"-");
-    NewItemItem = add(L"Open in new tab", bcOpenNewTab);
-    NewWorkspaceItem = add(L"Open in a new workspace", bcOpenNewWorkspace);
+    NewItemItem = add(L"Open in new tab", bcOpenNewTab, siAdd);
+    NewWorkspaceItem = add(L"Open in a new workspace", bcOpenNewWorkspace, siWorkspace);
     addressLine_ = root->NewItem(L"-");
     CopyAddressItem = add(L"Copy address to the Clipboard", bcCopy);
     OpenAddressItem = add(L"Open address from the Clipboard", bcOpenAddress);
@@ -94,6 +95,9 @@ TBreadCrumbPopupMenu *GetBreadCrumbPopup(TfrmWorkspace *workspace, TfrmTabs *tab
     menu->IsItem = isItem;
     menu->PopupCommand = std::move(popupCommand);
     menu->BreadCrumbBar = bar;
+    menu->SetImages(frmData ? frmData->imlIconsSmall : nullptr);
+    // Its pictures take the resolution of the bar it opens for.
+    menu->SetPopupComponent(bar);
     return menu;
 }
 

@@ -7,6 +7,7 @@
 
 #include "Common/CombinedCaptions.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/ImageList.h"
@@ -250,6 +251,16 @@ void TJvTabBarPainter::DrawScrollButton(Ui::TCanvas &canvas, TJvCustomTabBar &, 
 {
     if (state == TJvTabBarScrollButtonState::sbsPressed)
         OffsetRect(&r, 1, 1);
+    // The program's arrows at the button's size, in the button text colour or greyed; the drawn
+    // triangles stand in where the program has no such picture.
+    const int size = std::min(r.right - r.left, r.bottom - r.top);
+    if (Ui::PictureRef arrow =
+            Ui::NamedPicture(button == TJvTabBarScrollButtonKind::sbScrollLeft ? L"back" : L"forward", size))
+        if (Ui::DrawGlyph(
+                canvas.Handle(), r.left + (r.right - r.left - size) / 2, r.top + (r.bottom - r.top - size) / 2,
+                arrow.get(),
+                GetSysColor(state == TJvTabBarScrollButtonState::sbsDisabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT)))
+            return;
     int x = r.left + (r.right - r.left - 4) / 2;
     int y = r.top + (r.bottom - r.top - 7) / 2;
     POINT pts[3];

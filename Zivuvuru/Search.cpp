@@ -14,6 +14,7 @@
 #include "Common/XWindow.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/FormIcon.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/FilterRules.h"
@@ -101,11 +102,6 @@ std::wstring FolderPart(const std::wstring &path)
         return {};
     // A drive root keeps its backslash.
     return slash == 2 && path.size() > 1 && path[1] == L':' ? path.substr(0, 3) : path.substr(0, slash);
-}
-
-HICON LoadWindowIcon(const wchar_t *name, int size)
-{
-    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, size, size, LR_SHARED));
 }
 
 } // namespace
@@ -446,6 +442,7 @@ void TSearchResultList::OpenRow(int row)
 TfrmSearchFiles::TfrmSearchFiles(Ui::TComponent *owner) : Ui::TForm(owner)
 {
     SetCaption(L"File Search");
+    Ui::SetFormIconName(*this, L"SEARCH");
     SetBorderStyle(Ui::TBorderStyle::bsSizeable);
     SetKeyPreview(true);
     SetMinSize(kMinWidth, kMinHeight);
@@ -817,18 +814,6 @@ void ShowSearchFiles(Ui::TForm *form, const std::wstring &folder, const std::wst
         window->SetPosition(Ui::TPosition::poScreenCenter);
     }
     HWND wnd = window->Handle();
-    HICON big = LoadWindowIcon(L"SEARCH", GetSystemMetrics(SM_CXICON));
-    HICON small = LoadWindowIcon(L"SEARCH", GetSystemMetrics(SM_CXSMICON));
-    if (!big)
-    {
-        // A build without its own search icon shows the program's.
-        big = LoadWindowIcon(L"MAINICON", GetSystemMetrics(SM_CXICON));
-        small = LoadWindowIcon(L"MAINICON", GetSystemMetrics(SM_CXSMICON));
-    }
-    if (big)
-        SendMessageW(wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    if (small)
-        SendMessageW(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
     if (!GroupWorkspacesInTaskbar && !windowId.empty())
         SetAppID(wnd, windowId);
     // The query is the quick-search text, which the pane matches as "*text*" unless it holds a

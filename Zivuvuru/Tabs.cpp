@@ -18,6 +18,7 @@
 #include "Platform/Ui/ImageList.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Zivuvuru/Data.h"
 #include "Zivuvuru/GlyphButton.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/JvTabBar.h"
@@ -251,9 +252,11 @@ void TfrmTabs::CreateButtons()
     // Right-aligned buttons line up from the right edge in the order they come.
     btnOptions = add(L"btnOptions", L"O", right, nullptr, pmnOptions, true);
     btnOptions->SetHint(L"Options");
+    SetButtonPicture(btnOptions, aclButtons->Images(), siMore);
     btnOptions->OnClick = [this](Ui::TComponent *) { btnOptionsClick(); };
     btnWorkspace = add(L"btnWorkspace", L"W", right, nullptr, pmnWorkspace, Buttons.Workspaces);
     btnWorkspace->SetHint(L"Workspaces");
+    SetButtonPicture(btnWorkspace, aclButtons->Images(), siWorkspace);
     btnWorkspace->OnClick = [this](Ui::TComponent *) { btnWorkspaceClick(); };
     btnHorisontal = add(L"btnHorisontal", L"\x2550", right, actHorSplit, pmnSplit, Buttons.HorzSplit);
     btnVertical = add(L"btnVertical", L"\x2551", right, actVertSplit, pmnSplit, Buttons.VertSplit);
@@ -293,6 +296,7 @@ void TfrmTabs::CreateActions()
 {
     aclButtons = Ui::Own<Ui::TActionList>(this);
     aclButtons->SetName(L"aclButtons");
+    aclButtons->SetImages(frmData ? frmData->imlIconsSmall : nullptr);
     // Caption or hint, picture and the default shortcut the registry may override.
     struct Row
     {

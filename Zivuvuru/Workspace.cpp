@@ -16,6 +16,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
+#include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/Splitter.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/JvTabBar.h"
@@ -406,8 +407,7 @@ void TfrmWorkspace::UpdateState()
     {
         const std::wstring name = L"Icon_" + std::to_wstring(IconIndex);
         auto load = [&name](int size) {
-            return static_cast<HICON>(
-                LoadImageW(GetModuleHandleW(nullptr), name.c_str(), IMAGE_ICON, size, size, LR_SHARED));
+            return static_cast<HICON>(LoadImageW(Ui::PictureModule(), name.c_str(), IMAGE_ICON, size, size, LR_SHARED));
         };
         // A build without the workspace icons keeps the window's own icon.
         if (HICON big = load(GetSystemMetrics(SM_CXICON)))

@@ -14,10 +14,12 @@
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/CheckBox.h"
 #include "Platform/Ui/ComboBoxEx.h"
+#include "Platform/Ui/FormIcon.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/ImageList.h"
 #include "Platform/Ui/Label.h"
+#include "Platform/Ui/Pictures.h"
 #include "Zivuvuru/Common.h"
 #include "Zivuvuru/Workspace.h"
 #include "Zivuvuru/WorkspaceEditorRules.h"
@@ -27,21 +29,6 @@ namespace
 {
 
 Ui::ComponentRef<TWorkspaceEditor> editorForm;
-HMODULE iconModule = nullptr;
-
-HMODULE IconModule()
-{
-    return iconModule ? iconModule : GetModuleHandleW(nullptr);
-}
-
-// "SPACE", else the program's main icon; null when the program has neither.
-HICON LoadWindowIcon(int size)
-{
-    for (const wchar_t *name : {L"SPACE", L"MAINICON"})
-        if (auto icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, size, size, 0)))
-            return icon;
-    return nullptr;
-}
 
 std::wstring DesktopFolder()
 {
@@ -65,10 +52,6 @@ TWorkspaceEditor::TWorkspaceEditor(Ui::TComponent *owner) : Ui::TForm(owner)
 
 TWorkspaceEditor::~TWorkspaceEditor()
 {
-    if (HandleAllocated())
-        for (WPARAM which : {ICON_BIG, ICON_SMALL})
-            if (auto icon = reinterpret_cast<HICON>(SendMessageW(Handle(), WM_SETICON, which, 0)))
-                DestroyIcon(icon);
 }
 
 void TWorkspaceEditor::FormCreate()
@@ -102,16 +85,13 @@ void TWorkspaceEditor::FormCreate()
     for (int n = 1; n <= WorkspaceIconCount; ++n)
     {
         const std::wstring name = L"Icon_" + std::to_wstring(n);
-        auto icon = static_cast<HICON>(LoadImageW(IconModule(), name.c_str(), IMAGE_ICON, 32, 32, 0));
         // Stops at the first icon missing, so that icon n stays image n - 1.
-        const bool added = icon && ImageList1->AddIcon(icon) >= 0;
-        if (icon)
-            DestroyIcon(icon);
-        if (!added)
+        if (!Ui::IconResourcePicture(name, 32))
         {
             XLog::Error(L"TWorkspaceEditor.FormCreate", L"No icon", name, 0);
             break;
         }
+        ImageList1->AddIconResource(name);
     }
     ComboBoxEx1 = Ui::CreateControl<Ui::TComboBoxEx>(this, this);
     ComboBoxEx1->SetBounds(8, 69, 64, 40);
@@ -139,10 +119,7 @@ void TWorkspaceEditor::FormCreate()
 
     OnShow = [this](Ui::TComponent *) { SetActiveControl(edtCaption); };
     OnPreTranslateMessage = [this](Ui::TComponent *, MSG &msg, bool &handled) { DialogKeyMessage(msg, handled); };
-    if (HICON big = LoadWindowIcon(GetSystemMetrics(SM_CXICON)))
-        SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    if (HICON small = LoadWindowIcon(GetSystemMetrics(SM_CXSMICON)))
-        SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    Ui::SetFormIconName(*this, L"SPACE");
 }
 
 void TWorkspaceEditor::DialogKeyMessage(MSG &msg, bool &handled)
@@ -237,6 +214,6 @@ namespace WorkspaceEditorTesting
 {
 void SetIconModule(HMODULE module)
 {
-    iconModule = module;
+    Ui::SetPictureModule(module);
 }
 } // namespace WorkspaceEditorTesting

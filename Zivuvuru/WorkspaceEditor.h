@@ -62,7 +62,7 @@ TWorkspaceEditor *WorkspaceEditorForm();
 
 namespace WorkspaceEditorTesting
 {
-// The module whose "Icon_<n>" resources fill the icon list of an editor made from now on (null:
-// the program's own).
+// The module whose "Icon_<n>" resources fill the icon list of an editor made from now on, and
+// whose pictures the program shows (null: the program's own).
 void SetIconModule(HMODULE module);
 } // namespace WorkspaceEditorTesting

@@ -37,6 +37,7 @@
 #include "Zivuvuru/ExPopupList.h"
 #include "Zivuvuru/FileOperation.h"
 #include "Zivuvuru/FilePreview.h"
+#include "Zivuvuru/Data.h"
 #include "Zivuvuru/GlyphButton.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
@@ -292,6 +293,21 @@ void TZivuvuruInstance::CreateForm()
     actDelete = aclActions->FindAction(L"actDelete");
     actRefresh = aclActions->FindAction(L"actRefresh");
     actListView = aclActions->FindAction(L"actListView");
+    // The toolbar's buttons and the palette's rows show these pictures of the data form's icons.
+    aclActions->SetImages(frmData ? frmData->imlIconsSmall : nullptr);
+    const std::pair<const wchar_t *, int> pictures[] = {{L"actUp", siUp},
+                                                        {L"actBack", siBack},
+                                                        {L"actForward", siForward},
+                                                        {L"actCopy", siCopy},
+                                                        {L"actCut", siCut},
+                                                        {L"actPaste", siPaste},
+                                                        {L"actDelete", siDelete},
+                                                        {L"actRefresh", siRefresh},
+                                                        {L"actListView", siListView},
+                                                        {L"actSearchFiles", siSearch}};
+    for (const auto &[name, image] : pictures)
+        if (Ui::TAction *a = aclActions->FindAction(name))
+            a->SetImageIndex(image);
     // Navigation acts now; the other commands arrive with their own step and until then leave the
     // keys to the list.
     actUp->OnExecute = [this](Ui::TComponent *) { actUpExecute(); };
@@ -401,16 +417,20 @@ void TZivuvuruInstance::CreateForm()
     btnUndo->OnClick = [this](Ui::TComponent *) { btnUndoClick(); };
     ShowButton(btnUndo, false);
 
+    Ui::TImageList *icons = aclActions->Images();
     btnMore = AddButton(this, pnlTop, L"btnMore", L"\x00BB", right);
+    SetButtonPicture(btnMore, icons, siMore);
     btnMore->SetHint(L"More");
     btnMore->SetPopupMenu(pmnMore);
     btnFilter = AddButton(this, pnlTop, L"btnFilter", L"F", right);
+    SetButtonPicture(btnFilter, icons, siFilter);
     btnFilter->SetHint(L"Filters");
     btnFilter->SetPopupMenu(pmnFilters);
     btnListView = AddButton(this, pnlTop, L"btnListView", L"\x2261", right);
     btnListView->SetAction(actListView);
     btnListView->SetPopupMenu(pmnListView);
     btnFind = AddButton(this, pnlTop, L"btnFind", L"Search in Subfolders", right);
+    SetButtonPicture(btnFind, icons, siSearch);
     btnFind->SetWidth(125);
     if (Ui::IsWindowsVistaOrLater())
     {
@@ -426,9 +446,11 @@ void TZivuvuruInstance::CreateForm()
     }
     ShowButton(btnFind, false);
     btnOptions = AddButton(this, pnlTop, L"btnOptions", L"O", right);
+    SetButtonPicture(btnOptions, icons, siMore);
     btnOptions->SetHint(L"Options");
     ShowButton(btnOptions, false);
     btnRefresh = AddButton(this, pnlTop, L"btnRefresh", L"\x21BB", right);
+    SetButtonPicture(btnRefresh, icons, siRefresh);
     btnRefresh->SetHint(L"Refresh");
     btnRefresh->OnClick = [this](Ui::TComponent *) { btnRefreshClick(); };
     lblFileSize = Ui::Own<Ui::TLabel>(this);

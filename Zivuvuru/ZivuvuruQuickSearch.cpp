@@ -574,6 +574,8 @@ void TZivuvuruInstance::UpdateFilterButton()
     // In help mode the button also carries its label, and its width holds both.
     const std::wstring label = glyphButton ? glyphButton->Label() : std::wstring();
     const int width = !name.empty() ? TextWidthOf(btnFilter->Font(), name) + 30 : btnFilter->Height();
+    // The picture is the same with and without a filter: a filter in force keeps the button down.
+    btnFilter->SetDown(filtered);
     if (label.empty() && caption == btnFilter->Caption() && width == btnFilter->Width())
         return;
     btnFilter->SetCaption(caption);

@@ -42,6 +42,15 @@ void TComboBoxEx::SaveWindowState()
     itemIndex_ = ItemIndex();
 }
 
+void TComboBoxEx::ChangeScale(int m, int d)
+{
+    TControl::ChangeScale(m, d);
+    // The owner's image list took the new size with the owner (before its children): the control
+    // measures its rows again when given the list anew.
+    if (images_ && HandleAllocated())
+        SendMessageW(Handle(), CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_->Handle()));
+}
+
 void TComboBoxEx::SetImages(TImageList *images)
 {
     images_ = images;

@@ -42,6 +42,7 @@ class TComboBoxEx : public TControl
     void CreateParams(TCreateParams &params) override;
     void CreateWnd() override;
     void SaveWindowState() override;
+    void ChangeScale(int m, int d) override;
     void CNCommand(WORD code) override;
     bool WantsDialogKey(WORD key) override;
 

@@ -7,6 +7,7 @@
 #include "Platform/Ui/AlignLayout.h"
 #include "Platform/Ui/Dpi.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/ImageList.h"
 
 namespace Ui
 {
@@ -339,6 +340,10 @@ void TControl::ScaleTree(int dpi, const RECT *newBounds)
         height_ = std::max(0, static_cast<int>(newBounds->bottom - newBounds->top));
     }
     dpi_ = dpi;
+    // The image lists a control owns hold their pictures at its resolution.
+    for (size_t i = 0; i < ComponentCount(); ++i)
+        if (auto *images = dynamic_cast<TImageList *>(Components(i)))
+            images->SetDpi(dpi);
     for (TControl *c : controls_)
         c->ScaleTree(dpi, nullptr);
 }

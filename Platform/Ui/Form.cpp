@@ -1,6 +1,7 @@
 #include "Platform/Ui/Form.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "Platform/Runtime/Exception.h"
@@ -8,7 +9,9 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
+#include "Platform/Ui/FormIcon.h"
 #include "Platform/Ui/Hints.h"
+#include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/ShortCut.h"
 
@@ -76,7 +79,85 @@ TForm::~TForm()
     BeginDestroy();
     if (modal_)
         Application().ModalFinished();
+    FormIcons::Forget(*this);
 }
+
+namespace
+{
+
+// Each top-level form's icon: the name it shows and the icons it loaded for its window.
+struct TFormIcon
+{
+    std::wstring Name = L"MAINICON";
+    HICON Big = nullptr;
+    HICON Small = nullptr;
+};
+std::map<const TForm *, TFormIcon> &FormIconTable()
+{
+    static std::map<const TForm *, TFormIcon> table;
+    return table;
+}
+
+} // namespace
+
+void SetFormIconName(TForm &form, const std::wstring &name)
+{
+    FormIconTable()[&form].Name = name;
+    FormIcons::Apply(form, true);
+}
+
+std::wstring FormIconName(const TForm &form)
+{
+    auto it = FormIconTable().find(&form);
+    return it == FormIconTable().end() ? std::wstring(L"MAINICON") : it->second.Name;
+}
+
+namespace FormIcons
+{
+
+void Apply(TForm &form, bool force)
+{
+    if (!form.HandleAllocated() || form.Parent())
+        return;
+    TFormIcon &icon = FormIconTable()[&form];
+    const HWND wnd = form.Handle();
+    // An icon the form's own code gave its window stays.
+    const auto shownBig = reinterpret_cast<HICON>(SendMessageW(wnd, WM_GETICON, ICON_BIG, 0));
+    if (!force && shownBig && shownBig != icon.Big)
+        return;
+    HICON big = nullptr, small = nullptr;
+    if (!icon.Name.empty())
+    {
+        const int bigSize = MulDiv(32, form.Dpi(), 96), smallSize = MulDiv(16, form.Dpi(), 96);
+        big = static_cast<HICON>(LoadImageW(PictureModule(), icon.Name.c_str(), IMAGE_ICON, bigSize, bigSize, 0));
+        small = static_cast<HICON>(LoadImageW(PictureModule(), icon.Name.c_str(), IMAGE_ICON, smallSize, smallSize, 0));
+    }
+    SendMessageW(wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageW(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    for (HICON old : {icon.Big, icon.Small})
+        if (old)
+            DestroyIcon(old);
+    icon.Big = big;
+    icon.Small = small;
+}
+
+void Forget(TForm &form)
+{
+    auto it = FormIconTable().find(&form);
+    if (it == FormIconTable().end())
+        return;
+    TFormIcon &icon = it->second;
+    if (form.HandleAllocated())
+        for (auto [which, mine] : {std::pair{ICON_BIG, icon.Big}, std::pair{ICON_SMALL, icon.Small}})
+            if (mine && reinterpret_cast<HICON>(SendMessageW(form.Handle(), WM_GETICON, which, 0)) == mine)
+                SendMessageW(form.Handle(), WM_SETICON, which, 0);
+    for (HICON mine : {icon.Big, icon.Small})
+        if (mine)
+            DestroyIcon(mine);
+    FormIconTable().erase(it);
+}
+
+} // namespace FormIcons
 
 void TForm::CreateParams(TCreateParams &p)
 {
@@ -177,6 +258,7 @@ void TForm::CreateWnd()
         }
     }
     TControl::CreateWnd();
+    FormIcons::Apply(*this, false);
     // A release asked of the window this one replaces went with it.
     if (releasePending_)
         PostMessageW(Handle(), CM_RELEASE, 0, 0);
@@ -743,6 +825,7 @@ void TForm::WndProc(Rtl::WindowMessage &msg)
         if (IsTopLevel() && msg.LParam)
         {
             ScaleForDpi(LOWORD(msg.WParam), reinterpret_cast<const RECT *>(msg.LParam));
+            FormIcons::Apply(*this, false);
             return;
         }
         break;

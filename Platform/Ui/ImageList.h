@@ -1,13 +1,24 @@
 #pragma once
-// A list of same-sized images (icons, PNG) over a system image list.
+// A list of same-sized images (icons, PNG, the program's named pictures).
+//
+// Sizes given are design sizes for 96 DPI: a list holds its images at the size of its DPI (16 px
+// become 20, 24, 32 at 120, 144, 192) and makes them anew when the DPI changes; a list owned by a
+// control follows that control's resolution. Named pictures are monochrome glyphs: they are drawn
+// in the colour asked for (the button or menu text colour, so high contrast stays readable), and
+// greyed from the same image when disabled. The pictures themselves are decoded once per process
+// and size (Pictures.h); a list keeps only references to them and the bitmaps it drew.
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "Platform/Ui/Component.h"
+#include "Platform/Ui/Pictures.h"
+#include "Platform/Ui/Types.h"
 
 namespace Ui
 {
@@ -17,14 +28,13 @@ class TImageList : public TComponent
   public:
     TImageList(TComponent *owner, int width = 16, int height = 16);
     // Draws from a list that belongs to someone else (the system's icon list): never added to,
-    // cleared or destroyed here.
+    // cleared, scaled or destroyed here.
     TImageList(TComponent *owner, HIMAGELIST shared);
     ~TImageList() override;
 
-    HIMAGELIST Handle() const
-    {
-        return list_;
-    }
+    // The system image list with these images (made on first use, kept while the list lives; its
+    // images follow the list's size and content).
+    HIMAGELIST Handle() const;
     int Width() const
     {
         return width_;
@@ -34,23 +44,66 @@ class TImageList : public TComponent
         return height_;
     }
     int Count() const;
-    // Each returns the new image's index, or -1.
+    int Dpi() const
+    {
+        return dpi_;
+    }
+    // Makes the images anew at the size for dpi.
+    void SetDpi(int dpi);
+    // This list when it is at dpi, else a list of the same images at dpi, made once and kept by this
+    // one. Never null.
+    TImageList *ForDpi(int dpi);
+
+    // Each returns the new image's index, or -1. A named picture that the program lacks is logged and
+    // still takes its place (drawn as nothing), so the indices of the ones after it hold.
+    int AddNamed(const std::wstring &name);
+    int AddIconResource(const std::wstring &name);
     int AddIcon(HICON icon);
     int AddPng(std::string_view png);
-    int AddPngResource(HMODULE module, const wchar_t *name);
     void Clear();
-    void Draw(HDC dc, int x, int y, int index, bool enabled = true) const;
-    // A copy of an image as an icon; the caller destroys it.
+    // enabled false draws the image greyed. color is the colour of a named picture's glyph.
+    void Draw(HDC dc, int x, int y, int index, bool enabled = true, TColor color = clBtnText) const;
+    // A copy of an image as an icon (in the button text colour); the caller destroys it.
     HICON GetIcon(int index) const;
-    // An alpha bitmap of an image for menu items, kept by the list.
-    HBITMAP MenuBitmap(int index);
+    // An alpha bitmap of an image for menu items (in the menu text colour, greyed when disabled),
+    // kept by the list.
+    HBITMAP MenuBitmap(int index, bool enabled = true);
+    // The picture behind an image at the list's size, or null.
+    PictureRef Picture(int index) const;
 
   private:
-    HIMAGELIST list_ = nullptr;
+    enum class TSource
+    {
+        Named,
+        IconResource,
+        Icon,
+        Png
+    };
+    struct TEntry
+    {
+        TSource Source = TSource::Named;
+        std::wstring Name;
+        std::string Png;
+        HICON Icon = nullptr; // owned copy
+        PictureRef Image;
+    };
+
+    int Add(TEntry entry);
+    void Load(TEntry &entry) const;
+    HBITMAP Bitmap(int index, bool enabled, COLORREF color) const;
+    void ForgetBitmaps() const;
+    void FillHandle() const;
+
+    mutable HIMAGELIST list_ = nullptr;
     bool shared_ = false;
+    int designWidth_;
+    int designHeight_;
     int width_;
     int height_;
-    std::vector<HBITMAP> menuBitmaps_;
+    int dpi_ = 96;
+    std::vector<TEntry> entries_;
+    mutable std::map<unsigned long long, HBITMAP> bitmaps_;
+    std::map<int, TImageList *> variants_;
 };
 
 } // namespace Ui

@@ -8,6 +8,8 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/Control.h"
+#include "Platform/Ui/Dpi.h"
 #include "Platform/Ui/Hints.h"
 #include "Platform/Ui/ImageList.h"
 
@@ -124,6 +126,18 @@ TMenuItem *ChildAt(HMENU menu, TMenuItem *parent, UINT pos)
     return ChildByCommand(parent, mi.wID);
 }
 
+// The resolution a menu's images are drawn for: that of the control it pops up for, else of the
+// control that owns it, else the screen's.
+int ImageDpi(const TPopupMenu &popup)
+{
+    if (auto *control = dynamic_cast<TControl *>(popup.PopupComponent()))
+        return control->Dpi();
+    for (TComponent *c = popup.Owner(); c; c = c->Owner())
+        if (auto *control = dynamic_cast<TControl *>(c))
+            return control->Dpi();
+    return WindowDpi(nullptr);
+}
+
 void BuildInto(HMENU menu, TMenuItem *parent, TPopupMenu *popup)
 {
     MarkMenu(menu, parent, popup);
@@ -173,7 +187,7 @@ void BuildInto(HMENU menu, TMenuItem *parent, TPopupMenu *popup)
             BuildInto(mi.hSubMenu, item, popup);
         }
         if (TImageList *images = popup->Images(); images && item->ImageIndex() >= 0 && !item->OwnerDraw())
-            if (HBITMAP bmp = images->MenuBitmap(item->ImageIndex()))
+            if (HBITMAP bmp = images->ForDpi(ImageDpi(*popup))->MenuBitmap(item->ImageIndex(), item->Enabled()))
             {
                 mi.fMask |= MIIM_BITMAP;
                 mi.hbmpItem = bmp;

@@ -106,6 +106,8 @@ void TSpeedButton::Paint(TCanvas &canvas)
         canvas.Rectangle(r);
     }
     TImageList *images = Images();
+    if (images)
+        images = images->ForDpi(Dpi());
     std::wstring text = caption_;
     int glyphW = (images && imageIndex_ >= 0) ? images->Width() : 0;
     int glyphH = glyphW ? images->Height() : 0;
@@ -114,7 +116,7 @@ void TSpeedButton::Paint(TCanvas &canvas)
     int x = (r.right - (glyphW + gap + textW)) / 2 + (pressed ? 1 : 0);
     int yOff = pressed ? 1 : 0;
     if (glyphW)
-        images->Draw(canvas.Handle(), x, (r.bottom - glyphH) / 2 + yOff, imageIndex_, Enabled());
+        images->Draw(canvas.Handle(), x, (r.bottom - glyphH) / 2 + yOff, imageIndex_, Enabled(), clBtnText);
     if (textW)
     {
         canvas.SetBrushClear(true);

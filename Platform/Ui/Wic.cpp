@@ -144,12 +144,16 @@ bool WritePngFile(const std::wstring &fileName, int width, int height, const std
                      GUID_WICPixelFormat32bppBGRA);
 }
 
-bool EncodePngBgr24(int width, int height, size_t stride, const std::vector<BYTE> &pixels, std::string &png)
+namespace
+{
+
+bool EncodePngToMemory(int width, int height, size_t stride, const std::vector<BYTE> &pixels,
+                       const WICPixelFormatGUID &format, std::string &png)
 {
     Rtl::ComPtr<IWICImagingFactory> factory = ImagingFactory();
     Rtl::ComPtr<IStream> stream;
     if (!factory || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) ||
-        !EncodePng(factory.Get(), stream.Get(), width, height, stride, pixels, GUID_WICPixelFormat24bppBGR))
+        !EncodePng(factory.Get(), stream.Get(), width, height, stride, pixels, format))
         return false;
     STATSTG stat{};
     HGLOBAL memory = nullptr;
@@ -161,6 +165,19 @@ bool EncodePngBgr24(int width, int height, size_t stride, const std::vector<BYTE
     png.assign(static_cast<const char *>(data), static_cast<size_t>(stat.cbSize.QuadPart));
     GlobalUnlock(memory);
     return true;
+}
+
+} // namespace
+
+bool EncodePngBgr24(int width, int height, size_t stride, const std::vector<BYTE> &pixels, std::string &png)
+{
+    return EncodePngToMemory(width, height, stride, pixels, GUID_WICPixelFormat24bppBGR, png);
+}
+
+bool EncodePngBgra32(int width, int height, const std::vector<BYTE> &pixels, std::string &png)
+{
+    return width > 0 &&
+           EncodePngToMemory(width, height, static_cast<size_t>(width) * 4, pixels, GUID_WICPixelFormat32bppBGRA, png);
 }
 
 } // namespace Ui

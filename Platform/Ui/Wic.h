@@ -25,6 +25,9 @@ HBITMAP AlphaBitmapFromIcon(HICON icon, int width, int height);
 // Writes 32-bit BGRA top-down pixels (width * height * 4 bytes) to fileName as PNG. False on failure.
 bool WritePngFile(const std::wstring &fileName, int width, int height, const std::vector<BYTE> &pixels);
 
+// The PNG bytes of 32-bit BGRA top-down pixels (straight alpha). False on failure.
+bool EncodePngBgra32(int width, int height, const std::vector<BYTE> &pixels, std::string &png);
+
 // The PNG bytes of 24-bit BGR top-down pixels, stride bytes a row. False on failure.
 bool EncodePngBgr24(int width, int height, size_t stride, const std::vector<BYTE> &pixels, std::string &png);
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -18,6 +19,9 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/Pictures.h"
+#include "Platform/Ui/Wic.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/Zivuvuru.h"
@@ -413,6 +417,71 @@ TEST_F(FuzzyRow, ScreenshotOfRows)
     EXPECT_TRUE(rows.front()->ActionEnabled);
     EXPECT_FALSE(rows.back()->ActionEnabled);
     EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"FuzzyRows"));
+}
+
+// Each row draws its command's picture in its icon place and a pinned row its pin, from the built
+// program's pictures.
+TEST_F(FuzzyRow, ARowDrawsItsCommandsPictureAndAPinnedRowItsPin)
+{
+    std::wstring program = Rtl::ProgramFilePath();
+    program.resize(program.find_last_of(L'\\'));
+    program.resize(program.find_last_of(L'\\') + 1);
+    program += L"QuorvelleZivuvuru.exe";
+    HMODULE module =
+        LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    if (Ui::RcDataBytes(module, L"add").empty())
+    {
+        FreeLibrary(module);
+        GTEST_SKIP() << "the program was built without its pictures";
+    }
+    FuzzyItemTesting::LoadPinIconFrom(module);
+    Ui::SetPictureModule(module);
+    auto *icons = Ui::Own<Ui::TImageList>(form.get());
+    form->SetColor(Ui::clWindow);
+    form->SetBorderStyle(Ui::TBorderStyle::bsNone);
+    form->SetClientWidth(340);
+    std::vector<TFuzzyMenuItem *> rows;
+    const wchar_t *names[] = {L"refresh", L"copy", L"add"};
+    for (const wchar_t *name : names)
+    {
+        Ui::TAction *action = NewAction(std::wstring(L"act_") + name);
+        action->SetImageIndex(icons->AddNamed(name));
+        TFuzzyItem item = Entry(action, name, ftFolder, true);
+        item.ImageList = icons;
+        if (rows.size() == 2)
+            item.PinnedIndex = CommandPinnedAdd(action->Name());
+        TFuzzyMenuItem *row = Row(form.get(), item, true);
+        row->SetAlign(Ui::TAlign::alNone);
+        row->SetBounds(0, static_cast<int>(rows.size()) * row->Height(), 340, row->Height());
+        rows.push_back(row);
+    }
+    form->SetClientHeight(static_cast<int>(rows.size()) * rows[0]->Height());
+    form->Show();
+    Ui::Application().ProcessMessages();
+    TestSupport::WindowPixels shot = TestSupport::CaptureWindow(form->Handle());
+    ASSERT_FALSE(shot.Bgra.empty());
+    EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"FuzzyRows_Pictures"));
+    // Dark pixels inside a rectangle of the capture.
+    auto ink = [&shot](RECT r) {
+        int n = 0;
+        for (int y = std::max(0L, r.top); y < std::min<long>(shot.Height, r.bottom); ++y)
+            for (int x = std::max(0L, r.left); x < std::min<long>(shot.Width, r.right); ++x)
+            {
+                const uint8_t *p = &shot.Bgra[(static_cast<size_t>(y) * shot.Width + x) * 4];
+                n += (p[0] + p[1] + p[2]) / 3 < 128;
+            }
+        return n;
+    };
+    const int h = rows[0]->Height(), d = (h - icons->Height()) / 2;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const int top = static_cast<int>(i) * h;
+        EXPECT_GT(ink(RECT{d, top + d, d + icons->Width(), top + d + icons->Height()}), 10) << i;
+        EXPECT_EQ(ink(RECT{340 - h + 2, top + 2, 340 - 2, top + h - 2}) > 10, i == 2) << "the pin only where pinned";
+    }
+    Ui::SetPictureModule(nullptr);
+    FreeLibrary(module);
 }
 
 } // namespace
