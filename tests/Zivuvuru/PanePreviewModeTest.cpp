@@ -16,6 +16,7 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Clipboard.h"
+#include "Platform/Ui/Panel.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/FilePreview.h"
 #include "Zivuvuru/Hotkeys.h"
