@@ -172,6 +172,8 @@ void TJamShellBreadCrumbBar::OpenActiveItem()
         return;
     // The list's own navigation runs the pane's BeforeRealRefresh first.
     Shl::Pidl target = activeItem_->AbsoluteIdList.Clone();
+    if (!ConfirmReachable(target.Get()))
+        return;
     pane->shvShellView->BrowseTo(target.Get());
 }
 

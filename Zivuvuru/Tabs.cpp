@@ -232,6 +232,7 @@ TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(
     OnShow = [this](Ui::TComponent *) { RegisterDropTargets(); };
     CreateMenus();
     RegisterCommands();
+    ConnectStripHints();
 }
 
 void TfrmTabs::CreateButtons()
@@ -724,13 +725,6 @@ void TfrmTabs::EndUpdate()
         Workspace->EndUpdate(true);
     if (currentZivuvuru_)
         currentZivuvuru_->UpdateVisibility();
-}
-
-void TfrmTabs::SetHelpMode(bool enable)
-{
-    for (TTabZivuvuruBrige *brige : briges_)
-        if (brige->ZivuvuruInstance)
-            brige->ZivuvuruInstance->SetHelpMode(enable);
 }
 
 void TfrmTabs::CheckIntegrity(const std::wstring &, bool)

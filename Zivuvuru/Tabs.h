@@ -151,6 +151,12 @@ class TfrmTabs : public Ui::TForm
     void mitMovetoanewworkspaceClick(TJvTabBarItem *tab);
     void actMoveToNewExecute();
 
+    // ------------------------------------------------ TabsHints.cpp: the strip's hints and help mode
+    // New tab, the splits and Close all show their current shortcut behind the hint.
+    void ConnectStripHints();
+    // The hint of the action as it shows now (its OnHint applied); empty when it may not show.
+    static std::wstring StripHint(Ui::TAction *action);
+
     // ------------------------------------------------ TabsDrop.cpp: drag and drop
     // Class-library drags over the bar (and forwarded by a pane's strip).
     void tbrTabsDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);

@@ -530,6 +530,9 @@ void TZivuvuruInstance::CreateAllComponents()
     JamShellBreadCrumbBar1 = bar;
     bar->SetName(L"JamShellBreadCrumbBar1");
     bar->SetBounds(100, 0, 798, 22);
+    bar->SetFramed(true);
+    bar->SetThemed(true);
+    bar->SetShowErrorMessages(true);
     bar->SetColor(Ui::clBtnFace);
     bar->SetAlignWithMargins(true);
     bar->SetMargins(0, (pnlTop->Height() - bar->Height()) / 2, 0, 0);
@@ -972,10 +975,20 @@ void TZivuvuruInstance::SetZivuvuruFocus(bool force, bool checkQuick, bool fromT
     {
         if (PopupMenuLoopActive())
             return;
-        // The preview focuses its own file list when it arrives; until then nothing takes the focus
-        // from it.
+        // The preview covers the pane: its file list stands for the pane's list. Unasked, a place the
+        // user chose inside the preview (its text, while selecting) keeps the focus.
         if (ViewMode == emPreview && FilePreview)
+        {
+            TJamSystemShellView *files = FilePreview->shvFiles;
+            const bool previewShown = FilePreview->HandleAllocated() && IsWindowVisible(FilePreview->Handle());
+            if (!previewShown || !files || !files->HandleAllocated())
+                return;
+            const HWND focus = GetFocus();
+            const bool insidePreview = focus && IsChild(FilePreview->Handle(), focus);
+            if (force || !insidePreview)
+                files->SetFocus();
             return;
+        }
         if (!HandleAllocated() || !IsWindowVisible(Handle()))
             return;
         TfrmWorkspace *ws = ZivuvuruToWorkspace(this);

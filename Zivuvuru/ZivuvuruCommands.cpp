@@ -142,13 +142,22 @@ void TZivuvuruInstance::ConnectCommands()
             a->OnUpdate = [a, proc = std::move(proc)](Ui::TComponent *) { proc(a); };
     };
 
-    onExecute(L"actCopyPath", [this] { CopyPathOrName(true); });
-    onExecute(L"actCopyName", [this] { CopyPathOrName(false); });
+    // The preview hides the pane's list: the commands below would act on a selection the user no
+    // longer sees, so they wait until the preview closes (as the palette and the shortcuts do).
+    auto listShown = [this] { return ViewMode != emPreview; };
+    onExecute(L"actCopyPath", [this, listShown] {
+        if (listShown())
+            CopyPathOrName(true);
+    });
+    onExecute(L"actCopyName", [this, listShown] {
+        if (listShown())
+            CopyPathOrName(false);
+    });
     // These follow their master actions, brought up to date first.
     for (const wchar_t *name : {L"actCopyPath", L"actCopyName"})
-        onUpdate(name, [this](Ui::TAction *a) {
+        onUpdate(name, [this, listShown](Ui::TAction *a) {
             actCopy->Update();
-            a->SetEnabled(actCopy->Enabled());
+            a->SetEnabled(listShown() && actCopy->Enabled());
         });
     onExecute(L"actDeletePerm", [this] { DeletePermanently(); });
     onUpdate(L"actDeletePerm", [this](Ui::TAction *a) {
@@ -164,19 +173,23 @@ void TZivuvuruInstance::ConnectCommands()
         Ui::TAction *master = action(L"actNewFolder");
         a->SetEnabled(master && master->Update() && master->Enabled());
     });
-    onExecute(L"actSelectAll", [this] {
-        if (AllowBasicOperations() && shvShellView)
+    onExecute(L"actSelectAll", [this, listShown] {
+        if (listShown() && AllowBasicOperations() && shvShellView)
             shvShellView->SelectAll();
     });
-    onExecute(L"actSelectInvert", [this] {
-        if (shvShellView)
+    onExecute(L"actSelectInvert", [this, listShown] {
+        if (listShown() && shvShellView)
             shvShellView->InvertSelection();
     });
-    onExecute(L"actRename", [this] {
-        if (shvShellView)
+    for (const wchar_t *name : {L"actSelectAll", L"actSelectInvert"})
+        onUpdate(name, [listShown](Ui::TAction *a) { a->SetEnabled(listShown()); });
+    onExecute(L"actRename", [this, listShown] {
+        if (listShown() && shvShellView)
             shvShellView->ItemRename();
     });
-    onUpdate(L"actRename", [this](Ui::TAction *a) { a->SetEnabled(shvShellView && shvShellView->SelCount() > 0); });
+    onUpdate(L"actRename", [this, listShown](Ui::TAction *a) {
+        a->SetEnabled(listShown() && shvShellView && shvShellView->SelCount() > 0);
+    });
     onExecute(L"actSearchFiles", [this] { actSearchFilesExecute(); });
     onExecute(L"actOpenCommand", [this] { OpenCommandPrompt(false); });
     onExecute(L"actOpenCommandAdmin", [this] { OpenCommandPrompt(true); });

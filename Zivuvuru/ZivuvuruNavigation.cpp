@@ -20,6 +20,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/ShellView/ChangeNotifier.h"
+#include "Platform/ShellView/FilePreviewControl.h"
 #include "Platform/ShellView/ShellLink.h"
 #include "Platform/ShellView/SystemImageList.h"
 #include "Platform/Ui/Action.h"
@@ -29,6 +30,7 @@
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/FileOperation.h"
+#include "Zivuvuru/FilePreview.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/JvTabBar.h"
@@ -808,7 +810,13 @@ void TZivuvuruInstance::ShowHiddenTillRefresh()
 
 void TZivuvuruInstance::UpdateVisibility()
 {
-    // The preview repaints itself once it exists; nothing else depends on the layout here.
+    // The shell's preview handler draws in a window of its own, which a layout change of the
+    // workspace leaves stale.
+    if (ViewMode != emPreview || !FilePreview || !FilePreview->jfpPreview)
+        return;
+    Ui::TControl *preview = FilePreview->jfpPreview;
+    if (preview->Visible() && preview->HandleAllocated())
+        preview->Repaint();
 }
 
 void TZivuvuruInstance::SetIsPopulated(bool value)

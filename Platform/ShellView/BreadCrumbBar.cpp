@@ -1,6 +1,8 @@
 #include "Platform/ShellView/BreadCrumbBar.h"
 
 #include <shlwapi.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -40,6 +42,52 @@ std::wstring FileSystemPath(PCIDLIST_ABSOLUTE idList)
     wchar_t buf[MAX_PATH];
     return idList && SHGetPathFromIDListW(idList, buf) ? std::wstring(buf) : std::wstring();
 }
+
+// The system's own words for an error, without the line break it ends with; empty when it has none.
+std::wstring SystemMessage(HRESULT hr)
+{
+    const DWORD code = HRESULT_FACILITY(hr) == FACILITY_WIN32 ? HRESULT_CODE(hr) : static_cast<DWORD>(hr);
+    wchar_t *buffer = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == L' ' || text.back() == L'\r' || text.back() == L'\n'))
+        text.pop_back();
+    return text;
+}
+
+bool HighContrast()
+{
+    HIGHCONTRASTW hc{};
+    hc.cbSize = sizeof(hc);
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(hc), &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+// The theme data of a class for the window; closed with the object.
+class TThemeData
+{
+  public:
+    TThemeData(HWND wnd, const wchar_t *classList)
+        : theme_(IsThemeActive() && IsAppThemed() ? OpenThemeData(wnd, classList) : nullptr)
+    {
+    }
+    ~TThemeData()
+    {
+        if (theme_)
+            CloseThemeData(theme_);
+    }
+    TThemeData(const TThemeData &) = delete;
+    TThemeData &operator=(const TThemeData &) = delete;
+    HTHEME Get() const
+    {
+        return theme_;
+    }
+
+  private:
+    HTHEME theme_;
+};
 
 // "&" in a menu caption marks a mnemonic: names show it as it is.
 std::wstring MenuCaption(const std::wstring &name)
@@ -305,7 +353,114 @@ void TBreadCrumbBar::SetIdList(PCIDLIST_ABSOLUTE idList)
     }
     items_ = std::move(items);
     hot_ = pressed_ = {};
+    errorText_.clear();
     LayoutChanged();
+}
+
+void TBreadCrumbBar::SetFramed(bool framed)
+{
+    if (framed_ == framed)
+        return;
+    framed_ = framed;
+    if (!HandleAllocated())
+        return;
+    LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+    style = framed ? style | WS_BORDER : style & ~static_cast<LONG_PTR>(WS_BORDER);
+    SetWindowLongPtrW(Handle(), GWL_STYLE, style);
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    LayoutChanged();
+}
+
+void TBreadCrumbBar::SetThemed(bool themed)
+{
+    if (themed_ == themed)
+        return;
+    themed_ = themed;
+    if (HandleAllocated())
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
+
+void TBreadCrumbBar::CreateParams(Ui::TCreateParams &params)
+{
+    TControl::CreateParams(params);
+    if (framed_)
+        params.Style |= WS_BORDER;
+}
+
+std::wstring TBreadCrumbBar::OpenErrorText(const std::wstring &address, HRESULT hr)
+{
+    const std::wstring quoted = L"\"" + address + L"\"";
+    switch (hr)
+    {
+    case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
+    case HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND):
+    case HRESULT_FROM_WIN32(ERROR_INVALID_NAME):
+    case HRESULT_FROM_WIN32(ERROR_INVALID_DRIVE):
+    case HRESULT_FROM_WIN32(ERROR_BAD_NETPATH):
+    case HRESULT_FROM_WIN32(ERROR_BAD_NET_NAME):
+    case E_INVALIDARG:
+        return L"Cannot find " + quoted + L". Check the spelling and try again.";
+    case E_ACCESSDENIED:
+        return L"Access to " + quoted + L" is denied.";
+    default:
+        break;
+    }
+    const std::wstring why = SystemMessage(hr);
+    return L"Cannot open " + quoted + (why.empty() ? L"." : L": " + why);
+}
+
+bool TBreadCrumbBar::ConfirmReachable(PCIDLIST_ABSOLUTE idList)
+{
+    const std::wstring path = FileSystemPath(idList);
+    const HRESULT hr = FolderReachable(path);
+    if (SUCCEEDED(hr))
+        return true;
+    ShowError(OpenErrorText(path, hr));
+    return false;
+}
+
+HRESULT TBreadCrumbBar::FolderReachable(const std::wstring &path)
+{
+    // Virtual folders, and network folders whose server may take long to answer, are left to the
+    // browser, which does not hold the window meanwhile; so are drives without their medium, which
+    // have a page of their own.
+    if (path.empty() || PathIsUNCW(path.c_str()))
+        return S_OK;
+    if (path.size() >= 2 && path[1] == L':')
+    {
+        const wchar_t root[] = {path[0], L':', L'\\', 0};
+        if (GetDriveTypeW(root) == DRIVE_REMOTE)
+            return S_OK;
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        const DWORD error = GetLastError();
+        const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return missing || error == ERROR_ACCESS_DENIED ? HRESULT_FROM_WIN32(error) : S_OK;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return S_OK;
+    // A folder that exists but may not be listed would only show an empty list.
+    WIN32_FIND_DATAW data;
+    const std::wstring pattern = path + (path.back() == L'\\' ? L"*" : L"\\*");
+    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
+    else if (GetLastError() == ERROR_ACCESS_DENIED)
+        return E_ACCESSDENIED;
+    return S_OK;
+}
+
+void TBreadCrumbBar::ShowError(const std::wstring &text)
+{
+    MessageBeep(MB_ICONWARNING);
+    if (!showErrorMessages_)
+        return;
+    errorText_ = text;
+    hot_ = pressed_ = {};
+    Invalidate();
 }
 
 void TBreadCrumbBar::LayoutChanged()
@@ -371,6 +526,8 @@ bool TBreadCrumbBar::OpenItem(int index)
     if (index < 0 || index >= ItemCount())
         return false;
     Pidl target = items_[static_cast<size_t>(index)].AbsoluteIdList.Clone();
+    if (!ConfirmReachable(target.Get()))
+        return false;
     auto alive = AliveToken();
     Ui::FireEvent(OnItemClick, this, index);
     if (!*alive)
@@ -386,6 +543,8 @@ bool TBreadCrumbBar::OpenFolder(PCIDLIST_ABSOLUTE idList)
     if (!idList)
         return false;
     Pidl target = Pidl::Copy(idList);
+    if (!ConfirmReachable(target.Get()))
+        return false;
     auto alive = AliveToken();
     Ui::FireEvent(OnMenuItemClick, this, target.Get());
     if (!*alive)
@@ -439,6 +598,11 @@ void TBreadCrumbBar::BeginEdit()
     Ui::FireEvent(OnBeginEdit, this, allow);
     if (!*alive || !allow)
         return;
+    if (!errorText_.empty())
+    {
+        errorText_.clear();
+        Invalidate();
+    }
     std::wstring text = Path();
     if (text.empty() && AbsoluteIdList())
         text = items_.back().Caption;
@@ -475,12 +639,24 @@ void TBreadCrumbBar::EndEdit(bool accept)
     Invalidate();
     if (!accept)
         return;
-    ShellItem item = ShellItem::Parse(text);
-    if (!item.Valid())
+    if (text.empty())
     {
         MessageBeep(MB_ICONWARNING);
         return;
     }
+    const std::wstring &address = text;
+    Pidl own;
+    HRESULT hr = SHParseDisplayName(address.c_str(), nullptr, own.Put(), 0, nullptr);
+    if (SUCCEEDED(hr) && !own)
+        hr = HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    if (FAILED(hr))
+    {
+        ShowError(OpenErrorText(address, hr));
+        return;
+    }
+    if (!ConfirmReachable(own.Get()))
+        return;
+    ShellItem item(std::move(own));
     if (TShellLink *link = link_.Get())
         link->BrowseTo(item.IdList());
     else
@@ -524,7 +700,27 @@ void TBreadCrumbBar::WndProc(Rtl::WindowMessage &msg)
     case WM_MOUSELEAVE:
         SetHot({});
         break;
+    case WM_NCPAINT:
+        if (framed_)
+        {
+            PaintFrame();
+            msg.Result = 0;
+            return;
+        }
+        break;
     case WM_LBUTTONDOWN: {
+        if (!errorText_.empty())
+        {
+            // The crumbs were hidden behind the error: the click puts them back and opens the box
+            // for another try instead of acting on a crumb the user did not see.
+            errorText_.clear();
+            Invalidate();
+            auto alive = AliveToken();
+            TControl::WndProc(msg);
+            if (*alive)
+                BeginEdit();
+            return;
+        }
         TCrumbHit hit = HitTest(GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
         SetHot(hit);
         SetPressed(hit);
@@ -578,9 +774,45 @@ void TBreadCrumbBar::FontChanged()
     LayoutChanged();
 }
 
+void TBreadCrumbBar::PaintFrame()
+{
+    HWND wnd = Handle();
+    HDC dc = GetWindowDC(wnd);
+    if (!dc)
+        return;
+    RECT r;
+    GetWindowRect(wnd, &r);
+    OffsetRect(&r, -r.left, -r.top);
+    COLORREF color = GetSysColor(COLOR_BTNSHADOW);
+    if (themed_ && !HighContrast())
+    {
+        TThemeData theme(wnd, L"Edit");
+        COLORREF themed = 0;
+        if (theme.Get() && SUCCEEDED(GetThemeColor(theme.Get(), EP_EDITTEXT, ETS_NORMAL, TMT_BORDERCOLOR, &themed)))
+            color = themed;
+    }
+    HBRUSH brush = CreateSolidBrush(color);
+    FrameRect(dc, &r, brush);
+    DeleteObject(brush);
+    ReleaseDC(wnd, dc);
+}
+
+bool TBreadCrumbBar::DrawThemedZone(Ui::TCanvas &canvas, const RECT &r, TBreadCrumbZoneState state)
+{
+    if (!themed_ || !HandleAllocated())
+        return false;
+    TThemeData theme(Handle(), L"Toolbar");
+    if (!theme.Get())
+        return false;
+    const int part = state == TBreadCrumbZoneState::zsPressed ? TS_PRESSED : TS_HOT;
+    return SUCCEEDED(DrawThemeBackground(theme.Get(), canvas.Handle(), TP_BUTTON, part, &r, nullptr));
+}
+
 void TBreadCrumbBar::PaintZone(Ui::TCanvas &canvas, const RECT &r, TBreadCrumbZoneState state)
 {
     if (state == TBreadCrumbZoneState::zsNormal)
+        return;
+    if (DrawThemedZone(canvas, r, state))
         return;
     bool pressed = state == TBreadCrumbZoneState::zsPressed;
     canvas.SetBrushClear(false);
@@ -636,6 +868,18 @@ void TBreadCrumbBar::Paint(Ui::TCanvas &canvas)
     }
     if (edit_)
         return;
+    if (!errorText_.empty())
+    {
+        Ui::TFont font = Font();
+        // The system's error red, except where the user chose high contrast colours.
+        font.SetColor(HighContrast() ? Ui::clWindowText : static_cast<Ui::TColor>(RGB(196, 43, 28)));
+        canvas.SetFont(font);
+        canvas.SetBrushClear(true);
+        RECT text = client;
+        InflateRect(&text, -Scale(TCrumbMetrics{}.Padding), 0);
+        canvas.TextRect(text, errorText_, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
+        return;
+    }
     Layout();
     canvas.SetFont(Font());
     if (layout_.FirstVisible > 0)

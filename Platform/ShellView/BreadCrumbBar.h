@@ -162,6 +162,38 @@ class TBreadCrumbBar : public Ui::TControl
         return edit_;
     }
 
+    // A thin border round the bar, in the theme's edit-border colour where a theme is on.
+    void SetFramed(bool framed);
+    bool Framed() const
+    {
+        return framed_;
+    }
+    // Hot and pressed crumbs and the border take the system theme's look where one is on.
+    void SetThemed(bool themed);
+    bool Themed() const
+    {
+        return themed_;
+    }
+    // An address the bar cannot open says why in the bar (until the next folder, click or edit);
+    // without, it only beeps.
+    void SetShowErrorMessages(bool show)
+    {
+        showErrorMessages_ = show;
+    }
+    // The error the bar shows; empty while it shows the crumbs.
+    const std::wstring &ErrorText() const
+    {
+        return errorText_;
+    }
+    // Before the bar opens a folder: one that does not exist or may not be listed shows why (or
+    // beeps) and gives false.
+    bool ConfirmReachable(PCIDLIST_ABSOLUTE idList);
+    // Why the file-system folder cannot be opened: a missing path or no access; S_OK otherwise and
+    // for what the browser decides itself (virtual and network folders, drives without a medium).
+    static HRESULT FolderReachable(const std::wstring &path);
+    // The text the bar shows for an address it could not open; hr is why.
+    static std::wstring OpenErrorText(const std::wstring &address, HRESULT hr);
+
     // A crumb's caption was clicked; before the bar navigates.
     TCrumbItemEvent OnItemClick;
     // A folder was picked from a crumb's menu; before the bar navigates.
@@ -174,6 +206,7 @@ class TBreadCrumbBar : public Ui::TControl
     TBeginEditEvent OnBeginEdit;
 
   protected:
+    void CreateParams(Ui::TCreateParams &params) override;
     void Paint(Ui::TCanvas &canvas) override;
     void WndProc(Rtl::WindowMessage &msg) override;
     void Resize() override;
@@ -188,6 +221,9 @@ class TBreadCrumbBar : public Ui::TControl
     void PaintCrumb(Ui::TCanvas &canvas, int index);
     void PaintZone(Ui::TCanvas &canvas, const RECT &r, TBreadCrumbZoneState state);
     void LayoutChanged();
+    void ShowError(const std::wstring &text);
+    void PaintFrame();
+    bool DrawThemedZone(Ui::TCanvas &canvas, const RECT &r, TBreadCrumbZoneState state);
 
     std::vector<TBreadCrumbItem> items_;
     Pidl root_;
@@ -198,6 +234,10 @@ class TBreadCrumbBar : public Ui::TControl
     TCrumbHit pressed_;
     std::unique_ptr<Ui::TPopupMenu> menu_;
     Ui::TEdit *edit_ = nullptr;
+    bool framed_ = false;
+    bool themed_ = false;
+    bool showErrorMessages_ = false;
+    std::wstring errorText_;
 };
 
 } // namespace Shl

@@ -471,3 +471,59 @@ TEST(ShellLinkTest, BrowsesThroughTheBrowserAndTellsListeners)
     EXPECT_EQ(heard, 2);
     EXPECT_TRUE(ILIsEqual(link->IdList(), a.Get()));
 }
+
+// A typed address the bar cannot open: with error messages on, the bar says why until the next click,
+// which brings the box back for another try; without, it only beeps. The folder stays.
+TEST_F(BreadCrumbBarTest, AnAddressThatCannotBeOpenedSaysWhyInTheBar)
+{
+    ASSERT_TRUE(Open(dir.File(L"sub")));
+    const std::wstring missing = dir.File(L"gone");
+    ASSERT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    struct Case
+    {
+        bool show;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {true, L"Cannot find \"" + missing + L"\". Check the spelling and try again."},
+        {false, L""},
+    };
+    bar->SetFramed(true);
+    for (const Case &c : cases)
+    {
+        bar->SetShowErrorMessages(c.show);
+        bar->BeginEdit();
+        ASSERT_TRUE(bar->Editing());
+        bar->EditBox()->SetText(missing);
+        PressKey(bar->EditBox()->Handle(), VK_RETURN);
+        EXPECT_FALSE(bar->Editing());
+        EXPECT_EQ(bar->ErrorText(), c.expected);
+        Application().ProcessMessages();
+        EXPECT_EQ(NoSlash(view->Path()), NoSlash(dir.File(L"sub")));
+        if (c.show)
+        {
+            // The text shows in place of the crumbs, inside the frame.
+            TestSupport::WindowPixels pixels = TestSupport::CaptureWindow(bar->Handle());
+            size_t red = 0;
+            for (size_t i = 0; i + 3 < pixels.Bgra.size(); i += 4)
+                if (pixels.Bgra[i + 2] > 150 && pixels.Bgra[i + 1] < 110 && pixels.Bgra[i] < 110)
+                    ++red;
+            EXPECT_GT(red, 20u);
+            EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"BreadCrumbBar_Error"));
+            POINT p{bar->Width() - 10, bar->Height() / 2};
+            SendMessageW(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(p));
+            SendMessageW(bar->Handle(), WM_LBUTTONUP, 0, At(p));
+            EXPECT_EQ(bar->ErrorText(), L"");
+            EXPECT_TRUE(bar->Editing());
+            bar->EndEdit(false);
+        }
+    }
+    // Missing folders and no access are the bar's to say; virtual, network and other folders the browser's.
+    EXPECT_TRUE(SUCCEEDED(TBreadCrumbBar::FolderReachable(dir.File(L"other"))));
+    EXPECT_TRUE(SUCCEEDED(TBreadCrumbBar::FolderReachable(dir.File(L"a.txt"))));
+    EXPECT_TRUE(SUCCEEDED(TBreadCrumbBar::FolderReachable(L"")));
+    EXPECT_TRUE(SUCCEEDED(TBreadCrumbBar::FolderReachable(L"\\\\server\\share\\gone")));
+    EXPECT_TRUE(FAILED(TBreadCrumbBar::FolderReachable(missing)));
+    EXPECT_TRUE(FAILED(TBreadCrumbBar::FolderReachable(dir.File(L"gone\\deeper"))));
+    EXPECT_TRUE(errors.empty());
+}
