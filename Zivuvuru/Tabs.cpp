@@ -565,9 +565,11 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
         if (brige->Panel && !brige->Panel->Visible())
             FitHostPanel(brige->Panel, pnlMain);
         TZivuvuruInstance *zivuvuru = EnsureTabZivuvuru(brige);
-        for (TTabZivuvuruBrige *other : briges_)
-            if (other != brige && other->Panel)
-                other->Panel->SetVisible(false);
+        // Every other host goes, also one whose tab left (closed, moved or split off) while its
+        // pane waits to be freed: the cell shows exactly one host, the selected tab's.
+        for (size_t i = 0; i < pnlMain->ControlCount(); ++i)
+            if (Ui::TControl *other = pnlMain->Controls(i); other != brige->Panel)
+                other->SetVisible(false);
         if (currentZivuvuru_ && currentZivuvuru_ != zivuvuru)
             currentZivuvuru_->ShellUnRegister();
         SetCurrentZivuvuru(zivuvuru);
@@ -577,7 +579,10 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
             zivuvuru->SetVisible(true);
         }
         if (brige->Panel)
+        {
             brige->Panel->SetVisible(true);
+            brige->Panel->BringToFront();
+        }
     }
     else if (item)
         SetCurrentZivuvuru(nullptr);
