@@ -306,7 +306,7 @@ void TfrmTabs::CreateActions()
     using namespace Ui;
     const Row rows[] = {
         {&TfrmTabs::actNewTab, L"actNewTab", L"", L"Open new tab", 0, scCtrl | 'N'},
-        {&TfrmTabs::actHorSplit, L"actHorSplit", L"", L"Horisontal split", 10, scCtrl | 'G'},
+        {&TfrmTabs::actHorSplit, L"actHorSplit", L"", L"Horizontal split", 10, scCtrl | 'G'},
         {&TfrmTabs::actVertSplit, L"actVertSplit", L"", L"Vertical split", 9, scCtrl | 'D'},
         {&TfrmTabs::actAddToFavs, L"actAddToFavs", L"Add to Favorites", L"", 11, scNone},
         {&TfrmTabs::actRemoveFromFavs, L"actRemoveFromFavs", L"Remove from Favorites", L"", 12, scNone},
