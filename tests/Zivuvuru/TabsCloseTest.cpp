@@ -250,6 +250,7 @@ TEST_F(TabsClose, AfterACloseMoveOrSplitTheSelectedTabShowsItsOwnHost)
         const wchar_t *Name;
         std::vector<std::wstring> Paths;
         std::function<void(TfrmTabs *)> Steps;
+        TGridPosition NewCell; // the cell a split fills, gpInvalid for none
     };
     const Case cases[] = {
         {L"next tab, then close",
@@ -257,25 +258,29 @@ TEST_F(TabsClose, AfterACloseMoveOrSplitTheSelectedTabShowsItsOwnHost)
          [](TfrmTabs *set) {
              set->actSelectNextTab->Execute();
              set->actCloseTab->Execute();
-         }},
+         },
+         gpInvalid},
         {L"second tab split off",
          {L"C:\\A", L"C:\\B"},
          [](TfrmTabs *set) {
              set->SetActiveTab(1);
              set->actVertSplit->Execute();
-         }},
+         },
+         gpRightTop},
         {L"second tab split off below",
          {L"C:\\A", L"C:\\B", L"C:\\C"},
          [](TfrmTabs *set) {
              set->SetActiveTab(1);
              set->actHorSplit->Execute();
-         }},
+         },
+         gpLeftBottom},
         {L"closed by the bar",
          {L"C:\\A", L"C:\\B", L"C:\\C"},
          [](TfrmTabs *set) {
              set->SetActiveTab(2);
              set->tbrTabs->CloseTab(set->tbrTabs->Tabs(2));
-         }},
+         },
+         gpInvalid},
     };
     for (const Case &c : cases)
     {
@@ -287,10 +292,13 @@ TEST_F(TabsClose, AfterACloseMoveOrSplitTheSelectedTabShowsItsOwnHost)
         c.Steps(w->Tabs());
         Ui::Application().ProcessMessages();
 
+        EXPECT_EQ(w->Tabs()->GetCount(), static_cast<int>(c.Paths.size()) - 1) << Rtl::ToUtf8(c.Name);
         ExpectSelectedHostShows(w->Tabs(), c.Name);
-        for (TfrmTabs *other : {w->Grid[gpRightTop], w->Grid[gpLeftBottom]})
-            if (other && other != w->Tabs() && other->GetCount())
-                ExpectSelectedHostShows(other, std::wstring(c.Name) + L" (new cell)");
+        if (c.NewCell != gpInvalid)
+        {
+            ASSERT_NE(w->Grid[c.NewCell], nullptr) << Rtl::ToUtf8(c.Name);
+            ExpectSelectedHostShows(w->Grid[c.NewCell], std::wstring(c.Name) + L" (new cell)");
+        }
     }
 }
 
