@@ -20,7 +20,6 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Zivuvuru/GlyphButton.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
-#include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/JvTabBarXPPainter.h"
 #include "Zivuvuru/Workspace.h"
@@ -420,9 +419,6 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(const std::wstring &captionTab, const s
     if (zivuvuru)
     {
         zivuvuru->CreateAllComponents();
-        // No path is the computer folder: a pane that lists nothing yet goes there.
-        if (shownPath.empty() && zivuvuru->shvShellView && !zivuvuru->shvShellView->IdList())
-            zivuvuru->SetPath(shownPath);
         LinkCrumbBar(zivuvuru, brige);
     }
     ReleaseBoundBriges();
