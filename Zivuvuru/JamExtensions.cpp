@@ -957,8 +957,7 @@ std::wstring TJamSystemShellView::FolderPath()
 
 bool TJamSystemShellView::SetPathDirect(const std::wstring &value, bool force)
 {
-    // A list that shows no folder yet is nowhere, also for the empty path of the computer folder.
-    if (!force && IdList() && fOwner && !fOwner->OwnerIsNonConnected() && value == fOwner->OwnerPath())
+    if (!force && fOwner && !fOwner->OwnerIsNonConnected() && value == fOwner->OwnerPath())
         return true;
     const bool beep = BeepOnFail;
     BeepOnFail = false;

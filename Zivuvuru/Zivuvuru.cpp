@@ -644,9 +644,6 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
         else
             pane->PathCache = path;
     }
-    else if (pane->shvShellView && !pane->shvShellView->IdList())
-        // No path is the computer folder: a pane that lists nothing yet goes there.
-        pane->SetPath(path);
     if ((captionTab.empty() || wrong) && pane->shvShellView && pane->shvShellView->IdList())
         // The pane's own name for it: a path being probed is named for itself, not the folder still listed.
         captionTab = pane->ViewMode != emNonConnected

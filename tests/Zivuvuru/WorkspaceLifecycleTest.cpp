@@ -367,31 +367,4 @@ TEST_F(Lifecycle, AClickOrTheFocusInAnotherCellsFileListMakesItsTabSetTheActiveO
     EXPECT_EQ(w->Tabs()->GetCount(), leftTabs);
 }
 
-TEST_F(Lifecycle, ANewTemporaryWorkspaceWithoutAPathListsTheComputerFolder)
-{
-    Rtl::SetTickSource(nullptr); // the list's population runs on the real clock
-    Shl::Pidl computer;
-    ASSERT_HRESULT_SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, computer.Put()));
-    // Made at once, or the spare the idle pass prepared.
-    for (bool spare : {false, true})
-    {
-        if (spare)
-            PregeneratedTempWorkspace = CreateTempWorkspaceForm(L"", L"", false);
-        TfrmWorkspace *w = CreateNewTempWorkspace(L"", -1, false);
-        ASSERT_NE(w, nullptr) << spare;
-        windows.emplace_back(w);
-        w->Show(-1);
-        TZivuvuruInstance *pane = w->Tabs()->CurrentZivuvuru();
-        ASSERT_NE(pane, nullptr) << spare;
-        ASSERT_NE(pane->shvShellView, nullptr) << spare;
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->shvShellView->ItemCount() > 0; }))
-            << spare;
-        ASSERT_NE(pane->shvShellView->IdList(), nullptr) << spare;
-        EXPECT_TRUE(ILIsEqual(pane->shvShellView->IdList(), computer.Get())) << spare;
-        EXPECT_NE(pane->JamShellLink1->IdList(), nullptr) << spare; // the crumbs follow the link
-    }
-    CurrentWorkspace = nullptr;
-    WorkspaceListTesting::Reset();
-}
-
 } // namespace
