@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <shlobj.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,8 +8,6 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Platform/Runtime/Clock.h"
-#include "Platform/Shell/Pidl.h"
-#include "Platform/ShellView/ShellLink.h"
 #include "Platform/ShellView/ShellListView.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Panel.h"
@@ -21,7 +17,6 @@
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
-#include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Support/LogCapture.h"
