@@ -311,7 +311,7 @@ void TfrmTabs::CreateActions()
     using namespace Ui;
     const Row rows[] = {
         {&TfrmTabs::actNewTab, L"actNewTab", L"", L"Open new tab", 0, scCtrl | 'N'},
-        {&TfrmTabs::actHorSplit, L"actHorSplit", L"", L"Horisontal split", 10, scCtrl | 'G'},
+        {&TfrmTabs::actHorSplit, L"actHorSplit", L"", L"Horizontal split", 10, scCtrl | 'G'},
         {&TfrmTabs::actVertSplit, L"actVertSplit", L"", L"Vertical split", 9, scCtrl | 'D'},
         {&TfrmTabs::actAddToFavs, L"actAddToFavs", L"Add to Favorites", L"", 11, scNone},
         {&TfrmTabs::actRemoveFromFavs, L"actRemoveFromFavs", L"Remove from Favorites", L"", 12, scNone},
@@ -570,9 +570,11 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
         if (brige->Panel && !brige->Panel->Visible())
             FitHostPanel(brige->Panel, pnlMain);
         TZivuvuruInstance *zivuvuru = EnsureTabZivuvuru(brige);
-        for (TTabZivuvuruBrige *other : briges_)
-            if (other != brige && other->Panel)
-                other->Panel->SetVisible(false);
+        // Every other host goes, also one whose tab left (closed, moved or split off) while its
+        // pane waits to be freed: the cell shows exactly one host, the selected tab's.
+        for (size_t i = 0; i < pnlMain->ControlCount(); ++i)
+            if (Ui::TControl *other = pnlMain->Controls(i); other != brige->Panel)
+                other->SetVisible(false);
         if (currentZivuvuru_ && currentZivuvuru_ != zivuvuru)
             currentZivuvuru_->ShellUnRegister();
         SetCurrentZivuvuru(zivuvuru);
@@ -582,7 +584,10 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
             zivuvuru->SetVisible(true);
         }
         if (brige->Panel)
+        {
             brige->Panel->SetVisible(true);
+            brige->Panel->BringToFront();
+        }
     }
     else if (item)
         SetCurrentZivuvuru(nullptr);

@@ -112,8 +112,13 @@ void TfrmTabs::tbrTabsTabClosed(Ui::TComponent *, TJvTabBarItem *item)
         if (zivuvuru && zivuvuru == currentZivuvuru_)
             SetCurrentZivuvuru(nullptr);
         if (zivuvuru)
-            // Hidden and marked; the idle pass frees it (and its record) a while later.
+        {
+            // Hidden and marked; the idle pass frees it (and its record) a while later. Its host
+            // goes out of sight now, or it would cover the tab selected next.
+            if (brige->Panel && brige->Panel != pnlMain && zivuvuru->Parent() == brige->Panel)
+                brige->Panel->SetVisible(false);
             ScheduleZivuvuruFree(zivuvuru);
+        }
         else
         {
             // A lazy tab's record and host panel are ours alone.

@@ -168,7 +168,7 @@ void TfrmTabs::CreateMenus()
                                           [this] { OpenClipboardInNewTabs(); });
     Line(m);
     mitVertSplit2 = ActionItem(m, L"mitVertSplit2", actVertSplit, L"Vertical split");
-    ActionItem(m, L"mitHorSplit2", actHorSplit, L"Horisontal split");
+    ActionItem(m, L"mitHorSplit2", actHorSplit, L"Horizontal split");
     Line(m);
     mitCloseAll2 = ActionItem(m, L"mitCloseAll2", actCloseAll, L"Close all tabs");
     ActionItem(m, L"mitCloseOtherTabs2", actCloseOtherTabs);
@@ -187,7 +187,7 @@ void TfrmTabs::CreateMenus()
     mitVerticalsplit = Item(
         m, L"mitVerticalsplit", L"Vertical split", [this, menuTab] { SplitCommand(true, menuTab()); }, 9);
     mitHorisontalsplit = Item(
-        m, L"mitHorisontalsplit", L"Horisontal split", [this, menuTab] { SplitCommand(false, menuTab()); }, 10);
+        m, L"mitHorisontalsplit", L"Horizontal split", [this, menuTab] { SplitCommand(false, menuTab()); }, 10);
     Line(m);
     Item(m, L"CopyaddresstotheClipboard1", L"Copy address to the Clipboard",
          [this] { CopyaddresstotheClipboard1Click(); });

@@ -94,7 +94,8 @@ void TWorkspaceEditor::FormCreate()
         ImageList1->AddIconResource(name);
     }
     ComboBoxEx1 = Ui::CreateControl<Ui::TComboBoxEx>(this, this);
-    ComboBoxEx1->SetBounds(8, 69, 64, 40);
+    // The control's height is that of its open list; its closed box takes the height of a row.
+    ComboBoxEx1->SetBounds(8, 69, 64, 300);
     ComboBoxEx1->SetDropDownCount(20);
     ComboBoxEx1->SetImages(ImageList1);
     for (int i = 0; i < ImageList1->Count(); ++i)

@@ -31,6 +31,52 @@ namespace
 
 constexpr int WorkspaceHint = 0;
 
+// The tab set whose window holds wnd; null outside every cell.
+TfrmTabs *TabsHolding(const TfrmWorkspace &w, HWND wnd)
+{
+    for (TfrmTabs *tabs : w.Grid)
+        if (tabs && tabs->HandleAllocated() && (tabs->Handle() == wnd || IsChild(tabs->Handle(), wnd)))
+            return tabs;
+    return nullptr;
+}
+
+// The thread's focus as last seen by FollowClickOrFocus.
+HWND followedFocus = nullptr;
+
+// A click into a cell, or the focus arriving in one, makes its tab set the active one, as a click on
+// its strip does. The shell's list is a window tree of its own: its clicks and focus never reach our
+// controls' enter events, so the cell is found from the window that takes the click or holds the
+// focus. This runs before any key is dispatched, so shortcuts act on the cell the user works in.
+void FollowClickOrFocus(TfrmWorkspace &w, const MSG &msg)
+{
+    if (w.IsLoading || w.Destroying() || !w.HandleAllocated())
+        return;
+    HWND target = nullptr;
+    switch (msg.message)
+    {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+        target = msg.hwnd;
+        break;
+    default:
+        if (GetActiveWindow() != w.Handle())
+            return;
+        if (HWND focus = GetFocus(); focus != followedFocus)
+            target = followedFocus = focus;
+        break;
+    }
+    if (!target || !IsChild(w.Handle(), target))
+        return;
+    if (TfrmTabs *tabs = TabsHolding(w, target); tabs && tabs != w.ActiveTabs() && tabs->GetCount() > 0)
+        w.SetActiveTabs(tabs);
+}
+
 // The focus sits on a frame rather than on a working control.
 bool IsFrameClass(HWND wnd)
 {
@@ -317,6 +363,7 @@ void TfrmWorkspace::FocusCheckerTimer()
 
 void TfrmWorkspace::ApplicationEvents1Message(MSG &msg, bool &handled)
 {
+    FollowClickOrFocus(*this, msg);
     // An Alt combination ends the pure Alt press here too: the list takes the press of a registered
     // shortcut (Alt+Left) before the window's own key handling would see it.
     if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && (msg.lParam & 0x20000000) &&

@@ -63,7 +63,10 @@ void TComboBoxEx::InsertIntoWindow(const Item &item)
     COMBOBOXEXITEMW row{};
     row.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
     row.iItem = -1;
-    row.pszText = const_cast<wchar_t *>(item.Caption.c_str());
+    // The system's control keeps no text for an empty caption, and copies that missing text when a
+    // pick ends: an image-only item gets a blank.
+    static const wchar_t blank[] = L" ";
+    row.pszText = item.Caption.empty() ? const_cast<wchar_t *>(blank) : const_cast<wchar_t *>(item.Caption.c_str());
     row.iImage = item.ImageIndex;
     row.iSelectedImage = item.ImageIndex;
     SendMessageW(Handle(), CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));

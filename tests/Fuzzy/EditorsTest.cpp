@@ -401,6 +401,71 @@ TEST_F(Editors, TheWorkspaceEditorPreselectsTheFirstFreeIconAndWritesBackEvenWhe
     EXPECT_EQ(icon, 4);
 }
 
+TEST_F(Editors, EachIconIsPickedInTheRealComboByKeyAndByMouse)
+{
+    caption = L"Icons";
+    icon = 1;
+    int result = EditNew([&](TWorkspaceEditor &form) {
+        HWND comboEx = form.ComboBoxEx1->Handle();
+        auto combo = reinterpret_cast<HWND>(SendMessageW(comboEx, CBEM_GETCOMBOCONTROL, 0, 0));
+        ASSERT_NE(combo, nullptr);
+        COMBOBOXINFO info{sizeof(info)};
+        ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+        const int count = form.ComboBoxEx1->Count();
+        ASSERT_EQ(count, WorkspaceIconCount);
+        int selects = 0;
+        form.ComboBoxEx1->OnSelect = [&](Ui::TComponent *) { ++selects; };
+        auto open = [&] {
+            SetFocus(combo);
+            SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+            Ui::Application().ProcessMessages();
+        };
+
+        // The open list shows many rows, not a sliver.
+        open();
+        RECT list{};
+        GetWindowRect(info.hwndList, &list);
+        EXPECT_GE(list.bottom - list.top, 200);
+        TestSupport::SaveScreenshot(info.hwndList, L"WorkspaceEditorIconList");
+        PressKey(combo, VK_ESCAPE);
+        EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), 0);
+        EXPECT_TRUE(form.Modal());
+
+        // Down, then Enter, from the first icon to the last.
+        form.ComboBoxEx1->SetItemIndex(0);
+        for (int i = 1; i < count; ++i)
+        {
+            open();
+            PressKey(combo, VK_DOWN);
+            PressKey(combo, VK_RETURN);
+            EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), 0) << i;
+            EXPECT_EQ(form.ComboBoxEx1->ItemIndex(), i);
+            EXPECT_EQ(form.ModalResult(), Ui::mrNone) << i; // Enter chose the icon, not OK
+        }
+        EXPECT_EQ(selects, count - 1);
+
+        // A click on a row of the open list.
+        for (int i : {0, 5, count - 1})
+        {
+            open();
+            SendMessageW(info.hwndList, LB_SETTOPINDEX, i, 0);
+            RECT row{};
+            ASSERT_NE(SendMessageW(info.hwndList, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&row)), LB_ERR);
+            const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+            SendMessageW(info.hwndList, WM_MOUSEMOVE, 0, at);
+            SendMessageW(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageW(info.hwndList, WM_LBUTTONUP, 0, at);
+            Ui::Application().ProcessMessages();
+            EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0), 0) << i;
+            EXPECT_EQ(form.ComboBoxEx1->ItemIndex(), i);
+        }
+        form.ComboBoxEx1->OnSelect = nullptr;
+        form.btnOk->Click();
+    });
+    EXPECT_EQ(result, Ui::mrOk);
+    EXPECT_EQ(icon, WorkspaceIconCount);
+}
+
 TEST_F(Editors, CreateShortcutWritesALinkThatOpensTheWorkspaceByName)
 {
     TestSupport::TempDir desk;

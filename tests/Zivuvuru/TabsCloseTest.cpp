@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Common/Globals.h"
+#include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
 #include "Zivuvuru/WorkspaceFile.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
@@ -211,6 +213,93 @@ TEST_F(TabsClose, AWindowTheSplitMaximizedIsRestoredByTheClose)
     EXPECT_FALSE(IsZoomed(w->Handle()));
     EXPECT_FALSE(w->IsMaximizedAutomatic);
     EXPECT_EQ(RectText(Normal(w)), L"0,0,985,690");
+}
+
+} // namespace
+
+namespace
+{
+
+// The selected tab's host panel is the one the cell shows: visible, above every other panel of the
+// cell, and holding its visible pane.
+void ExpectSelectedHostShows(TfrmTabs *set, const std::wstring &step)
+{
+    const std::string what = Rtl::ToUtf8(step);
+    TTabZivuvuruBrige *brige = set->Brige(set->ActiveTabIndex());
+    ASSERT_NE(brige, nullptr) << what;
+    ASSERT_NE(brige->Panel, nullptr) << what;
+    ASSERT_NE(brige->ZivuvuruInstance, nullptr) << what;
+    HWND host = brige->Panel->Handle();
+    EXPECT_TRUE(IsWindowVisible(host)) << what;
+    EXPECT_TRUE(IsWindowVisible(brige->ZivuvuruInstance->Handle())) << what;
+    EXPECT_EQ(GetParent(host), set->pnlMain->Handle()) << what;
+    HWND top = GetWindow(set->pnlMain->Handle(), GW_CHILD);
+    while (top && !IsWindowVisible(top))
+        top = GetWindow(top, GW_HWNDNEXT);
+    EXPECT_EQ(top, host) << what;
+    int shown = 0;
+    for (HWND child = GetWindow(set->pnlMain->Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        shown += IsWindowVisible(child) ? 1 : 0;
+    EXPECT_EQ(shown, 1) << what;
+}
+
+TEST_F(TabsClose, AfterACloseMoveOrSplitTheSelectedTabShowsItsOwnHost)
+{
+    struct Case
+    {
+        const wchar_t *Name;
+        std::vector<std::wstring> Paths;
+        std::function<void(TfrmTabs *)> Steps;
+        TGridPosition NewCell; // the cell a split fills, gpInvalid for none
+    };
+    const Case cases[] = {
+        {L"next tab, then close",
+         {L"C:\\A", L"C:\\B", L"C:\\C"},
+         [](TfrmTabs *set) {
+             set->actSelectNextTab->Execute();
+             set->actCloseTab->Execute();
+         },
+         gpInvalid},
+        {L"second tab split off",
+         {L"C:\\A", L"C:\\B"},
+         [](TfrmTabs *set) {
+             set->SetActiveTab(1);
+             set->actVertSplit->Execute();
+         },
+         gpRightTop},
+        {L"second tab split off below",
+         {L"C:\\A", L"C:\\B", L"C:\\C"},
+         [](TfrmTabs *set) {
+             set->SetActiveTab(1);
+             set->actHorSplit->Execute();
+         },
+         gpLeftBottom},
+        {L"closed by the bar",
+         {L"C:\\A", L"C:\\B", L"C:\\C"},
+         [](TfrmTabs *set) {
+             set->SetActiveTab(2);
+             set->tbrTabs->CloseTab(set->tbrTabs->Tabs(2));
+         },
+         gpInvalid},
+    };
+    for (const Case &c : cases)
+    {
+        TfrmWorkspace *w = NewWorkspace();
+        Fill(w->Tabs(), c.Paths);
+        w->Show(-1);
+        Ui::Application().ProcessMessages();
+
+        c.Steps(w->Tabs());
+        Ui::Application().ProcessMessages();
+
+        EXPECT_EQ(w->Tabs()->GetCount(), static_cast<int>(c.Paths.size()) - 1) << Rtl::ToUtf8(c.Name);
+        ExpectSelectedHostShows(w->Tabs(), c.Name);
+        if (c.NewCell != gpInvalid)
+        {
+            ASSERT_NE(w->Grid[c.NewCell], nullptr) << Rtl::ToUtf8(c.Name);
+            ExpectSelectedHostShows(w->Grid[c.NewCell], std::wstring(c.Name) + L" (new cell)");
+        }
+    }
 }
 
 } // namespace

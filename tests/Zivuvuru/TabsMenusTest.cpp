@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Folder/Common.h"
 #include "Fuzzy/Collection.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/AskUser.h"
@@ -19,6 +21,7 @@
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/ShortCut.h"
+#include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/TabsMenusRules.h"
 #include "Zivuvuru/WorkspaceEditor.h"
@@ -543,7 +546,7 @@ TEST_F(TabsMenus, TheTabSetRegistersItsPaletteEntries)
         {L"actCloseToRight", L"Close tabs to the right", ftTabs, 14},
         {L"actReopenClosed", L"Reopen closed tab", ftTabs, 15},
         {L"actVertSplit", L"Vertical split", ftTabs, 20},
-        {L"actHorSplit", L"Horisontal split", ftTabs, 30},
+        {L"actHorSplit", L"Horizontal split", ftTabs, 30},
         {L"actOpenAddress", L"Open address from the Clipboard", ftTabs, 60},
         {L"actMoveToNew", L"Move to a new workspace", ftTabs, 70},
         {L"actSelectNextTab", L"Select next tab", ftTabs, 80},
@@ -571,6 +574,32 @@ TEST_F(TabsMenus, TheTabSetRegistersItsPaletteEntries)
         EXPECT_TRUE(item.AllowEdit) << expected[i].Action;
         EXPECT_EQ(item.ImageList, nullptr) << expected[i].Action;
     }
+}
+
+TEST_F(TabsMenus, TheHorizontalSplitIsSpelledSoInEveryMenuAndHintWhileItsStoredNamesStay)
+{
+    std::vector<std::wstring> texts;
+    std::function<void(Ui::TMenuItem *)> walk = [&](Ui::TMenuItem *item) {
+        texts.push_back(item->Caption());
+        texts.push_back(item->Hint());
+        for (size_t i = 0; i < item->Count(); ++i)
+            walk(item->Items(i));
+    };
+    for (Ui::TPopupMenu *menu :
+         {tabs->pmnNewTab, tabs->pmnCloseTabs, tabs->pmnSplit, tabs->pmnTabs, tabs->pmnWorkspace, tabs->pmnOptions})
+        walk(menu->Items());
+    for (size_t i = 0; i < tabs->aclButtons->ActionCount(); ++i)
+    {
+        texts.push_back(tabs->aclButtons->Actions(i)->Caption());
+        texts.push_back(tabs->aclButtons->Actions(i)->Hint());
+    }
+    texts.push_back(tabs->btnHorisontal->Hint());
+    for (const std::wstring &text : texts)
+        EXPECT_EQ(Rtl::LowerCase(text).find(L"horisontal"), std::wstring::npos) << Rtl::ToUtf8(text);
+    EXPECT_EQ(tabs->actHorSplit->Hint(), L"Horizontal split");
+    EXPECT_EQ(tabs->mitHorisontalsplit->Caption(), L"Horizontal split");
+    // The name shortcuts.ini and commands.ini store stays.
+    EXPECT_EQ(tabs->actHorSplit->Name(), L"actHorSplit");
 }
 
 TEST_F(TabsMenus, EachWorkspaceGetsAnOpenActionWhoseShortcutsOneTabSetHolds)

@@ -13,6 +13,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Configuration.h"
+#include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
@@ -311,6 +312,54 @@ TEST_F(Lifecycle, KeysTypedIntoTheFileListAreTakenForTheQuickFilter)
         EXPECT_EQ(reached, c.passes) << c.name;
     }
     Ui::Application().RemoveMessageHook(hook);
+}
+
+// --- the cell the user works in
+
+TEST_F(Lifecycle, AClickOrTheFocusInAnotherCellsFileListMakesItsTabSetTheActiveOne)
+{
+    Rtl::SetTickSource(nullptr); // the lists' population runs on the real clock
+    TestSupport::TempDir other;
+    TfrmWorkspace *w = Window(true);
+    TZivuvuruInstance *left = Open(w, dataDir.Path());
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(w->Tabs()->VerticalSplit(nullptr, other.Path()), nullptr);
+    TfrmTabs *rightSet = w->Grid[gpRightTop];
+    ASSERT_NE(rightSet, nullptr);
+    TZivuvuruInstance *right = rightSet->CurrentZivuvuru();
+    ASSERT_NE(right, nullptr);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return left->IsPopulated() && right->IsPopulated(); }));
+    HWND leftList = left->shvShellView->ListViewHandle();
+    HWND rightList = right->shvShellView->ListViewHandle();
+    ASSERT_TRUE(leftList && rightList);
+    w->SetActiveTabs(w->Tabs());
+    SetActiveWindow(w->Handle());
+    left->shvShellView->SetFocus();
+    Ui::Application().ProcessMessages();
+    ASSERT_EQ(w->ActiveTabs(), w->Tabs());
+
+    // A click into the other cell's list, as the mouse sends it.
+    PostMessageW(rightList, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(rightList, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    Ui::Application().ProcessMessages();
+    EXPECT_EQ(w->ActiveTabs(), rightSet);
+    EXPECT_TRUE(rightSet->IsActive);
+    EXPECT_FALSE(w->Tabs()->IsActive);
+
+    // The focus moved back by the keyboard (no click) takes the active cell along.
+    SetFocus(leftList);
+    PostMessageW(leftList, WM_NULL, 0, 0);
+    Ui::Application().ProcessMessages();
+    EXPECT_EQ(w->ActiveTabs(), w->Tabs());
+
+    // A shortcut pressed in the list of the cell clicked last acts on that cell's tab set.
+    PostMessageW(rightList, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(rightList, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    Ui::Application().ProcessMessages();
+    const int leftTabs = w->Tabs()->GetCount(), rightTabs = rightSet->GetCount();
+    ExecuteHotkey(w, 'N', Ui::ssCtrl, true);
+    EXPECT_EQ(rightSet->GetCount(), rightTabs + 1);
+    EXPECT_EQ(w->Tabs()->GetCount(), leftTabs);
 }
 
 } // namespace
