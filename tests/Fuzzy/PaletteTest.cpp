@@ -529,6 +529,8 @@ TEST_F(Palette, RowsFollowTheDynamicActionsMadeAnew)
             // The user's row is still the active one.
             ASSERT_NE(List().ActiveItem(), nullptr);
             EXPECT_EQ(List().ActiveItem()->FuzzyItem.Search, keptEntry);
+            if (c.ForAllForms)
+                TestSupport::SaveScreenshot(frmFuzzyMenu->Handle(), L"PaletteRowsMadeAnew");
         }
         else
             ASSERT_TRUE(Show());
