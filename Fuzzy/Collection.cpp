@@ -9,6 +9,7 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/XFile.h"
+#include "Fuzzy/CatalogueChanges.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/MemIniFile.h"
@@ -42,6 +43,10 @@ const Ui::TComponent *dynamicOwner = nullptr;
 
 std::vector<TFuzzyItem> paletteItems;
 TZivuvuruInstance *paletteZivuvuru = nullptr;
+// The forms whose entries the assembled list took (compared, never used), and whether an assembly
+// runs now: its own regenerations change nothing it has taken yet.
+std::vector<const Ui::TComponent *> paletteForms;
+bool assembling = false;
 uint64_t paletteBuildTick = 0;
 uint64_t dynamicActionsTick = 0;
 bool pinsChanged = false;
@@ -50,6 +55,7 @@ bool pinsLoaded = false;
 std::map<std::wstring, int> pinnedCommands;
 
 std::function<void(Ui::TComponent *)> unregisterListener;
+std::function<void(Ui::TComponent *, THotkeyLevel)> changeListener;
 
 std::wstring PinsFile()
 {
@@ -158,6 +164,21 @@ void InvalidatePaletteList()
 {
     paletteItems.clear();
     paletteZivuvuru = nullptr;
+    paletteForms.clear();
+}
+
+void TellChange(Ui::TComponent *form, THotkeyLevel level)
+{
+    if (!changeListener)
+        return;
+    try
+    {
+        changeListener(form, level);
+    }
+    catch (...)
+    {
+        XLog::Error(L"FuzzyChange", Rtl::ExceptionMessage(std::current_exception()));
+    }
 }
 
 // The form's static entries appended to the palette list; false when the form never registered.
@@ -271,6 +292,15 @@ void FuzzyRegisterDynamicInit(Ui::TComponent *form, THotkeyLevel level)
     registeringLevel = level;
     dynamicItems.clear();
     dynamicOwner = form;
+    if (assembling)
+        return;
+    // The form's former dynamic actions are freed by now: an assembled list holding them is void.
+    const bool taken = std::find(paletteForms.begin(), paletteForms.end(), form) != paletteForms.end() &&
+                       std::any_of(paletteItems.begin(), paletteItems.end(),
+                                   [level](const TFuzzyItem &item) { return item.IsDynamic && item.Level == level; });
+    if (taken)
+        InvalidatePaletteList();
+    TellChange(form, level);
 }
 
 void FuzzyRegisterDynamic(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action,
@@ -323,6 +353,11 @@ void SetFuzzyUnregisterListener(std::function<void(Ui::TComponent *form)> listen
     unregisterListener = std::move(listener);
 }
 
+void SetFuzzyChangeListener(std::function<void(Ui::TComponent *form, THotkeyLevel level)> listener)
+{
+    changeListener = std::move(listener);
+}
+
 TFuzzyItemType FuzzyTypeOfAction(const std::wstring &actionName)
 {
     auto it = fuzzyItemTypes.find(actionName);
@@ -358,6 +393,7 @@ uint64_t DynamicActionsTick()
 void SetDynamicActionsTick(uint64_t tick)
 {
     dynamicActionsTick = tick;
+    TellChange(nullptr, hlZivuvuru);
 }
 
 bool NeedsPaletteRebuild(TZivuvuruInstance *zivuvuru)
@@ -376,12 +412,18 @@ const std::vector<TFuzzyItem> &BuildPaletteList(TZivuvuruInstance *zivuvuru, int
         pinnedCount = 0;
         return paletteItems;
     }
+    assembling = true;
     try
     {
+        paletteForms.push_back(zivuvuru);
         if (AppendStatic(zivuvuru, L"pane"))
             AppendDynamic(zivuvuru);
         TfrmTabs *tabs = zivuvuru->TabZivuvuruBrige ? zivuvuru->TabZivuvuruBrige->FormTabs : nullptr;
         TfrmWorkspace *workspace = tabs ? tabs->Workspace : nullptr;
+        if (tabs)
+            paletteForms.push_back(tabs);
+        if (workspace)
+            paletteForms.push_back(workspace);
         if (!tabs)
             XLog::Error(L"BuildPaletteList", L"No tab set", zivuvuru->Path());
         else if (AppendStatic(tabs, L"tab set"))
@@ -395,6 +437,7 @@ const std::vector<TFuzzyItem> &BuildPaletteList(TZivuvuruInstance *zivuvuru, int
     {
         XLog::Error(L"BuildPaletteList", Rtl::ExceptionMessage(std::current_exception()));
     }
+    assembling = false;
     pinnedCount = UpdatePinnedIndices(paletteItems);
     paletteZivuvuru = zivuvuru;
     paletteBuildTick = Rtl::TickCount64();

@@ -1,5 +1,6 @@
 #include "Fuzzy/Menu.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "Common/Logger.h"
@@ -7,12 +8,15 @@
 #include "Common/ShellLaunch.h"
 #include "Common/Utils.h"
 #include "Common/XWindow.h"
+#include "Fuzzy/CatalogueChanges.h"
 #include "Fuzzy/Container.h"
+#include "Fuzzy/Item.h"
 #include "Fuzzy/MenuRules.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"
+#include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
@@ -56,6 +60,65 @@ void FormUnregistered(Ui::TComponent *form)
 {
     if (frmFuzzyMenu)
         frmFuzzyMenu->FormGone(form);
+}
+
+// A rebuild asked while the catalogue changed, and the entry of the row that was active then (told
+// by its text, which the row keeps: its action may be gone already).
+Ui::DelayedCallId rowsRebuild = 0;
+std::wstring activeEntry;
+
+// Makes the showing palette's rows anew once the change is done.
+void RebuildRows()
+{
+    TfrmFuzzyMenu *form = frmFuzzyMenu;
+    TFuzzyContainer *container = form ? form->Container : nullptr;
+    if (!container || !form->Visible())
+        return;
+    if (!container->Zivuvuru)
+    {
+        form->ClosePalette();
+        return;
+    }
+    container->CreateItems(false, form->ShowSearchBox);
+    container->Search(form->edtSearch->Text(), true);
+    if (container->Items.empty())
+    {
+        form->ClosePalette();
+        return;
+    }
+    form->UpdatePaletteHeight();
+    // The row the user was on stays the active one when it is still there.
+    TFuzzyMenuItem *again = nullptr;
+    for (TFuzzyMenuItem *row : container->VisibleItemList)
+        if (!activeEntry.empty() && row->FuzzyItem.Search == activeEntry)
+            again = row;
+    if (again)
+        container->SetActiveItem(again);
+    else if (!form->ShowSearchBox)
+        container->SelectFirst();
+}
+
+// Rows on a form's former dynamic actions go at once (called in the middle of the form's
+// generation, they can only let go now); a showing palette makes its rows anew afterwards.
+void CatalogueChanged(Ui::TComponent *form, THotkeyLevel level)
+{
+    TFuzzyContainer *container = frmFuzzyMenu ? frmFuzzyMenu->Container : nullptr;
+    if (!container || frmFuzzyMenu->Destroying())
+        return;
+    if (!Ui::IsDelayedPending(rowsRebuild))
+        activeEntry = container->ActiveItem() ? container->ActiveItem()->FuzzyItem.Search : L"";
+    if (form)
+    {
+        const bool stale = container->CameFrom(form) &&
+                           std::any_of(container->Items.begin(), container->Items.end(), [level](TFuzzyMenuItem *row) {
+                               return row->FuzzyItem.IsDynamic && row->FuzzyItem.Level == level;
+                           });
+        if (!stale)
+            return;
+        container->FreeItems();
+    }
+    if (frmFuzzyMenu->Visible() && !Ui::IsDelayedPending(rowsRebuild))
+        rowsRebuild = Ui::CallDelayed(0, RebuildRows);
 }
 
 } // namespace
@@ -153,6 +216,7 @@ TfrmFuzzyMenu::~TfrmFuzzyMenu()
     {
         frmFuzzyMenu = nullptr;
         SetFuzzyUnregisterListener(nullptr);
+        SetFuzzyChangeListener(nullptr);
     }
 }
 
@@ -353,6 +417,7 @@ bool ShowCommandPalette(TZivuvuruInstance *zivuvuru, TfrmWorkspace *workspace, b
                 Ui::Own<TFuzzyContainer>(form, form->scrlbxFavorites, zivuvuru, Ui::clWindow, withSearchBox);
             form->HandleNeeded();
             SetFuzzyUnregisterListener(FormUnregistered);
+            SetFuzzyChangeListener(CatalogueChanged);
         }
         if (!show)
             return false;

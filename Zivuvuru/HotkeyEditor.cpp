@@ -106,7 +106,7 @@ void TfrmHotkeyEditor::btnOkClick()
         SetModalResult(Ui::mrCancel);
         return;
     }
-    if (shortCut != 0 && !GetActionIDFromHotkey(shortCut).empty() &&
+    if (shortCut != 0 && !ShortCutHolder(shortCut).empty() &&
         Ui::AskUser(L"This shortcut is already in use. Would you like to overwrite it?", MB_YESNO | MB_ICONQUESTION,
                     L"") != IDYES)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 // The small modal dialog in which the user changes one shortcut (from the command palette).
+#include <string>
+
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/ShortCut.h"
 
@@ -37,6 +39,11 @@ class TfrmHotkeyEditor : public Ui::TForm
 
 // Shortcuts the editor never assigns (the basic editing keys, help, closing).
 bool IsReservedShortCut(Ui::TShortCut shortCut);
+
+// Who holds a shortcut for the editor: the registered action, else an action not registered now whose
+// entry in "shortcuts.ini" gives it the shortcut when it comes (a workspace not loaded, a filter of a
+// pane not made yet); empty when none. Lives with the registry (Hotkeys.cpp).
+std::wstring ShortCutHolder(Ui::TShortCut shortCut);
 
 // The editor once EditShortcut made it, else null (tests).
 TfrmHotkeyEditor *HotkeyEditorForm();

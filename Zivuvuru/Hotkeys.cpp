@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "Common/ConfigFiles.h"
 #include "Common/Globals.h"
@@ -15,6 +16,7 @@
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Zivuvuru/HotkeyEditor.h"
 #include "Zivuvuru/HotkeyRules.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
@@ -144,6 +146,25 @@ void SetShortCut(THotkeyItem &item, Ui::TShortCut shortCut)
         HotkeysByShortCut()[shortCut] = item.ActionID;
 }
 
+// The entries of actions not registered now that would bring the shortcut along when they register.
+std::vector<std::wstring> StoredHolders(Ui::TShortCut shortCut)
+{
+    std::vector<std::wstring> holders;
+    if (!shortCut)
+        return holders;
+    if (!image)
+        LoadImage();
+    if (!hasManualHotkeys)
+        return holders;
+    Rtl::StringList names;
+    image->ReadSection(kShortcuts, names);
+    const auto &byAction = HotkeysByAction();
+    for (size_t n = 0; n < names.Count(); ++n)
+        if (!byAction.contains(names[n]) && Ui::TextToShortCut(image->ReadString(kShortcuts, names[n])) == shortCut)
+            holders.push_back(names[n]);
+    return holders;
+}
+
 Ui::TActionList *ListOf(THotkeyLevel level, bool isDynamic, TfrmWorkspace *workspace)
 {
     TfrmTabs *tabs = workspace->ActiveTabs();
@@ -242,10 +263,19 @@ void ChangeHotkey(const std::wstring &actionID, Ui::TShortCut shortCut, bool sav
         return;
     }
     if (shortCut)
+    {
         if (auto holder = HotkeysByShortCut().find(shortCut);
             holder != HotkeysByShortCut().end() && holder->second != actionID)
             if (auto other = byAction.find(holder->second); other != byAction.end())
                 SetShortCut(other->second, 0);
+        // An action not registered now would take the shortcut back when it comes: its entry keeps
+        // no shortcut.
+        for (const std::wstring &stored : StoredHolders(shortCut))
+        {
+            image->WriteString(kShortcuts, stored, L"");
+            imageChanged = true;
+        }
+    }
     SetShortCut(it->second, shortCut);
     hasManualHotkeys = true;
     if (save)
@@ -334,6 +364,15 @@ std::wstring GetActionIDFromHotkey(Ui::TShortCut shortCut)
 {
     auto it = HotkeysByShortCut().find(shortCut);
     return it == HotkeysByShortCut().end() ? std::wstring() : it->second;
+}
+
+std::wstring ShortCutHolder(Ui::TShortCut shortCut)
+{
+    std::wstring holder = GetActionIDFromHotkey(shortCut);
+    if (holder.empty())
+        if (std::vector<std::wstring> stored = StoredHolders(shortCut); !stored.empty())
+            holder = stored.front();
+    return holder;
 }
 
 bool IsRegisteredHotkey(Ui::TControl *control, WORD key, Ui::TShiftState shift)

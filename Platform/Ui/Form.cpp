@@ -467,6 +467,8 @@ int TForm::ShowModal()
     ReleaseCapture();
     HWND previousActive = GetActiveWindow();
     HandleNeeded();
+    // The system destroys an owned window with its owner: the loop has nothing left to wait for.
+    HWND owner = GetWindow(Handle(), GW_OWNER);
     DisabledWindows disabled{Handle(), {}};
     EnumThreadWindows(GetCurrentThreadId(), DisableProc, reinterpret_cast<LPARAM>(&disabled));
     auto alive = AliveToken();
@@ -494,7 +496,7 @@ int TForm::ShowModal()
             Application().HandleMessage();
             if (!*alive)
                 break;
-            if (Application().Terminated())
+            if (Application().Terminated() || !HandleAllocated() || (owner && !IsWindow(owner)))
                 modalResult_ = mrCancel;
             else if (modalResult_ != mrNone)
                 CloseModal();
@@ -776,6 +778,11 @@ void TForm::WndProc(Rtl::WindowMessage &msg)
     case WM_CLOSE:
         Close();
         return;
+    case WM_NCDESTROY:
+        // The loop may be waiting for a message that no longer comes to this window.
+        if (modal_)
+            PostMessageW(Application().Handle(), WM_NULL, 0, 0);
+        break;
     case WM_INITMENUPOPUP:
     case WM_UNINITMENUPOPUP:
     case WM_MENUSELECT:

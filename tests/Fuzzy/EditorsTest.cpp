@@ -590,6 +590,83 @@ TEST_F(Editors, TheShortcutEditorRefusesReservedKeysAndAsksBeforeTakingAnothersS
     UnregisterActionList(&actions);
 }
 
+// An action not registered now (a workspace not loaded, a filter of a pane not made yet) takes its
+// stored shortcut when it comes: that shortcut is taken, and giving it away leaves the entry without one.
+TEST_F(Editors, TheShortcutEditorCountsAShortcutOfAStoredEntryAsTaken)
+{
+    constexpr Ui::TShortCut Ctrl7 = Ui::scCtrl | '7', CtrlJ = Ui::scCtrl | 'J', CtrlW = Ui::scCtrl | 'W',
+                            CtrlR = Ui::scCtrl | 'R';
+    struct
+    {
+        const char *Name;
+        const char *File; // "shortcuts.ini" before the run; empty: none
+        WORD Key;         // pressed with Ctrl
+        Ui::TShortCut ShortCut;
+        bool Asked;
+        const wchar_t *StoredHolder; // the entry that loses the shortcut; null: none
+    } cases[] = {
+        {"stored entry of a workspace not loaded",
+         "[General]\r\nHasManualHotkeys=1\r\n[Shortcuts]\r\nWorkspace007=Ctrl+7\r\n", '7', Ctrl7, true,
+         L"Workspace007"},
+        {"stored entry of a filter, among others",
+         "[General]\r\nHasManualHotkeys=1\r\n[Shortcuts]\r\nFilter2=Ctrl+8\r\nFilter3=Ctrl+7\r\n", '7', Ctrl7, true,
+         L"Filter3"},
+        {"entries the file does not apply", "[General]\r\nHasManualHotkeys=0\r\n[Shortcuts]\r\nWorkspace007=Ctrl+7\r\n",
+         '7', Ctrl7, false, nullptr},
+        {"the old entry of a registered action that has moved on",
+         "[General]\r\nHasManualHotkeys=1\r\n[Shortcuts]\r\nactCloseTab=Ctrl+J\r\n", 'J', CtrlJ, false, nullptr},
+        {"a registered holder", "", 'W', CtrlW, true, nullptr},
+        {"a free shortcut", "", 'R', CtrlR, false, nullptr},
+    };
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        HotkeysTesting::Reset();
+        for (const wchar_t *name : {L"shortcuts.ini", L"shortcuts.ini.prev", L"shortcuts.ini.temp"})
+            DeleteFileW(configDir.File(name).c_str());
+        if (*c.File)
+            TestSupport::WriteBytes(configDir.File(L"shortcuts.ini"),
+                                    std::string("\xEF\xBB\xBF") + c.File +
+                                        "[IntegrityCheckingSignature]\r\nFinish=Success\r\n");
+        Ui::TActionList paneActions(nullptr), tabActions(nullptr);
+        paneActions.NewAction(L"actRefresh")->SetShortCut(VK_F5);
+        tabActions.NewAction(L"actCloseTab")->SetShortCut(CtrlW);
+        RegisterHotkeys(&paneActions, hlZivuvuru, false);
+        RegisterHotkeys(&tabActions, hlTabs, false);
+        // The registered action's entry is read in; its move since is not saved yet.
+        if (GetHotkeyFromAction(L"actCloseTab") == CtrlJ)
+            ChangeHotkey(L"actCloseTab", Ui::scCtrl | 'K', false);
+
+        boxes.clear();
+        answer = IDYES;
+        Ui::TShortCut shortCut = VK_F5;
+        EXPECT_TRUE(EditKey(shortCut, [&](TfrmHotkeyEditor &form) {
+            PressInto(form, c.Key, true);
+            form.btnOk->Click();
+        }));
+        EXPECT_EQ(shortCut, c.ShortCut);
+        EXPECT_EQ(boxes.size(), c.Asked ? 1u : 0u);
+
+        // The palette's row then gives the shortcut to its action.
+        ChangeHotkey(L"actRefresh", shortCut, true);
+        EXPECT_EQ(GetActionIDFromHotkey(c.ShortCut), L"actRefresh");
+        EXPECT_EQ(ShortCutHolder(c.ShortCut), L"actRefresh");
+        if (c.StoredHolder)
+        {
+            Rtl::MemIniFile saved(configDir.File(L"shortcuts.ini"));
+            EXPECT_EQ(saved.ReadString(L"Shortcuts", c.StoredHolder, L"?"), L"");
+            Ui::TActionList later(nullptr);
+            later.NewAction(c.StoredHolder);
+            RegisterHotkeys(&later, hlWorkspace, true);
+            EXPECT_EQ(GetHotkeyFromAction(c.StoredHolder), 0) << "the action comes without the shortcut";
+            EXPECT_EQ(GetActionIDFromHotkey(c.ShortCut), L"actRefresh");
+            UnregisterActionList(&later);
+        }
+        UnregisterActionList(&paneActions);
+        UnregisterActionList(&tabActions);
+    }
+}
+
 TEST_F(Editors, APaletteRowTakesAShortcutFromItsHolderWhichIsSavedWithoutOneAndStaysSoAfterARestart)
 {
     Ui::TActionList paneActions(nullptr), tabActions(nullptr);

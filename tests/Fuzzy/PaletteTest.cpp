@@ -19,8 +19,11 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
+#include "Platform/Ui/ActionList.h"
+#include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/Data.h"
 #include "Zivuvuru/DdeServer.h"
+#include "Zivuvuru/IndividualSettings.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Zivuvuru/PaneFixture.h"
@@ -471,6 +474,86 @@ TEST_F(Palette, AVisiblePaletteWhosePaneIsFreedCloses)
     ASSERT_TRUE(Show());
     EXPECT_EQ(List().ZivuvuruPrev, pane);
     EXPECT_FALSE(List().Items.empty());
+    EXPECT_TRUE(errors.empty()) << Rtl::ToUtf8(errors.front());
+}
+
+// The pane's filter entries made anew (the filter renamed) while the palette shows or waits hidden:
+// the rows show the new entries, hold the live actions and run them.
+TEST_F(Palette, RowsFollowTheDynamicActionsMadeAnew)
+{
+    const TFilters savedFilters = GetFilters();
+    PaletteTesting::SetRowClickHook(nullptr);
+    struct
+    {
+        const char *Name;
+        bool Shown;
+        bool ForAllForms; // the catalogue's regeneration, else the pane's own
+    } cases[] = {
+        {"shown, every form", true, true},
+        {"shown, the pane alone", true, false},
+        {"hidden, every form", false, true},
+        {"hidden, the pane alone", false, false},
+    };
+    int n = 0;
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const std::wstring before = L"Before" + std::to_wstring(n), after = L"After" + std::to_wstring(n);
+        ++n;
+        auto rowOf = [&](const std::wstring &filter) -> TFuzzyMenuItem * {
+            for (TFuzzyMenuItem *row : List().VisibleItemList)
+                if (row->FuzzyItem.Caption == L"Set " + filter)
+                    return row;
+            return nullptr;
+        };
+        GetFilters().clear();
+        GetFilters()[1] = TFilter{1, before, L"*.txt", L""};
+        RegenerateDynamicActions(pane);
+        ASSERT_TRUE(Show());
+        ASSERT_NE(rowOf(before), nullptr);
+        TFuzzyMenuItem *kept = Row(1) == rowOf(before) ? Row(2) : Row(1);
+        const std::wstring keptEntry = kept->FuzzyItem.Search;
+        List().SetActiveItem(kept);
+        if (!c.Shown)
+            frmFuzzyMenu->ClosePalette();
+
+        GetFilters()[1].Name = after;
+        if (c.ForAllForms)
+            RegenerateDynamicActions(pane);
+        else
+            pane->GenerateDynamicActions(false);
+        Ui::Application().ProcessMessages();
+        if (c.Shown)
+        {
+            EXPECT_TRUE(frmFuzzyMenu->Visible());
+            // The user's row is still the active one.
+            ASSERT_NE(List().ActiveItem(), nullptr);
+            EXPECT_EQ(List().ActiveItem()->FuzzyItem.Search, keptEntry);
+            if (c.ForAllForms)
+                TestSupport::SaveScreenshot(frmFuzzyMenu->Handle(), L"PaletteRowsMadeAnew");
+        }
+        else
+            ASSERT_TRUE(Show());
+
+        EXPECT_EQ(rowOf(before), nullptr) << "no row is left on the former action";
+        TFuzzyMenuItem *row = rowOf(after);
+        ASSERT_NE(row, nullptr);
+        Ui::TAction *live = nullptr;
+        for (size_t i = 0; i < pane->aclActionsDynamic->ActionCount(); ++i)
+            if (pane->aclActionsDynamic->Actions(i)->Caption() == after)
+                live = pane->aclActionsDynamic->Actions(i);
+        ASSERT_NE(live, nullptr);
+        EXPECT_EQ(row->FuzzyItem.Action, live);
+        int runs = 0;
+        live->OnExecute = [&](Ui::TComponent *) { ++runs; };
+        row->TryToClick();
+        Ui::Application().ProcessMessages();
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(frmFuzzyMenu->Visible());
+    }
+    GetFilters() = savedFilters;
+    RegenerateDynamicActions(pane);
+    EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(errors.empty()) << Rtl::ToUtf8(errors.front());
 }
 

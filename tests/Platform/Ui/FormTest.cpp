@@ -66,6 +66,76 @@ TEST_F(FormTest, ShowModalEndsWithModalResultAndReenablesOtherWindows)
     EXPECT_EQ(queries, 2);
 }
 
+// The system takes an owned window with its owner: the modal loop ends then, however the owner went.
+TEST_F(FormTest, ShowModalEndsWithCancelWhenItsOwnerWindowIsDestroyed)
+{
+    enum class How
+    {
+        Timer,
+        PostedClose,
+        Idle
+    };
+    struct
+    {
+        How Way;
+        const char *Name;
+    } cases[] = {{How::Timer, "timer"}, {How::PostedClose, "posted WM_CLOSE"}, {How::Idle, "idle handler"}};
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        HWND owner = CreateWindowExW(0, L"STATIC", L"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_TRUE(owner);
+        TForm other(nullptr);
+        other.Show();
+        TForm dialog(nullptr);
+        dialog.SetPopupParent(owner);
+        bool ownerDisabled = false;
+        int idle = 0;
+        TDelayedCall destroy, rescue;
+        switch (c.Way)
+        {
+        case How::Timer:
+            destroy.Start(20, [&] {
+                ownerDisabled = !IsWindowEnabled(owner);
+                DestroyWindow(owner);
+            });
+            break;
+        case How::PostedClose:
+            destroy.Start(20, [&] {
+                ownerDisabled = !IsWindowEnabled(owner);
+                PostMessageW(owner, WM_CLOSE, 0, 0);
+            });
+            break;
+        case How::Idle:
+            idle = Application().AddIdleHandler([&](bool &done) {
+                done = true;
+                if (dialog.Modal() && IsWindow(owner))
+                {
+                    ownerDisabled = !IsWindowEnabled(owner);
+                    DestroyWindow(owner);
+                }
+            });
+            break;
+        }
+        // Ends a loop left waiting, so that the case fails instead of hanging.
+        rescue.Start(3000, [&] { dialog.SetModalResult(mrNone - 1); });
+        EXPECT_EQ(dialog.ShowModal(), mrCancel);
+        if (idle)
+            Application().RemoveIdleHandler(idle);
+        EXPECT_TRUE(ownerDisabled);
+        EXPECT_FALSE(IsWindow(owner));
+        EXPECT_FALSE(dialog.Modal());
+        EXPECT_FALSE(dialog.Visible());
+        EXPECT_TRUE(IsWindowEnabled(other.Handle())) << "the other windows are enabled again";
+
+        // The form is still usable: it makes a new window the next time.
+        dialog.SetPopupParent(nullptr);
+        CallDelayed(10, [&] { dialog.SetModalResult(mrOk); });
+        EXPECT_EQ(dialog.ShowModal(), mrOk);
+    }
+}
+
 TEST_F(FormTest, ButtonWithModalResultEndsTheModalForm)
 {
     TForm dialog(nullptr);
