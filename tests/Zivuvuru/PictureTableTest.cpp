@@ -177,7 +177,7 @@ std::set<int> IconDirectorySizes(HMODULE module, const std::wstring &name, bool 
     return sizes;
 }
 
-class Pictures : public ::testing::Test
+class PictureTable : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -219,7 +219,7 @@ class Pictures : public ::testing::Test
     std::vector<Row> rows;
 };
 
-TEST_F(Pictures, TheTableNamesEveryPictureTheProgramsLoad)
+TEST_F(PictureTable, TheTableNamesEveryPictureTheProgramsLoad)
 {
     std::vector<std::pair<std::string, std::string>> needed; // name, kind
     for (const char *name :
@@ -247,7 +247,7 @@ TEST_F(Pictures, TheTableNamesEveryPictureTheProgramsLoad)
     }
 }
 
-TEST_F(Pictures, EveryImageListPictureIsABlackGlyphOnATransparentPngOfItsSize)
+TEST_F(PictureTable, EveryImageListPictureIsABlackGlyphOnATransparentPngOfItsSize)
 {
     for (const Row &row : rows)
     {
@@ -279,7 +279,7 @@ TEST_F(Pictures, EveryImageListPictureIsABlackGlyphOnATransparentPngOfItsSize)
     }
 }
 
-TEST_F(Pictures, EveryIconCarriesEachOfItsSizesIn32BitAndLoadsAt16And32)
+TEST_F(PictureTable, EveryIconCarriesEachOfItsSizesIn32BitAndLoadsAt16And32)
 {
     for (const Row &row : rows)
     {
@@ -327,7 +327,7 @@ TEST_F(Pictures, EveryIconCarriesEachOfItsSizesIn32BitAndLoadsAt16And32)
 
 // Every picture at each of its sizes up to 48 pixels, on a light and a dark background as a title bar
 // or menu shows them; the image-list glyphs in the text colour of each, as the program tints them.
-TEST_F(Pictures, ContactSheet)
+TEST_F(PictureTable, ContactSheet)
 {
     const int rowHeight = 56, label = 120, gap = 8, panel = 16 + 20 + 24 + 32 + 48 + 6 * gap;
     const int columnWidth = label + 2 * panel + gap;
