@@ -65,8 +65,8 @@ TEST_F(TabsStripHints, TheTipNamesTheShortcutInForce)
     const Case cases[] = {
         {&TfrmTabs::btnNewTab, L"actNewTab", L"Open new tab (Ctrl+N)", scCtrl | scShift | 'O',
          L"Open new tab (Shift+Ctrl+O)", L"Open new tab"},
-        {&TfrmTabs::btnHorisontal, L"actHorSplit", L"Horisontal split (Ctrl+G)", scAlt | 'H',
-         L"Horisontal split (Alt+H)", L"Horisontal split"},
+        {&TfrmTabs::btnHorisontal, L"actHorSplit", L"Horizontal split (Ctrl+G)", scAlt | 'H',
+         L"Horizontal split (Alt+H)", L"Horizontal split"},
         {&TfrmTabs::btnVertical, L"actVertSplit", L"Vertical split (Ctrl+D)", VK_F9, L"Vertical split (F9)",
          L"Vertical split"},
         {&TfrmTabs::btnCloseAll, L"actCloseAll", L"Close all tabs (Shift+Ctrl+W)", scCtrl | 'Q',
