@@ -231,6 +231,22 @@ TEST_F(DataFormIdle, TheDataFormsIdleHandlerPreloads)
     EXPECT_EQ(ZivuvuruPool.size(), 1u) << "no idle work after the data form went";
 }
 
+TEST_F(DataFormIdle, ARequestWaitingIsAnsweredBeforeThePreloading)
+{
+    auto data = std::make_unique<TfrmData>(nullptr);
+    ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0));
+    bool done = true;
+    data->ApplicationEvents1Idle(done);
+    EXPECT_EQ(sparesBuilt, 0);
+    EXPECT_FALSE(done) << "the loop comes back once the request is answered";
+
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    data->ApplicationEvents1Idle(done);
+    EXPECT_EQ(sparesBuilt, 1);
+}
+
 TEST_F(DataFormIdle, NoIdleWorkWhileTheProgramEnds)
 {
     int passes = 0;
