@@ -216,7 +216,7 @@ void TfrmData::ApplicationEvents1Idle(bool &done)
         }
         PrecreateFolderMenu();
         // A request that came in meanwhile is answered before the next piece of preloading.
-        done = HIWORD(GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0 && PreloadWorkspaces();
+        done = HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0 && PreloadWorkspaces();
         if (!GetSpecialFolderMap().Built())
             CollectSpecialFolders(false, false);
         AutoCheckForUpdates(ixZivuvuru);
