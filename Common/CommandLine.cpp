@@ -53,6 +53,19 @@ std::wstring GetCommandLineTail()
     return GetCommandLineTail(line ? line : L"", Rtl::ProgramFilePath());
 }
 
+bool IsStartSwitch(std::wstring_view argument)
+{
+    for (std::wstring_view s : {L"/w", L"/afterinstall", L"/startup", L"/restart"})
+        if (argument == s)
+            return true;
+    return false;
+}
+
+bool HasSwitchForm(std::wstring_view text)
+{
+    return !text.empty() && text.front() == L'/';
+}
+
 void CopyToWideBuffer(std::wstring_view text, wchar_t *buffer, size_t maxLen)
 {
     if (!buffer)

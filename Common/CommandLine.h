@@ -10,6 +10,14 @@
 std::wstring GetCommandLineTail();
 std::wstring GetCommandLineTail(std::wstring_view commandLine, std::wstring_view programPath);
 
+// The switch words the program acts on as its first argument, compared exactly: "/w", "/afterinstall",
+// "/startup", "/restart". Any other first argument is the start of a path.
+bool IsStartSwitch(std::wstring_view argument);
+
+// A text that begins with "/" has the form of a switch and names no place of Windows. It never goes
+// to the shell's parser, which some systems' shells do not survive.
+bool HasSwitchForm(std::wstring_view text);
+
 // Copies text into buffer, which holds maxLen + 1 characters: at most maxLen characters followed
 // by a terminating zero.
 void CopyToWideBuffer(std::wstring_view text, wchar_t *buffer, size_t maxLen);

@@ -8,6 +8,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ShellExecuteHook/HookDecision.h"
 
@@ -250,6 +251,86 @@ bool IsVistaOrLater()
     return LOBYTE(LOWORD(GetVersion())) >= 6;
 }
 
+constexpr wchar_t PolicyValue[] = L"EnableShellExecuteHooks";
+// Beside the class: how the policy switch stood before the first registration. "PolicyBefore" holds
+// 1 when the switch was there (its value and type in "PolicyBeforeValue"), 2 when it was not.
+constexpr wchar_t PolicyBefore[] = L"PolicyBefore";
+constexpr wchar_t PolicyBeforeValue[] = L"PolicyBeforeValue";
+constexpr DWORD PolicyWasSet = 1;
+constexpr DWORD PolicyWasAbsent = 2;
+
+// The switch is the user's or another program's: what it was before this library set it is kept,
+// so that removing the library puts it back. A second registration keeps the first one's record.
+void RememberPolicy(HKEY policies, const std::wstring &clsidKey)
+{
+    HKEY memory = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, clsidKey.c_str(), 0, KEY_READ | KEY_SET_VALUE | OwnView, &memory) !=
+        ERROR_SUCCESS)
+        return;
+    DWORD state = 0;
+    DWORD size = sizeof(state);
+    if (RegQueryValueExW(memory, PolicyBefore, nullptr, nullptr, reinterpret_cast<BYTE *>(&state), &size) !=
+        ERROR_SUCCESS)
+    {
+        DWORD type = 0;
+        DWORD length = 0;
+        LSTATUS status = RegQueryValueExW(policies, PolicyValue, nullptr, &type, nullptr, &length);
+        std::vector<BYTE> data(length);
+        if (status == ERROR_SUCCESS)
+            status = RegQueryValueExW(policies, PolicyValue, nullptr, &type, data.data(), &length);
+        if (status == ERROR_SUCCESS)
+        {
+            state = PolicyWasSet;
+            status = RegSetValueExW(memory, PolicyBeforeValue, 0, type, data.data(), length);
+        }
+        else if (status == ERROR_FILE_NOT_FOUND)
+        {
+            state = PolicyWasAbsent;
+            status = ERROR_SUCCESS;
+        }
+        if (status == ERROR_SUCCESS)
+            RegSetValueExW(memory, PolicyBefore, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&state), sizeof(state));
+    }
+    RegCloseKey(memory);
+}
+
+// Puts the switch back as the first registration found it. Without a record (a registration by an
+// older build) it stays: other hooks may rely on it.
+void RestorePolicy(const std::wstring &clsidKey)
+{
+    HKEY memory = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, clsidKey.c_str(), 0, KEY_READ | OwnView, &memory) != ERROR_SUCCESS)
+        return;
+    DWORD state = 0;
+    DWORD size = sizeof(state);
+    DWORD type = 0;
+    DWORD length = 0;
+    std::vector<BYTE> data;
+    if (RegQueryValueExW(memory, PolicyBefore, nullptr, nullptr, reinterpret_cast<BYTE *>(&state), &size) !=
+        ERROR_SUCCESS)
+        state = 0;
+    if (state == PolicyWasSet)
+    {
+        LSTATUS status = RegQueryValueExW(memory, PolicyBeforeValue, nullptr, &type, nullptr, &length);
+        data.resize(length);
+        if (status == ERROR_SUCCESS)
+            status = RegQueryValueExW(memory, PolicyBeforeValue, nullptr, &type, data.data(), &length);
+        if (status != ERROR_SUCCESS)
+            state = 0;
+    }
+    RegCloseKey(memory);
+    if (state != PolicyWasSet && state != PolicyWasAbsent)
+        return;
+    HKEY policies = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, PoliciesKey, 0, KEY_SET_VALUE | OwnView, &policies) != ERROR_SUCCESS)
+        return;
+    if (state == PolicyWasSet)
+        RegSetValueExW(policies, PolicyValue, 0, type, data.data(), length);
+    else
+        RegDeleteValueW(policies, PolicyValue);
+    RegCloseKey(policies);
+}
+
 HRESULT Register()
 {
     const std::wstring module = ModulePath();
@@ -272,9 +353,9 @@ HRESULT Register()
         if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, PoliciesKey, 0, nullptr, 0, KEY_READ | KEY_SET_VALUE | OwnView, nullptr,
                             &key, nullptr) == ERROR_SUCCESS)
         {
+            RememberPolicy(key, clsidKey);
             const DWORD one = 1;
-            RegSetValueExW(key, L"EnableShellExecuteHooks", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&one),
-                           sizeof(one));
+            RegSetValueExW(key, PolicyValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&one), sizeof(one));
             RegCloseKey(key);
         }
     }
@@ -290,8 +371,8 @@ HRESULT Unregister()
         RegCloseKey(key);
     }
     UnRegisterTypeLib(LibidHook, 1, 0, 1033, sizeof(void *) == 8 ? SYS_WIN64 : SYS_WIN32);
-    // Other hooks may rely on the policy switch, so it stays.
     const std::wstring clsidKey = std::wstring(L"SOFTWARE\\Classes\\CLSID\\") + ClsidText;
+    RestorePolicy(clsidKey);
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (clsidKey + L"\\InprocServer32").c_str(), OwnView, 0);
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, clsidKey.c_str(), OwnView, 0);
     return S_OK;

@@ -124,7 +124,7 @@ std::vector<Ui::ComponentRef<TfrmWorkspace>> LoadedWorkspaces(TWorkspaceList *li
 }
 
 // Works through the list in order: at most one lazy pane of a loaded workspace, or the hidden load
-// of recently used ones. Either asks for the next pass at once.
+// of one recently used one. Either asks for the next pass at once.
 void PreloadListedWorkspaces()
 {
     TWorkspaceList *list = GetWorkspaces();
@@ -161,11 +161,14 @@ void PreloadListedWorkspaces()
         else if (today - item->LastTimeOpen < kPreloadDays)
         {
             const std::wstring name = item->Name;
-            // A file that cannot be loaded is not retried before the next regular pass.
+            // A file that cannot be loaded is not retried before the next regular pass. One workspace
+            // per pass: a week's many workspaces loaded at once would keep requests waiting for
+            // seconds.
             if (LoadWorkspace(id))
             {
                 XLog::Info(L"LoadWorkspace: " + name);
                 PreloadPending = true;
+                return;
             }
         }
     }

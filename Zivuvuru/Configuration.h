@@ -149,8 +149,8 @@ inline constexpr size_t ZivuvuruPoolSize = 3;
 // One idle pass: builds the spare workspace when there is none, pushes one new spare pane while the
 // pool holds fewer than ZivuvuruPoolSize, and frees the panes scheduled for freeing more than
 // 5000 ms ago. Every 15000 ms, or at once while PreloadPending is set, a full pass also saves and
-// maintains the loaded workspaces, makes one missing pane of a workspace read from its file, and
-// loads hidden the workspaces last opened less than 8 days ago. True when nothing asks for the next
+// maintains the loaded workspaces, makes one missing pane of a workspace read from its file, or
+// loads hidden one workspace last opened less than 8 days ago. True when nothing asks for the next
 // pass at once (the idle handler's done).
 bool PreloadWorkspaces();
 // Marks the pane as removing and frees it in the first idle pass 5000 ms later.

@@ -226,7 +226,8 @@ void TfrmData::ApplicationEvents1Idle(bool &done)
             return;
         }
         PrecreateFolderMenu();
-        done = PreloadWorkspaces();
+        // A request that came in meanwhile is answered before the next piece of preloading.
+        done = HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0 && PreloadWorkspaces();
         if (!GetSpecialFolderMap().Built())
             CollectSpecialFolders(false, false);
         AutoCheckForUpdates(ixZivuvuru);

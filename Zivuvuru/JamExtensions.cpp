@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "Color/Collection.h"
+#include "Common/CommandLine.h"
 #include "Common/Logger.h"
 #include "Common/Paths.h"
 #include "Common/SpecialFolders.h"
@@ -994,6 +995,8 @@ bool TJamSystemShellView::SetPathDirect(const std::wstring &value, bool force)
     }
     else if (IsSpecialFolderName(text) && GetSpecialFolderIdList(text, special) && special.Valid())
         hr = S_OK;
+    else if (HasSwitchForm(text))
+        hr = E_INVALIDARG;
     else
     {
         // The parse's own result tells a missing path from other failures.

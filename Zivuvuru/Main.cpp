@@ -59,6 +59,14 @@ void OpenFromMonitorText(TPeerCommand code, LPARAM lParam)
     std::wstring param;
     GetParam(lParam, param);
     MonitorText mt = SplitMonitorText(param);
+    if (code != pcOpenWorkspace && HasSwitchForm(CleanPath(mt.Text)))
+    {
+        // A second instance hands on every argument that is no switch word of ours: such a text is
+        // no path either, and opens nothing.
+        XLog::Error(L"WindowProc", L"WM_ZIVUVURU_FOLDER_OPEN: Wrong parameter", mt.Text);
+        ErrorBeep(L"WindowProc");
+        return;
+    }
     switch (code)
     {
     case pcOpenWorkspace:
@@ -98,6 +106,12 @@ void RunShellRequest(LPARAM lParam)
         XLog::Error(L"WindowProc", L"WM_ZIVUVURU_FOLDER_HOOK: Wrong parameter", text);
     std::wstring path = CleanPath(request.Path);
     std::wstring file = request.FileToSelect;
+    if (HasSwitchForm(path))
+    {
+        XLog::Error(L"WindowProc", L"WM_ZIVUVURU_FOLDER_HOOK: Wrong parameter", text);
+        ErrorBeep(L"WindowProc");
+        return;
+    }
     if (XFile::FileExists(path))
     {
         file = Rtl::ExtractFileName(path);
@@ -491,10 +505,15 @@ void Execute()
                 StartInHelpMode();
             opened = true;
         }
-        else if (first[0] != L'/')
+        else if (!IsStartSwitch(first))
         {
             nameOrPath = CleanPath(GetCommandLineTail());
-            if (!nameOrPath.empty())
+            if (HasSwitchForm(nameOrPath))
+            {
+                XLog::Error(L"Zivuvuru.Main.Execute", L"Wrong parameter", nameOrPath);
+                ErrorBeep(L"Zivuvuru.Main.Execute");
+            }
+            else if (!nameOrPath.empty())
             {
                 std::wstring path = nameOrPath, file;
                 if (XFile::FileExists(path))

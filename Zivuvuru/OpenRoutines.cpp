@@ -340,6 +340,13 @@ TfrmWorkspace *CreateNewTempWorkspace(const std::wstring &path, int, bool beepOn
     for (TWorkspaceItem *item : ListedItems())
         if (IsTemporaryWorkspace(item->ID))
             numbers.push_back(item->Index);
+    if (numbers.size() >= static_cast<size_t>(MaxTemporaryWorkspaces))
+    {
+        XLog::Error(L"CreateNewTempWorkspace", L"Too many temporary workspaces, refused", path);
+        if (beepOnFail)
+            MessageBeep(MB_ICONERROR);
+        return nullptr;
+    }
     const int number = NextTemporaryNumber(numbers);
 
     // A spare without an ID, or without any name to show, would make an unnamed window.

@@ -17,6 +17,10 @@ int NextTemporaryNumber(const std::vector<int> &existingNumbers);
 // The icon of the temporary workspace with this number: the number itself up to 8, else 1.
 int TemporaryIconIndex(int number);
 
+// The most temporary workspace windows open at once. A storm of requests (a script, a peer gone
+// wrong) would otherwise open windows until the system's window and menu resources run out.
+inline constexpr int MaxTemporaryWorkspaces = 50;
+
 // --- temporary IDs
 
 // "TMP", the tick and the counter: "TMP<tick>-<counter>". The counter keeps two windows made in the

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <map>
+#include <set>
 
 #include "Common/ConfigFiles.h"
 #include "Common/Globals.h"
@@ -97,6 +100,24 @@ std::string AnsiKey(const std::wstring &id)
     return s;
 }
 
+// The copies a save leaves beside "Workspace_<ID>.ini" while it runs.
+constexpr const wchar_t *kCopySuffixes[] = {L".temp", L".prev"};
+
+// Calls visit for each file (not folder) that matches the pattern.
+template <class Visit> void ForEachFile(const std::wstring &pattern, Visit visit)
+{
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            visit(data);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
 // The installer starts the program with "/afterinstall" before any configuration exists.
 bool IsAfterInstall()
 {
@@ -169,18 +190,30 @@ void ReadList(TWorkspaceList &list)
             XLog::Info(kListTag, L"Folder not found: " + folder);
         return;
     }
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW((folder + L"Workspace_*.ini").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do
-    {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
+    std::set<std::wstring> seen; // upper-cased file names
+    ForEachFile(folder + L"Workspace_*.ini", [&](const WIN32_FIND_DATAW &data) {
+        seen.insert(Rtl::UpperCase(data.cFileName));
         if (auto item = ReadItem(folder, data))
             list.push_back(std::move(item));
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    });
+    // A save stopped between its two moves leaves a workspace with only its copies: the loader puts
+    // the newest complete one back under the real name, so the workspace is neither lost nor its ID
+    // taken for free.
+    for (const wchar_t *suffix : kCopySuffixes)
+        ForEachFile(folder + L"Workspace_*.ini" + suffix, [&](const WIN32_FIND_DATAW &copy) {
+            const std::wstring copyName = copy.cFileName;
+            if (!Rtl::EndsText(suffix, copyName))
+                return;
+            WIN32_FIND_DATAW data{};
+            const std::wstring fileName = copyName.substr(0, copyName.size() - std::wcslen(suffix));
+            if (fileName.size() >= std::size(data.cFileName) || !seen.insert(Rtl::UpperCase(fileName)).second ||
+                XFile::FileExists(folder + fileName))
+                return;
+            XLog::Info(kListTag, L"Recovering workspace from " + copyName);
+            fileName.copy(data.cFileName, fileName.size());
+            if (auto item = ReadItem(folder, data))
+                list.push_back(std::move(item));
+        });
     SortWorkspaces(list);
     // A reader of the files that does not own them (the folder menu) writes no settings either.
     if (!list.empty() && !filesReadOnly)
@@ -262,7 +295,11 @@ std::wstring GetFreeWorkspaceID()
         // save has no file yet: its ID is taken all the same, or two workspaces would share it.
         const bool listed =
             List() && std::any_of(List()->begin(), List()->end(), [&](const auto &item) { return item->ID == id; });
-        if (!listed && !WorkspaceFileExists(WorkspaceFileName(id)))
+        // The copies of an interrupted save still hold a workspace.
+        const std::wstring fileName = WorkspaceFileName(id);
+        if (!listed && !WorkspaceFileExists(fileName) &&
+            std::none_of(std::begin(kCopySuffixes), std::end(kCopySuffixes),
+                         [&](const wchar_t *suffix) { return WorkspaceFileExists(fileName + suffix); }))
             return id;
     }
     // A fourth digit would not be read back as this workspace's ID.

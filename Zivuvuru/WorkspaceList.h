@@ -32,8 +32,8 @@ TWorkspaceList *GetWorkspaces();
 TWorkspaceItem *FindWorkspaceItem(const std::wstring &id);
 // The ID holds "TMP".
 bool IsTemporaryWorkspace(const std::wstring &id);
-// The first of "001" .. "999" with neither a file nor a listed workspace; empty (logged) when all
-// are taken.
+// The first of "001" .. "999" with neither a file (nor a ".temp" or ".prev" copy of one) nor a listed
+// workspace; empty (logged) when all are taken.
 std::wstring GetFreeWorkspaceID();
 // Sorts the list by ID, as the system's ANSI code page orders the bytes.
 void SortWorkspaces(TWorkspaceList &list);

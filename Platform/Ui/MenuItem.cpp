@@ -60,9 +60,15 @@ TCommandPool &CommandPool()
 
 } // namespace
 
-TMenuItem::TMenuItem(TComponent *owner)
-    : TComponent(owner), link_([this](TAction &a) { ActionChanged(a); }), command_(CommandPool().Allocate(this))
+TMenuItem::TMenuItem(TComponent *owner) : TComponent(owner), link_([this](TAction &a) { ActionChanged(a); })
 {
+}
+
+UINT TMenuItem::Command() const
+{
+    if (!command_)
+        command_ = CommandPool().Allocate(const_cast<TMenuItem *>(this));
+    return command_;
 }
 
 TMenuItem::~TMenuItem()
@@ -72,7 +78,8 @@ TMenuItem::~TMenuItem()
     Clear();
     if (parent_)
         parent_->Remove(this);
-    CommandPool().Release(command_);
+    if (command_)
+        CommandPool().Release(command_);
 }
 
 void TMenuItem::ActionChanged(TAction &a)
@@ -158,7 +165,7 @@ TMenuItem *TMenuItem::FindByCommand(UINT command)
 
 TMenuItem *TMenuItem::FromCommand(UINT command)
 {
-    return CommandPool().Find(command);
+    return command ? CommandPool().Find(command) : nullptr;
 }
 
 void TMenuItem::Click()

@@ -157,11 +157,9 @@ class TMenuItem : public TComponent
     // A new sub-item owned by this item's owner.
     TMenuItem *NewItem(const std::wstring &caption, TNotifyEvent onClick = {});
 
-    // The command id the item has in a built menu.
-    UINT Command() const
-    {
-        return command_;
-    }
+    // The command id the item has in a built menu. It is taken when the item first goes into a built
+    // menu: the ids are few, and most items of a window's menus are never shown.
+    UINT Command() const;
     // This item or one of its sub-items with the command id, or null.
     TMenuItem *FindByCommand(UINT command);
     // The live item with the command id, in any menu, or null.
@@ -204,7 +202,7 @@ class TMenuItem : public TComponent
     TActionLink link_;
     std::vector<TMenuItem *> items_;
     TMenuItem *parent_ = nullptr;
-    UINT command_;
+    mutable UINT command_ = 0; // 0: none taken yet
 };
 
 } // namespace Ui

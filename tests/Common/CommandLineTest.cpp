@@ -49,3 +49,31 @@ TEST(CopyToWideBuffer, AlwaysLeavesATerminatorInsideTheBuffer)
         EXPECT_EQ(buffer[7], L'#') << c.text;
     }
 }
+
+TEST(StartArguments, OnlyTheKnownSwitchWordsAreSwitches)
+{
+    const struct
+    {
+        const wchar_t *argument;
+        bool isSwitch;
+        bool switchForm;
+    } cases[] = {
+        {L"/w", true, true},
+        {L"/afterinstall", true, true},
+        {L"/startup", true, true},
+        {L"/restart", true, true},
+        {L"/W", false, true},
+        {L"/foo", false, true},
+        {L"/select,\"C:\\windows\\win.ini\"", false, true},
+        {L"/w name", false, true},
+        {L"C:\\Windows", false, false},
+        {L"\\\\server\\share", false, false},
+        {L"shell:Downloads", false, false},
+        {L"", false, false},
+    };
+    for (const auto &c : cases)
+    {
+        EXPECT_EQ(IsStartSwitch(c.argument), c.isSwitch) << testing::PrintToString(std::wstring(c.argument));
+        EXPECT_EQ(HasSwitchForm(c.argument), c.switchForm) << testing::PrintToString(std::wstring(c.argument));
+    }
+}

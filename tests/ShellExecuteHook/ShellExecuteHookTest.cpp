@@ -4,7 +4,9 @@
 
 #include <shlobj.h>
 
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "tests/Support/TempDir.h"
 
@@ -306,6 +308,94 @@ TEST_F(ShellExecuteHookTest, RegistersAndUnregistersItself)
     EXPECT_NE(LoadRegTypeLib(LibidHook, 1, 0, 1033, &library), S_OK);
     if (library)
         library->Release();
+}
+
+// The policy switch as it stands: absent, or its type and bytes.
+struct PolicyState
+{
+    bool present = false;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    bool operator==(const PolicyState &) const = default;
+};
+
+constexpr wchar_t PoliciesKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
+
+PolicyState ReadPolicy()
+{
+    PolicyState state;
+    HKEY key = nullptr;
+    const REGSAM view = sizeof(void *) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, PoliciesKey, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+        return state;
+    DWORD length = 0;
+    if (RegQueryValueExW(key, L"EnableShellExecuteHooks", nullptr, &state.type, nullptr, &length) == ERROR_SUCCESS)
+    {
+        state.data.resize(length);
+        state.present = RegQueryValueExW(key, L"EnableShellExecuteHooks", nullptr, &state.type, state.data.data(),
+                                         &length) == ERROR_SUCCESS;
+        state.data.resize(length);
+    }
+    RegCloseKey(key);
+    return state;
+}
+
+void WritePolicy(const PolicyState &state)
+{
+    HKEY key = nullptr;
+    const REGSAM view = sizeof(void *) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, PoliciesKey, 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    if (state.present)
+        RegSetValueExW(key, L"EnableShellExecuteHooks", 0, state.type, state.data.data(),
+                       static_cast<DWORD>(state.data.size()));
+    else
+        RegDeleteValueW(key, L"EnableShellExecuteHooks");
+    RegCloseKey(key);
+}
+
+PolicyState Dword(DWORD value)
+{
+    const BYTE *bytes = reinterpret_cast<const BYTE *>(&value);
+    return {true, REG_DWORD, std::vector<BYTE>(bytes, bytes + sizeof(value))};
+}
+
+PolicyState Text(const wchar_t *value)
+{
+    const BYTE *bytes = reinterpret_cast<const BYTE *>(value);
+    return {true, REG_SZ, std::vector<BYTE>(bytes, bytes + (wcslen(value) + 1) * sizeof(wchar_t))};
+}
+
+// The library turns the switch on while it is registered and leaves it as it found it when removed,
+// also after a second registration.
+TEST_F(ShellExecuteHookTest, UnregisteringPutsThePolicySwitchBackAsItWas)
+{
+    auto registerServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(m_library, "DllRegisterServer"));
+    auto unregisterServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(m_library, "DllUnregisterServer"));
+    ASSERT_NE(registerServer, nullptr);
+    ASSERT_NE(unregisterServer, nullptr);
+    const PolicyState saved = ReadPolicy();
+    struct Case
+    {
+        const char *what;
+        PolicyState before;
+        int registrations;
+    } cases[] = {
+        {"absent", {}, 1},       {"off", Dword(0), 1},     {"on", Dword(1), 1},
+        {"text", Text(L"1"), 1}, {"absent, twice", {}, 2}, {"off, twice", Dword(0), 2},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WritePolicy(c.before);
+        for (int i = 0; i < c.registrations; ++i)
+            ASSERT_EQ(registerServer(), S_OK);
+        EXPECT_EQ(ReadPolicy(), Dword(1));
+        EXPECT_EQ(unregisterServer(), S_OK);
+        EXPECT_EQ(ReadPolicy(), c.before);
+    }
+    WritePolicy(saved);
 }
 
 } // namespace

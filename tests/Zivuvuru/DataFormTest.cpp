@@ -5,7 +5,9 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "Common/Globals.h"
@@ -229,6 +231,33 @@ TEST_F(DataFormIdle, TheDataFormsIdleHandlerPreloads)
     data.reset();
     Ui::Application().RunIdle();
     EXPECT_EQ(ZivuvuruPool.size(), 1u) << "no idle work after the data form went";
+}
+
+TEST_F(DataFormIdle, ARequestWaitingIsAnsweredBeforeThePreloading)
+{
+    auto data = std::make_unique<TfrmData>(nullptr);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    // A peer's request arrives as a message sent from another thread, waiting for the main thread.
+    HWND target = data->Handle();
+    std::atomic<bool> answered = false;
+    std::thread peer([&] {
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+    });
+    while (!HIWORD(GetQueueStatus(QS_SENDMESSAGE)))
+        Sleep(1);
+    bool done = true;
+    data->ApplicationEvents1Idle(done);
+    EXPECT_EQ(sparesBuilt, 0);
+    EXPECT_FALSE(done) << "the loop comes back once the request is answered";
+
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); // answers the sent message
+    peer.join();
+    EXPECT_TRUE(answered);
+    data->ApplicationEvents1Idle(done);
+    EXPECT_EQ(sparesBuilt, 1);
 }
 
 TEST_F(DataFormIdle, NoIdleWorkWhileTheProgramEnds)

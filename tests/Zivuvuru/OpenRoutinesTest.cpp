@@ -18,6 +18,7 @@
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/JvTabBar.h"
+#include "Zivuvuru/OpenRules.h"
 #include "Zivuvuru/ScreenMonitors.h"
 #include "Zivuvuru/Tabs.h"
 #include "Zivuvuru/Workspace.h"
@@ -291,6 +292,28 @@ TEST_F(OpenRoutines, TheNextTemporaryNumberFollowsTheHighestAndGivesTheIcon)
         EXPECT_EQ(w->IconIndex, c.icon) << c.numbers.size();
         EXPECT_EQ(CurrentWorkspace, w);
     }
+}
+
+// A storm of new-window requests stops at a number of windows a user can still work with; each
+// request beyond it is refused and logged, and the windows open up to it stay as they were.
+TEST_F(OpenRoutines, NewTemporaryWindowsStopAtTheCap)
+{
+    for (int number = 1; number < MaxTemporaryWorkspaces; ++number)
+    {
+        auto item = std::make_unique<TWorkspaceItem>();
+        item->ID = L"TMP" + std::to_wstring(1000 + number);
+        item->Index = number;
+        GetWorkspaces()->push_back(std::move(item));
+    }
+    TfrmWorkspace *last = Keep(CreateNewTempWorkspace(L"C:\\x", -1, false));
+    ASSERT_NE(last, nullptr) << "the last one below the cap opens";
+    ASSERT_EQ(GetWorkspaces()->size(), static_cast<size_t>(MaxTemporaryWorkspaces));
+
+    EXPECT_EQ(CreateNewTempWorkspace(L"C:\\y", -1, false), nullptr);
+    EXPECT_FALSE(services.OpenNewTempWorkspace(L"C:\\z", -1, false));
+    EXPECT_EQ(GetWorkspaces()->size(), static_cast<size_t>(MaxTemporaryWorkspaces));
+    EXPECT_EQ(CurrentWorkspace, last);
+    EXPECT_TRUE(log.Contains(L"Too many temporary workspaces, refused PARAMS: C:\\z"));
 }
 
 TEST_F(OpenRoutines, TwoWindowsMadeInOneTickHaveDifferentIDs)

@@ -94,7 +94,23 @@ TEST_F(Preload, WorkspacesOpenedWithinEightDaysAreLoadedHidden)
         Stored(c.id, std::wstring(L"W") + c.id, c.daysAgo);
     PreloadPending = true;
 
+    // One workspace per pass, so that a request waits no longer than one load; the clock stands
+    // still, so only PreloadPending brings the next pass.
+    auto loaded = [&] {
+        int n = 0;
+        for (const Case &c : cases)
+            n += FindWorkspaceItem(c.id)->Workspace != nullptr;
+        return n;
+    };
     PreloadWorkspaces();
+    EXPECT_EQ(loaded(), 1);
+    for (int pass = 2; pass <= 20 && PreloadPending; ++pass)
+    {
+        const int before = loaded();
+        PreloadWorkspaces();
+        EXPECT_LE(loaded(), before + 1) << "pass " << pass;
+    }
+    EXPECT_FALSE(PreloadPending);
 
     for (const Case &c : cases)
     {
@@ -107,7 +123,6 @@ TEST_F(Preload, WorkspacesOpenedWithinEightDaysAreLoadedHidden)
         }
         EXPECT_EQ(logCapture.Contains(std::wstring(L"LoadWorkspace: W") + c.id), c.loaded) << c.id;
     }
-    EXPECT_TRUE(PreloadPending); // the loaded ones want their panes
 }
 
 TEST_F(Preload, EachFullPassMakesOneMissingPaneAndTheNextComesAtOnceUntilAllAreThere)

@@ -281,3 +281,52 @@ TEST_F(Program, EveryFolderOpeningLandsInATabOfTheOneWorkspaceWindow)
 
     ShutDownAndReadLog(window);
 }
+
+// A text that begins with "/" and is no switch word of ours names no place: whether it comes from a
+// second instance or a peer, it opens nothing, is logged, and the program goes on answering.
+TEST_F(Program, TextsBeginningWithASlashOpenNothingAndTheProgramKeepsAnswering)
+{
+    HWND window = StartFirst();
+    ASSERT_NE(window, nullptr);
+    const DWORD pid = GetProcessId(first);
+    std::vector<HWND> shown;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = ShownWorkspaceWindows(pid)).size() == 1; }, 15000));
+
+    for (const wchar_t *args : {L"/select,\"C:\\windows\\win.ini\"", L"/foo", L"/W name"})
+        EXPECT_TRUE(Ended(Start(args))) << std::string(args, args + wcslen(args));
+    std::vector<ATOM> atoms = {SendText(window, pcOpenPathRequest, L"0|/foo"),
+                               SendText(window, pcOpenNewTempRequest, L"0|/bar"),
+                               SendText(window, pcHookRequest, L"/foo")};
+    EXPECT_TRUE(WaitUntil([&] {
+        for (ATOM a : atoms)
+            if (!AtomGone(a))
+                return false;
+        return true;
+    }));
+
+    // Still answering, and a real folder still opens in the one window.
+    std::wstring folder = dir.Path() + L"After";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    SendText(window, pcOpenPathRequest, L"0|" + folder);
+    EXPECT_TRUE(
+        WaitUntil([&] { return OpenFoldersOf(shown[0]) == std::vector<std::wstring>{Lowered(folder)}; }, 15000));
+    EXPECT_EQ(ShownWorkspaceWindows(pid), shown);
+
+    std::wstring log = ShutDownAndReadLog(window);
+    for (const wchar_t *text : {L"/select,\"C:\\windows\\win.ini\"", L"/foo", L"/W name", L"/bar"})
+        EXPECT_TRUE(Contains(log, L"WM_ZIVUVURU_FOLDER_OPEN: Wrong parameter PARAMS: " + std::wstring(text)))
+            << std::string(text, text + wcslen(text));
+    EXPECT_TRUE(Contains(log, L"WM_ZIVUVURU_FOLDER_HOOK: Wrong parameter"));
+}
+
+// Started with a text that begins with "/" and is no switch word: it is taken as a path, refused,
+// and the program opens its new temporary workspace as for any path that is no folder.
+TEST_F(Program, AFirstArgumentThatIsNoSwitchWordIsAPath)
+{
+    HWND window = StartFirst(L"/W name");
+    ASSERT_NE(window, nullptr);
+    std::vector<HWND> shown;
+    EXPECT_TRUE(WaitUntil([&] { return (shown = ShownWorkspaceWindows(GetProcessId(first))).size() == 1; }, 15000));
+    std::wstring log = ShutDownAndReadLog(window);
+    EXPECT_TRUE(Contains(log, L"Zivuvuru.Main.Execute MESS: Wrong parameter PARAMS: /W name"));
+}

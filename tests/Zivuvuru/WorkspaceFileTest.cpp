@@ -428,6 +428,21 @@ TEST_F(WorkspaceFiles, ListTakesValidFilesSortedByID)
           {L"Workspace_004.ini", File("Name=Lost", "", "")}},
          {L"003"},
          {L"Kept"}},
+        // A save stopped between moving the file aside and moving the new one in.
+        {"only the copies of a save: the complete new one",
+         {{L"Workspace_001.ini.prev", File("Name=Old")}, {L"Workspace_001.ini.temp", File("Name=New")}},
+         {L"001"},
+         {L"New"}},
+        {"only the copies of a save: an incomplete new one gives the old",
+         {{L"Workspace_002.ini.prev", File("Name=Old")}, {L"Workspace_002.ini.temp", File("Name=Cut", "", "")}},
+         {L"002"},
+         {L"Old"}},
+        {"a copy beside its file is no second workspace",
+         {{L"Workspace_005.ini", File("Name=Five")},
+          {L"Workspace_005.ini.prev", File("Name=Old")},
+          {L"Workspace_006.ini.temp", File("Name=Six")}},
+         {L"005", L"006"},
+         {L"Five", L"Six"}},
         {"names that are no ID",
          {{L"Workspace_100.ini", File("Name=Hundred")},
           {L"Workspace_1000.ini", File("Name=Thousand")},
@@ -451,8 +466,12 @@ TEST_F(WorkspaceFiles, ListTakesValidFilesSortedByID)
         for (const auto &item : *GetWorkspaces())
             names.push_back(item->Name);
         EXPECT_EQ(names, c.names);
+        // Recovered under its own name, it is read from there from now on.
+        for (const std::wstring &id : c.ids)
+            EXPECT_TRUE(FileExists(folder.File(L"Workspace_" + id + L".ini"))) << Rtl::ToUtf8(id);
         WorkspaceListTesting::Reset();
     }
+    EXPECT_TRUE(Logged(L"GetWorkspaces PARAMS: Recovering workspace from Workspace_001.ini."));
     EXPECT_TRUE(Logged(L"GetWorkspaces MESS: Name empty"));
     EXPECT_TRUE(Logged(L"GetWorkspaces MESS: Wrong WorkspaceID PARAMS: Workspace_1000.ini"));
     EXPECT_TRUE(Logged(L"GetWorkspaces MESS: Wrong WorkspaceID PARAMS: Workspace_001 - Copy.ini"));
@@ -507,6 +526,14 @@ TEST_F(WorkspaceFiles, FreeIDIsTheFirstWithoutFile)
         for (int n : c.taken)
             WriteBytes(WorkspaceFileName(Rtl::Format(L"%.3d", {n})), File("Name=X"));
         EXPECT_EQ(GetFreeWorkspaceID(), c.free);
+    }
+    // The copies of an interrupted save still hold their workspace's ID.
+    for (const wchar_t *copy : {L".temp", L".prev"})
+    {
+        TempDir folder;
+        ZivuvuruConfigurationFolder = folder.Path();
+        WriteBytes(WorkspaceFileName(L"001") + copy, File("Name=X"));
+        EXPECT_EQ(GetFreeWorkspaceID(), L"002") << Rtl::ToUtf8(copy);
     }
     ZivuvuruConfigurationFolder = dir.Path();
 

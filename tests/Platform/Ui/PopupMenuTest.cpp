@@ -276,6 +276,30 @@ TEST_F(PopupMenuTest, FormOwningOurMenuRoutesItsMessagesAndLeavesOthersAlone)
     EXPECT_EQ(fills, 1);
 }
 
+// Many windows each make their menus up front; only the items of menus that are shown take one of
+// the 61,439 command ids, so more items than ids can live at once and a shown menu still runs.
+TEST_F(PopupMenuTest, ItemsNeverShownTakeNoCommandId)
+{
+    // In groups, as windows hold them: a flat list of 60,000 items takes long to free.
+    TPopupMenu unshown(nullptr);
+    for (int group = 0; group < 62; ++group)
+    {
+        TMenuItem *parent = unshown.Items()->NewItem(L"Group " + std::to_wstring(group));
+        for (int i = 0; i < 1000; ++i)
+            parent->NewItem(L"Item " + std::to_wstring(i));
+    }
+
+    TPopupMenu shown(nullptr);
+    std::vector<TMenuItem *> ran;
+    for (int i = 0; i < 3; ++i)
+        shown.Items()->NewItem(L"Shown " + std::to_wstring(i),
+                               [&ran](TComponent *s) { ran.push_back(static_cast<TMenuItem *>(s)); });
+    Track(shown, {VK_HOME, VK_DOWN, VK_RETURN});
+    ASSERT_EQ(ran, (std::vector<TMenuItem *>{shown.Items()->Items(1)}));
+    EXPECT_EQ(TMenuItem::FromCommand(ran[0]->Command()), ran[0]);
+    EXPECT_EQ(TMenuItem::FromCommand(0), nullptr);
+}
+
 TEST_F(PopupMenuTest, CommandIdsStayUniqueWhileItemsComeAndGo)
 {
     TPopupMenu menu(nullptr);
