@@ -10,9 +10,9 @@ shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 images=
-for spec in "$@"; do
-    size=${spec%%:*}
-    rest=${spec#*:}
+for entry in "$@"; do
+    size=${entry%%:*}
+    rest=${entry#*:}
     glyph=${rest%%:*}
     svg=${rest#*:}
     design=$(sed -n 's/.*viewBox="0 0 \([0-9.]*\) [0-9.]*".*/\1/p' "$svg" | head -n 1)
