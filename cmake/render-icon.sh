@@ -7,7 +7,8 @@ set -eu
 out=$1
 colour=$2
 shift 2
-work=$(mktemp -d)
+# The scratch folder lies beside the icon, inside the build tree.
+work=$(mktemp -d "$out.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 images=
 for entry in "$@"; do
