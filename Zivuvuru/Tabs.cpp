@@ -20,6 +20,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Zivuvuru/GlyphButton.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
+#include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/JvTabBarXPPainter.h"
 #include "Zivuvuru/Workspace.h"
@@ -577,6 +578,10 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
         {
             zivuvuru->LastActive = Rtl::TickCount64();
             zivuvuru->SetVisible(true);
+            // A pane made without a path has not been anywhere yet: its tab names the computer folder.
+            if (zivuvuru->shvShellView && !zivuvuru->shvShellView->IdList() && zivuvuru->ViewMode != emNonConnected &&
+                zivuvuru->Path().empty())
+                zivuvuru->SetPath(L"");
         }
         if (brige->Panel)
         {
