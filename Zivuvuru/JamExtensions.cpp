@@ -958,7 +958,8 @@ std::wstring TJamSystemShellView::FolderPath()
 
 bool TJamSystemShellView::SetPathDirect(const std::wstring &value, bool force)
 {
-    if (!force && fOwner && !fOwner->OwnerIsNonConnected() && value == fOwner->OwnerPath())
+    // A list that shows no folder yet is nowhere, also for the empty path that names the computer folder.
+    if (!force && IdList() && fOwner && !fOwner->OwnerIsNonConnected() && value == fOwner->OwnerPath())
         return true;
     const bool beep = BeepOnFail;
     BeepOnFail = false;

@@ -21,6 +21,7 @@
 #include "Zivuvuru/Data.h"
 #include "Zivuvuru/GlyphButton.h"
 #include "Zivuvuru/JamBreadCrumbBar.h"
+#include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/JvTabBar.h"
 #include "Zivuvuru/JvTabBarXPPainter.h"
 #include "Zivuvuru/Workspace.h"
@@ -582,6 +583,10 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
         {
             zivuvuru->LastActive = Rtl::TickCount64();
             zivuvuru->SetVisible(true);
+            // A pane made without a path has not been anywhere yet: its tab names the computer folder.
+            if (zivuvuru->shvShellView && !zivuvuru->shvShellView->IdList() && zivuvuru->ViewMode != emNonConnected &&
+                zivuvuru->Path().empty())
+                zivuvuru->SetPath(L"");
         }
         if (brige->Panel)
         {

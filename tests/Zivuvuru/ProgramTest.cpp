@@ -1,6 +1,8 @@
 // End-to-end: the built QuorvelleZivuvuru.exe started under Wine and spoken to as its peers do.
 #include "tests/Zivuvuru/ProgramFixture.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -41,6 +43,15 @@ HRESULT OpenThroughTheShellHook(const std::wstring &folder, SHELLEXECUTEINFOW &i
     return result;
 }
 
+// The start without a folder lists the computer folder in its tab; the (empty) folder sent later lists
+// in a tab of its own beside it, and nothing else lists anything.
+bool ListsTheComputerAndTheEmptyFolder(HWND workspace)
+{
+    std::vector<int> counts = FileListItemCounts(workspace);
+    std::sort(counts.begin(), counts.end());
+    return counts.size() == 2 && counts[0] == 0 && counts[1] > 0;
+}
+
 } // namespace
 
 TEST_F(Program, FirstInstancePublishesItsWindowAndEndsCleanlyOnWmDestroy)
@@ -70,7 +81,7 @@ TEST_F(Program, SecondInstanceHandsItsRequestsOverAndEnds)
     EXPECT_TRUE(Ended(Start(L"/startup")));
 
     // Code 11 -> 5: the folder opens in a tab of the workspace window the start without a folder made;
-    // /startup sends nothing, so that tab stays the only pane.
+    // /startup sends nothing, so no other pane comes.
     std::vector<HWND> shown;
     EXPECT_TRUE(WaitUntil(
         [&] {
@@ -81,7 +92,7 @@ TEST_F(Program, SecondInstanceHandsItsRequestsOverAndEnds)
         << shown.size() << " workspace windows";
     if (shown.size() == 1)
     {
-        EXPECT_EQ(FileListItemCounts(shown[0]).size(), 1u);
+        EXPECT_TRUE(WaitUntil([&] { return ListsTheComputerAndTheEmptyFolder(shown[0]); }, 15000));
     }
 
     std::wstring log = ShutDownAndReadLog(window);
@@ -114,7 +125,7 @@ TEST_F(Program, PeersCommandsHaveTheirEffectsAndEveryAtomIsDeletedOnce)
     std::vector<HWND> shown = ShownWorkspaceWindows(GetProcessId(first));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(OpenFoldersOf(shown[0]), std::vector<std::wstring>{Lowered(folder)});
-    EXPECT_EQ(FileListItemCounts(shown[0]).size(), 1u);
+    EXPECT_TRUE(WaitUntil([&] { return ListsTheComputerAndTheEmptyFolder(shown[0]); }, 15000));
 
     std::wstring log = ShutDownAndReadLog(window);
     EXPECT_TRUE(

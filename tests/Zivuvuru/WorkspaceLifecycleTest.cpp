@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,17 +10,22 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Shell/Pidl.h"
 #include "Platform/ShellView/ShellListView.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/Timer.h"
+#include "Zivuvuru/Common.h"
 #include "Zivuvuru/Configuration.h"
 #include "Zivuvuru/Hotkeys.h"
 #include "Zivuvuru/JamExtensions.h"
 #include "Zivuvuru/Tabs.h"
+#include "Zivuvuru/JamBreadCrumbBar.h"
 #include "Zivuvuru/Workspace.h"
+#include "Zivuvuru/WorkspaceList.h"
 #include "Zivuvuru/Zivuvuru.h"
 #include "tests/Support/PaneSandbox.h"
+#include "tests/Support/Screenshot.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
@@ -360,6 +367,75 @@ TEST_F(Lifecycle, AClickOrTheFocusInAnotherCellsFileListMakesItsTabSetTheActiveO
     ExecuteHotkey(w, 'N', Ui::ssCtrl, true);
     EXPECT_EQ(rightSet->GetCount(), rightTabs + 1);
     EXPECT_EQ(w->Tabs()->GetCount(), leftTabs);
+}
+
+// --- the computer folder of a tab without a path
+
+TEST_F(Lifecycle, ATabOpenedWithoutAPathListsTheComputerFolderWithItsCrumbs)
+{
+    Rtl::SetTickSource(nullptr); // the list's population runs on the real clock
+    Shl::Pidl computer;
+    ASSERT_HRESULT_SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, computer.Put()));
+    const uint8_t newTabButton = NewTabButton;
+    NewTabButton = 0; // the new-tab button opens an empty tab
+    enum class Way
+    {
+        NewTemporaryWorkspace,
+        PreparedTemporaryWorkspace,
+        NewTabButton,
+    };
+    struct Case
+    {
+        const char *name;
+        Way way;
+    } cases[] = {
+        {"a new temporary workspace", Way::NewTemporaryWorkspace},
+        {"the temporary workspace the idle pass prepared", Way::PreparedTemporaryWorkspace},
+        {"the new-tab button", Way::NewTabButton},
+    };
+    for (const Case &c : cases)
+    {
+        TfrmWorkspace *w = nullptr;
+        if (c.way == Way::NewTabButton)
+        {
+            w = Window(true);
+            ASSERT_NE(Open(w, dataDir.Path()), nullptr) << c.name;
+            w->Tabs()->btnNewTabClick();
+        }
+        else
+        {
+            if (c.way == Way::PreparedTemporaryWorkspace)
+            {
+                PregeneratedTempWorkspace = CreateTempWorkspaceForm(L"", L"", false);
+                // The spare waits hidden through idle passes before it is taken.
+                Ui::Application().ProcessMessages();
+            }
+            w = CreateNewTempWorkspace(L"", -1, false);
+            ASSERT_NE(w, nullptr) << c.name;
+            windows.emplace_back(w);
+            EXPECT_EQ(PregeneratedTempWorkspace, nullptr) << c.name;
+            w->Show(-1);
+        }
+        TZivuvuruInstance *pane = w->Tabs()->CurrentZivuvuru();
+        ASSERT_NE(pane, nullptr) << c.name;
+        ASSERT_NE(pane->shvShellView, nullptr) << c.name;
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->shvShellView->ItemCount() > 0; }))
+            << c.name;
+        ASSERT_NE(pane->shvShellView->IdList(), nullptr) << c.name;
+        EXPECT_TRUE(ILIsEqual(pane->shvShellView->IdList(), computer.Get())) << c.name;
+        ASSERT_NE(pane->JamShellBreadCrumbBar1, nullptr) << c.name;
+        EXPECT_GT(pane->JamShellBreadCrumbBar1->ItemCount(), 0) << c.name;
+        PCIDLIST_ABSOLUTE crumb = pane->JamShellBreadCrumbBar1->AbsoluteIdList();
+        EXPECT_TRUE(crumb && ILIsEqual(crumb, computer.Get())) << c.name;
+        EXPECT_EQ(pane->Path(), L"") << c.name; // the computer folder is the empty path
+        if (c.way == Way::NewTemporaryWorkspace)
+        {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(w->Handle(), L"Lifecycle_NewTemporaryWorkspace"));
+        }
+    }
+    NewTabButton = newTabButton;
+    CurrentWorkspace = nullptr;
+    WorkspaceListTesting::Reset();
 }
 
 } // namespace
