@@ -132,6 +132,33 @@ std::wstring TAdmitItem::DisplayName() const
 class TShellListView::Site : public Rtl::ComObject<IServiceProvider, ICommDlgBrowser2>
 {
   public:
+    // Counts a call of the browser, its view or its windows into the control while it runs (in
+    // browserCalls_): a control freed meanwhile leaves the browser and its windows to be torn down
+    // after the call.
+    class CallGuard
+    {
+      public:
+        explicit CallGuard(TShellListView *view) : view_(view), alive_(view->AliveToken())
+        {
+            ++view->browserCalls_;
+        }
+        ~CallGuard()
+        {
+            if (*alive_)
+                --view_->browserCalls_;
+        }
+        CallGuard(const CallGuard &) = delete;
+        CallGuard &operator=(const CallGuard &) = delete;
+        bool Alive() const
+        {
+            return *alive_;
+        }
+
+      private:
+        TShellListView *view_;
+        std::shared_ptr<const bool> alive_;
+    };
+
     explicit Site(TShellListView *view) : view_(view)
     {
     }
@@ -177,7 +204,7 @@ class TShellListView::Site : public Rtl::ComObject<IServiceProvider, ICommDlgBro
             return S_OK;
         try
         {
-            TShellListView::CallGuard call(view_);
+            Site::CallGuard call(view_);
             return view_->Admit(shellView, child) ? S_OK : S_FALSE;
         }
         catch (...)
@@ -247,7 +274,7 @@ class TShellListView::Events : public Rtl::ComObject<IExplorerBrowserEvents>
             TShellListView *view = view_;
             if (!view)
                 return;
-            TShellListView::CallGuard call(view);
+            Site::CallGuard call(view);
             f(view);
         });
     }
@@ -575,7 +602,7 @@ void TShellListView::Refresh(TRefreshLevel)
     if (Rtl::ComPtr<IShellView> view = shellView_)
     {
         // The listing runs our admission and the list's notifications: a handler may free this view.
-        CallGuard call(this);
+        Site::CallGuard call(this);
         view->Refresh();
         if (!call.Alive())
             return;
@@ -681,7 +708,7 @@ void TShellListView::ApplyBackground()
 void TShellListView::DefViewMessage(Rtl::WindowMessage &msg)
 {
     // A handler that frees this view leaves the view's windows standing until the message is done.
-    CallGuard call(this);
+    Site::CallGuard call(this);
     if (msg.Msg != WM_NOTIFY || !msg.LParam)
     {
         defView_.DefaultHandler(msg);
@@ -765,7 +792,7 @@ TShellListView::TKeyVerdict TShellListView::RunKeyFilter(WORD key)
 
 void TShellListView::ListMessage(Rtl::WindowMessage &msg)
 {
-    CallGuard call(this);
+    Site::CallGuard call(this);
     // Questions that change nothing keep the stamp: otherwise each answer kept would be dropped by
     // the next question asked.
     switch (msg.Msg)

@@ -238,32 +238,6 @@ class TShellListView : public Ui::TControl
     friend class Site;
     friend class Events;
 
-    // Counts a call of the browser, its view or its windows into this control while it runs: a
-    // control freed meanwhile leaves the browser and its windows to be torn down after the call.
-    class CallGuard
-    {
-      public:
-        explicit CallGuard(TShellListView *view) : view_(view), alive_(view->AliveToken())
-        {
-            ++view->browserCalls_;
-        }
-        ~CallGuard()
-        {
-            if (*alive_)
-                --view_->browserCalls_;
-        }
-        CallGuard(const CallGuard &) = delete;
-        CallGuard &operator=(const CallGuard &) = delete;
-        bool Alive() const
-        {
-            return *alive_;
-        }
-
-      private:
-        TShellListView *view_;
-        std::shared_ptr<const bool> alive_;
-    };
-
     bool Navigate(PCIDLIST_ABSOLUTE idList, int historyTarget);
     void CreateBrowser();
     void DestroyBrowser();
@@ -289,7 +263,7 @@ class TShellListView : public Ui::TControl
     Site *site_ = nullptr;
     Events *events_ = nullptr;
     DWORD cookie_ = 0;
-    // The calls of the browser, its view and its windows into us under way.
+    // The browser's calls into us under way.
     int browserCalls_ = 0;
     UINT viewMode_ = FVM_DETAILS;
     bool showHidden_ = false;
