@@ -18,6 +18,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/Ui/ActionList.h"
+#include "Platform/Ui/Beep.h"
 #include "Platform/Ui/DataObject.h"
 #include "Platform/Ui/ShortCut.h"
 #include "Platform/Ui/Form.h"
@@ -28,6 +29,7 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/ClipboardText.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/SystemDialog.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -833,4 +835,57 @@ TEST_F(JamView, ClipboardRoutinesLeaveAClipboardHeldByAnotherThreadOpen)
     ASSERT_TRUE(open);
     EXPECT_FALSE(put);
     EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(JamView, APasteMovesTheCutItemsOnceAndASecondPasteOnlyBeeps)
+{
+    ASSERT_TRUE(ShowBoth());
+    FakeOwner owner;
+    owner.path = dir2.Path();
+    view2->SetOwnerPane(&owner);
+    view2->AttributesFolder = SFGAO_DROPTARGET;
+    int beeps = 0;
+    Ui::SetErrorBeepHook([&] { ++beeps; });
+    Select(view, RowOf(view, L"a.txt"));
+    view->ItemCut();
+    ASSERT_EQ(CutRows(view), 1);
+    view2->ItemPaste();
+    EXPECT_EQ(owner.pastes, 1);
+    EXPECT_EQ(owner.pastedOperation, otMove);
+    // The cut is spent: nothing on the clipboard asks for a move any more, and no row is marked.
+    EXPECT_TRUE(IsClipboardFormatAvailable(ClipboardFormats().PreferredDropEffect));
+    EXPECT_EQ(GetClipboardDropEffect(), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(CutRows(view), 0);
+    EXPECT_EQ(CutSourceListView(), nullptr);
+    EXPECT_EQ(beeps, 0);
+
+    view2->ItemPaste();
+    EXPECT_EQ(owner.pastes, 1);
+    EXPECT_EQ(beeps, 1);
+
+    // A copy pastes as often as asked.
+    view->ItemCopy();
+    view2->ItemPaste();
+    view2->ItemPaste();
+    EXPECT_EQ(owner.pastes, 3);
+    EXPECT_EQ(owner.pastedOperation, otCopy);
+    EXPECT_EQ(beeps, 1);
+    Ui::SetErrorBeepHook(nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, TheListKeepsTheFocusThroughADeleteOutsideAPane)
+{
+    ASSERT_TRUE(Show(view, dir.Path(), 3));
+    Select(view, RowOf(view, L"a.txt"));
+    view->SetFocus();
+    ASSERT_EQ(GetFocus(), view->ListViewHandle());
+    // The system asks before it deletes for good; its question takes the focus while it shows.
+    TestSupport::DialogAnswerer answer(L"Confirm file deletion", L"&Yes");
+    view->DeleteSelectedItems(Ui::ssShift);
+    EXPECT_TRUE(answer.Seen());
+    EXPECT_FALSE(TestSupport::FileExists(dir.File(L"a.txt")));
+    Ui::Application().ProcessMessages();
+    EXPECT_EQ(GetFocus(), view->ListViewHandle());
+    EXPECT_TRUE(errors.empty());
 }
