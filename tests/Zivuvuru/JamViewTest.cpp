@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -130,7 +131,9 @@ class FakeOwner : public IJamViewOwner
     {
         ++deletes;
         deleteShift = shift;
-        return true;
+        if (onDelete)
+            onDelete();
+        return takeDelete;
     }
 
     std::wstring path;
@@ -138,6 +141,8 @@ class FakeOwner : public IJamViewOwner
     TJamOperationType pastedOperation = otRename;
     size_t pastedItems = 0;
     bool takePaste = true;
+    bool takeDelete = true;
+    std::function<void()> onDelete;
     Ui::TShiftState deleteShift = 0;
 };
 
@@ -874,18 +879,53 @@ TEST_F(JamView, APasteMovesTheCutItemsOnceAndASecondPasteOnlyBeeps)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(JamView, TheListKeepsTheFocusThroughADeleteOutsideAPane)
+TEST_F(JamView, TheListKeepsTheFocusThroughADelete)
 {
     ASSERT_TRUE(Show(view, dir.Path(), 3));
-    Select(view, RowOf(view, L"a.txt"));
-    view->SetFocus();
-    ASSERT_EQ(GetFocus(), view->ListViewHandle());
-    // The system asks before it deletes for good; its question takes the focus while it shows.
-    TestSupport::DialogAnswerer answer(L"Confirm file deletion", L"&Yes");
-    view->DeleteSelectedItems(Ui::ssShift);
-    EXPECT_TRUE(answer.Seen());
-    EXPECT_FALSE(TestSupport::FileExists(dir.File(L"a.txt")));
-    Ui::Application().ProcessMessages();
-    EXPECT_EQ(GetFocus(), view->ListViewHandle());
+    const HWND root = GetAncestor(view->Handle(), GA_ROOT);
+    FakeOwner owner;
+    owner.path = dir.Path();
+    struct Case
+    {
+        const char *Route;
+        bool Owned;      // a pane takes the delete first
+        bool Taken;      // and does it (otherwise the folder's own verb does, as for a virtual folder)
+        HWND FocusAfter; // where the pane's delete left the focus
+        const wchar_t *Name;
+    };
+    const Case cases[] = {
+        {"path delete", false, false, nullptr, L"a.txt"},
+        {"folder's verb", true, false, nullptr, L"b.log"},
+        // The system's questions give the focus back to the window, or to nothing.
+        {"pane, focus on the window", true, true, root, L"sub"},
+        {"pane, focus nowhere", true, true, nullptr, L"sub"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.Route);
+        owner.takeDelete = c.Taken;
+        owner.onDelete = [&] {
+            if (c.Taken)
+                ::SetFocus(c.FocusAfter);
+        };
+        view->SetOwnerPane(c.Owned ? &owner : nullptr);
+        Select(view, RowOf(view, c.Name));
+        view->SetFocus();
+        ASSERT_EQ(GetFocus(), view->ListViewHandle());
+        {
+            // The system asks before it deletes for good; its question takes the focus while it shows.
+            TestSupport::DialogAnswerer answer(L"Confirm file deletion", L"&Yes");
+            view->DeleteSelectedItems(Ui::ssShift);
+            if (!c.Taken)
+            {
+                EXPECT_TRUE(answer.Seen());
+                EXPECT_FALSE(TestSupport::FileExists(dir.File(c.Name)));
+            }
+        }
+        Ui::Application().ProcessMessages();
+        EXPECT_EQ(GetFocus(), view->ListViewHandle());
+    }
+    view->SetOwnerPane(nullptr);
+    EXPECT_EQ(owner.deletes, 3);
     EXPECT_TRUE(errors.empty());
 }
