@@ -382,8 +382,11 @@ void TInvokeFileOperationAsync::SelectDelayedItems(std::vector<Shl::Pidl> &listP
         if (IsZivuvuruRequireUpdate && pane && view && pane->shvShellView == view && !pane->Destroying())
         {
             // The view may have missed the change (some systems keep a deleted row): one smart
-            // refresh lets the selection step see the count it waits for.
-            if (view->ItemCount() == AsyncParams.InitialCount)
+            // refresh lets the selection step see the count it waits for. Rows the view added for
+            // our copies on its own hold only what the system's notice told it (on some systems no
+            // size and no date) and stand where they were added: the refresh lists them as the
+            // folder has them, in their sorted place.
+            if (operation != otDelete || view->ItemCount() == AsyncParams.InitialCount)
             {
                 auto alive = pane->AliveToken();
                 view->Refresh(Shl::TRefreshLevel::rfSmart);

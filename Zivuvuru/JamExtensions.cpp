@@ -15,6 +15,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Shell/ShellItem.h"
+#include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/DataObject.h"
 #include "Platform/Ui/Form.h"
@@ -1295,11 +1296,15 @@ HWND CutSourceListView()
     return CutSource.List;
 }
 
-bool SetClipboardBuffer(UINT format, const void *buffer, size_t size)
+namespace
+{
+
+// Puts the data under format; replace: also over data the clipboard holds under it already.
+bool PutClipboardBuffer(UINT format, const void *buffer, size_t size, bool replace)
 {
     if (!format || !buffer)
         return false;
-    if (IsClipboardFormatAvailable(format))
+    if (!replace && IsClipboardFormatAvailable(format))
         return true;
     Ui::TOpenedClipboard clipboard;
     if (!clipboard)
@@ -1326,6 +1331,31 @@ bool SetClipboardBuffer(UINT format, const void *buffer, size_t size)
         return false;
     }
     return true;
+}
+
+// The items on the clipboard were cut and a paste has moved them: their drop effect is none.
+bool ClipboardHoldsSpentCut()
+{
+    const TClipboardFormats &formats = ClipboardFormats();
+    return IsClipboardFormatAvailable(formats.ShellIdList) && IsClipboardFormatAvailable(formats.PreferredDropEffect) &&
+           GetClipboardDropEffect() == DROPEFFECT_NONE;
+}
+
+// A paste moves the cut items once: the clipboard then says there is nothing left to move, and the
+// rows lose their marks. A second paste would move sources that are gone.
+void SpendCut()
+{
+    const DWORD none = DROPEFFECT_NONE;
+    PutClipboardBuffer(ClipboardFormats().PreferredDropEffect, &none, sizeof(none), true);
+    ClearCutMarks(CutSource.List);
+    CutSource = {};
+}
+
+} // namespace
+
+bool SetClipboardBuffer(UINT format, const void *buffer, size_t size)
+{
+    return PutClipboardBuffer(format, buffer, size, false);
 }
 
 std::vector<uint8_t> GetClipboardIdList()
@@ -1422,6 +1452,11 @@ void TJamSystemShellView::ItemPaste()
             MessageBeep(MB_ICONHAND);
         }
     }
+    if (ClipboardHoldsSpentCut())
+    {
+        Ui::ErrorBeep();
+        return;
+    }
     if (IsVistaOrLater && fOwner && XFile::DirectoryExists(folder))
     {
         const DWORD effect = GetClipboardDropEffect();
@@ -1439,7 +1474,11 @@ void TJamSystemShellView::ItemPaste()
             }
             if (!block.empty() && fOwner->OwnerFileOperationPaste(*this, block.data(), block.size(),
                                                                   effect == DROPEFFECT_MOVE ? otMove : otCopy))
+            {
+                if (effect == DROPEFFECT_MOVE)
+                    SpendCut();
                 return;
+            }
             if (!*alive)
                 return;
         }
@@ -1450,6 +1489,31 @@ void TJamSystemShellView::ItemPaste()
 void TJamSystemShellView::DeleteSelectedItems(Ui::TShiftState shift)
 {
     auto alive = AliveToken();
+    // The system's questions take the focus, and give it back to the window rather than to the list
+    // (or the list that had it is gone): the list keeps the focus it had, or takes it when the
+    // delete left it nowhere.
+    const HWND focusBefore = GetFocus();
+    const bool hadFocus =
+        focusBefore && HandleAllocated() && (focusBefore == Handle() || IsChild(Handle(), focusBefore));
+    struct KeepFocus
+    {
+        TJamSystemShellView *View;
+        const std::shared_ptr<const bool> &Alive;
+        bool HadFocus;
+        ~KeepFocus()
+        {
+            if (!*Alive || !View->HandleAllocated() || !IsWindowVisible(View->Handle()))
+                return;
+            HWND list = View->ListViewHandle();
+            HWND root = GetAncestor(View->Handle(), GA_ROOT);
+            HWND focus = GetFocus();
+            if (!list || focus == list || GetActiveWindow() != root)
+                return;
+            const bool nowhere = !focus || focus == root || !IsWindowVisible(focus);
+            if (nowhere || (HadFocus && !IsChild(View->Handle(), focus)))
+                ::SetFocus(list);
+        }
+    } keepFocus{this, alive, hadFocus};
     bool done = IsVistaOrLater && fOwner && fOwner->OwnerFileOperationDelete(*this, shift);
     if (!*alive)
         return;

@@ -24,9 +24,10 @@ void TearDownBrowser(const Rtl::ComPtr<IExplorerBrowser> &browser, DWORD cookie)
     browser->Destroy();
 }
 
-// A browser whose control went while the browser was calling it: the browser still walks its own
-// lists and state once the call returns, so it is torn down and released only from the message
-// loop.
+// A browser whose control went while the browser, its view or one of its windows was calling it: the
+// caller still walks its own lists, state and windows once the call returns, so the browser is torn
+// down and released only from the message loop, and its windows wait in a hidden window meanwhile
+// (the control's own window, their parent, goes at once).
 struct RetiredBrowser
 {
     Rtl::ComPtr<IExplorerBrowser> Browser;
@@ -36,7 +37,7 @@ struct RetiredBrowser
 
 constexpr UINT kTearDownMessage = WM_APP + 1;
 
-void RetireBrowser(Rtl::ComPtr<IExplorerBrowser> browser, DWORD cookie)
+void RetireBrowser(Rtl::ComPtr<IExplorerBrowser> browser, DWORD cookie, HWND host)
 {
     auto *retired = new RetiredBrowser{std::move(browser), cookie, nullptr};
     try
@@ -50,6 +51,17 @@ void RetireBrowser(Rtl::ComPtr<IExplorerBrowser> browser, DWORD cookie)
             std::unique_ptr<RetiredBrowser> owned(retired);
             TearDownBrowser(owned->Browser, owned->Cookie);
         });
+        if (host)
+        {
+            std::vector<HWND> children;
+            for (HWND child = GetWindow(host, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                children.push_back(child);
+            for (HWND child : children)
+            {
+                ShowWindow(child, SW_HIDE);
+                SetParent(child, retired->Window->Handle());
+            }
+        }
         if (PostMessageW(retired->Window->Handle(), kTearDownMessage, 0, 0))
             return;
     }
@@ -120,6 +132,33 @@ std::wstring TAdmitItem::DisplayName() const
 class TShellListView::Site : public Rtl::ComObject<IServiceProvider, ICommDlgBrowser2>
 {
   public:
+    // Counts a call of the browser, its view or its windows into the control while it runs (in
+    // browserCalls_): a control freed meanwhile leaves the browser and its windows to be torn down
+    // after the call.
+    class CallGuard
+    {
+      public:
+        explicit CallGuard(TShellListView *view) : view_(view), alive_(view->AliveToken())
+        {
+            ++view->browserCalls_;
+        }
+        ~CallGuard()
+        {
+            if (*alive_)
+                --view_->browserCalls_;
+        }
+        CallGuard(const CallGuard &) = delete;
+        CallGuard &operator=(const CallGuard &) = delete;
+        bool Alive() const
+        {
+            return *alive_;
+        }
+
+      private:
+        TShellListView *view_;
+        std::shared_ptr<const bool> alive_;
+    };
+
     explicit Site(TShellListView *view) : view_(view)
     {
     }
@@ -165,6 +204,7 @@ class TShellListView::Site : public Rtl::ComObject<IServiceProvider, ICommDlgBro
             return S_OK;
         try
         {
+            Site::CallGuard call(view_);
             return view_->Admit(shellView, child) ? S_OK : S_FALSE;
         }
         catch (...)
@@ -228,26 +268,13 @@ class TShellListView::Events : public Rtl::ComObject<IExplorerBrowserEvents>
     }
 
   private:
-    // The view counts the browser's calls under way: a view freed by one of them leaves its browser
-    // to be torn down after the call.
     template <class F> HRESULT Call(const char *where, F f)
     {
         return Rtl::ComBoundary(where, [&] {
             TShellListView *view = view_;
             if (!view)
                 return;
-            auto alive = view->AliveToken();
-            ++view->browserCalls_;
-            struct Leave
-            {
-                TShellListView *View;
-                const std::shared_ptr<const bool> &Alive;
-                ~Leave()
-                {
-                    if (*Alive)
-                        --View->browserCalls_;
-                }
-            } leave{view, alive};
+            Site::CallGuard call(view);
             f(view);
         });
     }
@@ -329,7 +356,7 @@ void TShellListView::DestroyBrowser()
     if (browser_)
     {
         if (browserCalls_ > 0)
-            RetireBrowser(std::move(browser_), cookie_);
+            RetireBrowser(std::move(browser_), cookie_, HandleAllocated() ? Handle() : nullptr);
         else
             TearDownBrowser(browser_, cookie_);
         cookie_ = 0;
@@ -567,10 +594,19 @@ void TShellListView::Refresh(TRefreshLevel)
     // The shell view lists the folder anew either way; both levels run the admission again.
     if (!shellView_)
         return;
+    auto alive = AliveToken();
     FireBeforeFullRefresh(nullptr);
+    if (!*alive)
+        return;
     admitView_ = nullptr;
-    if (shellView_)
-        shellView_->Refresh();
+    if (Rtl::ComPtr<IShellView> view = shellView_)
+    {
+        // The listing runs our admission and the list's notifications: a handler may free this view.
+        Site::CallGuard call(this);
+        view->Refresh();
+        if (!call.Alive())
+            return;
+    }
     Fire(OnPathChanged);
 }
 
@@ -671,6 +707,8 @@ void TShellListView::ApplyBackground()
 
 void TShellListView::DefViewMessage(Rtl::WindowMessage &msg)
 {
+    // A handler that frees this view leaves the view's windows standing until the message is done.
+    Site::CallGuard call(this);
     if (msg.Msg != WM_NOTIFY || !msg.LParam)
     {
         defView_.DefaultHandler(msg);
@@ -709,7 +747,8 @@ void TShellListView::DefViewMessage(Rtl::WindowMessage &msg)
         if ((change->uChanged & LVIF_STATE) && ((change->uOldState ^ change->uNewState) & LVIS_SELECTED))
         {
             Fire(OnSelectionChanged);
-            Fire(OnChanged);
+            if (call.Alive())
+                Fire(OnChanged);
         }
         return;
     }
@@ -721,9 +760,8 @@ void TShellListView::DefViewMessage(Rtl::WindowMessage &msg)
     }
     case NM_DBLCLK: {
         // Announced before the view opens the item.
-        auto alive = AliveToken();
         Fire(OnListDblClick);
-        if (*alive)
+        if (call.Alive())
             defView_.DefaultHandler(msg);
         return;
     }
@@ -754,6 +792,7 @@ TShellListView::TKeyVerdict TShellListView::RunKeyFilter(WORD key)
 
 void TShellListView::ListMessage(Rtl::WindowMessage &msg)
 {
+    Site::CallGuard call(this);
     // Questions that change nothing keep the stamp: otherwise each answer kept would be dropped by
     // the next question asked.
     switch (msg.Msg)
@@ -785,11 +824,16 @@ void TShellListView::HandleListMessage(Rtl::WindowMessage &msg)
         bool hooked = hookedKey_.hwnd == list_.Handle() && hookedKey_.message == msg.Msg &&
                       hookedKey_.wParam == msg.WParam && hookedKey_.lParam == msg.LParam;
         hookedKey_ = MSG{};
-        if (!hooked && (RunKeyHook(static_cast<WORD>(msg.WParam)) ||
-                        RunKeyFilter(static_cast<WORD>(msg.WParam)) != TKeyVerdict::kvPass))
+        if (!hooked)
         {
-            msg.Result = 0;
-            return;
+            auto alive = AliveToken();
+            // A hook that freed the control leaves nothing to see the key.
+            if (RunKeyHook(static_cast<WORD>(msg.WParam)) || !*alive ||
+                RunKeyFilter(static_cast<WORD>(msg.WParam)) != TKeyVerdict::kvPass)
+            {
+                msg.Result = 0;
+                return;
+            }
         }
     }
     list_.DefaultHandler(msg);
@@ -801,9 +845,10 @@ bool TShellListView::PreTranslateMessage(MSG &msg)
     if (key && msg.hwnd && msg.hwnd == list_.Handle())
     {
         hookedKey_ = MSG{};
-        if (RunKeyHook(static_cast<WORD>(msg.wParam)))
+        auto alive = AliveToken();
+        if (RunKeyHook(static_cast<WORD>(msg.wParam)) || !*alive)
             return true;
-        if (TControl::PreTranslateMessage(msg))
+        if (TControl::PreTranslateMessage(msg) || !*alive)
             return true;
         switch (RunKeyFilter(static_cast<WORD>(msg.wParam)))
         {

@@ -525,6 +525,59 @@ TEST_F(FileOps, RealShiftDeleteFocusesTheNextRow)
     EXPECT_FALSE(logCapture.Contains(L"Count incorrect"));
 }
 
+TEST_F(FileOps, RealPastedRowsShowWhatTheFolderHoldsInTheirSortedPlace)
+{
+    FileOperationTesting::SetEngineFactory(nullptr);
+    MakeFiles(target.Path(), {L"a.txt", L"c.txt"});
+    TZivuvuruInstance *pane = Listed(target.Path(), 2);
+    ASSERT_NE(pane, nullptr);
+    TJamSystemShellView *view = pane->shvShellView;
+    // Every row's text in every column, in row order: what the user reads.
+    auto rows = [&] {
+        std::vector<std::wstring> lines;
+        HWND list = view->ListViewHandle();
+        HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        const int columns = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 1;
+        for (int row = 0, n = view->ItemCount(); row < n; ++row)
+        {
+            std::wstring line;
+            for (int column = 0; column < columns; ++column)
+            {
+                wchar_t text[MAX_PATH] = {};
+                LVITEMW item{};
+                item.iSubItem = column;
+                item.pszText = text;
+                item.cchTextMax = MAX_PATH;
+                SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+                line += text;
+                line += L" | ";
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    for (TJamOperationType operation : {otCopy, otMove})
+    {
+        SCOPED_TRACE(operation == otCopy ? "copy" : "move");
+        const std::wstring name = operation == otCopy ? L"b.txt" : L"ab.txt";
+        TestSupport::WriteBytes(source.File(name), std::string(3000, 'b'));
+        std::vector<uint8_t> block = Block(source.Path(), {name});
+        ASSERT_TRUE(ZivuvuruFileOps::FileOperation(pane, view, block.data(), block.size(), 0, operation));
+        WaitIdle();
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return Selected(pane) == std::vector<std::wstring>{name}; }, 5000));
+        const std::vector<std::wstring> pasted = rows();
+        ASSERT_EQ(pasted.size(), operation == otCopy ? 3u : 4u);
+        EXPECT_EQ(pasted[1].substr(0, name.size()), name) << Rtl::ToUtf8(pasted[1]);
+        // What F5 shows.
+        view->Refresh(Shl::TRefreshLevel::rfFull);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return rows().size() == pasted.size(); }, 5000));
+        EXPECT_EQ(rows(), pasted);
+        for (const std::wstring &line : pasted)
+            EXPECT_EQ(line.find(L"1601"), std::wstring::npos) << Rtl::ToUtf8(line);
+    }
+    TestSupport::SaveScreenshot(workspace->Handle(), L"FileOpsPastedRows");
+}
+
 TEST_F(FileOps, ShutdownDuringACopyWaitsForItAndDeliversNoReport)
 {
     FileOperationTesting::SetEngineFactory(nullptr);

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/Ui/ActionList.h"
+#include "Platform/Ui/Beep.h"
 #include "Platform/Ui/DataObject.h"
 #include "Platform/Ui/ShortCut.h"
 #include "Platform/Ui/Form.h"
@@ -28,6 +30,7 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/ClipboardText.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/SystemDialog.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -128,7 +131,9 @@ class FakeOwner : public IJamViewOwner
     {
         ++deletes;
         deleteShift = shift;
-        return true;
+        if (onDelete)
+            onDelete();
+        return takeDelete;
     }
 
     std::wstring path;
@@ -136,6 +141,8 @@ class FakeOwner : public IJamViewOwner
     TJamOperationType pastedOperation = otRename;
     size_t pastedItems = 0;
     bool takePaste = true;
+    bool takeDelete = true;
+    std::function<void()> onDelete;
     Ui::TShiftState deleteShift = 0;
 };
 
@@ -833,4 +840,92 @@ TEST_F(JamView, ClipboardRoutinesLeaveAClipboardHeldByAnotherThreadOpen)
     ASSERT_TRUE(open);
     EXPECT_FALSE(put);
     EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(JamView, APasteMovesTheCutItemsOnceAndASecondPasteOnlyBeeps)
+{
+    ASSERT_TRUE(ShowBoth());
+    FakeOwner owner;
+    owner.path = dir2.Path();
+    view2->SetOwnerPane(&owner);
+    view2->AttributesFolder = SFGAO_DROPTARGET;
+    int beeps = 0;
+    Ui::SetErrorBeepHook([&] { ++beeps; });
+    Select(view, RowOf(view, L"a.txt"));
+    view->ItemCut();
+    ASSERT_EQ(CutRows(view), 1);
+    view2->ItemPaste();
+    EXPECT_EQ(owner.pastes, 1);
+    EXPECT_EQ(owner.pastedOperation, otMove);
+    // The cut is spent: nothing on the clipboard asks for a move any more, and no row is marked.
+    EXPECT_TRUE(IsClipboardFormatAvailable(ClipboardFormats().PreferredDropEffect));
+    EXPECT_EQ(GetClipboardDropEffect(), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(CutRows(view), 0);
+    EXPECT_EQ(CutSourceListView(), nullptr);
+    EXPECT_EQ(beeps, 0);
+
+    view2->ItemPaste();
+    EXPECT_EQ(owner.pastes, 1);
+    EXPECT_EQ(beeps, 1);
+
+    // A copy pastes as often as asked.
+    view->ItemCopy();
+    view2->ItemPaste();
+    view2->ItemPaste();
+    EXPECT_EQ(owner.pastes, 3);
+    EXPECT_EQ(owner.pastedOperation, otCopy);
+    EXPECT_EQ(beeps, 1);
+    Ui::SetErrorBeepHook(nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(JamView, TheListKeepsTheFocusThroughADelete)
+{
+    ASSERT_TRUE(Show(view, dir.Path(), 3));
+    const HWND root = GetAncestor(view->Handle(), GA_ROOT);
+    FakeOwner owner;
+    owner.path = dir.Path();
+    struct Case
+    {
+        const char *Route;
+        bool Owned;      // a pane takes the delete first
+        bool Taken;      // and does it (otherwise the folder's own verb does, as for a virtual folder)
+        HWND FocusAfter; // where the pane's delete left the focus
+        const wchar_t *Name;
+    };
+    const Case cases[] = {
+        {"path delete", false, false, nullptr, L"a.txt"},
+        {"folder's verb", true, false, nullptr, L"b.log"},
+        // The system's questions give the focus back to the window, or to nothing.
+        {"pane, focus on the window", true, true, root, L"sub"},
+        {"pane, focus nowhere", true, true, nullptr, L"sub"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.Route);
+        owner.takeDelete = c.Taken;
+        owner.onDelete = [&] {
+            if (c.Taken)
+                ::SetFocus(c.FocusAfter);
+        };
+        view->SetOwnerPane(c.Owned ? &owner : nullptr);
+        Select(view, RowOf(view, c.Name));
+        view->SetFocus();
+        ASSERT_EQ(GetFocus(), view->ListViewHandle());
+        {
+            // The system asks before it deletes for good; its question takes the focus while it shows.
+            TestSupport::DialogAnswerer answer(L"Confirm file deletion", L"&Yes");
+            view->DeleteSelectedItems(Ui::ssShift);
+            if (!c.Taken)
+            {
+                EXPECT_TRUE(answer.Seen());
+                EXPECT_FALSE(TestSupport::FileExists(dir.File(c.Name)));
+            }
+        }
+        Ui::Application().ProcessMessages();
+        EXPECT_EQ(GetFocus(), view->ListViewHandle());
+    }
+    view->SetOwnerPane(nullptr);
+    EXPECT_EQ(owner.deletes, 3);
+    EXPECT_TRUE(errors.empty());
 }

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -477,6 +479,122 @@ TEST_F(ShellListViewTest, AViewFreedByItsNavigationEventsIsLeftAlone)
         view = CreateControl<TShellListView>(form.get(), form.get());
         view->SetAlign(TAlign::alClient);
     }
+    ASSERT_TRUE(Open(dir.Path()));
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace
+{
+
+// A view whose memory is spoilt, and kept, once it is freed: a use after the free reads pointers
+// that lead nowhere and fails at once instead of by chance.
+class SpoiltWhenFreed : public TShellListView
+{
+  public:
+    using TShellListView::TShellListView;
+    static void operator delete(void *p, std::size_t size)
+    {
+        memset(p, 0xDB, size);
+    }
+};
+
+} // namespace
+
+TEST_F(ShellListViewTest, AViewFreedByAnyOfItsHandlersOrDuringARefreshIsLeftAlone)
+{
+    auto free = [this] {
+        TShellListView *freed = view;
+        if (!freed)
+            return;
+        view = nullptr;
+        delete freed;
+    };
+    auto selectRow = [this] { view->SelectItem(RowOf(L"a.txt"), SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED); };
+    auto refresh = [this] { view->Refresh(Shl::TRefreshLevel::rfFull); };
+    // Each case arms one handler to free the view, then makes the view raise it.
+    struct Case
+    {
+        const char *Handler;
+        std::function<void()> Arm;
+        std::function<void()> Raise;
+    };
+    const Case cases[] = {
+        {"OnSelectionChanged", [&] { view->OnSelectionChanged = [free](TComponent *) { free(); }; }, selectRow},
+        {"OnChanged", [&] { view->OnChanged = [free](TComponent *) { free(); }; }, selectRow},
+        {"OnInsertItem", [&] { view->OnInsertItem = [free](TComponent *, int) { free(); }; }, refresh},
+        {"OnBeforeFullRefresh", [&] { view->OnBeforeFullRefresh = [free](TComponent *) { free(); }; }, refresh},
+        {"OnPathChanged", [&] { view->OnPathChanged = [free](TComponent *) { free(); }; }, refresh},
+        {"OnAdmit",
+         [&] {
+             view->OnAdmit = [free](const Shl::TAdmitItem &) {
+                 free();
+                 return true;
+             };
+         },
+         refresh},
+        {"OnRowColors",
+         [&] {
+             view->OnRowColors = [free](int, COLORREF &, COLORREF &) {
+                 free();
+                 return false;
+             };
+         },
+         [this] {
+             HWND list = view->ListViewHandle();
+             InvalidateRect(list, nullptr, TRUE);
+             UpdateWindow(list);
+         }},
+        {"OnColumnClick", [&] { view->OnColumnClick = [free](TComponent *, int) { free(); }; },
+         [this] {
+             HWND header = reinterpret_cast<HWND>(SendMessageW(view->ListViewHandle(), LVM_GETHEADER, 0, 0));
+             RECT r{};
+             SendMessageW(header, HDM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+             LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+             SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+             SendMessageW(header, WM_LBUTTONUP, 0, at);
+         }},
+        // On a folder row: should the view open it after all, it only goes there.
+        {"OnListDblClick", [&] { view->OnListDblClick = [free](TComponent *) { free(); }; },
+         [this] {
+             HWND list = view->ListViewHandle();
+             RECT r{};
+             r.left = LVIR_LABEL;
+             SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(RowOf(L"sub")), reinterpret_cast<LPARAM>(&r));
+             LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
+             SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+             SendMessageW(list, WM_LBUTTONUP, 0, at);
+             SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+             SendMessageW(list, WM_LBUTTONUP, 0, at);
+         }},
+        {"OnKeyDown", [&] { view->OnKeyDown = [free](TComponent *, WORD &, TShiftState) { free(); }; },
+         [this] {
+             view->SetFocus();
+             PressKey(view->ListViewHandle(), VK_DOWN);
+         }},
+    };
+    delete view;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.Handler);
+        view = CreateControl<SpoiltWhenFreed>(form.get(), form.get());
+        view->SetAlign(TAlign::alClient);
+        ASSERT_TRUE(Open(dir.Path()));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() == 5; }));
+        HWND list = view->ListViewHandle();
+        c.Arm();
+        c.Raise();
+        Ui::Application().ProcessMessages();
+        EXPECT_EQ(view, nullptr);
+        // The view's windows outlived the call only until the loop ran.
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return !IsWindow(list); }));
+        if (view)
+        {
+            view->OnSelectionChanged = nullptr;
+            free();
+        }
+    }
+    view = CreateControl<TShellListView>(form.get(), form.get());
+    view->SetAlign(TAlign::alClient);
     ASSERT_TRUE(Open(dir.Path()));
     EXPECT_TRUE(errors.empty());
 }
