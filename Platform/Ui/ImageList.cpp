@@ -335,9 +335,4 @@ HICON TImageList::GetIcon(int index) const
     return IconFromPixels(tinted, picture->Width, picture->Height);
 }
 
-HBITMAP TImageList::MenuBitmap(int index, bool enabled)
-{
-    return Bitmap(index, enabled, GetSysColor(COLOR_MENUTEXT));
-}
-
 } // namespace Ui

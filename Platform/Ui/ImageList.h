@@ -65,9 +65,6 @@ class TImageList : public TComponent
     void Draw(HDC dc, int x, int y, int index, bool enabled = true, TColor color = clBtnText) const;
     // A copy of an image as an icon (in the button text colour); the caller destroys it.
     HICON GetIcon(int index) const;
-    // An alpha bitmap of an image for menu items (in the menu text colour, greyed when disabled),
-    // kept by the list.
-    HBITMAP MenuBitmap(int index, bool enabled = true);
     // The picture behind an image at the list's size, or null.
     PictureRef Picture(int index) const;
 

@@ -186,12 +186,13 @@ void BuildInto(HMENU menu, TMenuItem *parent, TPopupMenu *popup)
             mi.hSubMenu = CreatePopupMenu();
             BuildInto(mi.hSubMenu, item, popup);
         }
-        if (TImageList *images = popup->Images(); images && item->ImageIndex() >= 0 && !item->OwnerDraw())
-            if (HBITMAP bmp = images->ForDpi(ImageDpi(*popup))->MenuBitmap(item->ImageIndex(), item->Enabled()))
-            {
-                mi.fMask |= MIIM_BITMAP;
-                mi.hbmpItem = bmp;
-            }
+        // The picture is drawn by us (WM_DRAWITEM): a menu does not blend an alpha bitmap everywhere,
+        // and a glyph's clear ground would show black.
+        if (TImageList *images = popup->Images(); images && !item->OwnerDraw() && images->Picture(item->ImageIndex()))
+        {
+            mi.fMask |= MIIM_BITMAP;
+            mi.hbmpItem = HBMMENU_CALLBACK;
+        }
         InsertMenuItemW(menu, pos++, TRUE, &mi);
     }
 }
@@ -349,19 +350,32 @@ bool MenuRButtonUp(Rtl::WindowMessage &msg)
     return true;
 }
 
-// Our item of a measure or draw message: its id and its data are both the command, and its
-// parent's sub-items are in a menu of ours that exists.
-TMenuItem *OwnerDrawItem(UINT type, UINT id, ULONG_PTR data)
+// Our item of a measure or draw message, with the popup menu it shows in: its id and its data are
+// both the command, and its parent's sub-items are in a menu of ours that exists.
+TFoundMenu OwnerDrawItem(UINT type, UINT id, ULONG_PTR data)
 {
     if (type != ODT_MENU || data != id)
-        return nullptr;
+        return {};
     TMenuItem *item = TMenuItem::FromCommand(id);
     if (!item || item->Destroying() || !item->Parent())
-        return nullptr;
+        return {};
     for (auto &[menu, entry] : MenuEntries())
-        if (entry.Command == item->Parent()->Command() && MenuSerial(menu) == entry.Serial)
-            return item;
-    return nullptr;
+        if (entry.Command == item->Parent()->Command() && MenuSerial(menu) == entry.Serial && entry.Popup)
+            return {item, entry.Popup};
+    return {};
+}
+
+// The picture of an item that is not owner-drawn (its bitmap is HBMMENU_CALLBACK), at the menu's
+// resolution; null when it has none.
+TImageList *ItemPictures(const TFoundMenu &found)
+{
+    if (!found.Item || found.Item->OwnerDraw() || !found.Popup)
+        return nullptr;
+    TImageList *images = found.Popup->Images();
+    if (!images || !images->Picture(found.Item->ImageIndex()))
+        return nullptr;
+    images = images->ForDpi(ImageDpi(*found.Popup.Get()));
+    return images->Picture(found.Item->ImageIndex()) ? images : nullptr;
 }
 
 bool MeasureItem(Rtl::WindowMessage &msg)
@@ -369,9 +383,18 @@ bool MeasureItem(Rtl::WindowMessage &msg)
     auto *ms = reinterpret_cast<MEASUREITEMSTRUCT *>(msg.LParam);
     if (msg.WParam != 0 || !ms)
         return false;
-    TMenuItem *item = OwnerDrawItem(ms->CtlType, ms->itemID, ms->itemData);
+    TFoundMenu found = OwnerDrawItem(ms->CtlType, ms->itemID, ms->itemData);
+    TMenuItem *item = found.Item;
     if (!item)
         return false;
+    if (!item->OwnerDraw())
+    {
+        TImageList *images = ItemPictures(found);
+        ms->itemWidth = images ? static_cast<UINT>(images->Width()) : 0;
+        ms->itemHeight = images ? static_cast<UINT>(images->Height()) : 0;
+        msg.Result = TRUE;
+        return true;
+    }
     // The screen's DC goes back even when the item's handler raises.
     std::unique_ptr<std::remove_pointer_t<HDC>, void (*)(HDC)> dc(GetDC(nullptr), [](HDC h) { ReleaseDC(nullptr, h); });
     {
@@ -397,9 +420,23 @@ bool DrawItem(Rtl::WindowMessage &msg)
     auto *ds = reinterpret_cast<DRAWITEMSTRUCT *>(msg.LParam);
     if (msg.WParam != 0 || !ds)
         return false;
-    TMenuItem *item = OwnerDrawItem(ds->CtlType, ds->itemID, ds->itemData);
+    TFoundMenu found = OwnerDrawItem(ds->CtlType, ds->itemID, ds->itemData);
+    TMenuItem *item = found.Item;
     if (!item)
         return false;
+    if (!item->OwnerDraw())
+    {
+        // The item's picture, centred in the room the menu gave it, over the ground the menu drew.
+        if (TImageList *images = ItemPictures(found))
+        {
+            const RECT &r = ds->rcItem;
+            images->Draw(ds->hDC, r.left + (r.right - r.left - images->Width()) / 2,
+                         r.top + (r.bottom - r.top - images->Height()) / 2, item->ImageIndex(), item->Enabled(),
+                         SysColor(COLOR_MENUTEXT));
+        }
+        msg.Result = TRUE;
+        return true;
+    }
     bool selected = (ds->itemState & ODS_SELECTED) != 0;
     TCanvas canvas(ds->hDC);
     TFont font = MenuFont();

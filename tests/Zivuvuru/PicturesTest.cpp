@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,19 +83,44 @@ std::vector<HBITMAP> MenuBitmaps(HMENU menu)
     return bitmaps;
 }
 
-int BitmapWidth(HBITMAP bitmap)
-{
-    BITMAP bm{};
-    return bitmap && GetObjectW(bitmap, sizeof bm, &bm) ? bm.bmWidth : 0;
-}
-
-// What the timer saw of the menu that showed: its window's picture over the owner's.
+// What the timer saw of the menu that showed: its window's picture over the owner's, and the ink in
+// the picture column of each item that has a picture (by position).
 struct MenuShot
 {
     HWND Owner = nullptr;
     std::wstring Name;
+    int PictureSize = 0;
     bool Saved = false;
+    std::vector<std::pair<UINT, int>> Ink;
 } menuShot;
+
+// The ink at the left of each item with a picture, where the menu puts it: the pixels clearly darker
+// than the menu's ground in a strip twice the picture's width. A glyph leaves most of its square the
+// ground; a picture drawn without its transparency fills the square.
+void CountPictureInk(HWND window, const TestSupport::WindowPixels &shot)
+{
+    auto menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
+    const COLORREF groundColor = GetSysColor(COLOR_MENU);
+    const int ground = (GetRValue(groundColor) + GetGValue(groundColor) + GetBValue(groundColor)) / 3;
+    RECT wr{};
+    GetWindowRect(window, &wr);
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i)
+    {
+        RECT item{};
+        if (MenuBitmaps(menu)[i] != HBMMENU_CALLBACK || !GetMenuItemRect(nullptr, menu, i, &item))
+            continue;
+        OffsetRect(&item, -wr.left, -wr.top);
+        int ink = 0;
+        for (int y = std::max<int>(item.top, 0); y < std::min<int>(item.bottom, shot.Height); ++y)
+            for (int x = std::max<int>(item.left, 0);
+                 x < std::min<int>(item.left + 2 * menuShot.PictureSize, shot.Width); ++x)
+            {
+                const uint8_t *b = &shot.Bgra[(static_cast<size_t>(y) * shot.Width + x) * 4];
+                ink += (b[0] + b[1] + b[2]) / 3 < ground - 60;
+            }
+        menuShot.Ink.emplace_back(static_cast<UINT>(i), ink);
+    }
+}
 
 void CALLBACK SaveMenuAndEnd(HWND, UINT, UINT_PTR id, DWORD)
 {
@@ -105,6 +131,7 @@ void CALLBACK SaveMenuAndEnd(HWND, UINT, UINT_PTR id, DWORD)
     RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     TestSupport::WindowPixels back = TestSupport::CaptureWindow(menuShot.Owner);
     TestSupport::WindowPixels front = TestSupport::CaptureWindow(menu);
+    CountPictureInk(menu, front);
     if (back.Width && front.Width)
     {
         RECT wr, mr;
@@ -125,9 +152,9 @@ void CALLBACK SaveMenuAndEnd(HWND, UINT, UINT_PTR id, DWORD)
 }
 
 // Shows menu over owner at a screen point and saves the two as one picture.
-bool SaveMenuShot(Ui::TPopupMenu *menu, HWND owner, POINT at, const std::wstring &name)
+bool SaveMenuShot(Ui::TPopupMenu *menu, HWND owner, POINT at, const std::wstring &name, int pictureSize)
 {
-    menuShot = {owner, name, false};
+    menuShot = {owner, name, pictureSize, false, {}};
     SetTimer(nullptr, 0, 50, SaveMenuAndEnd);
     menu->Popup(at.x, at.y);
     return menuShot.Saved;
@@ -292,12 +319,22 @@ TEST_F(Pictures, TheToolbarAndTheStripShowTheirPictures)
 }
 
 // The crumb menu shows images 9, 10, 0 and 18 at the size of its bar's resolution; the tab menu its
-// own images.
+// own images. Each picture is drawn on the menu's ground: a glyph, never a filled square.
 TEST_F(Pictures, TheCrumbAndTabMenusShowTheirPictures)
 {
     std::vector<TfrmTabs *> sets = FillGrid();
     TZivuvuruInstance *pane = sets[0]->CurrentZivuvuru();
     ASSERT_NE(pane, nullptr);
+    // Every item with a picture left some ink in its square and most of the square the ground.
+    auto expectGlyphs = [](const char *menu, int dpi, size_t pictures) {
+        const int size = MulDiv(16, dpi, 96);
+        EXPECT_EQ(menuShot.Ink.size(), pictures) << menu << " at " << dpi;
+        for (auto [pos, ink] : menuShot.Ink)
+        {
+            EXPECT_GT(ink, 0) << menu << " item " << pos << " at " << dpi;
+            EXPECT_LT(ink, size * size / 2) << menu << " item " << pos << " at " << dpi << ": a filled square";
+        }
+    };
     for (int dpi : {96, 144})
     {
         ChangeDpi(workspace.get(), dpi);
@@ -308,22 +345,17 @@ TEST_F(Pictures, TheCrumbAndTabMenusShowTheirPictures)
         const std::vector<HBITMAP> bitmaps = MenuBitmaps(built);
         DestroyMenu(built);
         ASSERT_EQ(bitmaps.size(), 8u);
-        const int size = MulDiv(16, dpi, 96);
         for (size_t i : {0u, 1u, 3u, 4u})
-            EXPECT_EQ(BitmapWidth(bitmaps[i]), size) << i << " at " << dpi;
+            EXPECT_EQ(bitmaps[i], HBMMENU_CALLBACK) << i << " at " << dpi;
         for (size_t i : {6u, 7u})
             EXPECT_EQ(bitmaps[i], nullptr) << "the address items have no picture";
-        Ui::TImageList *icons = frmData->imlIconsSmall->ForDpi(dpi);
-        EXPECT_TRUE(bitmaps[0] == icons->MenuBitmap(siVertical, true) ||
-                    bitmaps[0] == icons->MenuBitmap(siVertical, false))
-            << "enabled or greyed, as the grid allows";
-        EXPECT_EQ(bitmaps[3], icons->MenuBitmap(siAdd, true));
-        EXPECT_EQ(bitmaps[4], icons->MenuBitmap(siWorkspace, true));
+        EXPECT_EQ(frmData->imlIconsSmall->ForDpi(dpi)->Width(), MulDiv(16, dpi, 96));
 
         RECT bar{};
         GetWindowRect(pane->JamShellBreadCrumbBar1->Handle(), &bar);
         EXPECT_TRUE(SaveMenuShot(crumbs, workspace->Handle(), {bar.left + 40, bar.bottom},
-                                 L"Pictures_CrumbMenu_" + std::to_wstring(dpi)));
+                                 L"Pictures_CrumbMenu_" + std::to_wstring(dpi), MulDiv(16, dpi, 96)));
+        expectGlyphs("crumb menu", dpi, 4);
         crumbs->PopupCommand = nullptr;
         crumbs->BreadCrumbBar = nullptr;
 
@@ -333,7 +365,8 @@ TEST_F(Pictures, TheCrumbAndTabMenusShowTheirPictures)
         ASSERT_NE(tabMenu, nullptr);
         tabMenu->SetPopupComponent(sets[0]->tbrTabs);
         EXPECT_TRUE(SaveMenuShot(tabMenu, workspace->Handle(), {strip.left + 20, strip.bottom},
-                                 L"Pictures_TabMenu_" + std::to_wstring(dpi)));
+                                 L"Pictures_TabMenu_" + std::to_wstring(dpi), MulDiv(16, dpi, 96)));
+        expectGlyphs("tab menu", dpi, 4);
     }
 }
 

@@ -161,18 +161,6 @@ TEST_F(ImageListTest, TheGlyphTakesTheColourAskedForAndIsGreyedWhenDisabled)
         << "disabled: the grey text colour from the same image";
     EXPECT_EQ(rgb(21, 1), 0xFFFFFFu);
     DeleteObject(target);
-
-    // A menu's bitmap carries the menu text colour, premultiplied.
-    HBITMAP menu = list.MenuBitmap(0);
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(list.MenuBitmap(0), menu) << "kept by the list";
-    DIBSECTION dib{};
-    ASSERT_TRUE(GetObjectW(menu, sizeof dib, &dib));
-    EXPECT_EQ(dib.dsBm.bmBitsPixel, 32);
-    const auto *menuPixels = static_cast<const uint32_t *>(dib.dsBm.bmBits);
-    const COLORREF text = GetSysColor(COLOR_MENUTEXT);
-    EXPECT_EQ(menuPixels[8 * 16 + 8], 0xFF000000u | (GetRValue(text) << 16) | (GetGValue(text) << 8) | GetBValue(text));
-    EXPECT_EQ(menuPixels[0], 0u);
 }
 
 TEST_F(ImageListTest, AFormsListFollowsTheFormToAnotherResolution)

@@ -1,5 +1,6 @@
 #include "Platform/Ui/PopupMenu.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <set>
@@ -8,6 +9,9 @@
 
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/Pictures.h"
+#include "Platform/Ui/Wic.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/Screenshot.h"
 
@@ -220,6 +224,69 @@ TEST_F(PopupMenuTest, OwnerDrawnItemIsMeasuredDrawnAndRunByItsMnemonic)
     EXPECT_EQ(clicks, 1);
     (void)plain;
     EXPECT_TRUE(errors.empty());
+}
+
+// The items' pictures are drawn by us over the menu's ground, enabled and greyed: an 8-pixel dot in a
+// clear 16-pixel square, never the square filled.
+TEST_F(PopupMenuTest, ItemPicturesKeepTheMenusGroundAroundTheGlyph)
+{
+    std::vector<BYTE> pixels(16 * 16 * 4, 0);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x)
+            pixels[(static_cast<size_t>(y) * 16 + x) * 4 + 3] = 255;
+    std::string dot;
+    ASSERT_TRUE(EncodePngBgra32(16, 16, pixels, dot));
+    PicturesTesting::SetReader(
+        [&](const std::wstring &name) { return name == L"dot" ? std::string_view(dot) : std::string_view(); });
+    {
+        TPopupMenu menu(nullptr);
+        TImageList images(nullptr);
+        images.AddNamed(L"dot");
+        menu.SetImages(&images);
+        menu.Items()->NewItem(L"Enabled")->SetImageIndex(0);
+        TMenuItem *greyed = menu.Items()->NewItem(L"Greyed");
+        greyed->SetImageIndex(0);
+        greyed->SetEnabled(false);
+        menu.Items()->NewItem(L"Plain");
+
+        const COLORREF groundColor = GetSysColor(COLOR_MENU);
+        const int ground = (GetRValue(groundColor) + GetGValue(groundColor) + GetBValue(groundColor)) / 3;
+        std::vector<int> ink;
+        list->OnMessage = [&](const Rtl::WindowMessage &msg) {
+            if (msg.Msg != WM_TEST_STEP)
+                return;
+            HWND popup = FindWindowW(L"#32768", nullptr);
+            ASSERT_NE(popup, nullptr);
+            TestSupport::SaveScreenshot(popup, L"PopupMenuPictures");
+            TestSupport::WindowPixels shot = TestSupport::CaptureWindow(popup);
+            auto built = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+            RECT wr{};
+            GetWindowRect(popup, &wr);
+            // The dark pixels in the left 32 columns of each item, where its picture shows.
+            for (UINT i = 0; i < 3; ++i)
+            {
+                RECT r{};
+                ASSERT_TRUE(GetMenuItemRect(nullptr, built, i, &r));
+                OffsetRect(&r, -wr.left, -wr.top);
+                int dark = 0;
+                for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, shot.Height); ++y)
+                    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.left + 32, shot.Width); ++x)
+                    {
+                        const uint8_t *b = &shot.Bgra[(static_cast<size_t>(y) * shot.Width + x) * 4];
+                        dark += (b[0] + b[1] + b[2]) / 3 < ground - 60;
+                    }
+                ink.push_back(dark);
+            }
+        };
+        Track(menu, {WM_TEST_STEP, VK_ESCAPE});
+        ASSERT_EQ(ink.size(), 3u);
+        EXPECT_GE(ink[0], 48) << "the enabled item's dot";
+        EXPECT_LT(ink[0], 128) << "the enabled item's square is not filled";
+        EXPECT_GE(ink[1], 48) << "the greyed item's dot";
+        EXPECT_LT(ink[1], 128) << "the greyed item's square is not filled";
+        EXPECT_EQ(ink[2], 0) << "no picture";
+    }
+    PicturesTesting::SetReader(nullptr);
 }
 
 TEST_F(PopupMenuTest, RightClickReachesTheItemUnderIt)
