@@ -141,6 +141,16 @@ int ImageDpi(const TPopupMenu &popup)
 void BuildInto(HMENU menu, TMenuItem *parent, TPopupMenu *popup)
 {
     MarkMenu(menu, parent, popup);
+    // Every text item of a menu with pictures takes the picture's room, pictured or not: the system
+    // may place the shortcuts' column by the items' own widths while it shifts every caption past the
+    // widest picture, and a long caption without one would run into its shortcut.
+    bool pictured = false;
+    if (TImageList *images = popup->Images())
+        for (size_t i = 0; i < parent->Count() && !pictured; ++i)
+        {
+            TMenuItem *item = parent->Items(i);
+            pictured = item->Visible() && !item->IsLine() && !item->OwnerDraw() && images->Picture(item->ImageIndex());
+        }
     UINT pos = 0;
     for (size_t i = 0; i < parent->Count(); ++i)
     {
@@ -188,7 +198,7 @@ void BuildInto(HMENU menu, TMenuItem *parent, TPopupMenu *popup)
         }
         // The picture is drawn by us (WM_DRAWITEM): a menu does not blend an alpha bitmap everywhere,
         // and a glyph's clear ground would show black.
-        if (TImageList *images = popup->Images(); images && !item->OwnerDraw() && images->Picture(item->ImageIndex()))
+        if (pictured && !item->OwnerDraw())
         {
             mi.fMask |= MIIM_BITMAP;
             mi.hbmpItem = HBMMENU_CALLBACK;
@@ -389,7 +399,10 @@ bool MeasureItem(Rtl::WindowMessage &msg)
         return false;
     if (!item->OwnerDraw())
     {
-        TImageList *images = ItemPictures(found);
+        // The picture's room, also for an item without one beside others that have it.
+        TImageList *images = found.Popup ? found.Popup->Images() : nullptr;
+        if (images)
+            images = images->ForDpi(ImageDpi(*found.Popup.Get()));
         ms->itemWidth = images ? static_cast<UINT>(images->Width()) : 0;
         ms->itemHeight = images ? static_cast<UINT>(images->Height()) : 0;
         msg.Result = TRUE;

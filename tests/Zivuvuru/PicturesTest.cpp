@@ -94,9 +94,10 @@ struct MenuShot
     std::vector<std::pair<UINT, int>> Ink;
 } menuShot;
 
-// The ink at the left of each item with a picture, where the menu puts it: the pixels clearly darker
-// than the menu's ground in a strip twice the picture's width. A glyph leaves most of its square the
-// ground; a picture drawn without its transparency fills the square.
+// The ink at the left of each item with a picture's room, where the menu puts it: the pixels clearly
+// darker than the menu's ground in a strip of the check mark's and the picture's width, short of the
+// caption. A glyph leaves most of its square the ground; a picture drawn without its transparency
+// fills the square.
 void CountPictureInk(HWND window, const TestSupport::WindowPixels &shot)
 {
     auto menu = reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0));
@@ -113,7 +114,7 @@ void CountPictureInk(HWND window, const TestSupport::WindowPixels &shot)
         int ink = 0;
         for (int y = std::max<int>(item.top, 0); y < std::min<int>(item.bottom, shot.Height); ++y)
             for (int x = std::max<int>(item.left, 0);
-                 x < std::min<int>(item.left + 2 * menuShot.PictureSize, shot.Width); ++x)
+                 x < std::min<int>(item.left + menuShot.PictureSize + 14, shot.Width); ++x)
             {
                 const uint8_t *b = &shot.Bgra[(static_cast<size_t>(y) * shot.Width + x) * 4];
                 ink += (b[0] + b[1] + b[2]) / 3 < ground - 60;
@@ -325,15 +326,17 @@ TEST_F(Pictures, TheCrumbAndTabMenusShowTheirPictures)
     std::vector<TfrmTabs *> sets = FillGrid();
     TZivuvuruInstance *pane = sets[0]->CurrentZivuvuru();
     ASSERT_NE(pane, nullptr);
-    // Every item with a picture left some ink in its square and most of the square the ground.
+    // Every item with a picture left some ink in its square and most of the square the ground; the
+    // items without one beside them keep their square the ground.
     auto expectGlyphs = [](const char *menu, int dpi, size_t pictures) {
         const int size = MulDiv(16, dpi, 96);
-        EXPECT_EQ(menuShot.Ink.size(), pictures) << menu << " at " << dpi;
+        size_t inked = 0;
         for (auto [pos, ink] : menuShot.Ink)
         {
-            EXPECT_GT(ink, 0) << menu << " item " << pos << " at " << dpi;
+            inked += ink > 0;
             EXPECT_LT(ink, size * size / 2) << menu << " item " << pos << " at " << dpi << ": a filled square";
         }
+        EXPECT_EQ(inked, pictures) << menu << " at " << dpi;
     };
     for (int dpi : {96, 144})
     {
@@ -347,8 +350,9 @@ TEST_F(Pictures, TheCrumbAndTabMenusShowTheirPictures)
         ASSERT_EQ(bitmaps.size(), 8u);
         for (size_t i : {0u, 1u, 3u, 4u})
             EXPECT_EQ(bitmaps[i], HBMMENU_CALLBACK) << i << " at " << dpi;
+        // The address items have no picture but take the room of one, as their shortcuts' column does.
         for (size_t i : {6u, 7u})
-            EXPECT_EQ(bitmaps[i], nullptr) << "the address items have no picture";
+            EXPECT_EQ(bitmaps[i], HBMMENU_CALLBACK) << i << " at " << dpi;
         EXPECT_EQ(frmData->imlIconsSmall->ForDpi(dpi)->Width(), MulDiv(16, dpi, 96));
 
         RECT bar{};
@@ -356,6 +360,9 @@ TEST_F(Pictures, TheCrumbAndTabMenusShowTheirPictures)
         EXPECT_TRUE(SaveMenuShot(crumbs, workspace->Handle(), {bar.left + 40, bar.bottom},
                                  L"Pictures_CrumbMenu_" + std::to_wstring(dpi), MulDiv(16, dpi, 96)));
         expectGlyphs("crumb menu", dpi, 4);
+        for (auto [pos, ink] : menuShot.Ink)
+            if (pos == 6 || pos == 7)
+                EXPECT_EQ(ink, 0) << "the address item " << pos << " shows no picture at " << dpi;
         crumbs->PopupCommand = nullptr;
         crumbs->BreadCrumbBar = nullptr;
 

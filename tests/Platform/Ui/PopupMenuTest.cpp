@@ -289,6 +289,80 @@ TEST_F(PopupMenuTest, ItemPicturesKeepTheMenusGroundAroundTheGlyph)
     PicturesTesting::SetReader(nullptr);
 }
 
+// A picture beside some items takes room the shortcuts' column must leave too: a long caption
+// without a picture keeps a gap of ground between its text and its shortcut.
+TEST_F(PopupMenuTest, ShortcutsStayClearOfLongCaptionsBesidePictures)
+{
+    std::vector<BYTE> pixels(16 * 16 * 4, 0);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x)
+            pixels[(static_cast<size_t>(y) * 16 + x) * 4 + 3] = 255;
+    std::string dot;
+    ASSERT_TRUE(EncodePngBgra32(16, 16, pixels, dot));
+    PicturesTesting::SetReader(
+        [&](const std::wstring &name) { return name == L"dot" ? std::string_view(dot) : std::string_view(); });
+    {
+        TPopupMenu menu(nullptr);
+        TImageList images(nullptr);
+        images.AddNamed(L"dot");
+        menu.SetImages(&images);
+        TMenuItem *split = menu.Items()->NewItem(L"Vertical split");
+        split->SetImageIndex(0);
+        split->SetShortCut(TextToShortCut(L"Ctrl+D"));
+        TMenuItem *open = menu.Items()->NewItem(L"Open address from the Clipboard");
+        open->SetShortCut(TextToShortCut(L"Shift+Ctrl+V"));
+
+        // The two texts' widths in the menu's font place the caption's end and the shortcut's start
+        // from the row's first and last ink.
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof(metrics);
+        ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+        HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        SIZE caption{}, shortcut{};
+        GetTextExtentPoint32W(dc, L"Open address from the Clipboard", 31, &caption);
+        GetTextExtentPoint32W(dc, L"Shift+Ctrl+V", 12, &shortcut);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        DeleteObject(font);
+
+        const COLORREF groundColor = GetSysColor(COLOR_MENU);
+        const int ground = (GetRValue(groundColor) + GetGValue(groundColor) + GetBValue(groundColor)) / 3;
+        int firstInk = -1, lastInk = -1;
+        list->OnMessage = [&](const Rtl::WindowMessage &msg) {
+            if (msg.Msg != WM_TEST_STEP)
+                return;
+            HWND popup = FindWindowW(L"#32768", nullptr);
+            ASSERT_NE(popup, nullptr);
+            TestSupport::SaveScreenshot(popup, L"PopupMenuShortcuts");
+            TestSupport::WindowPixels shot = TestSupport::CaptureWindow(popup);
+            auto built = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+            RECT wr{}, r{};
+            GetWindowRect(popup, &wr);
+            ASSERT_TRUE(GetMenuItemRect(nullptr, built, 1, &r));
+            OffsetRect(&r, -wr.left, -wr.top);
+            for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, shot.Width); ++x)
+                for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, shot.Height); ++y)
+                {
+                    const uint8_t *b = &shot.Bgra[(static_cast<size_t>(y) * shot.Width + x) * 4];
+                    if ((b[0] + b[1] + b[2]) / 3 < ground - 60)
+                    {
+                        firstInk = firstInk < 0 ? x : firstInk;
+                        lastInk = x;
+                        break;
+                    }
+                }
+        };
+        Track(menu, {WM_TEST_STEP, VK_ESCAPE});
+        ASSERT_GE(firstInk, 0);
+        const int captionEnd = firstInk + caption.cx;
+        const int shortcutStart = lastInk + 1 - shortcut.cx;
+        EXPECT_GE(shortcutStart, captionEnd + 3) << "the shortcut runs into the caption";
+    }
+    PicturesTesting::SetReader(nullptr);
+}
+
 TEST_F(PopupMenuTest, RightClickReachesTheItemUnderIt)
 {
     TPopupMenu menu(nullptr);
