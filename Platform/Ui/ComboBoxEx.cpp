@@ -46,9 +46,14 @@ void TComboBoxEx::ChangeScale(int m, int d)
 {
     TControl::ChangeScale(m, d);
     // The owner's image list took the new size with the owner (before its children): the control
-    // measures its rows again when given the list anew.
+    // measures its rows again when given the list anew. It then sizes its window itself, which reports
+    // the window's unscaled place back; the scaled bounds are put back for the layout to apply.
     if (images_ && HandleAllocated())
+    {
+        const int left = Left(), top = Top(), width = Width(), height = Height();
         SendMessageW(Handle(), CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_->Handle()));
+        SetBounds(left, top, width, height);
+    }
 }
 
 void TComboBoxEx::SetImages(TImageList *images)

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Ui/ComboBoxEx.h"
 #include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/Label.h"
 #include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/Wic.h"
@@ -362,7 +364,9 @@ TEST_F(Pictures, TheCrumbAndTabMenusShowTheirPictures)
         expectGlyphs("crumb menu", dpi, 4);
         for (auto [pos, ink] : menuShot.Ink)
             if (pos == 6 || pos == 7)
+            {
                 EXPECT_EQ(ink, 0) << "the address item " << pos << " shows no picture at " << dpi;
+            }
         crumbs->PopupCommand = nullptr;
         crumbs->BreadCrumbBar = nullptr;
 
@@ -426,6 +430,14 @@ TEST_F(Pictures, EveryFormShowsItsIcon)
         c.Form->Hide();
     }
     EXPECT_EQ(editor->ImageList1->Width(), 48) << "the workspace icons at 150 %";
+    // The icon combo keeps its place below its label at 150 %, scaled like its neighbours.
+    editor->Show();
+    RECT label{}, combo{};
+    GetWindowRect(editor->lblIcon->Handle(), &label);
+    GetWindowRect(editor->ComboBoxEx1->Handle(), &combo);
+    editor->Hide();
+    EXPECT_GE(combo.top, label.bottom) << "the combo overlaps its label";
+    EXPECT_GE(combo.right - combo.left, editor->lblIcon->Width()) << "the combo keeps its scaled width";
     hotkey->Show();
     EXPECT_TRUE(shows(hotkey->Handle(), L"AMAINICON", ICON_BIG));
     hotkey->Hide();
