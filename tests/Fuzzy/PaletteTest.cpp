@@ -526,8 +526,8 @@ TEST_F(Palette, RowsFollowTheDynamicActionsMadeAnew)
         if (c.Shown)
         {
             EXPECT_TRUE(frmFuzzyMenu->Visible());
-            // The user's row is still the active one.
-            ASSERT_NE(List().ActiveItem(), nullptr);
+            // The user's row is still the active one once the rows are made anew.
+            ASSERT_TRUE(TestSupport::WaitUntil([this] { return List().ActiveItem() != nullptr; }, 2000));
             EXPECT_EQ(List().ActiveItem()->FuzzyItem.Search, keptEntry);
             if (c.ForAllForms)
                 TestSupport::SaveScreenshot(frmFuzzyMenu->Handle(), L"PaletteRowsMadeAnew");
