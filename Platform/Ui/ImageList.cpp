@@ -39,13 +39,7 @@ HICON IconFromPixels(const std::vector<uint32_t> &pixels, int width, int height)
         auto straight = [&](int shift) { return std::min<uint32_t>(255, ((p >> shift) & 0xFF) * 255 / a); };
         out[i] = (a << 24) | (straight(16) << 16) | (straight(8) << 8) | straight(0);
     }
-    std::vector<BYTE> maskBits(static_cast<size_t>((width + 15) / 16 * 2 * height), 0);
-    HBITMAP mask = CreateBitmap(width, height, 1, 1, maskBits.data());
-    ICONINFO ii{TRUE, 0, 0, mask, color};
-    HICON icon = CreateIconIndirect(&ii);
-    DeleteObject(mask);
-    DeleteObject(color);
-    return icon;
+    return IconFromDib32(color, width, height);
 }
 
 } // namespace

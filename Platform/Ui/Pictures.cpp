@@ -102,40 +102,11 @@ PictureRef PictureFromPng(std::string_view png, int width, int height)
     if (png.empty() || width <= 0 || height <= 0)
         return nullptr;
     TComForDecoding com;
-    Rtl::ComPtr<IWICImagingFactory> factory;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                factory.PutVoid())))
-        return nullptr;
-    Rtl::ComPtr<IWICStream> stream;
-    if (FAILED(factory->CreateStream(stream.Put())) ||
-        FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE *>(const_cast<char *>(png.data())),
-                                            static_cast<DWORD>(png.size()))))
-        return nullptr;
-    Rtl::ComPtr<IWICBitmapDecoder> decoder;
-    Rtl::ComPtr<IWICBitmapFrameDecode> frame;
-    Rtl::ComPtr<IWICFormatConverter> converter;
-    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, decoder.Put())) ||
-        FAILED(decoder->GetFrame(0, frame.Put())) || FAILED(factory->CreateFormatConverter(converter.Put())) ||
-        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
-                                     WICBitmapPaletteTypeCustom)))
-        return nullptr;
-    IWICBitmapSource *source = converter.Get();
-    Rtl::ComPtr<IWICBitmapScaler> scaler;
-    UINT w = 0, h = 0;
-    converter->GetSize(&w, &h);
-    if (static_cast<int>(w) != width || static_cast<int>(h) != height)
-    {
-        if (FAILED(factory->CreateBitmapScaler(scaler.Put())) ||
-            FAILED(scaler->Initialize(converter.Get(), width, height, WICBitmapInterpolationModeFant)))
-            return nullptr;
-        source = scaler.Get();
-    }
     auto picture = std::make_shared<TPicture>();
     picture->Width = width;
     picture->Height = height;
     picture->Pixels.resize(static_cast<size_t>(width) * height);
-    if (FAILED(source->CopyPixels(nullptr, width * 4, width * height * 4,
-                                  reinterpret_cast<BYTE *>(picture->Pixels.data()))))
+    if (!DecodePng(png, width, height, true, picture->Pixels.data()))
         return nullptr;
     return picture;
 }

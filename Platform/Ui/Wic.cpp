@@ -33,30 +33,28 @@ HBITMAP CreateDib32(int width, int height, void **bits)
     return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
-HICON IconFromPng(std::string_view png, int width, int height)
+bool DecodePng(std::string_view png, int width, int height, bool premultiplied, void *pixels)
 {
-    if (png.empty() || width <= 0 || height <= 0)
-        return nullptr;
+    if (png.empty() || width <= 0 || height <= 0 || !pixels)
+        return false;
     Rtl::ComPtr<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                 factory.PutVoid())))
-        return nullptr;
+        return false;
     Rtl::ComPtr<IWICStream> stream;
     if (FAILED(factory->CreateStream(stream.Put())) ||
         FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE *>(const_cast<char *>(png.data())),
                                             static_cast<DWORD>(png.size()))))
-        return nullptr;
+        return false;
     Rtl::ComPtr<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, decoder.Put())))
-        return nullptr;
     Rtl::ComPtr<IWICBitmapFrameDecode> frame;
-    if (FAILED(decoder->GetFrame(0, frame.Put())))
-        return nullptr;
     Rtl::ComPtr<IWICFormatConverter> converter;
-    if (FAILED(factory->CreateFormatConverter(converter.Put())) ||
-        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+    const GUID &format = premultiplied ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat32bppBGRA;
+    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, decoder.Put())) ||
+        FAILED(decoder->GetFrame(0, frame.Put())) || FAILED(factory->CreateFormatConverter(converter.Put())) ||
+        FAILED(converter->Initialize(frame.Get(), format, WICBitmapDitherTypeNone, nullptr, 0,
                                      WICBitmapPaletteTypeCustom)))
-        return nullptr;
+        return false;
     IWICBitmapSource *source = converter.Get();
     Rtl::ComPtr<IWICBitmapScaler> scaler;
     UINT w = 0, h = 0;
@@ -65,18 +63,17 @@ HICON IconFromPng(std::string_view png, int width, int height)
     {
         if (FAILED(factory->CreateBitmapScaler(scaler.Put())) ||
             FAILED(scaler->Initialize(converter.Get(), width, height, WICBitmapInterpolationModeFant)))
-            return nullptr;
+            return false;
         source = scaler.Get();
     }
-    void *bits = nullptr;
-    HBITMAP color = CreateDib32(width, height, &bits);
+    return SUCCEEDED(source->CopyPixels(nullptr, width * 4, width * height * 4, static_cast<BYTE *>(pixels)));
+}
+
+HICON IconFromDib32(HBITMAP color, int width, int height)
+{
     if (!color)
         return nullptr;
-    if (FAILED(source->CopyPixels(nullptr, width * 4, width * height * 4, static_cast<BYTE *>(bits))))
-    {
-        DeleteObject(color);
-        return nullptr;
-    }
+    // The colour's alpha draws the icon; the mask only has to exist.
     std::vector<BYTE> maskBits(static_cast<size_t>((width + 15) / 16 * 2 * height), 0);
     HBITMAP mask = CreateBitmap(width, height, 1, 1, maskBits.data());
     ICONINFO ii{TRUE, 0, 0, mask, color};
@@ -84,6 +81,20 @@ HICON IconFromPng(std::string_view png, int width, int height)
     DeleteObject(mask);
     DeleteObject(color);
     return icon;
+}
+
+HICON IconFromPng(std::string_view png, int width, int height)
+{
+    if (png.empty() || width <= 0 || height <= 0)
+        return nullptr;
+    void *bits = nullptr;
+    HBITMAP color = CreateDib32(width, height, &bits);
+    if (color && !DecodePng(png, width, height, false, bits))
+    {
+        DeleteObject(color);
+        return nullptr;
+    }
+    return IconFromDib32(color, width, height);
 }
 
 HBITMAP AlphaBitmapFromIcon(HICON icon, int width, int height)

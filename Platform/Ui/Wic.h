@@ -15,6 +15,14 @@ HBITMAP CreateDib32(int width, int height, void **bits);
 // The bytes of an RCDATA resource (a PNG), mapped with the module; empty when it has none of that name.
 std::string_view RcDataBytes(HMODULE module, const wchar_t *name);
 
+// Decodes PNG bytes into 32-bit BGRA top-down pixels of the given size (scaled when the sizes differ),
+// with premultiplied or straight alpha; pixels holds width * height * 4 bytes. False on failure.
+bool DecodePng(std::string_view png, int width, int height, bool premultiplied, void *pixels);
+
+// An icon drawn by the alpha of a filled 32-bit DIB section (straight alpha), which it takes over and
+// frees; null on failure. The caller destroys the icon.
+HICON IconFromDib32(HBITMAP color, int width, int height);
+
 // An icon of the given size made from PNG bytes (scaled when the sizes differ), or null. The
 // caller destroys it.
 HICON IconFromPng(std::string_view png, int width, int height);
