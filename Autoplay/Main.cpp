@@ -16,7 +16,7 @@
 #include "Platform/Runtime/ComObject.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/RegKey.h"
-#include "Zivuvuru/FileOperation.h"
+#include "Zivuvuru/Shell/FileOperation.h"
 
 namespace
 {

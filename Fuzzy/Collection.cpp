@@ -16,10 +16,10 @@
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
-#include "Zivuvuru/Common.h"
-#include "Zivuvuru/Tabs.h"
-#include "Zivuvuru/Workspace.h"
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/ScrollBox.h"
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
 {

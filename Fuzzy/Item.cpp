@@ -14,10 +14,10 @@
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/ImageList.h"
 #include "Platform/Ui/Pictures.h"
-#include "Zivuvuru/Common.h"
-#include "Zivuvuru/Data.h"
-#include "Zivuvuru/Hotkeys.h"
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Program/Data.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 
 using namespace FuzzyRow;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 
 using namespace FuzzyRow;
 

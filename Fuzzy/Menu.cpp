@@ -20,9 +20,9 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
-#include "Zivuvuru/Hotkeys.h"
-#include "Zivuvuru/Workspace.h"
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 
 TfrmFuzzyMenu *frmFuzzyMenu = nullptr;
 

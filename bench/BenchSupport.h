@@ -20,9 +20,9 @@
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Common.h"
-#include "Zivuvuru/Tabs.h"
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace BenchSupport
 {

@@ -22,9 +22,9 @@
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Application.h"
-#include "Zivuvuru/Configuration.h"
-#include "Zivuvuru/Data.h"
-#include "Zivuvuru/DdeServer.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Program/Data.h"
+#include "Zivuvuru/Shell/DdeServer.h"
 #include "bench/BenchSupport.h"
 
 namespace

@@ -9,8 +9,8 @@
 
 #include "Common/PeerMessages.h"
 #include "Platform/Runtime/Thread.h"
-#include "Zivuvuru/Configuration.h"
-#include "Zivuvuru/Main.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Program/Main.h"
 
 namespace
 {

@@ -28,11 +28,11 @@
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Shell/FileOperation.h"
 #include "Platform/Ui/Application.h"
-#include "Zivuvuru/Common.h"
-#include "Zivuvuru/Configuration.h"
-#include "Zivuvuru/FileOperation.h"
-#include "Zivuvuru/JamExtensions.h"
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Shell/FileOperation.h"
+#include "Zivuvuru/View/JamExtensions.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
 
 namespace

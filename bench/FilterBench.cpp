@@ -27,11 +27,11 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Common.h"
-#include "Zivuvuru/Configuration.h"
-#include "Zivuvuru/JamExtensions.h"
-#include "Zivuvuru/Tabs.h"
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/View/JamExtensions.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
 
 namespace

@@ -34,11 +34,11 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
-#include "Zivuvuru/Common.h"
-#include "Zivuvuru/Configuration.h"
-#include "Zivuvuru/Tabs.h"
-#include "Zivuvuru/Workspace.h"
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
 
 namespace

@@ -25,12 +25,12 @@
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Common.h"
-#include "Zivuvuru/Configuration.h"
-#include "Zivuvuru/JamExtensions.h"
-#include "Zivuvuru/PathProbe.h"
-#include "Zivuvuru/Tabs.h"
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/View/JamExtensions.h"
+#include "Zivuvuru/Pane/PathProbe.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
 
 namespace

@@ -17,10 +17,10 @@
 #include "Common/Utils.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Pictures.h"
-#include "Zivuvuru/Configuration.h"
-#include "Zivuvuru/Data.h"
-#include "Zivuvuru/DdeServer.h"
-#include "Zivuvuru/Workspace.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Program/Data.h"
+#include "Zivuvuru/Shell/DdeServer.h"
+#include "Zivuvuru/Workspace/Workspace.h"
 #include "bench/BenchSupport.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "Zivuvuru/SearchWalk.h"
+#include "Zivuvuru/Search/SearchWalk.h"
 
 namespace
 {

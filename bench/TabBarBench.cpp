@@ -16,9 +16,9 @@
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/ImageList.h"
-#include "Zivuvuru/JvTabBar.h"
-#include "Zivuvuru/JvTabBarLayout.h"
-#include "Zivuvuru/JvTabBarXPPainter.h"
+#include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Tabs/JvTabBarLayout.h"
+#include "Zivuvuru/Tabs/JvTabBarXPPainter.h"
 
 namespace
 {

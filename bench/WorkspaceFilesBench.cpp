@@ -16,8 +16,8 @@
 #include "Common/XFile.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/Strings.h"
-#include "Zivuvuru/WorkspaceFile.h"
-#include "Zivuvuru/WorkspaceList.h"
+#include "Zivuvuru/Workspace/WorkspaceFile.h"
+#include "Zivuvuru/Workspace/WorkspaceList.h"
 
 namespace
 {

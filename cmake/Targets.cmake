@@ -1,11 +1,13 @@
-# qz_library(<target> <folders> [deps...]): every .cpp of the folders (a ;-list; one folder as a
-# rule) becomes one static library.
+# qz_library(<target> <folders> [deps...]): every .cpp of the folders and their subfolders (a ;-list;
+# one folder as a rule) becomes one static library. A program's entry file
+# (<folder>/Program/Quorvelle*.cpp) belongs to its exe, not to the library.
 function(qz_library target folders)
     set(sources)
     set(headers)
     foreach(folder IN LISTS folders)
-        file(GLOB s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-        file(GLOB h CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+        file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+        file(GLOB_RECURSE h CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+        list(FILTER s EXCLUDE REGEX "/Program/Quorvelle[^/]*\\.cpp$")
         list(APPEND sources ${s})
         list(APPEND headers ${h})
     endforeach()
@@ -26,9 +28,14 @@ function(qz_symbol_map target)
         VERBATIM)
 endfunction()
 
-# qz_test(<target> <folder under tests/> [deps...]): one GoogleTest exe per source folder, one ctest entry.
-function(qz_test target folder)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+# qz_test(<target> <folders under tests/> [deps...]): one GoogleTest exe over the .cpp files of the
+# folders (a ;-list) and their subfolders, one ctest entry.
+function(qz_test target folders)
+    set(sources)
+    foreach(folder IN LISTS folders)
+        file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+        list(APPEND sources ${s})
+    endforeach()
     if(NOT sources)
         return()
     endif()

@@ -5,9 +5,9 @@
 #include "Common/Utils.h"
 #include "Fuzzy/Item.h"
 #include "Platform/Runtime/Thread.h"
-#include "Zivuvuru/Clipboard.h"
-#include "Zivuvuru/ExPopupList.h"
-#include "Zivuvuru/Main.h"
+#include "Zivuvuru/Shell/Clipboard.h"
+#include "Zivuvuru/Program/ExPopupList.h"
+#include "Zivuvuru/Program/Main.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {

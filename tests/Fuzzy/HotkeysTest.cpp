@@ -9,8 +9,8 @@
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/ShortCut.h"
-#include "Zivuvuru/HotkeyRules.h"
-#include "Zivuvuru/Hotkeys.h"
+#include "Zivuvuru/Shortcuts/HotkeyRules.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/Runtime/Handles.h"
-#include "Zivuvuru/PathProbe.h"
+#include "Zivuvuru/Pane/PathProbe.h"
 #include "tests/Support/TempDir.h"
 
 namespace TestSupport

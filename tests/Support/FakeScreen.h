@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Zivuvuru/ScreenMonitors.h"
+#include "Zivuvuru/Workspace/ScreenMonitors.h"
 
 namespace TestSupport
 {

@@ -7,10 +7,10 @@
 
 #include "Common/Globals.h"
 #include "Platform/Ui/PopupMenu.h"
-#include "Zivuvuru/Common.h"
-#include "Zivuvuru/ExPopupList.h"
-#include "Zivuvuru/IndividualSettings.h"
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Program/ExPopupList.h"
+#include "Zivuvuru/Settings/IndividualSettings.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Support/TempDir.h"
 
 namespace TestSupport

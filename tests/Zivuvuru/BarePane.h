@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "Platform/Ui/Panel.h"
-#include "Zivuvuru/Tabs.h"
-#include "Zivuvuru/Zivuvuru.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace PaneTesting
 {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Zivuvuru/PaneLaunch.h"
+#include "Zivuvuru/Pane/PaneLaunch.h"
 
 class TFakeLauncher final : public IPaneLauncher
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Zivuvuru/Integration.h"
+#include "Zivuvuru/Shell/Integration.h"
 #include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"
 

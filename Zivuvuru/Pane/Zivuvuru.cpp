@@ -1,0 +1,1151 @@
+#include "Zivuvuru/Pane/Zivuvuru.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Common/Paths.h"
+#include "Common/SpecialFolders.h"
+#include "Common/UserRights.h"
+#include "Common/XFile.h"
+#include "Fuzzy/Collection.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Shell/ShellItem.h"
+#include "Platform/ShellView/ShellLink.h"
+#include "Platform/Ui/Action.h"
+#include "Platform/Ui/ActionList.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/CustomEdit.h"
+#include "Platform/Ui/DelayedCall.h"
+#include "Platform/Ui/Edit.h"
+#include "Platform/Ui/Label.h"
+#include "Platform/Ui/MenuItem.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/SpeedButton.h"
+#include "Platform/Ui/Timer.h"
+#include "Zivuvuru/Shell/Clipboard.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Program/ExPopupList.h"
+#include "Zivuvuru/Shell/FileOperation.h"
+#include "Zivuvuru/Pane/FilePreview.h"
+#include "Zivuvuru/Program/Data.h"
+#include "Zivuvuru/Pane/GlyphButton.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
+#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Pane/NonConnected.h"
+#include "Zivuvuru/Pane/PanePath.h"
+#include "Zivuvuru/Pane/PathProbe.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+
+std::vector<TZivuvuruInstance *> ZivuvuruPool;
+uint64_t LastZivuvuruActivation = 0;
+
+namespace
+{
+
+// How long a network or removable path may take to answer before the page shows.
+constexpr uint32_t ProbeTimeoutMs = 5000;
+// A probe's answer waits for a timer turn: a quick one would otherwise add the page it brings to
+// the stretch of the opening that asked, and the loading look shows meanwhile.
+constexpr unsigned ProbeAnswerDelayMs = 1;
+
+// The answers waiting for their turn, one per pane; a pane that goes cancels its own.
+std::map<const TZivuvuruInstance *, Ui::TDelayedCall> &PendingProbeAnswers()
+{
+    static std::map<const TZivuvuruInstance *, Ui::TDelayedCall> m;
+    return m;
+}
+
+constexpr unsigned FlashMs = 100;
+constexpr int ButtonSize = 24;
+
+// A toolbar button of the pane. Its glyph is a short text, and its visibility is the user's button
+// setting as well as its action's: the action's updates never show a button the user hid.
+// The list view's view of its pane.
+class TPaneViewOwner : public IJamViewOwner
+{
+  public:
+    explicit TPaneViewOwner(TZivuvuruInstance &pane) : pane_(pane)
+    {
+    }
+    std::wstring OwnerPath() override
+    {
+        return pane_.Path();
+    }
+    bool OwnerIsNonConnected() override
+    {
+        return pane_.ViewMode == emNonConnected;
+    }
+    void OwnerSaveFolderState() override
+    {
+        pane_.SaveFolderState();
+    }
+    bool OwnerFileOperationPaste(TJamSystemShellView &view, const void *idListArray, size_t size,
+                                 TJamOperationType operation) override
+    {
+        return ZivuvuruFileOps::FileOperation(&pane_, &view, idListArray, size, 0, operation);
+    }
+    bool OwnerFileOperationDelete(TJamSystemShellView &view, Ui::TShiftState shift) override
+    {
+        return ZivuvuruFileOps::FileOperation(&pane_, &view, &view, shift, otDelete);
+    }
+
+  private:
+    TZivuvuruInstance &pane_;
+};
+
+TPaletteSystem RunningPaletteSystem()
+{
+    TPaletteSystem system;
+    system.VistaOrLater = Ui::IsWindowsVistaOrLater();
+    system.UAC = system.VistaOrLater && XSystem::IsUAC();
+    system.Elevated = XSystem::IsElevated();
+    system.StyleSupported = [](TZivuvuruViewStyle style) { return IsViewStyleSupporting(style); };
+    return system;
+}
+
+// The last component of a path, for a tab caption: after the last "\" or ":".
+std::wstring LastComponent(const std::wstring &path)
+{
+    std::wstring p = path;
+    while (p.size() > 3 && p.back() == L'\\')
+        p.pop_back();
+    size_t at = p.find_last_of(L"\\:");
+    return at == std::wstring::npos ? p : p.substr(at + 1);
+}
+
+std::wstring HexResult(HRESULT hr)
+{
+    wchar_t text[16];
+    swprintf(text, 16, L"%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+TGlyphButton *AddButton(TZivuvuruInstance *pane, Ui::TControl *parent, const std::wstring &name,
+                        const std::wstring &glyph, Ui::TAlign align)
+{
+    return AddGlyphButton(pane, parent, name, glyph, align, ButtonSize);
+}
+
+void ShowButton(Ui::TSpeedButton *button, bool shown)
+{
+    if (auto *b = dynamic_cast<TGlyphButton *>(button))
+        b->SetShown(shown);
+}
+
+// The list the clipboard and delete commands act on: the preview's file list in preview mode.
+TJamSystemShellView *ActiveList(TZivuvuruInstance &pane)
+{
+    if (pane.ViewMode == emPreview)
+        return pane.FilePreview ? pane.FilePreview->shvFiles : nullptr;
+    return pane.shvShellView;
+}
+
+// Cut or copy of the pane's selection to the clipboard; nothing selected gives the error beep.
+void CutOrCopySelection(TZivuvuruInstance &pane, bool cut)
+{
+    TJamSystemShellView *list = ActiveList(pane);
+    if (!pane.AllowBasicOperations() || !list)
+        return;
+    if (list->SelCount() == 0)
+    {
+        MessageBeep(MB_ICONERROR);
+        return;
+    }
+    if (cut)
+        list->ItemCut();
+    else
+        list->ItemCopy();
+    if (pane.ViewMode != emPreview)
+        pane.SetActiveTabs();
+}
+
+// Cut and copy are enabled while the selection's attributes allow them and no rename is open.
+void UpdateCutOrCopy(TZivuvuruInstance &pane, Ui::TAction *action, uint32_t attribute)
+{
+    if (pane.ViewMode == emPreview)
+    {
+        TfrmFilePreview *preview = pane.FilePreview;
+        bool enabled = false;
+        if (preview)
+            enabled = attribute == SFGAO_CANCOPY   ? preview->IsCopyEnabled()
+                      : attribute == SFGAO_CANMOVE ? preview->IsCutEnabled()
+                                                   : preview->IsDeleteEnabled();
+        action->SetEnabled(enabled);
+        return;
+    }
+    action->SetEnabled(pane.shvShellView && (pane.AttributesSelection & attribute) != 0 &&
+                       !pane.shvShellView->IsEditMode());
+}
+
+// Paste: the tab set becomes active first, then the list pastes (its own file operations, or the
+// shell's paste while those take no work).
+void PasteIntoFolder(TZivuvuruInstance &pane)
+{
+    if (!pane.AllowBasicOperations() || !pane.shvShellView)
+        return;
+    pane.SetActiveTabs();
+    pane.shvShellView->ItemPaste();
+}
+
+// Paste is enabled where the folder takes items, no rename is open and the clipboard holds
+// something to paste.
+void UpdatePaste(TZivuvuruInstance &pane, Ui::TAction *action)
+{
+    action->SetEnabled(pane.shvShellView && pane.shvShellView->AllowPaste() && !pane.shvShellView->IsEditMode() &&
+                       CanPasteNonFile(false));
+}
+
+void DeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift)
+{
+    TJamSystemShellView *list = ActiveList(pane);
+    if (!pane.AllowBasicOperations() || !list)
+        return;
+    if (list->SelCount() == 0)
+    {
+        Ui::ErrorBeep();
+        return;
+    }
+    auto alive = pane.AliveToken();
+    const bool preview = pane.ViewMode == emPreview;
+    list->DeleteSelectedItems(shift);
+    if (*alive && !preview)
+        pane.SetActiveTabs();
+}
+
+} // namespace
+
+void PaneDeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift)
+{
+    DeleteSelection(pane, shift);
+}
+
+// --- creation
+
+TZivuvuruInstance::TZivuvuruInstance(Ui::TComponent *owner, bool createComponents, TTabZivuvuruBrige *brige)
+    : Ui::TForm(owner)
+{
+    TabZivuvuruBrige = brige;
+    CreateForm();
+    SetIsPopulated(false);
+    ViewMode = emZivuvuru;
+    mitNewfolder->SetShortCut(Ui::scShift | Ui::scCtrl | 'N');
+    if (createComponents)
+        CreateAllComponents();
+    else
+        SetVisible(false);
+    ShowButton(btnCopy, Buttons.Copy);
+    ShowButton(btnCut, Buttons.Cut);
+    ShowButton(btnPaste, Buttons.Paste);
+    ShowButton(btnDelete, Buttons.Delete);
+    ShowButton(btnUp, Buttons.Up);
+    ShowButton(btnRefresh, Buttons.Refresh);
+    ShowButton(btnMore, Buttons.More);
+    ShowButton(btnFilter, Buttons.Filters);
+    ShowButton(btnBack, Buttons.Back);
+    ShowButton(btnForward, Buttons.Forward);
+    ShowButton(btnListView, Buttons.ListView);
+    IndividualSettingsPath = NotInitYetPath;
+}
+
+void TZivuvuruInstance::CreateForm()
+{
+    SetName(L"ZivuvuruInstance");
+    SetBorderStyle(Ui::TBorderStyle::bsNone);
+    SetClientWidth(976);
+    SetClientHeight(577);
+    SetColor(Ui::clBtnFace);
+    SetDoubleBuffered(true);
+    SetKeyPreview(true);
+    SetShowHint(true);
+    UseSegoeUIOnVista();
+    formReady_ = true;
+    OnShow = [this](Ui::TComponent *sender) { FormShow(sender); };
+
+    aclActions = Ui::Own<Ui::TActionList>(this);
+    aclActions->SetName(L"aclActions");
+    for (const TPaneActionDef &def : PaneActionDefs())
+    {
+        Ui::TAction *a = aclActions->NewAction(def.Name);
+        a->SetCaption(def.Caption);
+        a->SetHint(def.Hint);
+        a->SetShortCut(Ui::TextToShortCut(def.ShortCut));
+    }
+    aclActionsDynamic = Ui::Own<Ui::TActionList>(this);
+    aclActionsDynamic->SetName(L"aclActionsDynamic");
+    actUp = aclActions->FindAction(L"actUp");
+    actBack = aclActions->FindAction(L"actBack");
+    actForward = aclActions->FindAction(L"actForward");
+    actCopy = aclActions->FindAction(L"actCopy");
+    actCut = aclActions->FindAction(L"actCut");
+    actPaste = aclActions->FindAction(L"actPaste");
+    actDelete = aclActions->FindAction(L"actDelete");
+    actRefresh = aclActions->FindAction(L"actRefresh");
+    actListView = aclActions->FindAction(L"actListView");
+    // The toolbar's buttons and the palette's rows show these pictures of the data form's icons.
+    aclActions->SetImages(frmData ? frmData->imlIconsSmall : nullptr);
+    const std::pair<const wchar_t *, int> pictures[] = {{L"actUp", siUp},
+                                                        {L"actBack", siBack},
+                                                        {L"actForward", siForward},
+                                                        {L"actCopy", siCopy},
+                                                        {L"actCut", siCut},
+                                                        {L"actPaste", siPaste},
+                                                        {L"actDelete", siDelete},
+                                                        {L"actRefresh", siRefresh},
+                                                        {L"actListView", siListView},
+                                                        {L"actSearchFiles", siSearch}};
+    for (const auto &[name, image] : pictures)
+        if (Ui::TAction *a = aclActions->FindAction(name))
+            a->SetImageIndex(image);
+    // Navigation acts now; the other commands arrive with their own step and until then leave the
+    // keys to the list.
+    actUp->OnExecute = [this](Ui::TComponent *) { actUpExecute(); };
+    actUp->OnUpdate = [this](Ui::TComponent *) { actUpUpdate(); };
+    actBack->OnExecute = [this](Ui::TComponent *) { actBackExecute(); };
+    actBack->OnUpdate = [this](Ui::TComponent *) { actBackUpdate(); };
+    actForward->OnExecute = [this](Ui::TComponent *) { actForwardExecute(); };
+    actForward->OnUpdate = [this](Ui::TComponent *) { actForwardUpdate(); };
+    actRefresh->OnExecute = [this](Ui::TComponent *) { btnRefreshClick(); };
+    // The list swallows the shell's own keys for cut, copy, paste and delete: these actions are the way to them.
+    actCut->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, true); };
+    actCut->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actCut, SFGAO_CANMOVE); };
+    actCopy->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, false); };
+    actCopy->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actCopy, SFGAO_CANCOPY); };
+    actPaste->OnExecute = [this](Ui::TComponent *) { PasteIntoFolder(*this); };
+    actPaste->OnUpdate = [this](Ui::TComponent *) { UpdatePaste(*this, actPaste); };
+    actDelete->OnExecute = [this](Ui::TComponent *) { DeleteSelection(*this, 0); };
+    actDelete->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actDelete, SFGAO_CANDELETE); };
+    for (Ui::TAction *a : {actBack, actForward, actCopy, actCut, actPaste, actDelete})
+        a->SetEnabled(false);
+
+    auto newMenu = [this](const wchar_t *name) {
+        auto *m = Ui::Own<Ui::TPopupMenu>(this);
+        m->SetName(name);
+        return m;
+    };
+    auto addItem = [this](Ui::TPopupMenu *menu, const wchar_t *actionName) {
+        auto *item = Ui::Own<Ui::TMenuItem>(this);
+        item->SetAction(aclActions->FindAction(actionName));
+        menu->Items()->Add(item);
+        return item;
+    };
+    pmnFilters = newMenu(L"pmnFilters");
+    pmnIndivSettings = newMenu(L"pmnIndivSettings");
+    pmnIndivSettings->OnPopup = [this](Ui::TComponent *) { ApplyMenuShortcuts(pmnIndivSettings); };
+    pmnMore = newMenu(L"pmnMore");
+    pmnCopy = newMenu(L"pmnCopy");
+    pmnDelete = newMenu(L"pmnDelete");
+    pmnMove = newMenu(L"pmnMove");
+    pmnListView = newMenu(L"pmnListView");
+    pmnNavigation = newMenu(L"pmnNavigation");
+    addItem(pmnNavigation, L"actUp")->SetCaption(L"Up");
+    addItem(pmnNavigation, L"actBack")->SetCaption(L"Back");
+    addItem(pmnNavigation, L"actForward")->SetCaption(L"Forward");
+    addItem(pmnCopy, L"actCopyTo");
+    addItem(pmnCopy, L"actCopyPath");
+    addItem(pmnCopy, L"actCopyName");
+    addItem(pmnMove, L"actMoveTo");
+    addItem(pmnDelete, L"actDeletePerm");
+    mitNewfolder = Ui::Own<Ui::TMenuItem>(this);
+    mitNewfolder->SetName(L"mitNewfolder");
+    mitNewfolder->SetCaption(L"New Folder");
+    mitNewfolder->OnClick = [this](Ui::TComponent *) {
+        if (Ui::TAction *a = aclActions->FindAction(L"actNewFolder"))
+            a->Execute();
+    };
+    pmnMore->Items()->Add(mitNewfolder);
+    addItem(pmnMore, L"actNewText");
+    addItem(pmnMore, L"actSelectAll");
+    addItem(pmnMore, L"actSelectInvert");
+    addItem(pmnMore, L"actSearchFiles");
+    addItem(pmnMore, L"actOpenCommand");
+    addItem(pmnMore, L"actOpenCommandAdmin");
+    addItem(pmnMore, L"actDriveMap");
+    addItem(pmnMore, L"actDriveUnmap");
+    for (const wchar_t *name : {L"actLargeIcons", L"actMediumIcons", L"actSmallIcons", L"actThumbnails", L"actTiles",
+                                L"actIcons", L"actList", L"actDetails", L"actContent"})
+        addItem(pmnListView, name);
+    addItem(pmnFilters, L"actFilterDisableTill");
+    addItem(pmnFilters, L"actFilterNo");
+    addItem(pmnFilters, L"actFilterEdit");
+
+    pnlTop = Ui::Own<Ui::TPanel>(this);
+    pnlTop->SetName(L"pnlTop");
+    pnlTop->SetBevelOuter(Ui::TBevelCut::bvNone);
+    pnlTop->SetHeight(ButtonSize + 2);
+    pnlTop->SetAlign(Ui::TAlign::alTop);
+    pnlTop->SetParent(this);
+    pnlTop->OnDragOver = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y, Ui::TDragState, bool &accept) {
+        pnlTopDragOver(s, src, x, y, accept);
+    };
+    pnlTop->OnDragDrop = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y) { pnlTopDragDrop(s, src, x, y); };
+
+    const Ui::TAlign left = Ui::TAlign::alLeft, right = Ui::TAlign::alRight;
+    btnUp = AddButton(this, pnlTop, L"btnUp", L"\x2191", left);
+    btnUp->SetAction(actUp);
+    btnUp->SetPopupMenu(pmnNavigation);
+    btnBack = AddButton(this, pnlTop, L"btnBack", L"\x2190", left);
+    btnBack->SetAction(actBack);
+    btnBack->SetPopupMenu(pmnNavigation);
+    btnForward = AddButton(this, pnlTop, L"btnForward", L"\x2192", left);
+    btnForward->SetAction(actForward);
+    btnForward->SetPopupMenu(pmnNavigation);
+    btnCopy = AddButton(this, pnlTop, L"btnCopy", L"C", left);
+    btnCopy->SetAction(actCopy);
+    btnCopy->SetPopupMenu(pmnCopy);
+    btnCut = AddButton(this, pnlTop, L"btnCut", L"X", left);
+    btnCut->SetAction(actCut);
+    btnCut->SetPopupMenu(pmnMove);
+    btnPaste = AddButton(this, pnlTop, L"btnPaste", L"V", left);
+    btnPaste->SetAction(actPaste);
+    btnDelete = AddButton(this, pnlTop, L"btnDelete", L"\x00D7", left);
+    btnDelete->SetAction(actDelete);
+    btnDelete->SetPopupMenu(pmnDelete);
+    btnUndo = AddButton(this, pnlTop, L"btnUndo", L"U", left);
+    btnUndo->SetHint(L"Undo");
+    btnUndo->OnClick = [this](Ui::TComponent *) { btnUndoClick(); };
+    ShowButton(btnUndo, false);
+
+    Ui::TImageList *icons = aclActions->Images();
+    btnMore = AddButton(this, pnlTop, L"btnMore", L"\x00BB", right);
+    SetButtonPicture(btnMore, icons, siMore);
+    btnMore->SetHint(L"More");
+    btnMore->SetPopupMenu(pmnMore);
+    btnFilter = AddButton(this, pnlTop, L"btnFilter", L"F", right);
+    SetButtonPicture(btnFilter, icons, siFilter);
+    btnFilter->SetHint(L"Filters");
+    btnFilter->SetPopupMenu(pmnFilters);
+    btnListView = AddButton(this, pnlTop, L"btnListView", L"\x2261", right);
+    btnListView->SetAction(actListView);
+    btnListView->SetPopupMenu(pmnListView);
+    btnFind = AddButton(this, pnlTop, L"btnFind", L"Search in Subfolders", right);
+    SetButtonPicture(btnFind, icons, siSearch);
+    btnFind->SetWidth(125);
+    if (Ui::IsWindowsVistaOrLater())
+    {
+        // Wide enough for its caption in the form's font.
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SIZE size{};
+        const std::wstring text = L"Search in Subfolders";
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        btnFind->SetWidth(size.cx + 30);
+    }
+    ShowButton(btnFind, false);
+    btnOptions = AddButton(this, pnlTop, L"btnOptions", L"O", right);
+    SetButtonPicture(btnOptions, icons, siMore);
+    btnOptions->SetHint(L"Options");
+    ShowButton(btnOptions, false);
+    btnRefresh = AddButton(this, pnlTop, L"btnRefresh", L"\x21BB", right);
+    SetButtonPicture(btnRefresh, icons, siRefresh);
+    btnRefresh->SetHint(L"Refresh");
+    btnRefresh->OnClick = [this](Ui::TComponent *) { btnRefreshClick(); };
+    lblFileSize = Ui::Own<Ui::TLabel>(this);
+    lblFileSize->SetName(L"lblFileSize");
+    lblFileSize->SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    lblFileSize->SetLayout(Ui::TTextLayout::tlCenter);
+    lblFileSize->SetAlignWithMargins(true);
+    lblFileSize->SetMargins(1, 1, 4, 1);
+    lblFileSize->SetAlign(right);
+    lblFileSize->SetParent(pnlTop);
+    pnlTop->SetHeight(btnFind->Height() + 2);
+
+    ConnectQuickSearch();
+    ConnectFilterMenu();
+    ConnectCommands();
+    ConnectViewCommands();
+    ConnectDynamicActions();
+    ConnectToolbar();
+}
+
+TZivuvuruInstance::~TZivuvuruInstance()
+{
+    try
+    {
+        // The folder's view state is kept when its pane goes; the list view, freed after the pane's
+        // own parts, can no longer ask the pane to keep it.
+        SaveFolderState();
+        ++probeGeneration_;
+        probe_.reset();
+        PendingProbeAnswers().erase(this);
+        if (FileOperationThread)
+        {
+            ZivuvuruFileOps::CutOffFileOperationThread(FileOperationThread);
+            FileOperationThread = nullptr;
+        }
+        CancelZivuvuruFree(this);
+        StopRemovalMonitoring();
+        DelayedPidlItemsToSelect.clear();
+        if (IsComponentsLoaded())
+            FuzzyUnregister(this);
+        // The shortcut maps must not keep a list that goes with the pane.
+        if (aclActionsDynamic && RegisteredDynamicList(hlZivuvuru) == aclActionsDynamic)
+        {
+            UnregisterActionList(aclActionsDynamic);
+            SetRegisteredDynamicList(hlZivuvuru, nullptr);
+        }
+        if (TabZivuvuruBrige)
+        {
+            std::unique_ptr<TTabZivuvuruBrige> brige(TabZivuvuruBrige);
+            TabZivuvuruBrige = nullptr;
+        }
+        ShellUnRegister();
+        if (shvShellView)
+            shvShellView->SetOwnerPane(nullptr);
+    }
+    catch (...)
+    {
+        XLog::Error(L"TZivuvuruInstance.Destroy", Rtl::ExceptionMessage(std::current_exception()));
+    }
+    ZivuvuruPool.erase(std::remove(ZivuvuruPool.begin(), ZivuvuruPool.end(), this), ZivuvuruPool.end());
+}
+
+bool TZivuvuruInstance::IsComponentsLoaded() const
+{
+    return JamShellBreadCrumbBar1 != nullptr;
+}
+
+void TZivuvuruInstance::CreateAllComponents()
+{
+    if (IsComponentsLoaded())
+        return;
+    JamShellLink1 = Ui::Own<Shl::TShellLink>(this);
+    JamShellLink1->SetName(L"JamShellLink1");
+    JamShellLink1->AddListener(this, [this](PCIDLIST_ABSOLUTE) { ShellLinkPathChanged(); });
+
+    auto *bar = Ui::Own<TJamShellBreadCrumbBar>(this);
+    JamShellBreadCrumbBar1 = bar;
+    bar->SetName(L"JamShellBreadCrumbBar1");
+    bar->SetBounds(100, 0, 798, 22);
+    bar->SetFramed(true);
+    bar->SetThemed(true);
+    bar->SetShowErrorMessages(true);
+    bar->SetColor(Ui::clBtnFace);
+    bar->SetAlignWithMargins(true);
+    bar->SetMargins(0, (pnlTop->Height() - bar->Height()) / 2, 0, 0);
+    bar->SetAlign(Ui::TAlign::alClient);
+    bar->SetShellLink(JamShellLink1);
+    bar->SetRootFolder(CSIDL_DRIVES);
+    bar->OnEnter = [this](Ui::TComponent *s) { ZivuvuruEnter(s); };
+    bar->OnDragOver = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y, Ui::TDragState, bool &accept) {
+        pnlTopDragOver(s, src, x, y, accept);
+    };
+    bar->OnDragDrop = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y) { pnlTopDragDrop(s, src, x, y); };
+    // The bar's own colour is the one the loading look changes.
+    bar->OnDrawBackground = [bar](Ui::TComponent *, Ui::TCanvas &canvas, const RECT &rect) {
+        canvas.SetBrushColor(bar->Color());
+        canvas.FillRect(rect);
+    };
+    bar->OnItemClick = [this](Ui::TComponent *, int) { BreadCrumbItemClick(); };
+    bar->OnMenuItemClick = [this](Ui::TComponent *, PCIDLIST_ABSOLUTE) { BreadCrumbMenuItemClick(); };
+    bar->OnPopupCommand = [this](TBreadCrumbPopupCommand c, const std::wstring &p) { BreadCrumbPopupCommand(c, p); };
+    if (TabZivuvuruBrige)
+        bar->ServeTabs(TabZivuvuruBrige->FormTabs);
+
+    shvShellView = Ui::Own<TJamSystemShellView>(this);
+    shvShellView->SetName(L"shvShellView");
+    shvShellView->SetBounds(200, 24, 776, 553);
+    shvShellView->SetAlign(Ui::TAlign::alClient);
+    shvShellView->SetParentColor(false);
+    shvShellView->SetTabOrder(0);
+    shvShellView->SetShellLink(JamShellLink1);
+    viewOwner_ = std::make_unique<TPaneViewOwner>(*this);
+    shvShellView->SetOwnerPane(viewOwner_.get());
+    shvShellView->OnChanged = [this](Ui::TComponent *s) { shvShellViewChanged(s); };
+    shvShellView->OnBeforeFullRefresh = [this](Ui::TComponent *s) { shvShellViewBeforeFullRefresh(s); };
+    shvShellView->OnPathChanged = [this](Ui::TComponent *s) {
+        shvShellViewPathChanged(s);
+        // Up and the history move the list without SetPath; the preview leaves on those too.
+        PreviewPaneFolderChanged(this);
+    };
+    shvShellView->OnBeforeRealRefresh = [this](Ui::TComponent *s) { BeforeRealRefresh(s); };
+    shvShellView->OnEnter = [this](Ui::TComponent *s) { ZivuvuruEnter(s); };
+    shvShellView->OnClick = [this](Ui::TComponent *s) { ZivuvuruClick(s); };
+    shvShellView->OnDragOver = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y, Ui::TDragState,
+                                      bool &accept) { pnlTopDragOver(s, src, x, y, accept); };
+    shvShellView->OnDragDrop = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y) {
+        pnlTopDragDrop(s, src, x, y);
+    };
+
+    // The controls are in place before the first navigation, which needs the list's window.
+    bar->SetParent(pnlTop);
+    bar->Zivuvuru = shvShellView;
+    shvShellView->SetParent(this);
+    if (!PathCache.empty())
+    {
+        shvShellView->ClearHistory();
+        SetPath(PathCache);
+    }
+
+    if (!IsStaticHotkeyListRegistered(hlZivuvuru))
+        RegisterHotkeys(aclActions, hlZivuvuru, false);
+
+    FuzzyRegisterInit(this, hlZivuvuru);
+    actUp->SetShortCut(VK_BACK);
+    for (const TPaletteRow &row : PaletteRowsFor(RunningPaletteSystem()))
+    {
+        Ui::TAction *a = aclActions->FindAction(row.Action);
+        if (!a)
+            continue;
+        std::wstring caption = row.CaptionKind == TPaletteCaption::pcHint      ? a->Hint()
+                               : row.CaptionKind == TPaletteCaption::pcCaption ? a->Caption()
+                                                                               : std::wstring(row.FixedCaption);
+        FuzzyRegister(caption, row.Type, a, nullptr, row.AllowEdit, row.Order);
+    }
+    FuzzyRegisterFinish(this);
+}
+
+TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring &path, TTabZivuvuruBrige *brige,
+                                          bool createComponents, bool beepOnFail)
+{
+    if (!brige)
+    {
+        XLog::Error(L"CreateZivuvuruInstance", L"Brige = nil", path);
+        return nullptr;
+    }
+    TZivuvuruInstance *pane;
+    if (!ZivuvuruPool.empty())
+    {
+        pane = ZivuvuruPool.back();
+        ZivuvuruPool.pop_back();
+        pane->TabZivuvuruBrige = brige;
+        // A spare pane's address bar was made before there was a tab set for it to serve.
+        if (pane->JamShellBreadCrumbBar1)
+            pane->JamShellBreadCrumbBar1->ServeTabs(brige->FormTabs);
+    }
+    else
+        pane = Ui::Own<TZivuvuruInstance>(brige->Panel, createComponents, brige);
+    if (brige->Panel)
+    {
+        pane->SetParent(brige->Panel);
+        // Every pane is made borderless: setting it again only costs a frame recalculation of the
+        // whole pane on the main thread.
+        if (pane->BorderStyle() != Ui::TBorderStyle::bsNone)
+            pane->SetBorderStyle(Ui::TBorderStyle::bsNone);
+        pane->SetAlign(Ui::TAlign::alClient);
+        pane->SetWidth(brige->Panel->Width());
+    }
+    brige->ZivuvuruInstance = pane;
+
+    bool wrong = false;
+    if (!path.empty())
+    {
+        if (pane->shvShellView)
+        {
+            pane->shvShellView->ClearHistory();
+            pane->BeepOnFail = beepOnFail;
+            pane->CaptionTabCache = captionTab;
+            pane->PathCache = path;
+            pane->SetPath(path);
+            std::wstring readBack = pane->Path();
+            if (readBack.empty() && pane->ViewMode != emNonConnected)
+            {
+                wrong = true;
+                XLog::Error(L"CreateZivuvuruInstance", L"WrongPath", readBack + L" " + path);
+                path = readBack;
+            }
+            // An optical drive without its medium is found by the checks before browsing; only a path
+            // they let through and that still is no folder gets the page here.
+            else if (pane->ViewMode != emNonConnected && !pane->IsLoading && IsCDROMPath(path) &&
+                     !XFile::DirectoryExists(path))
+            {
+                pane->IsNonConnectedPath = true;
+                pane->SwitchToNonConnected(path);
+            }
+        }
+        else
+            pane->PathCache = path;
+    }
+    if ((captionTab.empty() || wrong) && pane->shvShellView && pane->shvShellView->IdList())
+        // The pane's own name for it: a path being probed is named for itself, not the folder still listed.
+        captionTab = pane->ViewMode != emNonConnected
+                         ? pane->GetCaptionTab()
+                         : Shl::ShellItem(Shl::Pidl::Copy(pane->shvShellView->IdList())).DisplayName();
+    pane->CaptionTabCache = captionTab;
+    return pane;
+}
+
+TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru)
+{
+    if (!zivuvuru)
+    {
+        XLog::Info(L"ZivuvuruToWorkspace", L"Zivuvuru = nil");
+        return nullptr;
+    }
+    if (!zivuvuru->TabZivuvuruBrige)
+    {
+        XLog::Info(L"ZivuvuruToWorkspace", L"TabZivuvuruBrige = nil");
+        return nullptr;
+    }
+    if (!zivuvuru->TabZivuvuruBrige->FormTabs)
+    {
+        XLog::Info(L"ZivuvuruToWorkspace", L"FormTabs = nil");
+        return nullptr;
+    }
+    return zivuvuru->TabZivuvuruBrige->FormTabs->Workspace;
+}
+
+// --- path
+
+void TZivuvuruInstance::SetPath(const std::wstring &value)
+{
+    if (!shvShellView)
+    {
+        // CreateAllComponents goes there once the list view exists.
+        PathCache = value;
+        return;
+    }
+    // A newer request makes a pending probe's answer stale, and ends the loading look it showed.
+    ++probeGeneration_;
+    if (probe_)
+        probe_->Cancel();
+    if (!probePath_.empty())
+    {
+        probePath_.clear();
+        probeFolder_ = Shl::Pidl();
+        HideLoadingLook();
+    }
+    TPathCheck check = CheckPathBeforeBrowse(value);
+    if (check == TPathCheck::pcProbe)
+    {
+        if (!probe_)
+            probe_ = std::make_unique<TPathProbe>();
+        uint32_t generation = probeGeneration_;
+        bool beep = BeepOnFail;
+        probeFolder_ = Shl::Pidl::Copy(shvShellView->IdList());
+        probePath_ = value;
+        // The tab and the pane name the path asked for while it is probed, as the page would.
+        if (PathCache != value || CaptionTabCache.empty())
+        {
+            CaptionTabCache = value.size() > 3 ? LastComponent(value) : value;
+            PathCache = value;
+        }
+        UpdateTabCaption();
+        ShowLoadingLook();
+        probe_->Start(value, ProbeTimeoutMs, [this, value, beep, generation](bool reachable) {
+            PendingProbeAnswers()[this].Start(ProbeAnswerDelayMs, [this, value, beep, generation, reachable] {
+                ProbeAnswered(value, beep, generation, reachable);
+            });
+        });
+        BeepOnFail = false;
+        return;
+    }
+    BrowseChecked(value, check != TPathCheck::pcBrowse);
+}
+
+void TZivuvuruInstance::ProbeAnswered(const std::wstring &value, bool beepOnFail, uint32_t generation, bool reachable)
+{
+    if (generation != probeGeneration_ || !shvShellView)
+        return;
+    probePath_.clear();
+    HideLoadingLook();
+    // The user went elsewhere in the list (a crumb, Back) while the probe ran: that stands.
+    bool stands = ProbeAnswerStands(generation, probeGeneration_, probeFolder_.Get(), shvShellView->IdList());
+    probeFolder_ = Shl::Pidl();
+    if (!stands)
+        return;
+    BeepOnFail = beepOnFail;
+    BrowseChecked(value, !reachable);
+}
+
+void TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool missing)
+{
+    shvShellView->BeepOnFail = BeepOnFail;
+    IsNonConnectedPath = false;
+    ActualViewMode = ViewMode;
+    ActualIndividualSettingsPath = IndividualSettingsPath;
+    bool wasNonConnected = ViewMode == emNonConnected;
+    if (wasNonConnected)
+    {
+        ViewMode = emZivuvuru;
+        IndividualSettingsPath = NonConnectedPath;
+    }
+    try
+    {
+        bool ok = false;
+        bool showPage = true;
+        if (missing)
+            IsNonConnectedPath = true;
+        else
+        {
+            ok = shvShellView->SetPathDirect(value, wasNonConnected);
+            if (ok)
+                SyncShellLink();
+            else
+            {
+                HRESULT hr = shvShellView->LastSetPathResult;
+                showPage = hr == S_OK || ClassifyBrowseFailure(hr) == TBrowseFailure::bfUnavailable;
+                if (!showPage)
+                    XLog::Error(L"TZivuvuruInstance.SetPath", L"Browse failed " + HexResult(hr), value);
+            }
+        }
+        if (!ok)
+        {
+            if (wasNonConnected)
+                ViewMode = emNonConnected;
+            else if (showPage)
+                HandleSetPathFailure(value);
+            // A browse that failed gave its own beep in the list view; a path found missing before
+            // browsing gives it here.
+            if (BeepOnFail && missing)
+            {
+                MessageBeep(MB_ICONERROR);
+                XLog::Info(L"TZivuvuruInstance.SetPathDirect", L"MessageBeep");
+            }
+        }
+        else if (ViewMode != emNonConnected && NonConnected)
+            HideNonConnected(this);
+        if (ViewMode == emPreview)
+            HideFilePreview();
+    }
+    catch (...)
+    {
+        if (BeepOnFail)
+        {
+            MessageBeep(MB_ICONERROR);
+            XLog::Info(L"TZivuvuruInstance.SetPathDirect", L"MessageBeep");
+        }
+        if (ViewMode != emNonConnected)
+            XLog::Error(L"TZivuvuruInstance.SetPath", Rtl::ExceptionMessage(std::current_exception()), value,
+                        GetLastError());
+    }
+    ActualViewMode = ViewMode;
+    if (ViewMode != emNonConnected && JamShellBreadCrumbBar1 && TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
+    {
+        PCIDLIST_ABSOLUTE shown = shvShellView->IdList();
+        PCIDLIST_ABSOLUTE crumb = JamShellBreadCrumbBar1->AbsoluteIdList();
+        if (shown && crumb && !ILIsEqual(shown, crumb))
+            GoBackOrClear();
+    }
+    BeepOnFail = false;
+}
+
+void TZivuvuruInstance::HandleSetPathFailure(const std::wstring &value)
+{
+    SwitchToNonConnected(value);
+    if (PathCache != value || CaptionTabCache.empty())
+    {
+        CaptionTabCache = value.size() > 3 ? LastComponent(value) : value;
+        PathCache = value;
+    }
+    UpdateTabCaption();
+    if (IsActive)
+        SetActive();
+}
+
+std::wstring TZivuvuruInstance::GetPath()
+{
+    TPanePathInputs in;
+    in.ViewMode = ViewMode;
+    in.PathCache = PathCache;
+    if (!probePath_.empty() && shvShellView &&
+        ProbeAnswerStands(probeGeneration_, probeGeneration_, probeFolder_.Get(), shvShellView->IdList()))
+        in.PendingPath = probePath_;
+    in.IsPopulated = FIsPopulated;
+    in.IndividualSettingsPath = IndividualSettingsPath;
+    in.ActualViewMode = ActualViewMode;
+    in.ActualIndividualSettingsPath = ActualIndividualSettingsPath;
+    in.HasListView = shvShellView != nullptr;
+    if (PCIDLIST_ABSOLUTE shown = shvShellView ? shvShellView->IdList() : nullptr)
+    {
+        const std::string_view bytes(reinterpret_cast<const char *>(shown), ILGetSize(shown));
+        TShownPathFacts &facts = shownPathFacts_;
+        if (facts.IdList != bytes)
+        {
+            facts.IdList.clear();
+            facts.DisplayPath = GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(shown)));
+            facts.DisplayPathIsSpecialName = IsSpecialFolderName(facts.DisplayPath);
+            facts.DirectPath = shvShellView->GetPathDirect();
+            facts.IdList.assign(bytes);
+        }
+        in.DisplayPath = facts.DisplayPath;
+        in.DisplayPathIsSpecialName = facts.DisplayPathIsSpecialName;
+        in.DirectPath = facts.DirectPath;
+    }
+    TPanePathChoice choice = DecidePanePath(in);
+    return choice.Clean ? CleanPath(choice.Text) : choice.Text;
+}
+
+std::wstring TZivuvuruInstance::GetCaptionTab()
+{
+    // The folder still listed is not the one asked for while a probe runs.
+    bool probing = !probePath_.empty() && shvShellView &&
+                   ProbeAnswerStands(probeGeneration_, probeGeneration_, probeFolder_.Get(), shvShellView->IdList());
+    if (!probing && ViewMode != emNonConnected && shvShellView && shvShellView->IdList())
+        return Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList())).DisplayName();
+    return CaptionTabCache.empty() ? PathCache : CaptionTabCache;
+}
+
+// --- active look
+
+void TZivuvuruInstance::SetActive()
+{
+    if (TfrmWorkspace *ws = ZivuvuruToWorkspace(this))
+    {
+        ws->SyncLeftMenu(this);
+        if (TabZivuvuruBrige && TabZivuvuruBrige->Tab)
+            ws->SetWorkSpaceNameTab(TabZivuvuruBrige->Tab->Caption());
+    }
+    LastActive = Rtl::TickCount64();
+    LastZivuvuruActivation = LastActive;
+    IsActive = true;
+    if (!shvShellView)
+        return;
+    COLORREF color = GetSysColor(COLOR_WINDOW);
+    if (shvShellView->BackgroundColor() == color)
+        return;
+    shvShellView->SetBackgroundColor(color);
+    shvShellView->BackgroundColorValue = color;
+    shvShellView->Invalidate();
+    if (aclActionsDynamic && aclActionsDynamic->ActionCount() == 0)
+        GenerateDynamicActions(false);
+}
+
+void TZivuvuruInstance::SetInactive()
+{
+    IsActive = false;
+    if (!shvShellView || shvShellView->BackgroundColor() == InactiveBackground)
+        return;
+    shvShellView->SetBackgroundColor(InactiveBackground);
+    shvShellView->BackgroundColorValue = InactiveBackground;
+    shvShellView->Invalidate();
+}
+
+void TZivuvuruInstance::Flash()
+{
+    if (!shvShellView)
+        return;
+    shvShellView->SetBackgroundColor(FlashBackground);
+    shvShellView->Invalidate();
+    if (!flashTimer_)
+    {
+        flashTimer_ = std::make_unique<Ui::TTimer>(nullptr);
+        flashTimer_->SetEnabled(false);
+        flashTimer_->SetInterval(FlashMs);
+        flashTimer_->SetOnTimer([this](Ui::TComponent *) { RestoreActiveLook(); });
+    }
+    flashTimer_->SetEnabled(false);
+    flashTimer_->SetEnabled(true);
+}
+
+void TZivuvuruInstance::RestoreActiveLook()
+{
+    // Kept for the next flash; stopping it is what a one-shot needs.
+    if (flashTimer_)
+        flashTimer_->SetEnabled(false);
+    if (IsActive)
+        SetActive();
+    else
+        SetInactive();
+}
+
+// --- focus
+
+bool TZivuvuruInstance::ShouldTakeFocus()
+{
+    if (!shvShellView || !shvShellView->HandleAllocated())
+        return true;
+    HWND focus = GetFocus();
+    if (!focus)
+        return true;
+    wchar_t cls[32] = {};
+    GetClassNameW(focus, cls, 32);
+    if (wcscmp(cls, L"SysListView32") != 0)
+        return true;
+    HWND view = shvShellView->Handle();
+    return !(focus == view || IsChild(view, focus));
+}
+
+void TZivuvuruInstance::SetZivuvuruFocus(bool force, bool checkQuick, bool fromTimer)
+{
+    try
+    {
+        if (PopupMenuLoopActive())
+            return;
+        // The preview covers the pane: its file list stands for the pane's list. Unasked, a place the
+        // user chose inside the preview (its text, while selecting) keeps the focus.
+        if (ViewMode == emPreview && FilePreview)
+        {
+            TJamSystemShellView *files = FilePreview->shvFiles;
+            const bool previewShown = FilePreview->HandleAllocated() && IsWindowVisible(FilePreview->Handle());
+            if (!previewShown || !files || !files->HandleAllocated())
+                return;
+            const HWND focus = GetFocus();
+            const bool insidePreview = focus && IsChild(FilePreview->Handle(), focus);
+            if (force || !insidePreview)
+                files->SetFocus();
+            return;
+        }
+        if (!HandleAllocated() || !IsWindowVisible(Handle()))
+            return;
+        TfrmWorkspace *ws = ZivuvuruToWorkspace(this);
+        if (!force)
+        {
+            if (!ws || !ws->HandleAllocated() || GetForegroundWindow() != ws->Handle())
+                return;
+            if (!ShouldTakeFocus())
+                return;
+        }
+        if (checkQuick && IsQuickSearchMode && edtQuickSearch && edtQuickSearch->Focused())
+            return;
+        if (!fromTimer && ws && ws->tmrFocusChecker)
+            ws->tmrFocusChecker->SetEnabled(true);
+        SetFocus();
+        if (shvShellView && shvShellView->Visible() && shvShellView->HandleAllocated() &&
+            IsWindowVisible(shvShellView->Handle()))
+            shvShellView->SetFocus();
+    }
+    catch (...)
+    {
+    }
+}
+
+void TZivuvuruInstance::SetActiveTabs()
+{
+    TfrmWorkspace *ws = ZivuvuruToWorkspace(this);
+    if (ws && TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
+        ws->SetActiveTabs(TabZivuvuruBrige->FormTabs);
+    LastActive = Rtl::TickCount64();
+}
+
+bool TZivuvuruInstance::AllowBasicOperations()
+{
+    switch (ViewMode)
+    {
+    case emZivuvuru:
+        return !(edtQuickSearch && edtQuickSearch->Focused());
+    case emPreview:
+        return FilePreview && FilePreview->FilesFocused();
+    case emNonConnected:
+        return false;
+    }
+    XLog::Error(L"TZivuvuruInstance.AllowBasicOperations", L"ViewMode wrong");
+    return false;
+}
+
+void TZivuvuruInstance::SetVisible(bool visible)
+{
+    for (Ui::TSpeedButton *b : IndividualCommands)
+        if (b)
+            b->SetVisible(visible);
+    Ui::TForm::SetVisible(visible);
+}
+
+void TZivuvuruInstance::CheckIntegrity(const std::wstring &, bool)
+{
+}
+
+// --- events
+
+void TZivuvuruInstance::ZivuvuruEnter(Ui::TComponent *)
+{
+    if (IsProgramTerminated)
+        return;
+    TfrmWorkspace *ws =
+        TabZivuvuruBrige && TabZivuvuruBrige->FormTabs ? TabZivuvuruBrige->FormTabs->Workspace : nullptr;
+    if (ws && ws->IsLoading)
+        return;
+    SetActiveTabs();
+    if (IsQuickSearchMode && edtQuickSearch)
+    {
+        std::wstring text = edtQuickSearch->Caption();
+        if (text.empty() || CleanPath(text) == Path())
+            CancelQuickSearch(true);
+    }
+}
+
+void TZivuvuruInstance::ZivuvuruClick(Ui::TComponent *)
+{
+    TfrmWorkspace *ws =
+        TabZivuvuruBrige && TabZivuvuruBrige->FormTabs ? TabZivuvuruBrige->FormTabs->Workspace : nullptr;
+    if (ws && ws->IsLoading)
+        return;
+    SetZivuvuruFocus(true, true, false);
+}
+
+void TZivuvuruInstance::pnlTopDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept)
+{
+    if (TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
+        TabZivuvuruBrige->FormTabs->tbrTabsDragOver(sender, source, x, y, accept);
+}
+
+void TZivuvuruInstance::pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y)
+{
+    if (TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
+        TabZivuvuruBrige->FormTabs->tbrTabsDragDrop(sender, source, x, y);
+}
+
+void TZivuvuruInstance::FormShow(Ui::TComponent *)
+{
+    CreateAllComponents();
+    if (actUp)
+        actUp->Update();
+}
+
+bool TZivuvuruInstance::FormCanResize(int newWidth, int newHeight)
+{
+    return newWidth > 100 && newHeight > 100;
+}
+
+void TZivuvuruInstance::SetBounds(int left, int top, int width, int height)
+{
+    if (formReady_ && !FormCanResize(width, height))
+    {
+        width = Width();
+        height = Height();
+    }
+    Ui::TForm::SetBounds(left, top, width, height);
+}
+
+void TZivuvuruInstance::Resize()
+{
+    Ui::TForm::Resize();
+}
+
+bool TZivuvuruInstance::ListKeyShortCut(WORD key, Ui::TShiftState shift)
+{
+    // The registered actions, the dynamic ones among them, run on the key's release through the
+    // shortcut registry; here only shortcuts outside it.
+    auto alive = AliveToken();
+    return IsShortCut(key, shift) || !*alive;
+}
+
+bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)
+{
+    // The list is the shell's window: its keys never reach the form's key preview, so Esc and F5
+    // close the quick-search box from here. An Esc that ends a rename is the rename's own.
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && IsQuickSearchMode && EventsAllowed() &&
+        shvShellView && shvShellView->HandleAllocated() &&
+        (msg.hwnd == shvShellView->Handle() || IsChild(shvShellView->Handle(), msg.hwnd)))
+    {
+        if (msg.message == WM_KEYDOWN)
+            EscapeEndsRename = msg.wParam == VK_ESCAPE && shvShellView->IsEditMode();
+        else if (std::exchange(EscapeEndsRename, false) && msg.wParam == VK_ESCAPE)
+            return false;
+        else if (FormKeyUp(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
+            return true;
+    }
+    // The list's in-place rename box is an edit box of the pane too, though not one of its controls;
+    // so is the one of the preview's list.
+    if (msg.message == WM_KEYDOWN && EventsAllowed() &&
+        (dynamic_cast<Ui::TCustomEdit *>(FindControl(msg.hwnd)) ||
+         (shvShellView && msg.hwnd == GetFocus() && shvShellView->IsEditMode()) ||
+         (ViewMode == emPreview && FilePreview && msg.hwnd == GetFocus() && FilePreview->shvFiles &&
+          FilePreview->shvFiles->IsEditMode())) &&
+        IsTextEditingKey(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
+        return Ui::TControl::PreTranslateMessage(msg);
+    return Ui::TForm::PreTranslateMessage(msg);
+}

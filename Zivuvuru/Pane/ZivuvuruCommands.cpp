@@ -1,0 +1,533 @@
+// The pane's fixed commands: clipboard texts, new items, edit, preview, search, command prompt,
+// network drives, properties and opening the selection in tabs.
+#include "Zivuvuru/Pane/Zivuvuru.h"
+
+#include <shlobj.h>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "Common/Logger.h"
+#include "Common/Paths.h"
+#include "Common/SpecialFolders.h"
+#include "Common/UserRights.h"
+#include "Common/XFile.h"
+#include "Fuzzy/Collection.h"
+#include "Fuzzy/Menu.h"
+#include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Shell/ShellItem.h"
+#include "Platform/Ui/Action.h"
+#include "Platform/Ui/ActionList.h"
+#include "Platform/Ui/AskUser.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Clipboard.h"
+#include "Platform/Ui/DataObject.h"
+#include "Platform/Ui/Label.h"
+#include "Platform/Ui/MenuItem.h"
+#include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/SpeedButton.h"
+#include "Platform/Ui/Timer.h"
+#include "Zivuvuru/Shell/FileOperation.h"
+#include "Zivuvuru/Pane/FilePreview.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
+#include "Zivuvuru/Pane/PaneCommandRules.h"
+#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Search/Search.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+
+// The delete of the selection that the toolbar's Delete runs too (Zivuvuru.cpp).
+void PaneDeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift);
+
+namespace
+{
+
+// From this many items on, opening them one by one is asked first.
+constexpr size_t ManyItems = 10;
+// The wait between the edit launches of several items, so that the programs they start are not all
+// starting at once.
+constexpr unsigned EditLaunchStepMs = 300;
+
+std::wstring HexResult(HRESULT hr)
+{
+    wchar_t text[16];
+    swprintf(text, 16, L"%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+bool ProceedWithManyItems(size_t count)
+{
+    wchar_t text[96];
+    swprintf(text, 96, L"Are you sure you want to proceed with %d items?", static_cast<int>(count));
+    return Ui::AskUser(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+HWND WorkspaceWindow(TZivuvuruInstance *pane)
+{
+    TfrmWorkspace *ws = ZivuvuruToWorkspace(pane);
+    return ws && ws->HandleAllocated() ? ws->Handle() : nullptr;
+}
+
+std::wstring WithBackslash(std::wstring folder)
+{
+    if (!folder.empty() && folder.back() != L'\\')
+        folder += L'\\';
+    return folder;
+}
+
+bool PathTaken(const std::wstring &folder, const std::wstring &name)
+{
+    return GetFileAttributesW((WithBackslash(folder) + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The edit launches of several items in progress: one item per timer step.
+struct TEditLaunch
+{
+    std::vector<Shl::Pidl> Items;
+    size_t Next = 0;
+    bool WithVerb = true;
+    bool AnyFailed = false;
+    HMONITOR Monitor = nullptr;
+};
+
+void EditLaunchStep(TZivuvuruInstance *pane, const std::shared_ptr<TEditLaunch> &run)
+{
+    // A launch waits for the program and may run messages meanwhile, which can free the pane.
+    auto alive = pane->AliveToken();
+    if (run->Next < run->Items.size())
+    {
+        SHELLEXECUTEINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI | SEE_MASK_HMONITOR;
+        info.hMonitor = run->Monitor;
+        info.lpIDList = const_cast<ITEMIDLIST_ABSOLUTE *>(run->Items[run->Next].Get());
+        info.nShow = SW_SHOWNORMAL;
+        info.lpVerb = run->WithVerb ? L"edit" : nullptr;
+        bool launched = PaneLauncher().ShellExecuteItem(info);
+        if (!launched && run->WithVerb)
+        {
+            // The item's own default command; the rest of the items go without the verb too.
+            run->WithVerb = false;
+            info.lpVerb = nullptr;
+            launched = PaneLauncher().ShellExecuteItem(info);
+        }
+        if (!launched)
+            run->AnyFailed = true;
+        run->Items[run->Next] = Shl::Pidl();
+        ++run->Next;
+    }
+    if (!*alive)
+        return;
+    if (run->Next < run->Items.size())
+        pane->EditLaunchCall.Start(EditLaunchStepMs, [pane, run] { EditLaunchStep(pane, run); });
+    else if (run->AnyFailed)
+        Ui::ErrorBeep();
+}
+
+} // namespace
+
+void TZivuvuruInstance::ConnectCommands()
+{
+    auto action = [this](const wchar_t *name) { return aclActions->FindAction(name); };
+    auto onExecute = [&](const wchar_t *name, std::function<void()> proc) {
+        if (Ui::TAction *a = action(name))
+            a->OnExecute = [proc = std::move(proc)](Ui::TComponent *) { proc(); };
+    };
+    auto onUpdate = [&](const wchar_t *name, std::function<void(Ui::TAction *)> proc) {
+        if (Ui::TAction *a = action(name))
+            a->OnUpdate = [a, proc = std::move(proc)](Ui::TComponent *) { proc(a); };
+    };
+
+    // The preview hides the pane's list: the commands below would act on a selection the user no
+    // longer sees, so they wait until the preview closes (as the palette and the shortcuts do).
+    auto listShown = [this] { return ViewMode != emPreview; };
+    onExecute(L"actCopyPath", [this, listShown] {
+        if (listShown())
+            CopyPathOrName(true);
+    });
+    onExecute(L"actCopyName", [this, listShown] {
+        if (listShown())
+            CopyPathOrName(false);
+    });
+    // These follow their master actions, brought up to date first.
+    for (const wchar_t *name : {L"actCopyPath", L"actCopyName"})
+        onUpdate(name, [this, listShown](Ui::TAction *a) {
+            actCopy->Update();
+            a->SetEnabled(listShown() && actCopy->Enabled());
+        });
+    onExecute(L"actDeletePerm", [this] { DeletePermanently(); });
+    onUpdate(L"actDeletePerm", [this](Ui::TAction *a) {
+        actDelete->Update();
+        a->SetEnabled(actDelete->Enabled());
+    });
+    onExecute(L"actNewFolder", [this] { NewFolder(); });
+    onUpdate(L"actNewFolder", [this](Ui::TAction *a) {
+        a->SetEnabled(shvShellView && (shvShellView->AttributesFolder & SFGAO_DROPTARGET) != 0);
+    });
+    onExecute(L"actNewText", [this] { NewTextDocument(); });
+    onUpdate(L"actNewText", [action](Ui::TAction *a) {
+        Ui::TAction *master = action(L"actNewFolder");
+        a->SetEnabled(master && master->Update() && master->Enabled());
+    });
+    onExecute(L"actSelectAll", [this, listShown] {
+        if (listShown() && AllowBasicOperations() && shvShellView)
+            shvShellView->SelectAll();
+    });
+    onExecute(L"actSelectInvert", [this, listShown] {
+        if (listShown() && shvShellView)
+            shvShellView->InvertSelection();
+    });
+    for (const wchar_t *name : {L"actSelectAll", L"actSelectInvert"})
+        onUpdate(name, [listShown](Ui::TAction *a) { a->SetEnabled(listShown()); });
+    onExecute(L"actRename", [this, listShown] {
+        if (listShown() && shvShellView)
+            shvShellView->ItemRename();
+    });
+    onUpdate(L"actRename", [this, listShown](Ui::TAction *a) {
+        a->SetEnabled(listShown() && shvShellView && shvShellView->SelCount() > 0);
+    });
+    onExecute(L"actSearchFiles", [this] { actSearchFilesExecute(); });
+    onExecute(L"actOpenCommand", [this] { OpenCommandPrompt(false); });
+    onExecute(L"actOpenCommandAdmin", [this] { OpenCommandPrompt(true); });
+    onUpdate(L"actOpenCommand", [](Ui::TAction *a) {
+        a->SetVisible(!Ui::IsWindowsVistaOrLater() || !XSystem::IsLoggedAsAdminUser() ||
+                      (XSystem::IsUAC() && !XSystem::IsElevated()));
+    });
+    onUpdate(L"actOpenCommandAdmin",
+             [](Ui::TAction *a) { a->SetVisible(Ui::IsWindowsVistaOrLater() && XSystem::IsLoggedAsAdminUser()); });
+    // The dialogs are owned by the workspace window, so they come to the front as our own windows.
+    onExecute(L"actDriveMap", [this] { PaneLauncher().NetworkDialog(true, WorkspaceWindow(this)); });
+    onExecute(L"actDriveUnmap", [this] { PaneLauncher().NetworkDialog(false, WorkspaceWindow(this)); });
+    onExecute(L"actFilePreview", [this] { FilePreviewExecute(); });
+    onUpdate(L"actFilePreview", [this](Ui::TAction *a) { a->SetEnabled(!Path().empty()); });
+    onExecute(L"actFileEdit", [this] { FileEditExecute(); });
+    // The shell is asked again only once the list handled a message since the last answer.
+    onUpdate(L"actFileEdit", [this, last = std::make_shared<std::pair<uint64_t, bool>>(0, false)](Ui::TAction *a) {
+        const uint64_t stamp = shvShellView ? shvShellView->ListStamp() : 0;
+        if (stamp == 0 || stamp != last->first)
+        {
+            const int row = shvShellView ? shvShellView->SelectedIndex() : -1;
+            last->second = row >= 0 && !Shl::ShellItem(shvShellView->ItemIdList(row)).IsFolder();
+            last->first = shvShellView ? shvShellView->ListStamp() : 0;
+        }
+        a->SetEnabled(last->second);
+    });
+    onExecute(L"actOpenSelectedInTabs", [this] { OpenSelectedInTabs(); });
+    onUpdate(L"actOpenSelectedInTabs",
+             [this](Ui::TAction *a) { a->SetEnabled(shvShellView && shvShellView->SelCount() > 0); });
+
+    // The selection timer may have missed a change of the selection: then the cached attributes
+    // answer for another selection, and are read again.
+    if (actCut)
+    {
+        Ui::TNotifyEvent cutUpdate = actCut->OnUpdate;
+        actCut->OnUpdate = [this, cutUpdate](Ui::TComponent *sender) {
+            if (shvShellView)
+            {
+                const bool selected = shvShellView->SelCount() > 0;
+                if (selected == (AttributesSelection == 0) &&
+                    !(tmrSelectionUpdateDelay && tmrSelectionUpdateDelay->Enabled()) && !Path().empty())
+                    StartSelectionUpdateTimer();
+            }
+            if (cutUpdate)
+                cutUpdate(sender);
+        };
+    }
+
+    if (lblFileSize)
+        lblFileSize->OnClick = [this](Ui::TComponent *) { lblFileSizeClick(); };
+
+    // The "More" menu: the palette first, then the commands in groups.
+    mitCommandPalette = Ui::Own<Ui::TMenuItem>(this);
+    mitCommandPalette->SetName(L"mitCommandPalette");
+    mitCommandPalette->SetCaption(L"Command Palette...");
+    mitCommandPalette->SetShortCut(VK_MENU);
+    mitCommandPalette->OnClick = [this](Ui::TComponent *) {
+        ShowCommandPalette(this, ZivuvuruToWorkspace(this), AllowBasicOperations(), L"", true, true);
+    };
+    Ui::TMenuItem *more = pmnMore->Items();
+    auto addLine = [this, more](int index) {
+        auto *line = Ui::Own<Ui::TMenuItem>(this);
+        line->SetCaption(L"-");
+        more->Insert(static_cast<size_t>(index), line);
+    };
+    more->Insert(0, mitCommandPalette);
+    addLine(1);
+    for (const wchar_t *name : {L"actSelectAll", L"actSearchFiles", L"actOpenCommand", L"actDriveMap"})
+        for (size_t i = 0; i < more->Count(); ++i)
+            if (Ui::TAction *a = more->Items(i)->Action(); a && a == action(name))
+            {
+                addLine(static_cast<int>(i));
+                break;
+            }
+
+    Ui::TMenuItem *later = pmnDelete->Items()->NewItem(L"Delete after restart");
+    later->SetName(L"mitDeleteAfterRestart");
+    later->SetVisible(false);
+
+    for (Ui::TPopupMenu *menu : {pmnCopy, pmnMove, pmnDelete, pmnMore, pmnNavigation})
+    {
+        Ui::TNotifyEvent previous = menu->OnPopup;
+        menu->OnPopup = [this, menu, previous](Ui::TComponent *sender) {
+            if (previous)
+                previous(sender);
+            ApplyMenuShortcuts(menu);
+            ApplyHintShortcuts();
+            if (menu != pmnNavigation)
+                return;
+            // The menu's actions are brought up to date first, so that no update shows the item
+            // hidden here again while the menu is open.
+            menu->Items()->InitiateActions();
+            Ui::TComponent *from = menu->PopupComponent();
+            const std::pair<Ui::TAction *, Ui::TSpeedButton *> buttons[] = {
+                {actUp, btnUp}, {actBack, btnBack}, {actForward, btnForward}};
+            Ui::TMenuItem *items = menu->Items();
+            for (size_t i = 0; i < items->Count(); ++i)
+                for (const auto &[a, button] : buttons)
+                    if (items->Items(i)->Action() == a)
+                        items->Items(i)->SetVisible(a->Visible() && from != button);
+        };
+    }
+
+    for (Ui::TAction *a : {actUp, actCopy, actCut, actPaste, actDelete, actRefresh, actForward, actListView})
+        if (a)
+            a->OnHint = [name = a->Name()](std::wstring &hint, bool &) { HotkeyCaption(name, hint); };
+    // Once the pane is made: the first pane registers the shortcuts only when its components exist.
+    HintShortcutsCall.Start(1, [this] { ApplyHintShortcuts(); });
+}
+
+void TZivuvuruInstance::ApplyHintShortcuts()
+{
+    for (Ui::TAction *a : {actUp, actCopy, actCut, actPaste, actDelete, actRefresh, actForward, actListView})
+    {
+        if (!a || a->Hint().empty())
+            continue;
+        std::wstring hint = a->Hint();
+        HotkeyCaption(a->Name(), hint);
+        a->SetHint(hint);
+    }
+    // The refresh button runs its handler rather than the action, and has a hint of its own.
+    if (btnRefresh && actRefresh && !btnRefresh->Action())
+    {
+        std::wstring hint = btnRefresh->Hint();
+        HotkeyCaption(actRefresh->Name(), hint);
+        btnRefresh->SetHint(hint);
+    }
+}
+
+void TZivuvuruInstance::CopyPathOrName(bool fullPath)
+{
+    if (!shvShellView)
+        return;
+    std::wstring folder;
+    if (fullPath && shvShellView->IdList())
+        folder = WithBackslash(GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList()))));
+    std::wstring text;
+    for (Shl::Pidl &id : shvShellView->SelectedIdLists())
+    {
+        const std::wstring path = GetItemIdListPath(Shl::ShellItem(std::move(id)));
+        const std::wstring name = Rtl::ExtractFileName(path);
+        if (!text.empty())
+            text += L"\r\n";
+        text += fullPath ? folder + name : name;
+    }
+    text = Rtl::Trim(text);
+    // Another program holding the clipboard gets a few short tries, never a wait without end.
+    if (!Ui::SetClipboardText(text))
+    {
+        XLog::Error(L"TZivuvuruInstance.mitCopypathClick", L"Clipboard fail", L"MessageBeep", GetLastError());
+        Ui::ErrorBeep();
+    }
+}
+
+void TZivuvuruInstance::DeletePermanently()
+{
+    if (!AllowBasicOperations() || !shvShellView)
+        return;
+    // Windows 5.x tells a permanent delete from the Shift key itself.
+    const bool pressShift =
+        !Ui::IsWindowsVistaOrLater() && shvShellView->SelCount() > 0 && (GetKeyState(VK_SHIFT) & 0x8000) == 0;
+    if (pressShift)
+        keybd_event(VK_SHIFT, 0, KEYEVENTF_EXTENDEDKEY, 0);
+    PaneDeleteSelection(*this, Ui::ssShift);
+    if (pressShift)
+        keybd_event(VK_SHIFT, 0, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+}
+
+void TZivuvuruInstance::NewFolder()
+{
+    if (!shvShellView || !(shvShellView->AttributesFolder & SFGAO_DROPTARGET))
+        return;
+    auto alive = AliveToken();
+    SaveFolderState();
+    if (!*alive)
+        return;
+    shvShellView->CollectCurrentItems();
+    const std::wstring folder = Path();
+    // A file of the name blocks a folder of that name as well.
+    const std::wstring name = NewItemName(CaptionWithoutAccelerator(mitNewfolder->Caption()), L"",
+                                          [&folder](const std::wstring &n) { return PathTaken(folder, n); });
+    shvShellView->CreateDir(name, true);
+}
+
+void TZivuvuruInstance::NewTextDocument()
+{
+    if (!shvShellView)
+        return;
+    shvShellView->CollectCurrentItems();
+    const std::wstring folder = Path();
+    Ui::TAction *master = aclActions->FindAction(L"actNewText");
+    const std::wstring base = CaptionWithoutAccelerator(master ? master->Caption() : L"New Text Document");
+    const std::wstring name =
+        NewItemName(base, L".txt", [&folder](const std::wstring &n) { return PathTaken(folder, n); });
+    const std::wstring path = WithBackslash(folder) + name;
+    // Only a new file: whatever appeared under the name meanwhile is left as it is.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        XLog::Error(L"TZivuvuruInstance.mitNewTextDocumentClick", L"TFile.Create MessageBeep fail", path,
+                    GetLastError());
+        Ui::ErrorBeep();
+        return;
+    }
+    CloseHandle(file);
+    shvShellView->fLastSelectedFile.push_back(path);
+    shvShellView->fEditLastSelectedFileAfterPopulation = true;
+    auto alive = AliveToken();
+    SaveFolderState();
+    if (*alive && shvShellView)
+        shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+}
+
+void TZivuvuruInstance::OpenCommandPrompt(bool asAdmin)
+{
+    // The elevated launch is handed over without its working folder.
+    const TCommandPromptLaunch launch = CommandPromptLaunch(Path(), !asAdmin);
+    PaneLauncher().ShellExecutePlus(launch.File, asAdmin, launch.Parameters, launch.Directory, L"", SW_SHOWNORMAL);
+}
+
+void TZivuvuruInstance::FilePreviewExecute()
+{
+    if (ViewMode == emPreview)
+    {
+        HideFilePreview();
+        return;
+    }
+    if (!XFile::DirectoryExists(Path()) || !ShowFilePreview(this))
+        Ui::ErrorBeep();
+}
+
+void TZivuvuruInstance::FileEditExecute()
+{
+    if (!shvShellView || shvShellView->SelCount() == 0)
+    {
+        Ui::ErrorBeep();
+        return;
+    }
+    if (PaneLauncher().InvokeOnSelected(*shvShellView, L"edit"))
+        return;
+    if (shvShellView->SelCount() == 1)
+    {
+        if (!PaneLauncher().InvokeOnSelected(*shvShellView, L""))
+            Ui::ErrorBeep();
+        return;
+    }
+    auto run = std::make_shared<TEditLaunch>();
+    run->Items = shvShellView->SelectedIdLists();
+    if (run->Items.empty())
+    {
+        XLog::Error(L"TZivuvuruInstance.actFileEditExecute", L"GetZivuvuruSelection failed", {}, GetLastError());
+        Ui::ErrorBeep();
+        return;
+    }
+    auto alive = AliveToken();
+    if (run->Items.size() >= ManyItems && !ProceedWithManyItems(run->Items.size()))
+        return;
+    if (!*alive)
+        return;
+    HWND ws = WorkspaceWindow(this);
+    run->Monitor = MonitorFromWindow(ws ? ws : Handle(), MONITOR_DEFAULTTONEAREST);
+    // Each launch waits for its program to take the item: from the message loop, one a step.
+    EditLaunchCall.Start(1, [this, run] { EditLaunchStep(this, run); });
+}
+
+void TZivuvuruInstance::OpenSelectedInTabs()
+{
+    IShellView *view = shvShellView ? shvShellView->ShellView() : nullptr;
+    Rtl::ComPtr<IDataObject> data;
+    HRESULT hr = view ? view->GetItemObject(SVGIO_SELECTION, IID_IDataObject, reinterpret_cast<void **>(data.Put()))
+                      : E_NOINTERFACE;
+    if (FAILED(hr) || !data)
+    {
+        XLog::Error(L"TZivuvuruInstance.actOpenSelectedInTabsExecute", L"GetItemObject failed", HexResult(hr));
+        return;
+    }
+    Ui::TIdListArray lists;
+    if (!Ui::ReadIdListArray(data.Get(), lists) || lists.Items.empty())
+    {
+        XLog::Error(L"TZivuvuruInstance.actOpenSelectedInTabsExecute", L"No IDs");
+        return;
+    }
+    auto alive = AliveToken();
+    if (lists.Items.size() >= ManyItems && !ProceedWithManyItems(lists.Items.size()))
+        return;
+    if (!*alive)
+        return;
+    TfrmTabs *tabs = TabZivuvuruBrige ? TabZivuvuruBrige->FormTabs : nullptr;
+    bool opened = false;
+    const std::wstring computer = GetMyComputerName();
+    for (Shl::Pidl &id : lists.Items)
+    {
+        if (!tabs)
+            break;
+        std::wstring path = GetItemIdListPath(Shl::ShellItem(std::move(id)));
+        if (path != computer)
+            path = CleanPath(path);
+        const bool zip = IsFilePath(path) && Rtl::LowerCase(std::wstring(Rtl::ExtractFileExt(path))) == L".zip";
+        if (path.empty() || !(IsFolderPath(path) || zip))
+            continue;
+        if (tabs->AddZivuvuru(L"", path, false, false, -1, false))
+            opened = true;
+    }
+    if (!opened)
+        Ui::ErrorBeep();
+}
+
+void TZivuvuruInstance::actSearchFilesExecute()
+{
+    if (btnFind && btnFind->Visible())
+    {
+        btnFindClick();
+        return;
+    }
+    TfrmWorkspace *ws = ZivuvuruToWorkspace(this);
+    ShowSearchFiles(ws, Path(), ws ? ws->WindowID : std::wstring(), L"");
+}
+
+void TZivuvuruInstance::lblFileSizeClick()
+{
+    SetActiveTabs();
+    if (!shvShellView)
+        return;
+    if (shvShellView->SelCount() > 0)
+        PaneLauncher().InvokeOnSelected(*shvShellView, L"properties");
+    else if (shvShellView->SpecialFolder() != TJamSpecialFolder::sfDesktop)
+        PaneLauncher().InvokeOnFolder(*shvShellView, L"properties");
+}
+
+void TZivuvuruInstance::RegisterFileOperationThread(TInvokeFileOperationAsync *thread)
+{
+    // Only the newest operation into this pane updates it when it ends.
+    if (FileOperationThread && FileOperationThread != thread)
+        ZivuvuruFileOps::CutOffFileOperationThread(FileOperationThread);
+    FileOperationThread = thread;
+}
+
+void TZivuvuruInstance::HideFilePreview()
+{
+    ::HideFilePreview(this);
+}

@@ -1,0 +1,220 @@
+// The filter button's menu, the choice of a folder's filter and the status label.
+#include <windows.h>
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "Common/XFile.h"
+#include "Platform/Shell/ShellItem.h"
+#include "Platform/Ui/Action.h"
+#include "Platform/Ui/ActionList.h"
+#include "Platform/Ui/Label.h"
+#include "Platform/Ui/MenuItem.h"
+#include "Platform/Ui/PopupMenu.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Settings/FilterEditor.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
+#include "Zivuvuru/Pane/PaneCommandRules.h"
+#include "Zivuvuru/Pane/PanePath.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
+
+namespace
+{
+
+// The first-use hint about filters.
+constexpr int FilterHint = 4;
+// The filter items go below "No filter": "Disable till refresh", "-", "No filter" come first.
+constexpr size_t FilterItemsPosition = 3;
+
+Ui::TMenuItem *NewSeparator(Ui::TComponent *owner)
+{
+    auto *item = Ui::Own<Ui::TMenuItem>(owner);
+    item->SetCaption(L"-");
+    return item;
+}
+
+// The total size of the selected files; 0 when one of them cannot be read (folders count 0).
+uint64_t SelectedFilesSize(const TJamSystemShellView &view)
+{
+    uint64_t total = 0;
+    for (const Shl::Pidl &idList : view.SelectedIdLists())
+    {
+        wchar_t path[MAX_PATH] = {};
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!idList || !SHGetPathFromIDListW(idList.Get(), path) ||
+            !GetFileAttributesExW(path, GetFileExInfoStandard, &data))
+            return 0;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            total += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    return total;
+}
+
+std::wstring ShortByteSize(uint64_t size)
+{
+    wchar_t text[64] = {};
+    if (!StrFormatByteSizeW(static_cast<LONGLONG>(size), text, 64))
+        return std::to_wstring(size);
+    return text;
+}
+
+} // namespace
+
+void TZivuvuruInstance::ConnectFilterMenu()
+{
+    Ui::TAction *disableTill = aclActions->FindAction(L"actFilterDisableTill");
+    Ui::TAction *noFilter = aclActions->FindAction(L"actFilterNo");
+    Ui::TAction *edit = aclActions->FindAction(L"actFilterEdit");
+    if (disableTill)
+    {
+        disableTill->OnExecute = [this](Ui::TComponent *) { mitDisabletillrefreshClick(); };
+        disableTill->OnUpdate = [this](Ui::TComponent *) { actFilterDisableTillUpdate(); };
+    }
+    if (noFilter)
+    {
+        noFilter->SetTag(0);
+        noFilter->OnExecute = [this](Ui::TComponent *sender) { mitNofilterClick(sender); };
+        noFilter->OnUpdate = [this](Ui::TComponent *) { actFilterNoUpdate(); };
+    }
+    if (edit)
+        edit->OnExecute = [this](Ui::TComponent *) { mitEditfiltersClick(); };
+
+    // "Disable till refresh", "-", "No filter", (the filters), "-", "Edit filters...".
+    Ui::TMenuItem *items = pmnFilters->Items();
+    items->Insert(1, NewSeparator(this));
+    items->Insert(3, NewSeparator(this));
+    pmnFilters->OnPopup = [this](Ui::TComponent *) { pmnFiltersPopup(); };
+}
+
+void TZivuvuruInstance::pmnFiltersPopup()
+{
+    // Exactly the items of the previous opening go: a filter named "-" is an item like any other.
+    for (Ui::ComponentRef<Ui::TMenuItem> &ref : FilterMenuItems)
+        if (Ui::TMenuItem *item = ref.Get())
+            Ui::FreeAndNil(item);
+    FilterMenuItems.clear();
+
+    Ui::TMenuItem *items = pmnFilters->Items();
+    for (const auto &[index, filter] : GetFilters())
+    {
+        auto *item = Ui::Own<Ui::TMenuItem>(this);
+        item->SetPlainText(true);
+        item->SetCaption(filter.Name);
+        item->SetChecked(index == IndividualSettings.Filter);
+        item->SetTag(index);
+        item->SetShortCut(GetHotkeyFromAction(L"Filter" + std::to_wstring(index)));
+        item->OnClick = [this](Ui::TComponent *sender) { mitNofilterClick(sender); };
+        items->Insert(std::min(FilterItemsPosition, items->Count()), item);
+        FilterMenuItems.emplace_back(item);
+    }
+
+    ApplyMenuShortcuts(pmnFilters);
+    if (Ui::TAction *disableTill = aclActions->FindAction(L"actFilterDisableTill"))
+        disableTill->Update();
+}
+
+void TZivuvuruInstance::mitNofilterClick(Ui::TComponent *sender)
+{
+    DisableHint(FilterHint);
+    const int filter = sender ? static_cast<int>(sender->Tag()) : 0;
+    if (filter == IndividualSettings.Filter)
+        return;
+    SaveFolderState();
+    IndividualSettings.Filter = filter;
+    IndividualSettings.FilterOverwrited = IndividualSettings.FilterSub && IndividualSettings.FilterParent != filter;
+    // The settings in hand are those of the folder they were loaded for.
+    const std::wstring path =
+        IsSettingsPathSentinel(IndividualSettingsPath) ? ShownFolderPath() : IndividualSettingsPath;
+    Shl::ShellItem folder = shvShellView ? Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList())) : Shl::ShellItem();
+    AddOrUpdateIndividualSettings(path, IndividualSettings, folder);
+    IndividualSettingsPath = FilterChangedPath;
+    if (shvShellView)
+        shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+}
+
+void TZivuvuruInstance::mitDisabletillrefreshClick()
+{
+    DisableTillRefresh = true;
+    SaveFolderState();
+    if (shvShellView)
+        shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+    NoFilterMode = true;
+}
+
+void TZivuvuruInstance::mitEditfiltersClick()
+{
+    DisableHint(FilterHint);
+    TfrmWorkspace *workspace =
+        TabZivuvuruBrige && TabZivuvuruBrige->FormTabs ? TabZivuvuruBrige->FormTabs->Workspace : nullptr;
+    const std::wstring windowId = workspace ? workspace->WindowID : std::wstring();
+    bool changed = false;
+    const auto alive = AliveToken();
+    const bool rebuild = ShowFilterEditor(workspace, IndividualSettings.Filter, windowId, changed);
+    // The dialog runs its own message loop: the pane may have gone meanwhile.
+    if (!*alive)
+        return;
+    if (rebuild)
+    {
+        IndividualSettingsPath = FilterChangedPath;
+        SaveFolderState();
+        if (shvShellView)
+            shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+    }
+    // The pane that asked keeps the filter shortcuts registered, not its window.
+    if (changed)
+        RegenerateDynamicActions(this);
+}
+
+void TZivuvuruInstance::actFilterDisableTillUpdate()
+{
+    if (Ui::TAction *action = aclActions->FindAction(L"actFilterDisableTill"))
+    {
+        const bool filtered = IndividualSettings.Filter > 0;
+        action->SetVisible(filtered);
+        action->SetEnabled(filtered);
+    }
+}
+
+void TZivuvuruInstance::actFilterNoUpdate()
+{
+    if (Ui::TAction *action = aclActions->FindAction(L"actFilterNo"))
+    {
+        action->SetEnabled(IndividualSettings.Filter != 0);
+        action->SetChecked(IndividualSettings.Filter == 0);
+    }
+}
+
+void TZivuvuruInstance::actFilterUpdate(Ui::TAction *action)
+{
+    if (!action)
+        return;
+    const bool inForce = action->Tag() == IndividualSettings.Filter;
+    action->SetChecked(inForce);
+    action->SetEnabled(!inForce);
+}
+
+void TZivuvuruInstance::UpdateStatusLabel()
+{
+    if (!lblFileSize || !shvShellView)
+        return;
+    const std::wstring path = GetPath();
+    // Sizes are read on fixed drives only, never on network or removable media.
+    const bool fixedDrive = !path.empty() && IsFixedDrivePath(path);
+    const int itemCount = shvShellView->ItemCount();
+    const int selectedCount = shvShellView->SelCount();
+    const uint64_t size = fixedDrive && selectedCount > 0 ? SelectedFilesSize(*shvShellView) : 0;
+    const TStatusLabel label = StatusLabelFor(fixedDrive, itemCount, selectedCount, size, ShortByteSize);
+    if (label.ClearSelectAll)
+        shvShellView->IsSelectAll = false;
+    if (!label.Visible)
+    {
+        lblFileSize->SetVisible(false);
+        return;
+    }
+    lblFileSize->SetCaption(label.Text);
+    // Right-aligned controls line up by their right edges: the smallest one goes leftmost.
+    lblFileSize->SetLeft(0);
+    lblFileSize->SetVisible(true);
+}

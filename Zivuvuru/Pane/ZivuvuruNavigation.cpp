@@ -1,0 +1,855 @@
+// The explorer pane between the request to show a folder and the folder shown and ready: the view
+// state of the folder left behind, the settings of the new one, the completion poll, the selection
+// after the listing, the tab's caption and icon, the unavailable-path page and removal monitoring.
+#include "Zivuvuru/Pane/Zivuvuru.h"
+
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <utility>
+
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Common/Paths.h"
+#include "Common/ShellLaunch.h"
+#include "Common/SpecialFolders.h"
+#include "Common/XFile.h"
+#include "Fuzzy/Collection.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Shell/ShellItem.h"
+#include "Platform/ShellView/ChangeNotifier.h"
+#include "Platform/ShellView/FilePreviewControl.h"
+#include "Platform/ShellView/ShellLink.h"
+#include "Platform/ShellView/SystemImageList.h"
+#include "Platform/Ui/Action.h"
+#include "Platform/Ui/Label.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/SpeedButton.h"
+#include "Platform/Ui/Timer.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Shell/FileOperation.h"
+#include "Zivuvuru/Pane/FilePreview.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
+#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Pane/NonConnected.h"
+#include "Zivuvuru/Pane/PanePath.h"
+#include "Zivuvuru/Pane/PaneRules.h"
+#include "Zivuvuru/Pane/PathProbe.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+
+namespace
+{
+
+void ErrorBeep()
+{
+    MessageBeep(MB_ICONERROR);
+}
+
+bool NonConnectedShown(const TZivuvuruInstance &pane)
+{
+    return pane.NonConnected && pane.NonConnected->Visible();
+}
+
+// The crumb bar as a control: its own class comes with the bar's subclass.
+Ui::TControl *CrumbBar(const TZivuvuruInstance &pane)
+{
+    if (!pane.JamShellBreadCrumbBar1)
+        return nullptr;
+    return dynamic_cast<Ui::TControl *>(pane.FindComponent(L"JamShellBreadCrumbBar1"));
+}
+
+Shl::ShellItem ItemOf(PCIDLIST_ABSOLUTE idList)
+{
+    return Shl::ShellItem(Shl::Pidl::Copy(idList));
+}
+
+bool SameIdList(PCIDLIST_ABSOLUTE a, PCIDLIST_ABSOLUTE b)
+{
+    if (!a || !b)
+        return a == b;
+    return ILIsEqual(a, b) != FALSE;
+}
+
+// Whether the Recycle Bin holds nothing; a failed query counts as not empty.
+bool RecycleBinIsEmpty()
+{
+    SHQUERYRBINFO info{};
+    info.cbSize = sizeof(info);
+    HRESULT hr = SHQueryRecycleBinW(nullptr, &info);
+    if (FAILED(hr))
+    {
+        XLog::Error(L"TZivuvuruInstance.PopulatedTimer", L"SHQueryRecycleBin",
+                    Rtl::IntToHex(static_cast<unsigned long>(hr), 8), GetLastError());
+        return false;
+    }
+    return info.i64NumItems == 0;
+}
+
+// Whether the shell's enumeration of the folder yields no item.
+bool ShellFolderIsEmpty(PCIDLIST_ABSOLUTE folder)
+{
+    if (!folder)
+        return false;
+    Rtl::ComPtr<IShellFolder> shellFolder;
+    if (ILIsEmpty(folder))
+    {
+        if (FAILED(SHGetDesktopFolder(shellFolder.Put())))
+            return false;
+    }
+    else
+    {
+        Rtl::ComPtr<IShellFolder> desktop;
+        if (FAILED(SHGetDesktopFolder(desktop.Put())) ||
+            FAILED(desktop->BindToObject(folder, nullptr, IID_IShellFolder, shellFolder.PutVoid())))
+            return false;
+    }
+    Rtl::ComPtr<IEnumIDList> items;
+    HRESULT hr = shellFolder->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, items.Put());
+    if (hr == S_FALSE || !items)
+        return SUCCEEDED(hr);
+    if (FAILED(hr))
+        return false;
+    PITEMID_CHILD child = nullptr;
+    ULONG fetched = 0;
+    bool empty = items->Next(1, &child, &fetched) != S_OK || fetched == 0;
+    if (child)
+        CoTaskMemFree(child);
+    return empty;
+}
+
+// The emptiness test of a listing that shows no item.
+bool ListedFolderIsEmpty(TZivuvuruInstance &pane)
+{
+    TEmptinessInputs inputs;
+    inputs.QuickSearch = pane.IsQuickSearchMode;
+    inputs.Filter = pane.IndividualSettings.Filter;
+    inputs.DisableTillRefresh = pane.DisableTillRefresh;
+    inputs.Kind = pane.SpecialFolder;
+    inputs.Path = pane.shvShellView->GetPathDirect();
+    // The drive type is asked of drive letters only; a "\\" path never reaches the system here.
+    inputs.DriveType = inputs.Path.size() >= 2 && inputs.Path[1] == L':' ? GetPathDriveType(inputs.Path) : 0;
+    switch (ChooseEmptinessCheck(inputs))
+    {
+    case TEmptinessCheck::ecEmpty:
+        return true;
+    case TEmptinessCheck::ecRecycleBin:
+        return RecycleBinIsEmpty();
+    case TEmptinessCheck::ecEnumerate:
+        return ShellFolderIsEmpty(pane.shvShellView->IdList());
+    case TEmptinessCheck::ecSearchFolder:
+        return !FolderHasVisibleEntry(inputs.Path);
+    case TEmptinessCheck::ecWait:
+    default:
+        return false;
+    }
+}
+
+// Applies the icon edge to the view shown now; false when the view cannot take it.
+bool ApplyIconPixels(TJamSystemShellView &view, int pixels)
+{
+    IFolderView *folderView = view.FolderView();
+    if (!folderView || pixels <= 0)
+        return false;
+    Rtl::ComPtr<IFolderView2> folderView2;
+    if (FAILED(folderView->QueryInterface(IID_IFolderView2, folderView2.PutVoid())) || !folderView2)
+        return false;
+    return SUCCEEDED(folderView2->SetViewModeAndIconSize(static_cast<FOLDERVIEWMODE>(view.ViewMode()), pixels));
+}
+
+// The path of the folder the listing being prepared shows: during a navigation the view still
+// reports the folder it leaves. The target is named as the pane names a shown folder, so that a
+// virtual folder's settings are found under its own name, not under the empty one of My Computer.
+std::wstring ListingFolderPath(TZivuvuruInstance &pane)
+{
+    TJamSystemShellView &view = *pane.shvShellView;
+    if (!view.ListingIdList() || view.ListingIdList() == view.IdList())
+        return pane.ShownFolderPath();
+    std::wstring display = GetItemIdListPath(ItemOf(view.ListingIdList()));
+    std::wstring direct = view.ListingPath();
+    return CleanPath(!IsSpecialFolderName(display) && !direct.empty() ? direct : display);
+}
+
+void SelectRow(TJamSystemShellView &view, int row, UINT extra)
+{
+    view.SelectItem(row, SVSI_SELECT | SVSI_FOCUSED | extra);
+}
+
+} // namespace
+
+// --- the events of a listing
+
+void TZivuvuruInstance::BeforeRealRefresh(Ui::TComponent *)
+{
+    if (IndividualSettingsPath == NotInitYetPath || !shvShellView)
+        return;
+    IsRefreshing = true;
+    SetIsPopulated(false);
+    std::wstring path = ShownFolderPath();
+    if (IndividualSettingsPath != path && !NonConnectedShown(*this))
+        XLog::Error(L"TZivuvuruInstance.BeforeRealRefresh", L"Incorrect path", IndividualSettingsPath + L" " + path);
+    SaveFolderState();
+}
+
+void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
+{
+    if (IsRemoving || Destroying() || !shvShellView)
+        return;
+    IsRefreshing = true;
+    if (tmrSelectionUpdateDelay)
+        tmrSelectionUpdateDelay->SetEnabled(false);
+    StopRemovalMonitoring();
+    if (DelayedItemsToSelectTimer)
+        Ui::FreeAndNil(DelayedItemsToSelectTimer);
+    // The listing being replaced must not complete while the new one is prepared.
+    if (tmrPopulated)
+        tmrPopulated->SetEnabled(false);
+    SetIsPopulated(false);
+
+    if (!IsQuickSearchMode)
+        NoFilterMode = false;
+    AttributesSelection = 0;
+    shvShellView->IsSelectAll = false;
+
+    // The settings are those of the folder being listed, not of the one left behind.
+    std::wstring path = ListingFolderPath(*this);
+    SettingsLoadedForListing = IndividualSettingsPath != path;
+    if (SettingsLoadedForListing)
+    {
+        shvShellView->ShowNewItemsAnyway = false;
+        CancelQuickSearch(false);
+        UpdateIndividualSettings();
+    }
+
+    if (!path.empty() && IsCDROMPath(path) && !XFile::DirectoryExists(path))
+    {
+        IsNonConnectedPath = true;
+        SwitchToNonConnected(path);
+        if (BeepOnFail)
+            ErrorBeep();
+        return;
+    }
+
+    bool showHidden = HiddenTillRefresh || IndividualSettings.ShowHiddenFiles;
+    if (shvShellView->ShowHidden() != showHidden)
+        shvShellView->SetShowHidden(showHidden);
+
+    if (IsQuickSearchMode)
+        SetViewMode(4, 0);
+    else
+    {
+        int mode = 0;
+        int iconSize = 0;
+        ViewStyleCodeToMode(IndividualSettings.ViewStyle, mode, iconSize);
+        SetViewMode(mode, iconSize);
+    }
+}
+
+void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
+{
+    if (IsRemoving || Destroying() || !shvShellView)
+        return;
+    if (tmrSelectionUpdateDelay)
+        tmrSelectionUpdateDelay->SetEnabled(false);
+    // A running file operation no longer reports to the pane once it shows another folder; a refresh
+    // of its own folder keeps it.
+    if (FileOperationThread &&
+        !ZivuvuruFileOps::FileOperationThreadTargets(FileOperationThread, shvShellView->IdList()))
+    {
+        ZivuvuruFileOps::CutOffFileOperationThread(FileOperationThread);
+        FileOperationThread = nullptr;
+    }
+
+    IsRefreshing = true;
+    if (!IsQuickSearchMode && lblFileSize)
+        lblFileSize->SetCaption(L"");
+    SetIsPopulated(false);
+    ShellUnRegister();
+    UpdateTabCaption();
+    // The kind is known for sure only now that the view shows the folder.
+    SpecialFolder = shvShellView->SpecialFolder();
+
+    std::wstring path = ShownFolderPath();
+    // A virtual folder may go by another name in the pane than its listing's path.
+    if (SettingsLoadedForListing && IndividualSettingsPath != path)
+        IndividualSettingsPath = path;
+    SettingsLoadedForListing = false;
+    if (IndividualSettingsPath != path && !NonConnectedShown(*this))
+        XLog::Error(L"TZivuvuruInstance.shvShellViewPathChanged", L"Incorrect path",
+                    IndividualSettingsPath + L" " + path);
+
+    if (PendingIconPixels > 0)
+        ApplyIconPixels(*shvShellView, PendingIconPixels);
+    shvShellView->SetSortColumn(IndividualSettings.SortColumn);
+    shvShellView->SetColumns(IndividualSettings.Columns);
+    shvShellView->SetGroupBy(IndividualSettings.GroupBy);
+    AllowSaveFolderState = true;
+
+    if (TabZivuvuruBrige && TabZivuvuruBrige->Tab && TabZivuvuruBrige->Tab->GetTabBar())
+        TabZivuvuruBrige->Tab->GetTabBar()->Repaint();
+    IsFolder = shvShellView->IdList() && ItemOf(shvShellView->IdList()).IsFolder();
+    LastActive = Rtl::TickCount64();
+    LastZivuvuruActivation = LastActive;
+    if (IsActive)
+        SetActive();
+    else
+        SetInactive();
+
+    if (!tmrPopulated)
+    {
+        tmrPopulated = Ui::Own<Ui::TTimer>(this);
+        tmrPopulated->SetEnabled(false);
+        tmrPopulated->SetInterval(PopulatedPollInterval);
+        tmrPopulated->SetOnTimer([this](Ui::TComponent *sender) { PopulatedTimer(sender); });
+    }
+    TPopulatedPollState poll = StartPopulatedPoll(Rtl::TickCount32());
+    PopulatedIterations = poll.StartTick;
+    PopulatedLastItemCount = poll.LastItemCount;
+    PopulatedTicks = poll.UnchangedTicks;
+    // A restart begins a full interval.
+    tmrPopulated->SetEnabled(false);
+    tmrPopulated->SetEnabled(true);
+
+    if (!shvShellView->ListViewHandle())
+    {
+        XLog::Error(L"TZivuvuruInstance.shvShellViewPathChanged", L"Access denied?", {}, GetLastError());
+        ErrorBeep();
+        GoBackOrClearCall.Start(10, [this] { GoBackOrClear(); });
+    }
+}
+
+void TZivuvuruInstance::PopulatedTimer(Ui::TComponent *)
+{
+    if (IsRemoving || IsProgramTerminated || Destroying() || !shvShellView)
+    {
+        if (tmrPopulated)
+            tmrPopulated->SetEnabled(false);
+        return;
+    }
+    TPopulatedPollState poll{PopulatedIterations, PopulatedLastItemCount, PopulatedTicks};
+    TPopulatedPollStep step = PopulatedPollTick(poll, Rtl::TickCount32(), shvShellView->ItemCount(),
+                                                [this] { return ListedFolderIsEmpty(*this); });
+    PopulatedLastItemCount = poll.LastItemCount;
+    PopulatedTicks = poll.UnchangedTicks;
+    if (step.ShowLoadingLook)
+        ShowLoadingLook();
+    if (step.Complete)
+    {
+        tmrPopulated->SetEnabled(false);
+        NotifyPopulated();
+    }
+}
+
+void TZivuvuruInstance::NotifyPopulated()
+{
+    Populated();
+}
+
+void TZivuvuruInstance::Populated()
+{
+    if (IsRemoving || Destroying() || !shvShellView)
+        return;
+    if (ViewMode == emNonConnected)
+    {
+        // The page covers the listing: nothing to select, but the wait it showed is over.
+        HideLoadingLook();
+        return;
+    }
+    TJamSystemShellView &view = *shvShellView;
+    std::wstring path = ShownFolderPath();
+    view.AttributesFolder = view.GetAttributes(view.IdList(), path);
+    ListedWithoutFolderFilter = DisableTillRefresh;
+    DisableTillRefresh = false;
+    HiddenTillRefresh = false;
+
+    if (view.fEditLastSelectedFileAfterPopulation)
+    {
+        for (const std::wstring &name : view.fLastSelectedFile)
+            if (int row = view.IndexOf(name); row >= 0)
+            {
+                view.SelectNone();
+                SelectRow(view, row, SVSI_ENSUREVISIBLE);
+                view.ItemRename();
+            }
+        view.fEditLastSelectedFileAfterPopulation = false;
+        view.fLastSelectedFile.clear();
+    }
+    else if (view.fFocusLastSelectedFileAfterPopulation)
+    {
+        for (const std::wstring &name : view.fLastSelectedFile)
+            if (int row = view.IndexOf(name); row >= 0)
+                view.ItemFocus(row);
+        view.fFocusLastSelectedFileAfterPopulation = false;
+        view.fLastSelectedFile.clear();
+    }
+    else if (view.fSelectLastSelectedFileAfterPopulation)
+    {
+        view.SelectNone();
+        for (const std::wstring &name : view.fLastSelectedFile)
+            if (int row = view.IndexOf(name); row >= 0)
+                SelectRow(view, row, SVSI_ENSUREVISIBLE);
+        view.fSelectLastSelectedFileAfterPopulation = false;
+        view.fLastSelectedFile.clear();
+    }
+    else if (std::wstring child = ChildAfterGoingUp(LastPath, LastPathRaw, path); !child.empty())
+    {
+        if (int row = view.IndexOf(child); row >= 0)
+        {
+            view.SelectNone();
+            SelectRow(view, row, SVSI_ENSUREVISIBLE);
+        }
+    }
+
+    StartSelectionUpdateTimer();
+    LastPath = Rtl::LowerCase(path);
+    LastPathRaw = path;
+    SetIsPopulated(true);
+
+    IsQuickSearchPopulated = true;
+    // Text typed while the list was being built is applied now, once, with its latest value.
+    if (std::exchange(QuickSearchOnPopulate, false))
+        edtQuickSearchChange();
+    if (IsShellRegisterPending)
+        ShellRegister();
+    SetDynamicActionsTick(Rtl::TickCount64());
+    RemoveMonitoringStart();
+    SyncShellLink();
+}
+
+std::wstring TZivuvuruInstance::ShownFolderPath()
+{
+    // GetPath answers with the path a pending probe asks for; the listing's handlers and the
+    // stored view state belong to the folder shown.
+    struct Restore
+    {
+        std::wstring &Field;
+        std::wstring Saved;
+        ~Restore()
+        {
+            Field = std::move(Saved);
+        }
+    } restore{probePath_, std::exchange(probePath_, {})};
+    return GetPath();
+}
+
+// --- looks and captions
+
+void TZivuvuruInstance::ShowLoadingLook()
+{
+    if (IsLoading || !shvShellView)
+        return;
+    IsLoading = true;
+    if (pnlTop)
+        pnlTop->SetColor(static_cast<Ui::TColor>(LoadingColor));
+    if (Ui::TControl *bar = CrumbBar(*this))
+        bar->SetColor(static_cast<Ui::TColor>(LoadingColor));
+    if (lblFileSize)
+        lblFileSize->SetCaption(L"");
+}
+
+void TZivuvuruInstance::HideLoadingLook()
+{
+    if (!IsLoading)
+        return;
+    if (pnlTop)
+        pnlTop->SetColor(Ui::clBtnFace);
+    if (Ui::TControl *bar = CrumbBar(*this))
+        bar->SetColor(Ui::clBtnFace);
+    IsLoading = false;
+}
+
+void TZivuvuruInstance::SaveFolderState()
+{
+    if (!AllowSaveFolderState || !shvShellView || IsQuickSearchMode || ActualViewMode != emZivuvuru ||
+        ViewMode != emZivuvuru)
+        return;
+    TJamSystemShellView &view = *shvShellView;
+    bool changed = false;
+    // An answer the view cannot give keeps what is stored.
+    if (std::optional<int> style = view.CurrentViewStyle(); style && *style != IndividualSettings.ViewStyle)
+    {
+        IndividualSettings.ViewStyle = *style;
+        changed = true;
+    }
+    auto take = [&changed](std::optional<std::wstring> value, std::wstring &stored) {
+        if (value && *value != stored)
+        {
+            stored = std::move(*value);
+            changed = true;
+        }
+    };
+    take(view.SortColumn(), IndividualSettings.SortColumn);
+    take(view.Columns(), IndividualSettings.Columns);
+    take(view.GroupBy(), IndividualSettings.GroupBy);
+    // Stored under the folder the settings were loaded for: while a probe runs, the pane's path is
+    // already the one asked for, and the settings in hand are no folder's during a reload.
+    if (changed && !IsSettingsPathSentinel(IndividualSettingsPath))
+        AddOrUpdateIndividualSettings(IndividualSettingsPath, IndividualSettings, ItemOf(view.IdList()));
+}
+
+void TZivuvuruInstance::SetViewMode(int value, int piImageSize)
+{
+    TViewModeChange change = ViewModeChange(value, piImageSize, Ui::IsWindowsVistaOrLater());
+    if (!change.Valid)
+    {
+        XLog::Error(L"TZivuvuruInstance.SetViewMode", L"puViewMode invalid", std::to_wstring(value));
+        return;
+    }
+    if (!shvShellView)
+        return;
+    shvShellView->SetViewMode(FolderViewModeOfStyle(change.Style));
+    PendingIconPixels = change.SetIconSize ? IconSizePixels(change.IconSize) : 0;
+    if (PendingIconPixels > 0)
+        ApplyIconPixels(*shvShellView, PendingIconPixels);
+}
+
+void TZivuvuruInstance::UpdateTabCaption()
+{
+    std::wstring caption = GetPath();
+    if (caption.empty())
+        caption = GetCaptionTab();
+    SetCaption(caption);
+    if (!TabZivuvuruBrige)
+        return;
+    if (TfrmTabs *tabs = TabZivuvuruBrige->FormTabs)
+    {
+        tabs->SetCaption(caption);
+        tabs->StateChanged = true;
+    }
+    TJvTabBarItem *tab = TabZivuvuruBrige->Tab;
+    if (!tab)
+        return;
+    PCIDLIST_ABSOLUTE folder = shvShellView ? shvShellView->IdList() : nullptr;
+    if (ViewMode != emNonConnected)
+        tab->SetCaptionPath(GetCaptionTab(), GetPath());
+    else if (IsNonConnectedPath)
+        tab->SetCaptionPath(folder ? ItemOf(folder).DisplayName() : CaptionTabCache, GetPath());
+    else
+        tab->SetCaptionPath(CaptionTabCache, PathCache);
+
+    Shl::TSystemImageList images(nullptr, Shl::TSystemImageSize::Small);
+    int index = -1;
+    if (ViewMode != emNonConnected || IsNonConnectedPath)
+        index = folder ? images.IconIndex(folder) : -1;
+    else if (GetPath().size() < 4)
+    {
+        // The removable drive's stock icon.
+        SHSTOCKICONINFO info{};
+        info.cbSize = sizeof(info);
+        index = SUCCEEDED(SHGetStockIconInfo(SIID_DRIVEREMOVE, SHGSI_SYSICONINDEX, &info)) ? info.iSysImageIndex : 7;
+    }
+    else
+        index = images.IconIndexOfName(L"folder", FILE_ATTRIBUTE_DIRECTORY);
+    if (index >= 0)
+        tab->SetImageIndex(index);
+}
+
+// --- the unavailable-path page and removal monitoring
+
+void TZivuvuruInstance::SwitchToNonConnected(const std::wstring &path)
+{
+    StopRemovalMonitoring();
+    if (PathCache != path)
+    {
+        size_t pos = path.find_last_of(L"\\:");
+        CaptionTabCache = path.size() > 3 && pos != std::wstring::npos ? path.substr(pos + 1) : path;
+        PathCache = path;
+    }
+    if (ViewMode == emPreview)
+        HideFilePreview();
+    std::wstring root = PathDriveRoot(path);
+    // A share the probe found unreachable has no root directory; the system is not asked again, as
+    // it would wait on the network.
+    bool unreachableShare = IsNonConnectedPath && root.starts_with(L"\\\\");
+    UINT driveType = root.empty() || unreachableShare ? DRIVE_NO_ROOT_DIR : GetPathDriveType(root);
+    ShowNonConnected(this, NonConnectedPageKind(driveType, path), path);
+    ViewMode = emNonConnected;
+}
+
+void TZivuvuruInstance::RemoveMonitoringStart()
+{
+    if (JamShellChangeNotifier && JamShellChangeNotifier->Enabled())
+        return;
+    std::wstring path = GetPath();
+    if (IsFixedDrivePath(path))
+        return;
+    if (!JamShellChangeNotifier)
+    {
+        JamShellChangeNotifier = Ui::Own<Shl::TChangeNotifier>(this);
+        JamShellChangeNotifier->SetEnabled(false);
+        JamShellChangeNotifier->SetEvents(SHCNE_DRIVEREMOVED | SHCNE_MEDIAREMOVED | SHCNE_SERVERDISCONNECT);
+        JamShellChangeNotifier->OnChange = [this](Ui::TComponent *sender, LONG event, const std::wstring &path1,
+                                                  const std::wstring &path2) {
+            DriveRemovedNotify(sender, event, path1, path2);
+        };
+    }
+    JamShellChangeNotifier->SetEnabled(true);
+}
+
+void TZivuvuruInstance::StopRemovalMonitoring()
+{
+    if (JamShellChangeNotifier)
+        JamShellChangeNotifier->SetEnabled(false);
+}
+
+void TZivuvuruInstance::DriveRemovedNotify(Ui::TComponent *, LONG, const std::wstring &path1, const std::wstring &)
+{
+    if (IsRemoving)
+        return;
+    // An announcement without a file-system path names no drive of ours.
+    std::wstring removed = CleanPath(path1);
+    if (removed.empty())
+        return;
+    std::wstring path = GetPath();
+    if (PathStartsWithComponents(path, removed))
+        SwitchToNonConnected(path);
+}
+
+// --- the crumb bar's link
+
+void TZivuvuruInstance::ShellLinkPathChanged()
+{
+    if (IsSettingPath || !shvShellView || !JamShellLink1)
+        return;
+    PCIDLIST_ABSOLUTE target = JamShellLink1->IdList();
+    if (!target || SameIdList(target, shvShellView->IdList()))
+        return;
+    shvShellView->BrowseTo(target);
+}
+
+void TZivuvuruInstance::SyncShellLink()
+{
+    if (!shvShellView || !JamShellLink1)
+        return;
+    IsSettingPath = true;
+    PCIDLIST_ABSOLUTE shown = shvShellView->IdList();
+    if (shown && !SameIdList(shown, JamShellLink1->IdList()))
+        JamShellLink1->FolderChanged(shown);
+    IsSettingPath = false;
+}
+
+// --- toolbar, history and crumb handlers
+
+void TZivuvuruInstance::GoBackOrClear()
+{
+    if (IsRemoving)
+        return;
+    if (shvShellView && shvShellView->IsMovePossible(-1))
+        shvShellView->MoveInHistory(-1);
+    else
+        SetPath(L"");
+}
+
+void TZivuvuruInstance::actBackExecute()
+{
+    if (shvShellView)
+        shvShellView->MoveInHistory(-1);
+}
+
+void TZivuvuruInstance::actBackUpdate()
+{
+    bool enabled = shvShellView && shvShellView->IsMovePossible(-1);
+    if (actBack)
+        actBack->SetEnabled(enabled);
+    if (btnBack)
+        btnBack->SetEnabled(enabled);
+}
+
+std::wstring TZivuvuruInstance::actBackHint()
+{
+    std::wstring hint = actBack ? actBack->Hint() : std::wstring(L"Back");
+    HotkeyCaption(L"actBack", hint);
+    return hint;
+}
+
+void TZivuvuruInstance::actForwardExecute()
+{
+    if (shvShellView)
+        shvShellView->MoveInHistory(1);
+}
+
+void TZivuvuruInstance::actForwardUpdate()
+{
+    bool enabled = shvShellView && shvShellView->IsMovePossible(1);
+    if (actForward)
+        actForward->SetEnabled(enabled);
+    if (btnForward)
+        btnForward->SetEnabled(enabled);
+}
+
+void TZivuvuruInstance::actUpExecute()
+{
+    if (ViewMode == emNonConnected)
+    {
+        std::optional<std::wstring> target =
+            UpTargetFromPage(GetPath(), [](const std::wstring &folder) { return XFile::DirectoryExists(folder); });
+        if (target)
+            SetPath(*target);
+        return;
+    }
+    if (!shvShellView)
+        return;
+    CancelQuickSearch(true);
+    SaveFolderState();
+    shvShellView->GoUp();
+    SetActiveTabs();
+}
+
+void TZivuvuruInstance::actUpUpdate()
+{
+    bool enabled;
+    if (ViewMode == emNonConnected)
+        enabled = true;
+    else if (SpecialFolder == TJamSpecialFolder::sfDesktop)
+        enabled = false;
+    else if (SpecialFolder != TJamSpecialFolder::sfNone && SpecialFolder != TJamSpecialFolder::sfFileSystem)
+        enabled = true;
+    else
+    {
+        std::wstring path = GetPath();
+        enabled = LooksLikeFileSystemPath(path) || IsSpecialFolderName(path);
+    }
+    if (actUp)
+        actUp->SetEnabled(enabled);
+}
+
+void TZivuvuruInstance::btnRefreshClick()
+{
+    if (ViewMode == emNonConnected)
+    {
+        std::wstring path = GetPath();
+        if (IsCDROMPath(path) && !XFile::DirectoryExists(path))
+        {
+            ErrorBeep();
+            return;
+        }
+        BeepOnFail = true;
+        SetPath(path);
+        return;
+    }
+    if (!shvShellView)
+        return;
+    CancelQuickSearch(true);
+    SaveFolderState();
+    shvShellView->ShowNewItemsAnyway = false;
+    shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+    SetActiveTabs();
+}
+
+void TZivuvuruInstance::btnUndoClick()
+{
+    if (shvShellView)
+        shvShellView->InvokeCommandOnFolder(L"undo");
+    SetActiveTabs();
+}
+
+void TZivuvuruInstance::BreadCrumbItemClick()
+{
+    SaveFolderState();
+    SetActiveTabs();
+}
+
+void TZivuvuruInstance::BreadCrumbMenuItemClick()
+{
+    SaveFolderState();
+    SetActiveTabs();
+}
+
+void TZivuvuruInstance::BreadCrumbPopupCommand(TBreadCrumbPopupCommand command, const std::wstring &path)
+{
+    TfrmTabs *tabs = TabZivuvuruBrige ? TabZivuvuruBrige->FormTabs : nullptr;
+    switch (command)
+    {
+    case bcOpenNewTab:
+        if (!tabs)
+            return;
+        if (TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, true, -1, false); brige && brige->Tab)
+            tabs->SetActiveTab(brige->Tab->Index());
+        return;
+    case bcOpenNewWorkspace:
+        if (TfrmWorkspace *workspace = CreateNewTempWorkspace(path, -1, false))
+            workspace->Show(-1);
+        return;
+    case bcVerticalSplit:
+        if (tabs)
+            tabs->VerticalSplit(nullptr, path);
+        return;
+    case bcHorizontalSplit:
+        if (tabs)
+            tabs->HorisontalSplit(nullptr, path);
+        return;
+    case bcOpenAddress: {
+        std::unique_ptr<Rtl::StringList> list;
+        if (!GetPathsFromClipboard(list, false) || !list || list->Count() == 0)
+        {
+            XLog::Info(L"TZivuvuruInstance.BreadCrumbPopupCommand: No pathes");
+            return;
+        }
+        std::vector<std::wstring> paths(list->begin(), list->end());
+        if (tabs)
+            tabs->OpenPathes(paths, TabZivuvuruBrige->Tab, true);
+        return;
+    }
+    default:
+        XLog::Info(L"TZivuvuruInstance.BreadCrumbPopupCommand: Unknown command", std::to_wstring(command));
+        return;
+    }
+}
+
+void TZivuvuruInstance::ShowHiddenTillRefresh()
+{
+    HiddenTillRefresh = true;
+    SaveFolderState();
+    if (shvShellView)
+        shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+    NoFilterMode = true;
+}
+
+void TZivuvuruInstance::UpdateVisibility()
+{
+    // The shell's preview handler draws in a window of its own, which a layout change of the
+    // workspace leaves stale.
+    if (ViewMode != emPreview || !FilePreview || !FilePreview->jfpPreview)
+        return;
+    Ui::TControl *preview = FilePreview->jfpPreview;
+    if (preview->Visible() && preview->HandleAllocated())
+        preview->Repaint();
+}
+
+void TZivuvuruInstance::SetIsPopulated(bool value)
+{
+    FIsPopulated = value;
+    if (!value)
+        return;
+    if (tmrPopulated)
+        tmrPopulated->SetEnabled(false);
+    HideLoadingLook();
+}
+
+void TZivuvuruInstance::UpdateIndividualSettings()
+{
+    if (!shvShellView)
+        return;
+    std::wstring path = ListingFolderPath(*this);
+    IndividualSettingsPath = path;
+    GetIndividualSettings(path, ItemOf(shvShellView->ListingIdList()), IndividualSettings);
+
+    // The masks are compiled once per load: the admission asks them for every listed item.
+    FolderFilterMasks.Load(IndividualSettings.ExcludeFilter, IndividualSettings.IncludeFilter);
+    shvShellView->IsFilteredFile = FolderFilterMasks.Any();
+    UpdateAdmissionHooks();
+    UpdateFilterButton();
+    UpdateIndividualCommandButtons();
+}
+
+void TZivuvuruInstance::RefreshFull(bool saveState)
+{
+    if (saveState)
+        SaveFolderState();
+    IndividualSettingsPath = FullRefreshPath;
+    if (shvShellView)
+        shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+}

@@ -1,0 +1,589 @@
+// The quick-search box, the admission of listed items and the folder filter's button.
+#include "Zivuvuru/Pane/Zivuvuru.h"
+
+#include <windows.h>
+
+#include <shldisp.h>
+#include <shlobj.h>
+
+#include "Common/Logger.h"
+#include "Common/SpecialFolders.h"
+#include "Common/XFile.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Shell/ShellItem.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Edit.h"
+#include "Platform/Ui/Label.h"
+#include "Platform/Ui/Panel.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Pane/GlyphButton.h"
+#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/PaneCommandRules.h"
+#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+
+namespace
+{
+
+// The first-use hints: finding (the box opened by typing) and filters (after a quick search).
+constexpr int FindHintKind = 2;
+constexpr int FilterHintKind = 4;
+// A close asked for this soon after the opening is a key of the opening itself.
+constexpr uint32_t CloseGuardMs = 300;
+// Quiet time after the last row that failed the admission before the list is built anew.
+constexpr unsigned AdmissionRefreshDelayMs = 250;
+// The filter button shows the filter's name only where the pane has room for it.
+constexpr int NamedFilterButtonMinPaneWidth = 500;
+// Glyphs of the filter button: none in force, a filter in force.
+constexpr wchar_t FilterGlyphNone[] = L"F";
+constexpr wchar_t FilterGlyphInForce[] = L"\x25BC";
+
+void ShowGlyphButton(Ui::TSpeedButton *button, bool shown)
+{
+    if (auto *b = dynamic_cast<TGlyphButton *>(button))
+        b->SetShown(shown);
+}
+
+// A layout update of the pane's workspace window for the span of a scope.
+class TWorkspaceUpdate
+{
+  public:
+    explicit TWorkspaceUpdate(TZivuvuruInstance &pane)
+    {
+        if (pane.TabZivuvuruBrige && pane.TabZivuvuruBrige->FormTabs)
+            workspace_ = pane.TabZivuvuruBrige->FormTabs->Workspace;
+        if (workspace_)
+            workspace_->BeginUpdate();
+    }
+    ~TWorkspaceUpdate()
+    {
+        End();
+    }
+    TWorkspaceUpdate(const TWorkspaceUpdate &) = delete;
+    TWorkspaceUpdate &operator=(const TWorkspaceUpdate &) = delete;
+    void End()
+    {
+        if (TfrmWorkspace *w = std::exchange(workspace_, nullptr))
+            w->EndUpdate();
+    }
+
+  private:
+    TfrmWorkspace *workspace_ = nullptr;
+};
+
+// The shell's path completion (file-system items) on the edit; on this system's shell the simple
+// completion call does nothing, the completion object with the folder list does.
+void EnableAutoComplete(HWND edit)
+{
+    Rtl::ComPtr<IAutoComplete2> complete;
+    Rtl::ComPtr<IUnknown> source;
+    HRESULT hr =
+        CoCreateInstance(CLSID_AutoComplete, nullptr, CLSCTX_INPROC_SERVER, IID_IAutoComplete2, complete.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(CLSID_ACListISF, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, source.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = complete->Init(edit, source.Get(), nullptr, nullptr);
+    if (SUCCEEDED(hr))
+        hr = complete->SetOptions(ACO_AUTOSUGGEST | ACO_UPDOWNKEYDROPSLIST);
+    if (FAILED(hr))
+        XLog::Error(L"TZivuvuruInstance.EnableAutoComplete", L"IAutoComplete2", {}, static_cast<DWORD>(hr));
+}
+
+void SetSelection(Ui::TEdit *edit, int start, int length)
+{
+    if (edit && edit->HandleAllocated())
+        SendMessageW(edit->Handle(), EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(start + length));
+}
+
+bool IsFolderItem(const void *context)
+{
+    auto idList = static_cast<PCIDLIST_ABSOLUTE>(context);
+    return Shl::ShellItem(Shl::Pidl::Copy(idList)).IsFolder();
+}
+
+// The shell's display name of an item; empty when it cannot be read.
+std::wstring DisplayNameOf(PCIDLIST_ABSOLUTE idList)
+{
+    PWSTR name = nullptr;
+    if (!idList || FAILED(SHGetNameFromIDList(idList, SIGDN_NORMALDISPLAY, &name)) || !name)
+        return {};
+    std::wstring text = name;
+    CoTaskMemFree(name);
+    return text;
+}
+
+std::wstring ExpandEnvironment(const std::wstring &text)
+{
+    DWORD size = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+    if (size == 0)
+        return text;
+    std::wstring out(size, L'\0');
+    size = ExpandEnvironmentStringsW(text.c_str(), out.data(), size);
+    if (size == 0)
+        return text;
+    out.resize(size - 1);
+    return out;
+}
+
+std::wstring SearchProgram(const std::wstring &program)
+{
+    wchar_t found[MAX_PATH] = {};
+    DWORD n = SearchPathW(nullptr, program.c_str(), nullptr, MAX_PATH, found, nullptr);
+    return n > 0 && n < MAX_PATH ? std::wstring(found) : std::wstring();
+}
+
+int TextWidthOf(const Ui::TFont &font, const std::wstring &text)
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font.Handle());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
+std::wstring ControlPanelName()
+{
+    CollectSpecialFolders(false, false);
+    return GetSpecialFolderMap().controlPanelName;
+}
+
+} // namespace
+
+// What the admission test reads of this pane now.
+static TAdmissionPane AdmissionPaneOf(TZivuvuruInstance &pane, const std::wstring &panePath)
+{
+    TAdmissionPane a;
+    a.FolderMasks = &pane.FolderFilterMasks;
+    a.Filter = pane.IndividualSettings.Filter;
+    a.DisableTillRefresh = pane.DisableTillRefresh;
+    a.QuickSearchMode = pane.IsQuickSearchMode;
+    a.QuickSearchText = pane.QuickSearchText;
+    a.QuickMask = &pane.MaskFilter;
+    a.PanePath = panePath;
+    a.ExtensionsHidden = !ShowExtensions;
+    if (pane.shvShellView)
+    {
+        a.ShowNewItemsAnyway = pane.shvShellView->ShowNewItemsAnyway;
+        a.CurrentItems = &pane.shvShellView->CurrentItems;
+    }
+    return a;
+}
+
+void TZivuvuruInstance::ConnectQuickSearch()
+{
+    // The form previews the keys of its controls: Esc and F5 close the box wherever they are pressed.
+    OnKeyUp = [this](Ui::TComponent *, WORD &key, Ui::TShiftState shift) {
+        if (FormKeyUp(key, shift))
+            key = 0;
+    };
+}
+
+void TZivuvuruInstance::UpdateAdmissionHooks()
+{
+    if (!shvShellView)
+        return;
+    if (FolderFilterMasks.Any() || IsQuickSearchMode)
+    {
+        shvShellView->OnAdmit = [this](const Shl::TAdmitItem &item) { return shvShellViewAddItem(item); };
+        shvShellView->OnInsertItem = [this](Ui::TComponent *, int row) { shvShellViewInsertItem(row); };
+    }
+    else
+    {
+        shvShellView->OnAdmit = nullptr;
+        shvShellView->OnInsertItem = nullptr;
+        AdmissionRefreshCall.Cancel();
+    }
+}
+
+void TZivuvuruInstance::StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath)
+{
+    if (IsQuickSearchMode || !pnlTop)
+        return;
+    TWorkspaceUpdate update(*this);
+    SaveFolderState();
+    IsQuickSearchMode = true;
+    QuickSearchModeStarted = Rtl::TickCount32();
+
+    if (JamShellBreadCrumbBar1)
+        JamShellBreadCrumbBar1->SetVisible(false);
+    if (edtQuickSearchToFree)
+        Ui::FreeAndNil(edtQuickSearchToFree);
+
+    auto *edit = Ui::Own<Ui::TEdit>(this);
+    edtQuickSearch = edit;
+    edit->SetName(L"edtQuickSearch");
+    edit->SetDoubleBuffered(true);
+    Ui::TFont font = pnlTop->Font();
+    font.SetSize(font.Size() + 1);
+    edit->SetFont(font);
+    edit->SetAlignWithMargins(true);
+    edit->SetAlign(Ui::TAlign::alClient);
+    edit->SetParent(pnlTop);
+    edit->HandleNeeded();
+    const int spare = pnlTop->Height() - edit->Height();
+    edit->SetMargins(2, spare > 0 ? spare / 2 : 0, 2, spare > 0 ? spare - spare / 2 : 0);
+    edit->OnChange = [this](Ui::TComponent *) { edtQuickSearchChange(); };
+    edit->OnKeyPress = [this](Ui::TComponent *, wchar_t &key) { edtQuickSearchKeyPress(key); };
+    edit->OnKeyUp = [this](Ui::TComponent *, WORD &key, Ui::TShiftState) { edtQuickSearchKeyUp(key); };
+    edit->OnEnter = [this](Ui::TComponent *) { QuickSearchEnter(); };
+    if (isPath)
+    {
+        EnableAutoComplete(edit->Handle());
+        edit->SetTag(1);
+    }
+    else
+        DisableHint(FindHintKind);
+
+    QuickSearchFiltered = false;
+    if (shvShellView)
+        shvShellView->IsFilteredSearch = true;
+    UpdateAdmissionHooks();
+    // Nothing of the last quick search filters this one: until the box's text is applied, the
+    // empty text admits every item.
+    QuickSearchText.clear();
+    PreviousQuickSearch = Rtl::LowerCase(initialText);
+    MaskFilter.Clear();
+    MaskFilter.SetText(initialText);
+
+    edit->SetCaption(initialText);
+    edit->SetVisible(true);
+    if (edit->CanFocus())
+        edit->SetFocus();
+    if (selectAll)
+        SetSelection(edit, 0, 1000);
+    else
+        SetSelection(edit, 1000, 0);
+
+    ShowGlyphButton(btnListView, false);
+    ShowGlyphButton(btnFilter, false);
+    if (lblFileSize)
+        lblFileSize->SetCaption(L"");
+    ShowGlyphButton(btnFind, !IsPathLikeText(initialText));
+    // The find button and the status label lead the right-hand group.
+    if (lblFileSize)
+        lblFileSize->SetLeft(0);
+    if (btnFind)
+        btnFind->SetLeft(0);
+}
+
+void TZivuvuruInstance::CancelQuickSearch(bool refresh)
+{
+    if (!IsQuickSearchMode)
+    {
+        if (!edtQuickSearch || !edtQuickSearch->Visible())
+            return;
+        XLog::Error(L"TZivuvuruInstance.CancelQuickSearch", L"Wrong IsQuickSearchMode", GetPath());
+    }
+    else if (Rtl::TickCount32() - QuickSearchModeStarted < CloseGuardMs)
+        return;
+
+    {
+        TWorkspaceUpdate update(*this);
+        if (shvShellView)
+            shvShellView->IsFilteredSearch = false;
+        IsQuickSearchMode = false;
+        QuickSearchOnPopulate = false;
+        if (edtQuickSearch)
+        {
+            edtQuickSearch->SetVisible(false);
+            edtQuickSearch->SetCaption(L"");
+        }
+        if (JamShellBreadCrumbBar1)
+            JamShellBreadCrumbBar1->SetVisible(true);
+        ShowGlyphButton(btnListView, Buttons.ListView);
+        // Hidden buttons kept their places in the right-hand group.
+        ShowGlyphButton(btnFilter, Buttons.Filters);
+        ShowGlyphButton(btnFind, false);
+        if (refresh && QuickSearchFiltered && shvShellView)
+            shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+        else
+            // The box emptied the status label; no listing comes to count the items again.
+            StartSelectionUpdateTimer();
+        SetZivuvuruFocus(false, true, false);
+        UpdateAdmissionHooks();
+        UpdateButtonPosition();
+        edtQuickSearchToFree = edtQuickSearch;
+        edtQuickSearch = nullptr;
+    }
+    HintShow(FilterHintKind);
+}
+
+void TZivuvuruInstance::HandleKeyChar(wchar_t ch)
+{
+    if (IsQuickSearchMode && edtQuickSearch)
+    {
+        edtQuickSearch->SetCaption(edtQuickSearch->Caption() + ch);
+        if (edtQuickSearch->CanFocus())
+            edtQuickSearch->SetFocus();
+        SetSelection(edtQuickSearch, 1000, 0);
+        return;
+    }
+    if (ch >= L'0' && ch <= L'9')
+    {
+        const int index = ch == L'0' ? 9 : ch - L'1';
+        TfrmTabs *tabs = TabZivuvuruBrige ? TabZivuvuruBrige->FormTabs : nullptr;
+        if (tabs && index < tabs->GetCount())
+            tabs->SetActiveTab(index);
+        return;
+    }
+    StartQuickSearch(std::wstring(1, ch), false, false);
+}
+
+bool TZivuvuruInstance::ExecuteQuickSearchText(const std::wstring &text)
+{
+    TQuickSearchFacts facts;
+    facts.DirectoryExists = [](const std::wstring &p) { return XFile::DirectoryExists(p); };
+    facts.FileExists = [](const std::wstring &p) { return XFile::FileExists(p); };
+    facts.IsSpecialFolderName = [](const std::wstring &t) { return IsSpecialFolderName(t); };
+    facts.ExpandEnvironment = ExpandEnvironment;
+    facts.SearchPath = SearchProgram;
+    facts.ControlPanelName = ControlPanelName();
+    facts.VisibleItemCount = shvShellView ? shvShellView->ItemCount() : 0;
+    if (facts.VisibleItemCount == 1)
+        facts.SingleItemName = shvShellView->ItemText(0);
+
+    const TQuickSearchEnter enter = DecideQuickSearchEnter(text, GetPath(), facts);
+    switch (enter.Action)
+    {
+    case TQuickSearchAction::Nothing:
+        return false;
+    case TQuickSearchAction::Navigate:
+        SetPath(enter.Target);
+        break;
+    case TQuickSearchAction::Launch:
+        PaneLauncher().ShellExecutePlus(enter.Target, false, enter.Parameters, L"", L"", SW_SHOWNORMAL);
+        break;
+    case TQuickSearchAction::OpenSingleItem:
+        if (!shvShellView)
+            return false;
+        shvShellView->SelectItem(0, SVSI_SELECT | SVSI_FOCUSED | SVSI_DESELECTOTHERS);
+        PaneLauncher().InvokeOnSelected(*shvShellView, L"");
+        break;
+    }
+    CancelQuickSearch(true);
+    return true;
+}
+
+bool TZivuvuruInstance::IsPathLikeText(const std::wstring &text)
+{
+    return ::IsPathLikeText(text, GetPath());
+}
+
+bool TZivuvuruInstance::shvShellViewAddItem(const Shl::TAdmitItem &item)
+{
+    // Only the quick filter reads the pane's path.
+    const std::wstring panePath = IsQuickSearchMode ? GetPath() : std::wstring();
+    const TAdmissionPane pane = AdmissionPaneOf(*this, panePath);
+    // The display name is asked only where a step reads it: the shell's query is not free.
+    std::wstring name;
+    if (pane.QuickSearchMode || pane.ShowNewItemsAnyway)
+        name = item.DisplayName();
+    TAdmissionItem admitted;
+    admitted.Path = item.Path();
+    admitted.DisplayName = name;
+    admitted.IsFolder = IsFolderItem;
+    admitted.Context = item.IdList();
+    const TAdmission result = AdmitItem(pane, admitted);
+    // An item added to a complete listing (a new file) is counted by the status label.
+    if (!result.QuickFilterTested && FIsPopulated)
+        StartSelectionUpdateTimer();
+    return result.CanAdd;
+}
+
+void TZivuvuruInstance::shvShellViewInsertItem(int row)
+{
+    // Rows of a listing under way passed the admission; later ones came by change notification.
+    if (!FIsPopulated || !shvShellView)
+        return;
+    Shl::Pidl idList = shvShellView->ItemIdList(row);
+    if (!idList)
+        return;
+    const std::wstring panePath = GetPath();
+    TAdmissionPane pane = AdmissionPaneOf(*this, panePath);
+    // "Disable till refresh" shows the folder unfiltered until the user refreshes: a created file
+    // must not relist it with the filter.
+    if (ListedWithoutFolderFilter)
+        pane.DisableTillRefresh = true;
+    const std::wstring path = Shl::ShellItem(idList.Clone()).FileSystemPath();
+    const std::wstring name = DisplayNameOf(idList.Get());
+    TAdmissionItem admitted;
+    admitted.Path = path;
+    admitted.DisplayName = name;
+    admitted.IsFolder = IsFolderItem;
+    admitted.Context = idList.Get();
+    if (!InsertedRowFailsAdmission(pane, admitted))
+        return;
+    // The view's rows are its own: the list is built anew, once, after the notifications are over.
+    // Each failing row puts the refresh off again, so rows of a burst that the view adds while an
+    // earlier refresh lists (and this test skips) cannot follow it.
+    AdmissionRefreshCall.Start(AdmissionRefreshDelayMs, [this] {
+        if (shvShellView)
+            shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+    });
+}
+
+void TZivuvuruInstance::edtQuickSearchChange()
+{
+    if (!IsQuickSearchMode || !edtQuickSearch)
+        return;
+    if (!IsQuickSearchPopulated)
+    {
+        QuickSearchOnPopulate = true;
+        return;
+    }
+    IsQuickSearchPopulated = false;
+    QuickSearchOnPopulate = false;
+    QuickSearchText = Rtl::LowerCase(edtQuickSearch->Caption());
+    const std::wstring path = GetPath();
+
+    TQuickRebuildInputs in;
+    in.Text = QuickSearchText;
+    in.Previous = PreviousQuickSearch;
+    in.PanePath = path;
+    in.ListEmpty = !shvShellView || shvShellView->ItemCount() == 0;
+    if (QuickFilterNeedsRebuild(in) && shvShellView)
+    {
+        // A text that is no valid mask keeps the mask in force.
+        MaskFilter.SetText(QuickSearchText);
+        QuickSearchFiltered = true;
+        if (NoFilterMode)
+            DisableTillRefresh = true;
+        shvShellView->ShowNewItemsAnyway = false;
+        shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+    }
+    else
+        IsQuickSearchPopulated = true;
+    PreviousQuickSearch = QuickSearchText;
+    ShowGlyphButton(btnFind, IsQuickSearchMode && !IsPathLikeText(QuickSearchText) &&
+                                 QuickSearchText.find(L':') == std::wstring::npos);
+}
+
+void TZivuvuruInstance::edtQuickSearchKeyPress(wchar_t &key)
+{
+    if (key == 27 || key == 13 || key == 6)
+    {
+        key = 0;
+        return;
+    }
+    if (key != L'\\' || !edtQuickSearch)
+        return;
+    if (edtQuickSearch->Tag() == 0)
+    {
+        EnableAutoComplete(edtQuickSearch->Handle());
+        edtQuickSearch->SetTag(1);
+    }
+    // A backslash typed over the selected path extends it instead of replacing it.
+    DWORD start = 0, end = 0;
+    SendMessageW(edtQuickSearch->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const std::wstring text = edtQuickSearch->Caption();
+    if (start == 0 && end == text.size() && !text.empty() && text == GetPath())
+        SetSelection(edtQuickSearch, 1000, 0);
+}
+
+void TZivuvuruInstance::edtQuickSearchKeyUp(WORD key)
+{
+    if (!edtQuickSearch)
+        return;
+    switch (key)
+    {
+    case VK_ESCAPE:
+        if (!shvShellView || !shvShellView->IsEditMode())
+            CancelQuickSearch(true);
+        break;
+    case VK_DOWN:
+        if (shvShellView && shvShellView->ItemCount() > 0 && !IsAutoSuggestDropdownVisible())
+        {
+            SetZivuvuruFocus(true, false, false);
+            shvShellView->SelectItem(0, SVSI_SELECT | SVSI_FOCUSED | SVSI_DESELECTOTHERS | SVSI_ENSUREVISIBLE);
+        }
+        break;
+    case VK_RETURN: {
+        const std::wstring text = edtQuickSearch->Caption();
+        if (!ExecuteQuickSearchText(text))
+        {
+            Ui::ErrorBeep();
+            XLog::Error(L"TZivuvuruInstance.edtQuickSearchKeyUp", L"MessageBeep", text);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TZivuvuruInstance::QuickSearchEnter()
+{
+    SetActiveTabs();
+}
+
+bool TZivuvuruInstance::FormKeyUp(WORD key, Ui::TShiftState)
+{
+    if (!IsQuickSearchMode)
+        return false;
+    if (key == VK_ESCAPE)
+    {
+        if (shvShellView && shvShellView->IsEditMode())
+            return false;
+        CancelQuickSearch(true);
+        return true;
+    }
+    if (key == VK_F5)
+    {
+        CancelQuickSearch(true);
+        return true;
+    }
+    return false;
+}
+
+bool TZivuvuruInstance::IsAutoSuggestDropdownVisible()
+{
+    const DWORD self = GetCurrentProcessId();
+    HWND wnd = nullptr;
+    while ((wnd = FindWindowExW(nullptr, wnd, L"Auto-Suggest Dropdown", nullptr)) != nullptr)
+    {
+        DWORD process = 0;
+        GetWindowThreadProcessId(wnd, &process);
+        if (process == self && IsWindowVisible(wnd))
+            return true;
+    }
+    return false;
+}
+
+void TZivuvuruInstance::UpdateFilterButton()
+{
+    if (!btnFilter)
+        return;
+    const bool filtered = IndividualSettings.Filter != 0;
+    IsFiltered = filtered;
+    // The look follows the filter itself, not only whether one is in force: another filter in
+    // force must not keep the name of the one before.
+    std::wstring name;
+    if (filtered && Width() > NamedFilterButtonMinPaneWidth)
+    {
+        const TFilters &filters = GetFilters();
+        if (auto it = filters.find(IndividualSettings.Filter); it != filters.end())
+            name = it->second.Name;
+    }
+    const std::wstring caption = !name.empty() ? name : filtered ? FilterGlyphInForce : FilterGlyphNone;
+    auto *glyphButton = dynamic_cast<TGlyphButton *>(btnFilter);
+    // In help mode the button also carries its label, and its width holds both.
+    const std::wstring label = glyphButton ? glyphButton->Label() : std::wstring();
+    const int width = !name.empty() ? TextWidthOf(btnFilter->Font(), name) + 30 : btnFilter->Height();
+    // The picture is the same with and without a filter: a filter in force keeps the button down.
+    btnFilter->SetDown(filtered);
+    if (label.empty() && caption == btnFilter->Caption() && width == btnFilter->Width())
+        return;
+    btnFilter->SetCaption(caption);
+    if (label.empty())
+        btnFilter->SetWidth(width);
+    else
+        SetButtonCaption(btnFilter, true, label, 0);
+    if (btnMore && pnlTop)
+        btnMore->SetLeft(pnlTop->Width());
+    btnFilter->Invalidate();
+}

@@ -1,0 +1,210 @@
+// The pane in the shell's list of browser windows: pending while its folder lists, registered with
+// its site object once the listing is complete, out again when its folder changes or it goes.
+#include "Zivuvuru/Pane/Zivuvuru.h"
+
+#include <shlobj.h>
+
+#include <exception>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "Common/Logger.h"
+#include "Platform/Debug/CallStack.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Strings.h"
+#include "Zivuvuru/View/JamExtensions.h"
+#include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Shell/SelectFile.h"
+#include "Zivuvuru/Shell/ShellWindows.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+
+namespace
+{
+
+// The window class the list files our panes under: a browser window.
+constexpr int SwcBrowser = 1;
+
+std::wstring TabIndexText(const TZivuvuruInstance &pane)
+{
+    const TTabZivuvuruBrige *brige = pane.TabZivuvuruBrige;
+    return std::to_wstring(brige && brige->Tab ? brige->Tab->Index() : -1);
+}
+
+HWND WorkspaceHandle(TZivuvuruInstance *pane)
+{
+    TfrmWorkspace *workspace = ZivuvuruToWorkspace(pane);
+    return workspace ? workspace->Handle() : nullptr;
+}
+
+// The folder's identifier list as the list takes a location: a one-dimensional byte array.
+// The description the failing call left in the thread's error information, if any.
+std::wstring ComErrorDescription()
+{
+    IErrorInfo *info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || !info)
+        return {};
+    std::wstring text;
+    BSTR description = nullptr;
+    if (SUCCEEDED(info->GetDescription(&description)) && description)
+        text = description;
+    SysFreeString(description);
+    info->Release();
+    return text;
+}
+
+std::wstring StackText()
+{
+    std::wstring text;
+    for (const auto &frame : Dbg::CaptureCallStack(1).frames)
+        text += (text.empty() ? L"" : L" < ") + frame;
+    return text;
+}
+
+// The site object's pane goes (or leaves the list): cut it off and drop the pane's reference.
+void DropSiteObject(TTZivuvuruSelectFile *&object)
+{
+    if (TTZivuvuruSelectFile *site = std::exchange(object, nullptr))
+    {
+        site->Detach();
+        site->Dispatch()->Release();
+    }
+}
+
+} // namespace
+
+void TZivuvuruInstance::ShellRegisterPending()
+{
+    constexpr wchar_t tag[] = L"TZivuvuruInstance.ShellRegisterPending";
+    if (IsRemoving)
+        return;
+    try
+    {
+        if (IsShellRegisterPending)
+        {
+            XLog::Error(tag, L"Already registered: " + TabIndexText(*this) + L" " + Path());
+            return;
+        }
+        if (IsShellRegister)
+        {
+            XLog::Error(tag, L"IsShellRegister: " + TabIndexText(*this) + L" " + Path());
+            return;
+        }
+        PCIDLIST_ABSOLUTE idList = shvShellView ? shvShellView->IdList() : nullptr;
+        if (!idList)
+        {
+            XLog::Error(tag, L"not Assigned(ItemID)", Path());
+            return;
+        }
+        IShellWindowList &list = ShellWindowList();
+        VARIANT location;
+        if (FAILED(InitVariantFromBuffer(idList, static_cast<int>(ILGetSize(idList)), location)))
+        {
+            XLog::Error(tag, L"InitVariantFromBuffer fail", {}, GetLastError());
+            return;
+        }
+        VARIANT root;
+        VariantInit(&root);
+        long cookie = 0;
+        ShellCookie = 0;
+        const HRESULT hr = list.RegisterPending(GetCurrentThreadId(), location, root, SwcBrowser, cookie);
+        VariantClear(&location);
+        ShellCookie = static_cast<int>(cookie);
+        if (FAILED(hr))
+        {
+            const std::wstring message = L"RegisterPending fail Err=" + ComErrorDescription() + L", Res=" +
+                                         Rtl::SysErrorMessage(static_cast<DWORD>(hr));
+            // A list that knows no pending windows still takes the real registration once the folder
+            // has listed: the pane stays pending on its own.
+            if (hr != E_NOTIMPL)
+            {
+                XLog::Error(tag, message, Rtl::IntToHex(static_cast<uint32_t>(hr), 8), GetLastError());
+                return;
+            }
+            XLog::Info(message, Rtl::IntToHex(static_cast<uint32_t>(hr), 8));
+            ShellCookie = 0;
+        }
+        IsShellRegisterPending = true;
+        if (FIsPopulated)
+            ShellRegister();
+    }
+    catch (...)
+    {
+        XLog::Error(tag, L"Common error: " + Path() + L" " + Rtl::ExceptionMessage(std::current_exception()),
+                    StackText(), GetLastError());
+    }
+}
+
+void TZivuvuruInstance::ShellRegister()
+{
+    constexpr wchar_t tag[] = L"TZivuvuruInstance.ShellRegister";
+    if (IsRemoving)
+        return;
+    if (!IsShellRegisterPending)
+    {
+        XLog::Error(tag, L"not IsRegisterPending");
+        return;
+    }
+    if (IsShellRegister)
+    {
+        XLog::Error(tag, L"Already registered: " + TabIndexText(*this) + L" " + Path());
+        return;
+    }
+    if (!FIsPopulated)
+    {
+        XLog::Error(tag, L"not IsPopulated");
+        return;
+    }
+    IsShellRegisterPending = false;
+    const long pendingCookie = ShellCookie;
+    const HWND window = WorkspaceHandle(this);
+    DropSiteObject(ShellObject);
+    // The pane holds its own reference while registered, so that it can still cut the object off its
+    // pane after the list let go of it.
+    ShellObject =
+        TTZivuvuruSelectFile::Create(window, shvShellView ? shvShellView->ShellView() : nullptr, shvShellView);
+    long cookie = 0;
+    const HRESULT hr = ShellWindowList().Register(ShellObject->Dispatch(), window, SwcBrowser, cookie);
+    if (FAILED(hr))
+    {
+        XLog::Error(tag, L"Register fail",
+                    L"Res=" + Rtl::SysErrorMessage(static_cast<DWORD>(hr)) + L" " +
+                        Rtl::IntToHex(static_cast<uint32_t>(hr), 8),
+                    GetLastError());
+        // Neither pending nor registered: no later unregistration would free the object, nor take the
+        // pending entry out of the list, where the shell would wait for a window that never comes.
+        DropSiteObject(ShellObject);
+        ShellCookie = 0;
+        if (pendingCookie != 0)
+            ShellWindowList().Revoke(pendingCookie);
+        return;
+    }
+    ShellCookie = static_cast<int>(cookie);
+    IsShellRegister = true;
+}
+
+void TZivuvuruInstance::ShellUnRegister()
+{
+    constexpr wchar_t tag[] = L"TZivuvuruInstance.ShellUnRegister";
+    if (!IsShellRegister && !IsShellRegisterPending)
+        return;
+    // Pending only on our side (the list knew no pending windows): nothing was entered to take out.
+    const bool inList = IsShellRegister || ShellCookie != 0;
+    if (inList)
+    {
+        if (ShellCookie == 0)
+            XLog::Error(tag, L"ShellCookie empty");
+        try
+        {
+            ShellWindowList().Revoke(ShellCookie);
+        }
+        catch (...)
+        {
+            XLog::Error(tag, L"Revoke common error", {}, GetLastError());
+        }
+    }
+    DropSiteObject(ShellObject);
+    IsShellRegister = false;
+    IsShellRegisterPending = false;
+    ShellCookie = 0;
+}

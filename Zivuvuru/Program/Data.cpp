@@ -1,0 +1,258 @@
+#include "Zivuvuru/Program/Data.h"
+
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Common/Settings.h"
+#include "Common/SpecialFolders.h"
+#include "Common/Updater.h"
+#include "Fuzzy/Menu.h"
+#include "Folder/Common.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/Pictures.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Program/DataRules.h"
+#include "Zivuvuru/Shell/DdeServer.h"
+#include "Zivuvuru/Pane/NonConnected.h"
+#include "Zivuvuru/Shell/SelectFile.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
+
+TfrmData *frmData = nullptr;
+
+namespace
+{
+
+std::function<bool()> idleSteps;
+
+// A system library by its full path in the system folder (never found along the search path);
+// one that is missing is logged and left out. Kept loaded for the rest of the run.
+void LoadSystemLibrary(const wchar_t *name)
+{
+    wchar_t folder[MAX_PATH] = {};
+    UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+    {
+        XLog::Error(L"TfrmData.FormCreate", L"GetSystemDirectory fail", name, GetLastError());
+        return;
+    }
+    const std::wstring path = std::wstring(folder) + L"\\" + name;
+    if (!LoadLibraryW(path.c_str()))
+        XLog::Error(L"TfrmData.FormCreate", L"LoadLibrary fail", path, GetLastError());
+}
+
+// Closes the workspace's update bracket however the move inside it ends.
+class TUpdateBracket
+{
+  public:
+    explicit TUpdateBracket(TfrmWorkspace *workspace) : workspace_(workspace)
+    {
+        if (workspace)
+            workspace->BeginUpdate();
+    }
+    ~TUpdateBracket()
+    {
+        if (TfrmWorkspace *workspace = workspace_.Get())
+            workspace->EndUpdate(true);
+    }
+    TUpdateBracket(const TUpdateBracket &) = delete;
+    TUpdateBracket &operator=(const TUpdateBracket &) = delete;
+
+  private:
+    Ui::ComponentRef<TfrmWorkspace> workspace_;
+};
+
+} // namespace
+
+const std::vector<const wchar_t *> &SmallIconNames()
+{
+    static const std::vector<const wchar_t *> names{
+        L"add",        L"up",           L"copy",         L"cut",           L"delete",     L"paste",
+        L"refresh",    L"Filter",       L"search",       L"vertical",      L"horizontal", L"add_fav",
+        L"remove_fav", L"back",         L"forward",      L"close",         L"list_view",  L"More",
+        L"workspace",  L"IconVertical", L"IconHorizont", L"IconWorkspace", L"IconTab"};
+    return names;
+}
+
+TfrmData::TfrmData(Ui::TComponent *owner) : Ui::TForm(owner)
+{
+    FormCreate();
+}
+
+TfrmData::~TfrmData()
+{
+    if (frmData == this)
+        frmData = nullptr;
+    FormDestroy();
+}
+
+void TfrmData::FormCreate()
+{
+    SetName(L"frmData");
+    ZivuvuruSelectFile = TTZivuvuruSelectFile::Create(Ui::Application().Handle(), nullptr, nullptr);
+    DDEInit(
+        [this](TDDEHandler *sender, const std::vector<std::wstring> &lines) { DdeServerExecuteMacro(sender, lines); });
+
+    imlIconsSmall = Ui::Own<Ui::TImageList>(this);
+    imlIconsSmall->SetName(L"imlIconsSmall");
+    for (const wchar_t *name : SmallIconNames())
+        if (imlIconsSmall->AddNamed(name) >= 0 && !imlIconsSmall->Picture(imlIconsSmall->Count() - 1))
+            XLog::Error(L"TfrmData.FormCreate", L"Picture not found", name, 0);
+    imlWorkspacesSmall = Ui::Own<Ui::TImageList>(this, 16, 16);
+    imlWorkspacesSmall->SetName(L"imlWorkspacesSmall");
+    // Stops at the first icon the program file lacks, so that icon n stays image n - 1.
+    for (int n = 1; n <= 26; ++n)
+    {
+        const std::wstring name = L"Icon_" + std::to_wstring(n);
+        if (!Ui::IconResourcePicture(name, 16))
+            break;
+        imlWorkspacesSmall->AddIconResource(name);
+    }
+
+    LoadSystemLibrary(L"winshfhc.dll");
+    LoadSystemLibrary(L"wdscore.dll");
+
+    messageHookId_ =
+        Ui::Application().AddMessageHook([this](MSG &msg, bool &handled) { ApplicationEvents1Message(msg, handled); });
+    idleHandlerId_ = Ui::Application().AddIdleHandler([this](bool &done) { ApplicationEvents1Idle(done); });
+}
+
+void TfrmData::FormDestroy()
+{
+    if (messageHookId_)
+        Ui::Application().RemoveMessageHook(messageHookId_);
+    if (idleHandlerId_)
+        Ui::Application().RemoveIdleHandler(idleHandlerId_);
+    messageHookId_ = idleHandlerId_ = 0;
+    if (ZivuvuruSelectFile)
+        ZivuvuruSelectFile->Dispatch()->Release();
+    ZivuvuruSelectFile = nullptr;
+}
+
+void TfrmData::ApplicationEvents1Message(MSG &msg, bool &handled)
+{
+    try
+    {
+        if (msg.message == WM_KEYDOWN && msg.hwnd && msg.hwnd == CommandPaletteListHandle())
+            PaletteKeyDown(msg, handled);
+        else if (msg.message == WM_XBUTTONUP)
+            SideButtonUp(msg.wParam);
+        else if (msg.message == WM_MOUSEWHEEL)
+            MouseWheel(msg, handled);
+    }
+    catch (...)
+    {
+        Ui::HandleException(this, std::current_exception());
+    }
+}
+
+void TfrmData::PaletteKeyDown(const MSG &msg, bool &handled)
+{
+    // Straight to the list: the form's focus moves never see the palette's arrows and Enter. The
+    // key is then done; dispatching it again would run it twice.
+    SendMessageW(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    handled = true;
+}
+
+void TfrmData::SideButtonUp(WPARAM wParam)
+{
+    if (SideButtonDirection(wParam) == 0)
+        return;
+    POINT cursor{};
+    TZivuvuruInstance *pane = GetCursorPos(&cursor) ? ZivuvuruFromPoint(cursor) : nullptr;
+    TSideButton decision = DecideSideButton(wParam, pane != nullptr, [pane](int direction) {
+        return pane->shvShellView && pane->shvShellView->IsMovePossible(direction);
+    });
+    if (decision.Action == TSideButtonAction::Beep)
+        Ui::ErrorBeep();
+    if (decision.Action != TSideButtonAction::Move)
+        return;
+
+    TUpdateBracket bracket(ZivuvuruToWorkspace(pane));
+    switch (pane->ViewMode)
+    {
+    case emZivuvuru:
+        pane->SaveFolderState();
+        pane->shvShellView->MoveInHistory(decision.Direction);
+        break;
+    case emNonConnected:
+        HideNonConnected(pane);
+        pane->SaveFolderState();
+        pane->shvShellView->MoveInHistory(decision.Direction);
+        break;
+    case emPreview:
+        pane->SaveFolderState();
+        pane->shvShellView->MoveInHistory(decision.Direction);
+        pane->HideFilePreview();
+        break;
+    default:
+        XLog::Info(L"TfrmData.ApplicationEvents1Message", L"Unknown ViewMode");
+        break;
+    }
+}
+
+void TfrmData::MouseWheel(const MSG &msg, bool &handled)
+{
+    POINT cursor{};
+    if (!GetCursorPos(&cursor))
+        return;
+    HWND target = WindowFromPoint(cursor);
+    if (!target)
+        return;
+    wchar_t className[21] = {};
+    GetClassNameW(target, className, static_cast<int>(std::size(className)));
+    DWORD process = 0;
+    GetWindowThreadProcessId(target, &process);
+    if (!RedirectsWheel(className, target == msg.hwnd, process == GetCurrentProcessId()))
+        return;
+    SendMessageW(target, WM_MOUSEWHEEL, msg.wParam, msg.lParam);
+    handled = true;
+}
+
+void TfrmData::ApplicationEvents1Idle(bool &done)
+{
+    // A modal loop while the program ends still runs idle passes: nothing new is made then.
+    if (IsProgramTerminated)
+    {
+        done = true;
+        return;
+    }
+    try
+    {
+        if (idleSteps)
+        {
+            done = idleSteps();
+            return;
+        }
+        PrecreateFolderMenu();
+        // A request that came in meanwhile is answered before the next piece of preloading.
+        done = HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0 && PreloadWorkspaces();
+        if (!GetSpecialFolderMap().Built())
+            CollectSpecialFolders(false, false);
+        AutoCheckForUpdates(ixZivuvuru);
+    }
+    catch (...)
+    {
+        Ui::HandleException(this, std::current_exception());
+    }
+}
+
+TZivuvuruInstance *ZivuvuruFromPoint(POINT point)
+{
+    for (Ui::TControl *control = Ui::TControl::FindControl(WindowFromPoint(point)); control;
+         control = control->Parent())
+        if (auto *pane = dynamic_cast<TZivuvuruInstance *>(control))
+            return pane;
+    return nullptr;
+}
+
+namespace DataFormTesting
+{
+
+void SetIdleSteps(std::function<bool()> steps)
+{
+    idleSteps = std::move(steps);
+}
+
+} // namespace DataFormTesting

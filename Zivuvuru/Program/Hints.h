@@ -1,0 +1,77 @@
+#pragma once
+// The first-use hints: a modal picture that explains a feature the first time the user meets it,
+// once per kind and user (the flags live in the settings, so a restart does not show it again).
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "Platform/Ui/Form.h"
+#include "Zivuvuru/Program/HintRules.h"
+
+namespace Ui
+{
+class TButton;
+class TImage;
+class TTimer;
+} // namespace Ui
+
+// The kinds, each with its settings flag: HintWorkspace, HintSplit, HintFind, HintFavorite, HintFilter.
+enum THintKind : int
+{
+    hkWorkspace = 0,
+    hkSplit = 1,
+    hkFind = 2,
+    hkFavorite = 3,
+    hkFilter = 4,
+};
+
+class TfrmHints : public Ui::TForm
+{
+  public:
+    explicit TfrmHints(Ui::TComponent *owner);
+    std::wstring ClassName() const override
+    {
+        return L"TfrmHints";
+    }
+
+    // Makes the kind's picture visible; false for an unknown kind.
+    bool ShowKind(int kind);
+    // One second of the countdown: the button shows the seconds left, then "Got it" and can close.
+    void Timer1Timer();
+    void btnOKClick();
+
+    Ui::TImage *imgWorkspace = nullptr;
+    Ui::TImage *imgSplit = nullptr;
+    Ui::TImage *imgFind = nullptr;
+    Ui::TImage *imgFavorite = nullptr;
+    Ui::TImage *imgFilter = nullptr;
+    Ui::TButton *btnOK = nullptr;
+    Ui::TTimer *Timer1 = nullptr;
+
+  private:
+    THintCountdown countdown_;
+};
+
+// (namespaced: the workspace services' DisableHint(int) of Configuration.h forwards here)
+namespace ZivuvuruHints
+{
+// Shows the kind's hint modally the first time (DisableHint gives true), centred over form or, without
+// one, on the screen; afterwards nothing.
+void HintShow(Ui::TForm *form, int kind);
+// True when the kind's hint was still due; marks it as shown and saves the settings when that changed.
+// An unknown kind logs and gives false.
+bool DisableHint(int kind);
+// Marks every kind as shown (a user who has a workspace window knows the features).
+void DisableAllHints();
+} // namespace ZivuvuruHints
+
+namespace HintsTesting
+{
+// The module whose RCDATA resources hold the pictures (null: the program file).
+void SetPictureModule(HMODULE module);
+// The hint form shown now, or null.
+TfrmHints *ShownForm();
+// Runs in place of the hint's modal loop (null: the modal loop); the form is freed afterwards.
+void SetModalHook(std::function<void(TfrmHints &)> hook);
+} // namespace HintsTesting

@@ -1,0 +1,778 @@
+#include "Zivuvuru/Settings/Common.h"
+
+#include <knownfolders.h>
+#include <oleauto.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "Color/Collection.h"
+#include "Common/ConfigFiles.h"
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Common/PeerMessages.h"
+#include "Common/QozRegistry.h"
+#include "Common/Settings.h"
+#include "Common/XFile.h"
+#include "Common/XSystem.h"
+#include "Folder/Common.h"
+#include "Platform/Debug/CallStack.h"
+#include "Platform/Runtime/ComInit.h"
+#include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/MemIniFile.h"
+#include "Platform/Runtime/OsVersion.h"
+#include "Platform/Runtime/Strings.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Shell/DdeServer.h"
+#include "Zivuvuru/Settings/IndividualSettings.h"
+#include "Zivuvuru/Shell/ShellWindows.h"
+
+TZivuvuruSettings ZivuvuruSettings;
+TButtonSettings Buttons;
+
+std::wstring LinksFolder;
+std::wstring FolderConfigurationFolder;
+
+namespace
+{
+
+constexpr wchar_t SettingsFileName[] = L"settings.ini";
+constexpr wchar_t General[] = L"General";
+constexpr wchar_t ButtonsSection[] = L"Buttons";
+constexpr wchar_t ClosingSection[] = L"IntegrityCheckingSignature";
+constexpr wchar_t RealExplorerKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
+constexpr wchar_t ViewBagValue[] = L"{5C4F28B5-F869-4E84-8E60-F11DB97C5CC7}";
+constexpr wchar_t OldViewValue[] = L"{F3364BA0-65B9-11CE-A9BA-00AA004AE837}";
+// The shell's property bag for the default view is a few hundred bytes; what lies beyond is not read.
+constexpr size_t MaxViewBagSize = 2000;
+constexpr BYTE VtUi4 = 19;
+// GetSetting flags of the shell automation object.
+constexpr int SsfShowAllObjects = 1;
+constexpr int SsfShowExtensions = 2;
+constexpr UINT WmCopyGlobalData = 0x49;
+constexpr DWORD MsgFltAdd = 1;
+
+// View codes from Windows Vista on; before, all three icon views are code 0.
+constexpr int LargeIconsVistaCode = 1003;
+constexpr int MediumIconsVistaCode = 1002;
+constexpr int SmallIconsVistaCode = 2000;
+
+constexpr wchar_t SortKeyName[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 10";
+constexpr wchar_t SortKeyDate[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 14";
+constexpr wchar_t SortKeyTypeVista[] = L"{28636AA6-953D-11D2-B5D6-00C04FD918D0} 11";
+constexpr wchar_t SortKeyType[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 4";
+constexpr wchar_t SortKeySize[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 12";
+
+struct Version
+{
+    DWORD major;
+    DWORD minor;
+};
+std::optional<Version> injectedVersion;
+std::wstring explorerKeyOverride;
+ZivuvuruCommonTesting::ShellSettingReader shellSettingReader;
+
+Version WindowsVersion()
+{
+    if (injectedVersion)
+        return *injectedVersion;
+    const Rtl::OsVersionInfo &v = Rtl::OsVersion();
+    return {v.major, v.minor};
+}
+
+bool VistaOrLaterSystem()
+{
+    return WindowsVersion().major > 5;
+}
+
+bool IsWindows5()
+{
+    return WindowsVersion().major == 5;
+}
+
+int LargeIconsCode()
+{
+    return IsVistaOrLater ? LargeIconsVistaCode : 0;
+}
+int MediumIconsCode()
+{
+    return IsVistaOrLater ? MediumIconsVistaCode : 0;
+}
+int SmallIconsCode()
+{
+    return IsVistaOrLater ? SmallIconsVistaCode : 0;
+}
+
+std::wstring ExplorerKey()
+{
+    return explorerKeyOverride.empty() ? std::wstring(RealExplorerKey) : explorerKeyOverride;
+}
+
+int RoundHalfEven(double value)
+{
+    // The default rounding mode rounds halves to the even neighbour.
+    return static_cast<int>(std::nearbyint(value));
+}
+
+TZivuvuruViewStyles ParseListView(const std::wstring &text)
+{
+    TZivuvuruViewStyles styles;
+    for (wchar_t c : text)
+    {
+        // A hand-edited file must not cost the user the rest of the settings.
+        int ordinal = Rtl::HexDigitValue(c);
+        if (ordinal < 0)
+        {
+            XLog::Error(L"LoadSettings", L"ListView: not a hexadecimal digit", text);
+            continue;
+        }
+        auto style = static_cast<TZivuvuruViewStyle>(ordinal);
+        if (IsViewStyleSupporting(style))
+            styles.Include(style);
+    }
+    return styles;
+}
+
+std::wstring ListViewText(TZivuvuruViewStyles styles)
+{
+    static constexpr wchar_t digits[] = L"0123456789ABCDEF";
+    std::wstring text;
+    for (int ordinal = 0; ordinal < 16; ++ordinal)
+        if (styles.Contains(static_cast<TZivuvuruViewStyle>(ordinal)))
+            text += digits[ordinal];
+    return text;
+}
+
+void ReadSettings(const Rtl::MemIniFile &ini)
+{
+    DefaultViewStyle = ini.ReadInteger(General, L"DefaultViewStyle", DefaultViewStyle);
+    DefaultSortColumn = ini.ReadString(General, L"DefaultSortColumn", L"");
+    FavoritesShowing = ini.ReadInteger(General, L"FavoritesShowing", FavoritesShowing);
+    FavoritesWidth = ini.ReadInteger(General, L"FavoritesWidth", FavoritesWidth);
+    DefaultWidth = ini.ReadInteger(General, L"DefaultWidth", 0);
+    DefaultHeight = ini.ReadInteger(General, L"DefaultHeight", 0);
+    NewTabButton = static_cast<uint8_t>(ini.ReadInteger(General, L"NewTabButton", 1));
+    DefaultShowHiddenFiles = ini.ReadBool(General, L"DefaultShowHiddenFiles", DefaultShowHiddenFiles);
+    AllowDynamicResize = ini.ReadBool(General, L"AllowDynamicResize", AllowDynamicResize);
+    UseEverythingSearchEngine = ini.ReadBool(General, L"UseEverythingSearchEngine", UseEverythingSearchEngine);
+    CloseTabsOnDoubleClick = ini.ReadBool(General, L"CloseTabsOnDoubleClick", CloseTabsOnDoubleClick);
+    GroupWorkspacesInTaskbar = ini.ReadBool(General, L"GroupWorkspacesInTaskbar", GroupWorkspacesInTaskbar);
+    ShowItemsInBuildInFavorites = ini.ReadBool(General, L"ShowItemsInBuildInFavorites", ShowItemsInBuildInFavorites);
+    SelectTabsOnScroll = ini.ReadBool(General, L"SelectTabsOnScroll", SelectTabsOnScroll);
+    UseOldSchoolShortcuts = ini.ReadBool(General, L"UseOldSchoolShortcuts", UseOldSchoolShortcuts);
+    ShowLeftPane = ini.ReadBool(General, L"ShowLeftPane", FavoritesShowing != 0);
+    ShowFavorite = ini.ReadBool(General, L"ShowFavorite", ShowFavorite);
+    ShowTree = ini.ReadBool(General, L"ShowTree", ShowTree);
+    ShowRecent = ini.ReadBool(General, L"ShowRecent", ShowRecent);
+    LeftMenuHeightDefault2 = ini.ReadInteger(General, L"LeftMenuHeightDefault2", 0);
+    LeftMenuHeightDefault3_1 = ini.ReadInteger(General, L"LeftMenuHeightDefault3_1", 0);
+    LeftMenuHeightDefault3_3 = ini.ReadInteger(General, L"LeftMenuHeightDefault3_3", 0);
+    HintWorkspace = ini.ReadBool(General, L"HintWorkspace", HintWorkspace);
+    HintSplit = ini.ReadBool(General, L"HintSplit", HintSplit);
+    HintFind = ini.ReadBool(General, L"HintFind", HintFind);
+    HintFavorite = ini.ReadBool(General, L"HintFavorite", HintFavorite);
+    HintFilter = ini.ReadBool(General, L"HintFilter", HintFilter);
+    HintOptions = ini.ReadBool(General, L"HintOptions", HintOptions);
+    ListView = ParseListView(ini.ReadString(General, L"ListView", L""));
+
+    TButtonSettings &b = Buttons;
+    b.Up = ini.ReadBool(ButtonsSection, L"Up", b.Up);
+    b.Back = ini.ReadBool(ButtonsSection, L"Back", b.Back);
+    b.Forward = ini.ReadBool(ButtonsSection, L"Forward", b.Forward);
+    b.Copy = ini.ReadBool(ButtonsSection, L"Copy", b.Copy);
+    b.Cut = ini.ReadBool(ButtonsSection, L"Cut", b.Cut);
+    b.Paste = ini.ReadBool(ButtonsSection, L"Paste", b.Paste);
+    b.Delete = ini.ReadBool(ButtonsSection, L"Delete", b.Delete);
+    b.Refresh = ini.ReadBool(ButtonsSection, L"Refresh", b.Refresh);
+    b.ListView = ini.ReadBool(ButtonsSection, L"ListView", b.ListView);
+    b.Filters = ini.ReadBool(ButtonsSection, L"Filters", b.Filters);
+    b.More = ini.ReadBool(ButtonsSection, L"More", b.More);
+    b.NewTab = ini.ReadBool(ButtonsSection, L"NewTab", b.NewTab);
+    b.CloseAll = ini.ReadBool(ButtonsSection, L"CloseAll", b.CloseAll);
+    b.Workspaces = ini.ReadBool(ButtonsSection, L"Workspaces", b.Workspaces);
+    b.VertSplit = ini.ReadBool(ButtonsSection, L"VertSplit", b.VertSplit);
+    b.HorzSplit = ini.ReadBool(ButtonsSection, L"HorzSplit", b.HorzSplit);
+}
+
+void WriteSettings(Rtl::MemIniFile &ini)
+{
+    ini.WriteInteger(General, L"DefaultViewStyle", DefaultViewStyle);
+    ini.WriteString(General, L"DefaultSortColumn", DefaultSortColumn);
+    ini.WriteInteger(General, L"FavoritesWidth", FavoritesWidth);
+    ini.WriteInteger(General, L"DefaultWidth", DefaultWidth);
+    ini.WriteInteger(General, L"DefaultHeight", DefaultHeight);
+    ini.WriteInteger(General, L"NewTabButton", NewTabButton);
+    ini.WriteBool(General, L"DefaultShowHiddenFiles", DefaultShowHiddenFiles);
+    ini.WriteBool(General, L"AllowDynamicResize", AllowDynamicResize);
+    ini.WriteBool(General, L"UseEverythingSearchEngine", UseEverythingSearchEngine);
+    ini.WriteBool(General, L"CloseTabsOnDoubleClick", CloseTabsOnDoubleClick);
+    ini.WriteBool(General, L"GroupWorkspacesInTaskbar", GroupWorkspacesInTaskbar);
+    ini.WriteBool(General, L"ShowItemsInBuildInFavorites", ShowItemsInBuildInFavorites);
+    ini.WriteBool(General, L"SelectTabsOnScroll", SelectTabsOnScroll);
+    ini.WriteBool(General, L"UseOldSchoolShortcuts", UseOldSchoolShortcuts);
+    ini.WriteBool(General, L"ShowLeftPane", ShowLeftPane);
+    ini.WriteBool(General, L"ShowFavorite", ShowFavorite);
+    ini.WriteBool(General, L"ShowTree", ShowTree);
+    ini.WriteBool(General, L"ShowRecent", ShowRecent);
+    ini.WriteInteger(General, L"LeftMenuHeightDefault2", LeftMenuHeightDefault2);
+    ini.WriteInteger(General, L"LeftMenuHeightDefault3_1", LeftMenuHeightDefault3_1);
+    ini.WriteInteger(General, L"LeftMenuHeightDefault3_3", LeftMenuHeightDefault3_3);
+    ini.WriteBool(General, L"HintWorkspace", HintWorkspace);
+    ini.WriteBool(General, L"HintSplit", HintSplit);
+    ini.WriteBool(General, L"HintFind", HintFind);
+    ini.WriteBool(General, L"HintFavorite", HintFavorite);
+    ini.WriteBool(General, L"HintFilter", HintFilter);
+    ini.WriteBool(General, L"HintOptions", HintOptions);
+    ini.WriteString(General, L"ListView", ListViewText(ListView));
+
+    const TButtonSettings &b = Buttons;
+    ini.WriteBool(ButtonsSection, L"Up", b.Up);
+    ini.WriteBool(ButtonsSection, L"Back", b.Back);
+    ini.WriteBool(ButtonsSection, L"Forward", b.Forward);
+    ini.WriteBool(ButtonsSection, L"Copy", b.Copy);
+    ini.WriteBool(ButtonsSection, L"Cut", b.Cut);
+    ini.WriteBool(ButtonsSection, L"Paste", b.Paste);
+    ini.WriteBool(ButtonsSection, L"Delete", b.Delete);
+    ini.WriteBool(ButtonsSection, L"Refresh", b.Refresh);
+    ini.WriteBool(ButtonsSection, L"ListView", b.ListView);
+    ini.WriteBool(ButtonsSection, L"Filters", b.Filters);
+    ini.WriteBool(ButtonsSection, L"More", b.More);
+    ini.WriteBool(ButtonsSection, L"NewTab", b.NewTab);
+    ini.WriteBool(ButtonsSection, L"CloseAll", b.CloseAll);
+    ini.WriteBool(ButtonsSection, L"Workspaces", b.Workspaces);
+    ini.WriteBool(ButtonsSection, L"VertSplit", b.VertSplit);
+    ini.WriteBool(ButtonsSection, L"HorzSplit", b.HorzSplit);
+
+    ini.WriteString(ClosingSection, L"Finish", L"Success");
+}
+
+// GetSetting of the shell automation object through its late-bound interface, as scripts call it.
+HRESULT ShellApplicationGetSetting(int setting, bool &value)
+{
+    Rtl::ComApartment apartment;
+
+    CLSID clsid;
+    HRESULT hr = CLSIDFromProgID(L"Shell.Application", &clsid);
+    if (FAILED(hr))
+        return hr;
+    Rtl::ComPtr<IDispatch> shell;
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch, shell.PutVoid());
+    if (FAILED(hr))
+        return hr;
+    wchar_t methodName[] = L"GetSetting";
+    LPOLESTR names[] = {methodName};
+    DISPID dispId = 0;
+    hr = shell->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispId);
+    if (FAILED(hr))
+        return hr;
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_I4;
+    arg.lVal = setting;
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    VARIANT result;
+    VariantInit(&result);
+    hr = shell->Invoke(dispId, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+    if (SUCCEEDED(hr))
+        hr = VariantChangeType(&result, &result, 0, VT_BOOL);
+    if (SUCCEEDED(hr))
+        value = result.boolVal != VARIANT_FALSE;
+    VariantClear(&result);
+    return hr;
+}
+
+HRESULT ShellGetSetting(int setting, bool &value)
+{
+    return shellSettingReader ? shellSettingReader(setting, value) : ShellApplicationGetSetting(setting, value);
+}
+
+// The binary value name of the open key, at most maxSize bytes of it; false when it is missing or no
+// binary data.
+bool ReadBinaryValue(TQozRegistry &reg, const std::wstring &name, size_t maxSize, std::vector<BYTE> &data)
+{
+    data.clear();
+    if (reg.GetDataType(name) != REG_BINARY)
+        return false;
+    int size = reg.GetDataSize(name);
+    if (size <= 0)
+        return false;
+    data.resize(static_cast<size_t>(size));
+    if (!reg.ReadBinaryDataDef(name, data.data(), static_cast<DWORD>(size)))
+    {
+        XLog::Error(L"ImportWindowsSettings", L"ReadBinaryData fail", name);
+        data.clear();
+        return false;
+    }
+    if (data.size() > maxSize)
+        data.resize(maxSize);
+    return true;
+}
+
+// The zero-terminated UTF-16 text at offset, cut at the end of the data when it has no terminator.
+std::wstring TextAt(const std::vector<BYTE> &data, size_t offset)
+{
+    std::wstring text;
+    for (size_t i = offset; i + 1 < data.size(); i += 2)
+    {
+        wchar_t c = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+        if (c == 0)
+            break;
+        text += c;
+    }
+    return text;
+}
+
+// Mode and IconSize of the shell's default-view property bag; -1 where not found. Names and their
+// 32-bit values are found by a scan of the raw bytes, as the bag has no fixed layout.
+void ScanViewBag(const std::vector<BYTE> &data, int &mode, int &iconSize)
+{
+    mode = -1;
+    iconSize = -1;
+    size_t offset = 0;
+    while (offset < data.size())
+    {
+        std::wstring text = TextAt(data, offset);
+        if (text.size() <= 2 || text[0] < L'A' || text[0] > L'Z')
+        {
+            ++offset;
+            continue;
+        }
+        offset += 2 * text.size();
+        if (offset + 2 >= data.size())
+            break;
+        if (data[offset + 2] != VtUi4)
+            continue;
+        if (offset + 6 + 4 > data.size())
+            break;
+        // The whole 32-bit value: icon sizes go up to 256, which a single byte would read as 0.
+        uint32_t value;
+        std::memcpy(&value, &data[offset + 6], sizeof(value));
+        if (text == L"Mode")
+            mode = static_cast<int>(value);
+        else if (text == L"IconSize")
+            iconSize = static_cast<int>(value);
+        if (mode >= 0 && iconSize >= 0)
+            break;
+        offset += 8;
+    }
+}
+
+std::wstring CaughtText(const std::exception &e)
+{
+    if (auto *rtl = dynamic_cast<const Rtl::Exception *>(&e))
+        return rtl->Message();
+    return Rtl::FromUtf8(e.what());
+}
+
+// The stack of the handler that caught the exception: the frames from the guard outwards.
+std::wstring HandlerStackText()
+{
+    Dbg::CallStack stack = Dbg::CaptureCallStack(1);
+    std::wstring text;
+    for (const auto &frame : stack.frames)
+        text += (text.empty() ? L"" : L" < ") + frame;
+    return text;
+}
+
+} // namespace
+
+bool IsViewStyleSupporting(TZivuvuruViewStyle style)
+{
+    switch (style)
+    {
+    case esLargeIcons:
+    case esMediumIcons:
+    case esSmallIcons:
+    case esContent:
+    case esAuto:
+        return VistaOrLaterSystem();
+    case esThumbnails:
+    case esIcons:
+        return IsWindows5();
+    case esList:
+    case esDetails:
+    case esTiles:
+        return true;
+    default:
+        XLog::Error(L"IsViewStyleSupporting", L"Unknown ViewStyle", Rtl::IntToStr(style));
+        return false;
+    }
+}
+
+int ConvertFromViewStyle(TZivuvuruViewStyle style)
+{
+    switch (style)
+    {
+    case esLargeIcons:
+        return LargeIconsCode();
+    case esMediumIcons:
+        return MediumIconsCode();
+    case esSmallIcons:
+        return SmallIconsCode();
+    case esThumbnails:
+        return 5;
+    case esIcons:
+        return 1;
+    case esList:
+        return 3;
+    case esDetails:
+        return 4;
+    // The list view's modes: 6 shows tiles and 7 content, whatever the Windows version.
+    case esTiles:
+        return 6;
+    case esContent:
+        return 7;
+    case esAuto:
+        return -1;
+    default:
+        XLog::Error(L"ConvertFromViewStyle", L"Unknown Value", Rtl::IntToStr(style));
+        return 3;
+    }
+}
+
+TZivuvuruViewStyle ConvertToViewStyle(int code)
+{
+    if (code == LargeIconsCode())
+        return esLargeIcons;
+    if (code == MediumIconsCode())
+        return esMediumIcons;
+    if (code == SmallIconsCode())
+        return esSmallIcons;
+    const int d = code / 1000;
+    if (d == 3 || code == 3)
+        return esList;
+    if (d == 4 || code == 4)
+        return esDetails;
+    if (d == 5 || code == 5)
+        return esThumbnails;
+    if (d == 1 || code == 1)
+        return esIcons;
+    if (d == -1 || code == -1)
+        return esAuto;
+    if (d == 6 || code == 6)
+        return esTiles;
+    if (d == 7 || code == 7)
+        return esContent;
+    XLog::Error(L"ConvertToViewStyle", L"Not detected", Rtl::IntToStr(code));
+    return esUnknown;
+}
+
+std::wstring SortColumnToString(int column, bool direction)
+{
+    const Version v = WindowsVersion();
+    if (v.major <= 5)
+    {
+        switch (column)
+        {
+        case 0:
+            return L"0";
+        case 1:
+            return L"3";
+        case 2:
+            return L"2";
+        case 3:
+            return L"1";
+        default:
+            XLog::Error(L"SortColumnToString", L"SortColumn not found", Rtl::IntToStr(column));
+            return L"2";
+        }
+    }
+    std::wstring text;
+    switch (column)
+    {
+    case 0:
+        text = SortKeyName;
+        break;
+    case 1:
+        text = SortKeyDate;
+        break;
+    case 2:
+        text = (v.major == 6 && v.minor == 0) ? SortKeyTypeVista : SortKeyType;
+        break;
+    case 3:
+        text = SortKeySize;
+        break;
+    default:
+        XLog::Error(L"SortColumnToString", L"SortColumn not found", Rtl::IntToStr(column));
+        text = SortKeyType;
+        break;
+    }
+    if (direction)
+        text += L"DRCTN=1";
+    return text;
+}
+
+void ApplyDefaultSizes(int primaryMonitorWidth)
+{
+    if (DefaultWidth == 0 || DefaultHeight == 0)
+    {
+        DefaultWidth = std::min(RoundHalfEven(primaryMonitorWidth / 100.0 * 90), 1000);
+        DefaultHeight = RoundHalfEven(DefaultWidth * 0.6180339887);
+    }
+    if (LeftMenuHeightDefault2 == 0)
+    {
+        LeftMenuHeightDefault2 = RoundHalfEven(DefaultHeight * 0.66);
+        LeftMenuHeightDefault3_1 = DefaultHeight / 3;
+        LeftMenuHeightDefault3_3 = DefaultHeight / 3;
+    }
+}
+
+bool ImportWindowsSettings()
+{
+    constexpr wchar_t tag[] = L"ImportWindowsSettings";
+    XLog::Info(tag, L"begin");
+    try
+    {
+        TQozRegistry reg;
+        if (reg.OpenRegistryKey(true, ExplorerKey() + L"\\Advanced", false))
+        {
+            if (reg.GetDataType(L"Hidden") == REG_DWORD)
+                DefaultShowHiddenFiles = reg.ReadIntegerDef(L"Hidden", 0) == 1;
+        }
+        if (!reg.OpenRegistryKey(true, ExplorerKey() + L"\\Streams\\Defaults", false))
+            return false;
+
+        std::vector<BYTE> data;
+        if (ReadBinaryValue(reg, ViewBagValue, MaxViewBagSize, data))
+        {
+            int mode, iconSize;
+            ScanViewBag(data, mode, iconSize);
+            XLog::Info(tag, L"1 Import ViewMode from 5C4F28B5-F869-4E84-8E60-F11DB97C5CC7: " + Rtl::IntToStr(mode));
+            switch (mode)
+            {
+            case 1:
+                DefaultViewStyle = iconSize > 95   ? LargeIconsCode()
+                                   : iconSize > 47 ? MediumIconsCode()
+                                                   : SmallIconsCode();
+                break;
+            case 2:
+                DefaultViewStyle = SmallIconsCode();
+                break;
+            case 3:
+            case 4:
+                DefaultViewStyle = mode;
+                break;
+            case 6:
+                DefaultViewStyle = 6;
+                break;
+            case 7:
+            case 8:
+                DefaultViewStyle = 7;
+                break;
+            default:
+                XLog::Error(tag, L"WindowsMode invalid", Rtl::IntToStr(mode));
+                DefaultViewStyle = MediumIconsCode();
+                break;
+            }
+            return true;
+        }
+        if (ReadBinaryValue(reg, OldViewValue, MaxViewBagSize, data) && data.size() >= 6)
+        {
+            const int mode = data[4];
+            XLog::Info(tag, L"2 Import ViewMode from F3364BA0-65B9-11CE-A9BA-00AA004AE837: " + Rtl::IntToStr(mode));
+            if (mode == 1)
+                DefaultViewStyle = MediumIconsCode();
+            else if (mode == 2)
+                DefaultViewStyle = SmallIconsCode();
+            else if (mode >= 3 && mode <= 6)
+                DefaultViewStyle = mode;
+            else
+            {
+                XLog::Error(tag, L"WindowsMode invalid", Rtl::IntToStr(mode));
+                DefaultViewStyle = MediumIconsCode();
+            }
+            return true;
+        }
+        return false;
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(tag, L"Exception", CaughtText(e));
+        return false;
+    }
+}
+
+void LoadSettings()
+{
+    constexpr wchar_t tag[] = L"LoadSettings";
+    const std::wstring fileName = ZivuvuruConfigurationFolder + SettingsFileName;
+    // The ".temp" and ".prev" copies count: a save cut short between its two moves leaves only them,
+    // and the load puts the newest complete one back.
+    if (XFile::FileExists(fileName) || XFile::FileExists(fileName + L".temp") || XFile::FileExists(fileName + L".prev"))
+    {
+        try
+        {
+            if (auto ini = CheckAndLoadConfiguration(fileName))
+                ReadSettings(*ini);
+        }
+        catch (const std::exception &e)
+        {
+            XLog::Error(tag, L"Load fail", fileName + L": " + CaughtText(e));
+        }
+    }
+
+    ApplyDefaultSizes(GetSystemMetrics(SM_CXSCREEN));
+
+    IsVistaOrLater = VistaOrLaterSystem();
+
+    if (DefaultViewStyle == FirstStartViewStyle)
+    {
+        if (IsWindows5() || !ImportWindowsSettings())
+            DefaultViewStyle = 3;
+        bool hidden = false;
+        HRESULT hr = ShellGetSetting(SsfShowAllObjects, hidden);
+        if (SUCCEEDED(hr))
+            DefaultShowHiddenFiles = hidden;
+        else
+            XLog::Error(tag, L"Shell.Application fail", XLog::HResultText(hr));
+    }
+
+    if (ListView.Empty())
+        ListView = IsVistaOrLater ? TZivuvuruViewStyles{esLargeIcons, esList, esDetails}
+                                  : TZivuvuruViewStyles{esThumbnails, esList, esDetails};
+
+    bool extensions = true;
+    HRESULT hr = ShellGetSetting(SsfShowExtensions, extensions);
+    if (SUCCEEDED(hr))
+        ShowExtensions = extensions;
+    else
+        XLog::Error(tag, L"Shell.Application fail 2", XLog::HResultText(hr));
+
+    if (IsVistaOrLater && DefaultViewStyle < 1000)
+        DefaultViewStyle *= 1000;
+
+    if (DefaultSortColumn.empty())
+        DefaultSortColumn = SortColumnToString(2, true);
+}
+
+void SaveSettings()
+{
+    constexpr wchar_t tag[] = L"SaveSettings";
+    const std::wstring fileName = ZivuvuruConfigurationFolder + SettingsFileName;
+    const std::wstring tempName = fileName + L".temp";
+    if (!XFile::ForceDirectories(ZivuvuruConfigurationFolder))
+    {
+        XLog::Error(tag, L"ForceDirectories fail", ZivuvuruConfigurationFolder, GetLastError());
+        return;
+    }
+    try
+    {
+        Rtl::MemIniFile ini;
+        WriteSettings(ini);
+        ini.SaveToFile(tempName);
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(tag, L"Write fail", tempName + L": " + CaughtText(e));
+        return;
+    }
+    FinishSavingConfiguration(fileName, tempName);
+}
+
+void InitSystem()
+{
+    const std::wstring dataFolder = GetDataFolder();
+    ZivuvuruConfigurationFolder = dataFolder + ZivuvuruConfigurationFolderName;
+    const std::wstring logFolder = dataFolder + LogFolderName;
+
+    PWSTR links = nullptr;
+    HRESULT hr = SHGetKnownFolderPath(FOLDERID_Links, KF_FLAG_DEFAULT, nullptr, &links);
+    if (SUCCEEDED(hr))
+        LinksFolder = links;
+    else
+        XLog::Error(L"InitSystem", L"Links folder fail", XLog::HResultText(hr));
+    CoTaskMemFree(links);
+
+    FolderConfigurationFolder = dataFolder + FolderConfigurationFolderName;
+    if (!XFile::ForceDirectories(FolderConfigurationFolder))
+        XLog::Error(L"InitSystem", L"ForceDirectories fail", FolderConfigurationFolder, GetLastError());
+
+    StartLogger(logFolder);
+
+    LoadSettings();
+    LoadFolderSettings();
+
+    // The registered message passes the filter only at the message window, once that exists
+    // (start-up); dropped files and their data go to every workspace window.
+    RegisterZivuvuruMessage();
+    XSystem::ChangeWindowMessageFilter(WM_DROPFILES, MsgFltAdd);
+    XSystem::ChangeWindowMessageFilter(WmCopyGlobalData, MsgFltAdd);
+
+    GetColorFilters();
+
+    SaveMainExePath(XSettings::GetRegMainPath(ixZivuvuru));
+}
+
+void DeInitSystem()
+{
+    constexpr wchar_t tag[] = L"DeInitSystem";
+    BeginProgramTermination();
+
+    try
+    {
+        DDEDeInit();
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(tag, L"DDEDeInit failed", CaughtText(e) + L" " + HandlerStackText());
+    }
+    try
+    {
+        // The windows, the list, the spare workspace and the pool.
+        FreeAllWorkspaces();
+        // The panes left the shell's window list as they went.
+        ReleaseShellWindowList();
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(tag, L"DeInitWorkspaces failed", CaughtText(e) + L" " + HandlerStackText());
+    }
+    try
+    {
+        DeInitIndividualSettings();
+        SaveSettings();
+        XLog::SaveAllLogs(true);
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(tag, L"Settings failed", CaughtText(e) + L" " + HandlerStackText());
+    }
+}
+
+DWORD WindowsMajorVersion()
+{
+    return WindowsVersion().major;
+}
+
+namespace ZivuvuruCommonTesting
+{
+
+void SetWindowsVersion(DWORD major, DWORD minor)
+{
+    if (major == 0)
+        injectedVersion.reset();
+    else
+        injectedVersion = Version{major, minor};
+}
+
+void SetExplorerKey(const std::wstring &key)
+{
+    explorerKeyOverride = key;
+}
+
+void SetShellSettingReader(ShellSettingReader reader)
+{
+    shellSettingReader = std::move(reader);
+}
+
+void ResetSettings()
+{
+    ZivuvuruSettings = {};
+    Buttons = {};
+}
+
+} // namespace ZivuvuruCommonTesting

@@ -1,0 +1,143 @@
+#pragma once
+// The pane's copy, move and delete on worker threads. Each operation runs through the system's
+// file-operation engine on a thread of its own; a progress sink notes which items appeared in (or
+// vanished from) the destination pane's folder, and at the end the pane selects the new items or
+// focuses the neighbour of the deleted ones, and a few new paths reach the folder menu's recent list.
+// Also here: reading shell item lists out of data objects and "Shell IDList Array" blocks.
+#include <windows.h>
+
+#include <objidl.h>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Runtime/Thread.h"
+#include "Platform/Shell/FileOperation.h"
+#include "Platform/Shell/Pidl.h"
+#include "Platform/Ui/Component.h"
+#include "Platform/Ui/Types.h"
+#include "Zivuvuru/View/JamExtensions.h"
+
+class TZivuvuruInstance;
+
+// In a namespace of their own: the shell's headers name a class FileOperation.
+namespace ZivuvuruFileOps
+{
+
+// Absolute item lists; whoever fills one owns its lists.
+using TIDArray = std::vector<Shl::Pidl>;
+
+struct TAsyncParams
+{
+    TZivuvuruInstance *DestinationZivuvuru = nullptr;
+    TJamSystemShellView *DestinationShellView = nullptr;
+    TJamOperationType Operation = otCopy;
+    TIDArray IDs;
+    Shl::Pidl ParentPidl;
+    bool EqualPidl = false;
+    std::wstring DestinationPath;
+    // The destination folder's list, taken when the operation starts: the worker never reads the view.
+    Shl::Pidl DestinationPidl;
+    int SelectedIndex = -1;
+    int InitialCount = 0;
+    Ui::TShiftState ShiftState = 0;
+};
+
+// Copies, moves or deletes the items selected in sourceView, into the folder of destinationView
+// (a delete passes the same view twice). Returns true when a worker took the operation.
+bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *sourceView,
+                   TJamSystemShellView *destinationView, Ui::TShiftState shift, TJamOperationType operation);
+// The same for the items of a "Shell IDList Array" block of size bytes (paste).
+bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *destinationView,
+                   const void *idListArray, size_t size, Ui::TShiftState shift, TJamOperationType operation);
+// Deletes the view's selected files with the older shell call, at once (a view outside a pane).
+bool FileOperationDelete(TJamSystemShellView *view, Ui::TShiftState shift);
+
+// The absolute lists of the view's selection, read from the selection's data object; empty (logged)
+// on failure.
+TIDArray GetSelectedIDs(TJamSystemShellView *view);
+// The lists of a data object's "Shell IDList Array" block (format 0) or of format. parentPidl is set
+// only on success.
+bool GetIDListArrayFromDataObject(IDataObject *dataObject, Shl::Pidl &parentPidl, CLIPFORMAT format, TIDArray &ids);
+// Reads a block of size bytes; false, with nothing, when the count, an offset or a list runs past it.
+bool ReadIDListArray(const void *block, size_t size, Shl::Pidl &parentPidl, TIDArray &ids);
+
+using TSelectDelayedItemsProc =
+    std::function<void(std::vector<Shl::Pidl> &listPidl, std::vector<std::wstring> &listPath,
+                       TJamOperationType operation, int index, int expectedCount)>;
+
+// Notes the items an engine reports in the destination folder and decides, at the end, what the pane
+// is told.
+class TFileOperationProgressSink : public Shl::IFileOpProgress
+{
+  public:
+    TFileOperationProgressSink(IShellItem *destinationFolder, const std::wstring &destinationPath, int selectedIndex,
+                               int initialCount, int count, TJamOperationType operation,
+                               TSelectDelayedItemsProc selectDelayedItemsProc);
+    ~TFileOperationProgressSink() override;
+    void Started() override;
+    void ItemCreated(IShellItem *destinationFolder, IShellItem *newItem, const std::wstring &newName) override;
+    void ItemDeleted(IShellItem *item) override;
+    void Finished(bool aborted, bool abortKnown) override;
+
+    // Relative to the destination folder: the created or deleted items noted so far.
+    std::vector<Shl::Pidl> ListPidl;
+    std::vector<std::wstring> ListPathes;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class TInvokeFileOperationAsync : public Rtl::Thread
+{
+  public:
+    // Takes the parameters, registers with the destination pane (which cuts off its earlier thread)
+    // and starts at once; the thread frees itself when it ends.
+    explicit TInvokeFileOperationAsync(TAsyncParams params);
+    ~TInvokeFileOperationAsync() override;
+
+    // The thread may still report to its pane. Main thread only.
+    bool IsZivuvuruRequireUpdate = false;
+
+  protected:
+    void Execute() override;
+
+  private:
+    void FileOperation();
+    void SelectDelayedItems(std::vector<Shl::Pidl> &listPidl, std::vector<std::wstring> &listPath,
+                            TJamOperationType operation, int index, int expectedCount);
+    TAsyncParams AsyncParams;
+    // The destination pane and view, resolved only on the main thread (null once they are gone).
+    Ui::ComponentRef<TZivuvuruInstance> Pane;
+    Ui::ComponentRef<TJamSystemShellView> View;
+    // The owner of the system's progress and question windows.
+    HWND Owner = nullptr;
+
+    friend void CutOffFileOperationThread(TInvokeFileOperationAsync *thread);
+    friend bool FileOperationThreadTargets(TInvokeFileOperationAsync *thread, PCIDLIST_ABSOLUTE folder);
+};
+
+// Clears the thread's IsZivuvuruRequireUpdate when it still runs (a pane's registration may outlive
+// its thread). Main thread only.
+void CutOffFileOperationThread(TInvokeFileOperationAsync *thread);
+// The running thread's destination is folder. Main thread only.
+bool FileOperationThreadTargets(TInvokeFileOperationAsync *thread, PCIDLIST_ABSOLUTE folder);
+
+// The number of operation threads still running.
+int RunningFileOperations();
+// Waits until every operation thread has ended (shutdown, once the windows are gone: their work
+// completes, their reports are dropped).
+void WaitForFileOperations();
+
+} // namespace ZivuvuruFileOps
+
+namespace FileOperationTesting
+{
+// The engine the workers use (null: the real one).
+void SetEngineFactory(std::function<std::unique_ptr<Shl::IFileOpEngine>()> factory);
+} // namespace FileOperationTesting

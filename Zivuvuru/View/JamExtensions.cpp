@@ -1,0 +1,1541 @@
+#include "Zivuvuru/View/JamExtensions.h"
+
+#include <commctrl.h>
+#include <propsys.h>
+
+#include <cwchar>
+
+#include "Color/Collection.h"
+#include "Common/CommandLine.h"
+#include "Common/Logger.h"
+#include "Common/Paths.h"
+#include "Common/SpecialFolders.h"
+#include "Common/XFile.h"
+#include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Shell/Pidl.h"
+#include "Platform/Shell/ShellItem.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Clipboard.h"
+#include "Platform/Ui/DataObject.h"
+#include "Platform/Ui/Form.h"
+#include "Zivuvuru/Shell/Clipboard.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Shell/FileOperation.h"
+#include "Zivuvuru/Shell/FileOperationRules.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
+#include "Zivuvuru/Pane/PathProbe.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
+
+namespace
+{
+
+constexpr std::wstring_view DirectionMark = L"DRCTN=";
+// How much of a stored text is read: a direction, the columns after the count, and the
+// identifier-and-width (or identifier-and-flag) part of an entry.
+constexpr size_t MaxDirectionText = 100;
+constexpr size_t MaxColumnsText = 10000;
+constexpr size_t MaxNumbersText = 10;
+// A stored text can be of any size; a log line names no more of it than this.
+constexpr size_t MaxLoggedText = 1000;
+
+std::wstring LoggedText(std::wstring_view text)
+{
+    if (text.size() <= MaxLoggedText)
+        return std::wstring(text);
+    return std::wstring(text.substr(0, MaxLoggedText)) + L"...";
+}
+
+std::wstring NotAnInteger(std::wstring_view text)
+{
+    return L"'" + LoggedText(text) + L"' is not a valid integer value";
+}
+
+bool ParseInteger(std::wstring_view text, int &value, std::wstring &error)
+{
+    if (Rtl::TryStrToInt(text, value))
+        return true;
+    error = NotAnInteger(text);
+    return false;
+}
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" and nothing else.
+bool ParseGuid(std::wstring_view text, GUID &guid, std::wstring &error)
+{
+    bool ok = text.size() == 38 && text[0] == L'{' && text[37] == L'}' && text[9] == L'-' && text[14] == L'-' &&
+              text[19] == L'-' && text[24] == L'-';
+    unsigned char bytes[16] = {};
+    if (ok)
+    {
+        // Positions of the 16 bytes' high digits, in the order the text writes them.
+        static constexpr int at[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
+        for (int i = 0; i < 16 && ok; ++i)
+        {
+            const int hi = Rtl::HexDigitValue(text[at[i]]), lo = Rtl::HexDigitValue(text[at[i] + 1]);
+            ok = hi >= 0 && lo >= 0;
+            bytes[i] = static_cast<unsigned char>(hi * 16 + lo);
+        }
+    }
+    if (!ok)
+    {
+        error = L"'" + LoggedText(text) + L"' is not a valid GUID value";
+        return false;
+    }
+    guid.Data1 = (DWORD(bytes[0]) << 24) | (DWORD(bytes[1]) << 16) | (DWORD(bytes[2]) << 8) | bytes[3];
+    guid.Data2 = static_cast<WORD>((bytes[4] << 8) | bytes[5]);
+    guid.Data3 = static_cast<WORD>((bytes[6] << 8) | bytes[7]);
+    for (int i = 0; i < 8; ++i)
+        guid.Data4[i] = bytes[8 + i];
+    return true;
+}
+
+std::wstring GuidText(const GUID &guid)
+{
+    wchar_t text[40] = {};
+    StringFromGUID2(guid, text, 40);
+    return text;
+}
+
+// "{fmtid};pid" and what follows the second ";", as both the column entries and the grouping text
+// write it: the identifier and the number after it are read from at most MaxNumbersText characters.
+bool ParseKeyAndNumber(std::wstring_view text, PROPERTYKEY &key, int &number, std::wstring &error)
+{
+    const size_t semicolon = text.find(L';');
+    if (!ParseGuid(text.substr(0, semicolon == std::wstring_view::npos ? 0 : semicolon), key.fmtid, error))
+        return false;
+    const std::wstring_view numbers = text.substr(semicolon + 1, MaxNumbersText);
+    const size_t second = numbers.find(L';');
+    int pid;
+    if (!ParseInteger(numbers.substr(0, second == std::wstring_view::npos ? 0 : second), pid, error))
+        return false;
+    key.pid = static_cast<DWORD>(pid);
+    const std::wstring_view after =
+        second == std::wstring_view::npos ? std::wstring_view() : numbers.substr(second + 1, MaxNumbersText);
+    return ParseInteger(after, number, error);
+}
+
+bool IsNoInterface(HRESULT hr)
+{
+    return hr == E_NOINTERFACE;
+}
+
+} // namespace
+
+int ViewStyleCode(int style, int iconSize)
+{
+    if (style == JamViewMode::vmAuto)
+        return -1000;
+    return (style + 1) * 1000 + iconSize;
+}
+
+void ViewStyleCodeToMode(int code, int &mode, int &iconSize)
+{
+    if (code >= 1000 || code <= -1000)
+    {
+        mode = code / 1000;
+        iconSize = code - mode * 1000;
+    }
+    else
+    {
+        mode = code;
+        iconSize = 0;
+    }
+}
+
+std::optional<std::wstring> SortColumnText(const SORTCOLUMN &column)
+{
+    wchar_t key[64] = {};
+    if (FAILED(PSStringFromPropertyKey(column.propkey, key, ARRAYSIZE(key))))
+        return std::nullopt;
+    return std::wstring(key) + std::wstring(DirectionMark) + Rtl::IntToStr(column.direction);
+}
+
+bool ParseSortColumnText(std::wstring_view text, SORTCOLUMN &column, std::wstring &error)
+{
+    const size_t mark = text.find(DirectionMark);
+    const std::wstring keyText(text.substr(0, mark));
+    if (FAILED(PSPropertyKeyFromString(keyText.c_str(), &column.propkey)))
+    {
+        error = L"PSPropertyKeyFromString fail";
+        return false;
+    }
+    // Without the mark there is no direction, which reads as no number.
+    const std::wstring_view directionText = mark == std::wstring_view::npos
+                                                ? std::wstring_view()
+                                                : text.substr(mark + DirectionMark.size(), MaxDirectionText);
+    int direction;
+    if (!ParseInteger(directionText, direction, error))
+        return false;
+    // Files written by the earlier sort toggle hold 0 for the second click, which meant descending.
+    column.direction = direction == 0 ? SORT_DESCENDING : static_cast<SORTDIRECTION>(direction);
+    return true;
+}
+
+std::wstring ColumnsText(const std::vector<TShellColumn> &columns)
+{
+    std::wstring text = Rtl::IntToStr(static_cast<long long>(columns.size())) + L"|";
+    for (const TShellColumn &c : columns)
+        text +=
+            Rtl::Format(L"%s;%d;%d|", {GuidText(c.Key.fmtid), static_cast<int>(c.Key.pid), static_cast<int>(c.Width)});
+    return text;
+}
+
+bool ParseColumnsText(std::wstring_view text, std::vector<TShellColumn> &columns, std::wstring &error)
+{
+    columns.clear();
+    const size_t bar = text.find(L'|');
+    int count;
+    if (!ParseInteger(text.substr(0, bar == std::wstring_view::npos ? 0 : bar), count, error))
+        return false;
+    std::wstring_view rest =
+        bar == std::wstring_view::npos ? std::wstring_view() : text.substr(bar + 1, MaxColumnsText);
+    // A count beyond the entries written (a damaged or edited file) would have the shell asked for
+    // columns that are not there.
+    while (count > 0 && columns.size() < MaxColumnsInText)
+    {
+        const size_t end = rest.find(L'|');
+        if (end == std::wstring_view::npos)
+            break;
+        TShellColumn column{};
+        int width;
+        if (!ParseKeyAndNumber(rest.substr(0, end), column.Key, width, error))
+        {
+            columns.clear();
+            return false;
+        }
+        column.Width = static_cast<UINT>(width);
+        columns.push_back(column);
+        rest.remove_prefix(end + 1);
+        --count;
+    }
+    return true;
+}
+
+std::wstring GroupByText(const PROPERTYKEY &key, bool ascending)
+{
+    return Rtl::Format(L"%s;%d;%d", {GuidText(key.fmtid), static_cast<int>(key.pid), ascending ? 1 : 0});
+}
+
+bool ParseGroupByText(std::wstring_view text, PROPERTYKEY &key, bool &ascending, std::wstring &error)
+{
+    int flag;
+    if (!ParseKeyAndNumber(text, key, flag, error))
+        return false;
+    ascending = flag != 0;
+    return true;
+}
+
+namespace
+{
+
+// The icon size of the pixel size the shell reports: 16, 32, 48, 96 and 256 pixels and between.
+int IconSizeOfPixels(int pixels)
+{
+    if (pixels <= 16)
+        return JamViewMode::isSmall;
+    if (pixels <= 32)
+        return JamViewMode::is32x32;
+    if (pixels <= 48)
+        return JamViewMode::isMedium;
+    if (pixels <= 96)
+        return JamViewMode::isLarge;
+    return JamViewMode::isExtraLarge;
+}
+
+// The style of a shell view mode; false for a mode no style names.
+bool StyleOfViewMode(int mode, int &style)
+{
+    switch (mode)
+    {
+    case FVM_AUTO:
+        style = JamViewMode::vmAuto;
+        return true;
+    case FVM_ICON:
+        style = JamViewMode::vmIcon;
+        return true;
+    case FVM_SMALLICON:
+        style = JamViewMode::vmSmallIcon;
+        return true;
+    case FVM_LIST:
+        style = JamViewMode::vmList;
+        return true;
+    case FVM_DETAILS:
+        style = JamViewMode::vmDetails;
+        return true;
+    case FVM_THUMBNAIL:
+    case FVM_THUMBSTRIP:
+        style = JamViewMode::vmThumbnail;
+        return true;
+    case FVM_TILE:
+        style = JamViewMode::vmTile;
+        return true;
+    case FVM_CONTENT:
+        style = JamViewMode::vmContent;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsNullKey(const PROPERTYKEY &key)
+{
+    return IsEqualGUID(key.fmtid, GUID_NULL) && key.pid == 0;
+}
+
+template <class T> const IID &InterfaceId();
+template <> const IID &InterfaceId<IFolderView>()
+{
+    return IID_IFolderView;
+}
+template <> const IID &InterfaceId<IFolderView2>()
+{
+    return IID_IFolderView2;
+}
+template <> const IID &InterfaceId<IColumnManager>()
+{
+    return IID_IColumnManager;
+}
+
+} // namespace
+
+template <class T> HRESULT TShellListViewState::ViewAs(T **out)
+{
+    *out = nullptr;
+    IShellView *view = fHost.ShellView();
+    if (!view)
+        return E_NOINTERFACE;
+    const HRESULT hr = view->QueryInterface(InterfaceId<T>(), reinterpret_cast<void **>(out));
+    if (FAILED(hr) || !*out)
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    return S_OK;
+}
+
+std::wstring TShellListViewState::FolderPath()
+{
+    return fHost.Path();
+}
+
+bool TShellListViewState::IsRecycleBin()
+{
+    PCIDLIST_ABSOLUTE shown = fHost.IdList();
+    Shl::Pidl bin;
+    return shown && SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_BITBUCKET, bin.Put())) && bin &&
+           ILIsEqual(shown, bin.Get());
+}
+
+HRESULT TShellListViewState::GetViewMode(int &style, int &iconSize)
+{
+    Rtl::ComPtr<IFolderView2> view2;
+    HRESULT hr = ViewAs(view2.Put());
+    if (SUCCEEDED(hr))
+    {
+        FOLDERVIEWMODE mode = FVM_AUTO;
+        int pixels = 0;
+        hr = view2->GetViewModeAndIconSize(&mode, &pixels);
+        if (SUCCEEDED(hr))
+        {
+            if (!StyleOfViewMode(mode, style))
+                return E_UNEXPECTED;
+            iconSize = IconSizeOfPixels(pixels);
+            return S_OK;
+        }
+    }
+    // A view that tells only its mode: the modes whose codes carry no icon size.
+    Rtl::ComPtr<IFolderView> view;
+    UINT mode = 0;
+    if (SUCCEEDED(ViewAs(view.Put())) && SUCCEEDED(view->GetCurrentViewMode(&mode)) &&
+        (mode == FVM_SMALLICON || mode == FVM_LIST || mode == FVM_DETAILS))
+    {
+        StyleOfViewMode(static_cast<int>(mode), style);
+        iconSize = JamViewMode::isSmall;
+        return S_OK;
+    }
+    return hr;
+}
+
+HRESULT TShellListViewState::GetSortColumns(std::vector<SORTCOLUMN> &columns)
+{
+    columns.clear();
+    Rtl::ComPtr<IFolderView2> view;
+    HRESULT hr = ViewAs(view.Put());
+    if (FAILED(hr))
+        return hr;
+    int count = 0;
+    hr = view->GetSortColumnCount(&count);
+    if (FAILED(hr))
+        return hr;
+    if (count <= 0)
+        return S_OK;
+    columns.resize(static_cast<size_t>(count));
+    hr = view->GetSortColumns(columns.data(), count);
+    if (FAILED(hr))
+        columns.clear();
+    return hr;
+}
+
+HRESULT TShellListViewState::SetSortColumns(const std::vector<SORTCOLUMN> &columns)
+{
+    Rtl::ComPtr<IFolderView2> view;
+    const HRESULT hr = ViewAs(view.Put());
+    if (FAILED(hr))
+        return hr;
+    return view->SetSortColumns(columns.data(), static_cast<int>(columns.size()));
+}
+
+HRESULT TShellListViewState::GetColumns(std::vector<PROPERTYKEY> &keys)
+{
+    keys.clear();
+    Rtl::ComPtr<IColumnManager> manager;
+    HRESULT hr = ViewAs(manager.Put());
+    if (FAILED(hr))
+        return hr;
+    UINT count = 0;
+    hr = manager->GetColumnCount(CM_ENUM_VISIBLE, &count);
+    if (FAILED(hr) || count == 0)
+        return hr;
+    keys.resize(count);
+    hr = manager->GetColumns(CM_ENUM_VISIBLE, keys.data(), count);
+    if (FAILED(hr))
+        keys.clear();
+    return hr;
+}
+
+HRESULT TShellListViewState::GetColumnWidth(const PROPERTYKEY &key, UINT &width)
+{
+    Rtl::ComPtr<IColumnManager> manager;
+    HRESULT hr = ViewAs(manager.Put());
+    if (FAILED(hr))
+        return hr;
+    CM_COLUMNINFO info{};
+    info.cbSize = sizeof(info);
+    info.dwMask = CM_MASK_WIDTH;
+    hr = manager->GetColumnInfo(key, &info);
+    if (SUCCEEDED(hr))
+        width = info.uWidth;
+    return hr;
+}
+
+HRESULT TShellListViewState::SetColumns(const std::vector<PROPERTYKEY> &keys)
+{
+    Rtl::ComPtr<IColumnManager> manager;
+    const HRESULT hr = ViewAs(manager.Put());
+    if (FAILED(hr))
+        return hr;
+    return manager->SetColumns(keys.data(), static_cast<UINT>(keys.size()));
+}
+
+HRESULT TShellListViewState::SetColumnWidth(const PROPERTYKEY &key, UINT width)
+{
+    Rtl::ComPtr<IColumnManager> manager;
+    const HRESULT hr = ViewAs(manager.Put());
+    if (FAILED(hr))
+        return hr;
+    CM_COLUMNINFO info{};
+    info.cbSize = sizeof(info);
+    info.dwMask = CM_MASK_WIDTH;
+    info.uWidth = width;
+    return manager->SetColumnInfo(key, &info);
+}
+
+HRESULT TShellListViewState::GetGroupBy(PROPERTYKEY &key, bool &ascending)
+{
+    Rtl::ComPtr<IFolderView2> view;
+    HRESULT hr = ViewAs(view.Put());
+    if (FAILED(hr))
+        return hr;
+    BOOL up = TRUE;
+    hr = view->GetGroupBy(&key, &up);
+    if (FAILED(hr))
+        return hr;
+    ascending = up != FALSE;
+    // The shell names no key for a view that is not grouped.
+    return hr == S_FALSE || IsNullKey(key) ? S_FALSE : S_OK;
+}
+
+HRESULT TShellListViewState::SetGroupBy(const PROPERTYKEY &key, bool ascending)
+{
+    Rtl::ComPtr<IFolderView2> view;
+    const HRESULT hr = ViewAs(view.Put());
+    if (FAILED(hr))
+        return hr;
+    return view->SetGroupBy(key, ascending ? TRUE : FALSE);
+}
+
+namespace
+{
+
+// The view that last cut items to the clipboard, and its list control then (the marks live there).
+struct TCutSource
+{
+    const TJamSystemShellView *View = nullptr;
+    HWND List = nullptr;
+};
+TCutSource CutSource;
+
+void ForgetCutSource(const TJamSystemShellView *view)
+{
+    if (CutSource.View == view)
+        CutSource = {};
+}
+
+void ClearCutMarks(HWND list)
+{
+    if (!list || !IsWindow(list))
+        return;
+    LVITEMW item{};
+    item.stateMask = LVIS_CUT;
+    item.state = 0;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+}
+
+// The whole block of format, copied while the clipboard is open; empty when there is none.
+std::vector<uint8_t> ClipboardBlock(UINT format, const wchar_t *tag)
+{
+    std::vector<uint8_t> out;
+    if (!format || !IsClipboardFormatAvailable(format))
+        return out;
+    Ui::TOpenedClipboard clipboard;
+    if (!clipboard)
+    {
+        XLog::Error(tag, L"Clipboard.Open fail", {}, GetLastError());
+        return out;
+    }
+    HANDLE data = GetClipboardData(format);
+    if (!data)
+        return out;
+    const SIZE_T size = GlobalSize(data);
+    const void *bytes = size ? GlobalLock(data) : nullptr;
+    if (!bytes)
+        return out;
+    out.assign(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + size);
+    GlobalUnlock(data);
+    return out;
+}
+
+std::wstring LowerText(std::wstring text)
+{
+    if (!text.empty())
+        CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// The name after the last "\\" or ":" of a path that holds a "\\" at its third character or later
+// (a network or long path begins with two more).
+std::wstring NameOfPath(const std::wstring &path)
+{
+    const size_t slash = path.rfind(L'\\');
+    if (slash == std::wstring::npos || slash < 2)
+        return path;
+    const size_t last = path.find_last_of(L"\\:");
+    return path.substr(last + 1);
+}
+
+std::wstring WithoutExtension(const std::wstring &name)
+{
+    const size_t dot = name.rfind(L'.');
+    return dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool IsServerPath(const std::wstring &path)
+{
+    return path.size() > 2 && path.compare(0, 2, L"\\\\") == 0 && std::count(path.begin(), path.end(), L'\\') == 2;
+}
+
+bool SameIdList(PCIDLIST_ABSOLUTE idList, int csidl)
+{
+    PIDLIST_ABSOLUTE special = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &special)) || !special)
+        return false;
+    const bool same = ILIsEqual(idList, special) != FALSE;
+    CoTaskMemFree(special);
+    return same;
+}
+
+} // namespace
+
+TJamKeyAction JamKeyFilterAction(WORD key, unsigned shift)
+{
+    const unsigned mods = shift & (Ui::ssShift | Ui::ssCtrl | Ui::ssAlt);
+    const bool none = mods == 0;
+    const bool shiftOnly = mods == Ui::ssShift;
+    switch (key)
+    {
+    case VK_BACK:
+        return none ? TJamKeyAction::kaBackspace : TJamKeyAction::kaSwallow;
+    case VK_RETURN:
+        return none ? TJamKeyAction::kaEnter : TJamKeyAction::kaSwallow;
+    case VK_ESCAPE:
+        return none ? TJamKeyAction::kaPass : TJamKeyAction::kaSwallow;
+    case VK_LEFT:
+    case VK_RIGHT:
+        return none || shiftOnly ? TJamKeyAction::kaPass : TJamKeyAction::kaSwallow;
+    case VK_UP:
+        return none ? TJamKeyAction::kaUp : shiftOnly ? TJamKeyAction::kaShiftUp : TJamKeyAction::kaSwallow;
+    case VK_DOWN:
+        return none ? TJamKeyAction::kaDown : shiftOnly ? TJamKeyAction::kaShiftDown : TJamKeyAction::kaSwallow;
+    case VK_DELETE:
+    case 'A':
+    case 'C':
+    case 'V':
+    case 'X':
+    case VK_F2:
+    case VK_F5:
+        return TJamKeyAction::kaSwallow;
+    default:
+        return TJamKeyAction::kaPass;
+    }
+}
+
+int JamRowAfterDelete(int row, int countAfter)
+{
+    if (countAfter <= 0 || row < 0)
+        return -1;
+    const int target = row < countAfter - 1 ? row : row - 1;
+    return target >= 0 ? std::min(target, countAfter - 1) : -1;
+}
+
+TJamSystemShellView::TJamSystemShellView(Ui::TComponent *owner)
+    : Shl::TShellListView(owner), fViewState(std::make_unique<TShellListViewState>(*this))
+{
+    OnRowColors = [this](int row, COLORREF &text, COLORREF &back) { return RuleColors(row, text, back); };
+    // The shell view opens a folder row by itself: the pane hears of the change beforehand.
+    OnListDblClick = [this](Ui::TComponent *) { CheckPathChanging(); };
+}
+
+TJamSystemShellView::~TJamSystemShellView()
+{
+    ForgetCutSource(this);
+}
+
+bool TJamSystemShellView::RuleColors(int row, COLORREF &text, COLORREF &back)
+{
+    if (!IsColorFilterEnabled)
+        return false;
+    std::wstring key = ShowExtensions ? ItemText(row).substr(0, MAX_PATH) : std::wstring();
+    if (key.empty())
+    {
+        wchar_t path[MAX_PATH] = {};
+        if (Shl::Pidl item = ItemIdList(row); item && SHGetPathFromIDListW(item.Get(), path))
+            key = path;
+    }
+    uint32_t ruleText = ColorNotSet, ruleBack = ColorNotSet;
+    if (key.empty() || !GetColorsForFile(key, ruleText, ruleBack))
+        return false;
+    if (ruleText != ColorNotSet)
+        text = ruleText;
+    if (ruleBack != ColorNotSet)
+        back = ruleBack;
+    else if (BackgroundColor() != CLR_DEFAULT)
+        back = BackgroundColor();
+    return true;
+}
+
+void TJamSystemShellView::SetViewState(std::unique_ptr<IShellViewState> state)
+{
+    fViewState = std::move(state);
+}
+
+std::optional<int> TJamSystemShellView::CurrentViewStyle()
+{
+    if (!fViewState)
+        return std::nullopt;
+    int style, iconSize;
+    const HRESULT hr = fViewState->GetViewMode(style, iconSize);
+    if (FAILED(hr))
+    {
+        XLog::Error(L"TJamSystemShellView.CurrentViewStyle", L"GetViewMode fail", XLog::HResultText(hr),
+                    GetLastError());
+        return std::nullopt;
+    }
+    return ViewStyleCode(style, iconSize);
+}
+
+bool TJamSystemShellView::IsDetailsView()
+{
+    int style, iconSize;
+    return SUCCEEDED(fViewState->GetViewMode(style, iconSize)) && style == JamViewMode::vmDetails;
+}
+
+std::optional<std::wstring> TJamSystemShellView::SortColumn()
+{
+    static constexpr wchar_t tag[] = L"TJamSystemShellView.GetSortColumn";
+    // Before Windows 6 the order is the shell's arrange parameter, which this view does not read.
+    if (!fViewState || !IsVistaOrLater)
+        return std::nullopt;
+    std::vector<SORTCOLUMN> columns;
+    const HRESULT hr = fViewState->GetSortColumns(columns);
+    if (FAILED(hr))
+    {
+        XLog::Error(tag, IsNoInterface(hr) ? L"Supports IFolderView2 fail" : L"GetSortColumns fail",
+                    XLog::HResultText(hr), GetLastError());
+        return std::nullopt;
+    }
+    if (columns.empty())
+    {
+        XLog::Error(tag, L"Empty result", fViewState->FolderPath(), GetLastError());
+        return std::nullopt;
+    }
+    std::optional<std::wstring> text = SortColumnText(columns.front());
+    if (!text)
+        XLog::Error(tag, L"PSStringFromPropertyKey fail", {}, GetLastError());
+    return text;
+}
+
+void TJamSystemShellView::SetSortColumn(const std::wstring &value)
+{
+    static constexpr wchar_t tag[] = L"TJamSystemShellView.SetSortColumn";
+    // The Recycle Bin keeps its own order.
+    if (!fViewState || !IsVistaOrLater || fViewState->IsRecycleBin())
+        return;
+    if (value.empty())
+    {
+        XLog::Error(tag, L"Empty value", {}, GetLastError());
+        return;
+    }
+    // Read without a log line of its own: a view that cannot sort (E_NOTIMPL) would otherwise log
+    // twice on every listing.
+    std::vector<SORTCOLUMN> current;
+    if (SUCCEEDED(fViewState->GetSortColumns(current)) && !current.empty() && SortColumnText(current.front()) == value)
+        return;
+    SORTCOLUMN column{};
+    std::wstring error;
+    if (!ParseSortColumnText(value, column, error))
+    {
+        XLog::Error(tag, error, LoggedText(value), GetLastError());
+        return;
+    }
+    const HRESULT hr = fViewState->SetSortColumns({column});
+    if (FAILED(hr))
+        XLog::Error(tag, L"SetSortColumns fail for " + fViewState->FolderPath(), XLog::HResultText(hr), GetLastError());
+}
+
+std::optional<std::wstring> TJamSystemShellView::Columns()
+{
+    static constexpr wchar_t tag[] = L"TJamSystemShellView.GetColumns";
+    if (!fViewState || !IsVistaOrLater)
+        return std::nullopt;
+    int style, iconSize;
+    if (FAILED(fViewState->GetViewMode(style, iconSize)))
+        return std::nullopt;
+    // Outside details view no columns are kept, so the shell's own return there.
+    if (style != JamViewMode::vmDetails)
+        return std::wstring();
+    std::vector<PROPERTYKEY> keys;
+    HRESULT hr = fViewState->GetColumns(keys);
+    if (IsNoInterface(hr))
+        return std::nullopt;
+    if (FAILED(hr))
+    {
+        XLog::Error(tag, L"GetColumns fail", XLog::HResultText(hr));
+        return std::nullopt;
+    }
+    std::vector<TShellColumn> columns;
+    for (const PROPERTYKEY &key : keys)
+    {
+        UINT width = 0;
+        hr = fViewState->GetColumnWidth(key, width);
+        if (FAILED(hr))
+        {
+            XLog::Error(tag, L"GetColumnInfo fail", XLog::HResultText(hr));
+            return std::nullopt;
+        }
+        columns.push_back({key, width});
+    }
+    return ColumnsText(columns);
+}
+
+void TJamSystemShellView::SetColumns(const std::wstring &value)
+{
+    static constexpr wchar_t tag[] = L"TJamSystemShellView.SetColumns";
+    if (!fViewState || value.empty() || !IsVistaOrLater || !IsDetailsView())
+        return;
+    std::vector<TShellColumn> columns;
+    std::wstring error;
+    if (!ParseColumnsText(value, columns, error))
+    {
+        XLog::Error(tag, L"Common error: " + error + L" for " + LoggedText(value));
+        return;
+    }
+    // A text without a single entry would leave the view without columns.
+    if (columns.empty())
+        return;
+    std::vector<PROPERTYKEY> keys;
+    for (const TShellColumn &c : columns)
+        keys.push_back(c.Key);
+    HRESULT hr = fViewState->SetColumns(keys);
+    if (IsNoInterface(hr))
+        return;
+    if (FAILED(hr))
+    {
+        XLog::Error(tag, L"SetColumns fail", XLog::HResultText(hr));
+        return;
+    }
+    for (const TShellColumn &c : columns)
+    {
+        hr = fViewState->SetColumnWidth(c.Key, c.Width);
+        if (FAILED(hr))
+            XLog::Error(tag, L"SetColumnInfo fail", XLog::HResultText(hr));
+    }
+}
+
+std::optional<std::wstring> TJamSystemShellView::GroupBy()
+{
+    static constexpr wchar_t tag[] = L"TJamSystemShellView.GetGroupBy";
+    if (!fViewState || !IsVistaOrLater)
+        return std::nullopt;
+    int style, iconSize;
+    if (FAILED(fViewState->GetViewMode(style, iconSize)))
+        return std::nullopt;
+    if (style != JamViewMode::vmDetails)
+        return std::wstring();
+    PROPERTYKEY key{};
+    bool ascending = true;
+    const HRESULT hr = fViewState->GetGroupBy(key, ascending);
+    if (FAILED(hr))
+    {
+        XLog::Error(tag, IsNoInterface(hr) ? L"Supports IFolderView2 fail" : L"GetGroupBy fail", XLog::HResultText(hr),
+                    GetLastError());
+        return std::nullopt;
+    }
+    if (hr == S_FALSE)
+        return std::wstring();
+    return GroupByText(key, ascending);
+}
+
+void TJamSystemShellView::SetGroupBy(const std::wstring &value)
+{
+    static constexpr wchar_t tag[] = L"TJamSystemShellView.SetGroupBy";
+    if (!fViewState || value.empty() || !IsVistaOrLater || !IsDetailsView())
+        return;
+    PROPERTYKEY key{};
+    bool ascending = true;
+    std::wstring error;
+    if (!ParseGroupByText(value, key, ascending, error))
+    {
+        XLog::Error(tag, L"Common error: " + LoggedText(value) + L" " + error, {}, GetLastError());
+        return;
+    }
+    const HRESULT hr = fViewState->SetGroupBy(key, ascending);
+    if (FAILED(hr))
+        XLog::Error(tag, IsNoInterface(hr) ? L"Supports IFolderView2 fail" : L"SetGroupBy fail", XLog::HResultText(hr),
+                    GetLastError());
+}
+
+// --- keys
+
+Shl::TShellListView::TKeyVerdict TJamSystemShellView::FilterKey(WORD key, Ui::TShiftState shift)
+{
+    if (!AllowKeyDownHandle)
+        return TKeyVerdict::kvPass;
+    // A registered shortcut runs its action when the key is released, through the workspace window;
+    // neither the list nor the shell act on its press.
+    if (IsRegisteredHotkey(this, key, shift))
+        return TKeyVerdict::kvTaken;
+    // Other action shortcuts come before the filter and the shell's own accelerators.
+    auto alive = AliveToken();
+    for (Ui::TForm *form = ParentForm(); form; form = form->ParentForm())
+    {
+        // A pane's dynamic actions hold no shortcut of their own: the pane looks them up too.
+        auto *pane = dynamic_cast<TZivuvuruInstance *>(form);
+        if (pane ? pane->ListKeyShortCut(key, shift) : form->IsShortCut(key, shift))
+            return TKeyVerdict::kvTaken;
+        if (!*alive)
+            return TKeyVerdict::kvTaken;
+    }
+    return RunKeyAction(JamKeyFilterAction(key, shift));
+}
+
+Shl::TShellListView::TKeyVerdict TJamSystemShellView::RunKeyAction(TJamKeyAction action)
+{
+    HWND list = ListViewHandle();
+    switch (action)
+    {
+    case TJamKeyAction::kaPass:
+        return TKeyVerdict::kvPass;
+    case TJamKeyAction::kaSwallow:
+        return TKeyVerdict::kvSwallowed;
+    case TJamKeyAction::kaBackspace:
+        // The shell view would go up on its own; going up is the pane's, which saves the state first.
+        ShowNewItemsAnyway = false;
+        FireBeforeRealRefresh();
+        return TKeyVerdict::kvTaken;
+    case TJamKeyAction::kaEnter:
+        CheckPathChanging();
+        return TKeyVerdict::kvPass;
+    case TJamKeyAction::kaUp:
+    case TJamKeyAction::kaDown: {
+        if (!list)
+            return TKeyVerdict::kvPass;
+        const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        const int focused =
+            static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+        if (count <= 0 || SelCount() != 0 || focused > 0)
+            return TKeyVerdict::kvPass;
+        const int row = action == TJamKeyAction::kaUp ? count - 1 : 0;
+        SetRowState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        SendMessageW(list, LVM_SETSELECTIONMARK, 0, row);
+        SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+        return TKeyVerdict::kvTaken;
+    }
+    case TJamKeyAction::kaShiftUp:
+    case TJamKeyAction::kaShiftDown: {
+        FixSelectionMark();
+        const bool shrunk = IsSelectAll && ShrinkSelectAll(action == TJamKeyAction::kaShiftUp);
+        IsSelectAll = false;
+        return shrunk ? TKeyVerdict::kvTaken : TKeyVerdict::kvPass;
+    }
+    }
+    return TKeyVerdict::kvPass;
+}
+
+bool TJamSystemShellView::ShrinkSelectAll(bool up)
+{
+    HWND list = ListViewHandle();
+    const int count = list ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
+    if (count <= 1 || SelCount() != count)
+        return false;
+    // The selection gives up its far end instead of growing past the edge.
+    const int mark = up ? 0 : count - 1;
+    const int focus = up ? count - 2 : 1;
+    const int dropped = up ? count - 1 : 0;
+    SendMessageW(list, LVM_SETSELECTIONMARK, 0, mark);
+    SetRowState(focus, LVIS_FOCUSED, LVIS_FOCUSED);
+    SetRowState(dropped, 0, LVIS_SELECTED);
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(focus), FALSE);
+    return true;
+}
+
+void TJamSystemShellView::FixSelectionMark()
+{
+    HWND list = ListViewHandle();
+    if (!list || !IsVistaOrLater)
+        return;
+    const int mark = static_cast<int>(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0));
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    if (mark < 0 || mark >= count || SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(mark), LVIS_SELECTED))
+        return;
+    const int focused = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    if (focused >= 0)
+        SendMessageW(list, LVM_SETSELECTIONMARK, 0, focused);
+}
+
+void TJamSystemShellView::SetRowState(int row, UINT state, UINT mask)
+{
+    HWND list = ListViewHandle();
+    if (!list)
+        return;
+    LVITEMW item{};
+    item.state = state;
+    item.stateMask = mask;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+void TJamSystemShellView::ShellViewCreated()
+{
+    // Select-all and the rename state belonged to the list that went.
+    IsSelectAll = false;
+    fIsEditLastFocused = nullptr;
+    fIsEditLast = false;
+    // The cut marks went with the old list, and its handle may soon name another window.
+    if (CutSource.View == this && CutSource.List != ListViewHandle())
+        CutSource = {};
+}
+
+void TJamSystemShellView::FireBeforeRealRefresh()
+{
+    if (OnBeforeRealRefresh && EventsAllowed())
+        OnBeforeRealRefresh(this);
+}
+
+std::wstring TJamSystemShellView::FolderPath()
+{
+    return fOwner ? fOwner->OwnerPath() : GetPathDirect();
+}
+
+// --- navigation and items
+
+bool TJamSystemShellView::SetPathDirect(const std::wstring &value, bool force)
+{
+    // A list that shows no folder yet is nowhere, also for the empty path that names the computer folder.
+    if (!force && IdList() && fOwner && !fOwner->OwnerIsNonConnected() && value == fOwner->OwnerPath())
+        return true;
+    const bool beep = BeepOnFail;
+    BeepOnFail = false;
+    LastSetPathResult = S_OK;
+
+    std::wstring text = value;
+    if (!text.empty() && text.front() == L'"')
+    {
+        text.erase(0, 1);
+        if (!text.empty() && text.back() == L'"')
+            text.pop_back();
+    }
+    if (!text.empty() && text.front() == L'%')
+    {
+        const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
+        if (needed > 0)
+        {
+            std::wstring expanded(needed, L'\0');
+            const DWORD written = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), needed);
+            if (written > 0 && written <= needed)
+            {
+                expanded.resize(written - 1);
+                text = expanded;
+            }
+        }
+    }
+
+    HRESULT hr = S_OK;
+    Shl::ShellItem special;
+    if (text.empty())
+    {
+        special = Shl::ShellItem::FromCsidl(CSIDL_DRIVES);
+        hr = special.Valid() ? S_OK : E_FAIL;
+    }
+    else if (IsSpecialFolderName(text) && GetSpecialFolderIdList(text, special) && special.Valid())
+        hr = S_OK;
+    else if (HasSwitchForm(text))
+        hr = E_INVALIDARG;
+    else
+    {
+        // The parse's own result tells a missing path from other failures.
+        PIDLIST_ABSOLUTE parsed = nullptr;
+        hr = SHParseDisplayName(text.c_str(), nullptr, &parsed, 0, nullptr);
+        if (SUCCEEDED(hr) && !parsed)
+            hr = E_FAIL;
+        special = Shl::ShellItem(Shl::Pidl(parsed));
+    }
+    if (SUCCEEDED(hr))
+    {
+        auto alive = AliveToken();
+        if (BrowseTo(special.IdList()))
+            return true;
+        if (!*alive)
+            return false;
+        hr = LastBrowseResult();
+        if (SUCCEEDED(hr))
+            hr = E_FAIL;
+    }
+
+    LastSetPathResult = hr;
+    if (beep)
+    {
+        MessageBeep(MB_ICONHAND);
+        XLog::Info(L"TJamSystemShellView.SetPathDirect", L"MessageBeep");
+    }
+    if (ClassifyBrowseFailure(hr) == TBrowseFailure::bfUnavailable)
+        XLog::Info(L"TJamSystemShellView.SetPath", XLog::HResultText(hr) + L": " + value);
+    else
+        XLog::Error(L"TJamSystemShellView.SetPath", XLog::HResultText(hr), value, GetLastError());
+    return false;
+}
+
+void TJamSystemShellView::CheckPathChanging()
+{
+    if (!OnBeforeRealRefresh || SelCount() != 1)
+        return;
+    Shl::Pidl selected = ItemIdList(SelectedIndex());
+    if (!selected)
+        return;
+    Shl::ShellItem item(std::move(selected));
+    bool changes = item.IsFolder();
+    if (!changes && item.IsLink())
+    {
+        std::wstring target = item.LinkTarget().FileSystemPath();
+        if (!target.empty())
+        {
+            if (target.size() <= 3 && target.size() >= 2 && target[1] == L':')
+                changes = true; // a drive
+            else
+            {
+                while (target.size() > 3 && target.back() == L'\\')
+                    target.pop_back();
+                if (target.size() >= MAX_PATH && target.compare(0, 2, L"\\\\") != 0)
+                    target = L"\\\\?\\" + target;
+                const DWORD attributes = GetFileAttributesW(target.c_str());
+                changes = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+            }
+        }
+    }
+    if (changes)
+        FireBeforeRealRefresh();
+}
+
+void TJamSystemShellView::Refresh(Shl::TRefreshLevel level)
+{
+    auto alive = AliveToken();
+    Shl::TShellListView::Refresh(level);
+    if (!*alive)
+        return;
+    HWND list = ListViewHandle();
+    HWND focused = GetFocus();
+    if (list && focused && GetParent(focused) == list && IsDetailsView())
+        ::SetFocus(list);
+}
+
+void TJamSystemShellView::ClearHistory()
+{
+    Shl::TShellListView::ClearHistory();
+}
+
+int TJamSystemShellView::FindRowByText(const std::wstring &name, const wchar_t *failure)
+{
+    HWND list = ListViewHandle();
+    if (!list || name.empty())
+        return -1;
+    const std::wstring wanted = LowerText(name);
+    LVFINDINFOW find{};
+    find.flags = LVFI_STRING;
+    find.psz = name.c_str();
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    int from = -1;
+    for (int guard = 0; guard <= count; ++guard)
+    {
+        const int row = static_cast<int>(
+            SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&find)));
+        // The search wraps round to the start: a row at or before the last hit ends it.
+        if (row < 0 || row <= from)
+            return -1;
+        wchar_t text[MAX_PATH + 1] = {};
+        LVITEMW item{};
+        item.iSubItem = 0;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH + 1;
+        SetLastError(0);
+        if (SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) <= 0)
+        {
+            XLog::Error(L"TJamSystemShellView.IndexOf", failure, {}, GetLastError());
+            return row;
+        }
+        if (LowerText(text) == wanted)
+            return row;
+        from = row;
+    }
+    return -1;
+}
+
+int TJamSystemShellView::IndexOf(const std::wstring &aPath)
+{
+    const std::wstring name = NameOfPath(aPath);
+    int row = FindRowByText(name, L"ListView_GetItemText 1 failed");
+    if (row < 0 && !ShowExtensions)
+        row = FindRowByText(WithoutExtension(name), L"ListView_GetItemText 2 failed");
+    if (row >= 0 || name.empty())
+        return row;
+    // The rows' texts are the shell's display names; the items' own names are the last word.
+    const std::wstring wanted = LowerText(name);
+    for (int i = 0, n = ItemCount(); i < n; ++i)
+    {
+        wchar_t path[MAX_PATH] = {};
+        Shl::Pidl item = ItemIdList(i);
+        if (!item || !SHGetPathFromIDListW(item.Get(), path))
+            continue;
+        const std::wstring full = path;
+        const size_t slash = full.find_last_of(L'\\');
+        if (LowerText(slash == std::wstring::npos ? full : full.substr(slash + 1)) == wanted)
+            return i;
+    }
+    return -1;
+}
+
+bool TJamSystemShellView::CreateDir(const std::wstring &name, bool editMode)
+{
+    FireBeforeRealRefresh();
+    std::wstring folder = FolderPath();
+    if (folder.empty() || name.empty())
+        return false;
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    const std::wstring path = folder + name;
+    const bool created = !XFile::DirectoryExists(path) && XFile::ForceDirectories(path);
+    if (created && editMode)
+    {
+        fLastSelectedFile = {name};
+        fEditLastSelectedFileAfterPopulation = true;
+        Refresh(Shl::TRefreshLevel::rfSmart);
+    }
+    return created;
+}
+
+uint32_t TJamSystemShellView::GetAttributes(PCIDLIST_ABSOLUTE idList, const std::wstring &path)
+{
+    constexpr SFGAOF Wanted = SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANDELETE | SFGAO_DROPTARGET;
+    if (!idList || path.empty())
+        return 0;
+    Rtl::ComPtr<IShellItem> item;
+    SFGAOF attributes = 0;
+    if (FAILED(SHCreateItemFromIDList(idList, IID_IShellItem, item.PutVoid())) || !item ||
+        FAILED(item->GetAttributes(Wanted, &attributes)))
+        attributes = 0;
+    attributes &= Wanted;
+    if (attributes || !IsFullPath(path))
+        return attributes;
+    SFGAOF folder = 0;
+    if (!item || FAILED(item->GetAttributes(SFGAO_FOLDER, &folder)) || !(folder & SFGAO_FOLDER))
+        return 0;
+    // The item may be a stale or foreign list for the path: the path's own item may answer.
+    if (!IsSpecialFolderName(path))
+        if (Shl::ShellItem byPath = Shl::ShellItem::Parse(path); byPath.Valid())
+            attributes = byPath.Attributes(Wanted) & Wanted;
+    if (attributes)
+        return attributes;
+    // A server lists its shares: they can be copied from.
+    if (IsServerPath(path))
+        return SFGAO_CANCOPY;
+    XLog::Error(L"TJamSystemShellView.GetAttributes", L"GetAttributes fail", path, GetLastError());
+    return 0;
+}
+
+TJamSpecialFolder TJamSystemShellView::SpecialFolder() const
+{
+    PCIDLIST_ABSOLUTE shown = IdList();
+    if (!shown)
+        return TJamSpecialFolder::sfNone;
+    if (ILIsEmpty(shown))
+        return TJamSpecialFolder::sfDesktop;
+    if (SameIdList(shown, CSIDL_DRIVES))
+        return TJamSpecialFolder::sfDrives;
+    if (SameIdList(shown, CSIDL_BITBUCKET))
+        return TJamSpecialFolder::sfRecycleBin;
+    if (SameIdList(shown, CSIDL_NETWORK))
+        return TJamSpecialFolder::sfNetwork;
+    if (SameIdList(shown, CSIDL_CONTROLS))
+        return TJamSpecialFolder::sfControlPanel;
+    return Path().empty() ? TJamSpecialFolder::sfOther : TJamSpecialFolder::sfFileSystem;
+}
+
+// --- selection
+
+int TJamSystemShellView::SelCount() const
+{
+    return SelectedCount();
+}
+
+int TJamSystemShellView::SelectedIndex() const
+{
+    HWND list = ListViewHandle();
+    if (!list || !IsVistaOrLater)
+        return Shl::TShellListView::SelectedIndex();
+    const int mark = static_cast<int>(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0));
+    if (mark >= 0 && SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(mark), LVIS_SELECTED))
+        return mark;
+    return Shl::TShellListView::SelectedIndex();
+}
+
+void TJamSystemShellView::SelectNone()
+{
+    SetRowState(-1, 0, LVIS_SELECTED);
+    SetRowState(-1, 0, LVIS_FOCUSED);
+}
+
+void TJamSystemShellView::ItemFocus(int index)
+{
+    HWND list = ListViewHandle();
+    if (!list || index < 0)
+        return;
+    SetRowState(index, LVIS_FOCUSED, LVIS_FOCUSED);
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
+    SendMessageW(list, LVM_SETSELECTIONMARK, 0, index);
+}
+
+void TJamSystemShellView::SelectAll()
+{
+    IsSelectAll = true;
+    // Set on the rows themselves: not every shell view takes its select-all key.
+    SetRowState(-1, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+void TJamSystemShellView::InvertSelection()
+{
+    IsSelectAll = false;
+    HWND list = ListViewHandle();
+    if (!list)
+        return;
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+    {
+        const bool selected = SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_SELECTED) != 0;
+        SetRowState(i, selected ? 0 : LVIS_SELECTED, LVIS_SELECTED);
+    }
+}
+
+void TJamSystemShellView::ItemRename()
+{
+    HWND list = ListViewHandle();
+    const int row = SelectedIndex();
+    if (list && row >= 0)
+        SendMessageW(list, LVM_EDITLABELW, static_cast<WPARAM>(row), 0);
+}
+
+bool TJamSystemShellView::IsEditMode()
+{
+    HWND focused = GetFocus();
+    if (focused == fIsEditLastFocused)
+        return fIsEditLast;
+    fIsEditLastFocused = focused;
+    fIsEditLast = false;
+    HWND list = ListViewHandle();
+    if (focused && list && GetParent(focused) == list)
+    {
+        wchar_t className[64] = {};
+        if (GetClassNameW(focused, className, 64) == 0)
+            XLog::Error(L"TJamSystemShellView.IsEditMode", L"GetClassName fail", {}, GetLastError());
+        else
+            fIsEditLast = lstrcmpiW(className, L"Edit") == 0;
+    }
+    return fIsEditLast;
+}
+
+// --- clipboard and delete
+
+HWND CutSourceListView()
+{
+    return CutSource.List;
+}
+
+namespace
+{
+
+// Puts the data under format; replace: also over data the clipboard holds under it already.
+bool PutClipboardBuffer(UINT format, const void *buffer, size_t size, bool replace)
+{
+    if (!format || !buffer)
+        return false;
+    if (!replace && IsClipboardFormatAvailable(format))
+        return true;
+    Ui::TOpenedClipboard clipboard;
+    if (!clipboard)
+    {
+        XLog::Error(L"SetClipboardBuffer", L"Clipboard.Open fail", {}, GetLastError());
+        return false;
+    }
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, size ? size : 1);
+    void *bytes = memory ? GlobalLock(memory) : nullptr;
+    if (!bytes)
+    {
+        XLog::Error(L"SetClipboardBuffer", L"GlobalAlloc fail", {}, GetLastError());
+        if (memory)
+            GlobalFree(memory);
+        return false;
+    }
+    if (size)
+        memcpy(bytes, buffer, size);
+    GlobalUnlock(memory);
+    if (!SetClipboardData(format, memory))
+    {
+        XLog::Error(L"SetClipboardBuffer", L"SetClipboardData fail", {}, GetLastError());
+        GlobalFree(memory);
+        return false;
+    }
+    return true;
+}
+
+// The items on the clipboard were cut and a paste has moved them: their drop effect is none.
+bool ClipboardHoldsSpentCut()
+{
+    const TClipboardFormats &formats = ClipboardFormats();
+    return IsClipboardFormatAvailable(formats.ShellIdList) && IsClipboardFormatAvailable(formats.PreferredDropEffect) &&
+           GetClipboardDropEffect() == DROPEFFECT_NONE;
+}
+
+// A paste moves the cut items once: the clipboard then says there is nothing left to move, and the
+// rows lose their marks. A second paste would move sources that are gone.
+void SpendCut()
+{
+    const DWORD none = DROPEFFECT_NONE;
+    PutClipboardBuffer(ClipboardFormats().PreferredDropEffect, &none, sizeof(none), true);
+    ClearCutMarks(CutSource.List);
+    CutSource = {};
+}
+
+} // namespace
+
+bool SetClipboardBuffer(UINT format, const void *buffer, size_t size)
+{
+    return PutClipboardBuffer(format, buffer, size, false);
+}
+
+std::vector<uint8_t> GetClipboardIdList()
+{
+    return ClipboardBlock(ClipboardFormats().ShellIdList, L"GetClipboardIdList");
+}
+
+DWORD GetClipboardDropEffect()
+{
+    const std::vector<uint8_t> block =
+        ClipboardBlock(ClipboardFormats().PreferredDropEffect, L"GetClipboardDropEffect");
+    DWORD effect = 0;
+    if (block.size() >= sizeof(effect))
+        memcpy(&effect, block.data(), sizeof(effect));
+    return effect;
+}
+
+void TJamSystemShellView::CutOrCopy(bool cut)
+{
+    // The verbs put the items (ID lists and file names) on the clipboard; the shell's keys for them
+    // are not taken by every view. When nothing went there (nothing selected), the marks of the last
+    // cut still show what the clipboard holds.
+    auto alive = AliveToken();
+    if (!InvokeCommandOnSelected(cut ? L"cut" : L"copy") || !*alive)
+        return;
+    HWND list = ListViewHandle();
+    // Only one set of cut marks: the items on the clipboard.
+    if (CutSource.List && CutSource.List != list)
+        ClearCutMarks(CutSource.List);
+    CutSource = cut ? TCutSource{this, list} : TCutSource{};
+    ClearCutMarks(list);
+    if (cut && list)
+        for (int row : SelectedRows())
+            SetRowState(row, LVIS_CUT, LVIS_CUT);
+    const DWORD effect = cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY | DROPEFFECT_LINK;
+    SetClipboardBuffer(ClipboardFormats().PreferredDropEffect, &effect, sizeof(effect));
+}
+
+void TJamSystemShellView::ItemCut()
+{
+    CutOrCopy(true);
+}
+
+void TJamSystemShellView::ItemCopy()
+{
+    CutOrCopy(false);
+}
+
+bool TJamSystemShellView::AllowPaste()
+{
+    return (AttributesFolder & SFGAO_DROPTARGET) && !IsVirtualLocation(FolderPath());
+}
+
+void TJamSystemShellView::CollectCurrentItems()
+{
+    if (!IsFilteredFile && !IsFilteredSearch)
+        return;
+    CurrentItems.clear();
+    ShowNewItemsAnyway = true;
+    PCIDLIST_ABSOLUTE shown = IdList();
+    if (!shown)
+        return;
+    Shl::ShellItem folder{Shl::Pidl::Copy(shown)};
+    for (const Shl::ShellItem &child : folder.Children())
+        CurrentItems.push_back(child.DisplayName());
+}
+
+void TJamSystemShellView::ItemPaste()
+{
+    auto alive = AliveToken();
+    if (fOwner)
+        fOwner->OwnerSaveFolderState();
+    if (!*alive)
+        return;
+    CollectCurrentItems();
+    const std::wstring folder = FolderPath();
+    if (!IsEditMode() && AllowPaste() && CanPasteNonFile(true) && !HasFileClipboardContent())
+    {
+        try
+        {
+            const std::wstring fileName = PasteNonFile(folder);
+            if (!fileName.empty())
+            {
+                fLastSelectedFile = {fileName};
+                fEditLastSelectedFileAfterPopulation = true;
+                Refresh(Shl::TRefreshLevel::rfSmart);
+                return;
+            }
+            ShowNewItemsAnyway = false;
+        }
+        catch (const std::exception &)
+        {
+            XLog::Error(L"TJamSystemShellView.KeyDown", L"Paste from clipboard fail", L"MessageBeep", GetLastError());
+            MessageBeep(MB_ICONHAND);
+        }
+    }
+    if (ClipboardHoldsSpentCut())
+    {
+        Ui::ErrorBeep();
+        return;
+    }
+    if (IsVistaOrLater && fOwner && XFile::DirectoryExists(folder))
+    {
+        const DWORD effect = GetClipboardDropEffect();
+        if (effect == (DROPEFFECT_COPY | DROPEFFECT_LINK) || effect == DROPEFFECT_MOVE)
+        {
+            const std::vector<uint8_t> block = GetClipboardIdList();
+            Ui::TIdListArray lists;
+            // A block whose lists run past its memory is handed to no one: the shell's paste would
+            // read the same block inside this process.
+            if (!block.empty() && !Ui::ParseIdListArray(block.data(), block.size(), lists))
+            {
+                XLog::Error(L"TJamSystemShellView.ItemPaste", L"No valid Shell IDList Array", L"MessageBeep");
+                MessageBeep(MB_ICONHAND);
+                return;
+            }
+            if (!block.empty() && fOwner->OwnerFileOperationPaste(*this, block.data(), block.size(),
+                                                                  effect == DROPEFFECT_MOVE ? otMove : otCopy))
+            {
+                if (effect == DROPEFFECT_MOVE)
+                    SpendCut();
+                return;
+            }
+            if (!*alive)
+                return;
+        }
+    }
+    InvokeCommandOnFolder(L"paste");
+}
+
+void TJamSystemShellView::DeleteSelectedItems(Ui::TShiftState shift)
+{
+    auto alive = AliveToken();
+    // The system's questions take the focus, and give it back to the window rather than to the list
+    // (or the list that had it is gone): the list keeps the focus it had, or takes it when the
+    // delete left it nowhere.
+    const HWND focusBefore = GetFocus();
+    const bool hadFocus =
+        focusBefore && HandleAllocated() && (focusBefore == Handle() || IsChild(Handle(), focusBefore));
+    struct KeepFocus
+    {
+        TJamSystemShellView *View;
+        const std::shared_ptr<const bool> &Alive;
+        bool HadFocus;
+        ~KeepFocus()
+        {
+            if (!*Alive || !View->HandleAllocated() || !IsWindowVisible(View->Handle()))
+                return;
+            HWND list = View->ListViewHandle();
+            HWND root = GetAncestor(View->Handle(), GA_ROOT);
+            HWND focus = GetFocus();
+            if (!list || focus == list || GetActiveWindow() != root)
+                return;
+            const bool nowhere = !focus || focus == root || !IsWindowVisible(focus);
+            if (nowhere || (HadFocus && !IsChild(View->Handle(), focus)))
+                ::SetFocus(list);
+        }
+    } keepFocus{this, alive, hadFocus};
+    bool done = IsVistaOrLater && fOwner && fOwner->OwnerFileOperationDelete(*this, shift);
+    if (!*alive)
+        return;
+    if (!done && (!IsVistaOrLater || !fOwner) && XFile::DirectoryExists(GetPathDirect()))
+    {
+        done = ZivuvuruFileOps::FileOperationDelete(this, shift);
+        if (!*alive)
+            return;
+    }
+    if (!done)
+    {
+        const int row = SelectedIndex();
+        const int countBefore = ItemCount();
+        // One rule everywhere: exactly Shift deletes for good.
+        InvokeCommandOnSelected(L"delete", DeletesForGood(shift) ? CMIC_MASK_SHIFT_DOWN : 0);
+        if (!*alive)
+            return;
+        const int countAfter = ItemCount();
+        if (countAfter < countBefore)
+            if (const int focus = JamRowAfterDelete(row, countAfter); focus >= 0)
+                ItemFocus(focus);
+    }
+    if (OnChanged && EventsAllowed())
+        OnChanged(this);
+}

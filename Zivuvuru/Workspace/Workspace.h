@@ -1,0 +1,291 @@
+#pragma once
+// A workspace window: the left pane and the grid area, a 2x2 grid whose cells each hold one tab set.
+// The members are grouped by the file that implements them:
+//   Workspace.cpp           construction, identity and caption, showing on a monitor, the grid, its
+//                           arrangement and splitters, the update bracket, the active tab set, the
+//                           left pane's smallest form;
+//   WorkspaceLifecycle.cpp  showing, activation, closing, log-off, destruction, keys, help mode and
+//                           the idle work the preloading asks of each window;
+//   WorkspaceFolderMenu.cpp the private messages of the folder menus and the commands they run;
+//   WorkspaceSplit.cpp      moving a split-off pane into a neighbour cell;
+//   OpenRoutines.cpp        opening a folder as a new tab of the active tab set.
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/WorkspaceMessages.h"
+#include "Platform/Ui/DelayedCall.h"
+#include "Platform/Ui/Form.h"
+#include "Zivuvuru/Settings/Common.h"
+
+namespace Ui
+{
+class TTimer;
+class TPanel;
+class TSplitter;
+class TLabel;
+class TActionList;
+} // namespace Ui
+
+class TfrmTabs;
+class TZivuvuruInstance;
+class TShellTree;
+
+class TfrmWorkspace : public Ui::TForm
+{
+  public:
+    // A hidden window with an empty grid, owned by owner (CreateWorkspaceForm gives the application).
+    TfrmWorkspace(Ui::TComponent *owner, const std::wstring &workSpaceName, const std::wstring &workspaceID);
+    // A hidden temporary window (a fresh temporary ID) with one empty tab set in the upper-left cell,
+    // active: what a host needs that wants a working window without the workspace list.
+    explicit TfrmWorkspace(Ui::TComponent *owner);
+    ~TfrmWorkspace() override;
+
+    std::wstring ClassName() const override
+    {
+        return L"TfrmWorkspace";
+    }
+
+    // ---------------------------------------------------------------- Workspace.cpp: identity
+    const std::wstring &WorkspaceID() const
+    {
+        return workspaceID_;
+    }
+    // Also the taskbar identity: WindowID := "QuorvelleZivuvuru" + ID (applied unless grouped).
+    void SetWorkspaceID(const std::wstring &value);
+    const std::wstring &WorkSpaceName() const
+    {
+        return workSpaceName_;
+    }
+    void SetWorkSpaceName(const std::wstring &value);
+    // The caption of the selected tab; the window caption follows it.
+    const std::wstring &WorkSpaceNameTab() const
+    {
+        return workSpaceNameTab_;
+    }
+    void SetWorkSpaceNameTab(const std::wstring &value);
+    bool AllowTempInCaption() const
+    {
+        return allowTempInCaption_;
+    }
+    void SetAllowTempInCaption(bool value);
+    // The ID marks a temporary workspace.
+    bool IsTemporary() const;
+    // Window icon "Icon_<IconIndex>" and the left pane.
+    void UpdateState();
+    // Shows the window, on monitor monitorNum when given and present (-1: no wish), and brings it to
+    // the front.
+    void Show(int monitorNum);
+    using Ui::TForm::Show;
+    // Fits the normal placement into the work area of monitor (null: the nearest one).
+    void CheckPosition(HMONITOR monitor);
+    // A diagnostic checkpoint; does nothing.
+    void CheckIntegrity(const std::wstring &stage, bool timer);
+
+    // ---------------------------------------------------------------- Workspace.cpp: grid
+    // The tab set of each cell, indexed by TGridPosition; Grid[gpInvalid] stays null.
+    std::array<TfrmTabs *, 5> Grid{};
+    // The tab set of the upper-left cell.
+    TfrmTabs *Tabs() const
+    {
+        return Grid[gpLeftTop];
+    }
+    TfrmTabs *ActiveTabs() const
+    {
+        return activeTabs_;
+    }
+    // Makes tabs the active cell (null: the first occupied one); the previous turns inactive.
+    void SetActiveTabs(TfrmTabs *tabs);
+    // The tab set of the first occupied cell, LeftTop, LeftBottom, RightTop, RightBottom; or null.
+    TfrmTabs *FindAnyTabs() const;
+    // Makes a tab set active when none is (logged).
+    void CheckActiveTabs();
+    // A cell is occupied when its tab set holds at least one tab.
+    bool HasTabs(TGridPosition position) const;
+    // The panel of a cell; null for gpInvalid.
+    Ui::TPanel *CellPanel(TGridPosition position) const;
+    // Places a tab set into a cell.
+    void AddToGrid(TGridPosition gridPosition, TfrmTabs *&tabs, int width, bool preGenerating);
+    // (WorkspaceSplit.cpp) Moves a pane (already out of its tab set) into a neighbour cell as a new,
+    // selected tab there.
+    void AddToGrid(TGridPosition gridPosition, bool isVertical, TZivuvuruInstance *zivuvuru, TGridPosition newPosition);
+    // (WorkspaceSplit.cpp) Exchanges the two cell panels of one column with their tab sets.
+    void SwapGridPanels(TGridPosition a, TGridPosition b);
+    bool AllowHorizontalSplit(TfrmTabs *tabs) const;
+    bool AllowVerticalSplit(TfrmTabs *tabs) const;
+    // Arranges the occupied cells; free while the occupancy is unchanged.
+    void UpdateVisibility();
+    void UpdateSeparateButtons();
+    // The nesting update bracket; allowXP changes nothing.
+    void BeginUpdate(bool allowXP = true);
+    void EndUpdate(bool allowXP = true);
+    bool IsUpdating() const
+    {
+        return updateCount_ > 0;
+    }
+    // The tab set under a screen point; the active one when no cell contains it.
+    TfrmTabs *TabsFromPoint(POINT screenPoint) const;
+
+    std::string VisibilityString;
+    int WidthProportionTop = 50;
+    int WidthProportionBottom = 50;
+    int HeightProportion = 50;
+    // The window's normal size and edge before the last growing split; -666 = unset.
+    int PreSplitWidth = -666;
+    int PreSplitHeight = -666;
+    int PreSplitLeft = -666;
+    int PreSplitTop = -666;
+    bool IsMaximizedAutomatic = false;
+    TGridPosition RightTopTab = gpInvalid;
+    TfrmTabs *MenuTabs = nullptr;
+    int PanelsCount = 0;
+    bool IsSplitting = false;
+    bool StateChanged = false;
+
+    Ui::TPanel *pnlMain = nullptr;
+    Ui::TPanel *pnlTop = nullptr, *pnlBottom = nullptr, *pnlLeft = nullptr, *pnlRight = nullptr;
+    Ui::TPanel *pnlLeftTop = nullptr, *pnlLeftBottom = nullptr, *pnlRightTop = nullptr, *pnlRightBottom = nullptr;
+    Ui::TSplitter *splVerticalTop = nullptr, *splVerticalBottom = nullptr, *splHorizontal = nullptr;
+    Ui::TSplitter *splLeftMenu = nullptr;
+    Ui::TPanel *pnlLeftMenu = nullptr;
+    Ui::TPanel *pnlBanner = nullptr;
+    Ui::TLabel *lblBanner = nullptr;
+
+    // ---------------------------------------------------------------- Workspace.cpp: left pane
+    // The left pane keeps the workspace file's values; its sections come later.
+    void SyncLeftMenu(TZivuvuruInstance *zivuvuru);
+    void UpdateLeftMenu();
+    bool ShowLeftPane = true;
+    bool ShowFavorites = false;
+    bool ShowTree = false;
+    bool ShowRecent = false;
+    int FavoritesHeight = 0;
+    int RecentHeight = 0;
+    TShellTree *Tree = nullptr;
+
+    // ---------------------------------------------------------------- workspace options
+    bool AutoLoad = false;
+    bool SaveChanges = false;
+    int IconIndex = 0; // 1..26; 0 or less: none chosen
+    bool IsRemoving = false;
+    bool IsLoading = false;
+    bool WorkspaceLoaded = true; // every tab has its pane
+    bool WasVisible = false;
+    bool ShowedOnce = false;
+    bool IsPreGenerated = false;
+    bool AllowChangeZOrder = false;
+    std::wstring WindowID;
+
+    // ---------------------------------------------------------------- WorkspaceLifecycle.cpp
+    void SwitchHelpMode();
+    // The idle work of the preloading: pre-made tab sets for the empty cells, once.
+    void IdleMaintain();
+    // Saves a regular workspace whose layout or tabs changed since the last save.
+    void SaveConfiguration();
+    void GenerateDynamicActions(bool registerHotkeys);
+    // The number of the monitor nearest to the window.
+    int MonitorNum() const;
+    void RefreshAll(bool saveState);
+    void UpdateCurrentZivuvurusVisibility();
+    // The window's keys, seen before its controls: Alt alone, Alt combinations, Alt+F4, F1, Tab.
+    bool PreTranslateMessage(MSG &msg) override;
+    // How long a closed window that is not kept lives on, so that running callbacks can end.
+    static inline unsigned FreeDelayMs = 15000;
+    // What the end of the Windows session starts (null: ShutDownProgram); tests put their own here.
+    static inline std::function<void()> ShutDownHook;
+
+    bool IsHelpMode = false;
+    bool IsInitialHelpMode = false;
+    bool IsAltMode = false;
+    bool IsPureAltMode = false;
+    uint64_t LastWindowActivated = 0;
+    Ui::TTimer *tmrFocusChecker = nullptr;
+    Ui::TTimer *tmrFocusBugChecker = nullptr;
+    Ui::TActionList *aclCommands = nullptr;
+    Ui::TActionList *aclActionsDynamic = nullptr;
+
+    // ---------------------------------------------------------------- WorkspaceFolderMenu.cpp
+    // Runs a folder-menu button on path (sender null: the folder menu's command).
+    void FavoriteClick(Ui::TComponent *sender, TFolderButton folderButton, const std::wstring &path,
+                       const std::wstring &params);
+    // (OpenRoutines.cpp) Opens path as a new tab right of the selected tab of the active tab set.
+    TZivuvuruInstance *AddToActiveTabs(const std::wstring &path, bool beepOnFail);
+    // The tab set named by the last status request (null when it went away).
+    TfrmTabs *LastStatusRequestedTabs() const;
+    void SetLastStatusRequestedTabs(TfrmTabs *tabs);
+    bool IsPopupMenuShowed = false;
+
+  protected:
+    void WndProc(Rtl::WindowMessage &msg) override;                                  // WorkspaceLifecycle.cpp
+    void Resize() override;                                                          // Workspace.cpp
+    void Notification(Ui::TComponent *component, Ui::TOperation operation) override; // Workspace.cpp
+
+  private:
+    // ---------------------------------------------------------------- Workspace.cpp
+    void CreateComponents();
+    void pnlMainResize();
+    void FormResize();
+    // Places the cells and splitters of VisibilityString in the grid area by the proportions.
+    void ApplyArrangement();
+    // A splitter drag: the line and the cells on both sides of it move to newPosition.
+    void MoveSplitterLine(Ui::TSplitter *splitter, int newPosition);
+    // A splitter was dropped: the proportions take its place.
+    void SplitterMoved(Ui::TSplitter *splitter);
+    std::array<Ui::TPanel *, 4> arrangedPanels_{};
+    TfrmTabs *activeTabs_ = nullptr;
+    int updateCount_ = 0;
+    bool isWindowLocked_ = false;
+    std::wstring workspaceID_;
+    std::wstring workSpaceName_;
+    std::wstring workSpaceNameTab_;
+    bool allowTempInCaption_ = false;
+    HBRUSH brushBack_ = nullptr;
+
+    // ---------------------------------------------------------------- WorkspaceLifecycle.cpp
+    // Runs inside the constructor, after the components exist.
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery(bool &canClose);
+    void FormClose(Ui::TCloseAction &action);
+    // Runs first in the destructor.
+    void FormDestroy();
+    void WMActivate(Rtl::WindowMessage &msg);
+    void WMQueryEndSession(Rtl::WindowMessage &msg);
+    void FocusCheckerTimer();
+    // Typing into the file list of the active pane starts or feeds its quick filter.
+    void ApplicationEvents1Message(MSG &msg, bool &handled);
+    // True when the key was used up.
+    bool FormKeyUp(WORD key, Ui::TShiftState shift);
+    // Runs the action on the current pane of each cell that is shown.
+    void ForEachShownCurrentPane(const std::function<void(TZivuvuruInstance &)> &action);
+    Ui::TDelayedCall delayedFree_;
+    int messageHookId_ = 0;
+
+    // ---------------------------------------------------------------- WorkspaceFolderMenu.cpp
+    // Each answers msg.Result; true when the message was one of the six.
+    bool FolderMenuMessage(Rtl::WindowMessage &msg);
+    void WMGetSeparateButtonsStatus(Rtl::WindowMessage &msg);
+    void WMCollectActivePaths(Rtl::WindowMessage &msg);
+    void WMExecuteFolderButton(Rtl::WindowMessage &msg);
+    void WMFolderButton(Rtl::WindowMessage &msg);
+    void WMPopupMenuState(Rtl::WindowMessage &msg);
+    void WMGetZivuvuruCenter(Rtl::WindowMessage &msg);
+    Ui::TTimer *tmrSetFocusDelayDelay_ = nullptr;
+    Ui::ComponentRef<TfrmTabs> lastStatusRequestedTabs_;
+    // The path atoms of commands this window acknowledged and posted to itself: they are its to delete,
+    // whether the command runs, is refused or never arrives.
+    std::vector<ATOM> postedAtoms_;
+    bool TakePostedAtom(ATOM atom);
+};
+
+// A new hidden window owned by the application, with its taskbar identity unless grouped.
+TfrmWorkspace *CreateWorkspaceForm(const std::wstring &workSpaceName, const std::wstring &workspaceID);
+
+// (WorkspaceFolderMenu.cpp) The answer to a centre request for a pane: its centre on the screen, y in
+// the high and x in the low 16 bits of 32, sign-extended.
+LRESULT WorkspaceCenterAnswer(POINT clientOrigin, int width, int height);

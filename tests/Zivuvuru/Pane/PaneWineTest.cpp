@@ -1,0 +1,400 @@
+// The explorer pane as a user meets it: a workspace window with its tab set, real folders, the
+// message loop running. Each test keeps its settings files in a folder of its own.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <string>
+
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Shell/ShellItem.h"
+#include "Platform/Ui/Action.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Form.h"
+#include "Platform/Ui/Panel.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Settings/IndividualSettings.h"
+#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Pane/PanePath.h"
+#include "Zivuvuru/Pane/PaneRules.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
+#include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/Screenshot.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/TempDir.h"
+
+namespace
+{
+
+std::wstring Lower(const std::wstring &s)
+{
+    return Rtl::LowerCase(s);
+}
+
+std::wstring WindowsFolder()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    GetWindowsDirectoryW(buffer, MAX_PATH);
+    return buffer;
+}
+
+// Runs the message loop for ms milliseconds.
+void Pump(unsigned ms)
+{
+    (void)TestSupport::WaitUntil([] { return false; }, ms);
+}
+
+bool IsFolder(const std::wstring &path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int FocusedRow(HWND list)
+{
+    return list ? ListView_GetNextItem(list, -1, LVNI_FOCUSED) : -1;
+}
+
+int SelectedRow(HWND list)
+{
+    return list ? ListView_GetNextItem(list, -1, LVNI_SELECTED) : -1;
+}
+
+class PaneWine : public UiTest
+{
+  protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        logCapture.Start();
+        savedConfigurationFolder = ZivuvuruConfigurationFolder;
+        ZivuvuruConfigurationFolder = configDir.Path();
+        IndividualSettingsTesting::Reset();
+        ClearZivuvuruPool();
+        workspace = std::make_unique<TfrmWorkspace>(nullptr);
+        workspace->Show(-1);
+    }
+    void TearDown() override
+    {
+        workspace.reset();
+        ClearZivuvuruPool();
+        UiTest::TearDown();
+        IndividualSettingsTesting::Reset();
+        ZivuvuruConfigurationFolder = savedConfigurationFolder;
+        logCapture.Stop();
+    }
+
+    // A new tab on path, selected and shown as the tab sets do it.
+    TZivuvuruInstance *OpenTab(const std::wstring &path)
+    {
+        TfrmTabs *tabs = workspace->Tabs();
+        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
+        tabs->SetActiveTab(tabs->GetCount() - 1);
+        return brige ? brige->ZivuvuruInstance : nullptr;
+    }
+    static bool WaitPopulated(TZivuvuruInstance *pane, unsigned timeoutMs = 10000)
+    {
+        return TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, timeoutMs);
+    }
+    // Opens path in the pane and waits for the listing to complete.
+    static bool ShowFolder(TZivuvuruInstance *pane, const std::wstring &path)
+    {
+        pane->SetPath(path);
+        return TestSupport::WaitUntil(
+            [&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(StripSlash(path)); }, 10000);
+    }
+    static std::wstring StripSlash(std::wstring path)
+    {
+        if (path.size() > 3 && path.back() == L'\\')
+            path.pop_back();
+        return path;
+    }
+
+    std::string FirstError() const
+    {
+        return errors.empty() ? std::string() : Rtl::ToUtf8(errors.front());
+    }
+
+    TestSupport::LogCapture logCapture;
+    TestSupport::TempDir configDir;
+    std::wstring savedConfigurationFolder;
+    std::unique_ptr<TfrmWorkspace> workspace;
+};
+
+} // namespace
+
+TEST_F(PaneWine, APooledPaneShowsTheWindowsFolder)
+{
+    for (size_t i = 0; i < ZivuvuruPoolSize; ++i)
+        PreloadWorkspaces();
+    ASSERT_EQ(ZivuvuruPool.size(), ZivuvuruPoolSize);
+    TZivuvuruInstance *spare = ZivuvuruPool.back();
+
+    const std::wstring windows = WindowsFolder();
+    TZivuvuruInstance *pane = OpenTab(windows);
+    ASSERT_EQ(pane, spare) << "a new pane was made although the pool had one";
+    EXPECT_EQ(ZivuvuruPool.size(), ZivuvuruPoolSize - 1);
+    ASSERT_TRUE(WaitPopulated(pane));
+
+    EXPECT_EQ(Lower(pane->Path()), Lower(windows));
+    EXPECT_GE(pane->shvShellView->IndexOf(L"system32"), 0);
+    TTabZivuvuruBrige *brige = workspace->Tabs()->Brige(0);
+    ASSERT_NE(brige, nullptr);
+    EXPECT_EQ(Lower(brige->Tab->Caption()), L"windows");
+    EXPECT_EQ(Lower(brige->Tab->Path()), Lower(windows));
+    PCIDLIST_ABSOLUTE crumb = pane->JamShellBreadCrumbBar1->AbsoluteIdList();
+    ASSERT_NE(crumb, nullptr);
+    EXPECT_TRUE(ILIsEqual(crumb, pane->shvShellView->IdList()));
+    EXPECT_TRUE(IsWindowVisible(pane->shvShellView->ListViewHandle()));
+
+    Pump(300);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"PaneWine_PooledPaneShowsWindows"));
+    EXPECT_TRUE(errors.empty()) << FirstError();
+}
+
+TEST_F(PaneWine, UpFromSystem32SelectsAndFocusesIt)
+{
+    const std::wstring windows = WindowsFolder();
+    TZivuvuruInstance *pane = OpenTab(windows + L"\\system32");
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitPopulated(pane));
+    pane->actUp->Execute();
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(windows); }, 10000));
+    HWND list = pane->shvShellView->ListViewHandle();
+    int row = pane->shvShellView->IndexOf(L"system32");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(SelectedRow(list), row);
+    EXPECT_EQ(pane->shvShellView->SelCount(), 1);
+    EXPECT_EQ(FocusedRow(list), row);
+}
+
+TEST_F(PaneWine, BackspaceInTheListGoesUpExactlyOnce)
+{
+    TestSupport::TempDir dir;
+    const std::wstring a = dir.File(L"A"), b = dir.File(L"A\\B");
+    ASSERT_TRUE(CreateDirectoryW(a.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(b.c_str(), nullptr));
+    TZivuvuruInstance *pane = OpenTab(b);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitPopulated(pane));
+    HWND list = pane->shvShellView->ListViewHandle();
+    ASSERT_NE(list, nullptr);
+    SetForegroundWindow(workspace->Handle());
+    SetFocus(list);
+    ASSERT_EQ(GetFocus(), list);
+    PressKey(list, VK_BACK);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(a); }, 10000));
+    // A second step up would come within the same round of messages.
+    Pump(500);
+    EXPECT_EQ(Lower(pane->Path()), Lower(a));
+    EXPECT_EQ(pane->shvShellView->IndexOf(L"B"), SelectedRow(pane->shvShellView->ListViewHandle()));
+}
+
+TEST_F(PaneWine, AViewModeSetInAFolderIsStoredOnLeavingAndRestoredOnReturn)
+{
+    TestSupport::TempDir dir;
+    const std::wstring a = dir.File(L"A"), b = dir.File(L"B");
+    ASSERT_TRUE(CreateDirectoryW(a.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(b.c_str(), nullptr));
+    TestSupport::WriteBytes(a + L"\\x.txt", "x");
+    TZivuvuruInstance *pane = OpenTab(b);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitPopulated(pane));
+    const UINT defaultMode = pane->shvShellView->ViewMode();
+
+    struct
+    {
+        int mode;
+        UINT shown;
+    } cases[] = {{1, FVM_ICON}, {2, FVM_SMALLICON}, {3, FVM_LIST}, {4, FVM_DETAILS}};
+    for (auto c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(ShowFolder(pane, a));
+        TIndividualSettings before;
+        GetIndividualSettings(a, Shl::ShellItem(), before);
+        pane->SetViewMode(c.mode, 0);
+        EXPECT_EQ(pane->shvShellView->ViewMode(), c.shown);
+        // Icons come in sizes: a view that cannot tell its icon size leaves the stored style alone.
+        const bool readable = pane->shvShellView->CurrentViewStyle().has_value();
+        EXPECT_TRUE(readable || c.mode == 1);
+        ASSERT_TRUE(ShowFolder(pane, b));
+        EXPECT_EQ(pane->shvShellView->ViewMode(), defaultMode) << "the other folder keeps its own mode";
+        TIndividualSettings stored;
+        GetIndividualSettings(a, Shl::ShellItem(), stored);
+        int mode = 0, iconSize = 0;
+        ViewStyleCodeToMode(stored.ViewStyle, mode, iconSize);
+        if (!readable)
+        {
+            EXPECT_EQ(stored.ViewStyle, before.ViewStyle) << "a style the view could not tell was stored";
+            continue;
+        }
+        EXPECT_EQ(mode, c.mode) << "stored on leaving";
+        ASSERT_TRUE(ShowFolder(pane, a));
+        EXPECT_EQ(pane->shvShellView->ViewMode(), c.shown) << "restored on return";
+        // Back to the default of the other folder for the next case.
+        ASSERT_TRUE(ShowFolder(pane, b));
+    }
+}
+
+TEST_F(PaneWine, AFileNamedBeforeTheListingCompletesIsSelectedWhenItDoes)
+{
+    TestSupport::TempDir dir;
+    for (int i = 0; i < 40; ++i)
+        TestSupport::WriteBytes(dir.File(L"file" + std::to_wstring(i) + L".txt"), "x");
+    TZivuvuruInstance *pane = OpenTab(WindowsFolder());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitPopulated(pane));
+    // Named as the new listing starts, while the list still holds the folder left behind.
+    bool named = false;
+    Ui::TNotifyEvent before = pane->shvShellView->OnBeforeFullRefresh;
+    pane->shvShellView->OnBeforeFullRefresh = [&](Ui::TComponent *sender) {
+        before(sender);
+        if (named)
+            return;
+        named = true;
+        EXPECT_FALSE(pane->IsPopulated());
+        EXPECT_LT(pane->shvShellView->IndexOf(L"file27.txt"), 0);
+        pane->SelectFile(L"file27.txt", true);
+    };
+    pane->SetPath(dir.Path());
+    ASSERT_TRUE(named);
+    ASSERT_TRUE(WaitPopulated(pane));
+    int row = pane->shvShellView->IndexOf(L"file27.txt");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(SelectedRow(pane->shvShellView->ListViewHandle()), row);
+    EXPECT_EQ(pane->shvShellView->SelCount(), 1);
+}
+
+TEST_F(PaneWine, AFileCreatedAfterTheListingIsSelectedWithinASecond)
+{
+    TestSupport::TempDir dir;
+    TestSupport::WriteBytes(dir.File(L"old.txt"), "x");
+    TZivuvuruInstance *pane = OpenTab(dir.Path());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitPopulated(pane));
+    const std::wstring created = dir.File(L"new.txt");
+    TestSupport::WriteBytes(created, "x");
+    ASSERT_LT(pane->shvShellView->IndexOf(L"new.txt"), 0) << "listed before the shell heard of it";
+    DWORD start = GetTickCount();
+    pane->SelectFile(L"new.txt", true);
+    // The shell hears of the file a moment later, as from the program that made it.
+    Pump(200);
+    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, created.c_str(), nullptr);
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] {
+            int row = pane->shvShellView->IndexOf(L"new.txt");
+            return row >= 0 && SelectedRow(pane->shvShellView->ListViewHandle()) == row;
+        },
+        3000));
+    EXPECT_LT(GetTickCount() - start, 1500u);
+    EXPECT_EQ(pane->shvShellView->SelCount(), 1);
+}
+
+TEST_F(PaneWine, SurvivesPathsThatAreNoFolders)
+{
+    TestSupport::TempDir dir;
+    TestSupport::WriteBytes(dir.File(L"a.txt"), "x");
+    TZivuvuruInstance *pane = OpenTab(dir.Path());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitPopulated(pane));
+    const std::wstring windows = WindowsFolder();
+    // What the pane shows: My Computer, the unavailable-path page, or any real folder.
+    enum Shows
+    {
+        myComputer,
+        page,
+        anyFolderOrPage,
+    };
+    const struct
+    {
+        std::wstring input;
+        Shows shows;
+    } cases[] = {
+        {L"", myComputer},
+        {L"\"", myComputer},
+        {L"%UNDEF%", page},
+        {L"C:\\" + std::wstring(300, L'x'), page},
+        {L"C:\\" + std::wstring(150, L'a') + L"\\" + std::wstring(150, L'b') + L"\\" + std::wstring(20, L'c'), page},
+        {L"\\\\?\\" + windows, anyFolderOrPage},
+        {L"::{bogus}", anyFolderOrPage},
+        {L"::{00000000-0000-0000-0000-000000000000}", anyFolderOrPage},
+        {dir.File(L"a.txt"), anyFolderOrPage},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(c.input.substr(0, 60)));
+        pane->SetPath(c.input);
+        Pump(300);
+        const std::wstring path = pane->Path();
+        EXPECT_FALSE(IsSettingsPathSentinel(path)) << Rtl::ToUtf8(path);
+        const bool onPage = pane->ViewMode == emNonConnected;
+        switch (c.shows)
+        {
+        case myComputer:
+            EXPECT_FALSE(onPage);
+            EXPECT_EQ(path, L"");
+            break;
+        case page:
+            EXPECT_TRUE(onPage);
+            EXPECT_EQ(path, c.input);
+            break;
+        case anyFolderOrPage:
+            EXPECT_TRUE(onPage || path.empty() || IsFolder(path)) << Rtl::ToUtf8(path);
+            break;
+        }
+        // The pane still goes where it is sent.
+        ASSERT_TRUE(ShowFolder(pane, dir.Path()));
+    }
+    EXPECT_TRUE(errors.empty()) << FirstError();
+}
+
+TEST_F(PaneWine, SurvivesItsFolderBeingDeletedWhileShown)
+{
+    TestSupport::TempDir dir;
+    const std::wstring gone = dir.File(L"gone");
+    ASSERT_TRUE(CreateDirectoryW(gone.c_str(), nullptr));
+    TZivuvuruInstance *pane = OpenTab(gone);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(WaitPopulated(pane));
+    ASSERT_TRUE(RemoveDirectoryW(gone.c_str()));
+    SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHW | SHCNF_FLUSH, gone.c_str(), nullptr);
+    Pump(300);
+    pane->btnRefreshClick();
+    Pump(500);
+    EXPECT_FALSE(IsSettingsPathSentinel(pane->Path()));
+    pane->actUp->Execute();
+    EXPECT_TRUE(TestSupport::WaitUntil(
+        [&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(StripSlash(dir.Path())); }, 10000));
+    ASSERT_TRUE(ShowFolder(pane, dir.Path()));
+    EXPECT_TRUE(errors.empty()) << FirstError();
+}
+
+TEST_F(PaneWine, APaneFreedWhileListingLeavesNothingBehind)
+{
+    auto *pane = Ui::Own<TZivuvuruInstance>(workspace->Tabs()->pnlMain, true, nullptr);
+    pane->SetParent(workspace->Tabs()->pnlMain);
+    pane->SetAlign(Ui::TAlign::alClient);
+    pane->Show();
+    pane->SetPath(WindowsFolder() + L"\\system32");
+    ASSERT_FALSE(pane->IsPopulated());
+    Ui::FreeAndNil(pane);
+    Pump(1500);
+    // The workspace goes on working: a tab opens and lists.
+    TestSupport::TempDir dir;
+    TZivuvuruInstance *other = OpenTab(dir.Path());
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(WaitPopulated(other));
+    EXPECT_TRUE(errors.empty()) << FirstError();
+}

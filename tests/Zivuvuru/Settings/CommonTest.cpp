@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Common/Globals.h"
+#include "Platform/Runtime/Handles.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "tests/Support/RegistryTestKey.h"
+#include "tests/Support/TempDir.h"
+
+namespace
+{
+
+using namespace ZivuvuruCommonTesting;
+
+constexpr wchar_t ViewBag[] = L"{5C4F28B5-F869-4E84-8E60-F11DB97C5CC7}";
+constexpr wchar_t OldView[] = L"{F3364BA0-65B9-11CE-A9BA-00AA004AE837}";
+constexpr wchar_t TypeSortKey[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 4";
+
+std::string Narrow(const std::wstring &s)
+{
+    return std::string(s.begin(), s.end());
+}
+
+// A default-view property bag as the shell stores it: a header, then entries of a size field, the
+// UTF-16 name with its terminator, the type (2 bytes and 2 of padding) and a 32-bit value. The odd
+// header length puts the names at odd offsets, which the scan must still find.
+struct Property
+{
+    std::wstring name;
+    uint16_t type;
+    uint32_t value;
+};
+std::vector<BYTE> PropertyBag(const std::vector<Property> &props)
+{
+    std::vector<BYTE> bag = {0x31, 0x53, 0x50, 0x53, 0x05};
+    for (const Property &p : props)
+    {
+        const size_t entry = 4 + (p.name.size() + 1) * 2 + 8;
+        for (int i = 0; i < 4; ++i)
+            bag.push_back(static_cast<BYTE>(entry >> (8 * i)));
+        for (wchar_t c : p.name)
+        {
+            bag.push_back(static_cast<BYTE>(c & 0xFF));
+            bag.push_back(static_cast<BYTE>(c >> 8));
+        }
+        bag.insert(bag.end(), {0, 0, static_cast<BYTE>(p.type), static_cast<BYTE>(p.type >> 8), 0, 0});
+        for (int i = 0; i < 4; ++i)
+            bag.push_back(static_cast<BYTE>(p.value >> (8 * i)));
+    }
+    bag.insert(bag.end(), {0, 0, 0, 0});
+    return bag;
+}
+
+std::vector<BYTE> ModeBag(uint32_t mode, uint32_t iconSize)
+{
+    return PropertyBag({{L"Sort", 8, 0x12345678},
+                        {L"ok", 19, 1},
+                        {L"LogicalViewMode", 19, 4},
+                        {L"Mode", 19, mode},
+                        {L"IconSize", 19, iconSize},
+                        {L"GroupView", 19, 0}});
+}
+
+class ZivuvuruSettings : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        savedFolder = ZivuvuruConfigurationFolder;
+        ZivuvuruConfigurationFolder = dir.Path();
+        ResetSettings();
+        SetWindowsVersion(10, 0);
+        SetExplorerKey(explorer.Path());
+        SetShellSettingReader([this](int setting, bool &value) -> HRESULT {
+            if (shellFails)
+                return E_FAIL;
+            value = setting == 1 ? shellHidden : shellExtensions;
+            return S_OK;
+        });
+    }
+    void TearDown() override
+    {
+        SetShellSettingReader(nullptr);
+        SetExplorerKey(L"");
+        SetWindowsVersion(0, 0);
+        ResetSettings();
+        ZivuvuruConfigurationFolder = savedFolder;
+    }
+
+    void WriteSettingsFile(const std::string &general, const std::string &buttons = "")
+    {
+        TestSupport::WriteBytes(dir.File(L"settings.ini"),
+                                "\xEF\xBB\xBF[General]\r\n" + general + "\r\n[Buttons]\r\n" + buttons +
+                                    "\r\n[IntegrityCheckingSignature]\r\nFinish=Success\r\n");
+    }
+    void SetStreamsValue(const wchar_t *name, const std::vector<BYTE> &data)
+    {
+        explorer.Set(L"Streams\\Defaults", name, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
+    }
+
+    TestSupport::TempDir dir;
+    TestSupport::RegistryTestKey explorer;
+    std::wstring savedFolder;
+    bool shellFails = false;
+    bool shellHidden = true;
+    bool shellExtensions = false;
+};
+
+TEST_F(ZivuvuruSettings, FirstStartWithoutFileGivesDefaultsAndDerivedValues)
+{
+    LoadSettings();
+
+    const int cx = GetSystemMetrics(SM_CXSCREEN);
+    const int width = std::min(static_cast<int>(std::nearbyint(cx * 0.9)), 1000);
+    EXPECT_EQ(DefaultWidth, width);
+    EXPECT_EQ(DefaultHeight, static_cast<int>(std::nearbyint(width * 0.6180339887)));
+    EXPECT_EQ(LeftMenuHeightDefault3_1, DefaultHeight / 3);
+    // Nothing to import from Windows: list view, and from Vista on as a code of 1000 or more.
+    EXPECT_EQ(DefaultViewStyle, 3000);
+    EXPECT_EQ(DefaultSortColumn, std::wstring(TypeSortKey) + L"DRCTN=1");
+    EXPECT_EQ(ListView, (TZivuvuruViewStyles{esLargeIcons, esList, esDetails}));
+    EXPECT_TRUE(IsVistaOrLater);
+    // The shell's own settings are taken at the first start.
+    EXPECT_TRUE(DefaultShowHiddenFiles);
+    EXPECT_FALSE(ShowExtensions);
+    EXPECT_EQ(FavoritesWidth, 150);
+    EXPECT_EQ(NewTabButton, 1);
+    EXPECT_TRUE(ShowLeftPane);
+    EXPECT_FALSE(Buttons.Forward);
+    EXPECT_TRUE(Buttons.HorzSplit);
+}
+
+TEST_F(ZivuvuruSettings, ShellFailureKeepsDefaults)
+{
+    shellFails = true;
+    LoadSettings();
+    EXPECT_FALSE(DefaultShowHiddenFiles);
+    EXPECT_TRUE(ShowExtensions);
+}
+
+TEST_F(ZivuvuruSettings, WindowsXpFirstStartDefaults)
+{
+    SetWindowsVersion(5, 1);
+    LoadSettings();
+    EXPECT_FALSE(IsVistaOrLater);
+    EXPECT_EQ(DefaultViewStyle, 3);
+    EXPECT_EQ(DefaultSortColumn, L"2");
+    EXPECT_EQ(ListView, (TZivuvuruViewStyles{esThumbnails, esList, esDetails}));
+}
+
+TEST(ZivuvuruDefaultSizes, ComputedOnlyWhereNotStored)
+{
+    struct Case
+    {
+        int monitor;
+        int width, height, left2; // stored values, 0 = none
+        int expWidth, expHeight, expLeft2, expLeft3;
+    } cases[] = {
+        {1920, 0, 0, 0, 1000, 618, 408, 206},    {1024, 0, 0, 0, 922, 570, 376, 190},
+        {1920, 800, 0, 0, 1000, 618, 408, 206}, // a height of 0 recomputes both
+        {1920, 800, 500, 0, 800, 500, 330, 166}, {1920, 800, 500, 300, 800, 500, 300, 0},
+    };
+    for (const Case &c : cases)
+    {
+        ResetSettings();
+        DefaultWidth = c.width;
+        DefaultHeight = c.height;
+        LeftMenuHeightDefault2 = c.left2;
+        ApplyDefaultSizes(c.monitor);
+        EXPECT_EQ(DefaultWidth, c.expWidth) << c.monitor << " " << c.width;
+        EXPECT_EQ(DefaultHeight, c.expHeight) << c.monitor << " " << c.width;
+        EXPECT_EQ(LeftMenuHeightDefault2, c.expLeft2) << c.monitor << " " << c.width;
+        EXPECT_EQ(LeftMenuHeightDefault3_1, c.expLeft3) << c.monitor << " " << c.width;
+        EXPECT_EQ(LeftMenuHeightDefault3_3, c.expLeft3) << c.monitor << " " << c.width;
+    }
+    ResetSettings();
+}
+
+TEST_F(ZivuvuruSettings, SaveWritesTheFixedLayoutAndLoadsBack)
+{
+    LoadSettings();
+    DefaultViewStyle = 4000;
+    FavoritesShowing = 0;
+    FavoritesWidth = 222;
+    NewTabButton = 0;
+    GroupWorkspacesInTaskbar = true;
+    ShowTree = true;
+    HintOptions = true;
+    Buttons.Forward = true;
+    Buttons.Cut = false;
+    ListView = {esDetails, esList, esLargeIcons};
+    SaveSettings();
+
+    const std::string bytes = TestSupport::ReadBytes(dir.File(L"settings.ini"));
+    EXPECT_FALSE(TestSupport::FileExists(dir.File(L"settings.ini.temp")));
+    const std::string head =
+        "\xEF\xBB\xBF[General]\r\nDefaultViewStyle=4000\r\nDefaultSortColumn=" + Narrow(TypeSortKey) +
+        "DRCTN=1\r\nFavoritesWidth=222\r\nDefaultWidth=";
+    EXPECT_EQ(bytes.substr(0, head.size()), head);
+    EXPECT_EQ(bytes.find("FavoritesShowing"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\nHintOptions=1\r\nListView=167\r\n\r\n[Buttons]\r\nUp=1\r\nBack=1\r\nForward=1\r\n"),
+              std::string::npos);
+    const std::string tail = "HorzSplit=1\r\n\r\n[IntegrityCheckingSignature]\r\nFinish=Success\r\n\r\n";
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+
+    const int width = DefaultWidth;
+    ResetSettings();
+    LoadSettings();
+    EXPECT_EQ(DefaultViewStyle, 4000);
+    EXPECT_EQ(FavoritesWidth, 222);
+    EXPECT_EQ(DefaultWidth, width);
+    EXPECT_EQ(NewTabButton, 0);
+    EXPECT_TRUE(GroupWorkspacesInTaskbar);
+    EXPECT_TRUE(ShowTree);
+    EXPECT_TRUE(HintOptions);
+    EXPECT_TRUE(Buttons.Forward);
+    EXPECT_FALSE(Buttons.Cut);
+    EXPECT_EQ(ListView, (TZivuvuruViewStyles{esLargeIcons, esList, esDetails}));
+    // Not stored: the left pane follows its own key, not FavoritesShowing.
+    EXPECT_TRUE(ShowLeftPane);
+}
+
+TEST_F(ZivuvuruSettings, AFileInUseThroughTheLoadIsNotSavedOverInThatRun)
+{
+    WriteSettingsFile("FavoritesWidth=222");
+    const std::wstring file = dir.File(L"settings.ini");
+    const std::string user = TestSupport::ReadBytes(file);
+    {
+        // Another program holds the file without sharing for longer than the load waits.
+        Rtl::UniqueHandle held(
+            CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        LoadSettings();
+    }
+    EXPECT_NE(FavoritesWidth, 222) << "the run goes on with its defaults";
+    // The saves of the run and the one at its end.
+    SaveSettings();
+    SaveSettings();
+    EXPECT_EQ(TestSupport::ReadBytes(file), user);
+    EXPECT_FALSE(TestSupport::FileExists(file + L".prev"));
+    EXPECT_FALSE(TestSupport::FileExists(file + L".temp"));
+}
+
+TEST_F(ZivuvuruSettings, StoredFavoritesShowingIsTheDefaultOfShowLeftPane)
+{
+    WriteSettingsFile("DefaultViewStyle=3000\r\nFavoritesShowing=0\r\n");
+    LoadSettings();
+    EXPECT_FALSE(ShowLeftPane);
+}
+
+TEST_F(ZivuvuruSettings, ListViewDigitsKeepOnlyOfferedStyles)
+{
+    struct Case
+    {
+        DWORD major;
+        const char *stored;
+        TZivuvuruViewStyles expected;
+    } cases[] = {
+        {10, "167", {esLargeIcons, esList, esDetails}},
+        {10, "45", {esLargeIcons, esList, esDetails}}, // nothing offered: the default set
+        {10, "23a", {esMediumIcons, esSmallIcons, esAuto}},
+        {10, "1x7", {esLargeIcons, esDetails}}, // a hand-edited character is skipped
+        {10, "0F7", {esDetails}},               // unknown styles are skipped
+        {5, "45", {esThumbnails, esIcons}},
+        {5, "167", {esList, esDetails}},
+        {5, "", {esThumbnails, esList, esDetails}},
+    };
+    for (const Case &c : cases)
+    {
+        ResetSettings();
+        SetWindowsVersion(c.major, 1);
+        WriteSettingsFile(std::string("DefaultViewStyle=3\r\nListView=") + c.stored + "\r\n", "Up=0\r\n");
+        LoadSettings();
+        EXPECT_EQ(ListView.Bits(), c.expected.Bits()) << c.major << " " << c.stored;
+        // The keys after it are still read.
+        EXPECT_FALSE(Buttons.Up) << c.stored;
+    }
+}
+
+TEST_F(ZivuvuruSettings, StoredPlainViewCodesBecomeVistaCodes)
+{
+    struct Case
+    {
+        DWORD major;
+        const char *stored;
+        int code;
+        TZivuvuruViewStyle style;
+    } cases[] = {
+        {10, "4", 4000, esDetails}, {10, "1003", 1003, esLargeIcons}, {10, "7", 7000, esContent},
+        {10, "-1", -1000, esAuto},  {5, "4", 4, esDetails},           {5, "0", 0, esLargeIcons},
+    };
+    for (const Case &c : cases)
+    {
+        ResetSettings();
+        SetWindowsVersion(c.major, 1);
+        WriteSettingsFile(std::string("DefaultViewStyle=") + c.stored + "\r\n");
+        LoadSettings();
+        EXPECT_EQ(DefaultViewStyle, c.code) << c.major << " " << c.stored;
+        EXPECT_EQ(ConvertToViewStyle(DefaultViewStyle), c.style) << c.major << " " << c.stored;
+    }
+}
+
+TEST(ZivuvuruViewCodes, ConvertBothWaysOnEitherSideOfVista)
+{
+    struct Case
+    {
+        TZivuvuruViewStyle style;
+        int vistaCode, oldCode;
+        bool offeredVista, offeredXp;
+        TZivuvuruViewStyle oldBack; // ConvertToViewStyle(oldCode) before Vista
+    } cases[] = {
+        {esLargeIcons, 1003, 0, true, false, esLargeIcons},
+        {esMediumIcons, 1002, 0, true, false, esLargeIcons},
+        {esSmallIcons, 2000, 0, true, false, esLargeIcons},
+        {esThumbnails, 5, 5, false, true, esThumbnails},
+        {esIcons, 1, 1, false, true, esIcons},
+        {esList, 3, 3, true, true, esList},
+        {esDetails, 4, 4, true, true, esDetails},
+        {esTiles, 6, 6, true, true, esTiles},
+        {esContent, 7, 7, true, false, esContent},
+        {esAuto, -1, -1, true, false, esAuto},
+    };
+    for (const Case &c : cases)
+    {
+        SetWindowsVersion(10, 0);
+        IsVistaOrLater = true;
+        EXPECT_EQ(ConvertFromViewStyle(c.style), c.vistaCode) << c.style;
+        EXPECT_EQ(ConvertToViewStyle(c.vistaCode), c.style) << c.style;
+        EXPECT_EQ(IsViewStyleSupporting(c.style), c.offeredVista) << c.style;
+
+        SetWindowsVersion(5, 1);
+        IsVistaOrLater = false;
+        EXPECT_EQ(ConvertFromViewStyle(c.style), c.oldCode) << c.style;
+        EXPECT_EQ(ConvertToViewStyle(c.oldCode), c.oldBack) << c.style;
+        EXPECT_EQ(IsViewStyleSupporting(c.style), c.offeredXp) << c.style;
+    }
+
+    SetWindowsVersion(10, 0);
+    IsVistaOrLater = true;
+    EXPECT_EQ(ConvertFromViewStyle(esUnknown), 3);
+    EXPECT_FALSE(IsViewStyleSupporting(esUnknown));
+    EXPECT_EQ(ConvertToViewStyle(3000), esList);
+    // What the list view reports for tiles (6002) and content (7002) names those styles.
+    EXPECT_EQ(ConvertToViewStyle(6002), esTiles);
+    EXPECT_EQ(ConvertToViewStyle(7002), esContent);
+    EXPECT_EQ(ConvertToViewStyle(8000), esUnknown);
+    EXPECT_EQ(ConvertToViewStyle(0), esUnknown);
+    SetWindowsVersion(0, 0);
+}
+
+TEST(ZivuvuruSortColumns, TextsPerWindowsVersion)
+{
+    struct Case
+    {
+        DWORD major, minor;
+        int column;
+        bool direction;
+        const wchar_t *text;
+    } cases[] = {
+        {10, 0, 0, false, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 10"},
+        {10, 0, 1, true, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 14DRCTN=1"},
+        {6, 0, 2, false, L"{28636AA6-953D-11D2-B5D6-00C04FD918D0} 11"},
+        {6, 1, 2, true, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 4DRCTN=1"},
+        {10, 0, 3, false, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 12"},
+        {10, 0, 7, false, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 4"},
+        {5, 1, 0, false, L"0"},
+        {5, 1, 1, true, L"3"},
+        {5, 1, 2, true, L"2"},
+        {5, 1, 3, false, L"1"},
+        {5, 1, 7, false, L"2"},
+    };
+    for (const Case &c : cases)
+    {
+        SetWindowsVersion(c.major, c.minor);
+        EXPECT_EQ(SortColumnToString(c.column, c.direction), c.text) << c.major << "." << c.minor << " " << c.column;
+    }
+    SetWindowsVersion(0, 0);
+}
+
+TEST_F(ZivuvuruSettings, FirstStartImportsTheWindowsDefaultView)
+{
+    SetStreamsValue(ViewBag, ModeBag(1, 48));
+    LoadSettings();
+    // Medium icons, already a Vista code: not multiplied.
+    EXPECT_EQ(DefaultViewStyle, 1002);
+    EXPECT_EQ(ConvertToViewStyle(DefaultViewStyle), esMediumIcons);
+}
+
+TEST_F(ZivuvuruSettings, PropertyBagModesGiveViewCodes)
+{
+    struct Case
+    {
+        uint32_t mode, iconSize;
+        int code;
+    } cases[] = {
+        {1, 96, 1003}, {1, 256, 1003}, {1, 48, 1002}, {1, 47, 2000}, {2, 48, 2000}, {3, 16, 3},
+        {4, 16, 4},    {6, 16, 6},     {7, 16, 7},    {8, 16, 7},    {5, 16, 1002},
+    };
+    for (const Case &c : cases)
+    {
+        SetStreamsValue(ViewBag, ModeBag(c.mode, c.iconSize));
+        DefaultViewStyle = -666;
+        EXPECT_TRUE(ImportWindowsSettings()) << c.mode << " " << c.iconSize;
+        EXPECT_EQ(DefaultViewStyle, c.code) << c.mode << " " << c.iconSize;
+    }
+
+    // A bag without a Mode entry still counts as imported, with the medium icons.
+    SetStreamsValue(ViewBag, PropertyBag({{L"IconSize", 19, 96}, {L"Mode", 8, 4}}));
+    EXPECT_TRUE(ImportWindowsSettings());
+    EXPECT_EQ(DefaultViewStyle, 1002);
+}
+
+TEST_F(ZivuvuruSettings, OlderViewValueIsUsedWithoutPropertyBag)
+{
+    struct Case
+    {
+        std::vector<BYTE> data;
+        bool imported;
+        int code;
+    } cases[] = {
+        {{0x1c, 0, 0, 0, 1, 0}, true, 1002}, {{0x1c, 0, 0, 0, 2, 0, 0, 0}, true, 2000},
+        {{0x1c, 0, 0, 0, 4, 0}, true, 4},    {{0x1c, 0, 0, 0, 6, 0}, true, 6},
+        {{0x1c, 0, 0, 0, 9, 0}, true, 1002}, {{0x1c, 0, 0, 0, 4}, false, -666}, // too short
+    };
+    for (const Case &c : cases)
+    {
+        SetStreamsValue(OldView, c.data);
+        DefaultViewStyle = -666;
+        EXPECT_EQ(ImportWindowsSettings(), c.imported) << int(c.data[4]);
+        EXPECT_EQ(DefaultViewStyle, c.code) << int(c.data[4]);
+    }
+    // The bag wins over the older value.
+    SetStreamsValue(ViewBag, ModeBag(4, 16));
+    EXPECT_TRUE(ImportWindowsSettings());
+    EXPECT_EQ(DefaultViewStyle, 4);
+}
+
+TEST_F(ZivuvuruSettings, HiddenFilesAndMissingKeys)
+{
+    EXPECT_FALSE(ImportWindowsSettings());
+    EXPECT_EQ(DefaultViewStyle, -666);
+
+    DWORD one = 1;
+    explorer.Set(L"Advanced", L"Hidden", REG_DWORD, &one, 4);
+    EXPECT_FALSE(ImportWindowsSettings());
+    EXPECT_TRUE(DefaultShowHiddenFiles);
+
+    DWORD two = 2;
+    explorer.Set(L"Advanced", L"Hidden", REG_DWORD, &two, 4);
+    EXPECT_FALSE(ImportWindowsSettings());
+    EXPECT_FALSE(DefaultShowHiddenFiles);
+
+    // The value must be a DWORD; anything else leaves the setting.
+    DefaultShowHiddenFiles = true;
+    explorer.Set(L"Advanced", L"Hidden", REG_SZ, L"2", 4);
+    EXPECT_FALSE(ImportWindowsSettings());
+    EXPECT_TRUE(DefaultShowHiddenFiles);
+}
+
+TEST_F(ZivuvuruSettings, ViewIsNotImportedAgainOnceStored)
+{
+    SetStreamsValue(ViewBag, ModeBag(1, 96));
+    WriteSettingsFile("DefaultViewStyle=4000\r\nDefaultShowHiddenFiles=0\r\n");
+    LoadSettings();
+    EXPECT_EQ(DefaultViewStyle, 4000);
+    EXPECT_FALSE(DefaultShowHiddenFiles);
+    // Extensions are read on every start.
+    EXPECT_FALSE(ShowExtensions);
+}
+
+} // namespace
