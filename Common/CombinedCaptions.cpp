@@ -103,13 +103,6 @@ bool ReadFileInto(std::unique_ptr<Rtl::MemIniFile> &ini)
     }
 }
 
-std::wstring WithoutTrailingBackslash(std::wstring_view path)
-{
-    while (!path.empty() && path.back() == L'\\')
-        path.remove_suffix(1);
-    return std::wstring(path);
-}
-
 std::wstring FolderOf(std::wstring_view path)
 {
     size_t p = path.find_last_of(L'\\');
@@ -228,10 +221,11 @@ bool AddCaption(std::wstring_view name, std::wstring_view path)
 
 std::wstring GetCombinedCaption(std::wstring_view name, std::wstring_view path, bool force)
 {
-    std::wstring shown = name.empty() ? Rtl::ExtractFileName(WithoutTrailingBackslash(path)) : std::wstring(name);
+    std::wstring shown =
+        name.empty() ? Rtl::ExtractFileName(Rtl::WithoutTrailingBackslashes(path)) : std::wstring(name);
     if (!force && !AddCaption(shown, path))
         return shown;
-    std::wstring folder = WithoutTrailingBackslash(FolderOf(WithoutTrailingBackslash(path)));
+    std::wstring folder = Rtl::WithoutTrailingBackslashes(FolderOf(Rtl::WithoutTrailingBackslashes(path)));
     std::wstring parent = Rtl::ExtractFileName(folder);
     if (parent.empty())
         parent = folder;

@@ -48,11 +48,6 @@ std::wstring CachedFolder(std::wstring &cache, UINT(WINAPI *read)(LPWSTR, UINT),
 namespace XFile
 {
 
-std::wstring WithTrailingBackslash(const std::wstring &path)
-{
-    return !path.empty() && path.back() != L'\\' ? path + L'\\' : path;
-}
-
 bool TestFile(std::wstring name, std::wstring &res, std::wstring &param, const std::wstring &runIn, bool useRunIn)
 {
     param.clear();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Runtime/FileNames.h"
+
 namespace XFile
 {
 
@@ -20,9 +22,8 @@ std::wstring TestFileName(const std::wstring &path, const std::wstring &runIn, b
 // The file name of the resolved program of a command line.
 std::wstring GetFileName(const std::wstring &path);
 
-// The path with one trailing backslash added when it has none. An empty path stays empty: a folder
-// that is not known must not turn into the root of the current drive.
-std::wstring WithTrailingBackslash(const std::wstring &path);
+// The path with one trailing backslash added when it has none; an empty path stays empty.
+using Rtl::WithTrailingBackslash;
 
 // Environment variables expanded; the text unchanged when it would not fit into MAX_PATH.
 std::wstring ExpandPath(const std::wstring &path);

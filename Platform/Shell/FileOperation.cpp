@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
 
@@ -277,13 +278,6 @@ std::wstring PathOf(PCIDLIST_ABSOLUTE pidl)
     return buffer;
 }
 
-std::wstring WithBackslash(std::wstring folder)
-{
-    if (!folder.empty() && folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
-}
-
 std::wstring NameOf(const std::wstring &path)
 {
     const size_t slash = path.find_last_of(L'\\');
@@ -379,7 +373,7 @@ TShellCallRun RunShellCall(const FileOpRequest &request, TPairedProgress &progre
         }
         op.wFunc = request.kind == FileOpKind::Move ? FO_MOVE : FO_COPY;
         op.fFlags = ShellCallCopyMoveFlags(request.kind, request.sameFolder);
-        const std::wstring folder = WithBackslash(destination);
+        const std::wstring folder = Rtl::WithTrailingBackslash(destination);
         // The shell call does not rename on collision: copies into their own folder get free names
         // here, one target per source. A move into its own folder is left to the system as it is.
         ownNames = (op.fFlags & FOF_MULTIDESTFILES) != 0;

@@ -2,6 +2,7 @@
 
 #include <shobjidl.h>
 
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 
 TPopulatedPollState StartPopulatedPoll(uint32_t now)
@@ -35,31 +36,14 @@ TPopulatedPollStep PopulatedPollTick(TPopulatedPollState &state, uint32_t now, i
 namespace
 {
 
-bool IsUncPath(const std::wstring &path)
-{
-    return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
-}
-
 // "\\server\share" or a path below it.
 bool IsUncShareOrBelow(const std::wstring &path)
 {
-    if (!IsUncPath(path))
+    if (!Rtl::IsDoubleBackslashPath(path))
         return false;
     size_t serverEnd = path.find(L'\\', 2);
     return serverEnd != std::wstring::npos && serverEnd > 2 && serverEnd + 1 < path.size() &&
            path[serverEnd + 1] != L'\\';
-}
-
-// "X:" at the start of the text, X a letter.
-bool HasDriveLetter(const std::wstring &text)
-{
-    return text.size() >= 2 && text[1] == L':' &&
-           ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z'));
-}
-
-bool IsDriveText(const std::wstring &text)
-{
-    return (text.size() == 2 || text.size() == 3) && HasDriveLetter(text) && (text.size() == 2 || text[2] == L'\\');
 }
 
 } // namespace
@@ -84,7 +68,7 @@ TEmptinessCheck ChooseEmptinessCheck(const TEmptinessInputs &inputs)
     }
     if (inputs.Path.empty())
         return TEmptinessCheck::ecEnumerate;
-    if (IsUncPath(inputs.Path))
+    if (Rtl::IsDoubleBackslashPath(inputs.Path))
         return TEmptinessCheck::ecWait;
     switch (inputs.DriveType)
     {
@@ -146,7 +130,7 @@ std::wstring ChildAfterGoingUp(const std::wstring &lastPath, const std::wstring 
 
 std::wstring PathDriveRoot(const std::wstring &path)
 {
-    if (IsUncPath(path))
+    if (Rtl::IsDoubleBackslashPath(path))
     {
         size_t serverEnd = path.find(L'\\', 2);
         if (serverEnd == std::wstring::npos)
@@ -154,7 +138,7 @@ std::wstring PathDriveRoot(const std::wstring &path)
         size_t shareEnd = path.find(L'\\', serverEnd + 1);
         return (shareEnd == std::wstring::npos ? path : path.substr(0, shareEnd)) + L'\\';
     }
-    if (HasDriveLetter(path))
+    if (Rtl::HasDriveLetter(path))
         return path.substr(0, 2) + L'\\';
     return {};
 }
@@ -180,7 +164,7 @@ std::wstring UpParentPath(const std::wstring &path)
     if (pos == std::wstring::npos)
         return {};
     std::wstring parent = path.substr(0, pos + 1);
-    bool driveRoot = parent.size() <= 3 && HasDriveLetter(parent);
+    bool driveRoot = parent.size() <= 3 && Rtl::HasDriveLetter(parent);
     if (driveRoot)
     {
         if (parent.size() == 2)
@@ -195,7 +179,7 @@ std::wstring UpParentPath(const std::wstring &path)
 std::optional<std::wstring> UpTargetFromPage(const std::wstring &path,
                                              const std::function<bool(const std::wstring &)> &directoryExists)
 {
-    if (IsUncPath(path))
+    if (Rtl::IsDoubleBackslashPath(path))
     {
         // Above the share there is no folder to open; a share or a folder in it is opened without
         // asking, as the navigation itself checks it off the main thread.
@@ -210,7 +194,7 @@ std::optional<std::wstring> UpTargetFromPage(const std::wstring &path,
             return std::nullopt;
         if (directoryExists && directoryExists(parent))
             return parent;
-        if (IsDriveText(parent))
+        if (Rtl::IsDriveRoot(parent))
             return std::wstring();
         if (parent == current)
             return std::nullopt;
@@ -226,7 +210,7 @@ bool LooksLikeFileSystemPath(const std::wstring &text)
         return false;
     if (text[1] == L':' && text[2] == L'\\')
         return true;
-    if (IsUncPath(text))
+    if (Rtl::IsDoubleBackslashPath(text))
         return true;
     size_t slash = text.find(L'\\');
     return slash != std::wstring::npos && slash >= 4;

@@ -5,6 +5,7 @@
 
 #include "Common/Logger.h"
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/DelayedCall.h"
@@ -12,28 +13,12 @@
 namespace
 {
 
-bool IsDriveLetter(wchar_t c)
-{
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
-// "X:" or "X:\..." (not "X:relative", which names the drive's current folder).
-bool IsDrivePath(const std::wstring &path)
-{
-    return path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == L':' && (path.size() == 2 || path[2] == L'\\');
-}
-
-bool IsUncPath(const std::wstring &path)
-{
-    return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' && path[2] != L'.';
-}
-
 // "X:\" of a drive path; "\\server\share\" of a UNC path; empty otherwise.
 std::wstring RootOf(const std::wstring &path)
 {
-    if (IsDrivePath(path))
+    if (Rtl::IsDrivePath(path))
         return path.substr(0, 2) + L"\\";
-    if (!IsUncPath(path))
+    if (!Rtl::IsUncPath(path))
         return {};
     size_t server = path.find(L'\\', 2);
     if (server == std::wstring::npos || server == 2)
@@ -43,12 +28,6 @@ std::wstring RootOf(const std::wstring &path)
     if (root.size() == server + 1)
         return {};
     return root + L"\\";
-}
-
-std::wstring WithoutTrailingBackslashes(const std::wstring &path)
-{
-    size_t end = path.find_last_not_of(L'\\');
-    return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
 }
 
 class RealPathReachability : public IPathReachability
@@ -73,9 +52,9 @@ TPathCheck CheckPathBeforeBrowse(const std::wstring &path)
 {
     // Shell names, "::{...}", "\\?\" paths and anything else that is no plain drive or UNC path
     // are the shell's to judge.
-    if (IsUncPath(path))
+    if (Rtl::IsUncPath(path))
         return TPathCheck::pcProbe;
-    if (!IsDrivePath(path))
+    if (!Rtl::IsDrivePath(path))
         return TPathCheck::pcBrowse;
     std::wstring root = path.substr(0, 2) + L"\\";
     switch (GetDriveTypeW(root.c_str()))
@@ -115,8 +94,8 @@ TBrowseFailure ClassifyBrowseFailure(HRESULT hr)
 
 bool PathStartsWithComponents(const std::wstring &path, const std::wstring &prefix)
 {
-    std::wstring p = Rtl::LowerCase(WithoutTrailingBackslashes(path));
-    std::wstring pre = Rtl::LowerCase(WithoutTrailingBackslashes(prefix));
+    std::wstring p = Rtl::LowerCase(Rtl::WithoutTrailingBackslashes(path));
+    std::wstring pre = Rtl::LowerCase(Rtl::WithoutTrailingBackslashes(prefix));
     // No prefix (an event without a path) covers nothing.
     if (pre.empty() || !p.starts_with(pre))
         return false;

@@ -72,16 +72,9 @@ HWND WorkspaceWindow(TZivuvuruInstance *pane)
     return ws && ws->HandleAllocated() ? ws->Handle() : nullptr;
 }
 
-std::wstring WithBackslash(std::wstring folder)
-{
-    if (!folder.empty() && folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
-}
-
 bool PathTaken(const std::wstring &folder, const std::wstring &name)
 {
-    return GetFileAttributesW((WithBackslash(folder) + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW((XFile::WithTrailingBackslash(folder) + name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The edit launches of several items in progress: one item per timer step.
@@ -325,7 +318,8 @@ void TZivuvuruInstance::CopyPathOrName(bool fullPath)
         return;
     std::wstring folder;
     if (fullPath && shvShellView->IdList())
-        folder = WithBackslash(GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList()))));
+        folder =
+            XFile::WithTrailingBackslash(GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList()))));
     std::wstring text;
     for (Shl::Pidl &id : shvShellView->SelectedIdLists())
     {
@@ -384,7 +378,7 @@ void TZivuvuruInstance::NewTextDocument()
     const std::wstring base = CaptionWithoutAccelerator(master ? master->Caption() : L"New Text Document");
     const std::wstring name =
         NewItemName(base, L".txt", [&folder](const std::wstring &n) { return PathTaken(folder, n); });
-    const std::wstring path = WithBackslash(folder) + name;
+    const std::wstring path = XFile::WithTrailingBackslash(folder) + name;
     // Only a new file: whatever appeared under the name meanwhile is left as it is.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)

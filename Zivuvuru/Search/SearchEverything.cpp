@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Common/Paths.h"
 #include "Common/QozRegistry.h"
 #include "Common/XFile.h"
 #include "Platform/Runtime/Strings.h"
@@ -42,13 +43,6 @@ std::wstring ProgramFilesFolder()
     return result;
 }
 
-std::wstring WithBackslash(std::wstring folder)
-{
-    if (!folder.empty() && folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
-}
-
 std::wstring WithoutQuotes(const std::wstring &text)
 {
     std::wstring result;
@@ -73,7 +67,7 @@ std::wstring Search(const std::wstring &programFilesProbe, const std::wstring &k
                     const std::wstring &fallbackProbe)
 {
     const std::wstring programFiles =
-        WithBackslash(programFilesProbe.empty() ? ProgramFilesFolder() : programFilesProbe);
+        XFile::WithTrailingBackslash(programFilesProbe.empty() ? ProgramFilesFolder() : programFilesProbe);
     if (!programFiles.empty())
     {
         const std::wstring path = programFiles + L"Everything\\Everything.exe";
@@ -117,7 +111,7 @@ std::wstring EverythingParameters(const std::wstring &folder, const std::wstring
     if (start.empty())
         return L"-search " + QuotedArgument(text);
     // A root such as "D:\" already ends in the backslash the tool expects before the blank.
-    return L"-matchpath -search " + QuotedArgument(WithBackslash(start) + L" " + text);
+    return L"-matchpath -search " + QuotedArgument(XFile::WithTrailingBackslash(start) + L" " + text);
 }
 
 std::wstring UninstallFolder(const std::wstring &uninstallString)

@@ -7,6 +7,7 @@
 #include "Common/Logger.h"
 #include "Common/SpecialFolders.h"
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
 #include "Zivuvuru/Workspace/Configuration.h"
 #include "Zivuvuru/Program/Data.h"
@@ -17,11 +18,6 @@ namespace
 {
 
 std::function<bool(const std::wstring &)> folderJudge;
-
-bool IsUncPath(const std::wstring &path)
-{
-    return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\';
-}
 
 std::wstring MessageText(const std::vector<std::wstring> &lines)
 {
@@ -37,7 +33,7 @@ bool DdeIsFolderPath(const std::wstring &path, unsigned timeoutMs, std::function
 {
     if (!isFolder)
         isFolder = [](const std::wstring &p) { return IsFolderPath(p); };
-    if (!IsUncPath(path))
+    if (!Rtl::IsDoubleBackslashPath(path))
         return isFolder(path);
     if (timeoutMs == 0)
     {

@@ -94,7 +94,7 @@ bool IsDriveOrNetworkPath(const std::wstring &path)
         return true;
     if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\')
         return true;
-    return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
+    return Rtl::IsDoubleBackslashPath(path);
 }
 
 // Folders inside an archive, and the archive itself, are not folders a menu can open elsewhere.
