@@ -125,13 +125,6 @@ std::wstring LastComponent(const std::wstring &path)
     return at == std::wstring::npos ? p : p.substr(at + 1);
 }
 
-std::wstring HexResult(HRESULT hr)
-{
-    wchar_t text[16];
-    swprintf(text, 16, L"%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
 TGlyphButton *AddButton(TZivuvuruInstance *pane, Ui::TControl *parent, const std::wstring &name,
                         const std::wstring &glyph, Ui::TAlign align)
 {
@@ -789,7 +782,7 @@ void TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool missing)
                 HRESULT hr = shvShellView->LastSetPathResult;
                 showPage = hr == S_OK || ClassifyBrowseFailure(hr) == TBrowseFailure::bfUnavailable;
                 if (!showPage)
-                    XLog::Error(L"TZivuvuruInstance.SetPath", L"Browse failed " + HexResult(hr), value);
+                    XLog::Error(L"TZivuvuruInstance.SetPath", L"Browse failed " + XLog::HResultText(hr), value);
             }
         }
         if (!ok)

@@ -52,13 +52,6 @@ constexpr size_t ManyItems = 10;
 // starting at once.
 constexpr unsigned EditLaunchStepMs = 300;
 
-std::wstring HexResult(HRESULT hr)
-{
-    wchar_t text[16];
-    swprintf(text, 16, L"%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
 bool ProceedWithManyItems(size_t count)
 {
     wchar_t text[96];
@@ -457,7 +450,7 @@ void TZivuvuruInstance::OpenSelectedInTabs()
                       : E_NOINTERFACE;
     if (FAILED(hr) || !data)
     {
-        XLog::Error(L"TZivuvuruInstance.actOpenSelectedInTabsExecute", L"GetItemObject failed", HexResult(hr));
+        XLog::Error(L"TZivuvuruInstance.actOpenSelectedInTabsExecute", L"GetItemObject failed", XLog::HResultText(hr));
         return;
     }
     Ui::TIdListArray lists;

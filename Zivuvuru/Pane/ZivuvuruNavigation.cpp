@@ -82,8 +82,7 @@ bool RecycleBinIsEmpty()
     HRESULT hr = SHQueryRecycleBinW(nullptr, &info);
     if (FAILED(hr))
     {
-        XLog::Error(L"TZivuvuruInstance.PopulatedTimer", L"SHQueryRecycleBin",
-                    Rtl::IntToHex(static_cast<unsigned long>(hr), 8), GetLastError());
+        XLog::Error(L"TZivuvuruInstance.PopulatedTimer", L"SHQueryRecycleBin", XLog::HResultText(hr), GetLastError());
         return false;
     }
     return info.i64NumItems == 0;

@@ -643,7 +643,7 @@ void Revoke()
     autoplayServer.Registered = false;
     HRESULT hr = CoRevokeClassObject(autoplayServer.Cookie);
     if (FAILED(hr))
-        XLog::Error(RunTag, L"CoRevokeClassObject fail", Rtl::IntToHex(static_cast<uint32_t>(hr), 8));
+        XLog::Error(RunTag, L"CoRevokeClassObject fail", XLog::HResultText(hr));
 }
 
 // Once idle long enough the class object is suspended first, so no activation lands in a process
@@ -688,14 +688,14 @@ void RunAutoplayServer(Ui::TApplication &app)
     Rtl::ComApartment com(COINIT_APARTMENTTHREADED);
     if (FAILED(com.Result()))
     {
-        XLog::Error(RunTag, L"CoInitializeEx fail", Rtl::IntToHex(static_cast<uint32_t>(com.Result()), 8));
+        XLog::Error(RunTag, L"CoInitializeEx fail", XLog::HResultText(com.Result()));
         return;
     }
     HRESULT hr = CoRegisterClassObject(CLSID_QuorvelleZivuvuruAutoplay, factory, CLSCTX_LOCAL_SERVER,
                                        REGCLS_MULTIPLEUSE, &autoplayServer.Cookie);
     if (FAILED(hr))
     {
-        XLog::Error(RunTag, L"CoRegisterClassObject fail", Rtl::IntToHex(static_cast<uint32_t>(hr), 8));
+        XLog::Error(RunTag, L"CoRegisterClassObject fail", XLog::HResultText(hr));
         return;
     }
     autoplayServer.Registered = true;

@@ -38,11 +38,6 @@ constexpr size_t MaxItemsToSelect = 50;
 // Only a few paths are kept for the recent list, which takes 3 at most.
 constexpr size_t MaxPathsKept = 5;
 
-std::wstring Hex(HRESULT hr)
-{
-    return Rtl::IntToHex(static_cast<unsigned>(hr), 8);
-}
-
 std::function<std::unique_ptr<Shl::IFileOpEngine>()> &EngineFactory()
 {
     static std::function<std::unique_ptr<Shl::IFileOpEngine>()> factory;
@@ -86,7 +81,7 @@ Shl::Pidl LastElementOf(IShellItem *item, const wchar_t *tag)
     HRESULT hr = SHGetIDListFromObject(item, &full);
     if (FAILED(hr) || !full)
     {
-        XLog::Error(tag, L"SHGetIDListFromObject", Hex(hr));
+        XLog::Error(tag, L"SHGetIDListFromObject", XLog::HResultText(hr));
         return {};
     }
     Shl::Pidl owner(full);
@@ -124,7 +119,7 @@ bool GetIDListArrayFromDataObject(IDataObject *dataObject, Shl::Pidl &parentPidl
     HRESULT hr = dataObject->GetData(&fe, &medium);
     if (FAILED(hr))
     {
-        XLog::Error(tag, L"lpdobj.GetData fail", Hex(hr), GetLastError());
+        XLog::Error(tag, L"lpdobj.GetData fail", XLog::HResultText(hr), GetLastError());
         return false;
     }
     bool ok = false;
@@ -140,7 +135,7 @@ bool GetIDListArrayFromDataObject(IDataObject *dataObject, Shl::Pidl &parentPidl
             GlobalUnlock(medium.hGlobal);
         }
         else
-            XLog::Error(tag, L"GlobalLock fail", Hex(hr), GetLastError());
+            XLog::Error(tag, L"GlobalLock fail", XLog::HResultText(hr), GetLastError());
     }
     ReleaseStgMedium(&medium);
     return ok;
@@ -155,7 +150,7 @@ TIDArray GetSelectedIDs(TJamSystemShellView *view)
     HRESULT hr = shellView ? shellView->GetItemObject(SVGIO_SELECTION, IID_IDataObject, data.PutVoid()) : E_POINTER;
     if (FAILED(hr) || !data)
     {
-        XLog::Error(Tag, L"GetItemObject failed", Hex(hr), GetLastError());
+        XLog::Error(Tag, L"GetItemObject failed", XLog::HResultText(hr), GetLastError());
         return ids;
     }
     GetIDListArrayFromDataObject(data.Get(), parent, 0, ids);
@@ -351,7 +346,7 @@ void TInvokeFileOperationAsync::FileOperation()
     HRESULT hr = SHCreateItemFromIDList(p.DestinationPidl.Get(), IID_IShellItem, destinationFolder.PutVoid());
     if (FAILED(hr))
     {
-        XLog::Error(Tag, L"SHCreateItemFromIDList failed", Hex(hr), GetLastError());
+        XLog::Error(Tag, L"SHCreateItemFromIDList failed", XLog::HResultText(hr), GetLastError());
         return;
     }
     TFileOperationProgressSink sink(destinationFolder.Get(), p.DestinationPath, p.SelectedIndex, p.InitialCount,
@@ -368,7 +363,7 @@ void TInvokeFileOperationAsync::FileOperation()
     for (const std::wstring &warning : result.warnings)
         XLog::Error(Tag, warning);
     if (!result.failure.empty())
-        XLog::Error(Tag, result.failure, Hex(result.hr));
+        XLog::Error(Tag, result.failure, XLog::HResultText(result.hr));
 }
 
 void TInvokeFileOperationAsync::SelectDelayedItems(std::vector<Shl::Pidl> &listPidl,
@@ -476,7 +471,7 @@ bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *
         HRESULT hr = shellView ? shellView->GetItemObject(SVGIO_SELECTION, IID_IDataObject, data.PutVoid()) : E_POINTER;
         if (FAILED(hr) || !data)
         {
-            XLog::Error(Tag, L"GetItemObject failed", Hex(hr), GetLastError());
+            XLog::Error(Tag, L"GetItemObject failed", XLog::HResultText(hr), GetLastError());
             return false;
         }
         Shl::Pidl parent;

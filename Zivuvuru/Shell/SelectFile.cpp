@@ -36,11 +36,6 @@ void LogMember(const wchar_t *member)
     XLog::Error(MemberTag(member));
 }
 
-std::wstring HResultHex(HRESULT hr)
-{
-    return Rtl::IntToHex(static_cast<unsigned long>(hr), 8);
-}
-
 HRESULT EmptyString(BSTR *value)
 {
     if (!value)
@@ -377,14 +372,14 @@ class TSelectFile final : public TTZivuvuruSelectFile,
             TSelectItemTarget target = SelectItemTarget(*item);
             if (FAILED(target.Result))
             {
-                XLog::Error(MemberTag(L"SelectItem"), L"not an item identifier list", HResultHex(target.Result));
+                XLog::Error(MemberTag(L"SelectItem"), L"not an item identifier list", XLog::HResultText(target.Result));
                 return target.Result;
             }
             Rtl::ComPtr<IShellView> view = shellView_;
             HRESULT hr =
                 view->SelectItem(reinterpret_cast<PCUITEMID_CHILD>(target.LastItem.data()), static_cast<SVSIF>(flags));
             if (FAILED(hr))
-                XLog::Error(MemberTag(L"SelectItem"), L"SelectItem fail", HResultHex(hr), GetLastError());
+                XLog::Error(MemberTag(L"SelectItem"), L"SelectItem fail", XLog::HResultText(hr), GetLastError());
             return hr;
         });
     }
@@ -702,7 +697,7 @@ HRESULT InitVariantFromBuffer(const void *buffer, int count, VARIANT &value)
     HRESULT hr = SafeArrayAccessData(array, &data);
     if (FAILED(hr))
     {
-        XLog::Error(InitVariantTag, L"SafeArrayAccessData fail", HResultHex(hr), GetLastError());
+        XLog::Error(InitVariantTag, L"SafeArrayAccessData fail", XLog::HResultText(hr), GetLastError());
         SafeArrayDestroy(array);
         return E_OUTOFMEMORY;
     }
@@ -711,7 +706,7 @@ HRESULT InitVariantFromBuffer(const void *buffer, int count, VARIANT &value)
     hr = SafeArrayUnaccessData(array);
     if (FAILED(hr))
     {
-        XLog::Error(InitVariantTag, L"SafeArrayUnaccessData fail", HResultHex(hr), GetLastError());
+        XLog::Error(InitVariantTag, L"SafeArrayUnaccessData fail", XLog::HResultText(hr), GetLastError());
         SafeArrayDestroy(array);
         return E_OUTOFMEMORY;
     }

@@ -452,9 +452,9 @@ void TfrmTabs::RegisterDropTargets()
     };
 
     if (HRESULT hr = d.Bar.Register(tbrTabs->Handle()); FAILED(hr))
-        XLog::Error(L"TfrmTabs.FormShow", L"RegisterDragDrop 1 fail", Rtl::IntToHex(static_cast<unsigned long>(hr), 8));
+        XLog::Error(L"TfrmTabs.FormShow", L"RegisterDragDrop 1 fail", XLog::HResultText(hr));
     if (HRESULT hr = d.Strip.Register(pnlTop->Handle()); FAILED(hr))
-        XLog::Error(L"TfrmTabs.FormShow", L"RegisterDragDrop 2 fail", Rtl::IntToHex(static_cast<unsigned long>(hr), 8));
+        XLog::Error(L"TfrmTabs.FormShow", L"RegisterDragDrop 2 fail", XLog::HResultText(hr));
 
     d.BarFiles.Attach(tbrTabs->Handle(), [this](Rtl::WindowMessage &msg) {
         if (msg.Msg != WM_DROPFILES)
