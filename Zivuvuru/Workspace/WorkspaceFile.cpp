@@ -224,12 +224,12 @@ TWorkspaceSnapshot ReadWorkspaceSnapshot(const Rtl::MemIniFile &ini, const wchar
     return s;
 }
 
-bool ReadWorkspaceFile(const std::wstring &fileName, TWorkspaceSnapshot &snapshot)
+bool ReadWorkspaceFile(const std::wstring &fileName, TWorkspaceSnapshot &snapshot, TConfigLoad mode)
 {
     std::unique_ptr<Rtl::MemIniFile> ini;
     try
     {
-        ini = CheckAndLoadConfiguration(fileName);
+        ini = CheckAndLoadConfiguration(fileName, mode);
     }
     catch (const std::exception &e)
     {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Common/ConfigFiles.h"
+
 namespace Rtl
 {
 class MemIniFile;
@@ -83,9 +85,10 @@ std::wstring WorkspaceFileName(const std::wstring &id);
 // The snapshot of a loaded file; missing keys take their defaults and out-of-range values are
 // clamped, each clamp logged under logName with the file's name.
 TWorkspaceSnapshot ReadWorkspaceSnapshot(const Rtl::MemIniFile &ini, const wchar_t *logName = L"LoadWorkspace");
-// Loads the file through the crash-safe loader. False (logged "Was not loaded") when it cannot be
-// loaded.
-bool ReadWorkspaceFile(const std::wstring &fileName, TWorkspaceSnapshot &snapshot);
+// Loads the file through the crash-safe loader, in its recovering or its read-only mode. False
+// (logged "Was not loaded") when it cannot be loaded.
+bool ReadWorkspaceFile(const std::wstring &fileName, TWorkspaceSnapshot &snapshot,
+                       TConfigLoad mode = TConfigLoad::Recover);
 // Writes the snapshot through "<file>.temp" and moves it in. True when the new file is in place.
 bool WriteWorkspaceFile(const std::wstring &fileName, const TWorkspaceSnapshot &snapshot);
 

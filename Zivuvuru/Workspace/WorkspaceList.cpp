@@ -315,25 +315,7 @@ bool ReadWorkspace(const std::wstring &id, TWorkspaceSnapshot &snapshot)
         snapshot = ReadWorkspaceSnapshot(*ini);
         return true;
     }
-    if (!filesReadOnly)
-        return ReadWorkspaceFile(fileName, snapshot);
-    std::unique_ptr<Rtl::MemIniFile> ini;
-    try
-    {
-        ini = CheckAndLoadConfiguration(fileName, TConfigLoad::ReadOnly);
-    }
-    catch (const std::exception &e)
-    {
-        XLog::Error(L"LoadWorkspace", L"Was not loaded", fileName + L" " + Rtl::FromUtf8(e.what()));
-        return false;
-    }
-    if (!ini)
-    {
-        XLog::Error(L"LoadWorkspace", L"Was not loaded", fileName);
-        return false;
-    }
-    snapshot = ReadWorkspaceSnapshot(*ini);
-    return true;
+    return ReadWorkspaceFile(fileName, snapshot, LoadMode());
 }
 
 void SetWorkspaceFilesReadOnly(bool readOnly)
