@@ -23,6 +23,7 @@
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
@@ -361,13 +362,6 @@ void ScanViewBag(const std::vector<BYTE> &data, int &mode, int &iconSize)
     }
 }
 
-std::wstring CaughtText(const std::exception &e)
-{
-    if (auto *rtl = dynamic_cast<const Rtl::Exception *>(&e))
-        return rtl->Message();
-    return Rtl::FromUtf8(e.what());
-}
-
 // The stack of the handler that caught the exception: the frames from the guard outwards.
 std::wstring HandlerStackText()
 {
@@ -589,9 +583,9 @@ bool ImportWindowsSettings()
         }
         return false;
     }
-    catch (const std::exception &e)
+    catch (const std::exception &)
     {
-        XLog::Error(tag, L"Exception", CaughtText(e));
+        XLog::Error(tag, L"Exception", Rtl::ExceptionMessage(std::current_exception()));
         return false;
     }
 }
@@ -609,9 +603,9 @@ void LoadSettings()
             if (auto ini = CheckAndLoadConfiguration(fileName))
                 ReadSettings(*ini);
         }
-        catch (const std::exception &e)
+        catch (const std::exception &)
         {
-            XLog::Error(tag, L"Load fail", fileName + L": " + CaughtText(e));
+            XLog::Error(tag, L"Load fail", fileName + L": " + Rtl::ExceptionMessage(std::current_exception()));
         }
     }
 
@@ -665,9 +659,9 @@ void SaveSettings()
         WriteSettings(ini);
         ini.SaveToFile(tempName);
     }
-    catch (const std::exception &e)
+    catch (const std::exception &)
     {
-        XLog::Error(tag, L"Write fail", tempName + L": " + CaughtText(e));
+        XLog::Error(tag, L"Write fail", tempName + L": " + Rtl::ExceptionMessage(std::current_exception()));
         return;
     }
     FinishSavingConfiguration(fileName, tempName);
@@ -716,9 +710,10 @@ void DeInitSystem()
     {
         DDEDeInit();
     }
-    catch (const std::exception &e)
+    catch (const std::exception &)
     {
-        XLog::Error(tag, L"DDEDeInit failed", CaughtText(e) + L" " + HandlerStackText());
+        XLog::Error(tag, L"DDEDeInit failed",
+                    Rtl::ExceptionMessage(std::current_exception()) + L" " + HandlerStackText());
     }
     try
     {
@@ -727,9 +722,10 @@ void DeInitSystem()
         // The panes left the shell's window list as they went.
         ReleaseShellWindowList();
     }
-    catch (const std::exception &e)
+    catch (const std::exception &)
     {
-        XLog::Error(tag, L"DeInitWorkspaces failed", CaughtText(e) + L" " + HandlerStackText());
+        XLog::Error(tag, L"DeInitWorkspaces failed",
+                    Rtl::ExceptionMessage(std::current_exception()) + L" " + HandlerStackText());
     }
     try
     {
@@ -737,9 +733,10 @@ void DeInitSystem()
         SaveSettings();
         XLog::SaveAllLogs(true);
     }
-    catch (const std::exception &e)
+    catch (const std::exception &)
     {
-        XLog::Error(tag, L"Settings failed", CaughtText(e) + L" " + HandlerStackText());
+        XLog::Error(tag, L"Settings failed",
+                    Rtl::ExceptionMessage(std::current_exception()) + L" " + HandlerStackText());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Common/Logger.h"
 #include "Common/SpecialFolders.h"
 #include "Common/XFile.h"
+#include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/StringList.h"
@@ -44,13 +45,6 @@ std::unique_ptr<TIndividualSettingsMap> individualSettings;
 bool individualModified = false;
 
 double injectedToday = 0;
-
-std::wstring CaughtText(const std::exception &e)
-{
-    if (auto *rtl = dynamic_cast<const Rtl::Exception *>(&e))
-        return rtl->Message();
-    return Rtl::FromUtf8(e.what());
-}
 
 // Days since 30 December 1899 of a calendar date (proleptic Gregorian).
 double DateOf(int year, unsigned month, unsigned day)
@@ -110,9 +104,9 @@ std::unique_ptr<Rtl::MemIniFile> LoadConfiguration(const wchar_t *tag, const std
     {
         return CheckAndLoadConfiguration(fileName);
     }
-    catch (const std::exception &e)
+    catch (const std::exception &)
     {
-        XLog::Error(tag, L"Load fail", fileName + L": " + CaughtText(e));
+        XLog::Error(tag, L"Load fail", fileName + L": " + Rtl::ExceptionMessage(std::current_exception()));
         return nullptr;
     }
 }
@@ -131,9 +125,9 @@ void SaveConfiguration(const wchar_t *tag, const std::wstring &fileName, Rtl::Me
     {
         ini.SaveToFile(tempName);
     }
-    catch (const std::exception &e)
+    catch (const std::exception &)
     {
-        XLog::Error(tag, L"Write fail", tempName + L": " + CaughtText(e));
+        XLog::Error(tag, L"Write fail", tempName + L": " + Rtl::ExceptionMessage(std::current_exception()));
         return;
     }
     FinishSavingConfiguration(fileName, tempName);

@@ -9,6 +9,7 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/XFile.h"
+#include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
@@ -66,13 +67,6 @@ std::wstring FileName()
     return ZivuvuruConfigurationFolder + kFileName;
 }
 
-std::wstring CaughtText(const std::exception &e)
-{
-    if (auto *rtl = dynamic_cast<const Rtl::Exception *>(&e))
-        return rtl->Message();
-    return Rtl::FromUtf8(e.what());
-}
-
 void LoadImage()
 {
     const std::wstring fileName = FileName();
@@ -84,9 +78,10 @@ void LoadImage()
         {
             image = CheckAndLoadConfiguration(fileName);
         }
-        catch (const std::exception &e)
+        catch (const std::exception &)
         {
-            XLog::Error(L"RegisterHotkeys", L"Load fail", fileName + L": " + CaughtText(e));
+            XLog::Error(L"RegisterHotkeys", L"Load fail",
+                        fileName + L": " + Rtl::ExceptionMessage(std::current_exception()));
         }
     }
     if (!image)
@@ -317,9 +312,9 @@ void SaveHotkeys()
     {
         next->SaveToFile(tempName);
     }
-    catch (const std::exception &e)
+    catch (const std::exception &)
     {
-        XLog::Error(tag, L"Write fail", tempName + L": " + CaughtText(e));
+        XLog::Error(tag, L"Write fail", tempName + L": " + Rtl::ExceptionMessage(std::current_exception()));
         return;
     }
     FinishSavingConfiguration(fileName, tempName);

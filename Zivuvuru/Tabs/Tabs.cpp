@@ -9,6 +9,7 @@
 #include "Common/SpecialFolders.h"
 #include "Fuzzy/Collection.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/ShellView/SystemImageList.h"
 #include "Platform/Ui/Action.h"
@@ -546,7 +547,7 @@ int TfrmTabs::ActiveTabIndex() const
 bool TfrmTabs::SelectionNeedsBracket() const
 {
     // From Vista on the window flickers without it; a tab set alone or a split always needs it.
-    static const bool vistaOrLater = LOBYTE(LOWORD(GetVersion())) > 5;
+    static const bool vistaOrLater = Rtl::OsVersionAtLeast(6, 0);
     return vistaOrLater || !Workspace || Workspace->IsSplitting;
 }
 

@@ -16,56 +16,47 @@ namespace
 
 constexpr wchar_t AddToGridTag[] = L"TfrmWorkspace.AddToGrid";
 
-// The field that holds a cell's panel: a swap exchanges the panel objects between two fields.
+// What each cell of the grid is called and which field holds its panel: a swap exchanges the panel
+// objects between two fields.
+struct TGridCellNames
+{
+    TGridPosition Position;
+    Ui::TPanel *TfrmWorkspace::*Field;
+    const wchar_t *PanelName;
+    const wchar_t *PositionName;
+};
+constexpr TGridCellNames GridCells[] = {
+    {gpLeftTop, &TfrmWorkspace::pnlLeftTop, L"pnlLeftTop", L"gpLeftTop"},
+    {gpLeftBottom, &TfrmWorkspace::pnlLeftBottom, L"pnlLeftBottom", L"gpLeftBottom"},
+    {gpRightTop, &TfrmWorkspace::pnlRightTop, L"pnlRightTop", L"gpRightTop"},
+    {gpRightBottom, &TfrmWorkspace::pnlRightBottom, L"pnlRightBottom", L"gpRightBottom"},
+};
+
+// Null for gpInvalid and anything else outside the grid.
+const TGridCellNames *GridCell(TGridPosition position)
+{
+    for (const TGridCellNames &cell : GridCells)
+        if (cell.Position == position)
+            return &cell;
+    return nullptr;
+}
+
 Ui::TPanel **CellField(TfrmWorkspace &w, TGridPosition position)
 {
-    switch (position)
-    {
-    case gpLeftTop:
-        return &w.pnlLeftTop;
-    case gpLeftBottom:
-        return &w.pnlLeftBottom;
-    case gpRightTop:
-        return &w.pnlRightTop;
-    case gpRightBottom:
-        return &w.pnlRightBottom;
-    default:
-        return nullptr;
-    }
+    const TGridCellNames *cell = GridCell(position);
+    return cell ? &(w.*cell->Field) : nullptr;
 }
 
 const wchar_t *PanelName(TGridPosition position)
 {
-    switch (position)
-    {
-    case gpLeftTop:
-        return L"pnlLeftTop";
-    case gpLeftBottom:
-        return L"pnlLeftBottom";
-    case gpRightTop:
-        return L"pnlRightTop";
-    case gpRightBottom:
-        return L"pnlRightBottom";
-    default:
-        return L"";
-    }
+    const TGridCellNames *cell = GridCell(position);
+    return cell ? cell->PanelName : L"";
 }
 
 const wchar_t *PositionName(TGridPosition position)
 {
-    switch (position)
-    {
-    case gpLeftTop:
-        return L"gpLeftTop";
-    case gpLeftBottom:
-        return L"gpLeftBottom";
-    case gpRightTop:
-        return L"gpRightTop";
-    case gpRightBottom:
-        return L"gpRightBottom";
-    default:
-        return L"gpInvalid";
-    }
+    const TGridCellNames *cell = GridCell(position);
+    return cell ? cell->PositionName : L"gpInvalid";
 }
 
 bool IsLowerCell(TGridPosition position)
