@@ -8,9 +8,9 @@
 
 #include "Common/Logger.h"
 #include "Common/XFile.h"
-#include "Common/XSystem.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Runtime/Wow64.h"
 #include "Platform/Shell/ShellItem.h"
 
 namespace
@@ -67,7 +67,7 @@ bool TestFile(std::wstring name, std::wstring &res, std::wstring &param, const s
             res = GetLongPath(candidate);
             return true;
         }
-        if (XSystem::IsWow64())
+        if (Rtl::IsWow64())
         {
             candidate = GetSystemWow64Path() + tail;
             if (FileExists(candidate))

@@ -8,10 +8,10 @@
 #include <mutex>
 
 #include "Common/Logger.h"
-#include "Common/XSystem.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/RegKey.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Runtime/Wow64.h"
 
 namespace
 {
@@ -254,7 +254,7 @@ DWORD TQozRegistry::ViewFlag(HKEY root, bool x64Asked, bool underWow64)
 
 DWORD TQozRegistry::View(bool x64Asked) const
 {
-    return ViewFlag(rootKey_, x64Asked, XSystem::IsWow64());
+    return ViewFlag(rootKey_, x64Asked, Rtl::IsWow64());
 }
 
 std::wstring TQozRegistry::CurrentUserName()

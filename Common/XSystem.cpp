@@ -17,6 +17,7 @@
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Runtime/Wow64.h"
 
 namespace
 {
@@ -27,7 +28,6 @@ template <class Fn> Fn Kernel32Function(const char *name)
     return Rtl::ProcAddress<Fn>(GetModuleHandleW(L"kernel32.dll"), name);
 }
 
-using IsWow64ProcessFn = BOOL(WINAPI *)(HANDLE, PBOOL);
 using RedirectionFn = BOOL(WINAPI *)(PVOID *);
 using RevertFn = BOOL(WINAPI *)(PVOID);
 using TickCount64Fn = ULONGLONG(WINAPI *)();
@@ -50,24 +50,14 @@ std::atomic<XSystem::ApplicationStateSource> appStateSource{nullptr};
 namespace XSystem
 {
 
-bool IsWow64()
-{
-    static const bool wow64 = [] {
-        auto fn = Kernel32Function<IsWow64ProcessFn>("IsWow64Process");
-        BOOL result = FALSE;
-        return fn && fn(GetCurrentProcess(), &result) && result;
-    }();
-    return wow64;
-}
-
 bool Is64BitWindows()
 {
-    return sizeof(void *) == 8 || IsWow64();
+    return sizeof(void *) == 8 || Rtl::IsWow64();
 }
 
 bool Wow64DisableWow64FsRedirection(PVOID &oldValue)
 {
-    if (!IsWow64())
+    if (!Rtl::IsWow64())
         return false;
     static const auto fn = Kernel32Function<RedirectionFn>("Wow64DisableWow64FsRedirection");
     bool ok = fn && fn(&oldValue);
@@ -79,7 +69,7 @@ bool Wow64DisableWow64FsRedirection(PVOID &oldValue)
 
 bool Wow64RevertWow64FsRedirection(PVOID oldValue)
 {
-    if (!IsWow64())
+    if (!Rtl::IsWow64())
         return false;
     static const auto fn = Kernel32Function<RevertFn>("Wow64RevertWow64FsRedirection");
     bool ok = fn && fn(oldValue);

@@ -9,10 +9,7 @@
 namespace XSystem
 {
 
-// True when this process is a 32-bit process on 64-bit Windows. A 64-bit process answers false:
-// it is not redirected. Computed once.
-bool IsWow64();
-// True on 64-bit Windows, whatever the bitness of this process. Use this, not IsWow64, to ask
+// True on 64-bit Windows, whatever the bitness of this process. Use this, not Rtl::IsWow64, to ask
 // whether 64-bit components (hook host, 64-bit libraries) belong on the machine.
 bool Is64BitWindows();
 

@@ -15,9 +15,12 @@
 #include "Autoplay/Main.h"
 #include "Common/Logger.h"
 #include "Common/Settings.h"
+#include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Runtime/RegKey.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
+#include "Platform/Runtime/Wow64.h"
 #include "Platform/Ui/AskUser.h"
 #include "Zivuvuru/Settings/Common.h"
 
@@ -78,15 +81,15 @@ LSTATUS SetText(HKEY key, const wchar_t *name, const std::wstring &value, DWORD 
 // Creates (or opens) root\path and sets one text value; logs and answers false on failure.
 bool WriteText(HKEY root, const std::wstring &path, const wchar_t *name, const std::wstring &value, DWORD type = REG_SZ)
 {
-    HKEY key = nullptr;
-    LSTATUS rc = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    Rtl::UniqueRegKey key;
+    LSTATUS rc = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Put(), nullptr);
     if (rc != ERROR_SUCCESS)
     {
         XLog::Error(kTag, L"OpenKey fail", path, rc);
         return false;
     }
-    rc = SetText(key, name, value, type);
-    RegCloseKey(key);
+    rc = SetText(key.Get(), name, value, type);
+    key.Reset();
     if (rc != ERROR_SUCCESS)
     {
         XLog::Error(kTag, L"WriteString fail", path, rc);
@@ -98,39 +101,35 @@ bool WriteText(HKEY root, const std::wstring &path, const wchar_t *name, const s
 // The text of a value; false when the key or value is missing or is no text.
 bool ReadText(HKEY root, const std::wstring &path, const wchar_t *name, std::wstring &value)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    Rtl::UniqueRegKey key;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS)
         return false;
     DWORD type = REG_NONE, size = 0;
-    LSTATUS rc = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
+    LSTATUS rc = RegQueryValueExW(key.Get(), name, nullptr, &type, nullptr, &size);
     if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ))
     {
         std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
         size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-        rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(text.data()), &size);
+        rc = RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE *>(text.data()), &size);
         text.resize(wcsnlen(text.c_str(), size / sizeof(wchar_t)));
         value = text;
     }
-    RegCloseKey(key);
     return rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ);
 }
 
 bool KeyExists(HKEY root, const std::wstring &path)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    Rtl::UniqueRegKey key;
+    return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }
 
 void DeleteValueIfPresent(HKEY root, const std::wstring &path, const wchar_t *name)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    Rtl::UniqueRegKey key;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS)
         return;
-    LSTATUS rc = RegDeleteValueW(key, name);
-    RegCloseKey(key);
+    LSTATUS rc = RegDeleteValueW(key.Get(), name);
+    key.Reset();
     if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
         XLog::Error(kTag, L"DeleteValue fail", path + L"\\" + name, rc);
 }
@@ -152,25 +151,25 @@ std::wstring VerbCommand()
 // Points key's default verb at verb and its command at the program, or sets "none" and removes verb.
 void Update(bool enable, HKEY root, const std::wstring &key, const std::wstring &verb, const std::wstring &noneValue)
 {
-    HKEY handle = nullptr;
-    LSTATUS rc = RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
+    Rtl::UniqueRegKey handle;
+    LSTATUS rc = RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, handle.Put(), nullptr);
     if (rc != ERROR_SUCCESS)
         XLog::Error(kUpdateTag, L"OpenKey 1 fail", key, rc);
     else
     {
-        SetText(handle, nullptr, enable ? std::wstring(L"open") : noneValue);
-        RegCloseKey(handle);
+        SetText(handle.Get(), nullptr, enable ? std::wstring(L"open") : noneValue);
+        handle.Reset();
     }
     if (enable)
     {
         std::wstring command = key + L"\\" + verb + L"\\command";
-        rc = RegCreateKeyExW(root, command.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
+        rc = RegCreateKeyExW(root, command.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, handle.Put(), nullptr);
         if (rc != ERROR_SUCCESS)
             XLog::Error(kUpdateTag, L"OpenKey 2 fail", command, rc);
         else
         {
-            SetText(handle, nullptr, VerbCommand());
-            RegCloseKey(handle);
+            SetText(handle.Get(), nullptr, VerbCommand());
+            handle.Reset();
         }
     }
     else
@@ -216,18 +215,12 @@ IntegrationTesting::TElevatedResult RunElevated(const std::wstring &file, const 
     return {0, code};
 }
 
-bool UnderWow64()
-{
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
 std::wstring SystemRegsvr()
 {
     wchar_t windows[MAX_PATH] = L"", system[MAX_PATH] = L"";
     GetWindowsDirectoryW(windows, MAX_PATH);
     GetSystemDirectoryW(system, MAX_PATH);
-    return RegsvrPath(UnderWow64(), windows, system);
+    return RegsvrPath(Rtl::IsWow64(), windows, system);
 }
 
 // One toggle's regsvr32 runs. Toggles run one after another in the order they were made: runs of a
@@ -295,9 +288,11 @@ class TRegsvrWorker : public Rtl::Thread
     }
 
   private:
-    static void RunAll(const TRegsvrJob &job)
+    // The failures, one line each; empty when every run succeeded.
+    static std::wstring RunRegsvr(const TRegsvrJob &job)
     {
-        HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        // The shell's elevation prompt needs COM on this thread.
+        Rtl::ComApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         std::wstring regsvr = SystemRegsvr();
         std::wstring failures;
         for (const std::wstring &library : job.libraries)
@@ -319,8 +314,12 @@ class TRegsvrWorker : public Rtl::Thread
             if (result.error == ERROR_CANCELLED)
                 break;
         }
-        if (SUCCEEDED(com))
-            CoUninitialize();
+        return failures;
+    }
+
+    static void RunAll(const TRegsvrJob &job)
+    {
+        const std::wstring failures = RunRegsvr(job);
         if (failures.empty())
             return;
         bool enable = job.enable;
@@ -332,15 +331,14 @@ class TRegsvrWorker : public Rtl::Thread
                 // A later toggle has made its own choice since.
                 if (toggle == latestToggle)
                 {
-                    HKEY key = nullptr;
+                    Rtl::UniqueRegKey key;
                     std::wstring programKey = XSettings::GetRegMainPath(ixZivuvuru);
-                    if (RegCreateKeyExW(HKEY_CURRENT_USER, programKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                        nullptr) == ERROR_SUCCESS)
+                    if (RegCreateKeyExW(HKEY_CURRENT_USER, programKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                        key.Put(), nullptr) == ERROR_SUCCESS)
                     {
                         DWORD off = 0;
-                        RegSetValueExW(key, kReplaceValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&off),
+                        RegSetValueExW(key.Get(), kReplaceValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&off),
                                        sizeof(off));
-                        RegCloseKey(key);
                     }
                 }
                 text = L"The shell hook could not be registered, so \"Replace Windows Explorer\" is off again.\n\n" +
@@ -480,37 +478,38 @@ void UpdateZivuvuruIntegration(bool enable, bool removeApplication)
             DeleteValueIfPresent(root, kFileExtsProgIds, kProgId);
         }
 
-        HKEY run = nullptr;
-        LSTATUS rc = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_WRITE, nullptr, &run, nullptr);
+        Rtl::UniqueRegKey run;
+        LSTATUS rc = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_WRITE, nullptr, run.Put(), nullptr);
         if (rc != ERROR_SUCCESS)
             XLog::Error(kTag, L"OpenKey fail", kRunKey, rc);
         else
         {
             if (enable)
             {
-                rc = SetText(run, kApplicationName, L"\"" + ProgramPath() + L"\" /startup");
+                rc = SetText(run.Get(), kApplicationName, L"\"" + ProgramPath() + L"\" /startup");
                 if (rc != ERROR_SUCCESS)
                     XLog::Error(kTag, L"WriteString current fail", kRunKey, rc);
             }
             else
             {
-                rc = RegDeleteValueW(run, kApplicationName);
+                rc = RegDeleteValueW(run.Get(), kApplicationName);
                 if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
                     XLog::Error(kTag, L"DeleteValue current fail", kRunKey, rc);
             }
-            RegCloseKey(run);
+            run.Reset();
         }
 
-        HKEY program = nullptr;
-        rc = RegCreateKeyExW(HKEY_CURRENT_USER, programKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &program,
+        Rtl::UniqueRegKey program;
+        rc = RegCreateKeyExW(HKEY_CURRENT_USER, programKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, program.Put(),
                              nullptr);
         if (rc != ERROR_SUCCESS)
             XLog::Error(kTag, L"OpenKey fail", programKey, rc);
         else
         {
             DWORD value = enable ? 1 : 0;
-            RegSetValueExW(program, kReplaceValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof(value));
-            RegCloseKey(program);
+            RegSetValueExW(program.Get(), kReplaceValue, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value),
+                           sizeof(value));
+            program.Reset();
         }
 
         RegisterHookLibraries(enable);
@@ -536,12 +535,10 @@ bool IsZivuvuruReplaced()
         IsOpenVerbOurs(root, classes + L"Drive\\shell", L"open"))
         return true;
     // The shipping program is 32-bit: its hook registration lives in the 32-bit view.
-    HKEY hooks = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kHooksKey, 0, KEY_READ | KEY_WOW64_32KEY, &hooks) != ERROR_SUCCESS)
+    Rtl::UniqueRegKey hooks;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kHooksKey, 0, KEY_READ | KEY_WOW64_32KEY, hooks.Put()) != ERROR_SUCCESS)
         return false;
-    bool found = RegQueryValueExW(hooks, kHookClsid, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(hooks);
-    return found;
+    return RegQueryValueExW(hooks.Get(), kHookClsid, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 namespace IntegrationTesting

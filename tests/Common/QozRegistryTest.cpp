@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "Common/QozRegistry.h"
-#include "Common/XSystem.h"
+#include "Platform/Runtime/Wow64.h"
 #include "tests/Support/RegistryTestKey.h"
 
 using TestSupport::RawValue;
@@ -61,9 +61,9 @@ TEST(QozRegistryView, FlagOnlyUnderWow64AndNeverForCurrentUser)
 TEST(QozRegistryView, Wow64TestTellsTheTruthForThisBuild)
 {
 #ifdef _WIN64
-    EXPECT_FALSE(XSystem::IsWow64());
+    EXPECT_FALSE(Rtl::IsWow64());
 #else
-    EXPECT_EQ(XSystem::IsWow64(), NativeIs64Bit());
+    EXPECT_EQ(Rtl::IsWow64(), NativeIs64Bit());
 #endif
 }
 
@@ -80,9 +80,9 @@ TEST(QozRegistryView, LocalMachineOpenSeesTheNativeViewWhenAsked)
     EXPECT_FALSE(reg.X64());
     EXPECT_EQ(reg.Access() & KEY_WOW64_64KEY, 0u);
 #else
-    EXPECT_EQ(reg.X64(), XSystem::IsWow64());
-    EXPECT_EQ((reg.Access() & KEY_WOW64_64KEY) != 0, XSystem::IsWow64());
-    if (XSystem::IsWow64())
+    EXPECT_EQ(reg.X64(), Rtl::IsWow64());
+    EXPECT_EQ((reg.Access() & KEY_WOW64_64KEY) != 0, Rtl::IsWow64());
+    if (Rtl::IsWow64())
     {
         ASSERT_TRUE(reg.OpenRegistryKey(false, L"SOFTWARE", false, false));
         ASSERT_TRUE(reg.GetKeyNames(names));

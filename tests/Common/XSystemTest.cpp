@@ -2,6 +2,7 @@
 
 #include "Common/XSystem.h"
 #include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Wow64.h"
 #include "tests/Common/VersionedFile.h"
 #include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"
@@ -124,7 +125,7 @@ TEST(XSystem, BitnessAnswersAreTrueForThisBuild)
     if (sizeof(void *) == 8)
     {
         // A 64-bit process is never redirected, and its Windows is 64-bit.
-        EXPECT_FALSE(XSystem::IsWow64());
+        EXPECT_FALSE(Rtl::IsWow64());
         EXPECT_TRUE(XSystem::Is64BitWindows());
         PVOID old = nullptr;
         EXPECT_FALSE(XSystem::Wow64DisableWow64FsRedirection(old));
@@ -132,8 +133,8 @@ TEST(XSystem, BitnessAnswersAreTrueForThisBuild)
     }
     else
     {
-        EXPECT_EQ(XSystem::Is64BitWindows(), XSystem::IsWow64());
-        if (XSystem::IsWow64())
+        EXPECT_EQ(XSystem::Is64BitWindows(), Rtl::IsWow64());
+        if (Rtl::IsWow64())
         {
             PVOID old = nullptr;
             EXPECT_TRUE(XSystem::Wow64DisableWow64FsRedirection(old));
