@@ -8,10 +8,10 @@
 
 #include "Common/ExceptClass.h"
 #include "Common/Globals.h"
-#include "Common/XFile.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Files.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Lock.h"
 #include "Platform/Runtime/Strings.h"
@@ -168,12 +168,17 @@ void RotateLogFile(const std::wstring &fileName)
     if (fileName.size() < 4 || FileSize(fileName) <= RotateSize)
         return;
     std::wstring prev = fileName.substr(0, fileName.size() - 4) + L"_prev.log";
-    if (XFile::FileExists(prev) && !DeleteFileW(prev.c_str()))
+    if (Rtl::FileExists(prev) && !DeleteFileW(prev.c_str()))
         return;
     // The log goes only once its copy exists: a failed copy must not cost the lines.
     if (!CopyFileW(fileName.c_str(), prev.c_str(), FALSE))
         return;
     DeleteFileW(fileName.c_str());
+}
+
+void LogFileFailure(const wchar_t *message, const std::wstring &param, DWORD error)
+{
+    XLog::Error(L"XLog.AppendLines", message, param, error);
 }
 
 // Appends the lines to a log file and clears them once they are on disk; on failure the caller keeps
@@ -188,18 +193,18 @@ void AppendLines(const std::wstring &fileName, Rtl::StringList &lines)
     {
         XLog::ReplaceControlCharacters(lines);
         RotateLogFile(fileName);
-        if (XFile::FileExists(fileName))
+        if (Rtl::FileExists(fileName))
         {
-            Rtl::UniqueHandle h(XFile::AssignFileW(fileName, false, true));
+            Rtl::UniqueHandle h(Rtl::OpenUtf16TextFile(fileName, false, true, LogFileFailure));
             if (!h)
             {
                 Sleep(100);
-                h.Reset(XFile::AssignFileW(fileName, false, true));
+                h.Reset(Rtl::OpenUtf16TextFile(fileName, false, true, LogFileFailure));
             }
             if (h)
             {
-                // Every line ends with CR LF, and WriteLnW adds the empty line that ends the batch.
-                XFile::WriteLnW(h.Get(), lines.Text());
+                // Every line ends with CR LF, and the line written adds the empty line that ends the batch.
+                Rtl::WriteUtf16Line(h.Get(), lines.Text(), LogFileFailure);
                 h.Reset();
                 lines.Clear();
             }
@@ -208,7 +213,7 @@ void AppendLines(const std::wstring &fileName, Rtl::StringList &lines)
         {
             size_t slash = fileName.find_last_of(L"\\/");
             if (slash != std::wstring::npos)
-                XFile::ForceDirectories(fileName.substr(0, slash));
+                Rtl::ForceDirectories(fileName.substr(0, slash));
             lines.SaveToFile(fileName, Rtl::TextEncoding::Utf16);
             lines.Clear();
         }
@@ -770,7 +775,7 @@ bool XLog::AddLastLogs(Rtl::StringList &err)
         SaveAllLogs(false);
         FileLockGuard guard(st.lock);
         std::wstring name = MainLogFileName();
-        if (name.empty() || !XFile::FileExists(name))
+        if (name.empty() || !Rtl::FileExists(name))
             return true;
         Rtl::StringList lines;
         if (!LoadLastLines(name, 22, lines))
@@ -865,7 +870,7 @@ bool IsDebugMode()
     int mode = st.debugMode;
     if (mode < 0)
     {
-        mode = XFile::FileExists(L"c:\\debug.log.pc") ? 1 : 0;
+        mode = Rtl::FileExists(L"c:\\debug.log.pc") ? 1 : 0;
         st.debugMode = mode;
     }
     return mode != 0;

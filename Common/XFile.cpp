@@ -7,37 +7,15 @@
 
 #include "Common/Logger.h"
 #include "Common/Paths.h"
-#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/Files.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
 {
-
-// Creates the folder after its missing parents.
-bool CreateFolderTree(std::wstring path)
-{
-    while (path.size() > 1 && path.back() == L'\\')
-        path.pop_back();
-    if (path.empty())
-        return false;
-    if (XFile::DirectoryExists(path))
-        return true;
-    const size_t slash = path.rfind(L'\\');
-    if (slash != std::wstring::npos && slash > 0)
-    {
-        const std::wstring parent = path.substr(0, slash);
-        // Stop at a drive ("C:") or the head of a UNC name ("\\server"), which cannot be created.
-        const bool isRoot = parent.back() == L':' || parent.find_first_not_of(L'\\') == std::wstring::npos ||
-                            (parent.starts_with(L"\\\\") && parent.find(L'\\', 2) == std::wstring::npos);
-        if (!isRoot && !CreateFolderTree(parent))
-            return false;
-    }
-    return CreateDirectoryW(path.c_str(), nullptr) || XFile::DirectoryExists(path);
-}
 
 std::wstring WindowsFolder()
 {
@@ -52,37 +30,6 @@ std::wstring WindowsFolder()
 
 namespace XFile
 {
-
-bool FileExists(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(const std::wstring &path)
-{
-    DWORD a = GetFileAttributesW(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool ForceDirectories(const std::wstring &path)
-{
-    if (path.empty())
-        return false;
-    // The full form: a relative path or one with "." and ".." parts would otherwise create folders
-    // that the path only passes through.
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n >= full.size())
-    {
-        full.resize(n);
-        n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (n == 0 || n >= full.size())
-        return CreateFolderTree(path);
-    full.resize(n);
-    return CreateFolderTree(full);
-}
 
 std::wstring GetFileVersion(const std::wstring &path)
 {
@@ -287,74 +234,17 @@ bool DiskSleep(const std::wstring &path)
 
 HANDLE AssignFileW(const std::wstring &fileName, bool rewrite, bool append)
 {
-    constexpr const wchar_t *tag = L"XFile.AssignFileW";
-    if (rewrite && FileExists(fileName) && !DeleteFileW(fileName.c_str()))
-    {
-        std::wstring aside = fileName + std::to_wstring(Rtl::TickCount32());
-        if (!MoveFileW(fileName.c_str(), aside.c_str()))
-            XLog::Error(tag, L"DeleteFile fail", fileName, GetLastError());
-    }
-    bool existed = FileExists(fileName);
-    bool writing = rewrite || append;
-    Rtl::UniqueHandle h(CreateFileW(fileName.c_str(), writing ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    writing ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h)
-    {
-        XLog::Error(tag, L"CreateFileW fail", fileName, GetLastError());
-        return INVALID_HANDLE_VALUE;
-    }
-    if (writing && (rewrite || !existed))
-    {
-        static const unsigned char bom[2] = {0xFF, 0xFE};
-        DWORD written = 0;
-        if (!WriteFile(h.Get(), bom, 2, &written, nullptr) || written != 2)
-        {
-            XLog::Error(tag, L"WriteFile fail", fileName, GetLastError());
-            return INVALID_HANDLE_VALUE;
-        }
-        if (!SetEndOfFile(h.Get()))
-        {
-            XLog::Error(tag, L"SetEndOfFile fail", fileName, GetLastError());
-            return INVALID_HANDLE_VALUE;
-        }
-    }
-    if (append)
-    {
-        LARGE_INTEGER zero{};
-        if (!SetFilePointerEx(h.Get(), zero, nullptr, FILE_END))
-        {
-            XLog::Error(tag, L"SetFilePointer fail", fileName, GetLastError());
-            return INVALID_HANDLE_VALUE;
-        }
-    }
-    return h.Release();
+    return Rtl::OpenUtf16TextFile(fileName, rewrite, append,
+                                  [](const wchar_t *message, const std::wstring &param, DWORD error) {
+                                      XLog::Error(L"XFile.AssignFileW", message, param, error);
+                                  });
 }
 
 bool WriteLnW(HANDLE handle, std::wstring_view text)
 {
-    constexpr const wchar_t *tag = L"XFile.WriteLnW";
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-    {
-        XLog::Error(tag, L"Invalid handle");
-        return false;
-    }
-    DWORD written = 0;
-    if (!text.empty())
-    {
-        DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-        if (!WriteFile(handle, text.data(), bytes, &written, nullptr) || written != bytes)
-        {
-            XLog::Error(tag, L"WriteFile fail", L"Text", GetLastError());
-            return false;
-        }
-    }
-    static const wchar_t eol[2] = {L'\r', L'\n'};
-    if (!WriteFile(handle, eol, sizeof(eol), &written, nullptr) || written != sizeof(eol))
-    {
-        XLog::Error(tag, L"WriteFile fail", L"Eof", GetLastError());
-        return false;
-    }
-    return true;
+    return Rtl::WriteUtf16Line(handle, text, [](const wchar_t *message, const std::wstring &param, DWORD error) {
+        XLog::Error(L"XFile.WriteLnW", message, param, error);
+    });
 }
 
 } // namespace XFile

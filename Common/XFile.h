@@ -7,16 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Runtime/Files.h"
+
 namespace XFile
 {
 
-// The path names an existing file; a folder does not count.
-bool FileExists(const std::wstring &path);
-// The path names an existing folder.
-bool DirectoryExists(const std::wstring &path);
-// Creates the folder with every missing parent; true when it exists afterwards. Logs nothing, so
-// the logger can create its own folder with it.
-bool ForceDirectories(const std::wstring &path);
+// The path names an existing file (a folder does not count) or folder; ForceDirectories creates a
+// folder with every missing parent, true when it exists afterwards.
+using Rtl::DirectoryExists;
+using Rtl::FileExists;
+using Rtl::ForceDirectories;
 
 // The "FileVersion" text of the file's version resource; empty when there is none.
 std::wstring GetFileVersion(const std::wstring &path);
