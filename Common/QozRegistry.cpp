@@ -11,6 +11,7 @@
 #include "Common/XSystem.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/RegKey.h"
+#include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -205,6 +206,7 @@ template <typename Write> void WriteBackQuietly(Write write)
     }
     catch (const std::exception &)
     {
+        XLog::Error(L"TQozRegistry.WriteBack", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
     }
 }
 

@@ -288,6 +288,7 @@ void TApplication::HandleException(const void *sender, const std::exception_ptr 
     }
     catch (...)
     {
+        // The exception routing itself failed: nowhere is left to send it, and it must not leave the loop.
     }
     inException_ = false;
 }

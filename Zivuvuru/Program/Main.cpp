@@ -306,6 +306,8 @@ void TExceptClassEx::GlobalException(const void *sender, const std::exception_pt
     }
     catch (...)
     {
+        XLog::Error(L"GlobalException", L"Common error", Rtl::ExceptionMessage(std::current_exception()),
+                    GetLastError());
     }
     handlerShowing = false;
 }
