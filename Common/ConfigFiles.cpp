@@ -188,6 +188,7 @@ std::unique_ptr<Rtl::MemIniFile> LoadCompleteCopy(const std::wstring &copyName)
     }
     catch (const Rtl::EEncodingError &)
     {
+        // A copy that is no complete UTF-8 is a wrong copy: logged as one below.
     }
     XLog::Error(kLoadTag, L"Wrong config", copyName);
     return nullptr;

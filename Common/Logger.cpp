@@ -220,6 +220,7 @@ void AppendLines(const std::wstring &fileName, Rtl::StringList &lines)
     }
     catch (...)
     {
+        // The log file itself failed: the logger cannot log that, and its caller goes on.
     }
 }
 
@@ -325,6 +326,7 @@ void ShowDebugWindow()
     }
     catch (...)
     {
+        // The logger's own hand-over to the debug window: an error line here would come back to it.
     }
     st.isSinchronizing = false;
 }
@@ -361,6 +363,7 @@ void WriteQueuedReports()
     }
     catch (...)
     {
+        // The logger's own reports: a failure here cannot be reported by them.
     }
     writingReport = false;
 }
@@ -377,6 +380,7 @@ void CallExceptionHandler(const void *sender, const std::exception_ptr &e)
     }
     catch (...)
     {
+        // The global handler is the last place an exception goes: its own failure has no other.
     }
     --handlerDepth;
     --st.handlerCalls;
@@ -460,6 +464,7 @@ void XLog::Error(std::wstring_view func, std::wstring_view mess, std::wstring_vi
     }
     catch (...)
     {
+        // The logger cannot log its own failure, and logging never raises into its caller.
     }
     LogStarted = true;
 }
@@ -478,6 +483,7 @@ void XLog::Info(std::wstring_view logMessage, std::wstring_view logParams)
     }
     catch (...)
     {
+        // The logger cannot log its own failure, and logging never raises into its caller.
     }
     LogStarted = true;
 }
@@ -588,6 +594,7 @@ void XLog::WriteErrorReport(const Report &report, size_t leftOut)
     }
     catch (...)
     {
+        // A report that cannot be written cannot be logged either: it would be another report.
     }
 }
 
@@ -740,6 +747,7 @@ void XLog::SaveAllLogs(bool terminate)
     }
     catch (...)
     {
+        // The logs themselves failed to save: nowhere is left to log that.
     }
 }
 
@@ -789,6 +797,7 @@ bool XLog::AddLastLogs(Rtl::StringList &err)
     }
     catch (...)
     {
+        // Part of writing a report: the report goes without the last entries, as the result tells.
         return false;
     }
 }
@@ -814,6 +823,7 @@ void XLog::SynchronizeGlobalException(const void * /*sender*/, const std::except
     }
     catch (...)
     {
+        // The hand-over of an exception to the global handler: nothing is left to hand its failure to.
     }
 }
 

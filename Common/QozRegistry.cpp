@@ -10,6 +10,7 @@
 #include "Common/Logger.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/RegKey.h"
+#include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Wow64.h"
 
@@ -205,6 +206,7 @@ template <typename Write> void WriteBackQuietly(Write write)
     }
     catch (const std::exception &)
     {
+        XLog::Error(L"TQozRegistry.WriteBack", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
     }
 }
 

@@ -344,6 +344,7 @@ bool GetPathsFromClipboard(std::unique_ptr<Rtl::StringList> &list, bool testOnly
     }
     catch (const std::exception &)
     {
+        XLog::Error(L"GetPathsFromClipboard", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
         list.reset();
     }
     return false;

@@ -63,6 +63,7 @@ std::wstring GetFileVersion(const std::wstring &path)
     }
     catch (...)
     {
+        // Not logged: the error report asks for versions, and a log line here would feed it again.
         return {};
     }
 }

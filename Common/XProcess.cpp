@@ -1,22 +1,16 @@
 #include "Common/XProcess.h"
 
-#include <shellapi.h>
 #include <psapi.h>
 #include <tlhelp32.h>
-
-#include <atomic>
 
 #include "Common/Logger.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/ProcAddress.h"
-#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
 {
-
-std::atomic<XProcess::MainFormCloser> mainFormCloser{nullptr};
 
 // The exit code TerminateProcess gives: anything but STILL_ACTIVE (259), which would make those
 // who wait on the process believe it still runs.
@@ -58,21 +52,6 @@ BOOL CALLBACK PostQuitToProcessWindow(HWND wnd, LPARAM data)
 
 namespace XProcess
 {
-
-void SetMainFormCloser(MainFormCloser closer)
-{
-    mainFormCloser = closer;
-}
-
-void RestartProgram()
-{
-    if (MainFormCloser closer = mainFormCloser.load())
-        closer();
-    else
-        PostQuitMessage(0);
-    std::wstring path = Rtl::ProgramFilePath();
-    ShellExecuteW(nullptr, nullptr, path.c_str(), L"/restart", nullptr, SW_SHOWNORMAL);
-}
 
 bool CheckProcessRunning(DWORD pid)
 {

@@ -1,17 +1,11 @@
 #pragma once
-// Process routines: restart, running tests, the executable of a process and a careful termination.
+// Process routines: running tests, the executable of a process and a careful termination.
 #include <windows.h>
 
 #include <string>
 
 namespace XProcess
 {
-
-// Closes the main form (through the closer the application installs; without one the message
-// loop of this thread ends) and starts the program file again with the single argument "/restart".
-void RestartProgram();
-using MainFormCloser = void (*)();
-void SetMainFormCloser(MainFormCloser closer);
 
 // True when a process with this id, or with this executable file name (any letter case), is in
 // the system's process list; also true when the list cannot be taken.

@@ -90,6 +90,7 @@ std::wstring MessagePrepare(std::wstring_view text)
         }
         catch (...)
         {
+            // The logger's own failure: nothing is left to report it to.
         }
     }
     return prepared;

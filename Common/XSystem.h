@@ -38,7 +38,8 @@ std::wstring GetSystemInfo(bool error);
 
 // What the report needs from the application object. The application installs the source at
 // start; without one the report has no active form or control and says "Terminated: False".
-// The source is called on whichever thread writes an error report: it only reads, and takes no lock.
+// The source is called on whichever thread writes an error report: it reads a copy kept for that,
+// never the forms themselves.
 struct ApplicationState
 {
     std::wstring activeForm;    // component name of the active form, empty when none

@@ -170,6 +170,7 @@ class TQuorvelleExecuteHook final : public IShellExecuteHookW
         }
         catch (...)
         {
+            // Inside another program, which keeps no log of ours: the shell opens the file itself.
             return S_FALSE;
         }
     }
@@ -413,6 +414,7 @@ extern "C" HRESULT WINAPI DllRegisterServer()
     }
     catch (...)
     {
+        // The library keeps no log; regsvr32 reports the failure code.
         return SELFREG_E_CLASS;
     }
 }
@@ -425,6 +427,7 @@ extern "C" HRESULT WINAPI DllUnregisterServer()
     }
     catch (...)
     {
+        // The library keeps no log; regsvr32 reports the failure code.
         return SELFREG_E_CLASS;
     }
 }

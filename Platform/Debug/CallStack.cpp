@@ -167,6 +167,7 @@ CallStack CaptureCallStack(unsigned skip)
     }
     catch (...)
     {
+        // The status tells the caller, which reports the failed walk.
         result.status = CallStack::Status::Fail;
         result.frames.clear();
     }

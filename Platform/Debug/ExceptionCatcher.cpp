@@ -64,6 +64,7 @@ void Report(const std::wstring &origin, const std::wstring &className, const std
     }
     catch (...)
     {
+        // The report is the last resort: a failure inside it has nowhere left to go.
     }
     reporting = false;
 }
@@ -203,6 +204,7 @@ void CatchThreadException(const std::exception_ptr &e)
         }
         catch (...)
         {
+            // The hook was the last place to hand the exception to; it is reported above.
         }
     }
 }

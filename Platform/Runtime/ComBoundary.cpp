@@ -48,6 +48,7 @@ void HandleComException(const char *where, const std::exception_ptr &e) noexcept
     }
     catch (...)
     {
+        // The handler was the last place to go, and nothing may leave a COM method.
     }
     boundaryInProgress = outer;
 }

@@ -279,6 +279,7 @@ unsigned __stdcall Thread::Entry(void *p)
         }
         catch (...)
         {
+            // The thread's own handler failed: nothing is left to hand it to, and nothing may leave the thread.
         }
     }
     if (self->freeOnTerminate_)

@@ -140,6 +140,7 @@ bool TApplication::ProcessMessage(MSG &msg)
     if (msg.message == WM_QUIT)
     {
         terminated_ = true;
+        RefreshReportedState();
         return true;
     }
     try
@@ -287,6 +288,7 @@ void TApplication::HandleException(const void *sender, const std::exception_ptr 
     }
     catch (...)
     {
+        // The exception routing itself failed: nowhere is left to send it, and it must not leave the loop.
     }
     inException_ = false;
 }
@@ -319,6 +321,27 @@ TForm *TApplication::ActiveForm() const
 void TApplication::SetActiveForm(TForm *form)
 {
     activeForm_ = form;
+    RefreshReportedState();
+}
+
+TApplication::ReportState TApplication::ReportedState() const
+{
+    Rtl::LockGuard guard(reportLock_);
+    return reportState_;
+}
+
+void TApplication::RefreshReportedState()
+{
+    ReportState state;
+    if (TForm *form = ActiveForm())
+    {
+        state.ActiveForm = form->Name();
+        if (TControl *control = form->ActiveControl())
+            state.ActiveControl = control->Name();
+    }
+    state.Terminated = terminated_;
+    Rtl::LockGuard guard(reportLock_);
+    reportState_ = std::move(state);
 }
 
 HWND TApplication::AllocateHWnd(TUtilityWindow::Handler handler)

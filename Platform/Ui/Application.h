@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Runtime/Lock.h"
 #include "Platform/Ui/Component.h"
 #include "Platform/Ui/UtilityWindow.h"
 
@@ -56,6 +57,7 @@ class TApplication : public TComponent
     void ResetTerminated()
     {
         terminated_ = false;
+        RefreshReportedState();
     }
 
     int AddIdleHandler(IdleHandler handler);
@@ -133,6 +135,19 @@ class TApplication : public TComponent
         --modalLevel_;
     }
 
+    // --- what an error report tells of the application
+    struct ReportState
+    {
+        std::wstring ActiveForm;    // component name of the active form, empty when none
+        std::wstring ActiveControl; // component name of its focused control, empty when none
+        bool Terminated = false;    // the loop has taken its quit message
+    };
+    // Safe on any thread: a report may be written by a worker while the main thread frees the very
+    // form it would name, so it reads a copy that the main thread renews on each change.
+    ReportState ReportedState() const;
+    // Renews the copy; the forms call it when the focused control of the active form changes.
+    void RefreshReportedState();
+
     // A hidden utility window whose messages go to handler; freed by DeallocateHWnd.
     HWND AllocateHWnd(TUtilityWindow::Handler handler);
     void DeallocateHWnd(HWND wnd);
@@ -164,6 +179,8 @@ class TApplication : public TComponent
     int modalLevel_ = 0;
     bool inException_ = false;
     std::vector<std::unique_ptr<TUtilityWindow>> utilWindows_;
+    mutable Rtl::RecursiveLock reportLock_;
+    ReportState reportState_;
 };
 
 // The one application object of the process (made on first use, on the main thread).

@@ -757,6 +757,8 @@ void TForm::FocusChanged(TControl *control)
     if (old == control)
         return;
     activeControl_ = control;
+    if (Application().ActiveForm() == this)
+        Application().RefreshReportedState();
     ComponentRef<TControl> entered(control);
     if (old && old->OnExit && old->EventsAllowed())
         FireEvent(old->OnExit, old);

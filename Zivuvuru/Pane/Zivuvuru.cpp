@@ -1001,8 +1001,9 @@ void TZivuvuruInstance::SetZivuvuruFocus(bool force, bool checkQuick, bool fromT
             IsWindowVisible(shvShellView->Handle()))
             shvShellView->SetFocus();
     }
-    catch (...)
+    catch (const Rtl::ECannotFocus &)
     {
+        // A window that closes or hides meanwhile cannot take the focus: there is nothing to give.
     }
 }
 

@@ -306,6 +306,8 @@ void TExceptClassEx::GlobalException(const void *sender, const std::exception_pt
     }
     catch (...)
     {
+        XLog::Error(L"GlobalException", L"Common error", Rtl::ExceptionMessage(std::current_exception()),
+                    GetLastError());
     }
     handlerShowing = false;
 }
@@ -707,12 +709,23 @@ void RunAutoplayServer(Ui::TApplication &app)
 
 } // namespace
 
+void InstallErrorReports()
+{
+    // The application object is made here, on the main thread, before any report asks it.
+    Ui::Application();
+    XSystem::SetApplicationStateSource([] {
+        Ui::TApplication::ReportState state = Ui::Application().ReportedState();
+        return XSystem::ApplicationState{std::move(state.ActiveForm), std::move(state.ActiveControl), state.Terminated};
+    });
+    SetErrorReportBody([] { return XSystem::GetSystemInfo(true); });
+}
+
 int RunProgram()
 {
     CurrentProgramIndex = ixZivuvuru;
     SetLogFileBaseName(L"zivuvuru");
     SetDebugWindowProc(&ShowDebugWindow);
-    SetErrorReportBody([] { return XSystem::GetSystemInfo(true); });
+    InstallErrorReports();
     std::wstring first = FirstArgument();
     if (IsMaintenanceSwitch(first))
     {

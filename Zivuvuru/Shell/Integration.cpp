@@ -387,6 +387,7 @@ void RegisterHookLibraries(bool enable)
     }
     catch (...)
     {
+        // Logged below as the failed start it is.
     }
     queue.jobs.pop_back();
     --registrationsRunning;

@@ -5,6 +5,7 @@
 #include "Common/Logger.h"
 #include "Common/XFile.h"
 #include "Common/XWindow.h"
+#include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
@@ -487,14 +488,14 @@ TZivuvuruInstance *TfrmWorkspace::AddToActiveTabs(const std::wstring &path, bool
     {
         tabs->SetActiveTab(tabs->tbrTabs->IndexOf(brige->Tab));
         zivuvuru = brige->ZivuvuruInstance;
-        // A hidden window cannot take the focus yet; its first showing gives it.
         if (zivuvuru && zivuvuru->shvShellView)
             try
             {
                 zivuvuru->shvShellView->SetFocus();
             }
-            catch (const std::exception &)
+            catch (const Rtl::ECannotFocus &)
             {
+                // A hidden window cannot take the focus yet; its first showing gives it.
             }
     }
     tabs->EndUpdate();

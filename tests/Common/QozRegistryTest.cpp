@@ -9,7 +9,10 @@
 #include <functional>
 
 #include "Common/QozRegistry.h"
+#include "Common/XSystem.h"
+#include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Wow64.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/RegistryTestKey.h"
 
 using TestSupport::RawValue;
@@ -228,6 +231,20 @@ TEST_F(QozRegistryTest, RefusedStringWriteIsReportedAndOtherWritesRaise)
     EXPECT_EQ(key.Get(L"S")->Text(), std::wstring(L"old\0", 4));
     EXPECT_THROW(readOnly.WriteInteger(L"I", 1), ERegistryException);
     EXPECT_FALSE(key.Get(L"I").has_value());
+}
+
+TEST_F(QozRegistryTest, ADefaultThatCannotBeWrittenBackIsLoggedAndStillRead)
+{
+    TestSupport::LogCapture log;
+    log.Start();
+    key.SetString(L"I", L"12");
+    TQozRegistry readOnly;
+    ASSERT_TRUE(readOnly.OpenKeyReadOnly(L"\\" + key.Path()));
+    EXPECT_EQ(readOnly.ReadIntegerDef(L"I", 7, true), 7);
+    EXPECT_EQ(key.Get(L"I")->type, DWORD(REG_SZ));
+    EXPECT_TRUE(log.Contains(L"TQozRegistry.WriteBack")) << Rtl::ToUtf8(log.Text());
+    EXPECT_TRUE(log.Contains(L"'I'")) << "the value's name";
+    log.Stop();
 }
 
 TEST_F(QozRegistryTest, FailedWriteRaisesWithTheValueName)

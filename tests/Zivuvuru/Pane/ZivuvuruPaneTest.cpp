@@ -679,4 +679,8 @@ TEST_F(PaneWindow, AForcedFocusGoesToTheListAnUnforcedOneNeedsItsWorkspaceInFron
     EXPECT_EQ(GetFocus(), pane->JamShellBreadCrumbBar1->Handle());
     pane->SetZivuvuruFocus(true, false, false);
     EXPECT_EQ(GetFocus(), list);
+    // A pane that cannot take the focus just now is passed over quietly.
+    pane->SetEnabled(false);
+    EXPECT_NO_THROW(pane->SetZivuvuruFocus(true, false, false));
+    pane->SetEnabled(true);
 }

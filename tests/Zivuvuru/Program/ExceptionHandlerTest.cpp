@@ -4,10 +4,14 @@
 
 #include "Common/GlobalErrorForm.h"
 #include "Common/Logger.h"
+#include "Common/XSystem.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Edit.h"
+#include "Platform/Ui/Form.h"
 #include "Zivuvuru/Program/Main.h"
 #include "tests/Support/TempDir.h"
 
@@ -126,4 +130,44 @@ TEST_F(GlobalExceptionHandler, WorkerThreadExceptionIsShownByTheMainThread)
     worker.join();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogThread, GetCurrentThreadId());
+}
+
+TEST(ErrorReport, AReportWrittenDuringShutdownSaysTerminatedAndNamesTheActiveFormAndControl)
+{
+    TestSupport::TempDir dir;
+    LoggerTesting::Reset();
+    StartLogger(dir.Path());
+    InstallErrorReports();
+    Ui::TApplication &app = Ui::Application();
+    {
+        Ui::TForm form(nullptr);
+        form.SetName(L"frmReportTest");
+        auto *edit = Ui::Own<Ui::TEdit>(&form);
+        edit->SetName(L"edtReportTest");
+        edit->SetParent(&form);
+        form.Show();
+        form.BringToForeground();
+        edit->SetFocus();
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return app.ActiveForm() == &form; }, 2000));
+
+        // The loop ends as shutdown ends it; the windows are still there while the program tidies up.
+        PostQuitMessage(0);
+        while (!app.Terminated())
+            app.HandleMessage();
+        XLog::Error(L"ShutdownTest", L"Late error");
+        // The logger's thread writes the report.
+        const std::wstring errorLog = XLog::ErrorLogFileName();
+        Rtl::StringList lines;
+        EXPECT_TRUE(TestSupport::WaitUntil([&] {
+            lines.LoadFromFile(errorLog);
+            return lines.Text().find(L"Late error") != std::wstring::npos;
+        }));
+        const std::wstring report = lines.Text();
+        EXPECT_NE(report.find(L"\r\nActive Form: frmReportTest\r\n"), std::wstring::npos) << Rtl::ToUtf8(report);
+        EXPECT_NE(report.find(L"\r\nActive Control: edtReportTest\r\n"), std::wstring::npos);
+        EXPECT_NE(report.find(L"\r\nTerminated: True\r\n"), std::wstring::npos);
+    }
+    app.ResetTerminated();
+    LoggerTesting::Reset();
+    XSystem::SetApplicationStateSource(nullptr);
 }
