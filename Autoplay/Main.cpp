@@ -16,7 +16,8 @@
 #include "Platform/Runtime/ComObject.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/RegKey.h"
-#include "Zivuvuru/Shell/FileOperation.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Shell/IdListArray.h"
 
 namespace
 {
@@ -153,15 +154,27 @@ TAutoplayLauncher &Launcher()
 
 // The folder a drop names: its first item's, or the parent's when it holds no items; a file gives
 // the folder that holds it, with its backslash. Empty when the data object offers no readable list.
+// The lists of one format of the drop; a data object that offers none is logged.
+bool ReadDroppedLists(IDataObject *data, Shl::Pidl &parent, CLIPFORMAT format, Shl::TIDArray &ids)
+{
+    Shl::TIdListReadFailure failure;
+    if (Shl::GetIDListArrayFromDataObject(data, parent, format, ids, failure))
+        return true;
+    if (failure.Step)
+        XLog::Error(L"GetIDListArrayFromDataObject", failure.Step,
+                    Rtl::IntToHex(static_cast<unsigned>(failure.Result), 8), failure.LastError);
+    return false;
+}
+
 std::wstring DroppedFolder(IDataObject *data)
 {
     Shl::Pidl parent;
-    ZivuvuruFileOps::TIDArray ids;
-    if (!ZivuvuruFileOps::GetIDListArrayFromDataObject(data, parent, 0, ids))
+    Shl::TIDArray ids;
+    if (!ReadDroppedLists(data, parent, 0, ids))
     {
         static const CLIPFORMAT autoplayFormat =
             static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"Autoplay Enumerated IDList Array"));
-        if (!ZivuvuruFileOps::GetIDListArrayFromDataObject(data, parent, autoplayFormat, ids))
+        if (!ReadDroppedLists(data, parent, autoplayFormat, ids))
             return {};
     }
     std::wstring path = GetPathFromIDList(ids.empty() ? parent.Get() : ids.front().Get());

@@ -10,16 +10,14 @@
 #include "Common/Logger.h"
 #include "Common/XFile.h"
 #include "Fuzzy/CatalogueChanges.h"
+#include "Fuzzy/PaletteHost.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
-#include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Pane/Zivuvuru.h"
+#include "Platform/Ui/Form.h"
 
 namespace
 {
@@ -42,7 +40,7 @@ std::vector<TFuzzyItem> dynamicItems;
 const Ui::TComponent *dynamicOwner = nullptr;
 
 std::vector<TFuzzyItem> paletteItems;
-TZivuvuruInstance *paletteZivuvuru = nullptr;
+Ui::TForm *paletteZivuvuru = nullptr;
 // The forms whose entries the assembled list took (compared, never used), and whether an assembly
 // runs now: its own regenerations change nothing it has taken yet.
 std::vector<const Ui::TComponent *> paletteForms;
@@ -195,10 +193,10 @@ bool AppendStatic(const Ui::TComponent *form, const wchar_t *what)
 }
 
 // Takes the dynamic entries only when the form registered them just now.
-template <class TForm> void AppendDynamic(TForm *form)
+void AppendDynamic(Ui::TForm *form)
 {
     dynamicOwner = nullptr;
-    form->GenerateDynamicActions(false);
+    PaletteHost().GenerateDynamicActions(form);
     if (dynamicOwner == form)
         paletteItems.insert(paletteItems.end(), dynamicItems.begin(), dynamicItems.end());
 }
@@ -396,12 +394,12 @@ void SetDynamicActionsTick(uint64_t tick)
     TellChange(nullptr, hlZivuvuru);
 }
 
-bool NeedsPaletteRebuild(TZivuvuruInstance *zivuvuru)
+bool NeedsPaletteRebuild(Ui::TForm *zivuvuru)
 {
     return pinsChanged || !zivuvuru || zivuvuru != paletteZivuvuru || dynamicActionsTick >= paletteBuildTick;
 }
 
-const std::vector<TFuzzyItem> &BuildPaletteList(TZivuvuruInstance *zivuvuru, int &pinnedCount)
+const std::vector<TFuzzyItem> &BuildPaletteList(Ui::TForm *zivuvuru, int &pinnedCount)
 {
     if (!NeedsPaletteRebuild(zivuvuru))
         return paletteItems;
@@ -418,18 +416,19 @@ const std::vector<TFuzzyItem> &BuildPaletteList(TZivuvuruInstance *zivuvuru, int
         paletteForms.push_back(zivuvuru);
         if (AppendStatic(zivuvuru, L"pane"))
             AppendDynamic(zivuvuru);
-        TfrmTabs *tabs = zivuvuru->TabZivuvuruBrige ? zivuvuru->TabZivuvuruBrige->FormTabs : nullptr;
-        TfrmWorkspace *workspace = tabs ? tabs->Workspace : nullptr;
+        const TPaletteSources sources = PaletteHost().Sources(zivuvuru);
+        Ui::TForm *tabs = sources.Tabs;
+        Ui::TForm *workspace = tabs ? sources.Workspace : nullptr;
         if (tabs)
             paletteForms.push_back(tabs);
         if (workspace)
             paletteForms.push_back(workspace);
         if (!tabs)
-            XLog::Error(L"BuildPaletteList", L"No tab set", zivuvuru->Path());
+            XLog::Error(L"BuildPaletteList", L"No tab set", PaletteHost().PanePath(zivuvuru));
         else if (AppendStatic(tabs, L"tab set"))
             AppendDynamic(tabs);
         if (tabs && !workspace)
-            XLog::Error(L"BuildPaletteList", L"No workspace", zivuvuru->Path());
+            XLog::Error(L"BuildPaletteList", L"No workspace", PaletteHost().PanePath(zivuvuru));
         else if (workspace)
             AppendStatic(workspace, L"workspace");
     }

@@ -11,11 +11,10 @@
 namespace Ui
 {
 class TComponent;
+class TForm;
 class TAction;
 class TImageList;
 } // namespace Ui
-
-class TZivuvuruInstance;
 
 enum THotkeyLevel : uint8_t
 {
@@ -84,10 +83,11 @@ uint64_t PaletteBuildTick();
 uint64_t DynamicActionsTick();
 void SetDynamicActionsTick(uint64_t tick);
 
-bool NeedsPaletteRebuild(TZivuvuruInstance *zivuvuru);
-// The entries for one showing: the pane's static and dynamic entries, its tab set's, its workspace's.
-// pinnedCount is written only when the list was assembled anew.
-const std::vector<TFuzzyItem> &BuildPaletteList(TZivuvuruInstance *zivuvuru, int &pinnedCount);
+bool NeedsPaletteRebuild(Ui::TForm *zivuvuru);
+// The entries for one showing: the pane's static and dynamic entries, its tab set's, its workspace's
+// (the palette's host names the tab set and the workspace). pinnedCount is written only when the
+// list was assembled anew.
+const std::vector<TFuzzyItem> &BuildPaletteList(Ui::TForm *zivuvuru, int &pinnedCount);
 
 // Pinned commands, by action name.
 int CommandPinnedAdd(const std::wstring &name);

@@ -13,8 +13,8 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/Form.h"
 #include "Platform/Ui/ScrollBox.h"
-#include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
 {
@@ -37,8 +37,8 @@ PaletteRules::TRowKey RowKey(const TFuzzyMenuItem &row)
 
 } // namespace
 
-TFuzzyContainer::TFuzzyContainer(Ui::TComponent *owner, Ui::TControl *parent, TZivuvuruInstance *zivuvuru,
-                                 Ui::TColor backColor, bool)
+TFuzzyContainer::TFuzzyContainer(Ui::TComponent *owner, Ui::TControl *parent, Ui::TForm *zivuvuru, Ui::TColor backColor,
+                                 bool)
     : Ui::TControl(owner), Zivuvuru(zivuvuru)
 {
     SetColor(backColor);

@@ -10,17 +10,17 @@
 #include "Fuzzy/Collection.h"
 #include "Platform/Ui/Control.h"
 
-class TZivuvuruInstance;
 class TFuzzyMenuItem;
 namespace Ui
 {
+class TForm;
 class TScrollBox;
-}
+} // namespace Ui
 
 class TFuzzyContainer : public Ui::TControl
 {
   public:
-    TFuzzyContainer(Ui::TComponent *owner, Ui::TControl *parent, TZivuvuruInstance *zivuvuru, Ui::TColor backColor,
+    TFuzzyContainer(Ui::TComponent *owner, Ui::TControl *parent, Ui::TForm *zivuvuru, Ui::TColor backColor,
                     bool withSearchBox);
     ~TFuzzyContainer() override;
     std::wstring ClassName() const override
@@ -60,7 +60,7 @@ class TFuzzyContainer : public Ui::TControl
     TFuzzyMenuItem *FActiveItem = nullptr;
     bool IsWindowLocked = false;
     std::vector<TFuzzyMenuItem *> Items; // all rows, in reverse order of the assembled list
-    TZivuvuruInstance *ZivuvuruPrev = nullptr;
+    Ui::TForm *ZivuvuruPrev = nullptr;
     std::wstring SearchPrev;
     int FCount = 0;
     std::wstring SearchText; // lower-cased
@@ -71,7 +71,7 @@ class TFuzzyContainer : public Ui::TControl
     bool IsUpdating = false;
     bool IsMouse = false;
     bool IsKeyboard = false;
-    TZivuvuruInstance *Zivuvuru = nullptr;
+    Ui::TForm *Zivuvuru = nullptr; // the pane whose commands the rows show
     bool IsSearched = false;
     std::vector<TFuzzyMenuItem *> VisibleItemList; // sorted; the last one is at the top
     int PinnedCount = 0;

@@ -8,16 +8,14 @@
 #include "Fuzzy/Container.h"
 #include "Fuzzy/ItemRules.h"
 #include "Fuzzy/Menu.h"
+#include "Fuzzy/PaletteHost.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/OsVersion.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/ImageList.h"
 #include "Platform/Ui/Pictures.h"
-#include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Program/Data.h"
-#include "Zivuvuru/Shortcuts/Hotkeys.h"
-#include "Zivuvuru/Pane/Zivuvuru.h"
 
 using namespace FuzzyRow;
 
@@ -186,7 +184,7 @@ void TFuzzyMenuItem::ComputeState()
     WholeRect = {0, 0, Width(), Height()};
     LastWidth = Width();
     const std::wstring name = ActionName();
-    Hotkey = name.empty() ? 0 : GetHotkeyFromAction(name);
+    Hotkey = name.empty() ? 0 : PaletteHost().HotkeyOfAction(name);
     HotkeyText = Ui::ShortCutToText(Hotkey);
 
     int textWidth = 0;
@@ -207,7 +205,8 @@ void TFuzzyMenuItem::ComputeState()
         RectHotkey = parts.Hotkey;
 
     TFuzzyContainer *container = AsContainer(Container);
-    TZivuvuruMode mode = container && container->Zivuvuru ? container->Zivuvuru->ViewMode : emZivuvuru;
+    const TPalettePaneMode mode =
+        container && container->Zivuvuru ? PaletteHost().PaneMode(container->Zivuvuru) : TPalettePaneMode::List;
     const bool allowBasic = container ? container->AllowBasicActions : true;
     Ui::TAction *action = FuzzyItem.Action;
     ActionEnabled = action && FuzzyRowEnabled(mode, FuzzyItem.FuzzyType, name, allowBasic, [action] {
@@ -227,7 +226,7 @@ void TFuzzyMenuItem::PaintHotPart(Ui::TCanvas &canvas, const RECT &r, TFolderBut
 {
     if (IsHot)
     {
-        const bool modern = WindowsMajorVersion() >= 10;
+        const bool modern = Rtl::OsVersion().major >= 10;
         Ui::TColor border = modern ? 0xF6C890 : 0xECB57F;
         Ui::TColor fill = part == HotPart ? (modern ? 0xF6C890 : 0xFFDFBF) : (modern ? 0xFFF3E5 : 0xFFEFDE);
         canvas.SetBrushClear(false);
@@ -312,8 +311,7 @@ void TFuzzyMenuItem::Paint(Ui::TCanvas &canvas)
 
     if (FuzzyItem.Action && FuzzyItem.Action->ImageIndex() >= 0)
     {
-        Ui::TImageList *images =
-            FuzzyItem.ImageList ? FuzzyItem.ImageList : (frmData ? frmData->imlIconsSmall : nullptr);
+        Ui::TImageList *images = FuzzyItem.ImageList ? FuzzyItem.ImageList : PaletteHost().DefaultImages();
         if (images)
         {
             images = images->ForDpi(RowImageDpi());
@@ -459,12 +457,13 @@ void TFuzzyMenuItem::EditHotkey()
 {
     const std::wstring name = ActionName();
     TfrmFuzzyMenu *palette = frmFuzzyMenu;
-    TfrmWorkspace *workspace = palette ? palette->Workspace : nullptr;
+    Ui::TForm *workspace = palette ? palette->Workspace : nullptr;
     if (palette)
         palette->ClosePalette();
     Ui::TShortCut shortCut = Hotkey;
     auto alive = AliveToken();
-    if (!EditShortcut(palette, workspace, shortCut) || name.empty())
+    IPaletteHost &host = PaletteHost();
+    if (!host.EditShortcut(palette, workspace, shortCut) || name.empty())
         return;
     if (*alive)
     {
@@ -473,11 +472,11 @@ void TFuzzyMenuItem::EditHotkey()
     }
     if (shortCut != 0)
     {
-        const std::wstring holder = GetActionIDFromHotkey(shortCut);
+        const std::wstring holder = host.ActionOfHotkey(shortCut);
         if (!holder.empty() && holder != name)
-            ChangeHotkey(holder, 0, false);
+            host.ChangeHotkey(holder, 0, false);
     }
-    ChangeHotkey(name, shortCut, true);
+    host.ChangeHotkey(name, shortCut, true);
 }
 
 void TFuzzyMenuItem::TogglePin()

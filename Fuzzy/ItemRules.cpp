@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "Zivuvuru/Pane/Zivuvuru.h"
-
 using namespace FuzzyRow;
 
 TFuzzyRowText FuzzyRowText(const TFuzzyItem &item, int indexReverse, const std::wstring &textMask, bool withSearchBox)
@@ -93,15 +91,15 @@ bool FuzzyIsBasicAction(const std::wstring &actionName)
     return std::any_of(basic.begin(), basic.end(), [&](const wchar_t *name) { return actionName == name; });
 }
 
-bool FuzzyRowEnabled(TZivuvuruMode mode, TFuzzyItemType type, const std::wstring &actionName, bool allowBasicActions,
+bool FuzzyRowEnabled(TPalettePaneMode mode, TFuzzyItemType type, const std::wstring &actionName, bool allowBasicActions,
                      const std::function<bool()> &actionAvailable)
 {
     const bool coveredCommand = type == ftItem || type == ftFolder || type == ftFilters;
-    if (mode == emNonConnected && coveredCommand)
+    if (mode == TPalettePaneMode::NonConnected && coveredCommand)
         return actionName == L"actRefresh" || actionName == L"actUp";
     if (FuzzyIsBasicAction(actionName) && !allowBasicActions)
         return false;
-    if (mode == emPreview && coveredCommand)
+    if (mode == TPalettePaneMode::Preview && coveredCommand)
     {
         static const std::array<const wchar_t *, 5> previewCommands{L"actCopy", L"actCut", L"actDelete",
                                                                     L"actDeletePerm", L"actFilePreview"};

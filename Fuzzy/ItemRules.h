@@ -10,8 +10,7 @@
 
 #include "Fuzzy/Collection.h"
 #include "Fuzzy/Item.h"
-
-enum TZivuvuruMode : uint8_t;
+#include "Fuzzy/PaletteHost.h"
 
 // What a row draws: the text, one "0"/"1" per character ("1" = a matched letter) and how many
 // leading characters are grey (number, and with a search box the section and its colon).
@@ -47,5 +46,5 @@ bool FuzzyStateRefreshDue(uint64_t now, uint64_t lastUpdated, int width, int las
 bool FuzzyIsBasicAction(const std::wstring &actionName);
 // Whether a row's command can run: the pane's mode and basic-actions flag decide first; where they
 // leave it to the action, actionAvailable runs its update and answers enabled and visible.
-bool FuzzyRowEnabled(TZivuvuruMode mode, TFuzzyItemType type, const std::wstring &actionName, bool allowBasicActions,
+bool FuzzyRowEnabled(TPalettePaneMode mode, TFuzzyItemType type, const std::wstring &actionName, bool allowBasicActions,
                      const std::function<bool()> &actionAvailable);

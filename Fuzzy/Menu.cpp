@@ -12,6 +12,7 @@
 #include "Fuzzy/Container.h"
 #include "Fuzzy/Item.h"
 #include "Fuzzy/MenuRules.h"
+#include "Fuzzy/PaletteHost.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
@@ -20,9 +21,6 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
-#include "Zivuvuru/Shortcuts/Hotkeys.h"
-#include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Pane/Zivuvuru.h"
 
 TfrmFuzzyMenu *frmFuzzyMenu = nullptr;
 
@@ -392,7 +390,7 @@ bool TfrmFuzzyMenu::FormKeyUp(WORD key, Ui::TShiftState shift)
     case TKeyUp::Hotkey:
         // The dispatcher wants a workspace whose tab set has a current pane.
         if (Workspace && Container && Container->Zivuvuru)
-            ExecuteHotkey(Workspace, key, shift, !searchFocused);
+            PaletteHost().ExecuteHotkey(Workspace, key, shift, !searchFocused);
         return false;
     case TKeyUp::Ignore:
         break;
@@ -400,8 +398,8 @@ bool TfrmFuzzyMenu::FormKeyUp(WORD key, Ui::TShiftState shift)
     return false;
 }
 
-bool ShowCommandPalette(TZivuvuruInstance *zivuvuru, TfrmWorkspace *workspace, bool allowBasicActions,
-                        const std::wstring &text, bool withSearchBox, bool show)
+bool ShowCommandPalette(Ui::TForm *zivuvuru, Ui::TForm *workspace, bool allowBasicActions, const std::wstring &text,
+                        bool withSearchBox, bool show)
 {
     try
     {

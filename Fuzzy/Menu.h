@@ -18,7 +18,6 @@ class TEdit;
 class TScrollBox;
 } // namespace Ui
 
-class TfrmWorkspace;
 class TFuzzyContainer;
 class TFuzzyMenuItem;
 
@@ -37,7 +36,7 @@ class TfrmFuzzyMenu : public Ui::TForm
     Ui::TPanel *pnlMain = nullptr;
     Ui::TScrollBox *scrlbxFavorites = nullptr;
     TFuzzyContainer *Container = nullptr;
-    TfrmWorkspace *Workspace = nullptr;
+    Ui::TForm *Workspace = nullptr; // the workspace window of the showing's pane
     HWND PreviousForeground = nullptr;
     uint64_t LastNumberKey = 0;
     uint64_t LastReturnPress = 0;
@@ -89,8 +88,8 @@ extern TfrmFuzzyMenu *frmFuzzyMenu;
 // whether the pane allows its basic file commands; text goes into the search box and filters;
 // without a search box the top row starts active. With no row to show: the error beep, nothing
 // shows, false.
-bool ShowCommandPalette(TZivuvuruInstance *zivuvuru, TfrmWorkspace *workspace, bool allowBasicActions,
-                        const std::wstring &text, bool withSearchBox, bool show);
+bool ShowCommandPalette(Ui::TForm *zivuvuru, Ui::TForm *workspace, bool allowBasicActions, const std::wstring &text,
+                        bool withSearchBox, bool show);
 // Makes the form ahead (the idle preloading), once.
 void PrecreateCommandPalette();
 // The palette's row list window while the palette exists, else null (the data form hands it its
@@ -102,8 +101,8 @@ namespace PaletteTesting
 // What the last showing that showed rows was asked for, and its rows top to bottom.
 struct TPaletteRequest
 {
-    TZivuvuruInstance *Zivuvuru = nullptr;
-    TfrmWorkspace *Workspace = nullptr;
+    Ui::TForm *Zivuvuru = nullptr;
+    Ui::TForm *Workspace = nullptr;
     bool AllowBasicOperations = false;
     bool ShowSearchBox = false;
     std::wstring InitialText;

@@ -34,6 +34,7 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
+#include "Zivuvuru/Program/PaletteHost.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/Configuration.h"
 #include "Zivuvuru/Tabs/Tabs.h"
@@ -314,6 +315,7 @@ void PrintRatio(const char *what, double palette, double bare, double goal)
 int main()
 {
     StartBenchProgram();
+    InstallPaletteHost();
     const std::wstring folder = RunFolder(L"qz-palette-bench");
     KeepProgramDataIn(folder);
     int rc = 0;

@@ -224,34 +224,6 @@ template <class Fill> HGLOBAL MakeBlock(size_t size, Fill &&fill)
     return block;
 }
 
-// The size in bytes of the ID list at offset of a block of size bytes, terminator included; 0 when
-// the list runs past the block.
-size_t IdListSize(const BYTE *block, size_t size, size_t offset)
-{
-    size_t pos = offset;
-    for (;;)
-    {
-        if (pos > size || size - pos < sizeof(USHORT))
-            return 0;
-        USHORT cb;
-        memcpy(&cb, block + pos, sizeof(cb));
-        if (cb == 0)
-            return pos + sizeof(USHORT) - offset;
-        if (cb < sizeof(USHORT) || cb > size - pos)
-            return 0;
-        pos += cb;
-    }
-}
-
-// A copy of an ID list known to lie inside its block, aligned for the shell's use.
-PIDLIST_ABSOLUTE CopyIdList(const BYTE *list, size_t bytes)
-{
-    auto *copy = static_cast<BYTE *>(CoTaskMemAlloc(bytes));
-    if (copy)
-        memcpy(copy, list, bytes);
-    return reinterpret_cast<PIDLIST_ABSOLUTE>(copy);
-}
-
 template <class Parse> bool ReadBlock(IDataObject *data, CLIPFORMAT format, Parse &&parse)
 {
     if (!data)
@@ -418,47 +390,6 @@ bool ParseFileList(const void *block, size_t size, std::vector<std::wstring> &pa
         }
     }
     paths = std::move(names);
-    return true;
-}
-
-bool ParseIdListArray(const void *block, size_t size, TIdListArray &lists)
-{
-    lists.Folder.Reset();
-    lists.Items.clear();
-    if (!block || size < sizeof(UINT))
-        return false;
-    const BYTE *bytes = static_cast<const BYTE *>(block);
-    UINT count;
-    memcpy(&count, bytes, sizeof(count));
-    // The table holds the count, the folder's offset and one offset per item.
-    size_t slots = size / sizeof(UINT);
-    if (slots < 2 || count > slots - 2)
-        return false;
-    std::vector<std::pair<size_t, size_t>> spans; // offset, bytes
-    spans.reserve(static_cast<size_t>(count) + 1);
-    for (size_t i = 0; i <= count; ++i)
-    {
-        UINT offset;
-        memcpy(&offset, bytes + sizeof(UINT) * (i + 1), sizeof(offset));
-        size_t listSize = IdListSize(bytes, size, offset);
-        if (!listSize)
-            return false;
-        spans.emplace_back(offset, listSize);
-    }
-    TIdListArray out;
-    out.Folder.Reset(CopyIdList(bytes + spans[0].first, spans[0].second));
-    if (!out.Folder)
-        return false;
-    out.Items.reserve(count);
-    for (size_t i = 1; i < spans.size(); ++i)
-    {
-        auto item = reinterpret_cast<PCUIDLIST_RELATIVE>(bytes + spans[i].first);
-        Shl::Pidl absolute(ILCombine(out.Folder.Get(), item));
-        if (!absolute)
-            return false;
-        out.Items.push_back(std::move(absolute));
-    }
-    lists = std::move(out);
     return true;
 }
 

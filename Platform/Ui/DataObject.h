@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Runtime/ComPtr.h"
+#include "Platform/Shell/IdListArray.h"
 #include "Platform/Shell/Pidl.h"
 
 namespace Ui
@@ -36,15 +37,9 @@ HGLOBAL BuildIdListArray(PCIDLIST_ABSOLUTE folder, const std::vector<PCUIDLIST_R
 // or the list does not fit in the block or the list is not terminated inside it.
 bool ParseFileList(const void *block, size_t size, std::vector<std::wstring> &paths);
 
-struct TIdListArray
-{
-    Shl::Pidl Folder;
-    // Absolute: the folder's list joined with each item's.
-    std::vector<Shl::Pidl> Items;
-};
-// The lists of a "Shell IDList Array" block of size bytes. False, with nothing, when the offset
-// table, an offset or an ID list runs past the block.
-bool ParseIdListArray(const void *block, size_t size, TIdListArray &lists);
+// The lists of a "Shell IDList Array" block live with the shell's item lists.
+using Shl::ParseIdListArray;
+using Shl::TIdListArray;
 
 // The same, read from a data object (the block's size is its GlobalSize). False when the data
 // object has no such block or the block is refused.

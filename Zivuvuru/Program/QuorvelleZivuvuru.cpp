@@ -8,6 +8,7 @@
 #include "Zivuvuru/Shell/Clipboard.h"
 #include "Zivuvuru/Program/ExPopupList.h"
 #include "Zivuvuru/Program/Main.h"
+#include "Zivuvuru/Program/PaletteHost.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
@@ -16,6 +17,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     InitClipboardFormats();
     InstallExPopupList();
     InitAutoplay();
+    InstallPaletteHost();
     LoadPinIcon();
 
     int exitCode = RunProgram();

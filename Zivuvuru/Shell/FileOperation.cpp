@@ -95,50 +95,14 @@ namespace ZivuvuruFileOps
 
 // --- reading item lists
 
-bool ReadIDListArray(const void *block, size_t size, Shl::Pidl &parentPidl, TIDArray &ids)
-{
-    ids.clear();
-    Ui::TIdListArray lists;
-    if (!block || !Ui::ParseIdListArray(block, size, lists))
-        return false;
-    parentPidl = std::move(lists.Folder);
-    ids = std::move(lists.Items);
-    return true;
-}
-
 bool GetIDListArrayFromDataObject(IDataObject *dataObject, Shl::Pidl &parentPidl, CLIPFORMAT format, TIDArray &ids)
 {
-    constexpr wchar_t tag[] = L"GetIDListArrayFromDataObject";
-    ids.clear();
-    if (!dataObject)
-        return false;
-    if (format == 0)
-        format = static_cast<CLIPFORMAT>(RegisterClipboardFormatW(CFSTR_SHELLIDLIST));
-    FORMATETC fe{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM medium{};
-    HRESULT hr = dataObject->GetData(&fe, &medium);
-    if (FAILED(hr))
-    {
-        XLog::Error(tag, L"lpdobj.GetData fail", XLog::HResultText(hr), GetLastError());
-        return false;
-    }
-    bool ok = false;
-    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal)
-    {
-        if (const void *block = GlobalLock(medium.hGlobal))
-        {
-            Shl::Pidl parent;
-            // The block's real size bounds every offset in it: a list running past it is refused.
-            ok = ReadIDListArray(block, GlobalSize(medium.hGlobal), parent, ids);
-            if (ok)
-                parentPidl = std::move(parent);
-            GlobalUnlock(medium.hGlobal);
-        }
-        else
-            XLog::Error(tag, L"GlobalLock fail", XLog::HResultText(hr), GetLastError());
-    }
-    ReleaseStgMedium(&medium);
-    return ok;
+    Shl::TIdListReadFailure failure;
+    if (Shl::GetIDListArrayFromDataObject(dataObject, parentPidl, format, ids, failure))
+        return true;
+    if (failure.Step)
+        XLog::Error(L"GetIDListArrayFromDataObject", failure.Step, XLog::HResultText(failure.Result), failure.LastError);
+    return false;
 }
 
 TIDArray GetSelectedIDs(TJamSystemShellView *view)

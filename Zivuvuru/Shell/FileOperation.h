@@ -17,6 +17,7 @@
 
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Shell/FileOperation.h"
+#include "Platform/Shell/IdListArray.h"
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/Component.h"
 #include "Platform/Ui/Types.h"
@@ -28,8 +29,8 @@ class TZivuvuruInstance;
 namespace ZivuvuruFileOps
 {
 
-// Absolute item lists; whoever fills one owns its lists.
-using TIDArray = std::vector<Shl::Pidl>;
+using Shl::ReadIDListArray;
+using Shl::TIDArray;
 
 struct TAsyncParams
 {
@@ -60,11 +61,9 @@ bool FileOperationDelete(TJamSystemShellView *view, Ui::TShiftState shift);
 // The absolute lists of the view's selection, read from the selection's data object; empty (logged)
 // on failure.
 TIDArray GetSelectedIDs(TJamSystemShellView *view);
-// The lists of a data object's "Shell IDList Array" block (format 0) or of format. parentPidl is set
-// only on success.
+// The lists of a data object's "Shell IDList Array" block (format 0) or of format, as the shell's
+// reader gives them; a data object that offers none is logged. parentPidl is set only on success.
 bool GetIDListArrayFromDataObject(IDataObject *dataObject, Shl::Pidl &parentPidl, CLIPFORMAT format, TIDArray &ids);
-// Reads a block of size bytes; false, with nothing, when the count, an offset or a list runs past it.
-bool ReadIDListArray(const void *block, size_t size, Shl::Pidl &parentPidl, TIDArray &ids);
 
 using TSelectDelayedItemsProc =
     std::function<void(std::vector<Shl::Pidl> &listPidl, std::vector<std::wstring> &listPath,

@@ -1,5 +1,5 @@
 // The palette's catalogue: registration and its misuse, the pinned commands and "commands.ini",
-// and the list assembled for one showing over a real pane in a shown workspace.
+// and the list assembled for one showing from the forms the host names.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,20 +14,16 @@
 
 #include "Common/Globals.h"
 #include "Fuzzy/Collection.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
-#include "Zivuvuru/Workspace/Configuration.h"
-#include "Zivuvuru/Settings/IndividualSettings.h"
-#include "Zivuvuru/Tabs/JvTabBar.h"
-#include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Pane/Zivuvuru.h"
+#include "Platform/Ui/Form.h"
+#include "tests/Fuzzy/FakePaletteHost.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
-#include "tests/Zivuvuru/PaneFixture.h"
 
 namespace
 {
@@ -371,221 +367,125 @@ TEST_F(FuzzyPins, AnUnloadableFileMeansNoPins)
 namespace
 {
 
-// The list assembled over a real pane in a shown workspace. The tab set and the workspace window
-// register marker entries so that each part of the list shows where it came from.
-class FuzzyPalette : public PaneFixture
+// The list of one showing over a pane whose tab set and workspace the host names; each form
+// registers a few entries, the pane and the tab set dynamic ones too.
+class FuzzyPaletteList : public FuzzyPins
 {
   protected:
     void SetUp() override
     {
-        StartPaneTest();
-        FuzzyTesting::Reset();
-        TFilters &filters = GetFilters();
-        filters.clear();
-        filters[1] = TFilter{1, L"Video", L"*.avi", L""};
-        ShowWorkspace();
+        FuzzyPins::SetUp();
+        Register(&pane, hlZivuvuru, {L"actCopy", L"actPaste"});
+        Register(&tabs, hlTabs, {L"actNewTab"});
+        Register(&workspace, hlWorkspace, {L"actNewWorkspace"});
+        host.dynamicEntries[&pane] = {hlZivuvuru, {Entry(L"actFilterVideo", ftFilters)}};
+        host.dynamicEntries[&tabs] = {hlTabs, {Entry(L"actWorkspace1", ftWorkspaces)}};
+        host.sources[&pane] = {&tabs, &workspace};
     }
     void TearDown() override
     {
-        FuzzyTesting::Reset();
-        GetFilters().clear();
-        EndPaneTest();
+        Rtl::SetTickSource(nullptr);
+        for (Ui::TForm *form : {&pane, &other, &tabs, &workspace})
+            if (RegisteredFuzzyItems(form))
+                FuzzyUnregister(form);
+        FuzzyPins::TearDown();
     }
-    TZivuvuruInstance *OpenTab(const std::wstring &name)
+    void Register(Ui::TForm *form, THotkeyLevel level, std::initializer_list<const wchar_t *> names)
     {
-        const std::wstring path = folders.File(name);
-        CreateDirectoryW(path.c_str(), nullptr);
-        TZivuvuruInstance *pane = AddTab(path);
-        EXPECT_TRUE(pane && TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
-        return pane;
+        FuzzyRegisterInit(form, level);
+        for (const wchar_t *name : names)
+            FuzzyRegister(name, ftItem, actions.NewAction(name), nullptr, true, 1);
+        FuzzyRegisterFinish(form);
     }
-    void RegisterMarkers()
+    TFuzzyItem Entry(const wchar_t *name, TFuzzyItemType type)
     {
-        TfrmTabs *tabs = workspace->Tabs();
-        FuzzyUnregister(tabs);
-        FuzzyRegisterInit(tabs, hlTabs);
-        FuzzyRegister(L"Tab set mark", ftTabs, tabsMark, nullptr, true, 1);
-        FuzzyRegisterFinish(tabs);
-        FuzzyUnregister(workspace.get());
-        FuzzyRegisterInit(workspace.get(), hlWorkspace);
-        FuzzyRegister(L"Workspace mark", ftWorkspaces, workspaceMark, nullptr, true, 1);
-        FuzzyRegisterFinish(workspace.get());
+        TFuzzyItem entry;
+        CreateFuzzyItem(name, type, actions.NewAction(name), entry, nullptr, false, true, 1);
+        return entry;
     }
-    static bool InList(Ui::TActionList *list, Ui::TAction *action)
+    static std::wstring Captions(const std::vector<TFuzzyItem> &list)
     {
-        for (size_t i = 0; list && i < list->ActionCount(); ++i)
-            if (list->Actions(i) == action)
-                return true;
-        return false;
-    }
-    // Where each entry of the list came from, one word per run of entries.
-    std::wstring Origins(TZivuvuruInstance *pane, const std::vector<TFuzzyItem> &list)
-    {
-        TfrmTabs *tabs = workspace->Tabs();
-        std::vector<std::wstring> runs;
-        for (const TFuzzyItem &item : list)
-        {
-            std::wstring origin = L"?";
-            const std::vector<TFuzzyItem> *own = RegisteredFuzzyItems(pane);
-            if (item.Action == tabsMark)
-                origin = L"tabset";
-            else if (item.Action == workspaceMark)
-                origin = L"workspace";
-            else if (item.IsDynamic && InList(pane->aclActionsDynamic, item.Action))
-                origin = L"pane-dynamic";
-            else if (item.IsDynamic && InList(tabs->aclActionsDynamic, item.Action))
-                origin = L"tabset-dynamic";
-            else if (own && std::any_of(own->begin(), own->end(),
-                                        [&](const TFuzzyItem &o) { return o.Action == item.Action; }))
-                origin = L"pane";
-            if (runs.empty() || runs.back() != origin)
-                runs.push_back(origin);
-        }
         std::wstring text;
-        for (const std::wstring &run : runs)
-            text += (text.empty() ? L"" : L",") + run;
+        for (const TFuzzyItem &item : list)
+            text += (text.empty() ? L"" : L",") + item.Caption;
         return text;
     }
-    std::wstring Expected() const
-    {
-        TfrmTabs *tabs = workspace->Tabs();
-        const bool tabsDynamic = tabs->aclActionsDynamic && tabs->aclActionsDynamic->ActionCount() > 0;
-        return std::wstring(L"pane,pane-dynamic,tabset,") + (tabsDynamic ? L"tabset-dynamic," : L"") + L"workspace";
-    }
 
-    TestSupport::TempDir folders;
-    Ui::TActionList markers{nullptr};
-    Ui::TAction *tabsMark = markers.NewAction(L"actTestTabsMark");
-    Ui::TAction *workspaceMark = markers.NewAction(L"actTestWorkspaceMark");
+    FuzzyTestSupport::FakePaletteHost host;
+    Ui::TActionList actions{nullptr};
+    Ui::TForm pane{nullptr}, other{nullptr}, tabs{nullptr}, workspace{nullptr};
 };
 
 } // namespace
 
-TEST_F(FuzzyPalette, TheListRunsPaneStaticPaneDynamicTabSetAndWorkspace)
+TEST_F(FuzzyPaletteList, TheListRunsPaneStaticPaneDynamicTabSetTabSetDynamicAndWorkspace)
 {
-    RegisterMarkers();
-    TZivuvuruInstance *pane = OpenTab(L"alpha");
-    ASSERT_NE(pane, nullptr);
-    const std::vector<TFuzzyItem> *own = RegisteredFuzzyItems(pane);
-    ASSERT_TRUE(own && own->size() >= 3);
-    // Three of the pane's commands pinned out of order in the file, one of them unknown here.
-    const std::wstring a = (*own)[0].Action->Name(), b = (*own)[1].Action->Name(), c = (*own)[2].Action->Name();
-    TestSupport::WriteBytes(configDir.File(L"commands.ini"),
-                            Rtl::ToUtf8(L"[Pinned]\r\n" + c + L"=9\r\n" + a + L"=2\r\nactElsewhere=4\r\n" + b +
-                                        L"=5\r\n[IntegrityCheckingSignature]\r\nFinish=Success\r\n"));
-
+    WritePins("actNewTab=7\r\nactElsewhere=3\r\nactCopy=2\r\n");
     int pinnedCount = -1;
-    const std::vector<TFuzzyItem> &list = BuildPaletteList(pane, pinnedCount);
-    EXPECT_EQ(Origins(pane, list), Expected());
-    EXPECT_EQ(pinnedCount, 3);
-    ASSERT_GE(list.size(), 3u);
+    const std::vector<TFuzzyItem> &list = BuildPaletteList(&pane, pinnedCount);
+    EXPECT_EQ(Captions(list), L"actCopy,actPaste,actFilterVideo,actNewTab,actWorkspace1,actNewWorkspace");
+    EXPECT_EQ(host.generated, (std::vector<Ui::TForm *>{&pane, &tabs})) << "a workspace has no dynamic entries";
+    EXPECT_EQ(pinnedCount, 2);
+    ASSERT_EQ(list.size(), 6u);
     EXPECT_EQ(list[0].PinnedIndex, 2);
-    EXPECT_EQ(list[1].PinnedIndex, 5);
-    EXPECT_EQ(list[2].PinnedIndex, 9);
-    const auto filter = std::find_if(list.begin(), list.end(), [](const TFuzzyItem &i) { return i.IsDynamic; });
-    ASSERT_NE(filter, list.end());
-    EXPECT_EQ(filter->Caption, L"Set Video");
-    const auto mark = std::find_if(list.begin(), list.end(), [&](const TFuzzyItem &i) { return i.Action == tabsMark; });
-    ASSERT_NE(mark, list.end());
-    EXPECT_EQ(mark->Level, hlTabs);
-    EXPECT_TRUE(errors.empty());
-
-    // A pane out of its tab set gives what it has.
-    TTabZivuvuruBrige *brige = pane->TabZivuvuruBrige;
-    TfrmTabs *tabs = std::exchange(brige->FormTabs, nullptr);
-    SetDynamicActionsTick(PaletteBuildTick());
-    BuildPaletteList(pane, pinnedCount);
-    brige->FormTabs = tabs;
-    EXPECT_EQ(Origins(pane, list), L"pane,pane-dynamic");
-    EXPECT_TRUE(logCapture.Contains(L"BuildPaletteList MESS: No tab set")) << Rtl::ToUtf8(logCapture.Text());
+    EXPECT_EQ(list[3].PinnedIndex, 7);
+    EXPECT_TRUE(list[2].IsDynamic);
+    EXPECT_EQ(list[2].Level, hlZivuvuru);
+    EXPECT_EQ(list[4].Level, hlTabs);
+    EXPECT_EQ(logCapture.Text().find(L"MESS:"), std::wstring::npos) << Rtl::ToUtf8(logCapture.Text());
 }
 
-TEST_F(FuzzyPalette, TheListIsReusedUntilSomethingItShowsChanges)
+TEST_F(FuzzyPaletteList, AMissingTabSetOrWorkspaceIsLoggedWithThePanesPathAndTheRestIsListed)
 {
-    RegisterMarkers();
-    TZivuvuruInstance *pane = OpenTab(L"alpha");
-    TZivuvuruInstance *other = OpenTab(L"beta");
-    ASSERT_TRUE(pane && other);
-    const std::wstring pinName = RegisteredFuzzyItems(pane)->front().Action->Name();
     const struct
     {
-        const char *change;
-        std::function<TZivuvuruInstance *()> step; // answers the pane the palette shows next
-        bool rebuilds;
+        TPaletteSources sources;
+        const wchar_t *captions;
+        const wchar_t *logged;
     } cases[] = {
-        {"nothing", [&] { return pane; }, false},
-        {"regeneration",
-         [&] {
-             RegenerateDynamicActions(pane);
-             return pane;
-         },
-         true},
-        {"another pane", [&] { return other; }, true},
-        {"pin added",
-         [&] {
-             CommandPinnedAdd(pinName);
-             return pane;
-         },
-         true},
-        {"pin moved",
-         [&] {
-             CommandPinnedMove(pinName, pinName);
-             return pane;
-         },
-         false},
-        {"pin removed",
-         [&] {
-             CommandPinnedRemove(pinName);
-             return pane;
-         },
-         true},
+        {{nullptr, &workspace},
+         L"actCopy,actPaste,actFilterVideo",
+         L"BuildPaletteList MESS: No tab set PARAMS: C:\\Pane"},
+        {{&tabs, nullptr},
+         L"actCopy,actPaste,actFilterVideo,actNewTab,actWorkspace1",
+         L"BuildPaletteList MESS: No workspace PARAMS: C:\\Pane"},
     };
-    // Past the listings' stamps.
-    Sleep(20);
     for (const auto &c : cases)
     {
-        SCOPED_TRACE(c.change);
-        // A fresh list for the pane to start from, as after a listing completed.
+        SCOPED_TRACE(Rtl::ToUtf8(c.logged));
+        host.sources[&pane] = c.sources;
         SetDynamicActionsTick(PaletteBuildTick());
         int pinnedCount = -1;
-        BuildPaletteList(pane, pinnedCount);
-        ASSERT_GE(pinnedCount, 0);
-        const uint64_t built = PaletteBuildTick();
-        Sleep(20);
-        TZivuvuruInstance *next = c.step();
-        EXPECT_EQ(NeedsPaletteRebuild(next), c.rebuilds);
-        pinnedCount = -1;
-        const std::vector<TFuzzyItem> &list = BuildPaletteList(next, pinnedCount);
-        EXPECT_EQ(PaletteBuildTick() != built, c.rebuilds);
-        EXPECT_EQ(pinnedCount >= 0, c.rebuilds) << "the count is written only by a new assembly";
-        EXPECT_FALSE(list.empty());
-        Sleep(20);
+        EXPECT_EQ(Captions(BuildPaletteList(&pane, pinnedCount)), c.captions);
+        EXPECT_TRUE(logCapture.Contains(c.logged)) << Rtl::ToUtf8(logCapture.Text());
     }
-    // The pin added shows in the next list.
-    CommandPinnedAdd(pinName);
+    // Without a pane there is nothing to list.
     int pinnedCount = -1;
-    const std::vector<TFuzzyItem> &list = BuildPaletteList(pane, pinnedCount);
-    EXPECT_EQ(pinnedCount, 1);
-    EXPECT_EQ(list.front().PinnedIndex, 1);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(BuildPaletteList(nullptr, pinnedCount).empty());
+    EXPECT_EQ(pinnedCount, 0);
+    EXPECT_TRUE(logCapture.Contains(L"BuildPaletteList MESS: No pane")) << Rtl::ToUtf8(logCapture.Text());
 }
 
-TEST_F(FuzzyPalette, AFreedPaneTakesItsListAlong)
+TEST_F(FuzzyPaletteList, TheListIsKeptForItsPaneUntilTheDynamicStampMovesAndGoesWithAFormItTook)
 {
-    TZivuvuruInstance *pane = OpenTab(L"alpha");
-    ASSERT_TRUE(pane && OpenTab(L"beta"));
-    Sleep(20);
+    Register(&other, hlZivuvuru, {L"actOther"});
+    uint64_t now = 5000;
+    Rtl::SetTickSource([&now] { return now; });
     int pinnedCount = -1;
-    const std::vector<TFuzzyItem> &list = BuildPaletteList(pane, pinnedCount);
+    const std::vector<TFuzzyItem> &list = BuildPaletteList(&pane, pinnedCount);
     ASSERT_FALSE(list.empty());
-    ASSERT_FALSE(NeedsPaletteRebuild(pane));
+    EXPECT_FALSE(NeedsPaletteRebuild(&pane));
+    EXPECT_TRUE(NeedsPaletteRebuild(&other));
+    EXPECT_TRUE(NeedsPaletteRebuild(nullptr));
+    // A stamp in the same tick as the assembly counts as newer.
+    SetDynamicActionsTick(now);
+    EXPECT_TRUE(NeedsPaletteRebuild(&pane));
 
-    TfrmTabs *tabs = workspace->Tabs();
-    tabs->RemoveTab(tabs->tbrTabs->Tabs(0));
-    for (TZivuvuruInstance *due : ZivuvuruPoolTesting::Schedule().TakeDue(UINT64_MAX))
-        Ui::FreeAndNil(due);
-    // Its entries held its actions; a pane made later at the same address must not find them.
+    now += 10;
+    BuildPaletteList(&pane, pinnedCount);
+    EXPECT_FALSE(NeedsPaletteRebuild(&pane));
+    // The tab set's actions are in the list: its going takes the list along.
+    FuzzyUnregister(&tabs);
     EXPECT_TRUE(list.empty());
-    EXPECT_TRUE(NeedsPaletteRebuild(pane));
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(NeedsPaletteRebuild(&pane));
 }

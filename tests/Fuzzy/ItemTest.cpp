@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Globals.h"
 #include "Common/XString.h"
 #include "Fuzzy/Collection.h"
 #include "Fuzzy/Container.h"
@@ -23,10 +24,8 @@
 #include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/Wic.h"
 #include "Platform/Ui/Panel.h"
-#include "Zivuvuru/Shortcuts/Hotkeys.h"
-#include "Zivuvuru/Pane/Zivuvuru.h"
+#include "tests/Fuzzy/FakePaletteHost.h"
 #include "tests/Platform/Ui/UiFixture.h"
-#include "tests/Support/PaneSandbox.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 
@@ -124,7 +123,7 @@ TEST(FuzzyRowRules, EnabledStateFollowsThePaneMode)
 {
     struct Case
     {
-        TZivuvuruMode Mode;
+        TPalettePaneMode Mode;
         TFuzzyItemType Type;
         const wchar_t *Name;
         bool AllowBasic;
@@ -133,29 +132,29 @@ TEST(FuzzyRowRules, EnabledStateFollowsThePaneMode)
         bool Asked;
     } cases[] = {
         // The unavailable page: only refresh and up among item, folder and filter commands.
-        {emNonConnected, ftFolder, L"actRefresh", true, false, true, false},
-        {emNonConnected, ftFolder, L"actUp", false, false, true, false},
-        {emNonConnected, ftItem, L"actCopy", true, true, false, false},
-        {emNonConnected, ftFilters, L"actFilter", true, true, false, false},
-        {emNonConnected, ftView, L"actViewDetails", true, true, true, true},
-        {emNonConnected, ftTabs, L"actCloseTab", true, false, false, true},
+        {TPalettePaneMode::NonConnected, ftFolder, L"actRefresh", true, false, true, false},
+        {TPalettePaneMode::NonConnected, ftFolder, L"actUp", false, false, true, false},
+        {TPalettePaneMode::NonConnected, ftItem, L"actCopy", true, true, false, false},
+        {TPalettePaneMode::NonConnected, ftFilters, L"actFilter", true, true, false, false},
+        {TPalettePaneMode::NonConnected, ftView, L"actViewDetails", true, true, true, true},
+        {TPalettePaneMode::NonConnected, ftTabs, L"actCloseTab", true, false, false, true},
         // The preview: the five file commands follow their actions, the rest is off.
-        {emPreview, ftItem, L"actCopy", true, true, true, true},
-        {emPreview, ftItem, L"actCut", true, false, false, true},
-        {emPreview, ftItem, L"actDelete", true, true, true, true},
-        {emPreview, ftItem, L"actDeletePerm", true, true, true, true},
-        {emPreview, ftItem, L"actFilePreview", true, true, true, true},
-        {emPreview, ftItem, L"actCopy", false, true, false, false},
-        {emPreview, ftItem, L"actRename", true, true, false, false},
-        {emPreview, ftFolder, L"actPaste", true, true, false, false},
-        {emPreview, ftWorkspaces, L"actNewWorkspace", true, true, true, true},
+        {TPalettePaneMode::Preview, ftItem, L"actCopy", true, true, true, true},
+        {TPalettePaneMode::Preview, ftItem, L"actCut", true, false, false, true},
+        {TPalettePaneMode::Preview, ftItem, L"actDelete", true, true, true, true},
+        {TPalettePaneMode::Preview, ftItem, L"actDeletePerm", true, true, true, true},
+        {TPalettePaneMode::Preview, ftItem, L"actFilePreview", true, true, true, true},
+        {TPalettePaneMode::Preview, ftItem, L"actCopy", false, true, false, false},
+        {TPalettePaneMode::Preview, ftItem, L"actRename", true, true, false, false},
+        {TPalettePaneMode::Preview, ftFolder, L"actPaste", true, true, false, false},
+        {TPalettePaneMode::Preview, ftWorkspaces, L"actNewWorkspace", true, true, true, true},
         // The list: basic commands off while basic actions are not allowed.
-        {emZivuvuru, ftItem, L"actPaste", false, true, false, false},
-        {emZivuvuru, ftItem, L"actSelectAll", false, true, false, false},
-        {emZivuvuru, ftFolder, L"actUp", false, true, false, false},
-        {emZivuvuru, ftItem, L"actPaste", true, true, true, true},
-        {emZivuvuru, ftItem, L"actRename", false, true, true, true},
-        {emZivuvuru, ftItem, L"actRename", true, false, false, true},
+        {TPalettePaneMode::List, ftItem, L"actPaste", false, true, false, false},
+        {TPalettePaneMode::List, ftItem, L"actSelectAll", false, true, false, false},
+        {TPalettePaneMode::List, ftFolder, L"actUp", false, true, false, false},
+        {TPalettePaneMode::List, ftItem, L"actPaste", true, true, true, true},
+        {TPalettePaneMode::List, ftItem, L"actRename", false, true, true, true},
+        {TPalettePaneMode::List, ftItem, L"actRename", true, false, false, true},
     };
     for (const Case &c : cases)
     {
@@ -169,16 +168,17 @@ TEST(FuzzyRowRules, EnabledStateFollowsThePaneMode)
     }
 }
 
-// Rows on a hidden form, with the settings and the catalogue's pins of the test's own.
+// Rows on a hidden form, with the catalogue's pins in a folder of the test's own and a host of its
+// own for the shortcuts.
 class FuzzyRow : public UiTest
 {
   protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        sandbox.Enter();
+        savedFolder = ZivuvuruConfigurationFolder;
+        ZivuvuruConfigurationFolder = config.Path();
         FuzzyTesting::Reset();
-        HotkeysTesting::Reset();
         Ui::SetErrorBeepHook([this] { ++beeps; });
         form = std::make_unique<Ui::TForm>(nullptr);
         form->SetBounds(100, 100, 360, 200);
@@ -186,13 +186,10 @@ class FuzzyRow : public UiTest
     }
     void TearDown() override
     {
-        if (registered)
-            UnregisterActionList(actions);
         form.reset();
         Ui::SetErrorBeepHook(nullptr);
-        HotkeysTesting::Reset();
         FuzzyTesting::Reset();
-        sandbox.Leave();
+        ZivuvuruConfigurationFolder = savedFolder;
         UiTest::TearDown();
     }
 
@@ -221,10 +218,11 @@ class FuzzyRow : public UiTest
         return row;
     }
 
-    TestSupport::PaneSandbox sandbox;
+    TestSupport::TempDir config;
+    std::wstring savedFolder;
+    FuzzyTestSupport::FakePaletteHost host;
     std::unique_ptr<Ui::TForm> form;
     Ui::TActionList *actions = nullptr;
-    bool registered = false;
     int beeps = 0;
 };
 
@@ -365,8 +363,8 @@ TEST_F(FuzzyRow, ScreenshotOfRows)
     Ui::TAction *newTab = NewAction(L"actNewTab");
     Ui::TAction *paste = NewAction(L"actPaste");
     paste->SetEnabled(false);
-    RegisterHotkeys(actions, hlZivuvuru, false);
-    registered = true;
+    // The registry knows the shortcuts the actions were designed with.
+    host.hotkeys = {{L"actCopy", copy->ShortCut()}, {L"actRefresh", refresh->ShortCut()}};
 
     Ui::TFont font;
     font.SetName(Ui::IsWindowsVistaOrLater() ? L"Segoe UI" : L"Tahoma");
@@ -482,6 +480,58 @@ TEST_F(FuzzyRow, ARowDrawsItsCommandsPictureAndAPinnedRowItsPin)
     }
     Ui::SetPictureModule(nullptr);
     FreeLibrary(module);
+}
+
+// The shortcut part opens the host's editor on the row's shortcut; the one chosen leaves its former
+// holder, and the row shows it.
+TEST_F(FuzzyRow, TheShortcutPartEditsThroughTheHostWhichTakesTheShortcutFromItsHolder)
+{
+    using Change = FuzzyTestSupport::FakePaletteHost::THotkeyChange;
+    constexpr Ui::TShortCut ctrlW = Ui::scCtrl | 'W';
+    host.hotkeys = {{L"actRefresh", VK_F5}, {L"actCloseTab", ctrlW}};
+    TFuzzyMenuItem *row = Row(form.get(), Entry(NewAction(L"actRefresh"), L"Refresh", ftFolder, true), false);
+    row->HotPart = fbHotkey;
+    host.editorChoice = ctrlW;
+    row->MouseClick();
+    EXPECT_EQ(host.editedFrom, VK_F5);
+    EXPECT_EQ(host.changes, (std::vector<Change>{{L"actCloseTab", 0, false}, {L"actRefresh", ctrlW, true}}));
+    EXPECT_EQ(row->HotkeyText, Ui::ShortCutToText(ctrlW));
+
+    // Cancelled, or the row's own shortcut again: nobody else loses one.
+    host.changes.clear();
+    host.editorChoice = 0;
+    row->HotPart = fbHotkey;
+    row->MouseClick();
+    EXPECT_TRUE(host.changes.empty());
+    host.editorChoice = ctrlW;
+    row->HotPart = fbHotkey;
+    row->MouseClick();
+    EXPECT_EQ(host.changes, (std::vector<Change>{{L"actRefresh", ctrlW, true}}));
+    EXPECT_EQ(beeps, 0);
+}
+
+// The host tells the pane's mode: on the unavailable-path page only refresh and up run.
+TEST_F(FuzzyRow, TheHostsPaneModeDecidesWhetherARowRuns)
+{
+    auto *container = Ui::Own<TFuzzyContainer>(form.get(), form.get(), form.get(), Ui::clWindow, true);
+    container->AllowBasicActions = true;
+    int copies = 0, refreshes = 0;
+    auto *copy =
+        Ui::Own<TFuzzyMenuItem>(container, Entry(NewAction(L"actCopy", &copies), L"Copy", ftItem, false), true);
+    auto *refresh = Ui::Own<TFuzzyMenuItem>(
+        container, Entry(NewAction(L"actRefresh", &refreshes), L"Refresh", ftFolder, false), true);
+    host.mode = TPalettePaneMode::NonConnected;
+    copy->TryToClick();
+    refresh->TryToClick();
+    EXPECT_EQ(copies, 0);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(beeps, 1);
+
+    host.mode = TPalettePaneMode::List;
+    copy->NeedEnabledUpdate = true;
+    copy->TryToClick();
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(beeps, 1);
 }
 
 } // namespace

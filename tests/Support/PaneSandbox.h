@@ -1,7 +1,7 @@
 #pragma once
 // The program-wide state the panes and the workspace use, set up afresh for one test: the settings
-// in a temporary folder and at their defaults, no pane pooled, the program's popup list in place;
-// Leave puts it all back.
+// in a temporary folder and at their defaults, no pane pooled, the program's popup list and palette
+// host in place; Leave puts it all back (the host stays: it holds nothing of a test).
 #include <memory>
 #include <string>
 
@@ -9,6 +9,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Program/ExPopupList.h"
+#include "Zivuvuru/Program/PaletteHost.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Support/TempDir.h"
@@ -27,6 +28,7 @@ class PaneSandbox
         IndividualSettingsTesting::Reset();
         ZivuvuruPool.clear();
         Ui::SetPopupList(std::make_unique<TExPopupList>());
+        InstallPaletteHost();
     }
     // After the test's windows are gone.
     void Leave()

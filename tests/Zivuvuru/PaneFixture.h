@@ -13,6 +13,7 @@
 #include "Common/Globals.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Beep.h"
+#include "Zivuvuru/Program/PaletteHost.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/Configuration.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
@@ -67,6 +68,7 @@ class PaneFixture : public UiTest
         ZivuvuruConfigurationFolder = configDir.Path();
         IndividualSettingsTesting::Reset();
         ClearZivuvuruPool();
+        InstallPaletteHost();
         Ui::SetErrorBeepHook([this] { ++beeps; });
     }
     void ShowWorkspace()

@@ -31,6 +31,7 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/HotKey.h"
 #include "Platform/Ui/ImageList.h"
+#include "Zivuvuru/Program/PaletteHost.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Shortcuts/HotkeyEditor.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
@@ -105,6 +106,7 @@ class Editors : public UiTest
         ZivuvuruCommonTesting::ResetSettings();
         WorkspaceListTesting::Reset();
         HotkeysTesting::Reset();
+        InstallPaletteHost();
         ASSERT_NE(IconModule(), nullptr);
         WorkspaceEditorTesting::SetIconModule(IconModule());
         Ui::SetAskUserHook([this](const std::wstring &text, UINT flags) {

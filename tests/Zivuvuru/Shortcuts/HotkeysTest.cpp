@@ -24,7 +24,7 @@ constexpr TShortCut CtrlR = scCtrl | 'R';
 constexpr TShortCut CtrlW = scCtrl | 'W';
 
 // The registry over a configuration folder of the test, with actions as the forms design them.
-class Hotkeys : public testing::Test
+class HotkeyRegistry : public testing::Test
 {
   protected:
     void SetUp() override
@@ -82,7 +82,7 @@ class Hotkeys : public testing::Test
     std::vector<std::unique_ptr<TActionList>> lists;
 };
 
-TEST_F(Hotkeys, AUserShortcutIsSavedAndDroppedWhenBackAtTheDesignedOne)
+TEST_F(HotkeyRegistry, AUserShortcutIsSavedAndDroppedWhenBackAtTheDesignedOne)
 {
     RegisterDesigned();
     EXPECT_FALSE(HasManualHotkeys());
@@ -106,7 +106,7 @@ TEST_F(Hotkeys, AUserShortcutIsSavedAndDroppedWhenBackAtTheDesignedOne)
     EXPECT_EQ(GetHotkeyFromAction(L"actRefresh"), VK_F5);
 }
 
-TEST_F(Hotkeys, TheEntryOfAnActionNotRegisteredNowSurvivesASave)
+TEST_F(HotkeyRegistry, TheEntryOfAnActionNotRegisteredNowSurvivesASave)
 {
     WriteFile("[General]\r\nHasManualHotkeys=1\r\n[Shortcuts]\r\nWorkspace007=Ctrl+7\r\nFilter3=Shift+Ctrl+F\r\n");
     RegisterDesigned();
@@ -125,7 +125,7 @@ TEST_F(Hotkeys, TheEntryOfAnActionNotRegisteredNowSurvivesASave)
     EXPECT_EQ(GetHotkeyFromAction(L"Workspace007"), scCtrl | '7');
 }
 
-TEST_F(Hotkeys, ATakenShortcutLeavesItsHolderWhichIsSavedEmptyAndLoadsAsNone)
+TEST_F(HotkeyRegistry, ATakenShortcutLeavesItsHolderWhichIsSavedEmptyAndLoadsAsNone)
 {
     RegisterDesigned();
     ChangeHotkey(L"actRefresh", CtrlW, true);
@@ -141,7 +141,7 @@ TEST_F(Hotkeys, ATakenShortcutLeavesItsHolderWhichIsSavedEmptyAndLoadsAsNone)
     EXPECT_EQ(GetActionIDFromHotkey(CtrlW), L"actRefresh");
 }
 
-TEST_F(Hotkeys, ARemovedWorkspacesShortcutIsNotInheritedByItsID)
+TEST_F(HotkeyRegistry, ARemovedWorkspacesShortcutIsNotInheritedByItsID)
 {
     WriteFile("[General]\r\nHasManualHotkeys=1\r\n[Shortcuts]\r\nWorkspace003=Ctrl+3\r\n");
     RegisterDesigned();
@@ -159,7 +159,7 @@ TEST_F(Hotkeys, ARemovedWorkspacesShortcutIsNotInheritedByItsID)
     EXPECT_EQ(GetHotkeyFromAction(L"Workspace003"), 0);
 }
 
-TEST_F(Hotkeys, AClashIsLoggedAndTheLaterRegistrationTakesTheShortcut)
+TEST_F(HotkeyRegistry, AClashIsLoggedAndTheLaterRegistrationTakesTheShortcut)
 {
     Register({{L"actRefresh", VK_F5}});
     Register({{L"actReload", VK_F5}}, hlTabs);
@@ -170,7 +170,7 @@ TEST_F(Hotkeys, AClashIsLoggedAndTheLaterRegistrationTakesTheShortcut)
     EXPECT_NE(logCapture.Text().find(L"Not found"), std::wstring::npos);
 }
 
-TEST_F(Hotkeys, CaptionsShowTheCurrentShortcut)
+TEST_F(HotkeyRegistry, CaptionsShowTheCurrentShortcut)
 {
     RegisterDesigned();
     ChangeHotkey(L"actRefresh", CtrlR, false);
