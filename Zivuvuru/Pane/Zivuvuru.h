@@ -198,6 +198,10 @@ class TZivuvuruInstance : public Ui::TForm
     void StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath);
     void CancelQuickSearch(bool refresh);
     void HandleKeyChar(wchar_t ch);
+    // A key going down in a list of the pane's workspace, before the list or any shortcut sees it (the
+    // workspace's message hook asks the active pane): a character opens the quick-search box or types
+    // on into it. True when the pane took the key.
+    bool PreTranslateTyping(const MSG &msg);
     bool ExecuteQuickSearchText(const std::wstring &text);
     bool IsPathLikeText(const std::wstring &text);
     // The list view's admission of one item (its OnAdmit while a filter is in force).
