@@ -589,13 +589,17 @@ std::wstring TShellListView::ListingPath() const
     return {};
 }
 
-void TShellListView::Refresh(TRefreshLevel)
+void TShellListView::Refresh(TRefreshLevel level)
 {
     // The shell view lists the folder anew either way; both levels run the admission again.
     if (!shellView_)
         return;
     auto alive = AliveToken();
-    FireBeforeFullRefresh(nullptr);
+    const bool full = level == TRefreshLevel::rfFull;
+    if (full)
+        FireBeforeFullRefresh(nullptr);
+    else
+        Fire(OnRefresh);
     if (!*alive)
         return;
     admitView_ = nullptr;
@@ -607,7 +611,8 @@ void TShellListView::Refresh(TRefreshLevel)
         if (!call.Alive())
             return;
     }
-    Fire(OnPathChanged);
+    if (full)
+        Fire(OnPathChanged);
 }
 
 // --- admission

@@ -110,7 +110,8 @@ class TShellListView : public Ui::TControl
         return link_.Get();
     }
     void SetShellLink(TShellLink *link);
-    // Lists the shown folder anew (both levels list afresh here; the admission runs again).
+    // Lists the shown folder anew; the admission runs again. rfFull is the round a navigation makes
+    // (OnBeforeFullRefresh, the listing, OnPathChanged); rfSmart only lists anew, announced by OnRefresh.
     void Refresh(TRefreshLevel level);
 
     // --- the hosted view
@@ -184,10 +185,12 @@ class TShellListView : public Ui::TControl
     // --- events
     // Before our own navigation leaves the shown folder (not raised by a refresh).
     Ui::TNotifyEvent OnBeforeRealRefresh;
-    // The view of a new listing is about to be built; also on a refresh.
+    // The view of a new listing is about to be built; also on a full refresh.
     Ui::TNotifyEvent OnBeforeFullRefresh;
-    // The view of the new listing exists; items may still be arriving. Also after a refresh.
+    // The view of the new listing exists; items may still be arriving. Also after a full refresh.
     Ui::TNotifyEvent OnPathChanged;
+    // A smart refresh is about to list the shown folder anew: the folder and its view stay.
+    Ui::TNotifyEvent OnRefresh;
     // A double click in the list, before the view opens the item (which may leave the folder).
     Ui::TNotifyEvent OnListDblClick;
     // Items or the selection changed.

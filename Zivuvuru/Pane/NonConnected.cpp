@@ -56,8 +56,7 @@ class PaneHost : public INonConnectedHost
     {
         if (!pane_)
             return;
-        pane_->BeepOnFail = beepOnFail;
-        pane_->SetPath(path);
+        pane_->SetPath(path, beepOnFail);
     }
 
   private:

@@ -31,6 +31,14 @@ TPanePathChoice DecidePanePath(const TPanePathInputs &in)
     return {text, true};
 }
 
+std::wstring PathWithoutQuotes(const std::wstring &text)
+{
+    if (text.empty() || text.front() != L'"')
+        return text;
+    const size_t end = text.size() > 1 && text.back() == L'"' ? text.size() - 1 : text.size();
+    return text.substr(1, end - 1);
+}
+
 bool ProbeAnswerStands(uint32_t generation, uint32_t currentGeneration, PCIDLIST_ABSOLUTE folderAtStart,
                        PCIDLIST_ABSOLUTE folderNow)
 {

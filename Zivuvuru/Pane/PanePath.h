@@ -48,6 +48,10 @@ struct TPanePathChoice
 };
 TPanePathChoice DecidePanePath(const TPanePathInputs &in);
 
+// The path a pane is sent to without the quotes around it: a leading quote goes, and a closing one
+// with it.
+std::wstring PathWithoutQuotes(const std::wstring &text);
+
 // Whether a reachability probe's answer still stands: it answers the newest request, and the list
 // still shows the folder it showed when the probe started (else the user went elsewhere meanwhile).
 bool ProbeAnswerStands(uint32_t generation, uint32_t currentGeneration, PCIDLIST_ABSOLUTE folderAtStart,

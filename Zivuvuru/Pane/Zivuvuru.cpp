@@ -564,6 +564,7 @@ void TZivuvuruInstance::CreateAllComponents()
         // Up and the history move the list without SetPath; the preview leaves on those too.
         PreviewPaneFolderChanged(this);
     };
+    shvShellView->OnRefresh = [this](Ui::TComponent *s) { shvShellViewRefresh(s); };
     shvShellView->OnBeforeRealRefresh = [this](Ui::TComponent *s) { BeforeRealRefresh(s); };
     shvShellView->OnEnter = [this](Ui::TComponent *s) { ZivuvuruEnter(s); };
     shvShellView->OnClick = [this](Ui::TComponent *s) { ZivuvuruClick(s); };
@@ -580,7 +581,7 @@ void TZivuvuruInstance::CreateAllComponents()
     if (!PathCache.empty())
     {
         shvShellView->ClearHistory();
-        SetPath(PathCache);
+        SetPath(PathCache, std::exchange(deferredBeep_, false));
     }
 
     if (!IsStaticHotkeyListRegistered(hlZivuvuru))
@@ -639,20 +640,18 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
         if (pane->shvShellView)
         {
             pane->shvShellView->ClearHistory();
-            pane->BeepOnFail = beepOnFail;
             pane->CaptionTabCache = captionTab;
             pane->PathCache = path;
-            pane->SetPath(path);
-            std::wstring readBack = pane->Path();
-            if (readBack.empty() && pane->ViewMode != emNonConnected)
+            const TSetPathResult result = pane->SetPath(path, beepOnFail);
+            if (result == TSetPathResult::srFailed)
             {
                 wrong = true;
-                XLog::Error(L"CreateZivuvuruInstance", L"WrongPath", readBack + L" " + path);
-                path = readBack;
+                XLog::Error(L"CreateZivuvuruInstance", L"WrongPath", path);
+                path.clear();
             }
             // An optical drive without its medium is found by the checks before browsing; only a path
             // they let through and that still is no folder gets the page here.
-            else if (pane->ViewMode != emNonConnected && !pane->IsLoading && IsCDROMPath(path) &&
+            else if (result == TSetPathResult::srShown && !pane->IsLoading && IsCDROMPath(path) &&
                      !XFile::DirectoryExists(path))
             {
                 pane->IsNonConnectedPath = true;
@@ -693,13 +692,15 @@ TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru)
 
 // --- path
 
-void TZivuvuruInstance::SetPath(const std::wstring &value)
+TSetPathResult TZivuvuruInstance::SetPath(const std::wstring &value, bool beepOnFail)
 {
+    const std::wstring path = PathWithoutQuotes(value);
     if (!shvShellView)
     {
         // CreateAllComponents goes there once the list view exists.
-        PathCache = value;
-        return;
+        PathCache = path;
+        deferredBeep_ = beepOnFail;
+        return TSetPathResult::srDeferred;
     }
     // A newer request makes a pending probe's answer stale, and ends the loading look it showed.
     ++probeGeneration_;
@@ -711,32 +712,30 @@ void TZivuvuruInstance::SetPath(const std::wstring &value)
         probeFolder_ = Shl::Pidl();
         HideLoadingLook();
     }
-    TPathCheck check = CheckPathBeforeBrowse(value);
+    TPathCheck check = CheckPathBeforeBrowse(path);
     if (check == TPathCheck::pcProbe)
     {
         if (!probe_)
             probe_ = std::make_unique<TPathProbe>();
         uint32_t generation = probeGeneration_;
-        bool beep = BeepOnFail;
         probeFolder_ = Shl::Pidl::Copy(shvShellView->IdList());
-        probePath_ = value;
+        probePath_ = path;
         // The tab and the pane name the path asked for while it is probed, as the page would.
-        if (PathCache != value || CaptionTabCache.empty())
+        if (PathCache != path || CaptionTabCache.empty())
         {
-            CaptionTabCache = value.size() > 3 ? LastComponent(value) : value;
-            PathCache = value;
+            CaptionTabCache = path.size() > 3 ? LastComponent(path) : path;
+            PathCache = path;
         }
         UpdateTabCaption();
         ShowLoadingLook();
-        probe_->Start(value, ProbeTimeoutMs, [this, value, beep, generation](bool reachable) {
-            PendingProbeAnswers()[this].Start(ProbeAnswerDelayMs, [this, value, beep, generation, reachable] {
-                ProbeAnswered(value, beep, generation, reachable);
+        probe_->Start(path, ProbeTimeoutMs, [this, path, beepOnFail, generation](bool reachable) {
+            PendingProbeAnswers()[this].Start(ProbeAnswerDelayMs, [this, path, beepOnFail, generation, reachable] {
+                ProbeAnswered(path, beepOnFail, generation, reachable);
             });
         });
-        BeepOnFail = false;
-        return;
+        return TSetPathResult::srProbing;
     }
-    BrowseChecked(value, check != TPathCheck::pcBrowse);
+    return BrowseChecked(path, check != TPathCheck::pcBrowse, beepOnFail);
 }
 
 void TZivuvuruInstance::ProbeAnswered(const std::wstring &value, bool beepOnFail, uint32_t generation, bool reachable)
@@ -750,13 +749,11 @@ void TZivuvuruInstance::ProbeAnswered(const std::wstring &value, bool beepOnFail
     probeFolder_ = Shl::Pidl();
     if (!stands)
         return;
-    BeepOnFail = beepOnFail;
-    BrowseChecked(value, !reachable);
+    BrowseChecked(value, !reachable, beepOnFail);
 }
 
-void TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool missing)
+TSetPathResult TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool missing, bool beepOnFail)
 {
-    shvShellView->BeepOnFail = BeepOnFail;
     IsNonConnectedPath = false;
     ActualViewMode = ViewMode;
     ActualIndividualSettingsPath = IndividualSettingsPath;
@@ -766,26 +763,31 @@ void TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool missing)
         ViewMode = emZivuvuru;
         IndividualSettingsPath = NonConnectedPath;
     }
+    bool shown = false;
     try
     {
-        bool ok = false;
         bool showPage = true;
         if (missing)
             IsNonConnectedPath = true;
         else
         {
-            ok = shvShellView->SetPathDirect(value, wasNonConnected);
-            if (ok)
+            // The listing's preparation runs inside the browse and may find the path missing too.
+            browseBeeps_ = beepOnFail;
+            const TDirectPathResult browse = shvShellView->SetPathDirect(value, wasNonConnected, beepOnFail);
+            browseBeeps_ = false;
+            shown = browse.Shown;
+            if (shown)
                 SyncShellLink();
             else
             {
-                HRESULT hr = shvShellView->LastSetPathResult;
-                showPage = hr == S_OK || ClassifyBrowseFailure(hr) == TBrowseFailure::bfUnavailable;
+                showPage =
+                    browse.Failure == S_OK || ClassifyBrowseFailure(browse.Failure) == TBrowseFailure::bfUnavailable;
                 if (!showPage)
-                    XLog::Error(L"TZivuvuruInstance.SetPath", L"Browse failed " + XLog::HResultText(hr), value);
+                    XLog::Error(L"TZivuvuruInstance.SetPath", L"Browse failed " + XLog::HResultText(browse.Failure),
+                                value);
             }
         }
-        if (!ok)
+        if (!shown)
         {
             if (wasNonConnected)
                 ViewMode = emNonConnected;
@@ -793,7 +795,7 @@ void TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool missing)
                 HandleSetPathFailure(value);
             // A browse that failed gave its own beep in the list view; a path found missing before
             // browsing gives it here.
-            if (BeepOnFail && missing)
+            if (beepOnFail && missing)
             {
                 MessageBeep(MB_ICONERROR);
                 XLog::Info(L"TZivuvuruInstance.SetPathDirect", L"MessageBeep");
@@ -806,7 +808,9 @@ void TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool missing)
     }
     catch (...)
     {
-        if (BeepOnFail)
+        browseBeeps_ = false;
+        shown = false;
+        if (beepOnFail)
         {
             MessageBeep(MB_ICONERROR);
             XLog::Info(L"TZivuvuruInstance.SetPathDirect", L"MessageBeep");
@@ -818,12 +822,17 @@ void TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool missing)
     ActualViewMode = ViewMode;
     if (ViewMode != emNonConnected && JamShellBreadCrumbBar1 && TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
     {
-        PCIDLIST_ABSOLUTE shown = shvShellView->IdList();
+        PCIDLIST_ABSOLUTE listed = shvShellView->IdList();
         PCIDLIST_ABSOLUTE crumb = JamShellBreadCrumbBar1->AbsoluteIdList();
-        if (shown && crumb && !ILIsEqual(shown, crumb))
+        if (listed && crumb && !ILIsEqual(listed, crumb))
+        {
             GoBackOrClear();
+            return TSetPathResult::srFailed;
+        }
     }
-    BeepOnFail = false;
+    if (ViewMode == emNonConnected)
+        return TSetPathResult::srPage;
+    return shown ? TSetPathResult::srShown : TSetPathResult::srFailed;
 }
 
 void TZivuvuruInstance::HandleSetPathFailure(const std::wstring &value)

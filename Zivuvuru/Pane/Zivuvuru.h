@@ -62,6 +62,16 @@ enum TZivuvuruMode : uint8_t
     emNonConnected, // the unavailable-path page covers the pane
 };
 
+// What SetPath made of a path.
+enum class TSetPathResult : uint8_t
+{
+    srShown,    // the list shows the folder, or lists it now
+    srProbing,  // a network or removable path is probed first: the folder or the page follows later
+    srPage,     // the unavailable-path page stands for the path
+    srFailed,   // the path shows nowhere: the list stayed where it was, or went back
+    srDeferred, // no list view yet: the path waits for CreateAllComponents
+};
+
 // The sentinels of IndividualSettingsPath: none equals a path, so each forces the next full refresh
 // to load the folder's settings again.
 inline constexpr wchar_t NotInitYetPath[] = L"notinityet";
@@ -95,7 +105,8 @@ class TZivuvuruInstance : public Ui::TForm
     std::wstring GetPath();
     // The path of the folder the list shows, whatever a pending probe asks for.
     std::wstring ShownFolderPath();
-    void SetPath(const std::wstring &value);
+    // Quotes around value are taken off here, for every way in.
+    TSetPathResult SetPath(const std::wstring &value, bool beepOnFail = false);
     std::wstring Path()
     {
         return GetPath();
@@ -143,6 +154,8 @@ class TZivuvuruInstance : public Ui::TForm
     void BeforeRealRefresh(Ui::TComponent *sender);
     void shvShellViewBeforeFullRefresh(Ui::TComponent *sender);
     void shvShellViewPathChanged(Ui::TComponent *sender);
+    // A smart refresh of the list: the folder's listing is made anew, nothing of its navigation.
+    void shvShellViewRefresh(Ui::TComponent *sender);
     void PopulatedTimer(Ui::TComponent *sender);
     void NotifyPopulated();
     void Populated();
@@ -198,6 +211,10 @@ class TZivuvuruInstance : public Ui::TForm
     void StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath);
     void CancelQuickSearch(bool refresh);
     void HandleKeyChar(wchar_t ch);
+    // A key going down in a list of the pane's workspace, before the list or any shortcut sees it (the
+    // workspace's message hook asks the active pane): a character opens the quick-search box or types
+    // on into it. True when the pane took the key.
+    bool PreTranslateTyping(const MSG &msg);
     bool ExecuteQuickSearchText(const std::wstring &text);
     bool IsPathLikeText(const std::wstring &text);
     // The list view's admission of one item (its OnAdmit while a filter is in force).
@@ -355,7 +372,6 @@ class TZivuvuruInstance : public Ui::TForm
     TQuickFilterMask MaskFilter;
     bool QuickSearchFiltered = false;
     bool IsActive = false;
-    bool BeepOnFail = false;
     uint32_t AttributesSelection = 0;
     TfrmFilePreview *FilePreview = nullptr;
     TfrmNonConnected *NonConnected = nullptr;
@@ -429,13 +445,19 @@ class TZivuvuruInstance : public Ui::TForm
     void HandleSetPathFailure(const std::wstring &value);
     // The browse of SetPath once the path is known to be worth trying, and its outcome.
     // missing: the local checks or the probe found the path missing, so the page shows unbrowsed.
-    void BrowseChecked(const std::wstring &value, bool missing);
+    TSetPathResult BrowseChecked(const std::wstring &value, bool missing, bool beepOnFail);
     void ProbeAnswered(const std::wstring &value, bool beepOnFail, uint32_t generation, bool reachable);
     void SelectFileTimer();
+    // The poll that tells when the listing under way is complete, from a full interval on.
+    void RestartPopulatedPoll();
     std::unique_ptr<Ui::TTimer> flashTimer_;
     // The reachability probe of a network or removable path, and the request it answers: a newer
     // SetPath or a navigation of the list view in between makes the answer stale.
     std::unique_ptr<TPathProbe> probe_;
+    // The beep a SetPath made before the list view existed asked for, for when CreateAllComponents
+    // goes there; and the one of the browse under way, for the listing's preparation it raises.
+    bool deferredBeep_ = false;
+    bool browseBeeps_ = false;
     uint32_t probeGeneration_ = 0;
     Shl::Pidl probeFolder_;
     std::wstring probePath_;

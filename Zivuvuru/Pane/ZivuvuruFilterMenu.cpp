@@ -130,8 +130,9 @@ void TZivuvuruInstance::mitNofilterClick(Ui::TComponent *sender)
     Shl::ShellItem folder = shvShellView ? Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList())) : Shl::ShellItem();
     AddOrUpdateIndividualSettings(path, IndividualSettings, folder);
     IndividualSettingsPath = FilterChangedPath;
+    // The listing's preparation loads the settings again.
     if (shvShellView)
-        shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+        shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
 }
 
 void TZivuvuruInstance::mitDisabletillrefreshClick()
@@ -160,7 +161,7 @@ void TZivuvuruInstance::mitEditfiltersClick()
         IndividualSettingsPath = FilterChangedPath;
         SaveFolderState();
         if (shvShellView)
-            shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+            shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
     }
     // The pane that asked keeps the filter shortcuts registered, not its window.
     if (changed)

@@ -227,7 +227,7 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
     {
         IsNonConnectedPath = true;
         SwitchToNonConnected(path);
-        if (BeepOnFail)
+        if (browseBeeps_)
             ErrorBeep();
         return;
     }
@@ -297,6 +297,41 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
     else
         SetInactive();
 
+    RestartPopulatedPoll();
+
+    if (!shvShellView->ListViewHandle())
+    {
+        XLog::Error(L"TZivuvuruInstance.shvShellViewPathChanged", L"Access denied?", {}, GetLastError());
+        ErrorBeep();
+        GoBackOrClearCall.Start(10, [this] { GoBackOrClear(); });
+    }
+}
+
+void TZivuvuruInstance::shvShellViewRefresh(Ui::TComponent *)
+{
+    if (IsRemoving || Destroying() || !shvShellView)
+        return;
+    // What the listing being replaced was doing ends with it; the folder's settings, view state, tab
+    // and entry in the shell's window list stay, as does the file operation reporting to the pane.
+    IsRefreshing = true;
+    if (tmrSelectionUpdateDelay)
+        tmrSelectionUpdateDelay->SetEnabled(false);
+    if (DelayedItemsToSelectTimer)
+        Ui::FreeAndNil(DelayedItemsToSelectTimer);
+    SetIsPopulated(false);
+    if (!IsQuickSearchMode)
+        NoFilterMode = false;
+    AttributesSelection = 0;
+    shvShellView->IsSelectAll = false;
+    if (IsQuickSearchMode)
+        SetViewMode(4, 0);
+    else if (lblFileSize)
+        lblFileSize->SetCaption(L"");
+    RestartPopulatedPoll();
+}
+
+void TZivuvuruInstance::RestartPopulatedPoll()
+{
     if (!tmrPopulated)
     {
         tmrPopulated = Ui::Own<Ui::TTimer>(this);
@@ -311,13 +346,6 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
     // A restart begins a full interval.
     tmrPopulated->SetEnabled(false);
     tmrPopulated->SetEnabled(true);
-
-    if (!shvShellView->ListViewHandle())
-    {
-        XLog::Error(L"TZivuvuruInstance.shvShellViewPathChanged", L"Access denied?", {}, GetLastError());
-        ErrorBeep();
-        GoBackOrClearCall.Start(10, [this] { GoBackOrClear(); });
-    }
 }
 
 void TZivuvuruInstance::PopulatedTimer(Ui::TComponent *)
@@ -725,8 +753,7 @@ void TZivuvuruInstance::btnRefreshClick()
             ErrorBeep();
             return;
         }
-        BeepOnFail = true;
-        SetPath(path);
+        SetPath(path, true);
         return;
     }
     if (!shvShellView)
@@ -802,8 +829,9 @@ void TZivuvuruInstance::ShowHiddenTillRefresh()
 {
     HiddenTillRefresh = true;
     SaveFolderState();
+    // The listing's preparation shows the hidden items.
     if (shvShellView)
-        shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+        shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
     NoFilterMode = true;
 }
 

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include "Common/Logger.h"
+#include "Common/ShellLaunch.h"
 #include "Common/SpecialFolders.h"
 #include "Common/XFile.h"
 #include "Platform/Runtime/Clock.h"
@@ -40,6 +41,21 @@ constexpr int NamedFilterButtonMinPaneWidth = 500;
 // Glyphs of the filter button: none in force, a filter in force.
 constexpr wchar_t FilterGlyphNone[] = L"F";
 constexpr wchar_t FilterGlyphInForce[] = L"\x25BC";
+
+// The keys that type into the file list's quick filter: space, digits, letters, '.', '/', '\'.
+bool IsQuickFilterKey(WPARAM key)
+{
+    return key == VK_SPACE || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == 190 || key == 191 ||
+           key == 220;
+}
+
+bool AnyMouseButtonDown()
+{
+    for (int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2})
+        if (GetKeyState(button) < 0)
+            return true;
+    return false;
+}
 
 void ShowGlyphButton(Ui::TSpeedButton *button, bool shown)
 {
@@ -332,6 +348,34 @@ void TZivuvuruInstance::HandleKeyChar(wchar_t ch)
         return;
     }
     StartQuickSearch(std::wstring(1, ch), false, false);
+}
+
+bool TZivuvuruInstance::PreTranslateTyping(const MSG &msg)
+{
+    if (msg.message != WM_KEYDOWN || !IsQuickFilterKey(msg.wParam))
+        return false;
+    if (ViewMode != emZivuvuru || (shvShellView && shvShellView->IsEditMode()))
+        return false;
+    if (msg.wParam == VK_SPACE)
+    {
+        if (Ui::KeyboardShiftState() != 0 || AnyMouseButtonDown())
+            return false;
+        if (IsQuickSearchMode && edtQuickSearch)
+        {
+            Ui::TEdit *edit = edtQuickSearch;
+            if (edit->CanFocus())
+                edit->SetFocus();
+            SendMessageW(edit->Handle(), EM_SETSEL, 1000, 1000);
+        }
+        else
+            StartQuickSearch(Path(), true, true);
+        return true;
+    }
+    const std::wstring text = GetCharFromVirtualKey(static_cast<UINT>(msg.wParam));
+    if (text.empty() || ((msg.wParam == 190 || msg.wParam == 191) && text != L"."))
+        return false;
+    HandleKeyChar(text[0]);
+    return true;
 }
 
 bool TZivuvuruInstance::ExecuteQuickSearchText(const std::wstring &text)

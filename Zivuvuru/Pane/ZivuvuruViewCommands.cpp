@@ -118,8 +118,8 @@ void TZivuvuruInstance::SetFolderViewStyle(TZivuvuruViewStyle style)
         return;
     IndividualSettings.ViewStyle = ConvertFromViewStyle(style);
     AddOrUpdateIndividualSettings(IndividualSettingsPath, IndividualSettings, ShownFolderItem(shvShellView));
-    // The listing applies the stored style.
-    shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+    // The listing's preparation applies the stored style.
+    shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
 }
 
 bool TZivuvuruInstance::TryToSwitchToNextViewStyle(TZivuvuruViewStyle viewStyle)

@@ -957,22 +957,13 @@ std::wstring TJamSystemShellView::FolderPath()
 
 // --- navigation and items
 
-bool TJamSystemShellView::SetPathDirect(const std::wstring &value, bool force)
+TDirectPathResult TJamSystemShellView::SetPathDirect(const std::wstring &value, bool force, bool beepOnFail)
 {
     // A list that shows no folder yet is nowhere, also for the empty path that names the computer folder.
     if (!force && IdList() && fOwner && !fOwner->OwnerIsNonConnected() && value == fOwner->OwnerPath())
-        return true;
-    const bool beep = BeepOnFail;
-    BeepOnFail = false;
-    LastSetPathResult = S_OK;
+        return {true, S_OK};
 
     std::wstring text = value;
-    if (!text.empty() && text.front() == L'"')
-    {
-        text.erase(0, 1);
-        if (!text.empty() && text.back() == L'"')
-            text.pop_back();
-    }
     if (!text.empty() && text.front() == L'%')
     {
         const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
@@ -1012,16 +1003,15 @@ bool TJamSystemShellView::SetPathDirect(const std::wstring &value, bool force)
     {
         auto alive = AliveToken();
         if (BrowseTo(special.IdList()))
-            return true;
+            return {true, S_OK};
         if (!*alive)
-            return false;
+            return {false, S_OK};
         hr = LastBrowseResult();
         if (SUCCEEDED(hr))
             hr = E_FAIL;
     }
 
-    LastSetPathResult = hr;
-    if (beep)
+    if (beepOnFail)
     {
         MessageBeep(MB_ICONHAND);
         XLog::Info(L"TJamSystemShellView.SetPathDirect", L"MessageBeep");
@@ -1030,7 +1020,7 @@ bool TJamSystemShellView::SetPathDirect(const std::wstring &value, bool force)
         XLog::Info(L"TJamSystemShellView.SetPath", XLog::HResultText(hr) + L": " + value);
     else
         XLog::Error(L"TJamSystemShellView.SetPath", XLog::HResultText(hr), value, GetLastError());
-    return false;
+    return {false, hr};
 }
 
 void TJamSystemShellView::CheckPathChanging()

@@ -59,6 +59,14 @@ TJamKeyAction JamKeyFilterAction(WORD key, unsigned shift);
 // left: the same position while a row follows it, else the one before; -1 when none is left.
 int JamRowAfterDelete(int row, int countAfter);
 
+// What SetPathDirect made of a path: shown, or the parse's or browse's result that kept it from
+// showing (S_OK when none told; then the path counts as not found).
+struct TDirectPathResult
+{
+    bool Shown = false;
+    HRESULT Failure = S_OK;
+};
+
 // What a list view needs of the pane that owns it. A view outside a pane (the preview's file list)
 // has none.
 class IJamViewOwner
@@ -215,9 +223,10 @@ class TJamSystemShellView : public Shl::TShellListView
     }
 
     // --- navigation and items
-    // Navigates by the pane's rules; false when the path is not found. Unless force, the path the
-    // pane shows already answers true at once.
-    bool SetPathDirect(const std::wstring &value, bool force);
+    // Navigates by the pane's rules to a path the pane cleaned; a "%" at its start expands the
+    // environment. Unless force, the path the pane shows already answers shown at once. A failure
+    // beeps when asked.
+    TDirectPathResult SetPathDirect(const std::wstring &value, bool force, bool beepOnFail = false);
     std::wstring GetPathDirect() const
     {
         return Shl::TShellListView::Path();
@@ -258,7 +267,6 @@ class TJamSystemShellView : public Shl::TShellListView
     bool AllowKeyDownHandle = true;
     COLORREF BackgroundColorValue = CLR_DEFAULT;
     bool IsSelectAll = false;
-    bool BeepOnFail = false;
     uint32_t AttributesFolder = 0;
     std::vector<std::wstring> CurrentItems;
     bool fEditLastSelectedFileAfterPopulation = false;
@@ -268,9 +276,6 @@ class TJamSystemShellView : public Shl::TShellListView
     bool ShowNewItemsAnyway = false;
     bool IsFilteredFile = false;
     bool IsFilteredSearch = false;
-    // Why the last SetPathDirect answered false: the parse's or browse's result; S_OK when it did
-    // not tell (then the path counts as not found).
-    HRESULT LastSetPathResult = S_OK;
 
     std::optional<int> CurrentViewStyle();
 

@@ -364,10 +364,9 @@ TfrmWorkspace *CreateNewTempWorkspace(const std::wstring &path, int, bool beepOn
         {
             if (TZivuvuruInstance *zivuvuru = FirstPane(workspace))
             {
-                zivuvuru->BeepOnFail = beepOnFail;
                 if (zivuvuru->shvShellView)
                     zivuvuru->shvShellView->ClearHistory();
-                zivuvuru->SetPath(path);
+                zivuvuru->SetPath(path, beepOnFail);
             }
             else
                 XLog::Error(L"CreateNewTempWorkspace", L"PregeneratedTempWorkspace without a pane", path);

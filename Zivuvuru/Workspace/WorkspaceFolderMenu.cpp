@@ -279,8 +279,7 @@ void TfrmWorkspace::FavoriteClick(Ui::TComponent *sender, TFolderButton folderBu
         {
             if (zivuvuru->JamShellBreadCrumbBar1)
                 zivuvuru->JamShellBreadCrumbBar1->EndEdit(false);
-            zivuvuru->BeepOnFail = true;
-            zivuvuru->SetPath(path);
+            zivuvuru->SetPath(path, true);
         }
         break;
     }

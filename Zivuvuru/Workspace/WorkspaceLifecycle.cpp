@@ -2,7 +2,6 @@
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
-#include "Common/ShellLaunch.h"
 #include "Fuzzy/Collection.h"
 #include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Clock.h"
@@ -10,7 +9,6 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/CustomEdit.h"
-#include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/Splitter.h"
@@ -91,21 +89,6 @@ bool IsListClass(HWND wnd)
 {
     wchar_t name[20] = {};
     return wnd && GetClassNameW(wnd, name, 20) && std::wstring_view(name) == L"SysListView32";
-}
-
-// The keys that type into the file list's quick filter: space, digits, letters, '.', '/', '\'.
-bool IsQuickFilterKey(WPARAM key)
-{
-    return key == VK_SPACE || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == 190 || key == 191 ||
-           key == 220;
-}
-
-bool AnyMouseButtonDown()
-{
-    for (int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2})
-        if (GetKeyState(button) < 0)
-            return true;
-    return false;
 }
 
 // The shift state of a key message: Shift and Ctrl as held now, Alt as the message says (its
@@ -370,34 +353,12 @@ void TfrmWorkspace::ApplicationEvents1Message(MSG &msg, bool &handled)
         msg.wParam != VK_MENU && IsPureAltMode && HandleAllocated() &&
         (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd)))
         IsPureAltMode = false;
-    if (msg.message != WM_KEYDOWN || !IsQuickFilterKey(msg.wParam) || !HandleAllocated() || !IsListClass(msg.hwnd) ||
-        !IsChild(Handle(), msg.hwnd))
+    // Typing in a list of this window goes to the active pane's quick search before the list or a
+    // shortcut sees the key.
+    if (msg.message != WM_KEYDOWN || !HandleAllocated() || !IsListClass(msg.hwnd) || !IsChild(Handle(), msg.hwnd))
         return;
-    TZivuvuruInstance *zivuvuru = ActiveTabs() ? ActiveTabs()->CurrentZivuvuru() : nullptr;
-    if (!zivuvuru || zivuvuru->ViewMode != emZivuvuru ||
-        (zivuvuru->shvShellView && zivuvuru->shvShellView->IsEditMode()))
-        return;
-    if (msg.wParam == VK_SPACE)
-    {
-        if (Ui::KeyboardShiftState() != 0 || AnyMouseButtonDown())
-            return;
-        if (zivuvuru->IsQuickSearchMode && zivuvuru->edtQuickSearch)
-        {
-            Ui::TEdit *edit = zivuvuru->edtQuickSearch;
-            if (edit->CanFocus())
-                edit->SetFocus();
-            SendMessageW(edit->Handle(), EM_SETSEL, 1000, 1000);
-        }
-        else
-            zivuvuru->StartQuickSearch(zivuvuru->Path(), true, true);
-        handled = true;
-        return;
-    }
-    const std::wstring text = GetCharFromVirtualKey(static_cast<UINT>(msg.wParam));
-    if (text.empty() || ((msg.wParam == 190 || msg.wParam == 191) && text != L"."))
-        return;
-    zivuvuru->HandleKeyChar(text[0]);
-    handled = true;
+    if (TZivuvuruInstance *zivuvuru = ActiveTabs() ? ActiveTabs()->CurrentZivuvuru() : nullptr)
+        handled = zivuvuru->PreTranslateTyping(msg);
 }
 
 bool TfrmWorkspace::PreTranslateMessage(MSG &msg)

@@ -145,21 +145,37 @@ TEST_F(ShellListViewTest, ShowsTheWindowsFolderInDetails)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ShellListViewTest, NavigationRaisesItsEventsInOrderAndARefreshTheMiddleTwo)
+TEST_F(ShellListViewTest, NavigationRaisesItsEventsInOrderAFullRefreshTheMiddleTwoASmartOneItsOwn)
 {
     std::vector<std::string> seen;
     view->OnBeforeRealRefresh = [&](TComponent *) { seen.push_back("BeforeRealRefresh"); };
     view->OnBeforeFullRefresh = [&](TComponent *) { seen.push_back("BeforeFullRefresh"); };
     view->OnPathChanged = [&](TComponent *) { seen.push_back("PathChanged"); };
     view->OnChanged = [&](TComponent *) { seen.push_back("Changed"); };
+    // Raised before the listing: the admission sees what its handler set.
+    view->OnRefresh = [&](TComponent *) { seen.push_back("Refresh"); };
+    view->OnAdmit = [&](const Shl::TAdmitItem &) {
+        if (seen.empty() || seen.back() != "Admit")
+            seen.push_back("Admit");
+        return true;
+    };
     ASSERT_TRUE(Open(dir.Path()));
-    EXPECT_EQ(seen, (std::vector<std::string>{"BeforeRealRefresh", "BeforeFullRefresh", "PathChanged", "Changed"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"BeforeRealRefresh", "BeforeFullRefresh", "Admit", "PathChanged", "Changed"}));
 
-    for (auto level : {Shl::TRefreshLevel::rfFull, Shl::TRefreshLevel::rfSmart})
+    const struct
+    {
+        Shl::TRefreshLevel Level;
+        std::vector<std::string> Seen;
+    } cases[] = {
+        {Shl::TRefreshLevel::rfFull, {"BeforeFullRefresh", "Admit", "PathChanged"}},
+        {Shl::TRefreshLevel::rfSmart, {"Refresh", "Admit"}},
+    };
+    for (const auto &c : cases)
     {
         seen.clear();
-        view->Refresh(level);
-        EXPECT_EQ(seen, (std::vector<std::string>{"BeforeFullRefresh", "PathChanged"}));
+        view->Refresh(c.Level);
+        EXPECT_EQ(seen, c.Seen) << static_cast<int>(c.Level);
     }
 }
 
@@ -524,6 +540,8 @@ TEST_F(ShellListViewTest, AViewFreedByAnyOfItsHandlersOrDuringARefreshIsLeftAlon
         {"OnInsertItem", [&] { view->OnInsertItem = [free](TComponent *, int) { free(); }; }, refresh},
         {"OnBeforeFullRefresh", [&] { view->OnBeforeFullRefresh = [free](TComponent *) { free(); }; }, refresh},
         {"OnPathChanged", [&] { view->OnPathChanged = [free](TComponent *) { free(); }; }, refresh},
+        {"OnRefresh", [&] { view->OnRefresh = [free](TComponent *) { free(); }; },
+         [this] { view->Refresh(Shl::TRefreshLevel::rfSmart); }},
         {"OnAdmit",
          [&] {
              view->OnAdmit = [free](const Shl::TAdmitItem &) {

@@ -22,6 +22,7 @@
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/Configuration.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
+#include "Zivuvuru/Shell/ShellWindows.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"
 #include "Zivuvuru/Pane/PanePath.h"
 #include "Zivuvuru/Tabs/Tabs.h"
@@ -175,9 +176,10 @@ TEST_F(QuickSearch, TypingNarrowsTheWindowsFolderAndAppliesKeysOfAListingOnceAtI
     TZivuvuruInstance *pane = OpenTab(WindowsFolder());
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(Shows(pane, L"notepad.exe"));
+    // The quick filter lists the folder anew with smart refreshes.
     int listings = 0;
-    auto before = pane->shvShellView->OnBeforeFullRefresh;
-    pane->shvShellView->OnBeforeFullRefresh = [&](Ui::TComponent *sender) {
+    auto before = pane->shvShellView->OnRefresh;
+    pane->shvShellView->OnRefresh = [&](Ui::TComponent *sender) {
         ++listings;
         before(sender);
     };
@@ -353,5 +355,75 @@ TEST_F(QuickSearch, TextsThatAreNoMaskLeaveThePaneUsable)
         EXPECT_FALSE(pane->IsQuickSearchMode);
         EXPECT_EQ(pane->shvShellView->ItemCount(), all);
     }
+    EXPECT_TRUE(errors.empty()) << FirstError();
+}
+
+namespace
+{
+
+// The shell's window list answering for itself: the pane's entries are counted and none reaches the
+// system's list.
+class CountingShellWindows : public IShellWindowList
+{
+  public:
+    HRESULT RegisterPending(DWORD, VARIANT &, VARIANT &, int, long &cookie) override
+    {
+        cookie = ++lastCookie;
+        return S_OK;
+    }
+    HRESULT Register(IDispatch *, HWND, int, long &cookie) override
+    {
+        ++Registered;
+        cookie = ++lastCookie;
+        return S_OK;
+    }
+    HRESULT Revoke(long) override
+    {
+        ++Revoked;
+        return S_OK;
+    }
+    int Registered = 0;
+    int Revoked = 0;
+
+  private:
+    long lastCookie = 0;
+};
+
+} // namespace
+
+TEST_F(QuickSearch, TypingRelistsTheFolderWithoutTheRoundOfANavigation)
+{
+    CountingShellWindows shellWindows;
+    ShellWindowsTesting::Install(&shellWindows);
+    // The panes leave the list with their workspace, before the list goes.
+    struct Uninstall
+    {
+        std::unique_ptr<TfrmWorkspace> &Workspace;
+        ~Uninstall()
+        {
+            Workspace.reset();
+            ShellWindowsTesting::Install(nullptr);
+        }
+    } uninstall{workspace};
+    TZivuvuruInstance *pane = OpenTab(folder);
+    ASSERT_NE(pane, nullptr);
+    pane->ShellRegisterPending();
+    ASSERT_EQ(shellWindows.Registered, 1);
+    TfrmTabs *tabs = workspace->Tabs();
+    tabs->StateChanged = false;
+
+    Type(pane, L"jp");
+    EXPECT_EQ(pane->shvShellView->ItemCount(), 1) << "the filter narrowed nothing";
+    EXPECT_EQ(shellWindows.Revoked, 0) << "a keystroke took the pane out of the shell's window list";
+    EXPECT_EQ(shellWindows.Registered, 1);
+    EXPECT_FALSE(tabs->StateChanged) << "a keystroke renamed the tab";
+
+    // Closing the box lists the folder in full: that round is a navigation's.
+    LetGuardPass();
+    pane->CancelQuickSearch(true);
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_EQ(pane->shvShellView->ItemCount(), 3);
+    EXPECT_EQ(shellWindows.Revoked, 1);
+    EXPECT_TRUE(tabs->StateChanged);
     EXPECT_TRUE(errors.empty()) << FirstError();
 }

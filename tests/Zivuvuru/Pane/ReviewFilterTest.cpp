@@ -163,7 +163,7 @@ class ReviewFilter : public PaneFixture
     {
         offset += 1000;
     }
-    // Counts the listings the view starts from now on.
+    // Counts the listings the view starts from now on, by full or smart refresh.
     void CountListings(TZivuvuruInstance *pane)
     {
         auto before = pane->shvShellView->OnBeforeFullRefresh;
@@ -171,6 +171,12 @@ class ReviewFilter : public PaneFixture
             ++listings;
             if (before)
                 before(sender);
+        };
+        auto smart = pane->shvShellView->OnRefresh;
+        pane->shvShellView->OnRefresh = [this, smart](Ui::TComponent *sender) {
+            ++listings;
+            if (smart)
+                smart(sender);
         };
     }
     void CloseTabOf(TZivuvuruInstance *pane)

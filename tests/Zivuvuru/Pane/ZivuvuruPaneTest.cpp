@@ -590,6 +590,64 @@ TEST_F(PaneWindow, TheFirstPathOpensAndGivesTheTabTheFoldersName)
     EXPECT_EQ(pane->ViewMode, emZivuvuru);
 }
 
+TEST_F(PaneWindow, SetPathAnswersWhatBecameOfThePathAndBeepsOnlyWhenAsked)
+{
+    TestSupport::TempDir dir;
+    const std::wstring photos = dir.File(L"Photos");
+    CreateDirectoryW(photos.c_str(), nullptr);
+    TestSupport::WriteBytes(dir.File(L"a.txt"), "x");
+    const std::wstring missing = dir.File(L"missing");
+
+    auto *spare = Ui::Own<TZivuvuruInstance>(host.get(), false, nullptr);
+    EXPECT_EQ(spare->SetPath(L"\"C:\\Data\""), TSetPathResult::srDeferred);
+    EXPECT_EQ(spare->Path(), L"C:\\Data");
+
+    host->Show();
+    TTabZivuvuruBrige *brige = NewBrige();
+    std::wstring caption, path;
+    TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
+    pane->Show();
+    auto beeps = [&] {
+        const std::wstring text = logCapture.Text();
+        size_t n = 0;
+        for (size_t at = text.find(L"MessageBeep"); at != std::wstring::npos; at = text.find(L"MessageBeep", at + 1))
+            ++n;
+        return n;
+    };
+    // In this order: a file fails from a folder shown, and the page stays the page on a failure.
+    const struct
+    {
+        std::wstring Path;
+        bool Beep;
+        TSetPathResult Result;
+        std::wstring Shows;
+    } cases[] = {
+        {L"\"" + photos + L"\"", true, TSetPathResult::srShown, photos},
+        {dir.File(L"a.txt"), false, TSetPathResult::srFailed, photos},
+        {L"\"", true, TSetPathResult::srShown, L""},
+        {missing, false, TSetPathResult::srPage, missing},
+        {missing, true, TSetPathResult::srPage, missing},
+        {dir.File(L"a.txt"), false, TSetPathResult::srPage, missing},
+        {photos, false, TSetPathResult::srShown, photos},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(c.Path));
+        const size_t before = beeps();
+        EXPECT_EQ(pane->SetPath(c.Path, c.Beep), c.Result);
+        EXPECT_EQ(Rtl::LowerCase(pane->Path()), Rtl::LowerCase(c.Shows));
+        const bool failed = c.Result != TSetPathResult::srShown;
+        EXPECT_EQ(beeps() - before, c.Beep && failed ? 1u : 0u);
+        Ui::Application().ProcessMessages();
+    }
+
+    // A first path that shows nowhere comes back empty.
+    std::wstring fileCaption, file = dir.File(L"a.txt");
+    CreateZivuvuruInstance(fileCaption, file, NewBrige(), true, false);
+    EXPECT_EQ(file, L"");
+    EXPECT_NE(logCapture.Text().find(L"WrongPath"), std::wstring::npos);
+}
+
 TEST(PanePath, TextEditingKeysStayWithAnEditBox)
 {
     using namespace Ui;

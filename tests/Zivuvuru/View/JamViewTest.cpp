@@ -466,10 +466,10 @@ TEST_F(JamView, SetPathDirectSurvivesOddPathsAndJudgesTheirFailures)
         std::wstring Path;
         Outcome Result;
     };
+    // Quotes are the pane's to take off: a quoted path is no path here.
     const Case cases[] = {
         {L"", Shown},
-        {L"\"", Shown},
-        {L"\"" + dir.Path() + L"\"", Shown},
+        {L"\"" + dir.Path() + L"\"", NotFound},
         {L"%UNDEF%", NotFound},
         {L"%TEMP%", Shown},
         {std::wstring(300, L'x'), NotFound},
@@ -495,22 +495,22 @@ TEST_F(JamView, SetPathDirectSurvivesOddPathsAndJudgesTheirFailures)
     for (const Case &c : cases)
     {
         const size_t before = errorLines();
-        view->BeepOnFail = true;
-        EXPECT_EQ(view->SetPathDirect(c.Path, true), c.Result == Shown) << Rtl::ToUtf8(c.Path);
-        EXPECT_FALSE(view->BeepOnFail);
+        const TDirectPathResult result = view->SetPathDirect(c.Path, true, true);
+        EXPECT_EQ(result.Shown, c.Result == Shown) << Rtl::ToUtf8(c.Path);
+        EXPECT_EQ(result.Failure == S_OK, c.Result == Shown) << Rtl::ToUtf8(c.Path);
         EXPECT_EQ(errorLines() - before, c.Result == Failed ? 1u : 0u) << Rtl::ToUtf8(c.Path);
         Ui::Application().ProcessMessages();
     }
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() == 3; }));
 
     // An empty path is My Computer; the pane's own path answers at once unless forced.
-    EXPECT_TRUE(view->SetPathDirect(L"", true));
+    EXPECT_TRUE(view->SetPathDirect(L"", true).Shown);
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return view->SpecialFolder() == TJamSpecialFolder::sfDrives; }));
     FakeOwner owner;
     owner.path = L"C:\\nonexistent\\x";
     view->SetOwnerPane(&owner);
-    EXPECT_TRUE(view->SetPathDirect(owner.path, false));
-    EXPECT_FALSE(view->SetPathDirect(owner.path, true));
+    EXPECT_TRUE(view->SetPathDirect(owner.path, false).Shown);
+    EXPECT_FALSE(view->SetPathDirect(owner.path, true).Shown);
     view->SetOwnerPane(nullptr);
     EXPECT_TRUE(errors.empty());
 }
@@ -604,7 +604,7 @@ TEST_F(JamView, RulesPaintAfterEveryPathChange)
     const std::pair<std::wstring, int> steps[] = {{dir.Path(), 4}, {dir.File(L"sub"), 1}, {dir.Path(), 4}};
     for (const auto &[path, items] : steps)
     {
-        ASSERT_TRUE(view->SetPathDirect(path, true));
+        ASSERT_TRUE(view->SetPathDirect(path, true).Shown);
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ItemCount() == items; }));
         EXPECT_GT(painted(), 0u) << Rtl::ToUtf8(path);
     }
