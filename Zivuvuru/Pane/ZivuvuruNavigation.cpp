@@ -323,6 +323,7 @@ void TZivuvuruInstance::shvShellViewRefresh(Ui::TComponent *)
         NoFilterMode = false;
     AttributesSelection = 0;
     shvShellView->IsSelectAll = false;
+    // The quick filter lists in details, as its preparation of a full listing does.
     if (IsQuickSearchMode)
         SetViewMode(4, 0);
     else if (lblFileSize)

@@ -109,6 +109,10 @@ class Editors : public UiTest
         InstallPaletteHost();
         ASSERT_NE(IconModule(), nullptr);
         WorkspaceEditorTesting::SetIconModule(IconModule());
+        // An editor an earlier test of the exe made has no icons of the program: the next one is
+        // made with them.
+        if (TWorkspaceEditor *stale = WorkspaceEditorForm())
+            Ui::FreeAndNil(stale);
         Ui::SetAskUserHook([this](const std::wstring &text, UINT flags) {
             boxes.push_back({text, flags});
             return answer;
