@@ -152,8 +152,6 @@ TAutoplayLauncher &Launcher()
     return launcher;
 }
 
-// The folder a drop names: its first item's, or the parent's when it holds no items; a file gives
-// the folder that holds it, with its backslash. Empty when the data object offers no readable list.
 // The lists of one format of the drop; a data object that offers none is logged.
 bool ReadDroppedLists(IDataObject *data, Shl::Pidl &parent, CLIPFORMAT format, Shl::TIDArray &ids)
 {
@@ -161,11 +159,13 @@ bool ReadDroppedLists(IDataObject *data, Shl::Pidl &parent, CLIPFORMAT format, S
     if (Shl::GetIDListArrayFromDataObject(data, parent, format, ids, failure))
         return true;
     if (failure.Step)
-        XLog::Error(L"GetIDListArrayFromDataObject", failure.Step,
-                    Rtl::IntToHex(static_cast<unsigned>(failure.Result), 8), failure.LastError);
+        XLog::Error(L"GetIDListArrayFromDataObject", failure.Step, XLog::HResultText(failure.Result),
+                    failure.LastError);
     return false;
 }
 
+// The folder a drop names: its first item's, or the parent's when it holds no items; a file gives
+// the folder that holds it, with its backslash. Empty when the data object offers no readable list.
 std::wstring DroppedFolder(IDataObject *data)
 {
     Shl::Pidl parent;
