@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,203 @@ TEST_F(ZivuvuruSettings, SaveWritesTheFixedLayoutAndLoadsBack)
     EXPECT_EQ(ListView, (TZivuvuruViewStyles{esLargeIcons, esList, esDetails}));
     // Not stored: the left pane follows its own key, not FavoritesShowing.
     EXPECT_TRUE(ShowLeftPane);
+}
+
+// "settings.ini" as the program writes it: the byte order mark, then each line ended by CR LF.
+std::string IniText(std::initializer_list<const char *> lines)
+{
+    std::string text = "\xEF\xBB\xBF";
+    for (const char *line : lines)
+        text += std::string(line) + "\r\n";
+    return text;
+}
+
+// Every stored setting away from its default, in the order and form the program writes them.
+const std::string ChangedSettingsText = IniText({
+    "[General]",
+    "DefaultViewStyle=4002",
+    "DefaultSortColumn={B725F130-47EF-101A-A5F1-02608C9EEBAC} 12",
+    "FavoritesWidth=222",
+    "DefaultWidth=900",
+    "DefaultHeight=556",
+    "NewTabButton=0",
+    "DefaultShowHiddenFiles=1",
+    "AllowDynamicResize=0",
+    "UseEverythingSearchEngine=0",
+    "CloseTabsOnDoubleClick=0",
+    "GroupWorkspacesInTaskbar=1",
+    "ShowItemsInBuildInFavorites=0",
+    "SelectTabsOnScroll=1",
+    "UseOldSchoolShortcuts=1",
+    "ShowLeftPane=0",
+    "ShowFavorite=0",
+    "ShowTree=1",
+    "ShowRecent=0",
+    "LeftMenuHeightDefault2=367",
+    "LeftMenuHeightDefault3_1=185",
+    "LeftMenuHeightDefault3_3=186",
+    "HintWorkspace=1",
+    "HintSplit=1",
+    "HintFind=1",
+    "HintFavorite=1",
+    "HintFilter=1",
+    "HintOptions=1",
+    "ListView=379A",
+    "",
+    "[Buttons]",
+    "Up=0",
+    "Back=0",
+    "Forward=1",
+    "Copy=0",
+    "Cut=0",
+    "Paste=0",
+    "Delete=0",
+    "Refresh=0",
+    "ListView=0",
+    "Filters=0",
+    "More=0",
+    "NewTab=0",
+    "CloseAll=0",
+    "Workspaces=0",
+    "VertSplit=0",
+    "HorzSplit=0",
+    "",
+    "[IntegrityCheckingSignature]",
+    "Finish=Success",
+    "",
+});
+
+TEST_F(ZivuvuruSettings, SavedFileKeepsItsExactText)
+{
+    // The values before any load; FavoritesShowing is read but never written.
+    SaveSettings();
+    EXPECT_EQ(TestSupport::ReadBytes(dir.File(L"settings.ini")), IniText({
+                                                                     "[General]",
+                                                                     "DefaultViewStyle=-666",
+                                                                     "DefaultSortColumn=",
+                                                                     "FavoritesWidth=150",
+                                                                     "DefaultWidth=0",
+                                                                     "DefaultHeight=0",
+                                                                     "NewTabButton=1",
+                                                                     "DefaultShowHiddenFiles=0",
+                                                                     "AllowDynamicResize=1",
+                                                                     "UseEverythingSearchEngine=1",
+                                                                     "CloseTabsOnDoubleClick=1",
+                                                                     "GroupWorkspacesInTaskbar=0",
+                                                                     "ShowItemsInBuildInFavorites=1",
+                                                                     "SelectTabsOnScroll=0",
+                                                                     "UseOldSchoolShortcuts=0",
+                                                                     "ShowLeftPane=1",
+                                                                     "ShowFavorite=1",
+                                                                     "ShowTree=0",
+                                                                     "ShowRecent=1",
+                                                                     "LeftMenuHeightDefault2=0",
+                                                                     "LeftMenuHeightDefault3_1=0",
+                                                                     "LeftMenuHeightDefault3_3=0",
+                                                                     "HintWorkspace=0",
+                                                                     "HintSplit=0",
+                                                                     "HintFind=0",
+                                                                     "HintFavorite=0",
+                                                                     "HintFilter=0",
+                                                                     "HintOptions=0",
+                                                                     "ListView=",
+                                                                     "",
+                                                                     "[Buttons]",
+                                                                     "Up=1",
+                                                                     "Back=1",
+                                                                     "Forward=0",
+                                                                     "Copy=1",
+                                                                     "Cut=1",
+                                                                     "Paste=1",
+                                                                     "Delete=1",
+                                                                     "Refresh=1",
+                                                                     "ListView=1",
+                                                                     "Filters=1",
+                                                                     "More=1",
+                                                                     "NewTab=1",
+                                                                     "CloseAll=1",
+                                                                     "Workspaces=1",
+                                                                     "VertSplit=1",
+                                                                     "HorzSplit=1",
+                                                                     "",
+                                                                     "[IntegrityCheckingSignature]",
+                                                                     "Finish=Success",
+                                                                     "",
+                                                                 }));
+
+    TZivuvuruSettings &s = ::ZivuvuruSettings;
+    s.DefaultViewStyle = 4002;
+    s.DefaultSortColumn = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 12";
+    s.FavoritesShowing = 0;
+    s.FavoritesWidth = 222;
+    s.DefaultWidth = 900;
+    s.DefaultHeight = 556;
+    s.NewTabButton = 0;
+    s.DefaultShowHiddenFiles = true;
+    s.AllowDynamicResize = false;
+    s.UseEverythingSearchEngine = false;
+    s.CloseTabsOnDoubleClick = false;
+    s.GroupWorkspacesInTaskbar = true;
+    s.ShowItemsInBuildInFavorites = false;
+    s.SelectTabsOnScroll = true;
+    s.UseOldSchoolShortcuts = true;
+    s.ShowLeftPane = false;
+    s.ShowFavorite = false;
+    s.ShowTree = true;
+    s.ShowRecent = false;
+    s.LeftMenuHeightDefault2 = 367;
+    s.LeftMenuHeightDefault3_1 = 185;
+    s.LeftMenuHeightDefault3_3 = 186;
+    s.HintWorkspace = s.HintSplit = s.HintFind = s.HintFavorite = s.HintFilter = s.HintOptions = true;
+    s.ListView = {esAuto, esSmallIcons, esContent, esDetails};
+    // Not stored.
+    s.ShowExtensions = false;
+    s.IsVistaOrLater = false;
+    Buttons = {false, false, true,  false, false, false, false, false,
+               false, false, false, false, false, false, false, false};
+    SaveSettings();
+    EXPECT_EQ(TestSupport::ReadBytes(dir.File(L"settings.ini")), ChangedSettingsText);
+}
+
+TEST_F(ZivuvuruSettings, LoadThenSaveGivesTheSameFile)
+{
+    TestSupport::WriteBytes(dir.File(L"settings.ini"), ChangedSettingsText);
+    LoadSettings();
+    EXPECT_EQ(DefaultSortColumn, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 12");
+    EXPECT_EQ(NewTabButton, 0);
+    EXPECT_FALSE(ShowLeftPane);
+    EXPECT_EQ(LeftMenuHeightDefault3_3, 186);
+    EXPECT_TRUE(Buttons.Forward);
+    EXPECT_FALSE(Buttons.HorzSplit);
+    SaveSettings();
+    EXPECT_EQ(TestSupport::ReadBytes(dir.File(L"settings.ini")), ChangedSettingsText);
+
+    // A load over settings already changed in this run takes the file's values, not the run's.
+    ResetSettings();
+    FavoritesWidth = 1;
+    DefaultWidth = 2;
+    Buttons.Up = true;
+    TestSupport::WriteBytes(dir.File(L"settings.ini"), ChangedSettingsText);
+    LoadSettings();
+    SaveSettings();
+    EXPECT_EQ(TestSupport::ReadBytes(dir.File(L"settings.ini")), ChangedSettingsText);
+}
+
+TEST_F(ZivuvuruSettings, AMissingKeyKeepsTheRunsValueOrTakesItsFixedDefault)
+{
+    FavoritesWidth = 1;
+    Buttons.Forward = true;
+    NewTabButton = 0;
+    DefaultSortColumn = L"x";
+    LeftMenuHeightDefault2 = 5;
+    LeftMenuHeightDefault3_1 = 5;
+    WriteSettingsFile("DefaultViewStyle=3000");
+    LoadSettings();
+    EXPECT_EQ(FavoritesWidth, 1);
+    EXPECT_TRUE(Buttons.Forward);
+    EXPECT_EQ(NewTabButton, 1);
+    EXPECT_EQ(DefaultSortColumn, std::wstring(TypeSortKey) + L"DRCTN=1");
+    EXPECT_EQ(LeftMenuHeightDefault3_1, DefaultHeight / 3) << "recomputed from 0";
 }
 
 TEST_F(ZivuvuruSettings, AFileInUseThroughTheLoadIsNotSavedOverInThatRun)
