@@ -1,43 +1,26 @@
 #include "Zivuvuru/Settings/Common.h"
 
-#include <knownfolders.h>
 #include <oleauto.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
-#include "Color/Collection.h"
 #include "Common/ConfigFiles.h"
 #include "Common/Globals.h"
 #include "Common/Logger.h"
-#include "Common/PeerMessages.h"
 #include "Common/QozRegistry.h"
-#include "Common/Settings.h"
 #include "Common/XFile.h"
-#include "Common/XSystem.h"
-#include "Folder/Common.h"
-#include "Platform/Debug/CallStack.h"
 #include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/MemIniFile.h"
-#include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
-#include "Zivuvuru/Workspace/Configuration.h"
-#include "Zivuvuru/Shell/DdeServer.h"
-#include "Zivuvuru/Settings/IndividualSettings.h"
-#include "Zivuvuru/Shell/ShellWindows.h"
 
 TZivuvuruSettings ZivuvuruSettings;
 TButtonSettings Buttons;
-
-std::wstring LinksFolder;
-std::wstring FolderConfigurationFolder;
 
 namespace
 {
@@ -55,58 +38,32 @@ constexpr BYTE VtUi4 = 19;
 // GetSetting flags of the shell automation object.
 constexpr int SsfShowAllObjects = 1;
 constexpr int SsfShowExtensions = 2;
-constexpr UINT WmCopyGlobalData = 0x49;
-constexpr DWORD MsgFltAdd = 1;
 
-// View codes from Windows Vista on; before, all three icon views are code 0.
-constexpr int LargeIconsVistaCode = 1003;
-constexpr int MediumIconsVistaCode = 1002;
-constexpr int SmallIconsVistaCode = 2000;
-
-constexpr wchar_t SortKeyName[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 10";
-constexpr wchar_t SortKeyDate[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 14";
-constexpr wchar_t SortKeyTypeVista[] = L"{28636AA6-953D-11D2-B5D6-00C04FD918D0} 11";
-constexpr wchar_t SortKeyType[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 4";
-constexpr wchar_t SortKeySize[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 12";
-
-struct Version
-{
-    DWORD major;
-    DWORD minor;
-};
-std::optional<Version> injectedVersion;
 std::wstring explorerKeyOverride;
 ZivuvuruCommonTesting::ShellSettingReader shellSettingReader;
 
-Version WindowsVersion()
-{
-    if (injectedVersion)
-        return *injectedVersion;
-    const Rtl::OsVersionInfo &v = Rtl::OsVersion();
-    return {v.major, v.minor};
-}
-
 bool VistaOrLaterSystem()
 {
-    return WindowsVersion().major > 5;
+    return WindowsMajorVersion() > 5;
 }
 
 bool IsWindows5()
 {
-    return WindowsVersion().major == 5;
+    return WindowsMajorVersion() == 5;
 }
 
+// The icon views' codes as the view codes give them.
 int LargeIconsCode()
 {
-    return IsVistaOrLater ? LargeIconsVistaCode : 0;
+    return ConvertFromViewStyle(esLargeIcons);
 }
 int MediumIconsCode()
 {
-    return IsVistaOrLater ? MediumIconsVistaCode : 0;
+    return ConvertFromViewStyle(esMediumIcons);
 }
 int SmallIconsCode()
 {
-    return IsVistaOrLater ? SmallIconsVistaCode : 0;
+    return ConvertFromViewStyle(esSmallIcons);
 }
 
 std::wstring ExplorerKey()
@@ -424,143 +381,7 @@ std::wstring CaughtText(const std::exception &e)
     return Rtl::FromUtf8(e.what());
 }
 
-// The stack of the handler that caught the exception: the frames from the guard outwards.
-std::wstring HandlerStackText()
-{
-    Dbg::CallStack stack = Dbg::CaptureCallStack(1);
-    std::wstring text;
-    for (const auto &frame : stack.frames)
-        text += (text.empty() ? L"" : L" < ") + frame;
-    return text;
-}
-
 } // namespace
-
-bool IsViewStyleSupporting(TZivuvuruViewStyle style)
-{
-    switch (style)
-    {
-    case esLargeIcons:
-    case esMediumIcons:
-    case esSmallIcons:
-    case esContent:
-    case esAuto:
-        return VistaOrLaterSystem();
-    case esThumbnails:
-    case esIcons:
-        return IsWindows5();
-    case esList:
-    case esDetails:
-    case esTiles:
-        return true;
-    default:
-        XLog::Error(L"IsViewStyleSupporting", L"Unknown ViewStyle", Rtl::IntToStr(style));
-        return false;
-    }
-}
-
-int ConvertFromViewStyle(TZivuvuruViewStyle style)
-{
-    switch (style)
-    {
-    case esLargeIcons:
-        return LargeIconsCode();
-    case esMediumIcons:
-        return MediumIconsCode();
-    case esSmallIcons:
-        return SmallIconsCode();
-    case esThumbnails:
-        return 5;
-    case esIcons:
-        return 1;
-    case esList:
-        return 3;
-    case esDetails:
-        return 4;
-    // The list view's modes: 6 shows tiles and 7 content, whatever the Windows version.
-    case esTiles:
-        return 6;
-    case esContent:
-        return 7;
-    case esAuto:
-        return -1;
-    default:
-        XLog::Error(L"ConvertFromViewStyle", L"Unknown Value", Rtl::IntToStr(style));
-        return 3;
-    }
-}
-
-TZivuvuruViewStyle ConvertToViewStyle(int code)
-{
-    if (code == LargeIconsCode())
-        return esLargeIcons;
-    if (code == MediumIconsCode())
-        return esMediumIcons;
-    if (code == SmallIconsCode())
-        return esSmallIcons;
-    const int d = code / 1000;
-    if (d == 3 || code == 3)
-        return esList;
-    if (d == 4 || code == 4)
-        return esDetails;
-    if (d == 5 || code == 5)
-        return esThumbnails;
-    if (d == 1 || code == 1)
-        return esIcons;
-    if (d == -1 || code == -1)
-        return esAuto;
-    if (d == 6 || code == 6)
-        return esTiles;
-    if (d == 7 || code == 7)
-        return esContent;
-    XLog::Error(L"ConvertToViewStyle", L"Not detected", Rtl::IntToStr(code));
-    return esUnknown;
-}
-
-std::wstring SortColumnToString(int column, bool direction)
-{
-    const Version v = WindowsVersion();
-    if (v.major <= 5)
-    {
-        switch (column)
-        {
-        case 0:
-            return L"0";
-        case 1:
-            return L"3";
-        case 2:
-            return L"2";
-        case 3:
-            return L"1";
-        default:
-            XLog::Error(L"SortColumnToString", L"SortColumn not found", Rtl::IntToStr(column));
-            return L"2";
-        }
-    }
-    std::wstring text;
-    switch (column)
-    {
-    case 0:
-        text = SortKeyName;
-        break;
-    case 1:
-        text = SortKeyDate;
-        break;
-    case 2:
-        text = (v.major == 6 && v.minor == 0) ? SortKeyTypeVista : SortKeyType;
-        break;
-    case 3:
-        text = SortKeySize;
-        break;
-    default:
-        XLog::Error(L"SortColumnToString", L"SortColumn not found", Rtl::IntToStr(column));
-        text = SortKeyType;
-        break;
-    }
-    if (direction)
-        text += L"DRCTN=1";
-    return text;
-}
 
 void ApplyDefaultSizes(int primaryMonitorWidth)
 {
@@ -729,91 +550,8 @@ void SaveSettings()
     FinishSavingConfiguration(fileName, tempName);
 }
 
-void InitSystem()
-{
-    const std::wstring dataFolder = GetDataFolder();
-    ZivuvuruConfigurationFolder = dataFolder + ZivuvuruConfigurationFolderName;
-    const std::wstring logFolder = dataFolder + LogFolderName;
-
-    PWSTR links = nullptr;
-    HRESULT hr = SHGetKnownFolderPath(FOLDERID_Links, KF_FLAG_DEFAULT, nullptr, &links);
-    if (SUCCEEDED(hr))
-        LinksFolder = links;
-    else
-        XLog::Error(L"InitSystem", L"Links folder fail", XLog::HResultText(hr));
-    CoTaskMemFree(links);
-
-    FolderConfigurationFolder = dataFolder + FolderConfigurationFolderName;
-    if (!XFile::ForceDirectories(FolderConfigurationFolder))
-        XLog::Error(L"InitSystem", L"ForceDirectories fail", FolderConfigurationFolder, GetLastError());
-
-    StartLogger(logFolder);
-
-    LoadSettings();
-    LoadFolderSettings();
-
-    // The registered message passes the filter only at the message window, once that exists
-    // (start-up); dropped files and their data go to every workspace window.
-    RegisterZivuvuruMessage();
-    XSystem::ChangeWindowMessageFilter(WM_DROPFILES, MsgFltAdd);
-    XSystem::ChangeWindowMessageFilter(WmCopyGlobalData, MsgFltAdd);
-
-    GetColorFilters();
-
-    SaveMainExePath(XSettings::GetRegMainPath(ixZivuvuru));
-}
-
-void DeInitSystem()
-{
-    constexpr wchar_t tag[] = L"DeInitSystem";
-    BeginProgramTermination();
-
-    try
-    {
-        DDEDeInit();
-    }
-    catch (const std::exception &e)
-    {
-        XLog::Error(tag, L"DDEDeInit failed", CaughtText(e) + L" " + HandlerStackText());
-    }
-    try
-    {
-        // The windows, the list, the spare workspace and the pool.
-        FreeAllWorkspaces();
-        // The panes left the shell's window list as they went.
-        ReleaseShellWindowList();
-    }
-    catch (const std::exception &e)
-    {
-        XLog::Error(tag, L"DeInitWorkspaces failed", CaughtText(e) + L" " + HandlerStackText());
-    }
-    try
-    {
-        DeInitIndividualSettings();
-        SaveSettings();
-        XLog::SaveAllLogs(true);
-    }
-    catch (const std::exception &e)
-    {
-        XLog::Error(tag, L"Settings failed", CaughtText(e) + L" " + HandlerStackText());
-    }
-}
-
-DWORD WindowsMajorVersion()
-{
-    return WindowsVersion().major;
-}
-
 namespace ZivuvuruCommonTesting
 {
-
-void SetWindowsVersion(DWORD major, DWORD minor)
-{
-    if (major == 0)
-        injectedVersion.reset();
-    else
-        injectedVersion = Version{major, minor};
-}
 
 void SetExplorerKey(const std::wstring &key)
 {
