@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <string>
 
 #include "Zivuvuru/View/ViewCodes.h"
@@ -164,8 +163,8 @@ bool ImportWindowsSettings();
 // monitor of the given width.
 void ApplyDefaultSizes(int primaryMonitorWidth);
 
-// For tests: the registry key read in place of
-// HKCU "Software\Microsoft\Windows\CurrentVersion\Explorer", the shell's settings, and the defaults.
+// For tests: the registry key read in place of HKCU "Software\Microsoft\Windows\CurrentVersion\Explorer",
+// the shell's settings, and the defaults.
 namespace ZivuvuruCommonTesting
 {
 // A key below HKEY_CURRENT_USER; empty goes back to the real one.
