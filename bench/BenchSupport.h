@@ -20,6 +20,7 @@
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
+#include "Zivuvuru/Program/StartStop.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"

@@ -9,7 +9,8 @@
 
 #include "Common/PeerMessages.h"
 #include "Platform/Runtime/Thread.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
+#include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Program/Main.h"
 
 namespace

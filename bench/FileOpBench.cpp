@@ -29,7 +29,6 @@
 #include "Platform/Shell/FileOperation.h"
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/Configuration.h"
 #include "Zivuvuru/Shell/FileOperation.h"
 #include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"

@@ -28,8 +28,6 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/Configuration.h"
-#include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"

@@ -36,7 +36,7 @@
 #include "Platform/Ui/ScrollBox.h"
 #include "Zivuvuru/Program/PaletteHost.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"

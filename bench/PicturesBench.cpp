@@ -17,7 +17,7 @@
 #include "Common/Utils.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Pictures.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Shell/DdeServer.h"
 #include "Zivuvuru/Workspace/Workspace.h"

@@ -33,7 +33,7 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Shell/Clipboard.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Program/ExPopupList.h"
 #include "Zivuvuru/Shell/FileOperation.h"
 #include "Zivuvuru/Pane/FilePreview.h"

@@ -1,5 +1,6 @@
 // The pane's dynamic actions: one per named filter and a "Copy to" and "Move to" per other pane
 // of the workspace, offered through the command palette.
+#include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 #include "Common/Logger.h"
@@ -10,7 +11,7 @@
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/ActionList.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Shell/FileOperation.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"

@@ -18,7 +18,7 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"
 #include "Zivuvuru/Pane/PaneCommandRules.h"

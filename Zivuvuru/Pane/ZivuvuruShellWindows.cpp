@@ -13,7 +13,6 @@
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
-#include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Shell/SelectFile.h"
 #include "Zivuvuru/Shell/ShellWindows.h"

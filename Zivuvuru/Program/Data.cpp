@@ -11,7 +11,7 @@
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/ImageList.h"
 #include "Platform/Ui/Pictures.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Program/DataRules.h"
 #include "Zivuvuru/Shell/DdeServer.h"
 #include "Zivuvuru/Pane/NonConnected.h"

@@ -53,7 +53,7 @@ class TfrmHints : public Ui::TForm
     THintCountdown countdown_;
 };
 
-// (namespaced: the workspace services' DisableHint(int) of Configuration.h forwards here)
+// (namespaced: the workspace services' DisableHint(int) of OpenRoutines.h forwards here)
 namespace ZivuvuruHints
 {
 // Shows the kind's hint modally the first time (DisableHint gives true), centred over form or, without

@@ -16,7 +16,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/FormIcon.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Settings/FilterRules.h"
 #include "Zivuvuru/Pane/PaneLaunch.h"
 #include "Zivuvuru/Search/SearchForm.h"

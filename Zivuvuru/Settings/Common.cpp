@@ -1,42 +1,27 @@
 #include "Zivuvuru/Settings/Common.h"
 
-#include <knownfolders.h>
 #include <oleauto.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
-#include "Color/Collection.h"
 #include "Common/ConfigFiles.h"
 #include "Common/Globals.h"
 #include "Common/Logger.h"
-#include "Common/PeerMessages.h"
 #include "Common/QozRegistry.h"
-#include "Common/Settings.h"
 #include "Common/XFile.h"
-#include "Common/XSystem.h"
-#include "Folder/Common.h"
-#include "Platform/Debug/CallStack.h"
 #include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/MemIniFile.h"
-#include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
-#include "Zivuvuru/Workspace/Configuration.h"
-#include "Zivuvuru/Shell/DdeServer.h"
-#include "Zivuvuru/Settings/IndividualSettings.h"
-#include "Zivuvuru/Shell/ShellWindows.h"
 
 TZivuvuruSettings ZivuvuruSettings;
 TButtonSettings Buttons;
-
-std::wstring LinksFolder;
-std::wstring FolderConfigurationFolder;
 
 namespace
 {
@@ -54,58 +39,32 @@ constexpr BYTE VtUi4 = 19;
 // GetSetting flags of the shell automation object.
 constexpr int SsfShowAllObjects = 1;
 constexpr int SsfShowExtensions = 2;
-constexpr UINT WmCopyGlobalData = 0x49;
-constexpr DWORD MsgFltAdd = 1;
 
-// View codes from Windows Vista on; before, all three icon views are code 0.
-constexpr int LargeIconsVistaCode = 1003;
-constexpr int MediumIconsVistaCode = 1002;
-constexpr int SmallIconsVistaCode = 2000;
-
-constexpr wchar_t SortKeyName[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 10";
-constexpr wchar_t SortKeyDate[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 14";
-constexpr wchar_t SortKeyTypeVista[] = L"{28636AA6-953D-11D2-B5D6-00C04FD918D0} 11";
-constexpr wchar_t SortKeyType[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 4";
-constexpr wchar_t SortKeySize[] = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 12";
-
-struct Version
-{
-    DWORD major;
-    DWORD minor;
-};
-std::optional<Version> injectedVersion;
 std::wstring explorerKeyOverride;
 ZivuvuruCommonTesting::ShellSettingReader shellSettingReader;
 
-Version WindowsVersion()
-{
-    if (injectedVersion)
-        return *injectedVersion;
-    const Rtl::OsVersionInfo &v = Rtl::OsVersion();
-    return {v.major, v.minor};
-}
-
 bool VistaOrLaterSystem()
 {
-    return WindowsVersion().major > 5;
+    return WindowsMajorVersion() > 5;
 }
 
 bool IsWindows5()
 {
-    return WindowsVersion().major == 5;
+    return WindowsMajorVersion() == 5;
 }
 
+// The icon views' codes as the view codes give them.
 int LargeIconsCode()
 {
-    return IsVistaOrLater ? LargeIconsVistaCode : 0;
+    return ConvertFromViewStyle(esLargeIcons);
 }
 int MediumIconsCode()
 {
-    return IsVistaOrLater ? MediumIconsVistaCode : 0;
+    return ConvertFromViewStyle(esMediumIcons);
 }
 int SmallIconsCode()
 {
-    return IsVistaOrLater ? SmallIconsVistaCode : 0;
+    return ConvertFromViewStyle(esSmallIcons);
 }
 
 std::wstring ExplorerKey()
@@ -148,105 +107,159 @@ std::wstring ListViewText(TZivuvuruViewStyles styles)
     return text;
 }
 
+// What a load does when the file lacks a key, and whether a save writes it.
+enum class TKeyKind : uint8_t
+{
+    Kept,                    // the run's value stays
+    Fixed,                   // the value before any load
+    ReadOnly,                // as Kept, and never written
+    FollowsFavoritesShowing, // whether FavoritesShowing (read before it) is non-zero
+};
+
+using TSettingMember =
+    std::variant<int TZivuvuruSettings::*, uint8_t TZivuvuruSettings::*, bool TZivuvuruSettings::*,
+                 std::wstring TZivuvuruSettings::*, TZivuvuruViewStyles TZivuvuruSettings::*, bool TButtonSettings::*>;
+
+struct TSettingKey
+{
+    const wchar_t *section;
+    const wchar_t *key;
+    TSettingMember member;
+    TKeyKind kind;
+};
+
+// Every key of "settings.ini" in the order a save writes them: the load reads them in the same order,
+// and the stored files of earlier runs rely on that order byte for byte.
+using enum TKeyKind;
+using S = TZivuvuruSettings;
+using B = TButtonSettings;
+const TSettingKey SettingKeys[] = {
+    {General, L"DefaultViewStyle", &S::DefaultViewStyle, Kept},
+    {General, L"DefaultSortColumn", &S::DefaultSortColumn, Fixed},
+    {General, L"FavoritesShowing", &S::FavoritesShowing, ReadOnly},
+    {General, L"FavoritesWidth", &S::FavoritesWidth, Kept},
+    {General, L"DefaultWidth", &S::DefaultWidth, Fixed},
+    {General, L"DefaultHeight", &S::DefaultHeight, Fixed},
+    {General, L"NewTabButton", &S::NewTabButton, Fixed},
+    {General, L"DefaultShowHiddenFiles", &S::DefaultShowHiddenFiles, Kept},
+    {General, L"AllowDynamicResize", &S::AllowDynamicResize, Kept},
+    {General, L"UseEverythingSearchEngine", &S::UseEverythingSearchEngine, Kept},
+    {General, L"CloseTabsOnDoubleClick", &S::CloseTabsOnDoubleClick, Kept},
+    {General, L"GroupWorkspacesInTaskbar", &S::GroupWorkspacesInTaskbar, Kept},
+    {General, L"ShowItemsInBuildInFavorites", &S::ShowItemsInBuildInFavorites, Kept},
+    {General, L"SelectTabsOnScroll", &S::SelectTabsOnScroll, Kept},
+    {General, L"UseOldSchoolShortcuts", &S::UseOldSchoolShortcuts, Kept},
+    {General, L"ShowLeftPane", &S::ShowLeftPane, FollowsFavoritesShowing},
+    {General, L"ShowFavorite", &S::ShowFavorite, Kept},
+    {General, L"ShowTree", &S::ShowTree, Kept},
+    {General, L"ShowRecent", &S::ShowRecent, Kept},
+    {General, L"LeftMenuHeightDefault2", &S::LeftMenuHeightDefault2, Fixed},
+    {General, L"LeftMenuHeightDefault3_1", &S::LeftMenuHeightDefault3_1, Fixed},
+    {General, L"LeftMenuHeightDefault3_3", &S::LeftMenuHeightDefault3_3, Fixed},
+    {General, L"HintWorkspace", &S::HintWorkspace, Kept},
+    {General, L"HintSplit", &S::HintSplit, Kept},
+    {General, L"HintFind", &S::HintFind, Kept},
+    {General, L"HintFavorite", &S::HintFavorite, Kept},
+    {General, L"HintFilter", &S::HintFilter, Kept},
+    {General, L"HintOptions", &S::HintOptions, Kept},
+    {General, L"ListView", &S::ListView, Fixed},
+    {ButtonsSection, L"Up", &B::Up, Kept},
+    {ButtonsSection, L"Back", &B::Back, Kept},
+    {ButtonsSection, L"Forward", &B::Forward, Kept},
+    {ButtonsSection, L"Copy", &B::Copy, Kept},
+    {ButtonsSection, L"Cut", &B::Cut, Kept},
+    {ButtonsSection, L"Paste", &B::Paste, Kept},
+    {ButtonsSection, L"Delete", &B::Delete, Kept},
+    {ButtonsSection, L"Refresh", &B::Refresh, Kept},
+    {ButtonsSection, L"ListView", &B::ListView, Kept},
+    {ButtonsSection, L"Filters", &B::Filters, Kept},
+    {ButtonsSection, L"More", &B::More, Kept},
+    {ButtonsSection, L"NewTab", &B::NewTab, Kept},
+    {ButtonsSection, L"CloseAll", &B::CloseAll, Kept},
+    {ButtonsSection, L"Workspaces", &B::Workspaces, Kept},
+    {ButtonsSection, L"VertSplit", &B::VertSplit, Kept},
+    {ButtonsSection, L"HorzSplit", &B::HorzSplit, Kept},
+};
+
+template <class T> T &Field(T TZivuvuruSettings::*member)
+{
+    return ZivuvuruSettings.*member;
+}
+template <class T> T &Field(T TButtonSettings::*member)
+{
+    return Buttons.*member;
+}
+template <class T> T FixedDefault(T TZivuvuruSettings::*member)
+{
+    return TZivuvuruSettings{}.*member;
+}
+template <class T> T FixedDefault(T TButtonSettings::*member)
+{
+    return TButtonSettings{}.*member;
+}
+
+int ReadValue(const Rtl::MemIniFile &ini, const TSettingKey &k, int fallback)
+{
+    return ini.ReadInteger(k.section, k.key, fallback);
+}
+uint8_t ReadValue(const Rtl::MemIniFile &ini, const TSettingKey &k, uint8_t fallback)
+{
+    return static_cast<uint8_t>(ini.ReadInteger(k.section, k.key, fallback));
+}
+bool ReadValue(const Rtl::MemIniFile &ini, const TSettingKey &k, bool fallback)
+{
+    return ini.ReadBool(k.section, k.key, fallback);
+}
+std::wstring ReadValue(const Rtl::MemIniFile &ini, const TSettingKey &k, const std::wstring &fallback)
+{
+    return ini.ReadString(k.section, k.key, fallback);
+}
+TZivuvuruViewStyles ReadValue(const Rtl::MemIniFile &ini, const TSettingKey &k, TZivuvuruViewStyles fallback)
+{
+    return ParseListView(ini.ReadString(k.section, k.key, ListViewText(fallback)));
+}
+
+void WriteValue(Rtl::MemIniFile &ini, const TSettingKey &k, int value)
+{
+    ini.WriteInteger(k.section, k.key, value);
+}
+void WriteValue(Rtl::MemIniFile &ini, const TSettingKey &k, uint8_t value)
+{
+    ini.WriteInteger(k.section, k.key, value);
+}
+void WriteValue(Rtl::MemIniFile &ini, const TSettingKey &k, bool value)
+{
+    ini.WriteBool(k.section, k.key, value);
+}
+void WriteValue(Rtl::MemIniFile &ini, const TSettingKey &k, const std::wstring &value)
+{
+    ini.WriteString(k.section, k.key, value);
+}
+void WriteValue(Rtl::MemIniFile &ini, const TSettingKey &k, TZivuvuruViewStyles value)
+{
+    ini.WriteString(k.section, k.key, ListViewText(value));
+}
+
 void ReadSettings(const Rtl::MemIniFile &ini)
 {
-    DefaultViewStyle = ini.ReadInteger(General, L"DefaultViewStyle", DefaultViewStyle);
-    DefaultSortColumn = ini.ReadString(General, L"DefaultSortColumn", L"");
-    FavoritesShowing = ini.ReadInteger(General, L"FavoritesShowing", FavoritesShowing);
-    FavoritesWidth = ini.ReadInteger(General, L"FavoritesWidth", FavoritesWidth);
-    DefaultWidth = ini.ReadInteger(General, L"DefaultWidth", 0);
-    DefaultHeight = ini.ReadInteger(General, L"DefaultHeight", 0);
-    NewTabButton = static_cast<uint8_t>(ini.ReadInteger(General, L"NewTabButton", 1));
-    DefaultShowHiddenFiles = ini.ReadBool(General, L"DefaultShowHiddenFiles", DefaultShowHiddenFiles);
-    AllowDynamicResize = ini.ReadBool(General, L"AllowDynamicResize", AllowDynamicResize);
-    UseEverythingSearchEngine = ini.ReadBool(General, L"UseEverythingSearchEngine", UseEverythingSearchEngine);
-    CloseTabsOnDoubleClick = ini.ReadBool(General, L"CloseTabsOnDoubleClick", CloseTabsOnDoubleClick);
-    GroupWorkspacesInTaskbar = ini.ReadBool(General, L"GroupWorkspacesInTaskbar", GroupWorkspacesInTaskbar);
-    ShowItemsInBuildInFavorites = ini.ReadBool(General, L"ShowItemsInBuildInFavorites", ShowItemsInBuildInFavorites);
-    SelectTabsOnScroll = ini.ReadBool(General, L"SelectTabsOnScroll", SelectTabsOnScroll);
-    UseOldSchoolShortcuts = ini.ReadBool(General, L"UseOldSchoolShortcuts", UseOldSchoolShortcuts);
-    ShowLeftPane = ini.ReadBool(General, L"ShowLeftPane", FavoritesShowing != 0);
-    ShowFavorite = ini.ReadBool(General, L"ShowFavorite", ShowFavorite);
-    ShowTree = ini.ReadBool(General, L"ShowTree", ShowTree);
-    ShowRecent = ini.ReadBool(General, L"ShowRecent", ShowRecent);
-    LeftMenuHeightDefault2 = ini.ReadInteger(General, L"LeftMenuHeightDefault2", 0);
-    LeftMenuHeightDefault3_1 = ini.ReadInteger(General, L"LeftMenuHeightDefault3_1", 0);
-    LeftMenuHeightDefault3_3 = ini.ReadInteger(General, L"LeftMenuHeightDefault3_3", 0);
-    HintWorkspace = ini.ReadBool(General, L"HintWorkspace", HintWorkspace);
-    HintSplit = ini.ReadBool(General, L"HintSplit", HintSplit);
-    HintFind = ini.ReadBool(General, L"HintFind", HintFind);
-    HintFavorite = ini.ReadBool(General, L"HintFavorite", HintFavorite);
-    HintFilter = ini.ReadBool(General, L"HintFilter", HintFilter);
-    HintOptions = ini.ReadBool(General, L"HintOptions", HintOptions);
-    ListView = ParseListView(ini.ReadString(General, L"ListView", L""));
-
-    TButtonSettings &b = Buttons;
-    b.Up = ini.ReadBool(ButtonsSection, L"Up", b.Up);
-    b.Back = ini.ReadBool(ButtonsSection, L"Back", b.Back);
-    b.Forward = ini.ReadBool(ButtonsSection, L"Forward", b.Forward);
-    b.Copy = ini.ReadBool(ButtonsSection, L"Copy", b.Copy);
-    b.Cut = ini.ReadBool(ButtonsSection, L"Cut", b.Cut);
-    b.Paste = ini.ReadBool(ButtonsSection, L"Paste", b.Paste);
-    b.Delete = ini.ReadBool(ButtonsSection, L"Delete", b.Delete);
-    b.Refresh = ini.ReadBool(ButtonsSection, L"Refresh", b.Refresh);
-    b.ListView = ini.ReadBool(ButtonsSection, L"ListView", b.ListView);
-    b.Filters = ini.ReadBool(ButtonsSection, L"Filters", b.Filters);
-    b.More = ini.ReadBool(ButtonsSection, L"More", b.More);
-    b.NewTab = ini.ReadBool(ButtonsSection, L"NewTab", b.NewTab);
-    b.CloseAll = ini.ReadBool(ButtonsSection, L"CloseAll", b.CloseAll);
-    b.Workspaces = ini.ReadBool(ButtonsSection, L"Workspaces", b.Workspaces);
-    b.VertSplit = ini.ReadBool(ButtonsSection, L"VertSplit", b.VertSplit);
-    b.HorzSplit = ini.ReadBool(ButtonsSection, L"HorzSplit", b.HorzSplit);
+    for (const TSettingKey &k : SettingKeys)
+        std::visit(
+            [&](auto member) {
+                auto &value = Field(member);
+                auto fallback = k.kind == Fixed ? FixedDefault(member) : value;
+                if constexpr (std::is_same_v<decltype(fallback), bool>)
+                    if (k.kind == FollowsFavoritesShowing)
+                        fallback = FavoritesShowing != 0;
+                value = ReadValue(ini, k, fallback);
+            },
+            k.member);
 }
 
 void WriteSettings(Rtl::MemIniFile &ini)
 {
-    ini.WriteInteger(General, L"DefaultViewStyle", DefaultViewStyle);
-    ini.WriteString(General, L"DefaultSortColumn", DefaultSortColumn);
-    ini.WriteInteger(General, L"FavoritesWidth", FavoritesWidth);
-    ini.WriteInteger(General, L"DefaultWidth", DefaultWidth);
-    ini.WriteInteger(General, L"DefaultHeight", DefaultHeight);
-    ini.WriteInteger(General, L"NewTabButton", NewTabButton);
-    ini.WriteBool(General, L"DefaultShowHiddenFiles", DefaultShowHiddenFiles);
-    ini.WriteBool(General, L"AllowDynamicResize", AllowDynamicResize);
-    ini.WriteBool(General, L"UseEverythingSearchEngine", UseEverythingSearchEngine);
-    ini.WriteBool(General, L"CloseTabsOnDoubleClick", CloseTabsOnDoubleClick);
-    ini.WriteBool(General, L"GroupWorkspacesInTaskbar", GroupWorkspacesInTaskbar);
-    ini.WriteBool(General, L"ShowItemsInBuildInFavorites", ShowItemsInBuildInFavorites);
-    ini.WriteBool(General, L"SelectTabsOnScroll", SelectTabsOnScroll);
-    ini.WriteBool(General, L"UseOldSchoolShortcuts", UseOldSchoolShortcuts);
-    ini.WriteBool(General, L"ShowLeftPane", ShowLeftPane);
-    ini.WriteBool(General, L"ShowFavorite", ShowFavorite);
-    ini.WriteBool(General, L"ShowTree", ShowTree);
-    ini.WriteBool(General, L"ShowRecent", ShowRecent);
-    ini.WriteInteger(General, L"LeftMenuHeightDefault2", LeftMenuHeightDefault2);
-    ini.WriteInteger(General, L"LeftMenuHeightDefault3_1", LeftMenuHeightDefault3_1);
-    ini.WriteInteger(General, L"LeftMenuHeightDefault3_3", LeftMenuHeightDefault3_3);
-    ini.WriteBool(General, L"HintWorkspace", HintWorkspace);
-    ini.WriteBool(General, L"HintSplit", HintSplit);
-    ini.WriteBool(General, L"HintFind", HintFind);
-    ini.WriteBool(General, L"HintFavorite", HintFavorite);
-    ini.WriteBool(General, L"HintFilter", HintFilter);
-    ini.WriteBool(General, L"HintOptions", HintOptions);
-    ini.WriteString(General, L"ListView", ListViewText(ListView));
-
-    const TButtonSettings &b = Buttons;
-    ini.WriteBool(ButtonsSection, L"Up", b.Up);
-    ini.WriteBool(ButtonsSection, L"Back", b.Back);
-    ini.WriteBool(ButtonsSection, L"Forward", b.Forward);
-    ini.WriteBool(ButtonsSection, L"Copy", b.Copy);
-    ini.WriteBool(ButtonsSection, L"Cut", b.Cut);
-    ini.WriteBool(ButtonsSection, L"Paste", b.Paste);
-    ini.WriteBool(ButtonsSection, L"Delete", b.Delete);
-    ini.WriteBool(ButtonsSection, L"Refresh", b.Refresh);
-    ini.WriteBool(ButtonsSection, L"ListView", b.ListView);
-    ini.WriteBool(ButtonsSection, L"Filters", b.Filters);
-    ini.WriteBool(ButtonsSection, L"More", b.More);
-    ini.WriteBool(ButtonsSection, L"NewTab", b.NewTab);
-    ini.WriteBool(ButtonsSection, L"CloseAll", b.CloseAll);
-    ini.WriteBool(ButtonsSection, L"Workspaces", b.Workspaces);
-    ini.WriteBool(ButtonsSection, L"VertSplit", b.VertSplit);
-    ini.WriteBool(ButtonsSection, L"HorzSplit", b.HorzSplit);
+    for (const TSettingKey &k : SettingKeys)
+        if (k.kind != ReadOnly)
+            std::visit([&](auto member) { WriteValue(ini, k, Field(member)); }, k.member);
 
     ini.WriteString(ClosingSection, L"Finish", L"Success");
 }
@@ -362,143 +375,7 @@ void ScanViewBag(const std::vector<BYTE> &data, int &mode, int &iconSize)
     }
 }
 
-// The stack of the handler that caught the exception: the frames from the guard outwards.
-std::wstring HandlerStackText()
-{
-    Dbg::CallStack stack = Dbg::CaptureCallStack(1);
-    std::wstring text;
-    for (const auto &frame : stack.frames)
-        text += (text.empty() ? L"" : L" < ") + frame;
-    return text;
-}
-
 } // namespace
-
-bool IsViewStyleSupporting(TZivuvuruViewStyle style)
-{
-    switch (style)
-    {
-    case esLargeIcons:
-    case esMediumIcons:
-    case esSmallIcons:
-    case esContent:
-    case esAuto:
-        return VistaOrLaterSystem();
-    case esThumbnails:
-    case esIcons:
-        return IsWindows5();
-    case esList:
-    case esDetails:
-    case esTiles:
-        return true;
-    default:
-        XLog::Error(L"IsViewStyleSupporting", L"Unknown ViewStyle", Rtl::IntToStr(style));
-        return false;
-    }
-}
-
-int ConvertFromViewStyle(TZivuvuruViewStyle style)
-{
-    switch (style)
-    {
-    case esLargeIcons:
-        return LargeIconsCode();
-    case esMediumIcons:
-        return MediumIconsCode();
-    case esSmallIcons:
-        return SmallIconsCode();
-    case esThumbnails:
-        return 5;
-    case esIcons:
-        return 1;
-    case esList:
-        return 3;
-    case esDetails:
-        return 4;
-    // The list view's modes: 6 shows tiles and 7 content, whatever the Windows version.
-    case esTiles:
-        return 6;
-    case esContent:
-        return 7;
-    case esAuto:
-        return -1;
-    default:
-        XLog::Error(L"ConvertFromViewStyle", L"Unknown Value", Rtl::IntToStr(style));
-        return 3;
-    }
-}
-
-TZivuvuruViewStyle ConvertToViewStyle(int code)
-{
-    if (code == LargeIconsCode())
-        return esLargeIcons;
-    if (code == MediumIconsCode())
-        return esMediumIcons;
-    if (code == SmallIconsCode())
-        return esSmallIcons;
-    const int d = code / 1000;
-    if (d == 3 || code == 3)
-        return esList;
-    if (d == 4 || code == 4)
-        return esDetails;
-    if (d == 5 || code == 5)
-        return esThumbnails;
-    if (d == 1 || code == 1)
-        return esIcons;
-    if (d == -1 || code == -1)
-        return esAuto;
-    if (d == 6 || code == 6)
-        return esTiles;
-    if (d == 7 || code == 7)
-        return esContent;
-    XLog::Error(L"ConvertToViewStyle", L"Not detected", Rtl::IntToStr(code));
-    return esUnknown;
-}
-
-std::wstring SortColumnToString(int column, bool direction)
-{
-    const Version v = WindowsVersion();
-    if (v.major <= 5)
-    {
-        switch (column)
-        {
-        case 0:
-            return L"0";
-        case 1:
-            return L"3";
-        case 2:
-            return L"2";
-        case 3:
-            return L"1";
-        default:
-            XLog::Error(L"SortColumnToString", L"SortColumn not found", Rtl::IntToStr(column));
-            return L"2";
-        }
-    }
-    std::wstring text;
-    switch (column)
-    {
-    case 0:
-        text = SortKeyName;
-        break;
-    case 1:
-        text = SortKeyDate;
-        break;
-    case 2:
-        text = (v.major == 6 && v.minor == 0) ? SortKeyTypeVista : SortKeyType;
-        break;
-    case 3:
-        text = SortKeySize;
-        break;
-    default:
-        XLog::Error(L"SortColumnToString", L"SortColumn not found", Rtl::IntToStr(column));
-        text = SortKeyType;
-        break;
-    }
-    if (direction)
-        text += L"DRCTN=1";
-    return text;
-}
 
 void ApplyDefaultSizes(int primaryMonitorWidth)
 {
@@ -667,94 +544,8 @@ void SaveSettings()
     FinishSavingConfiguration(fileName, tempName);
 }
 
-void InitSystem()
-{
-    const std::wstring dataFolder = GetDataFolder();
-    ZivuvuruConfigurationFolder = dataFolder + ZivuvuruConfigurationFolderName;
-    const std::wstring logFolder = dataFolder + LogFolderName;
-
-    PWSTR links = nullptr;
-    HRESULT hr = SHGetKnownFolderPath(FOLDERID_Links, KF_FLAG_DEFAULT, nullptr, &links);
-    if (SUCCEEDED(hr))
-        LinksFolder = links;
-    else
-        XLog::Error(L"InitSystem", L"Links folder fail", XLog::HResultText(hr));
-    CoTaskMemFree(links);
-
-    FolderConfigurationFolder = dataFolder + FolderConfigurationFolderName;
-    if (!XFile::ForceDirectories(FolderConfigurationFolder))
-        XLog::Error(L"InitSystem", L"ForceDirectories fail", FolderConfigurationFolder, GetLastError());
-
-    StartLogger(logFolder);
-
-    LoadSettings();
-    LoadFolderSettings();
-
-    // The registered message passes the filter only at the message window, once that exists
-    // (start-up); dropped files and their data go to every workspace window.
-    RegisterZivuvuruMessage();
-    XSystem::ChangeWindowMessageFilter(WM_DROPFILES, MsgFltAdd);
-    XSystem::ChangeWindowMessageFilter(WmCopyGlobalData, MsgFltAdd);
-
-    GetColorFilters();
-
-    SaveMainExePath(XSettings::GetRegMainPath(ixZivuvuru));
-}
-
-void DeInitSystem()
-{
-    constexpr wchar_t tag[] = L"DeInitSystem";
-    BeginProgramTermination();
-
-    try
-    {
-        DDEDeInit();
-    }
-    catch (const std::exception &)
-    {
-        XLog::Error(tag, L"DDEDeInit failed",
-                    Rtl::ExceptionMessage(std::current_exception()) + L" " + HandlerStackText());
-    }
-    try
-    {
-        // The windows, the list, the spare workspace and the pool.
-        FreeAllWorkspaces();
-        // The panes left the shell's window list as they went.
-        ReleaseShellWindowList();
-    }
-    catch (const std::exception &)
-    {
-        XLog::Error(tag, L"DeInitWorkspaces failed",
-                    Rtl::ExceptionMessage(std::current_exception()) + L" " + HandlerStackText());
-    }
-    try
-    {
-        DeInitIndividualSettings();
-        SaveSettings();
-        XLog::SaveAllLogs(true);
-    }
-    catch (const std::exception &)
-    {
-        XLog::Error(tag, L"Settings failed",
-                    Rtl::ExceptionMessage(std::current_exception()) + L" " + HandlerStackText());
-    }
-}
-
-DWORD WindowsMajorVersion()
-{
-    return WindowsVersion().major;
-}
-
 namespace ZivuvuruCommonTesting
 {
-
-void SetWindowsVersion(DWORD major, DWORD minor)
-{
-    if (major == 0)
-        injectedVersion.reset();
-    else
-        injectedVersion = Version{major, minor};
-}
 
 void SetExplorerKey(const std::wstring &key)
 {

@@ -1,14 +1,13 @@
 #pragma once
-// What the main program's windows share: the record binding a tab to its explorer pane, the grid,
-// left-pane and view-style enumerations, the conversions between view styles and the shell list
-// view's view codes, the sort-column texts, the main program's "settings.ini" and the start and stop
-// of the program's system state.
+// The main program's "settings.ini", and what its windows share: the record binding a tab to its
+// explorer pane and the grid and left-pane enumerations.
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <string>
+
+#include "Zivuvuru/View/ViewCodes.h"
 
 namespace Ui
 {
@@ -37,59 +36,6 @@ enum TLeftMenuMode : uint8_t
     lmFavorites,
     lmTree,
     lmRecent,
-};
-
-enum TZivuvuruViewStyle : uint8_t
-{
-    esUnknown,
-    esLargeIcons,
-    esMediumIcons,
-    esSmallIcons,
-    esThumbnails,
-    esIcons,
-    esList,
-    esDetails,
-    esTiles,
-    esContent,
-    esAuto,
-};
-
-// A set of view styles, one bit per ordinal (16 bits, so ordinals 0 to 15).
-class TZivuvuruViewStyles
-{
-  public:
-    constexpr TZivuvuruViewStyles() = default;
-    constexpr TZivuvuruViewStyles(std::initializer_list<TZivuvuruViewStyle> styles)
-    {
-        for (TZivuvuruViewStyle s : styles)
-            Include(s);
-    }
-    constexpr bool Contains(TZivuvuruViewStyle style) const
-    {
-        return style < 16 && ((bits_ >> style) & 1u) != 0;
-    }
-    constexpr void Include(TZivuvuruViewStyle style)
-    {
-        if (style < 16)
-            bits_ = static_cast<uint16_t>(bits_ | (1u << style));
-    }
-    constexpr void Exclude(TZivuvuruViewStyle style)
-    {
-        if (style < 16)
-            bits_ = static_cast<uint16_t>(bits_ & ~(1u << style));
-    }
-    constexpr bool Empty() const
-    {
-        return bits_ == 0;
-    }
-    constexpr uint16_t Bits() const
-    {
-        return bits_;
-    }
-    friend constexpr bool operator==(TZivuvuruViewStyles, TZivuvuruViewStyles) = default;
-
-  private:
-    uint16_t bits_ = 0;
 };
 
 // The record of one tab. The tab set creates it with the tab and keeps it in the tab item's data;
@@ -206,17 +152,6 @@ struct TButtonSettings
 };
 extern TButtonSettings Buttons;
 
-// The user's Links folder (the first-run favourites of the folder menu come from it) and the
-// folder-menu configuration folder, both set by InitSystem.
-extern std::wstring LinksFolder;
-extern std::wstring FolderConfigurationFolder;
-
-bool IsViewStyleSupporting(TZivuvuruViewStyle style);
-int ConvertFromViewStyle(TZivuvuruViewStyle style);
-TZivuvuruViewStyle ConvertToViewStyle(int code);
-// The sort text of a column (0 name, 1 date modified, 2 type, 3 size) as the shell list view takes it.
-std::wstring SortColumnToString(int column, bool direction);
-
 // Reads "settings.ini" from ZivuvuruConfigurationFolder and completes the defaults and derived values.
 void LoadSettings();
 // Writes every setting to "settings.ini" in ZivuvuruConfigurationFolder through the crash-safe save.
@@ -228,26 +163,10 @@ bool ImportWindowsSettings();
 // monitor of the given width.
 void ApplyDefaultSizes(int primaryMonitorWidth);
 
-// (Integration.cpp) Takes over folder and drive openings of the Windows shell, the ".zip" association
-// and the Run entry (enable), or gives them back; removeApplication also deletes the program's
-// Applications key (uninstall).
-void UpdateZivuvuruIntegration(bool enable, bool removeApplication);
-// Whether folders or drives open with this program, or the shell-execute hook is registered.
-bool IsZivuvuruReplaced();
-
-// The program's start and end of its system state, called once each by start-up and shutdown.
-void InitSystem();
-void DeInitSystem();
-
-// The major version of the Windows the decisions follow (tests set it below).
-DWORD WindowsMajorVersion();
-
-// For tests: the Windows version the decisions follow, the registry key read in place of
-// HKCU "Software\Microsoft\Windows\CurrentVersion\Explorer", the shell's settings, and the defaults.
+// For tests: the registry key read in place of HKCU "Software\Microsoft\Windows\CurrentVersion\Explorer",
+// the shell's settings, and the defaults.
 namespace ZivuvuruCommonTesting
 {
-// major 0 goes back to the running system's version.
-void SetWindowsVersion(DWORD major, DWORD minor);
 // A key below HKEY_CURRENT_USER; empty goes back to the real one.
 void SetExplorerKey(const std::wstring &key);
 // Answers the shell's GetSetting (1 hidden files, 2 extensions); null goes back to the shell.

@@ -9,7 +9,7 @@
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Shell/DdeRules.h"
 #include "Zivuvuru/Shell/DdeServer.h"

@@ -1,10 +1,17 @@
 #pragma once
-// What the Windows integration (UpdateZivuvuruIntegration, IsZivuvuruReplaced in Zivuvuru/Common.h)
-// lets tests replace: the program path it writes and compares, and the elevated regsvr32 run.
+// The Windows integration, and what of it tests replace: the program path it writes and compares, and
+// the elevated regsvr32 run.
 #include <windows.h>
 
 #include <functional>
 #include <string>
+
+// Takes over folder and drive openings of the Windows shell, the ".zip" association and the Run entry
+// (enable), or gives them back; removeApplication also deletes the program's Applications key
+// (uninstall).
+void UpdateZivuvuruIntegration(bool enable, bool removeApplication);
+// Whether folders or drives open with this program, or the shell-execute hook is registered.
+bool IsZivuvuruReplaced();
 
 namespace IntegrationTesting
 {

@@ -22,7 +22,6 @@
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"
-#include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/JvTabBarXPPainter.h"
 #include "Zivuvuru/Workspace/Workspace.h"

@@ -16,7 +16,6 @@
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/MenuItem.h"
 #include "Zivuvuru/Program/Data.h"
-#include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"

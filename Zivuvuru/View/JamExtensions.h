@@ -1,8 +1,6 @@
 #pragma once
-// The program's shell list view and the text forms in which it keeps a folder's view state: the view
-// code (view style and icon size), the sort text, the column text and the grouping text. The texts
-// name columns by the shell's property keys, so they survive restarts and name any column the shell
-// offers.
+// The program's shell list view: navigation by the pane's rules, selection, the clipboard and the
+// folder's view state as text.
 #include <windows.h>
 
 #include <shobjidl.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "Platform/ShellView/ShellListView.h"
+#include "Zivuvuru/View/ShellViewState.h"
 
 // The kinds of file operation.
 enum TJamOperationType : uint8_t
@@ -81,115 +80,6 @@ class IJamViewOwner
     virtual bool OwnerFileOperationPaste(TJamSystemShellView &view, const void *idListArray, size_t size,
                                          TJamOperationType operation) = 0;
     virtual bool OwnerFileOperationDelete(TJamSystemShellView &view, Ui::TShiftState shift) = 0;
-};
-
-// The list view's view styles and icon sizes, in the numbering the view codes are built on.
-namespace JamViewMode
-{
-enum Style : int
-{
-    vmIcon,
-    vmSmallIcon,
-    vmList,
-    vmDetails,
-    vmThumbnail,
-    vmTile,
-    vmContent,
-    vmAuto,
-};
-enum IconSize : int
-{
-    isSmall,
-    is32x32,
-    isMedium,
-    isLarge,
-    isExtraLarge,
-};
-} // namespace JamViewMode
-
-// A visible column of the details view and its width in pixels.
-struct TShellColumn
-{
-    PROPERTYKEY Key;
-    UINT Width;
-};
-
-// The view state of the shell view that a list view hosts. The real one answers through the shell
-// view's IFolderView2 and IColumnManager; a view that lacks one of them answers E_NOINTERFACE.
-class IShellViewState
-{
-  public:
-    virtual ~IShellViewState() = default;
-    // The shown folder, named in log lines, and whether it is the Recycle Bin.
-    virtual std::wstring FolderPath() = 0;
-    virtual bool IsRecycleBin() = 0;
-    // style: a JamViewMode::Style, iconSize: a JamViewMode::IconSize.
-    virtual HRESULT GetViewMode(int &style, int &iconSize) = 0;
-    // The sort columns, the primary one first.
-    virtual HRESULT GetSortColumns(std::vector<SORTCOLUMN> &columns) = 0;
-    virtual HRESULT SetSortColumns(const std::vector<SORTCOLUMN> &columns) = 0;
-    // The visible columns in display order.
-    virtual HRESULT GetColumns(std::vector<PROPERTYKEY> &keys) = 0;
-    virtual HRESULT GetColumnWidth(const PROPERTYKEY &key, UINT &width) = 0;
-    // Makes exactly these columns visible, in this order.
-    virtual HRESULT SetColumns(const std::vector<PROPERTYKEY> &keys) = 0;
-    virtual HRESULT SetColumnWidth(const PROPERTYKEY &key, UINT width) = 0;
-    // S_FALSE: the view is not grouped.
-    virtual HRESULT GetGroupBy(PROPERTYKEY &key, bool &ascending) = 0;
-    virtual HRESULT SetGroupBy(const PROPERTYKEY &key, bool ascending) = 0;
-};
-
-// View code: (style + 1) * 1000 + icon size; the automatic view is -1000, which reads back as the
-// automatic view (its 8000 would read back as mode 8, which no view takes).
-int ViewStyleCode(int style, int iconSize);
-// Reads a view code back into the mode the pane applies (1 to 7, -1 automatic) and the icon size:
-// a code of magnitude 1000 or more is split at its thousands, a smaller one is the mode itself.
-void ViewStyleCodeToMode(int code, int &mode, int &iconSize);
-
-// Sort text: the key as the shell writes it ("{fmtid} pid"), "DRCTN=" and the direction (1
-// ascending, -1 descending). Nothing when the shell cannot write the key.
-std::optional<std::wstring> SortColumnText(const SORTCOLUMN &column);
-// The column of a sort text; a stored direction 0 reads as descending. On failure, error says why.
-bool ParseSortColumnText(std::wstring_view text, SORTCOLUMN &column, std::wstring &error);
-
-// Column text: the count, "|", then "{fmtid};pid;width|" per column.
-std::wstring ColumnsText(const std::vector<TShellColumn> &columns);
-// The columns of a column text. The count is taken no further than the entries the text holds, and
-// never beyond MaxColumnsInText. On failure, error says why.
-inline constexpr size_t MaxColumnsInText = 256;
-bool ParseColumnsText(std::wstring_view text, std::vector<TShellColumn> &columns, std::wstring &error);
-
-// Grouping text: "{fmtid};pid;ascending" with ascending 0 or 1.
-std::wstring GroupByText(const PROPERTYKEY &key, bool ascending);
-bool ParseGroupByText(std::wstring_view text, PROPERTYKEY &key, bool &ascending, std::wstring &error);
-
-// The view state of the shell view that a list view shows at the moment: asked anew on each call, so
-// it follows the view the list view makes on every navigation. Views that only tell their mode
-// (IFolderView) answer the modes whose icon size is fixed (small icons, list, details); the others
-// read as the shell's failure.
-class TShellListViewState : public IShellViewState
-{
-  public:
-    explicit TShellListViewState(const Shl::TShellListView &host) : fHost(host)
-    {
-    }
-    std::wstring FolderPath() override;
-    bool IsRecycleBin() override;
-    HRESULT GetViewMode(int &style, int &iconSize) override;
-    HRESULT GetSortColumns(std::vector<SORTCOLUMN> &columns) override;
-    HRESULT SetSortColumns(const std::vector<SORTCOLUMN> &columns) override;
-    HRESULT GetColumns(std::vector<PROPERTYKEY> &keys) override;
-    HRESULT GetColumnWidth(const PROPERTYKEY &key, UINT &width) override;
-    HRESULT SetColumns(const std::vector<PROPERTYKEY> &keys) override;
-    HRESULT SetColumnWidth(const PROPERTYKEY &key, UINT width) override;
-    HRESULT GetGroupBy(PROPERTYKEY &key, bool &ascending) override;
-    HRESULT SetGroupBy(const PROPERTYKEY &key, bool ascending) override;
-
-  private:
-    // The shown view's interface; E_NOINTERFACE when there is no view or it lacks one.
-    template <class T> HRESULT ViewAs(T **out);
-
-    const Shl::TShellListView &fHost;
 };
 
 // The program's shell list view. Reads answer nothing (unknown) when the shell cannot tell, so that

@@ -1,3 +1,5 @@
+#include "Zivuvuru/Workspace/OpenFoldersBlock.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Strings.h"
-#include "Zivuvuru/Workspace/Configuration.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"

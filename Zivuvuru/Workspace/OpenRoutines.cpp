@@ -9,15 +9,15 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Program/Hints.h"
-#include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
+#include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 TfrmWorkspace *CurrentWorkspace = nullptr;
@@ -274,6 +274,24 @@ IWorkspaceServices &RealWorkspaceServices()
 {
     static RealWorkspaceServicesImpl services;
     return services;
+}
+
+namespace
+{
+
+IWorkspaceServices &builtIn = RealWorkspaceServices();
+IWorkspaceServices *current = &builtIn;
+
+} // namespace
+
+IWorkspaceServices &WorkspaceServices()
+{
+    return *current;
+}
+
+void SetWorkspaceServices(IWorkspaceServices *services)
+{
+    current = services ? services : &builtIn;
 }
 
 bool TryFindZivuvuru(const std::wstring &path, TfrmWorkspace *&workspace, TfrmTabs *&tabs, int monitorNum,

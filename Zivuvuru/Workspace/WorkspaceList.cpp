@@ -17,7 +17,8 @@
 #include "Common/XFile.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/Strings.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
+#include "Zivuvuru/Workspace/WorkspaceStore.h"
 
 namespace
 {

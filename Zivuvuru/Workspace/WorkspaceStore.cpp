@@ -1,3 +1,5 @@
+#include "Zivuvuru/Workspace/WorkspaceStore.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -11,7 +13,7 @@
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Panel.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"

@@ -8,7 +8,8 @@
 
 #include "Common/Globals.h"
 #include "Platform/Runtime/Clock.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
+#include "Zivuvuru/Workspace/OpenFoldersBlock.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"

@@ -26,7 +26,6 @@
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Pane/FilePreview.h"
-#include "Zivuvuru/View/JamExtensions.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Zivuvuru/FakeLauncher.h"
 #include "tests/Zivuvuru/PaneFixture.h"

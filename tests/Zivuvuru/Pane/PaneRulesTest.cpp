@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Zivuvuru/Pane/PaneRules.h"
+#include "Zivuvuru/View/ViewStateText.h"
 #include "tests/Support/TempDir.h"
 
 using namespace JamViewMode;

@@ -17,7 +17,6 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Pane/FilePreview.h"
-#include "Zivuvuru/View/JamExtensions.h"
 #include "tests/Zivuvuru/PaneFixture.h"
 
 namespace

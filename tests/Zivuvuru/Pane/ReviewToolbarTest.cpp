@@ -27,7 +27,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"

@@ -12,7 +12,7 @@
 #include "Platform/Ui/Image.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Program/Hints.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "tests/Platform/Ui/UiFixture.h"

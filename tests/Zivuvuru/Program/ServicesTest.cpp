@@ -15,7 +15,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/Timer.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Program/ExPopupList.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,203 @@ TEST_F(ZivuvuruSettings, SaveWritesTheFixedLayoutAndLoadsBack)
     EXPECT_TRUE(ShowLeftPane);
 }
 
+// "settings.ini" as the program writes it: the byte order mark, then each line ended by CR LF.
+std::string IniText(std::initializer_list<const char *> lines)
+{
+    std::string text = "\xEF\xBB\xBF";
+    for (const char *line : lines)
+        text += std::string(line) + "\r\n";
+    return text;
+}
+
+// Every stored setting away from its default, in the order and form the program writes them.
+const std::string ChangedSettingsText = IniText({
+    "[General]",
+    "DefaultViewStyle=4002",
+    "DefaultSortColumn={B725F130-47EF-101A-A5F1-02608C9EEBAC} 12",
+    "FavoritesWidth=222",
+    "DefaultWidth=900",
+    "DefaultHeight=556",
+    "NewTabButton=0",
+    "DefaultShowHiddenFiles=1",
+    "AllowDynamicResize=0",
+    "UseEverythingSearchEngine=0",
+    "CloseTabsOnDoubleClick=0",
+    "GroupWorkspacesInTaskbar=1",
+    "ShowItemsInBuildInFavorites=0",
+    "SelectTabsOnScroll=1",
+    "UseOldSchoolShortcuts=1",
+    "ShowLeftPane=0",
+    "ShowFavorite=0",
+    "ShowTree=1",
+    "ShowRecent=0",
+    "LeftMenuHeightDefault2=367",
+    "LeftMenuHeightDefault3_1=185",
+    "LeftMenuHeightDefault3_3=186",
+    "HintWorkspace=1",
+    "HintSplit=1",
+    "HintFind=1",
+    "HintFavorite=1",
+    "HintFilter=1",
+    "HintOptions=1",
+    "ListView=379A",
+    "",
+    "[Buttons]",
+    "Up=0",
+    "Back=0",
+    "Forward=1",
+    "Copy=0",
+    "Cut=0",
+    "Paste=0",
+    "Delete=0",
+    "Refresh=0",
+    "ListView=0",
+    "Filters=0",
+    "More=0",
+    "NewTab=0",
+    "CloseAll=0",
+    "Workspaces=0",
+    "VertSplit=0",
+    "HorzSplit=0",
+    "",
+    "[IntegrityCheckingSignature]",
+    "Finish=Success",
+    "",
+});
+
+TEST_F(ZivuvuruSettings, SavedFileKeepsItsExactText)
+{
+    // The values before any load; FavoritesShowing is read but never written.
+    SaveSettings();
+    EXPECT_EQ(TestSupport::ReadBytes(dir.File(L"settings.ini")), IniText({
+                                                                     "[General]",
+                                                                     "DefaultViewStyle=-666",
+                                                                     "DefaultSortColumn=",
+                                                                     "FavoritesWidth=150",
+                                                                     "DefaultWidth=0",
+                                                                     "DefaultHeight=0",
+                                                                     "NewTabButton=1",
+                                                                     "DefaultShowHiddenFiles=0",
+                                                                     "AllowDynamicResize=1",
+                                                                     "UseEverythingSearchEngine=1",
+                                                                     "CloseTabsOnDoubleClick=1",
+                                                                     "GroupWorkspacesInTaskbar=0",
+                                                                     "ShowItemsInBuildInFavorites=1",
+                                                                     "SelectTabsOnScroll=0",
+                                                                     "UseOldSchoolShortcuts=0",
+                                                                     "ShowLeftPane=1",
+                                                                     "ShowFavorite=1",
+                                                                     "ShowTree=0",
+                                                                     "ShowRecent=1",
+                                                                     "LeftMenuHeightDefault2=0",
+                                                                     "LeftMenuHeightDefault3_1=0",
+                                                                     "LeftMenuHeightDefault3_3=0",
+                                                                     "HintWorkspace=0",
+                                                                     "HintSplit=0",
+                                                                     "HintFind=0",
+                                                                     "HintFavorite=0",
+                                                                     "HintFilter=0",
+                                                                     "HintOptions=0",
+                                                                     "ListView=",
+                                                                     "",
+                                                                     "[Buttons]",
+                                                                     "Up=1",
+                                                                     "Back=1",
+                                                                     "Forward=0",
+                                                                     "Copy=1",
+                                                                     "Cut=1",
+                                                                     "Paste=1",
+                                                                     "Delete=1",
+                                                                     "Refresh=1",
+                                                                     "ListView=1",
+                                                                     "Filters=1",
+                                                                     "More=1",
+                                                                     "NewTab=1",
+                                                                     "CloseAll=1",
+                                                                     "Workspaces=1",
+                                                                     "VertSplit=1",
+                                                                     "HorzSplit=1",
+                                                                     "",
+                                                                     "[IntegrityCheckingSignature]",
+                                                                     "Finish=Success",
+                                                                     "",
+                                                                 }));
+
+    TZivuvuruSettings &s = ::ZivuvuruSettings;
+    s.DefaultViewStyle = 4002;
+    s.DefaultSortColumn = L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 12";
+    s.FavoritesShowing = 0;
+    s.FavoritesWidth = 222;
+    s.DefaultWidth = 900;
+    s.DefaultHeight = 556;
+    s.NewTabButton = 0;
+    s.DefaultShowHiddenFiles = true;
+    s.AllowDynamicResize = false;
+    s.UseEverythingSearchEngine = false;
+    s.CloseTabsOnDoubleClick = false;
+    s.GroupWorkspacesInTaskbar = true;
+    s.ShowItemsInBuildInFavorites = false;
+    s.SelectTabsOnScroll = true;
+    s.UseOldSchoolShortcuts = true;
+    s.ShowLeftPane = false;
+    s.ShowFavorite = false;
+    s.ShowTree = true;
+    s.ShowRecent = false;
+    s.LeftMenuHeightDefault2 = 367;
+    s.LeftMenuHeightDefault3_1 = 185;
+    s.LeftMenuHeightDefault3_3 = 186;
+    s.HintWorkspace = s.HintSplit = s.HintFind = s.HintFavorite = s.HintFilter = s.HintOptions = true;
+    s.ListView = {esAuto, esSmallIcons, esContent, esDetails};
+    // Not stored.
+    s.ShowExtensions = false;
+    s.IsVistaOrLater = false;
+    Buttons = {false, false, true,  false, false, false, false, false,
+               false, false, false, false, false, false, false, false};
+    SaveSettings();
+    EXPECT_EQ(TestSupport::ReadBytes(dir.File(L"settings.ini")), ChangedSettingsText);
+}
+
+TEST_F(ZivuvuruSettings, LoadThenSaveGivesTheSameFile)
+{
+    TestSupport::WriteBytes(dir.File(L"settings.ini"), ChangedSettingsText);
+    LoadSettings();
+    EXPECT_EQ(DefaultSortColumn, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 12");
+    EXPECT_EQ(NewTabButton, 0);
+    EXPECT_FALSE(ShowLeftPane);
+    EXPECT_EQ(LeftMenuHeightDefault3_3, 186);
+    EXPECT_TRUE(Buttons.Forward);
+    EXPECT_FALSE(Buttons.HorzSplit);
+    SaveSettings();
+    EXPECT_EQ(TestSupport::ReadBytes(dir.File(L"settings.ini")), ChangedSettingsText);
+
+    // A load over settings already changed in this run takes the file's values, not the run's.
+    ResetSettings();
+    FavoritesWidth = 1;
+    DefaultWidth = 2;
+    Buttons.Up = true;
+    TestSupport::WriteBytes(dir.File(L"settings.ini"), ChangedSettingsText);
+    LoadSettings();
+    SaveSettings();
+    EXPECT_EQ(TestSupport::ReadBytes(dir.File(L"settings.ini")), ChangedSettingsText);
+}
+
+TEST_F(ZivuvuruSettings, AMissingKeyKeepsTheRunsValueOrTakesItsFixedDefault)
+{
+    FavoritesWidth = 1;
+    Buttons.Forward = true;
+    NewTabButton = 0;
+    DefaultSortColumn = L"x";
+    LeftMenuHeightDefault2 = 5;
+    LeftMenuHeightDefault3_1 = 5;
+    WriteSettingsFile("DefaultViewStyle=3000");
+    LoadSettings();
+    EXPECT_EQ(FavoritesWidth, 1);
+    EXPECT_TRUE(Buttons.Forward);
+    EXPECT_EQ(NewTabButton, 1);
+    EXPECT_EQ(DefaultSortColumn, std::wstring(TypeSortKey) + L"DRCTN=1");
+    EXPECT_EQ(LeftMenuHeightDefault3_1, DefaultHeight / 3) << "recomputed from 0";
+}
+
 TEST_F(ZivuvuruSettings, AFileInUseThroughTheLoadIsNotSavedOverInThatRun)
 {
     WriteSettingsFile("FavoritesWidth=222");
@@ -304,83 +502,6 @@ TEST_F(ZivuvuruSettings, StoredPlainViewCodesBecomeVistaCodes)
         EXPECT_EQ(DefaultViewStyle, c.code) << c.major << " " << c.stored;
         EXPECT_EQ(ConvertToViewStyle(DefaultViewStyle), c.style) << c.major << " " << c.stored;
     }
-}
-
-TEST(ZivuvuruViewCodes, ConvertBothWaysOnEitherSideOfVista)
-{
-    struct Case
-    {
-        TZivuvuruViewStyle style;
-        int vistaCode, oldCode;
-        bool offeredVista, offeredXp;
-        TZivuvuruViewStyle oldBack; // ConvertToViewStyle(oldCode) before Vista
-    } cases[] = {
-        {esLargeIcons, 1003, 0, true, false, esLargeIcons},
-        {esMediumIcons, 1002, 0, true, false, esLargeIcons},
-        {esSmallIcons, 2000, 0, true, false, esLargeIcons},
-        {esThumbnails, 5, 5, false, true, esThumbnails},
-        {esIcons, 1, 1, false, true, esIcons},
-        {esList, 3, 3, true, true, esList},
-        {esDetails, 4, 4, true, true, esDetails},
-        {esTiles, 6, 6, true, true, esTiles},
-        {esContent, 7, 7, true, false, esContent},
-        {esAuto, -1, -1, true, false, esAuto},
-    };
-    for (const Case &c : cases)
-    {
-        SetWindowsVersion(10, 0);
-        IsVistaOrLater = true;
-        EXPECT_EQ(ConvertFromViewStyle(c.style), c.vistaCode) << c.style;
-        EXPECT_EQ(ConvertToViewStyle(c.vistaCode), c.style) << c.style;
-        EXPECT_EQ(IsViewStyleSupporting(c.style), c.offeredVista) << c.style;
-
-        SetWindowsVersion(5, 1);
-        IsVistaOrLater = false;
-        EXPECT_EQ(ConvertFromViewStyle(c.style), c.oldCode) << c.style;
-        EXPECT_EQ(ConvertToViewStyle(c.oldCode), c.oldBack) << c.style;
-        EXPECT_EQ(IsViewStyleSupporting(c.style), c.offeredXp) << c.style;
-    }
-
-    SetWindowsVersion(10, 0);
-    IsVistaOrLater = true;
-    EXPECT_EQ(ConvertFromViewStyle(esUnknown), 3);
-    EXPECT_FALSE(IsViewStyleSupporting(esUnknown));
-    EXPECT_EQ(ConvertToViewStyle(3000), esList);
-    // What the list view reports for tiles (6002) and content (7002) names those styles.
-    EXPECT_EQ(ConvertToViewStyle(6002), esTiles);
-    EXPECT_EQ(ConvertToViewStyle(7002), esContent);
-    EXPECT_EQ(ConvertToViewStyle(8000), esUnknown);
-    EXPECT_EQ(ConvertToViewStyle(0), esUnknown);
-    SetWindowsVersion(0, 0);
-}
-
-TEST(ZivuvuruSortColumns, TextsPerWindowsVersion)
-{
-    struct Case
-    {
-        DWORD major, minor;
-        int column;
-        bool direction;
-        const wchar_t *text;
-    } cases[] = {
-        {10, 0, 0, false, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 10"},
-        {10, 0, 1, true, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 14DRCTN=1"},
-        {6, 0, 2, false, L"{28636AA6-953D-11D2-B5D6-00C04FD918D0} 11"},
-        {6, 1, 2, true, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 4DRCTN=1"},
-        {10, 0, 3, false, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 12"},
-        {10, 0, 7, false, L"{B725F130-47EF-101A-A5F1-02608C9EEBAC} 4"},
-        {5, 1, 0, false, L"0"},
-        {5, 1, 1, true, L"3"},
-        {5, 1, 2, true, L"2"},
-        {5, 1, 3, false, L"1"},
-        {5, 1, 7, false, L"2"},
-    };
-    for (const Case &c : cases)
-    {
-        SetWindowsVersion(c.major, c.minor);
-        EXPECT_EQ(SortColumnToString(c.column, c.direction), c.text) << c.major << "." << c.minor << " " << c.column;
-    }
-    SetWindowsVersion(0, 0);
 }
 
 TEST_F(ZivuvuruSettings, FirstStartImportsTheWindowsDefaultView)

@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
+#include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Shell/DdeServer.h"
 #include "tests/Support/DdeClient.h"

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Shell/Integration.h"
 
 namespace
 {

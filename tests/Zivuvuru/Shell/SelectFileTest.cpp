@@ -15,7 +15,6 @@
 
 #include "Platform/Com/Registration.h"
 #include "Platform/Runtime/ComPtr.h"
-#include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Shell/SelectFile.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Zivuvuru/PaneFixture.h"

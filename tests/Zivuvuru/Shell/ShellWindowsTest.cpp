@@ -13,8 +13,7 @@
 
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Strings.h"
-#include "Zivuvuru/Workspace/Configuration.h"
-#include "Zivuvuru/View/JamExtensions.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Shell/SelectFile.h"
 #include "Zivuvuru/Shell/ShellWindows.h"
 #include "Zivuvuru/Tabs/Tabs.h"

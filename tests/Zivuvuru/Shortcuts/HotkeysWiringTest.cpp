@@ -11,7 +11,6 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
-#include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"

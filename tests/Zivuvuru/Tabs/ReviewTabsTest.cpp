@@ -12,6 +12,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Workspace/WorkspaceFile.h"
+#include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
 

@@ -26,6 +26,7 @@
 #include "Zivuvuru/Tabs/TabsMenusRules.h"
 #include "Zivuvuru/Workspace/WorkspaceEditor.h"
 #include "Zivuvuru/Workspace/WorkspaceFile.h"
+#include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "tests/Zivuvuru/FakeLauncher.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
 

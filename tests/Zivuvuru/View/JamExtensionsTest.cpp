@@ -12,6 +12,8 @@
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/View/ShellViewState.h"
+#include "Zivuvuru/View/ViewStateText.h"
 #include "Zivuvuru/View/JamExtensions.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/Screenshot.h"

@@ -14,7 +14,7 @@
 #include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Splitter.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
 #include "tests/Platform/Ui/UiFixture.h"

@@ -9,6 +9,7 @@
 #include "Common/WorkspaceMessages.h"
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Workspace/OpenFoldersBlock.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Panel.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"

@@ -15,7 +15,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/Splitter.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"

@@ -1,4 +1,4 @@
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
 
 #include <windows.h>
 
@@ -14,16 +14,15 @@
 #include "Zivuvuru/Pane/FilePreview.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
+#include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
 {
-
-IWorkspaceServices &builtIn = RealWorkspaceServices();
-IWorkspaceServices *current = &builtIn;
 
 TZivuvuruInstance *CreateSparePane()
 {
@@ -215,16 +214,6 @@ bool PreloadStep()
 }
 
 } // namespace
-
-IWorkspaceServices &WorkspaceServices()
-{
-    return *current;
-}
-
-void SetWorkspaceServices(IWorkspaceServices *services)
-{
-    current = services ? services : &builtIn;
-}
 
 void TZivuvuruFreeSchedule::Add(TZivuvuruInstance *zivuvuru, uint64_t now)
 {
