@@ -86,20 +86,18 @@ class TZivuvuruInstance : public Ui::TForm
         return L"TZivuvuruInstance";
     }
 
+    // ===== The face: what the tab sets, the workspace window and its open routines, the crumb bar,
+    // the palette, the shortcuts and the hints ask of a pane.
     // --- the form (Zivuvuru.cpp)
     void CreateAllComponents();
-    bool IsComponentsLoaded() const;
     // The folder shown. Never a sentinel: on the unavailable-path page the page's path, My Computer
     // as an empty text, and after a forced reload the real path.
     std::wstring GetPath();
-    // The path of the folder the list shows, whatever a pending probe asks for.
-    std::wstring ShownFolderPath();
     void SetPath(const std::wstring &value);
     std::wstring Path()
     {
         return GetPath();
     }
-    std::wstring GetCaptionTab();
     std::wstring CaptionTab()
     {
         return GetCaptionTab();
@@ -112,7 +110,6 @@ class TZivuvuruInstance : public Ui::TForm
     bool AllowBasicOperations();
     // Also shows or hides the pinned-command buttons, which live on the tab set's strip.
     void SetVisible(bool visible) override;
-    void pnlTopDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
     void pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y);
     void FormShow(Ui::TComponent *sender);
     void SetBounds(int left, int top, int width, int height) override;
@@ -123,17 +120,8 @@ class TZivuvuruInstance : public Ui::TForm
     bool PreTranslateMessage(MSG &msg) override;
 
     // --- navigation and population (ZivuvuruNavigation.cpp)
-    void BeforeRealRefresh(Ui::TComponent *sender);
-    void shvShellViewPathChanged(Ui::TComponent *sender);
-    void PopulatedTimer(Ui::TComponent *sender);
-    void ShowLoadingLook();
-    void HideLoadingLook();
     void SaveFolderState();
-    void SetViewMode(int value, int piImageSize);
-    void SwitchToNonConnected(const std::wstring &path);
     void RemoveMonitoringStart();
-    void actUpExecute();
-    void btnRefreshClick();
     // The crumb menu's commands that open path somewhere (a tab, a workspace, a split, the clipboard's paths).
     void BreadCrumbPopupCommand(TBreadCrumbPopupCommand command, const std::wstring &path);
     void ShowHiddenTillRefresh();
@@ -151,14 +139,113 @@ class TZivuvuruInstance : public Ui::TForm
     // Takes the lists over (copies them); the caller keeps its own.
     void SelectDelayedItems(const std::vector<Shl::Pidl> &listPidl, TJamOperationType operation, int index,
                             int expectedCount);
-    void SelectDelayedItemsOnTimer();
-    void StartSelectionUpdateTimer();
-    void UpdateAttributesSelection();
 
     // --- quick search, item admission and the folder filter's masks and button (ZivuvuruQuickSearch.cpp)
     void StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath);
-    void CancelQuickSearch(bool refresh);
     void HandleKeyChar(wchar_t ch);
+
+    // --- the fixed commands (ZivuvuruCommands.cpp)
+    void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
+    void HideFilePreview();
+
+    // --- dynamic actions (ZivuvuruDynamicActions.cpp)
+    void GenerateDynamicActions(bool registerHotkeys);
+
+    // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
+    void SetHelpMode(bool enable);
+    // A pinned button lives on the tab set's strip, which may free it first: the list forgets it then.
+    void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
+
+    // --- the shell's window list (ZivuvuruShellWindows.cpp)
+    void ShellRegisterPending();
+    void ShellUnRegister();
+
+    // --- fields (read by the tab sets, the workspaces and the pane's own parts)
+    bool IsLoading = false;
+    bool IsShellRegister = false;
+    bool IsShellRegisterPending = false;
+    Ui::TEdit *edtQuickSearch = nullptr;
+    bool IsActive = false;
+    bool BeepOnFail = false;
+    TZivuvuruMode ViewMode = emZivuvuru;
+    TJamShellBreadCrumbBar *JamShellBreadCrumbBar1 = nullptr;
+    uint64_t LastActive = 0;
+    std::vector<Ui::TSpeedButton *> IndividualCommands;
+    TJamSystemShellView *shvShellView = nullptr;
+    bool IsFolder = false;
+    bool IsQuickSearchMode = false;
+    bool IsRemoving = false;
+    TTabZivuvuruBrige *TabZivuvuruBrige = nullptr; // owned once bound
+    TInvokeFileOperationAsync *FileOperationThread = nullptr;
+
+    // --- the form's controls and lists
+    Ui::TPanel *pnlTop = nullptr;
+    Ui::TActionList *aclActions = nullptr;
+    Ui::TActionList *aclActionsDynamic = nullptr;
+
+    // ===== Reached by the pane's own helpers outside the class (the unavailable-path page, the
+    // preview, the path rules, the file operations and the free helpers of the pane's files).
+    // --- the form (Zivuvuru.cpp)
+    // The path of the folder the list shows, whatever a pending probe asks for.
+    std::wstring ShownFolderPath();
+    std::wstring GetCaptionTab();
+
+    // --- navigation and population (ZivuvuruNavigation.cpp)
+    void BeforeRealRefresh(Ui::TComponent *sender);
+    void shvShellViewPathChanged(Ui::TComponent *sender);
+    void PopulatedTimer(Ui::TComponent *sender);
+    void HideLoadingLook();
+    void SetViewMode(int value, int piImageSize);
+    void actUpExecute();
+
+    // --- selection tracking (ZivuvuruSelection.cpp)
+    void SelectDelayedItemsOnTimer();
+    void StartSelectionUpdateTimer();
+
+    // --- the fixed commands (ZivuvuruCommands.cpp)
+    Ui::TMenuItem *mitCommandPalette = nullptr;
+    // The edit launches of several items, one per timer step.
+    Ui::TDelayedCall EditLaunchCall;
+    // The hints take their shortcuts once the shortcut map is filled.
+    Ui::TDelayedCall HintShortcutsCall;
+
+    // --- dynamic actions (ZivuvuruDynamicActions.cpp)
+    void ShowMoveToPalette();
+    // The palette that "Copy to..." and "Move to..." open a moment later; cancelled with the pane.
+    Ui::TDelayedCall PaletteCall;
+
+    // --- the shell's window list (ZivuvuruShellWindows.cpp)
+    void ShellRegister();
+
+    // --- fields
+    TJamSpecialFolder SpecialFolder = TJamSpecialFolder::sfNone;
+    std::wstring IndividualSettingsPath = NotInitYetPath;
+    TZivuvuruMode ActualViewMode = emZivuvuru;
+    std::wstring ActualIndividualSettingsPath;
+    TQuickFilterMask MaskFilter;
+    TfrmFilePreview *FilePreview = nullptr;
+    TfrmNonConnected *NonConnected = nullptr;
+    std::wstring PathCache;
+
+    // --- the form's controls and lists
+    Ui::TAction *actCut = nullptr;
+
+    // ===== Open only for the tests, which drive the pane's controls and read its state; outside the
+    // pane's own files nothing else uses these.
+    // --- the form (Zivuvuru.cpp)
+    bool IsComponentsLoaded() const;
+    void pnlTopDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
+
+    // --- navigation and population (ZivuvuruNavigation.cpp)
+    void ShowLoadingLook();
+    void SwitchToNonConnected(const std::wstring &path);
+    void btnRefreshClick();
+
+    // --- selection tracking (ZivuvuruSelection.cpp)
+    void UpdateAttributesSelection();
+
+    // --- quick search, item admission and the folder filter's masks and button (ZivuvuruQuickSearch.cpp)
+    void CancelQuickSearch(bool refresh);
     void edtQuickSearchKeyUp(WORD key);
     // Esc and F5 while the box is open; true when the key was used.
     bool FormKeyUp(WORD key, Ui::TShiftState shift);
@@ -182,14 +269,7 @@ class TZivuvuruInstance : public Ui::TForm
     void UpdateStatusLabel();
 
     // --- the fixed commands (ZivuvuruCommands.cpp)
-    void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
-    void HideFilePreview();
     void FilePreviewExecute();
-    Ui::TMenuItem *mitCommandPalette = nullptr;
-    // The edit launches of several items, one per timer step.
-    Ui::TDelayedCall EditLaunchCall;
-    // The hints take their shortcuts once the shortcut map is filled.
-    Ui::TDelayedCall HintShortcutsCall;
 
     // --- sorting, view styles and the list-view menu (ZivuvuruViewCommands.cpp)
     bool TryToSwitchToNextViewStyle(TZivuvuruViewStyle viewStyle);
@@ -197,72 +277,35 @@ class TZivuvuruInstance : public Ui::TForm
     void mitLargeicons1Click(Ui::TComponent *sender);
 
     // --- dynamic actions (ZivuvuruDynamicActions.cpp)
-    void GenerateDynamicActions(bool registerHotkeys);
     void ShowCopyToPalette();
-    void ShowMoveToPalette();
-    // The palette that "Copy to..." and "Move to..." open a moment later; cancelled with the pane.
-    Ui::TDelayedCall PaletteCall;
 
     // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
     void btnCommandClick(Ui::TComponent *sender);
     void mitEditClick();
     void mitRemoveClick();
     void btnFindClick();
-    void SetHelpMode(bool enable);
     void UpdateButtonPosition();
-    // A pinned button lives on the tab set's strip, which may free it first: the list forgets it then.
-    void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
 
-    // --- the shell's window list (ZivuvuruShellWindows.cpp)
-    void ShellRegisterPending();
-    void ShellRegister();
-    void ShellUnRegister();
-
-    // --- fields (read by the tab sets, the workspaces and the pane's own parts)
+    // --- fields
     bool NoFilterMode = false;
-    TJamSpecialFolder SpecialFolder = TJamSpecialFolder::sfNone;
     bool DisableTillRefresh = false;
-    std::wstring IndividualSettingsPath = NotInitYetPath;
     TIndividualSettings IndividualSettings;
     bool IsQuickSearchPopulated = false;
     bool QuickSearchOnPopulate = false;
     std::wstring QuickSearchText;
     bool FIsPopulated = false;
-    bool IsLoading = false;
     Ui::TTimer *tmrPopulated = nullptr;
-    bool IsShellRegister = false;
     int ShellCookie = 0;
     TTZivuvuruSelectFile *ShellObject = nullptr;
     std::vector<Shl::Pidl> DelayedPidlItemsToSelect;
     bool IsNonConnectedPath = false;
     Shl::TChangeNotifier *JamShellChangeNotifier = nullptr;
-    TZivuvuruMode ActualViewMode = emZivuvuru;
-    std::wstring ActualIndividualSettingsPath;
     bool AllowSaveFolderState = false;
-    bool IsShellRegisterPending = false;
-    Ui::TEdit *edtQuickSearch = nullptr;
-    TQuickFilterMask MaskFilter;
     bool QuickSearchFiltered = false;
-    bool IsActive = false;
-    bool BeepOnFail = false;
     uint32_t AttributesSelection = 0;
-    TfrmFilePreview *FilePreview = nullptr;
-    TfrmNonConnected *NonConnected = nullptr;
-    TZivuvuruMode ViewMode = emZivuvuru;
-    TJamShellBreadCrumbBar *JamShellBreadCrumbBar1 = nullptr;
-    uint64_t LastActive = 0;
-    std::vector<Ui::TSpeedButton *> IndividualCommands;
-    TJamSystemShellView *shvShellView = nullptr;
-    std::wstring PathCache;
     std::wstring CaptionTabCache;
-    bool IsFolder = false;
-    bool IsQuickSearchMode = false;
-    bool IsRemoving = false;
-    TTabZivuvuruBrige *TabZivuvuruBrige = nullptr; // owned once bound
-    TInvokeFileOperationAsync *FileOperationThread = nullptr;
 
     // --- the form's controls and lists
-    Ui::TPanel *pnlTop = nullptr;
     Ui::TSpeedButton *btnUp = nullptr;
     Ui::TSpeedButton *btnBack = nullptr;
     Ui::TSpeedButton *btnForward = nullptr;
@@ -278,8 +321,6 @@ class TZivuvuruInstance : public Ui::TForm
     Ui::TSpeedButton *btnOptions = nullptr;
     Ui::TSpeedButton *btnRefresh = nullptr;
     Ui::TLabel *lblFileSize = nullptr;
-    Ui::TActionList *aclActions = nullptr;
-    Ui::TActionList *aclActionsDynamic = nullptr;
     Ui::TPopupMenu *pmnFilters = nullptr;
     Ui::TPopupMenu *pmnIndivSettings = nullptr;
     Ui::TPopupMenu *pmnMore = nullptr;
@@ -292,7 +333,6 @@ class TZivuvuruInstance : public Ui::TForm
     Ui::TAction *actBack = nullptr;
     Ui::TAction *actForward = nullptr;
     Ui::TAction *actCopy = nullptr;
-    Ui::TAction *actCut = nullptr;
     Ui::TAction *actDelete = nullptr;
     Ui::TAction *actRefresh = nullptr;
     Ui::TAction *actListView = nullptr;
