@@ -91,41 +91,28 @@ class TZivuvuruInstance : public Ui::TForm
     ~TZivuvuruInstance() override;
     TZivuvuruInstance(const TZivuvuruInstance &) = delete;
     TZivuvuruInstance &operator=(const TZivuvuruInstance &) = delete;
-
     std::wstring ClassName() const override
     {
         return L"TZivuvuruInstance";
     }
 
+    // ===== The face: what the tab sets, the workspace window and its open routines, the crumb bar,
+    // the palette, the shortcuts and the hints ask of a pane.
     // --- the form (Zivuvuru.cpp)
     void CreateAllComponents();
-    bool IsComponentsLoaded() const;
     // The folder shown. Never a sentinel: on the unavailable-path page the page's path, My Computer
     // as an empty text, and after a forced reload the real path.
     std::wstring GetPath();
-    // The path of the folder the list shows, whatever a pending probe asks for.
-    std::wstring ShownFolderPath();
     // Quotes around value are taken off here, for every way in.
     TSetPathResult SetPath(const std::wstring &value, bool beepOnFail = false);
     std::wstring Path()
     {
         return GetPath();
     }
-    std::wstring GetCaptionTab();
     std::wstring CaptionTab()
     {
         return GetCaptionTab();
     }
-    // What GetPath reads from the shown folder's ID list, kept for that list (by its bytes): the idle
-    // action updates ask for the path many times a second.
-    struct TShownPathFacts
-    {
-        std::string IdList;
-        std::wstring DisplayPath;
-        bool DisplayPathIsSpecialName = false;
-        std::wstring DirectPath;
-    };
-    TShownPathFacts shownPathFacts_;
     void SetActive();
     void SetInactive();
     void Flash();
@@ -134,15 +121,8 @@ class TZivuvuruInstance : public Ui::TForm
     bool AllowBasicOperations();
     // Also shows or hides the pinned-command buttons, which live on the tab set's strip.
     void SetVisible(bool visible) override;
-    void CheckIntegrity(const std::wstring &stage, bool timer);
-    // The form's and its controls' events.
-    void ZivuvuruEnter(Ui::TComponent *sender);
-    void ZivuvuruClick(Ui::TComponent *sender);
-    void pnlTopDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
     void pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y);
     void FormShow(Ui::TComponent *sender);
-    // A size of 100 pixels or less either way is refused.
-    static bool FormCanResize(int newWidth, int newHeight);
     void SetBounds(int left, int top, int width, int height) override;
     // A key meant for the list: the pane's action shortcuts have the first say. True when one ran.
     bool ListKeyShortCut(WORD key, Ui::TShiftState shift);
@@ -151,42 +131,12 @@ class TZivuvuruInstance : public Ui::TForm
     bool PreTranslateMessage(MSG &msg) override;
 
     // --- navigation and population (ZivuvuruNavigation.cpp)
-    void BeforeRealRefresh(Ui::TComponent *sender);
-    void shvShellViewBeforeFullRefresh(Ui::TComponent *sender);
-    void shvShellViewPathChanged(Ui::TComponent *sender);
-    // A smart refresh of the list: the folder's listing is made anew, nothing of its navigation.
-    void shvShellViewRefresh(Ui::TComponent *sender);
-    void PopulatedTimer(Ui::TComponent *sender);
-    void NotifyPopulated();
-    void Populated();
-    void ShowLoadingLook();
-    void HideLoadingLook();
     void SaveFolderState();
-    void SetViewMode(int value, int piImageSize);
-    void UpdateTabCaption();
-    void SwitchToNonConnected(const std::wstring &path);
     void RemoveMonitoringStart();
-    void StopRemovalMonitoring();
-    void DriveRemovedNotify(Ui::TComponent *sender, LONG event, const std::wstring &path1, const std::wstring &path2);
-    void ShellLinkPathChanged();
-    void SyncShellLink();
-    void GoBackOrClear();
-    void actBackExecute();
-    void actBackUpdate();
-    std::wstring actBackHint();
-    void actForwardExecute();
-    void actForwardUpdate();
-    void actUpExecute();
-    void actUpUpdate();
-    void btnRefreshClick();
-    void btnUndoClick();
-    void BreadCrumbItemClick();
-    void BreadCrumbMenuItemClick();
     // The crumb menu's commands that open path somewhere (a tab, a workspace, a split, the clipboard's paths).
     void BreadCrumbPopupCommand(TBreadCrumbPopupCommand command, const std::wstring &path);
     void ShowHiddenTillRefresh();
     void UpdateVisibility();
-    void SetIsPopulated(bool value);
     bool IsPopulated() const
     {
         return FIsPopulated;
@@ -200,38 +150,123 @@ class TZivuvuruInstance : public Ui::TForm
     // Takes the lists over (copies them); the caller keeps its own.
     void SelectDelayedItems(const std::vector<Shl::Pidl> &listPidl, TJamOperationType operation, int index,
                             int expectedCount);
-    void SelectDelayedItemsOnTimer();
-    void shvShellViewChanged(Ui::TComponent *sender);
-    void StartSelectionUpdateTimer();
-    void SelectionUpdateTimer();
-    void UpdateAttributesSelection();
 
     // --- quick search, item admission and the folder filter's masks and button (ZivuvuruQuickSearch.cpp)
-    void ConnectQuickSearch(); // from CreateForm
     void StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath);
-    void CancelQuickSearch(bool refresh);
     void HandleKeyChar(wchar_t ch);
     // A key going down in a list of the pane's workspace, before the list or any shortcut sees it (the
     // workspace's message hook asks the active pane): a character opens the quick-search box or types
     // on into it. True when the pane took the key.
     bool PreTranslateTyping(const MSG &msg);
-    bool ExecuteQuickSearchText(const std::wstring &text);
-    bool IsPathLikeText(const std::wstring &text);
-    // The list view's admission of one item (its OnAdmit while a filter is in force).
-    bool shvShellViewAddItem(const Shl::TAdmitItem &item);
-    // A row the view added without asking the admission (change notification).
-    void shvShellViewInsertItem(int row);
-    void edtQuickSearchChange();
-    void edtQuickSearchKeyPress(wchar_t &key);
+
+    // --- the fixed commands (ZivuvuruCommands.cpp)
+    void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
+    void HideFilePreview();
+
+    // --- dynamic actions (ZivuvuruDynamicActions.cpp)
+    void GenerateDynamicActions(bool registerHotkeys);
+
+    // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
+    void SetHelpMode(bool enable);
+    // A pinned button lives on the tab set's strip, which may free it first: the list forgets it then.
+    void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
+
+    // --- the shell's window list (ZivuvuruShellWindows.cpp)
+    void ShellRegisterPending();
+    void ShellUnRegister();
+
+    // --- fields (read by the tab sets, the workspaces and the pane's own parts)
+    bool IsLoading = false;
+    bool IsShellRegister = false;
+    bool IsShellRegisterPending = false;
+    Ui::TEdit *edtQuickSearch = nullptr;
+    bool IsActive = false;
+    TZivuvuruMode ViewMode = emZivuvuru;
+    TJamShellBreadCrumbBar *JamShellBreadCrumbBar1 = nullptr;
+    uint64_t LastActive = 0;
+    std::vector<Ui::TSpeedButton *> IndividualCommands;
+    TJamSystemShellView *shvShellView = nullptr;
+    bool IsFolder = false;
+    bool IsQuickSearchMode = false;
+    bool IsRemoving = false;
+    TTabZivuvuruBrige *TabZivuvuruBrige = nullptr; // owned once bound
+    TInvokeFileOperationAsync *FileOperationThread = nullptr;
+
+    // --- the form's controls and lists
+    Ui::TPanel *pnlTop = nullptr;
+    Ui::TActionList *aclActions = nullptr;
+    Ui::TActionList *aclActionsDynamic = nullptr;
+
+    // ===== Reached by the pane's own helpers outside the class (the unavailable-path page, the
+    // preview, the path rules, the file operations and the free helpers of the pane's files).
+    // --- the form (Zivuvuru.cpp)
+    // The path of the folder the list shows, whatever a pending probe asks for.
+    std::wstring ShownFolderPath();
+    std::wstring GetCaptionTab();
+
+    // --- navigation and population (ZivuvuruNavigation.cpp)
+    void BeforeRealRefresh(Ui::TComponent *sender);
+    void shvShellViewPathChanged(Ui::TComponent *sender);
+    // A smart refresh of the list: the folder's listing is made anew, nothing of its navigation.
+    void shvShellViewRefresh(Ui::TComponent *sender);
+    void PopulatedTimer(Ui::TComponent *sender);
+    void HideLoadingLook();
+    void SetViewMode(int value, int piImageSize);
+    void actUpExecute();
+
+    // --- selection tracking (ZivuvuruSelection.cpp)
+    void SelectDelayedItemsOnTimer();
+    void StartSelectionUpdateTimer();
+
+    // --- the fixed commands (ZivuvuruCommands.cpp)
+    Ui::TMenuItem *mitCommandPalette = nullptr;
+    // The edit launches of several items, one per timer step.
+    Ui::TDelayedCall EditLaunchCall;
+    // The hints take their shortcuts once the shortcut map is filled.
+    Ui::TDelayedCall HintShortcutsCall;
+
+    // --- dynamic actions (ZivuvuruDynamicActions.cpp)
+    void ShowMoveToPalette();
+    // The palette that "Copy to..." and "Move to..." open a moment later; cancelled with the pane.
+    Ui::TDelayedCall PaletteCall;
+
+    // --- the shell's window list (ZivuvuruShellWindows.cpp)
+    void ShellRegister();
+
+    // --- fields
+    TJamSpecialFolder SpecialFolder = TJamSpecialFolder::sfNone;
+    std::wstring IndividualSettingsPath = NotInitYetPath;
+    TZivuvuruMode ActualViewMode = emZivuvuru;
+    std::wstring ActualIndividualSettingsPath;
+    TQuickFilterMask MaskFilter;
+    TfrmFilePreview *FilePreview = nullptr;
+    TfrmNonConnected *NonConnected = nullptr;
+    std::wstring PathCache;
+
+    // --- the form's controls and lists
+    Ui::TAction *actCut = nullptr;
+
+    // ===== Open only for the tests, which drive the pane's controls and read its state; outside the
+    // pane's own files nothing else uses these.
+    // --- the form (Zivuvuru.cpp)
+    bool IsComponentsLoaded() const;
+    void pnlTopDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
+
+    // --- navigation and population (ZivuvuruNavigation.cpp)
+    void ShowLoadingLook();
+    void SwitchToNonConnected(const std::wstring &path);
+    void btnRefreshClick();
+
+    // --- selection tracking (ZivuvuruSelection.cpp)
+    void UpdateAttributesSelection();
+
+    // --- quick search, item admission and the folder filter's masks and button (ZivuvuruQuickSearch.cpp)
+    void CancelQuickSearch(bool refresh);
     void edtQuickSearchKeyUp(WORD key);
-    void QuickSearchEnter();
     // Esc and F5 while the box is open; true when the key was used.
     bool FormKeyUp(WORD key, Ui::TShiftState shift);
-    static bool IsAutoSuggestDropdownVisible();
     // The filter button's look for IndividualSettings.Filter (step of UpdateIndividualSettings).
     void UpdateFilterButton();
-    // The list view's admission hooks, present while the folder filter or the quick filter is in force.
-    void UpdateAdmissionHooks();
     // The folder filter's masks, compiled once per load of the folder's settings.
     TFolderFilterMasks FolderFilterMasks;
     // One smart refresh for rows the view added past the admission while a filter is in force.
@@ -239,165 +274,54 @@ class TZivuvuruInstance : public Ui::TForm
     // The list shown was built with the folder filter suspended ("Disable till refresh"), so rows
     // added to it later are not tested against the folder filter either.
     bool ListedWithoutFolderFilter = false;
-    // Esc went down in the list's rename box: its release must not close the quick-search box.
-    bool EscapeEndsRename = false;
 
     // --- filter menu and status label (ZivuvuruFilterMenu.cpp)
-    void ConnectFilterMenu(); // from CreateForm
     void pmnFiltersPopup();
     // Chooses the filter whose index is the sender's tag (0: none).
     void mitNofilterClick(Ui::TComponent *sender);
     void mitDisabletillrefreshClick();
     void mitEditfiltersClick();
-    void actFilterDisableTillUpdate();
-    void actFilterNoUpdate();
     void actFilterUpdate(Ui::TAction *action);
     void UpdateStatusLabel();
-    // The filter items the last opening of pmnFilters inserted; the next opening removes exactly these.
-    std::vector<Ui::ComponentRef<Ui::TMenuItem>> FilterMenuItems;
 
     // --- the fixed commands (ZivuvuruCommands.cpp)
-    void ConnectCommands(); // from CreateForm
-    void actSearchFilesExecute();
-    void lblFileSizeClick();
-    void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
-    void HideFilePreview();
-    // The selected items' full paths (fullPath) or names, one a line, on the clipboard.
-    void CopyPathOrName(bool fullPath);
-    void DeletePermanently();
-    void NewFolder();
-    void NewTextDocument();
-    void OpenCommandPrompt(bool asAdmin);
     void FilePreviewExecute();
-    void FileEditExecute();
-    void OpenSelectedInTabs();
-    // The hints of the toolbar's actions with their current shortcuts.
-    void ApplyHintShortcuts();
-    Ui::TMenuItem *mitCommandPalette = nullptr;
-    // The edit launches of several items, one per timer step.
-    Ui::TDelayedCall EditLaunchCall;
-    // The hints take their shortcuts once the shortcut map is filled.
-    Ui::TDelayedCall HintShortcutsCall;
 
     // --- sorting, view styles and the list-view menu (ZivuvuruViewCommands.cpp)
-    void ConnectViewCommands(); // from CreateForm
-    // Sort by column (0 name, 1 date, 2 type, 3 size), toggling the direction.
-    void SortByColumn(int column);
-    void SetFolderViewStyle(TZivuvuruViewStyle style);
     bool TryToSwitchToNextViewStyle(TZivuvuruViewStyle viewStyle);
-    void actListViewExecute();
-    // Shows the styles of this system, checks the current one and the cycle set's in "Configure".
-    void pmnListViewPopup();
     // A "Configure" item was clicked (its check already flipped): the cycle set follows it.
     void mitLargeicons1Click(Ui::TComponent *sender);
 
     // --- dynamic actions (ZivuvuruDynamicActions.cpp)
-    void ConnectDynamicActions(); // from CreateForm
-    void GenerateDynamicActions(bool registerHotkeys);
     void ShowCopyToPalette();
-    void ShowMoveToPalette();
-    // The palette that "Copy to..." and "Move to..." open a moment later; cancelled with the pane.
-    Ui::TDelayedCall PaletteCall;
 
     // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
-    void ConnectToolbar(); // from CreateForm
-    // Rebuilds the pinned-command buttons from IndividualSettings.Commands (step of UpdateIndividualSettings).
-    void UpdateIndividualCommandButtons();
     void btnCommandClick(Ui::TComponent *sender);
     void mitEditClick();
     void mitRemoveClick();
-    void btnFilterClick();
-    void btnMoreClick();
-    void btnOptionsClick();
     void btnFindClick();
-    void SetHelpMode(bool enable);
     void UpdateButtonPosition();
-    // Where the pinned buttons' menu last opened: the command editor shows there.
-    POINT IndivSettingsPopupPoint{};
-    // A pinned button lives on the tab set's strip, which may free it first: the list forgets it then.
-    void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
 
-    // --- the shell's window list (ZivuvuruShellWindows.cpp)
-    void ShellRegisterPending();
-    void ShellRegister();
-    void ShellUnRegister();
-
-    // --- fields (read by the tab sets, the workspaces and the pane's own parts)
+    // --- fields
     bool NoFilterMode = false;
-    TJamSpecialFolder SpecialFolder = TJamSpecialFolder::sfNone;
     bool DisableTillRefresh = false;
-    std::wstring IndividualSettingsPath = NotInitYetPath;
     TIndividualSettings IndividualSettings;
-    bool IsFiltered = false;
     bool IsQuickSearchPopulated = false;
     bool QuickSearchOnPopulate = false;
     std::wstring QuickSearchText;
-    bool IsRefreshing = false;
-    std::wstring LastPath;
     bool FIsPopulated = false;
-    bool IsLoading = false;
     Ui::TTimer *tmrPopulated = nullptr;
-    // Tick count at which the current listing started, and the count seen at the previous poll.
-    uint32_t PopulatedIterations = 0;
-    int PopulatedLastItemCount = -1;
-    // Ticks with an unchanged count (the poll timer's tag).
-    int PopulatedTicks = 0;
-    bool IsShellRegister = false;
     int ShellCookie = 0;
     TTZivuvuruSelectFile *ShellObject = nullptr;
-    Ui::TTimer *tmrSelectionUpdateDelay = nullptr;
-    uint32_t AttributesSelectionLast = 0;
-    std::wstring AttributesSelectionLastPath;
     std::vector<Shl::Pidl> DelayedPidlItemsToSelect;
-    int DelayedItemsToSelectExpectedCount = -1;
-    int DelayedItemsToSelectIndex = -1;
-    TJamOperationType DelayedItemsToSelectOperation = otCopy;
-    Ui::TTimer *DelayedItemsToSelectTimer = nullptr;
-    int DelayedItemsToSelectRounds = 0;
     bool IsNonConnectedPath = false;
     Shl::TChangeNotifier *JamShellChangeNotifier = nullptr;
-    std::wstring LastPathRaw;
-    TZivuvuruMode ActualViewMode = emZivuvuru;
-    std::wstring ActualIndividualSettingsPath;
     bool AllowSaveFolderState = false;
-    bool HiddenTillRefresh = false;
-    bool IsSettingPath = false;
-    bool IsShellRegisterPending = false;
-    Shl::TShellLink *JamShellLink1 = nullptr;
-    Ui::TEdit *edtQuickSearch = nullptr;
-    // The box of the last quick search, freed when the next one opens (never inside its own events).
-    Ui::TEdit *edtQuickSearchToFree = nullptr;
-    uint32_t QuickSearchModeStarted = 0;
-    std::wstring PreviousQuickSearch;
-    TQuickFilterMask MaskFilter;
     bool QuickSearchFiltered = false;
-    bool IsActive = false;
     uint32_t AttributesSelection = 0;
-    TfrmFilePreview *FilePreview = nullptr;
-    TfrmNonConnected *NonConnected = nullptr;
-    TZivuvuruMode ViewMode = emZivuvuru;
-    TJamShellBreadCrumbBar *JamShellBreadCrumbBar1 = nullptr;
-    uint64_t LastActive = 0;
-    std::vector<Ui::TSpeedButton *> IndividualCommands;
-    TJamSystemShellView *shvShellView = nullptr;
-    std::wstring PathCache;
     std::wstring CaptionTabCache;
-    bool IsFolder = false;
-    bool IsQuickSearchMode = false;
-    bool IsRemoving = false;
-    TTabZivuvuruBrige *TabZivuvuruBrige = nullptr; // owned once bound
-    TInvokeFileOperationAsync *FileOperationThread = nullptr;
-    // The step back after a folder that could not be opened; cancelled with the pane.
-    Ui::TDelayedCall GoBackOrClearCall;
-    // Icon edge in pixels that the next view takes (0: as it comes); the shell takes only the
-    // mode when a view is made.
-    int PendingIconPixels = 0;
-    // The settings were loaded for the folder the current listing goes to: once the view shows it,
-    // IndividualSettingsPath takes the pane's own name of that folder.
-    bool SettingsLoadedForListing = false;
 
     // --- the form's controls and lists
-    Ui::TPanel *pnlTop = nullptr;
     Ui::TSpeedButton *btnUp = nullptr;
     Ui::TSpeedButton *btnBack = nullptr;
     Ui::TSpeedButton *btnForward = nullptr;
@@ -413,14 +337,10 @@ class TZivuvuruInstance : public Ui::TForm
     Ui::TSpeedButton *btnOptions = nullptr;
     Ui::TSpeedButton *btnRefresh = nullptr;
     Ui::TLabel *lblFileSize = nullptr;
-    Ui::TActionList *aclActions = nullptr;
-    Ui::TActionList *aclActionsDynamic = nullptr;
     Ui::TPopupMenu *pmnFilters = nullptr;
     Ui::TPopupMenu *pmnIndivSettings = nullptr;
     Ui::TPopupMenu *pmnMore = nullptr;
-    Ui::TPopupMenu *pmnCopy = nullptr;
     Ui::TPopupMenu *pmnDelete = nullptr;
-    Ui::TPopupMenu *pmnMove = nullptr;
     Ui::TPopupMenu *pmnListView = nullptr;
     Ui::TPopupMenu *pmnNavigation = nullptr;
     Ui::TMenuItem *mitNewfolder = nullptr;
@@ -429,8 +349,6 @@ class TZivuvuruInstance : public Ui::TForm
     Ui::TAction *actBack = nullptr;
     Ui::TAction *actForward = nullptr;
     Ui::TAction *actCopy = nullptr;
-    Ui::TAction *actCut = nullptr;
-    Ui::TAction *actPaste = nullptr;
     Ui::TAction *actDelete = nullptr;
     Ui::TAction *actRefresh = nullptr;
     Ui::TAction *actListView = nullptr;
@@ -439,6 +357,152 @@ class TZivuvuruInstance : public Ui::TForm
     void Resize() override;
 
   private:
+    // --- the path and the listing (Zivuvuru.cpp, ZivuvuruNavigation.cpp)
+    // What GetPath reads from the shown folder's ID list, kept for that list (by its bytes): the idle
+    // action updates ask for the path many times a second.
+    struct TShownPathFacts
+    {
+        std::string IdList;
+        std::wstring DisplayPath;
+        bool DisplayPathIsSpecialName = false;
+        std::wstring DirectPath;
+    };
+    TShownPathFacts shownPathFacts_;
+    bool IsRefreshing = false;
+    std::wstring LastPath;
+    std::wstring LastPathRaw;
+    bool HiddenTillRefresh = false;
+    bool IsSettingPath = false;
+    Shl::TShellLink *JamShellLink1 = nullptr;
+    // The step back after a folder that could not be opened; cancelled with the pane.
+    Ui::TDelayedCall GoBackOrClearCall;
+    // Icon edge in pixels that the next view takes (0: as it comes); the shell takes only the
+    // mode when a view is made.
+    int PendingIconPixels = 0;
+    // The settings were loaded for the folder the current listing goes to: once the view shows it,
+    // IndividualSettingsPath takes the pane's own name of that folder.
+    bool SettingsLoadedForListing = false;
+
+    // --- the form (Zivuvuru.cpp)
+    void CheckIntegrity(const std::wstring &stage, bool timer);
+    // The form's and its controls' events.
+    void ZivuvuruEnter(Ui::TComponent *sender);
+    void ZivuvuruClick(Ui::TComponent *sender);
+    // A size of 100 pixels or less either way is refused.
+    static bool FormCanResize(int newWidth, int newHeight);
+
+    // --- navigation and population (ZivuvuruNavigation.cpp)
+    void shvShellViewBeforeFullRefresh(Ui::TComponent *sender);
+    void NotifyPopulated();
+    void Populated();
+    void UpdateTabCaption();
+    void StopRemovalMonitoring();
+    void DriveRemovedNotify(Ui::TComponent *sender, LONG event, const std::wstring &path1, const std::wstring &path2);
+    void ShellLinkPathChanged();
+    void SyncShellLink();
+    void GoBackOrClear();
+    void actBackExecute();
+    void actBackUpdate();
+    std::wstring actBackHint();
+    void actForwardExecute();
+    void actForwardUpdate();
+    void actUpUpdate();
+    void btnUndoClick();
+    void BreadCrumbItemClick();
+    void BreadCrumbMenuItemClick();
+    void SetIsPopulated(bool value);
+
+    // --- selection tracking (ZivuvuruSelection.cpp)
+    void shvShellViewChanged(Ui::TComponent *sender);
+    void SelectionUpdateTimer();
+    Ui::TTimer *tmrSelectionUpdateDelay = nullptr;
+    uint32_t AttributesSelectionLast = 0;
+    std::wstring AttributesSelectionLastPath;
+    int DelayedItemsToSelectExpectedCount = -1;
+    int DelayedItemsToSelectIndex = -1;
+    TJamOperationType DelayedItemsToSelectOperation = otCopy;
+    Ui::TTimer *DelayedItemsToSelectTimer = nullptr;
+    int DelayedItemsToSelectRounds = 0;
+
+    // --- quick search, item admission and the folder filter's masks and button (ZivuvuruQuickSearch.cpp)
+    void ConnectQuickSearch(); // from CreateForm
+    bool ExecuteQuickSearchText(const std::wstring &text);
+    bool IsPathLikeText(const std::wstring &text);
+    // The list view's admission of one item (its OnAdmit while a filter is in force).
+    bool shvShellViewAddItem(const Shl::TAdmitItem &item);
+    // A row the view added without asking the admission (change notification).
+    void shvShellViewInsertItem(int row);
+    void edtQuickSearchChange();
+    void edtQuickSearchKeyPress(wchar_t &key);
+    void QuickSearchEnter();
+    static bool IsAutoSuggestDropdownVisible();
+    // The list view's admission hooks, present while the folder filter or the quick filter is in force.
+    void UpdateAdmissionHooks();
+    // Esc went down in the list's rename box: its release must not close the quick-search box.
+    bool EscapeEndsRename = false;
+    bool IsFiltered = false;
+    // The box of the last quick search, freed when the next one opens (never inside its own events).
+    Ui::TEdit *edtQuickSearchToFree = nullptr;
+    uint32_t QuickSearchModeStarted = 0;
+    std::wstring PreviousQuickSearch;
+
+    // --- filter menu and status label (ZivuvuruFilterMenu.cpp)
+    void ConnectFilterMenu(); // from CreateForm
+    void actFilterDisableTillUpdate();
+    void actFilterNoUpdate();
+    // The filter items the last opening of pmnFilters inserted; the next opening removes exactly these.
+    std::vector<Ui::ComponentRef<Ui::TMenuItem>> FilterMenuItems;
+
+    // --- the fixed commands (ZivuvuruCommands.cpp)
+    void ConnectCommands(); // from CreateForm
+    void actSearchFilesExecute();
+    void lblFileSizeClick();
+    // The selected items' full paths (fullPath) or names, one a line, on the clipboard.
+    void CopyPathOrName(bool fullPath);
+    void DeletePermanently();
+    void NewFolder();
+    void NewTextDocument();
+    void OpenCommandPrompt(bool asAdmin);
+    void FileEditExecute();
+    void OpenSelectedInTabs();
+    // The hints of the toolbar's actions with their current shortcuts.
+    void ApplyHintShortcuts();
+
+    // --- sorting, view styles and the list-view menu (ZivuvuruViewCommands.cpp)
+    void ConnectViewCommands(); // from CreateForm
+    // Sort by column (0 name, 1 date, 2 type, 3 size), toggling the direction.
+    void SortByColumn(int column);
+    void SetFolderViewStyle(TZivuvuruViewStyle style);
+    void actListViewExecute();
+    // Shows the styles of this system, checks the current one and the cycle set's in "Configure".
+    void pmnListViewPopup();
+
+    // --- dynamic actions (ZivuvuruDynamicActions.cpp)
+    void ConnectDynamicActions(); // from CreateForm
+
+    // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
+    void ConnectToolbar(); // from CreateForm
+    // Rebuilds the pinned-command buttons from IndividualSettings.Commands (step of UpdateIndividualSettings).
+    void UpdateIndividualCommandButtons();
+    void btnFilterClick();
+    void btnMoreClick();
+    void btnOptionsClick();
+    // Where the pinned buttons' menu last opened: the command editor shows there.
+    POINT IndivSettingsPopupPoint{};
+
+    // --- population poll (ZivuvuruNavigation.cpp)
+    // Tick count at which the current listing started, and the count seen at the previous poll.
+    uint32_t PopulatedIterations = 0;
+    int PopulatedLastItemCount = -1;
+    // Ticks with an unchanged count (the poll timer's tag).
+    int PopulatedTicks = 0;
+
+    // --- the form's menus and actions used by its own commands only
+    Ui::TPopupMenu *pmnCopy = nullptr;
+    Ui::TPopupMenu *pmnMove = nullptr;
+    Ui::TAction *actPaste = nullptr;
+
+    // --- the form's making, the reachability probe, flash and file selection (Zivuvuru.cpp, ZivuvuruSelection.cpp)
     void CreateForm();
     void RestoreActiveLook();
     bool ShouldTakeFocus();
