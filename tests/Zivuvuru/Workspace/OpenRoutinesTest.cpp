@@ -340,12 +340,11 @@ TEST_F(OpenRoutines, ClosingTheCurrentWorkspaceMakesTheFirstRemainingOneCurrent)
     TfrmWorkspace *c = NewTemporary(L"C:\\C");
     ASSERT_EQ(CurrentWorkspace, c);
 
-    // What closing a temporary window does to the list and to the current workspace.
+    // A temporary window that closes leaves the list, and the current workspace is handed on.
     auto close = [](TfrmWorkspace *w) {
-        ASSERT_TRUE(RemoveWorkspaceItem(w->WorkspaceID(), true));
-        if (CurrentWorkspace == w)
-            CurrentWorkspace = nullptr;
-        SelectAnyTempWorkspace();
+        const std::wstring id = w->WorkspaceID();
+        RemoveWorkspace(w, true);
+        EXPECT_EQ(FindWorkspaceItem(id), nullptr);
         Ui::FreeAndNil(w);
     };
     close(c);
