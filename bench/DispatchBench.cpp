@@ -11,6 +11,7 @@
 #include "Platform/Runtime/Thread.h"
 #include "Zivuvuru/Workspace/Configuration.h"
 #include "Zivuvuru/Program/Main.h"
+#include "tests/Support/NullWorkspaceServices.h"
 
 namespace
 {
@@ -35,17 +36,9 @@ LONGLONG Now()
 
 Shared *shared = nullptr;
 
-class RecordingServices : public IWorkspaceServices
+class RecordingServices : public TestSupport::NullWorkspaceServices
 {
   public:
-    bool OpenInForegroundWorkspace(const std::wstring &, bool) override
-    {
-        return false;
-    }
-    bool ActivateExistingZivuvuru(const std::wstring &, const std::wstring &, bool, int, bool) override
-    {
-        return false;
-    }
     bool OpenPathInWorkspace(const std::wstring &, const std::wstring &, bool, int, bool) override
     {
         LONG i = shared->opened;
@@ -57,27 +50,6 @@ class RecordingServices : public IWorkspaceServices
     bool OpenNewTempWorkspace(const std::wstring &, int, bool) override
     {
         return true;
-    }
-    bool ShowWorkspace(const std::wstring &, int) override
-    {
-        return false;
-    }
-    bool ShowAutoLoadWorkspaces() override
-    {
-        return false;
-    }
-    void StartInHelpMode() override
-    {
-    }
-    void HideAllWorkspaces() override
-    {
-    }
-    void HintShow(int) override
-    {
-    }
-    bool DisableHint(int) override
-    {
-        return false;
     }
 };
 

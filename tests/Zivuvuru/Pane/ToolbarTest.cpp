@@ -470,19 +470,6 @@ RECT ScreenRect(Ui::TControl *control)
     return r;
 }
 
-int CaptionWidth(Ui::TControl *control, const std::wstring &text)
-{
-    HDC dc = GetDC(nullptr);
-    int width = 0;
-    {
-        Ui::TCanvas canvas(dc);
-        canvas.SetFont(control->Font());
-        width = canvas.TextWidth(text);
-    }
-    ReleaseDC(nullptr, dc);
-    return width;
-}
-
 std::wstring Lower(std::wstring path)
 {
     if (path.size() > 3 && path.back() == L'\\')

@@ -618,23 +618,11 @@ using namespace ZivuvuruFileOps;
 namespace
 {
 
-std::wstring Join(const std::wstring &folder, const std::wstring &name)
-{
-    return !folder.empty() && folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
-}
-
 std::wstring NoBackslash(std::wstring path)
 {
     while (path.size() > 3 && path.back() == L'\\')
         path.pop_back();
     return path;
-}
-
-Shl::Pidl Parse(const std::wstring &path)
-{
-    Shl::Pidl pidl;
-    SHParseDisplayName(path.c_str(), nullptr, pidl.Put(), 0, nullptr);
-    return pidl;
 }
 
 // A "Shell IDList Array" block of names under the folder list parent.

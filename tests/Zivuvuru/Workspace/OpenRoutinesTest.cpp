@@ -271,6 +271,51 @@ TEST_F(OpenRoutinesRealPanes, WithoutASpareTheFirstRequestBuildsAWindowOnTheRequ
     EXPECT_FALSE(w->pnlLeftMenu->Visible());
 }
 
+// A request that names a file selects it in the pane it lands in: the new one, and later the one
+// that shows the folder already.
+TEST_F(OpenRoutinesRealPanes, ANamedFileIsSelectedInThePaneTheRequestLandsIn)
+{
+    TestSupport::TempDir dir;
+    for (const wchar_t *name : {L"a.txt", L"b.txt", L"c.txt"})
+        TestSupport::WriteBytes(dir.File(name), "x");
+    const std::wstring folder = dir.Path().substr(0, dir.Path().size() - 1);
+    auto selects = [](TZivuvuruInstance *pane, const std::wstring &name) {
+        TJamSystemShellView *view = pane->shvShellView;
+        const int row = view->IndexOf(name);
+        return pane->IsPopulated() && row >= 0 && view->SelCount() == 1 && view->SelectedIndex() == row;
+    };
+
+    ASSERT_TRUE(services.OpenPathInWorkspace(folder, L"b.txt", false, -1, false));
+    TfrmWorkspace *w = Keep(CurrentWorkspace);
+    ASSERT_NE(w, nullptr);
+    Listed(w, w->IconIndex);
+    TZivuvuruInstance *pane = Pane(w, 0);
+    ASSERT_TRUE(pane && pane->shvShellView);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return selects(pane, L"b.txt"); }, 10000));
+
+    EXPECT_TRUE(services.ActivateExistingZivuvuru(pane->Path(), L"c.txt", false, -1, false));
+    EXPECT_EQ(w->Tabs()->GetCount(), 1) << "the pane on the folder takes the request";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return selects(pane, L"c.txt"); }, 10000));
+}
+
+// A folder the new pane cannot show is logged as such; the tab opens on what the pane shows, named
+// for it, and the request still counts as served.
+TEST_F(OpenRoutinesRealPanes, APathThePaneCannotShowOpensTheTabOnWhatItShows)
+{
+    const std::wstring wrong = L"::{00000000-0000-0000-0000-000000000000}";
+    EXPECT_TRUE(services.OpenPathInWorkspace(wrong, L"", false, -1, false));
+    TfrmWorkspace *w = Keep(CurrentWorkspace);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Tabs()->GetCount(), 1);
+    TZivuvuruInstance *pane = Pane(w, 0);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(log.Contains(L"WrongPath")) << log.Text();
+    TTabZivuvuruBrige *brige = w->Tabs()->Brige(0);
+    EXPECT_NE(brige->Tab->Path(), wrong);
+    EXPECT_FALSE(brige->Tab->Caption().empty());
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(OpenRoutines, TheNextTemporaryNumberFollowsTheHighestAndGivesTheIcon)
 {
     struct Case

@@ -580,14 +580,6 @@ TEST_F(WorkspaceGrid, ScreenshotOfFourCellsWithRealPanes)
 namespace
 {
 
-constexpr TGridPosition Cells[] = {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom};
-
-std::string Text(const RECT &r)
-{
-    return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + "}";
-}
-
 class GridInUse : public TabsWindowTesting::TabsWindow
 {
   protected:
