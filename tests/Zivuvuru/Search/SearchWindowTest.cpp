@@ -17,6 +17,7 @@
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Support/NullWorkspaceServices.h"
 #include "tests/Zivuvuru/FakeLauncher.h"
 #include "Zivuvuru/Search/SearchWalk.h"
 
@@ -45,6 +46,8 @@ class SearchWindow : public UiTest
     void SetUp() override
     {
         UiTest::SetUp();
+        // The window's one-time hint would wait for the user; these tests open no workspace either.
+        SetWorkspaceServices(&workspaces);
         ZivuvuruCommonTesting::ResetSettings();
         DefaultWidth = 900;
         DefaultHeight = 555;
@@ -61,6 +64,7 @@ class SearchWindow : public UiTest
         SearchFilesTesting::ForgetEverything();
         SearchFilesTesting::Reset();
         ZivuvuruCommonTesting::ResetSettings();
+        SetWorkspaceServices(nullptr);
         UiTest::TearDown();
         EXPECT_TRUE(errors.empty()) << Rtl::ToUtf8(errors.empty() ? L"" : errors[0]);
     }
@@ -93,6 +97,7 @@ class SearchWindow : public UiTest
         return names;
     }
 
+    TestSupport::NullWorkspaceServices workspaces;
     TestSupport::TempDir programFiles;
 };
 
@@ -316,6 +321,8 @@ class ReviewSearchWindow : public UiTest
     void SetUp() override
     {
         UiTest::SetUp();
+        // The window's one-time hint would wait for the user; these tests open no workspace either.
+        SetWorkspaceServices(&workspaces);
         ZivuvuruCommonTesting::ResetSettings();
         SearchFilesTesting::Reset();
         SearchFilesTesting::SetEverythingProbe(programFiles.Path(), L"Software\\QuorvelleTests\\NoSuchUninstallKey",
@@ -329,9 +336,11 @@ class ReviewSearchWindow : public UiTest
         SearchFilesTesting::SetEverythingProbe(L"", L"", L"");
         SearchFilesTesting::Reset();
         ZivuvuruCommonTesting::ResetSettings();
+        SetWorkspaceServices(nullptr);
         UiTest::TearDown();
         EXPECT_TRUE(errors.empty()) << Rtl::ToUtf8(errors.empty() ? L"" : errors[0]);
     }
+    TestSupport::NullWorkspaceServices workspaces;
     TestSupport::TempDir programFiles;
 };
 

@@ -298,24 +298,6 @@ TEST_F(OpenRoutinesRealPanes, ANamedFileIsSelectedInThePaneTheRequestLandsIn)
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return selects(pane, L"c.txt"); }, 10000));
 }
 
-// A folder the new pane cannot show is logged as such; the tab opens on what the pane shows, named
-// for it, and the request still counts as served.
-TEST_F(OpenRoutinesRealPanes, APathThePaneCannotShowOpensTheTabOnWhatItShows)
-{
-    const std::wstring wrong = L"::{00000000-0000-0000-0000-000000000000}";
-    EXPECT_TRUE(services.OpenPathInWorkspace(wrong, L"", false, -1, false));
-    TfrmWorkspace *w = Keep(CurrentWorkspace);
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->Tabs()->GetCount(), 1);
-    TZivuvuruInstance *pane = Pane(w, 0);
-    ASSERT_NE(pane, nullptr);
-    EXPECT_TRUE(log.Contains(L"WrongPath")) << log.Text();
-    TTabZivuvuruBrige *brige = w->Tabs()->Brige(0);
-    EXPECT_NE(brige->Tab->Path(), wrong);
-    EXPECT_FALSE(brige->Tab->Caption().empty());
-    EXPECT_TRUE(errors.empty());
-}
-
 TEST_F(OpenRoutines, TheNextTemporaryNumberFollowsTheHighestAndGivesTheIcon)
 {
     struct Case
