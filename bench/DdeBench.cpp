@@ -27,6 +27,7 @@
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Shell/DdeServer.h"
 #include "bench/BenchSupport.h"
+#include "tests/Support/NullWorkspaceServices.h"
 
 namespace
 {
@@ -147,7 +148,7 @@ int RunClient(const std::vector<std::wstring> &args)
 
 // --- the server side: the open routine recorded
 
-class RecordingServices : public IWorkspaceServices
+class RecordingServices : public TestSupport::NullWorkspaceServices
 {
   public:
     explicit RecordingServices(HANDLE opened) : opened_(opened)
@@ -156,45 +157,12 @@ class RecordingServices : public IWorkspaceServices
     std::vector<long long> entered;
     std::wstring lastPath;
 
-    bool OpenInForegroundWorkspace(const std::wstring &, bool) override
-    {
-        return false;
-    }
     bool ActivateExistingZivuvuru(const std::wstring &path, const std::wstring &, bool, int, bool) override
     {
         entered.push_back(Now());
         lastPath = path;
         SetEvent(opened_);
         return true;
-    }
-    bool OpenPathInWorkspace(const std::wstring &, const std::wstring &, bool, int, bool) override
-    {
-        return false;
-    }
-    bool OpenNewTempWorkspace(const std::wstring &, int, bool) override
-    {
-        return false;
-    }
-    bool ShowWorkspace(const std::wstring &, int) override
-    {
-        return false;
-    }
-    bool ShowAutoLoadWorkspaces() override
-    {
-        return false;
-    }
-    void StartInHelpMode() override
-    {
-    }
-    void HideAllWorkspaces() override
-    {
-    }
-    void HintShow(int) override
-    {
-    }
-    bool DisableHint(int) override
-    {
-        return false;
     }
 
   private:

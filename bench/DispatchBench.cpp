@@ -12,6 +12,7 @@
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Program/Main.h"
+#include "tests/Support/NullWorkspaceServices.h"
 
 namespace
 {
@@ -36,17 +37,9 @@ LONGLONG Now()
 
 Shared *shared = nullptr;
 
-class RecordingServices : public IWorkspaceServices
+class RecordingServices : public TestSupport::NullWorkspaceServices
 {
   public:
-    bool OpenInForegroundWorkspace(const std::wstring &, bool) override
-    {
-        return false;
-    }
-    bool ActivateExistingZivuvuru(const std::wstring &, const std::wstring &, bool, int, bool) override
-    {
-        return false;
-    }
     bool OpenPathInWorkspace(const std::wstring &, const std::wstring &, bool, int, bool) override
     {
         LONG i = shared->opened;
@@ -58,27 +51,6 @@ class RecordingServices : public IWorkspaceServices
     bool OpenNewTempWorkspace(const std::wstring &, int, bool) override
     {
         return true;
-    }
-    bool ShowWorkspace(const std::wstring &, int) override
-    {
-        return false;
-    }
-    bool ShowAutoLoadWorkspaces() override
-    {
-        return false;
-    }
-    void StartInHelpMode() override
-    {
-    }
-    void HideAllWorkspaces() override
-    {
-    }
-    void HintShow(int) override
-    {
-    }
-    bool DisableHint(int) override
-    {
-        return false;
     }
 };
 

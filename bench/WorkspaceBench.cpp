@@ -46,6 +46,7 @@
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
+#include "tests/Support/NullWorkspaceServices.h"
 
 namespace
 {
@@ -351,25 +352,24 @@ LRESULT CALLBACK Echo(HWND h, UINT m, WPARAM w, LPARAM l)
 
 // --- the open routines, timed where a request passes them
 
-class TimedServices : public IWorkspaceServices
+class TimedServices : public TestSupport::NullWorkspaceServices
 {
   public:
-    Clock::time_point openStart, openEnd;
-    bool OpenInForegroundWorkspace(const std::wstring &path, bool beep) override
+    TimedServices() : NullWorkspaceServices(&RealWorkspaceServices())
     {
-        return real().OpenInForegroundWorkspace(path, beep);
     }
+    Clock::time_point openStart, openEnd;
     bool ActivateExistingZivuvuru(const std::wstring &path, const std::wstring &file, bool pending, int monitor,
                                   bool flash) override
     {
         activateStart = Clock::now();
-        return real().ActivateExistingZivuvuru(path, file, pending, monitor, flash);
+        return NullWorkspaceServices::ActivateExistingZivuvuru(path, file, pending, monitor, flash);
     }
     bool OpenPathInWorkspace(const std::wstring &path, const std::wstring &file, bool pending, int monitor,
                              bool flash) override
     {
         openStart = Clock::now();
-        const bool r = real().OpenPathInWorkspace(path, file, pending, monitor, flash);
+        const bool r = NullWorkspaceServices::OpenPathInWorkspace(path, file, pending, monitor, flash);
         openEnd = Clock::now();
         TfrmTabs *tabs = CurrentWorkspace ? CurrentWorkspace->ActiveTabs() : nullptr;
         TZivuvuruInstance *pane = tabs ? tabs->CurrentZivuvuru() : nullptr;
@@ -379,42 +379,8 @@ class TimedServices : public IWorkspaceServices
                 : -1;
         return r;
     }
-    bool OpenNewTempWorkspace(const std::wstring &path, int monitor, bool beep) override
-    {
-        return real().OpenNewTempWorkspace(path, monitor, beep);
-    }
-    bool ShowWorkspace(const std::wstring &name, int monitor) override
-    {
-        return real().ShowWorkspace(name, monitor);
-    }
-    bool ShowAutoLoadWorkspaces() override
-    {
-        return real().ShowAutoLoadWorkspaces();
-    }
-    void StartInHelpMode() override
-    {
-        real().StartInHelpMode();
-    }
-    void HideAllWorkspaces() override
-    {
-        real().HideAllWorkspaces();
-    }
-    void HintShow(int kind) override
-    {
-        real().HintShow(kind);
-    }
-    bool DisableHint(int kind) override
-    {
-        return real().DisableHint(kind);
-    }
     Clock::time_point activateStart;
     int itemsAtOpenEnd = -1;
-
-  private:
-    static IWorkspaceServices &real()
-    {
-        return RealWorkspaceServices();
-    }
 };
 
 TimedServices timed;

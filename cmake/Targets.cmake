@@ -36,6 +36,13 @@ function(qz_test target folders)
         file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
         list(APPEND sources ${s})
     endforeach()
+    qz_test_sources(${target} "${sources}" ${ARGN})
+endfunction()
+
+# qz_test_sources(<target> <sources> [deps...]): one GoogleTest exe over the given .cpp files (none: no
+# exe), one ctest entry. The exe runs on a window station and desktop of its own (see
+# tests/Support/TestMain.cpp): only fixed system-wide names still call for a RESOURCE_LOCK.
+function(qz_test_sources target sources)
     if(NOT sources)
         return()
     endif()
@@ -43,7 +50,7 @@ function(qz_test target folders)
     target_link_libraries(${target} PRIVATE TestSupport ${ARGN} gmock gtest)
     qz_symbol_map(${target})
     add_test(NAME ${target} COMMAND ${target})
-    set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+    set_tests_properties(${target} PROPERTIES TIMEOUT 600 ENVIRONMENT QZ_TEST_DESKTOP=${target})
 endfunction()
 
 # qz_typelib(<var> <name> <idl>): compiles the .idl into <build>/<name>.tlb with widl (beside the

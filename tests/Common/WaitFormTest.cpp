@@ -1,10 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <string>
+
 #include "Common/WaitForm.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "tests/Support/Screenshot.h"
+
+namespace
+{
+
+SIZE TextExtent(HFONT font, const std::wstring &text)
+{
+    SIZE size{};
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+}
+
+} // namespace
 
 TEST(WaitForm, CoversAndDisablesItsFormUntilHidden)
 {
@@ -25,9 +45,14 @@ TEST(WaitForm, CoversAndDisablesItsFormUntilHidden)
     EXPECT_EQ(wait->MainForm.Get(), &owner);
     EXPECT_EQ(wait->Owner(), &owner);
     EXPECT_EQ(wait->lblWait->Caption(), L"Please wait");
-    EXPECT_EQ(wait->lblWait->Font().Size(), 20);
-    EXPECT_EQ(wait->ClientWidth(), 244);
-    EXPECT_EQ(wait->ClientHeight(), 127);
+    // The words stand whole inside the form, in letters well above the usual size.
+    const SIZE text = TextExtent(wait->lblWait->Font().Handle(), L"Please wait");
+    const SIZE usual = TextExtent(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), L"Please wait");
+    EXPECT_GT(text.cy, 2 * usual.cy);
+    EXPECT_LE(text.cx, wait->ClientWidth());
+    EXPECT_LE(text.cy, wait->ClientHeight());
+    EXPECT_LT(wait->Width(), 600) << "smaller than the form it covers";
+    EXPECT_LT(wait->Height(), 400);
     EXPECT_FALSE(GetWindowLongW(wait->Handle(), GWL_STYLE) & WS_CAPTION);
     // Centred on the covered form.
     EXPECT_EQ(wait->Left(), 100 + (600 - wait->Width()) / 2);

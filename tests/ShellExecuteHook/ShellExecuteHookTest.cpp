@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Runtime/ProcAddress.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -44,8 +45,8 @@ class ShellExecuteHookTest : public testing::Test
     {
         m_library = LoadLibraryW(HookLibraryPath().c_str());
         ASSERT_NE(m_library, nullptr) << "GetLastError " << GetLastError();
-        auto getClassObject = reinterpret_cast<HRESULT(WINAPI *)(REFCLSID, REFIID, void **)>(
-            GetProcAddress(m_library, "DllGetClassObject"));
+        auto getClassObject =
+            Rtl::ProcAddress<HRESULT(WINAPI *)(REFCLSID, REFIID, void **)>(m_library, "DllGetClassObject");
         ASSERT_NE(getClassObject, nullptr);
         IClassFactory *factory = nullptr;
         ASSERT_EQ(getClassObject(ClsidHook, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
@@ -233,8 +234,7 @@ TEST_F(ShellExecuteHookTest, TheProgramBesideTheLibraryGetsTheFolder)
 
     HMODULE copy = LoadLibraryW(library.c_str());
     ASSERT_NE(copy, nullptr);
-    auto getClassObject =
-        reinterpret_cast<HRESULT(WINAPI *)(REFCLSID, REFIID, void **)>(GetProcAddress(copy, "DllGetClassObject"));
+    auto getClassObject = Rtl::ProcAddress<HRESULT(WINAPI *)(REFCLSID, REFIID, void **)>(copy, "DllGetClassObject");
     IClassFactory *factory = nullptr;
     ASSERT_EQ(getClassObject(ClsidHook, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
     IShellExecuteHookW *hook = nullptr;
@@ -280,8 +280,8 @@ bool HookListed()
 // type library is known; once unregistered the list entry and the type library are gone again.
 TEST_F(ShellExecuteHookTest, RegistersAndUnregistersItself)
 {
-    auto registerServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(m_library, "DllRegisterServer"));
-    auto unregisterServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(m_library, "DllUnregisterServer"));
+    auto registerServer = Rtl::ProcAddress<HRESULT(WINAPI *)()>(m_library, "DllRegisterServer");
+    auto unregisterServer = Rtl::ProcAddress<HRESULT(WINAPI *)()>(m_library, "DllUnregisterServer");
     ASSERT_NE(registerServer, nullptr);
     ASSERT_NE(unregisterServer, nullptr);
 
@@ -371,8 +371,8 @@ PolicyState Text(const wchar_t *value)
 // also after a second registration.
 TEST_F(ShellExecuteHookTest, UnregisteringPutsThePolicySwitchBackAsItWas)
 {
-    auto registerServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(m_library, "DllRegisterServer"));
-    auto unregisterServer = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(m_library, "DllUnregisterServer"));
+    auto registerServer = Rtl::ProcAddress<HRESULT(WINAPI *)()>(m_library, "DllRegisterServer");
+    auto unregisterServer = Rtl::ProcAddress<HRESULT(WINAPI *)()>(m_library, "DllUnregisterServer");
     ASSERT_NE(registerServer, nullptr);
     ASSERT_NE(unregisterServer, nullptr);
     const PolicyState saved = ReadPolicy();

@@ -2,7 +2,8 @@
 // A shown workspace for tests of real panes: the panes keep their settings in a folder of the test's
 // own under build/, the log is captured, error beeps are counted and the pane pool starts and ends
 // empty. A fixture that needs more set up before the workspace shows calls StartPaneTest, its own
-// steps, then ShowWorkspace.
+// steps, then ShowWorkspace. FormPaneFixture holds panes of their own in a shown form instead, for
+// what a pane does without tab set or workspace.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,6 +14,8 @@
 #include "Common/Globals.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Form.h"
+#include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Program/PaletteHost.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
@@ -103,4 +106,37 @@ class PaneFixture : public UiTest
     std::wstring savedConfigurationFolder;
     std::unique_ptr<TfrmWorkspace> workspace;
     int beeps = 0;
+};
+
+class FormPaneFixture : public PaneFixture
+{
+  protected:
+    void SetUp() override
+    {
+        StartPaneTest();
+        host = std::make_unique<Ui::TForm>(nullptr);
+        host->SetBounds(0, 0, 800, 500);
+        panel = Ui::CreateControl<Ui::TPanel>(host.get(), host.get());
+        panel->SetAlign(Ui::TAlign::alClient);
+        host->Show();
+    }
+    void TearDown() override
+    {
+        // The form owns its panes: none may stay pooled once it is gone.
+        ZivuvuruPool.clear();
+        host.reset();
+        EndPaneTest();
+    }
+
+    // A new pane filling the form, not yet on any folder.
+    TZivuvuruInstance *NewPane()
+    {
+        auto *pane = Ui::Own<TZivuvuruInstance>(panel, true, nullptr);
+        pane->SetParent(panel);
+        pane->SetAlign(Ui::TAlign::alClient);
+        return pane;
+    }
+
+    std::unique_ptr<Ui::TForm> host;
+    Ui::TPanel *panel = nullptr;
 };

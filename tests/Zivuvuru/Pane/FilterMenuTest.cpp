@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <shlobj.h>
+#include <optional>
 
 #include "Common/Globals.h"
 #include "Common/XFile.h"
@@ -32,8 +34,23 @@
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/NullWorkspaceServices.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/AskUser.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/DelayedCall.h"
+#include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/Edit.h"
+#include "Zivuvuru/Settings/FilterEditor.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
+#include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Workspace/WorkspaceList.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/ShellChangeAnnounce.h"
+#include "tests/Zivuvuru/PaneFixture.h"
 
 namespace
 {
@@ -48,42 +65,9 @@ const std::string kFilters = "\xEF\xBB\xBF[Settings]\r\nMaxFilterIndex=3\r\n\r\n
                              "[IntegrityCheckingSignature]\r\nFinish=Success\r\n\r\n";
 
 // Records the hints marked as no longer needed; opens nothing.
-class HintServices : public IWorkspaceServices
+class HintServices : public TestSupport::NullWorkspaceServices
 {
   public:
-    bool OpenInForegroundWorkspace(const std::wstring &, bool) override
-    {
-        return false;
-    }
-    bool ActivateExistingZivuvuru(const std::wstring &, const std::wstring &, bool, int, bool) override
-    {
-        return false;
-    }
-    bool OpenPathInWorkspace(const std::wstring &, const std::wstring &, bool, int, bool) override
-    {
-        return false;
-    }
-    bool OpenNewTempWorkspace(const std::wstring &, int, bool) override
-    {
-        return false;
-    }
-    bool ShowWorkspace(const std::wstring &, int) override
-    {
-        return false;
-    }
-    bool ShowAutoLoadWorkspaces() override
-    {
-        return false;
-    }
-    void StartInHelpMode() override
-    {
-    }
-    void HideAllWorkspaces() override
-    {
-    }
-    void HintShow(int) override
-    {
-    }
     bool DisableHint(int kind) override
     {
         Disabled.push_back(kind);
@@ -477,4 +461,445 @@ TEST_F(FilterMenu, ScreenshotOfTheOpenMenu)
     EXPECT_TRUE(shot.menuSeen) << "no menu window while the menu tracked";
     EXPECT_TRUE(shot.saved);
     EXPECT_EQ(pane->IndividualSettings.Filter, 1) << "closing the menu chose something";
+}
+
+// Where the folder filter, its menu, the "Filters" dialog and the quick-search box meet, in a real
+// pane of a shown workspace over a temp folder (sub\, a.jpg, b.log) with its own filters file.
+namespace
+{
+
+void Pump(unsigned ms)
+{
+    (void)TestSupport::WaitUntil([] { return false; }, ms);
+}
+
+std::wstring FolderOf(const TestSupport::TempDir &d)
+{
+    std::wstring path = d.Path();
+    if (path.size() > 3 && path.back() == L'\\')
+        path.pop_back();
+    return path;
+}
+
+class ReviewFilter : public PaneFixture
+{
+  protected:
+    void SetUp() override
+    {
+        StartPaneTest();
+        WorkspaceListTesting::Reset();
+        GetFilters().clear();
+        images = AddOrUpdateFilter({0, L"Images", L"*.jpg", L"", false, false}, -1);
+        logs = AddOrUpdateFilter({0, L"Logs", L"*.log", L"", false, false}, -1);
+        Rtl::SetTickSource([this]() -> uint64_t { return GetTickCount64() + offset; });
+        Ui::SetAskUserHook([this](const std::wstring &text, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+        Ui::SetInputQueryHook([this](const std::wstring &, std::wstring &value) {
+            if (names.empty())
+                return false;
+            value = names.front();
+            names.erase(names.begin());
+            return true;
+        });
+        ShowWorkspace();
+        // Listed, so that a regeneration of the dynamic actions reaches its panes.
+        AddOrUpdateWorkspace(workspace.get(), false, false, -1);
+        TestSupport::WriteBytes(dir.File(L"a.jpg"), "j");
+        TestSupport::WriteBytes(dir.File(L"b.log"), "l");
+        CreateDirectoryW(dir.File(L"sub").c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        workspace.reset();
+        WorkspaceListTesting::Reset();
+        ClearZivuvuruPool();
+        Ui::SetAskUserHook(nullptr);
+        Ui::SetInputQueryHook(nullptr);
+        Rtl::SetTickSource(nullptr);
+        EndPaneTest();
+    }
+    TZivuvuruInstance *OpenTab(const std::wstring &path)
+    {
+        TZivuvuruInstance *pane = AddTab(path);
+        if (pane)
+        {
+            EXPECT_TRUE(Settled(pane));
+        }
+        return pane;
+    }
+    // A pane over the folder whose stored filter is filter.
+    TZivuvuruInstance *OpenFiltered(int filter)
+    {
+        TIndividualSettings settings;
+        GetIndividualSettings(folder, Shl::ShellItem(), settings);
+        settings.Filter = filter;
+        AddOrUpdateIndividualSettings(folder, settings, Shl::ShellItem());
+        return OpenTab(folder);
+    }
+    static bool Settled(TZivuvuruInstance *pane, unsigned timeoutMs = 10000)
+    {
+        return TestSupport::WaitUntil(
+            [pane] { return pane->IsPopulated() && pane->IsQuickSearchPopulated && !pane->QuickSearchOnPopulate; },
+            timeoutMs);
+    }
+    // The names the list shows, "|"-joined in the list's order of sorted names.
+    static std::wstring Shown(TZivuvuruInstance *pane)
+    {
+        std::vector<std::wstring> names;
+        for (int row = 0; row < pane->shvShellView->ItemCount(); ++row)
+            names.push_back(Rtl::LowerCase(pane->shvShellView->ItemText(row)));
+        std::sort(names.begin(), names.end());
+        std::wstring text;
+        for (const std::wstring &name : names)
+            text += (text.empty() ? L"" : L"|") + name;
+        return text;
+    }
+    static std::string ShownU(TZivuvuruInstance *pane)
+    {
+        return Rtl::ToUtf8(Shown(pane));
+    }
+    void Type(TZivuvuruInstance *pane, const std::wstring &text)
+    {
+        for (wchar_t ch : text)
+            pane->HandleKeyChar(ch);
+        ASSERT_TRUE(Settled(pane));
+    }
+    // The menu opened and the item with that caption clicked, as the user does it.
+    static void ChooseFromMenu(TZivuvuruInstance *pane, const std::wstring &caption)
+    {
+        pane->pmnFiltersPopup();
+        Ui::TMenuItem *items = pane->pmnFilters->Items();
+        for (size_t i = 0; i < items->Count(); ++i)
+            if (items->Items(i)->Caption() == caption)
+            {
+                items->Items(i)->Click();
+                return;
+            }
+        ADD_FAILURE() << "no menu item " << Rtl::ToUtf8(caption);
+    }
+    void LetGuardPass()
+    {
+        offset += 1000;
+    }
+    // Counts the listings the view starts from now on, by full or smart refresh.
+    void CountListings(TZivuvuruInstance *pane)
+    {
+        auto before = pane->shvShellView->OnBeforeFullRefresh;
+        pane->shvShellView->OnBeforeFullRefresh = [this, before](Ui::TComponent *sender) {
+            ++listings;
+            if (before)
+                before(sender);
+        };
+        auto smart = pane->shvShellView->OnRefresh;
+        pane->shvShellView->OnRefresh = [this, smart](Ui::TComponent *sender) {
+            ++listings;
+            if (smart)
+                smart(sender);
+        };
+    }
+    void CloseTabOf(TZivuvuruInstance *pane)
+    {
+        TfrmTabs *tabs = pane->TabZivuvuruBrige->FormTabs;
+        tabs->RemoveTab(pane->TabZivuvuruBrige->Tab);
+    }
+
+    TestSupport::TempDir dir;
+    std::wstring folder = FolderOf(dir);
+    uint64_t offset = 0;
+    int listings = 0;
+    int images = 0;
+    int logs = 0;
+    std::vector<std::wstring> boxes;
+    std::vector<std::wstring> names;
+};
+
+} // namespace
+
+TEST_F(ReviewFilter, TheMenuChoosesTheFilterTheListAndTheButtonFollow)
+{
+    TZivuvuruInstance *pane = OpenTab(folder);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(ShownU(pane), "a.jpg|b.log|sub");
+
+    ChooseFromMenu(pane, L"Images");
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_EQ(ShownU(pane), "a.jpg|sub");
+    EXPECT_EQ(pane->btnFilter->Caption(), L"Images");
+
+    // One named filter for another: the list and the caption both change.
+    ChooseFromMenu(pane, L"Logs");
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_EQ(ShownU(pane), "b.log|sub");
+    EXPECT_EQ(pane->btnFilter->Caption(), L"Logs");
+    Pump(200);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"ReviewFilter_LogsInForce"));
+
+    ChooseFromMenu(pane, L"No filter");
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_EQ(ShownU(pane), "a.jpg|b.log|sub");
+    EXPECT_NE(pane->btnFilter->Caption(), L"Logs");
+    EXPECT_FALSE(pane->shvShellView->OnAdmit);
+}
+
+TEST_F(ReviewFilter, MenuAndDialogListTheFiltersInTheSameOrder)
+{
+    TZivuvuruInstance *pane = OpenTab(folder);
+    ASSERT_NE(pane, nullptr);
+    pane->pmnFiltersPopup();
+    Ui::TMenuItem *items = pane->pmnFilters->Items();
+    ASSERT_GE(items->Count(), 5u);
+    std::vector<std::wstring> menu;
+    for (size_t i = 3; i + 2 < items->Count(); ++i)
+        menu.push_back(items->Items(i)->Caption());
+
+    std::vector<std::wstring> dialog;
+    Ui::CallDelayed(10, [&] {
+        TfrmFilterEditor *form = FilterEditorForm();
+        ASSERT_NE(form, nullptr);
+        for (int row = 0; row < form->lvFilters->Count(); ++row)
+            dialog.push_back(form->lvFilters->RowCaption(row));
+        form->OkClick();
+    });
+    bool changed = true;
+    EXPECT_FALSE(ShowFilterEditor(workspace.get(), 0, L"", changed));
+    EXPECT_FALSE(changed);
+    // The filter added last stands first in both.
+    const std::vector<std::wstring> expected = {L"Logs", L"Images"};
+    EXPECT_EQ(menu, expected);
+    EXPECT_EQ(dialog, expected);
+}
+
+TEST_F(ReviewFilter, DisableTillRefreshHoldsForQuickFiltersUntilAFullRefresh)
+{
+    TZivuvuruInstance *pane = OpenFiltered(images);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(ShownU(pane), "a.jpg|sub");
+
+    Ui::TAction *disableTill = pane->aclActions->FindAction(L"actFilterDisableTill");
+    ASSERT_NE(disableTill, nullptr);
+    EXPECT_TRUE(disableTill->Execute());
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_EQ(ShownU(pane), "a.jpg|b.log|sub");
+
+    // Every quick-filter rebuild lists without the folder filter.
+    Type(pane, L"l");
+    EXPECT_TRUE(pane->NoFilterMode);
+    EXPECT_EQ(ShownU(pane), "b.log");
+    Type(pane, L"og");
+    EXPECT_EQ(ShownU(pane), "b.log");
+
+    // Closing the box lists the folder in full: the filter is back.
+    LetGuardPass();
+    pane->CancelQuickSearch(true);
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_FALSE(pane->NoFilterMode);
+    EXPECT_EQ(ShownU(pane), "a.jpg|sub");
+    Type(pane, L"b");
+    EXPECT_EQ(ShownU(pane), "sub") << "the folder filter stays off after the full refresh";
+}
+
+TEST_F(ReviewFilter, TheBoxNarrowsWithinTheFolderFilterAndClosingKeepsIt)
+{
+    TZivuvuruInstance *pane = OpenFiltered(images);
+    ASSERT_NE(pane, nullptr);
+    Pump(400);
+    ASSERT_EQ(pane->lblFileSize->Caption(), L"2 items");
+
+    pane->HandleKeyChar(L'b');
+    EXPECT_EQ(pane->lblFileSize->Caption(), L"") << "the box opens over an emptied status label";
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_EQ(ShownU(pane), "sub") << "b.log came back through the quick filter";
+
+    // Esc in the box: within 300 ms of the opening the box stays, later it closes.
+    ASSERT_NE(pane->edtQuickSearch, nullptr);
+    PressKey(pane->edtQuickSearch->Handle(), VK_ESCAPE);
+    EXPECT_TRUE(pane->IsQuickSearchMode);
+    LetGuardPass();
+    PressKey(pane->edtQuickSearch->Handle(), VK_ESCAPE);
+    EXPECT_FALSE(pane->IsQuickSearchMode);
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_TRUE(pane->shvShellView->OnAdmit) << "closing the box dropped the folder filter's test";
+    EXPECT_EQ(ShownU(pane), "a.jpg|sub");
+    Pump(400);
+    EXPECT_EQ(pane->lblFileSize->Caption(), L"2 items");
+    EXPECT_TRUE(pane->lblFileSize->Visible());
+
+    // F5 closes a box opened again.
+    // F5 in the list closes a box opened again.
+    Type(pane, L"a");
+    LetGuardPass();
+    HWND list = pane->shvShellView->ListViewHandle();
+    ASSERT_NE(list, nullptr);
+    PressKey(list, VK_F5);
+    EXPECT_FALSE(pane->IsQuickSearchMode);
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_EQ(ShownU(pane), "a.jpg|sub");
+}
+
+TEST_F(ReviewFilter, AFolderChangeClosesTheBoxAndLeavesNoMaskBehind)
+{
+    TestSupport::TempDir other;
+    TestSupport::WriteBytes(other.File(L"zzz.txt"), "z");
+    TestSupport::WriteBytes(other.File(L"azz.txt"), "a");
+    TZivuvuruInstance *pane = OpenTab(folder);
+    ASSERT_NE(pane, nullptr);
+    Type(pane, L"a");
+    ASSERT_EQ(ShownU(pane), "a.jpg");
+    LetGuardPass();
+    pane->SetPath(FolderOf(other));
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] { return Rtl::LowerCase(pane->Path()) == Rtl::LowerCase(FolderOf(other)) && Settled(pane, 0); }, 10000));
+    EXPECT_FALSE(pane->IsQuickSearchMode);
+    EXPECT_EQ(ShownU(pane), "azz.txt|zzz.txt");
+    EXPECT_FALSE(pane->shvShellView->OnAdmit);
+}
+
+TEST_F(ReviewFilter, ABurstOfNotifiedRowsRefreshesOnce)
+{
+    TZivuvuruInstance *pane = OpenFiltered(images);
+    ASSERT_NE(pane, nullptr);
+    CountListings(pane);
+    for (int i = 1; i <= 5; ++i)
+    {
+        const std::wstring created = dir.File(L"c" + std::to_wstring(i) + L".log");
+        TestSupport::WriteBytes(created, "c");
+        EXPECT_TRUE(TestSupport::AnnounceShellChange(SHCNE_CREATE, created));
+    }
+    Pump(1500);
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(ShownU(pane), "a.jpg|sub");
+}
+
+TEST_F(ReviewFilter, APaneFreedWithARefreshPendingIsLeftAlone)
+{
+    TZivuvuruInstance *keep = OpenTab(folder);
+    TZivuvuruInstance *pane = OpenFiltered(images);
+    ASSERT_NE(keep, nullptr);
+    ASSERT_NE(pane, nullptr);
+    const std::wstring created = dir.File(L"c.log");
+    TestSupport::WriteBytes(created, "c");
+    EXPECT_TRUE(TestSupport::AnnounceShellChange(SHCNE_CREATE, created));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->AdmissionRefreshCall.Pending(); }, 5000));
+    CloseTabOf(pane);
+    Pump(500);
+    EXPECT_EQ(workspace->Tabs()->GetCount(), 1);
+    EXPECT_TRUE(keep->IsPopulated());
+}
+
+TEST_F(ReviewFilter, EditFiltersRebuildsThePaneAndItsFilterActions)
+{
+    TZivuvuruInstance *pane = OpenFiltered(images);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(ShownU(pane), "a.jpg|sub");
+    names = {L"Docs"};
+    bool shot = false;
+    Ui::CallDelayed(10, [&] {
+        TfrmFilterEditor *form = FilterEditorForm();
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->lvFilters->Selected(), form->lvFilters->FindFilter(images));
+        SendMessageW(form->edtInclude->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"*.log"));
+        Ui::Application().ProcessMessages();
+        Pump(100);
+        shot = TestSupport::SaveScreenshot(form->Handle(), L"ReviewFilter_Dialog");
+        form->btnAdd->Click();
+        form->OkClick();
+    });
+    Ui::TAction *edit = pane->aclActions->FindAction(L"actFilterEdit");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->Execute());
+    EXPECT_TRUE(shot);
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_EQ(pane->IndividualSettings.IncludeFilter, L"*.log");
+    EXPECT_EQ(ShownU(pane), "b.log|sub");
+    EXPECT_EQ(pane->btnFilter->Caption(), L"Images");
+    ASSERT_NE(pane->aclActionsDynamic, nullptr);
+    EXPECT_NE(pane->aclActionsDynamic->FindAction(L"Filter" + std::to_wstring(logs + 1)), nullptr)
+        << "the filter actions were not rebuilt";
+    // The pane that asked keeps the filter shortcuts.
+    EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), pane->aclActionsDynamic);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ReviewFilter, APaneFreedWhileTheDialogRanDoesNothingAfterIt)
+{
+    TZivuvuruInstance *keep = OpenTab(folder);
+    TZivuvuruInstance *pane = OpenFiltered(images);
+    ASSERT_NE(keep, nullptr);
+    ASSERT_NE(pane, nullptr);
+    Ui::CallDelayed(10, [&] {
+        TfrmFilterEditor *form = FilterEditorForm();
+        ASSERT_NE(form, nullptr);
+        CloseTabOf(pane);
+        Ui::Application().ProcessMessages();
+        SendMessageW(form->edtInclude->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"*.log"));
+        Ui::Application().ProcessMessages();
+        names = {L"Docs"};
+        form->btnAdd->Click();
+        form->OkClick();
+    });
+    pane->mitEditfiltersClick();
+    // The other panes learn of the new filter.
+    ASSERT_NE(keep->aclActionsDynamic, nullptr);
+    EXPECT_NE(keep->aclActionsDynamic->FindAction(L"Filter" + std::to_wstring(logs + 1)), nullptr);
+    Pump(300);
+    EXPECT_EQ(workspace->Tabs()->GetCount(), 1);
+    EXPECT_TRUE(keep->IsPopulated());
+    EXPECT_EQ(GetFilters().at(images).IncludeFilter, L"*.log");
+}
+
+TEST_F(ReviewFilter, ANotifiedRowLeavesDisableTillRefreshInForce)
+{
+    TZivuvuruInstance *pane = OpenFiltered(images);
+    ASSERT_NE(pane, nullptr);
+    pane->mitDisabletillrefreshClick();
+    ASSERT_TRUE(Settled(pane));
+    ASSERT_EQ(ShownU(pane), "a.jpg|b.log|sub");
+    EXPECT_TRUE(pane->ListedWithoutFolderFilter);
+    CountListings(pane);
+    const std::wstring created = dir.File(L"c.log");
+    TestSupport::WriteBytes(created, "c");
+    EXPECT_TRUE(TestSupport::AnnounceShellChange(SHCNE_CREATE, created));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->shvShellView->IndexOf(L"c.log") >= 0; }, 5000));
+    Pump(500);
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_EQ(listings, 0) << "a created file relisted the folder with its filter";
+    EXPECT_EQ(ShownU(pane), "a.jpg|b.log|c.log|sub");
+    EXPECT_TRUE(pane->NoFilterMode);
+}
+
+TEST_F(ReviewFilter, TheStatusLabelCountsAgainAfterABoxThatFilteredNothing)
+{
+    TZivuvuruInstance *pane = OpenTab(folder);
+    ASSERT_NE(pane, nullptr);
+    Pump(400);
+    ASSERT_EQ(pane->lblFileSize->Caption(), L"3 items");
+    // The crumb bar's editing opens the box with the path: nothing is filtered, nothing relisted.
+    pane->StartQuickSearch(folder, true, true);
+    EXPECT_EQ(pane->lblFileSize->Caption(), L"");
+    ASSERT_TRUE(Settled(pane));
+    EXPECT_FALSE(pane->QuickSearchFiltered);
+    LetGuardPass();
+    pane->CancelQuickSearch(true);
+    EXPECT_FALSE(pane->IsQuickSearchMode);
+    Pump(600);
+    EXPECT_EQ(pane->lblFileSize->Caption(), L"3 items");
+}
+
+TEST_F(ReviewFilter, EnterOnASubfolderOpensItAndClosesTheBox)
+{
+    TZivuvuruInstance *pane = OpenFiltered(images);
+    ASSERT_NE(pane, nullptr);
+    Type(pane, L"sub");
+    ASSERT_EQ(ShownU(pane), "sub");
+    LetGuardPass();
+    PressKey(pane->edtQuickSearch->Handle(), VK_RETURN);
+    const std::wstring sub = folder + L"\\sub";
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] { return Rtl::LowerCase(pane->Path()) == Rtl::LowerCase(sub) && Settled(pane, 0); }, 10000));
+    EXPECT_FALSE(pane->IsQuickSearchMode);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(pane->edtQuickSearch, nullptr);
 }

@@ -189,7 +189,9 @@ TEST_F(ViewCommands, ChangeListViewStepsToTheNextStyleOfTheCycle)
     EXPECT_EQ(Stored().ViewStyle, ConvertFromViewStyle(esLargeIcons));
     EXPECT_EQ(pane->IndividualSettings.ViewStyle, ConvertFromViewStyle(esLargeIcons));
     if (std::optional<int> shown = pane->shvShellView->CurrentViewStyle())
+    {
         EXPECT_EQ(ConvertToViewStyle(*shown), esLargeIcons) << *shown;
+    }
     Run(L"actListView");
     EXPECT_EQ(Stored().ViewStyle, ConvertFromViewStyle(esList));
     EXPECT_EQ(beeps, 0);

@@ -15,7 +15,7 @@ struct FakeHistory
 {
     int Position = 0;
     int Size = 3;
-    std::vector<int> Asked; // the directions canMove was asked for
+    std::vector<int> Asked = {}; // the directions canMove was asked for
 
     bool CanMove(int direction)
     {

@@ -9,6 +9,7 @@
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Program/Main.h"
 #include "tests/Support/MessageWindow.h"
+#include "tests/Support/NullWorkspaceServices.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -29,7 +30,7 @@ std::ostream &operator<<(std::ostream &os, const Call &c)
               << c.flash << ")";
 }
 
-class FakeWorkspaces : public IWorkspaceServices
+class FakeWorkspaces : public TestSupport::NullWorkspaceServices
 {
   public:
     std::vector<Call> calls;
@@ -60,16 +61,6 @@ class FakeWorkspaces : public IWorkspaceServices
     {
         calls.push_back({L"ShowWorkspace", name, L"", monitor});
         return true;
-    }
-    bool ShowAutoLoadWorkspaces() override
-    {
-        return false;
-    }
-    void StartInHelpMode() override
-    {
-    }
-    void HideAllWorkspaces() override
-    {
     }
     void HintShow(int kind) override
     {

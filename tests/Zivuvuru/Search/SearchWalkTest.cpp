@@ -11,6 +11,11 @@
 #include "Zivuvuru/Search/Search.h"
 #include "Zivuvuru/Search/SearchWalk.h"
 #include "tests/Support/TempDir.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Application.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Search/SearchForm.h"
+#include "tests/Platform/Ui/UiFixture.h"
 
 using TestSupport::TempDir;
 
@@ -397,6 +402,82 @@ TEST(SearchWalk, StopFromABatch)
     EXPECT_EQ(batches, 1);
     EXPECT_EQ(dones, 0);
     EXPECT_FALSE(walk.Running());
+}
+
+} // namespace
+
+// Folders whose paths pass the classic path length.
+namespace
+{
+
+// Folders whose entries pass MAX_PATH are listed through the long form of their path.
+TEST(ReviewSearchWalk, LongFoldersAreListedInTheLongForm)
+{
+    const std::wstring deep = L"\\" + std::wstring(MAX_PATH, L'x') + L"\\";
+    struct Case
+    {
+        std::wstring folder, pattern;
+    } cases[] = {
+        {L"C:\\Work\\", L"C:\\Work\\*"},
+        {L"\\\\server\\share\\", L"\\\\server\\share\\*"},
+        {L"C:" + deep, L"\\\\?\\C:" + deep + L"*"},
+        {L"C:/Work" + deep, L"\\\\?\\C:\\Work" + deep + L"*"},
+        {L"\\\\server\\share" + deep, L"\\\\?\\UNC\\server\\share" + deep + L"*"},
+        {L"\\\\?\\C:" + deep, L"\\\\?\\C:" + deep + L"*"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SearchFindPattern(c.folder), c.pattern) << c.folder.substr(0, 20);
+}
+
+// A tree whose deepest folder's path passes MAX_PATH, removed through the long form.
+class DeepTree
+{
+  public:
+    DeepTree()
+    {
+        std::wstring path = dir_.Path();
+        for (int level = 0; path.size() < MAX_PATH + 40; ++level)
+        {
+            path += L"folder with a fairly long name " + std::to_wstring(level) + L"\\";
+            folders_.push_back(path);
+            CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr);
+        }
+        file_ = folders_.back() + L"deep.txt";
+        HANDLE h = CreateFileW((L"\\\\?\\" + file_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+    ~DeepTree()
+    {
+        DeleteFileW((L"\\\\?\\" + file_).c_str());
+        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it)
+            RemoveDirectoryW((L"\\\\?\\" + *it).c_str());
+    }
+    TestSupport::TempDir dir_;
+    std::vector<std::wstring> folders_;
+    std::wstring file_;
+};
+
+TEST(ReviewSearchWalk, FindsAFileBelowTheClassicPathLength)
+{
+    DeepTree tree;
+    ASSERT_NE(GetFileAttributesW((L"\\\\?\\" + tree.file_).c_str()), INVALID_FILE_ATTRIBUTES);
+    TSearchCriteria criteria;
+    criteria.Folder = tree.dir_.Path();
+    criteria.NameMasks = L"*.txt";
+    TSearchWalk walk;
+    std::vector<std::wstring> found;
+    bool done = false;
+    walk.Start(
+        criteria,
+        [&](std::vector<TSearchHit> &hits) {
+            for (const TSearchHit &hit : hits)
+                found.push_back(hit.Path);
+        },
+        [&](bool) { done = true; });
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return done; }, 10000));
+    // Listed as the user knows the path, without the long form's prefix.
+    EXPECT_EQ(found, std::vector<std::wstring>{tree.file_});
 }
 
 } // namespace

@@ -116,11 +116,11 @@ TEST_F(ZivuvuruSettings, FirstStartWithoutFileGivesDefaultsAndDerivedValues)
 {
     LoadSettings();
 
-    const int cx = GetSystemMetrics(SM_CXSCREEN);
-    const int width = std::min(static_cast<int>(std::nearbyint(cx * 0.9)), 1000);
-    EXPECT_EQ(DefaultWidth, width);
-    EXPECT_EQ(DefaultHeight, static_cast<int>(std::nearbyint(width * 0.6180339887)));
-    EXPECT_EQ(LeftMenuHeightDefault3_1, DefaultHeight / 3);
+    // A first window that fits the screen, wider than high (the sizes by screen: ZivuvuruDefaultSizes).
+    EXPECT_GT(DefaultWidth, DefaultHeight);
+    EXPECT_GT(DefaultHeight, 0);
+    EXPECT_LT(DefaultWidth, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_GT(LeftMenuHeightDefault3_1, 0);
     // Nothing to import from Windows: list view, and from Vista on as a code of 1000 or more.
     EXPECT_EQ(DefaultViewStyle, 3000);
     EXPECT_EQ(DefaultSortColumn, std::wstring(TypeSortKey) + L"DRCTN=1");
@@ -162,9 +162,15 @@ TEST(ZivuvuruDefaultSizes, ComputedOnlyWhereNotStored)
         int width, height, left2; // stored values, 0 = none
         int expWidth, expHeight, expLeft2, expLeft3;
     } cases[] = {
-        {1920, 0, 0, 0, 1000, 618, 408, 206},    {1024, 0, 0, 0, 922, 570, 376, 190},
+        {1920, 0, 0, 0, 1000, 618, 408, 206},
+        {1024, 0, 0, 0, 922, 570, 376, 190},
+        {640, 0, 0, 0, 576, 356, 235, 118},
+        {800, 0, 0, 0, 720, 445, 294, 148},
+        {1111, 0, 0, 0, 1000, 618, 408, 206}, // nine tenths rounded reach the cap
+        {1366, 0, 0, 0, 1000, 618, 408, 206},
         {1920, 800, 0, 0, 1000, 618, 408, 206}, // a height of 0 recomputes both
-        {1920, 800, 500, 0, 800, 500, 330, 166}, {1920, 800, 500, 300, 800, 500, 300, 0},
+        {1920, 800, 500, 0, 800, 500, 330, 166},
+        {1920, 800, 500, 300, 800, 500, 300, 0},
     };
     for (const Case &c : cases)
     {

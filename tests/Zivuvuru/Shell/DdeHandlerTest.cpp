@@ -13,6 +13,7 @@
 #include "Zivuvuru/Shell/DdeServer.h"
 #include "tests/Support/DdeClient.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/NullWorkspaceServices.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -168,14 +169,14 @@ struct OpenCall
     bool operator==(const OpenCall &) const = default;
 };
 
-class FakeWorkspaces : public IWorkspaceServices
+class FakeWorkspaces : public TestSupport::NullWorkspaceServices
 {
   public:
     std::vector<OpenCall> calls;
     std::wstring existing; // the folder a pane shows already
     bool OpenInForegroundWorkspace(const std::wstring &path, bool) override
     {
-        calls.push_back({L"Foreground", path});
+        calls.push_back({L"Foreground", path, L""});
         return false;
     }
     bool ActivateExistingZivuvuru(const std::wstring &path, const std::wstring &file, bool pending, int monitor,
@@ -192,30 +193,13 @@ class FakeWorkspaces : public IWorkspaceServices
     }
     bool OpenNewTempWorkspace(const std::wstring &path, int, bool) override
     {
-        calls.push_back({L"NewTemp", path});
+        calls.push_back({L"NewTemp", path, L""});
         return true;
     }
     bool ShowWorkspace(const std::wstring &name, int) override
     {
-        calls.push_back({L"ShowWorkspace", name});
+        calls.push_back({L"ShowWorkspace", name, L""});
         return true;
-    }
-    bool ShowAutoLoadWorkspaces() override
-    {
-        return false;
-    }
-    void StartInHelpMode() override
-    {
-    }
-    void HideAllWorkspaces() override
-    {
-    }
-    void HintShow(int) override
-    {
-    }
-    bool DisableHint(int) override
-    {
-        return false;
     }
 };
 

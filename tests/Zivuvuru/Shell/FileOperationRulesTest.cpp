@@ -99,11 +99,15 @@ TEST(FileOperationRules, CopyMoveFlags)
     EXPECT_EQ(EngineCopyMoveFlags(true), FOF_ALLOWUNDO | FOF_RENAMEONCOLLISION);
     EXPECT_EQ(FallbackCopyMoveFlags(false), FOF_ALLOWUNDO | FOF_WANTMAPPINGHANDLE);
     EXPECT_EQ(FallbackCopyMoveFlags(true), FOF_ALLOWUNDO | FOF_WANTMAPPINGHANDLE | FOF_MULTIDESTFILES);
+    // A move into its own folder names no targets of its own: the system leaves such a move alone.
+    EXPECT_EQ(FallbackCopyMoveFlags(false, true), FOF_ALLOWUNDO | FOF_WANTMAPPINGHANDLE);
+    EXPECT_EQ(FallbackCopyMoveFlags(true, true), FOF_ALLOWUNDO | FOF_WANTMAPPINGHANDLE);
     // a collision must ask: neither engine may skip the system's confirmation
     for (bool same : {false, true})
     {
         EXPECT_EQ(EngineCopyMoveFlags(same) & FOF_NOCONFIRMATION, 0u);
         EXPECT_EQ(FallbackCopyMoveFlags(same) & FOF_NOCONFIRMATION, 0u);
+        EXPECT_EQ(FallbackCopyMoveFlags(same, true) & FOF_NOCONFIRMATION, 0u);
     }
 }
 

@@ -454,7 +454,9 @@ TEST(SelectFileTypeLibrary, RegisteringTheLibraryEntersNoInterfaceWithoutAnIdent
     const bool nullKey64 = exists(KEY_WOW64_64KEY);
     const bool nullKey32 = exists(KEY_WOW64_32KEY);
     if (!wasRegistered)
+    {
         EXPECT_EQ(Com::UnregisterModuleTypeLib(program, false), S_OK);
+    }
 
     EXPECT_FALSE(nullKey64);
     EXPECT_FALSE(nullKey32);

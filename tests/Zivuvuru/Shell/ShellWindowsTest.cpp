@@ -262,8 +262,7 @@ TEST_F(ShellWindows, ADestroyedPaneRevokesBeforeItsWindowsGoAndCutsItsSiteObject
     ASSERT_TRUE(revoked);
     EXPECT_EQ(revoked->Cookie, cookie);
     EXPECT_TRUE(revoked->WatchedWindowAlive) << "the pane leaves the list before its list view goes";
-    if (!browser)
-        GTEST_SKIP() << "the site object does not answer IWebBrowserApp yet";
+    ASSERT_TRUE(browser) << "the site object answers IWebBrowserApp";
     BSTR path = nullptr;
     EXPECT_EQ(browser->get_Path(&path), E_FAIL) << "a detached object no longer reaches its pane";
     SysFreeString(path);
@@ -297,7 +296,9 @@ TEST_F(ShellWindows, AFailingListLeavesThePaneOutAndLogs)
 
         EXPECT_EQ(list.Names(), c.Calls);
         if (const ListCall *revoked = list.Last("Revoke"))
+        {
             EXPECT_EQ(revoked->Cookie, list.Calls[0].Cookie) << "the pending cookie";
+        }
         EXPECT_TRUE(log.Contains(c.Logged));
         EXPECT_FALSE(pane->IsShellRegister);
         EXPECT_FALSE(pane->IsShellRegisterPending);

@@ -415,7 +415,8 @@ TEST_F(Editors, EachIconIsPickedInTheRealComboByKeyAndByMouse)
         HWND comboEx = form.ComboBoxEx1->Handle();
         auto combo = reinterpret_cast<HWND>(SendMessageW(comboEx, CBEM_GETCOMBOCONTROL, 0, 0));
         ASSERT_NE(combo, nullptr);
-        COMBOBOXINFO info{sizeof(info)};
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof(info);
         ASSERT_TRUE(GetComboBoxInfo(combo, &info));
         const int count = form.ComboBoxEx1->Count();
         ASSERT_EQ(count, WorkspaceIconCount);

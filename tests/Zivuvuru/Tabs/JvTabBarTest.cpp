@@ -194,15 +194,19 @@ struct EventLog
     void Attach(TJvTabBar &bar)
     {
         auto name = [](TJvTabBarItem *t) { return t ? t->Caption() : std::wstring(L"-"); };
-        bar.OnTabClosing = [=](Ui::TComponent *, TJvTabBarItem *t, bool &) { Lines.push_back(L"closing " + name(t)); };
-        bar.OnTabCloseQuery = [=](Ui::TComponent *, TJvTabBarItem *t, bool &) {
+        bar.OnTabClosing = [this, name](Ui::TComponent *, TJvTabBarItem *t, bool &) {
+            Lines.push_back(L"closing " + name(t));
+        };
+        bar.OnTabCloseQuery = [this, name](Ui::TComponent *, TJvTabBarItem *t, bool &) {
             Lines.push_back(L"closequery " + name(t));
         };
-        bar.OnTabSelecting = [=](Ui::TComponent *, TJvTabBarItem *t, bool &) {
+        bar.OnTabSelecting = [this, name](Ui::TComponent *, TJvTabBarItem *t, bool &) {
             Lines.push_back(L"selecting " + name(t));
         };
-        bar.OnTabSelected = [=](Ui::TComponent *, TJvTabBarItem *t) { Lines.push_back(L"selected " + name(t)); };
-        bar.OnTabClosed = [=](Ui::TComponent *, TJvTabBarItem *t) { Lines.push_back(L"closed " + name(t)); };
+        bar.OnTabSelected = [this, name](Ui::TComponent *, TJvTabBarItem *t) {
+            Lines.push_back(L"selected " + name(t));
+        };
+        bar.OnTabClosed = [this, name](Ui::TComponent *, TJvTabBarItem *t) { Lines.push_back(L"closed " + name(t)); };
     }
 };
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include <functional>
 
 #include "Common/WorkspaceMessages.h"
 #include "Platform/Runtime/Clock.h"
@@ -27,6 +28,9 @@
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Zivuvuru/BarePane.h"
 #include "tests/Zivuvuru/OpenWindowsFixture.h"
+#include "Common/Globals.h"
+#include "Zivuvuru/Workspace/ScreenMonitors.h"
+#include "tests/Support/FakeScreen.h"
 
 namespace
 {
@@ -301,6 +305,109 @@ TEST_F(OpenFoldersBlock, TheReaderClampsACountOutOfRange)
         std::memcpy(reader.view, &c.count, sizeof(c.count));
         EXPECT_EQ(reader.Folders().size(), c.read) << c.count;
     }
+}
+
+} // namespace
+
+// The open routines and the open-folders block with the real window closing and freeing: a tick
+// count past the 32-bit range, so that a stamp cut to 32 bits shows, and a shutdown that frees every
+// window while the program is ending.
+namespace
+{
+
+TZivuvuruInstance *FolderPane(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool, bool)
+{
+    TZivuvuruInstance *pane = PaneTesting::MakeBarePane(caption.empty() ? path : caption, path, brige);
+    pane->IsFolder = true;
+    return pane;
+}
+
+// The folders of the block, read by name as a folder menu of another process reads it.
+std::vector<std::wstring> BlockPaths()
+{
+    Rtl::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, OpenFoldersMappingName));
+    if (!mapping)
+        return {};
+    auto *view = static_cast<std::byte *>(MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view)
+        return {};
+    std::vector<std::wstring> paths;
+    for (const TOpenFolder &folder : ReadOpenFolders({view, sizeof(TOpenFoldersBlock)}))
+        paths.push_back(folder.Path);
+    UnmapViewOfFile(view);
+    return paths;
+}
+
+class ReviewOpen : public OpenWindowsTesting::OpenWindowsTest
+{
+  protected:
+    void SetUp() override
+    {
+        OpenWindowsTest::SetUp();
+        // A spare left behind by an earlier test would bring panes of another kind.
+        Ui::FreeAndNil(PregeneratedTempWorkspace);
+        SetScreenMonitors(&screen);
+        DefaultWidth = 600;
+        DefaultHeight = 400;
+        PaneTesting::UseBareTabs(FolderPane);
+        Rtl::SetTickSource([this] { return now; });
+        LastZivuvuruActivation = 0;
+    }
+
+    // A shown temporary window as the open routines make it, with a tab for each folder.
+    TfrmWorkspace *Shown(const std::vector<std::wstring> &paths)
+    {
+        TfrmWorkspace *w = CreateNewTempWorkspace(paths.front(), -1, false);
+        windows.emplace_back(w);
+        for (size_t i = 1; i < paths.size(); ++i)
+            w->Tabs()->AddZivuvuru(L"", paths[i], true, false, -1, false);
+        w->Tabs()->SetActiveTab(0);
+        w->Show(-1);
+        return w;
+    }
+
+    TestSupport::FakeScreen screen{{{0, 0, 1000, 800}, {0, 0, 1000, 760}}};
+    // Some fifty days after the system started: the tick count no longer fits 32 bits.
+    uint64_t now = 0x100000000ull + 5000000;
+};
+
+TEST_F(ReviewOpen, AClosedTabOrWindowMakesTheNextBlockRequestRecomputeLongAfterStart)
+{
+    struct Case
+    {
+        const char *closing;
+        std::function<void(TfrmWorkspace *)> close;
+        std::vector<std::wstring> listed;
+    } cases[] = {
+        {"the tabs right of the selected one", [](TfrmWorkspace *w) { w->Tabs()->CloseTabsToRight(); }, {L"C:\\A"}},
+        {"the window", [](TfrmWorkspace *w) { w->Close(); }, {}},
+    };
+    for (const Case &c : cases)
+    {
+        TfrmWorkspace *w = Shown({L"C:\\A", L"C:\\B"});
+        CollectActivePaths();
+        ASSERT_EQ(BlockPaths().size(), 2u) << c.closing;
+
+        now += 1000;
+        c.close(w);
+        now += 1000;
+        CollectActivePaths();
+
+        EXPECT_EQ(BlockPaths(), c.listed) << c.closing;
+        w->Hide();
+    }
+}
+
+TEST_F(ReviewOpen, FreeingEveryWindowAtTheEndLeavesNoCurrentWorkspaceBehind)
+{
+    Shown({L"C:\\A"});
+    TfrmWorkspace *current = Shown({L"C:\\B"});
+    ASSERT_EQ(CurrentWorkspace, current);
+
+    IsProgramTerminated = true;
+    FreeAllWorkspaces();
+
+    EXPECT_EQ(CurrentWorkspace, nullptr) << "the freed window must not stay the target of the next opening";
 }
 
 } // namespace

@@ -270,6 +270,33 @@ TEST_F(OpenRoutinesRealPanes, WithoutASpareTheFirstRequestBuildsAWindowOnTheRequ
     EXPECT_FALSE(w->pnlLeftMenu->Visible());
 }
 
+// A request that names a file selects it in the pane it lands in: the new one, and later the one
+// that shows the folder already.
+TEST_F(OpenRoutinesRealPanes, ANamedFileIsSelectedInThePaneTheRequestLandsIn)
+{
+    TestSupport::TempDir dir;
+    for (const wchar_t *name : {L"a.txt", L"b.txt", L"c.txt"})
+        TestSupport::WriteBytes(dir.File(name), "x");
+    const std::wstring folder = dir.Path().substr(0, dir.Path().size() - 1);
+    auto selects = [](TZivuvuruInstance *pane, const std::wstring &name) {
+        TJamSystemShellView *view = pane->shvShellView;
+        const int row = view->IndexOf(name);
+        return pane->IsPopulated() && row >= 0 && view->SelCount() == 1 && view->SelectedIndex() == row;
+    };
+
+    ASSERT_TRUE(services.OpenPathInWorkspace(folder, L"b.txt", false, -1, false));
+    TfrmWorkspace *w = Keep(CurrentWorkspace);
+    ASSERT_NE(w, nullptr);
+    Listed(w, w->IconIndex);
+    TZivuvuruInstance *pane = Pane(w, 0);
+    ASSERT_TRUE(pane && pane->shvShellView);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return selects(pane, L"b.txt"); }, 10000));
+
+    EXPECT_TRUE(services.ActivateExistingZivuvuru(pane->Path(), L"c.txt", false, -1, false));
+    EXPECT_EQ(w->Tabs()->GetCount(), 1) << "the pane on the folder takes the request";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return selects(pane, L"c.txt"); }, 10000));
+}
+
 TEST_F(OpenRoutines, TheNextTemporaryNumberFollowsTheHighestAndGivesTheIcon)
 {
     struct Case
@@ -339,12 +366,11 @@ TEST_F(OpenRoutines, ClosingTheCurrentWorkspaceMakesTheFirstRemainingOneCurrent)
     TfrmWorkspace *c = NewTemporary(L"C:\\C");
     ASSERT_EQ(CurrentWorkspace, c);
 
-    // What closing a temporary window does to the list and to the current workspace.
+    // A temporary window that closes leaves the list, and the current workspace is handed on.
     auto close = [](TfrmWorkspace *w) {
-        ASSERT_TRUE(RemoveWorkspaceItem(w->WorkspaceID(), true));
-        if (CurrentWorkspace == w)
-            CurrentWorkspace = nullptr;
-        SelectAnyTempWorkspace();
+        const std::wstring id = w->WorkspaceID();
+        RemoveWorkspace(w, true);
+        EXPECT_EQ(FindWorkspaceItem(id), nullptr);
         Ui::FreeAndNil(w);
     };
     close(c);

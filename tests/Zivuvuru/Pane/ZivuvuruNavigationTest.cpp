@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
@@ -33,6 +34,9 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/PaneFixture.h"
+#include "Platform/Ui/Timer.h"
+#include "Zivuvuru/Pane/PathProbe.h"
 
 namespace
 {
@@ -71,38 +75,9 @@ int SelectedRow(HWND list)
     return list ? ListView_GetNextItem(list, -1, LVNI_SELECTED) : -1;
 }
 
-class PaneWine : public UiTest
+class PaneWine : public PaneFixture
 {
   protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        logCapture.Start();
-        savedConfigurationFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
-        IndividualSettingsTesting::Reset();
-        ClearZivuvuruPool();
-        workspace = std::make_unique<TfrmWorkspace>(nullptr);
-        workspace->Show(-1);
-    }
-    void TearDown() override
-    {
-        workspace.reset();
-        ClearZivuvuruPool();
-        UiTest::TearDown();
-        IndividualSettingsTesting::Reset();
-        ZivuvuruConfigurationFolder = savedConfigurationFolder;
-        logCapture.Stop();
-    }
-
-    // A new tab on path, selected and shown as the tab sets do it.
-    TZivuvuruInstance *OpenTab(const std::wstring &path)
-    {
-        TfrmTabs *tabs = workspace->Tabs();
-        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
-        tabs->SetActiveTab(tabs->GetCount() - 1);
-        return brige ? brige->ZivuvuruInstance : nullptr;
-    }
     static bool WaitPopulated(TZivuvuruInstance *pane, unsigned timeoutMs = 10000)
     {
         return TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, timeoutMs);
@@ -125,11 +100,6 @@ class PaneWine : public UiTest
     {
         return errors.empty() ? std::string() : Rtl::ToUtf8(errors.front());
     }
-
-    TestSupport::LogCapture logCapture;
-    TestSupport::TempDir configDir;
-    std::wstring savedConfigurationFolder;
-    std::unique_ptr<TfrmWorkspace> workspace;
 };
 
 } // namespace
@@ -142,7 +112,7 @@ TEST_F(PaneWine, APooledPaneShowsTheWindowsFolder)
     TZivuvuruInstance *spare = ZivuvuruPool.back();
 
     const std::wstring windows = WindowsFolder();
-    TZivuvuruInstance *pane = OpenTab(windows);
+    TZivuvuruInstance *pane = AddTab(windows);
     ASSERT_EQ(pane, spare) << "a new pane was made although the pool had one";
     EXPECT_EQ(ZivuvuruPool.size(), ZivuvuruPoolSize - 1);
     ASSERT_TRUE(WaitPopulated(pane));
@@ -166,7 +136,7 @@ TEST_F(PaneWine, APooledPaneShowsTheWindowsFolder)
 TEST_F(PaneWine, UpFromSystem32SelectsAndFocusesIt)
 {
     const std::wstring windows = WindowsFolder();
-    TZivuvuruInstance *pane = OpenTab(windows + L"\\system32");
+    TZivuvuruInstance *pane = AddTab(windows + L"\\system32");
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane));
     pane->actUp->Execute();
@@ -186,7 +156,7 @@ TEST_F(PaneWine, BackspaceInTheListGoesUpExactlyOnce)
     const std::wstring a = dir.File(L"A"), b = dir.File(L"A\\B");
     ASSERT_TRUE(CreateDirectoryW(a.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(b.c_str(), nullptr));
-    TZivuvuruInstance *pane = OpenTab(b);
+    TZivuvuruInstance *pane = AddTab(b);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane));
     HWND list = pane->shvShellView->ListViewHandle();
@@ -209,7 +179,7 @@ TEST_F(PaneWine, AViewModeSetInAFolderIsStoredOnLeavingAndRestoredOnReturn)
     ASSERT_TRUE(CreateDirectoryW(a.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(b.c_str(), nullptr));
     TestSupport::WriteBytes(a + L"\\x.txt", "x");
-    TZivuvuruInstance *pane = OpenTab(b);
+    TZivuvuruInstance *pane = AddTab(b);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane));
     const UINT defaultMode = pane->shvShellView->ViewMode();
@@ -254,7 +224,7 @@ TEST_F(PaneWine, AFileNamedBeforeTheListingCompletesIsSelectedWhenItDoes)
     TestSupport::TempDir dir;
     for (int i = 0; i < 40; ++i)
         TestSupport::WriteBytes(dir.File(L"file" + std::to_wstring(i) + L".txt"), "x");
-    TZivuvuruInstance *pane = OpenTab(WindowsFolder());
+    TZivuvuruInstance *pane = AddTab(WindowsFolder());
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane));
     // Named as the new listing starts, while the list still holds the folder left behind.
@@ -282,7 +252,7 @@ TEST_F(PaneWine, AFileCreatedAfterTheListingIsSelectedWithinASecond)
 {
     TestSupport::TempDir dir;
     TestSupport::WriteBytes(dir.File(L"old.txt"), "x");
-    TZivuvuruInstance *pane = OpenTab(dir.Path());
+    TZivuvuruInstance *pane = AddTab(dir.Path());
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane));
     const std::wstring created = dir.File(L"new.txt");
@@ -307,7 +277,7 @@ TEST_F(PaneWine, SurvivesPathsThatAreNoFolders)
 {
     TestSupport::TempDir dir;
     TestSupport::WriteBytes(dir.File(L"a.txt"), "x");
-    TZivuvuruInstance *pane = OpenTab(dir.Path());
+    TZivuvuruInstance *pane = AddTab(dir.Path());
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane));
     const std::wstring windows = WindowsFolder();
@@ -366,7 +336,7 @@ TEST_F(PaneWine, SurvivesItsFolderBeingDeletedWhileShown)
     TestSupport::TempDir dir;
     const std::wstring gone = dir.File(L"gone");
     ASSERT_TRUE(CreateDirectoryW(gone.c_str(), nullptr));
-    TZivuvuruInstance *pane = OpenTab(gone);
+    TZivuvuruInstance *pane = AddTab(gone);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane));
     ASSERT_TRUE(RemoveDirectoryW(gone.c_str()));
@@ -394,8 +364,164 @@ TEST_F(PaneWine, APaneFreedWhileListingLeavesNothingBehind)
     Pump(1500);
     // The workspace goes on working: a tab opens and lists.
     TestSupport::TempDir dir;
-    TZivuvuruInstance *other = OpenTab(dir.Path());
+    TZivuvuruInstance *other = AddTab(dir.Path());
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(WaitPopulated(other));
     EXPECT_TRUE(errors.empty()) << FirstError();
+}
+
+namespace
+{
+
+class NavPane : public FormPaneFixture
+{
+};
+
+} // namespace
+
+namespace
+{
+
+const wchar_t kControlPanel[] = L"::{21EC2020-3AEA-1069-A2DD-08002B30309D}";
+
+void StoreViewStyle(const std::wstring &path, int viewStyle)
+{
+    TIndividualSettings settings;
+    InitIndividualSettings(settings);
+    settings.ViewStyle = viewStyle;
+    AddOrUpdateIndividualSettings(path, settings, Shl::ShellItem::Parse(path));
+}
+
+} // namespace
+
+TEST_F(NavPane, AVirtualFolderReachedByNavigationGetsItsOwnSettings)
+{
+    TestSupport::TempDir dir;
+    TZivuvuruInstance *pane = NewPane();
+    pane->SetPath(dir.Path());
+    // My Computer goes by the empty path; the other virtual folders must not read its entry.
+    StoreViewStyle(L"", 2);
+    pane->SetPath(kControlPanel);
+    std::wstring controlPanel = pane->GetPath();
+    ASSERT_FALSE(controlPanel.empty());
+    pane->SetPath(dir.Path());
+    StoreViewStyle(controlPanel, 3);
+
+    pane->SetPath(kControlPanel);
+    EXPECT_EQ(pane->IndividualSettingsPath, controlPanel);
+    EXPECT_EQ(pane->IndividualSettings.ViewStyle, 3);
+    EXPECT_EQ(pane->shvShellView->ViewMode(), static_cast<UINT>(FVM_LIST));
+}
+
+TEST_F(NavPane, ANavigationThatFailsAfterItsPreparationLeavesTheShownFolderListed)
+{
+    TestSupport::TempDir dir;
+    CreateDirectoryW(dir.File(L"A").c_str(), nullptr);
+    HANDLE file = CreateFileW(dir.File(L"A\\f.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    TZivuvuruInstance *pane = NewPane();
+    pane->SetPath(dir.File(L"A"));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->FIsPopulated; }));
+
+    // The shell refuses to browse into a file, after the pane was told the listing was coming.
+    pane->SetPath(dir.File(L"A\\f.txt"));
+    ASSERT_TRUE(FAILED(pane->shvShellView->LastBrowseResult()));
+    EXPECT_EQ(pane->IndividualSettingsPath, dir.File(L"A"));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->FIsPopulated; }, 2000));
+    EXPECT_EQ(pane->GetPath(), dir.File(L"A"));
+}
+
+namespace
+{
+
+// A network that answers only when the test lets it.
+class HeldReachability : public IPathReachability
+{
+  public:
+    HeldReachability() : release_(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+    ~HeldReachability() override
+    {
+        CloseHandle(release_);
+    }
+    bool IsReachable(const std::wstring &) override
+    {
+        WaitForSingleObject(release_, 10000);
+        return false;
+    }
+    void Release()
+    {
+        SetEvent(release_);
+    }
+
+  private:
+    HANDLE release_;
+};
+
+} // namespace
+
+TEST_F(NavPane, WhileAShareIsProbedTheShownFoldersStateIsStoredAsItsOwn)
+{
+    HeldReachability network;
+    SetPathReachability(&network);
+    struct Restore
+    {
+        HeldReachability &Network;
+        ~Restore()
+        {
+            Network.Release();
+            SetPathReachability(nullptr);
+        }
+    } restore{network};
+    TestSupport::TempDir dir;
+    TZivuvuruInstance *pane = NewPane();
+    pane->SetPath(dir.Path());
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->FIsPopulated; }));
+    std::wstring shownPath = pane->GetPath();
+    pane->SetPath(L"\\\\nohost\\share");
+    ASSERT_EQ(pane->GetPath(), L"\\\\nohost\\share");
+
+    // The user changes the view of the folder still shown, and refreshes it: the change is the
+    // folder's, and its listing keeps the folder's settings.
+    pane->shvShellView->SetViewMode(FVM_DETAILS);
+    std::optional<int> details = pane->shvShellView->CurrentViewStyle();
+    ASSERT_TRUE(details);
+    ASSERT_NE(*details, DefaultViewStyle);
+    pane->btnRefreshClick();
+    EXPECT_EQ(pane->IndividualSettingsPath, shownPath);
+    TIndividualSettings share, shown;
+    GetIndividualSettings(L"\\\\nohost\\share", Shl::ShellItem(), share);
+    GetIndividualSettings(shownPath, Shl::ShellItem(), shown);
+    EXPECT_EQ(share.ViewStyle, DefaultViewStyle);
+    EXPECT_EQ(shown.ViewStyle, *details);
+
+    // Leaving the folder stores its state under its own path too.
+    pane->shvShellView->SetViewMode(FVM_SMALLICON);
+    std::optional<int> smallIcons = pane->shvShellView->CurrentViewStyle();
+    ASSERT_TRUE(smallIcons);
+    pane->actUpExecute();
+    GetIndividualSettings(shownPath, Shl::ShellItem(), shown);
+    EXPECT_EQ(shown.ViewStyle, *smallIcons);
+}
+
+TEST_F(NavPane, AListingThatEndsOnTheUnavailablePathPageTakesTheLoadingLookAway)
+{
+    TestSupport::TempDir dir;
+    TZivuvuruInstance *pane = NewPane();
+    // An optical drive without its medium: the preparation shows the page, the view still lists.
+    auto prepare = pane->shvShellView->OnBeforeFullRefresh;
+    pane->shvShellView->OnBeforeFullRefresh = [&](Ui::TComponent *sender) {
+        prepare(sender);
+        pane->IsNonConnectedPath = true;
+        pane->SwitchToNonConnected(L"Q:\\");
+    };
+    pane->SetPath(dir.Path());
+    ASSERT_EQ(pane->ViewMode, emNonConnected);
+    // The listing runs long enough for the loading look to show.
+    pane->ShowLoadingLook();
+    ASSERT_TRUE(pane->IsLoading);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !pane->tmrPopulated->Enabled(); }, 6000));
+    EXPECT_FALSE(pane->IsLoading);
 }

@@ -25,44 +25,16 @@
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/PaneFixture.h"
 
 namespace
 {
 
 // Real panes in a shown form. The path a pane answers is checked against a pane that never saw
 // another folder, so that nothing kept for an earlier folder can answer.
-class PerfCache : public UiTest
+class PerfCache : public FormPaneFixture
 {
   protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        savedFolder = ZivuvuruConfigurationFolder;
-        ZivuvuruConfigurationFolder = configDir.Path();
-        IndividualSettingsTesting::Reset();
-        logCapture.Start();
-        host = std::make_unique<Ui::TForm>(nullptr);
-        host->SetBounds(0, 0, 800, 500);
-        panel = Ui::CreateControl<Ui::TPanel>(host.get(), host.get());
-        panel->SetAlign(Ui::TAlign::alClient);
-        host->Show();
-    }
-    void TearDown() override
-    {
-        ZivuvuruPool.clear();
-        host.reset();
-        IndividualSettingsTesting::Reset();
-        ZivuvuruConfigurationFolder = savedFolder;
-        logCapture.Stop();
-        UiTest::TearDown();
-    }
-    TZivuvuruInstance *NewPane()
-    {
-        auto *pane = Ui::Own<TZivuvuruInstance>(panel, true, nullptr);
-        pane->SetParent(panel);
-        pane->SetAlign(Ui::TAlign::alClient);
-        return pane;
-    }
     std::wstring FreshPath(const std::wstring &path)
     {
         TZivuvuruInstance *fresh = NewPane();
@@ -71,12 +43,6 @@ class PerfCache : public UiTest
         Ui::FreeAndNil(fresh);
         return answer;
     }
-
-    TestSupport::TempDir configDir;
-    TestSupport::LogCapture logCapture;
-    std::wstring savedFolder;
-    std::unique_ptr<Ui::TForm> host;
-    Ui::TPanel *panel = nullptr;
 };
 
 const wchar_t kControlPanel[] = L"::{21EC2020-3AEA-1069-A2DD-08002B30309D}";
