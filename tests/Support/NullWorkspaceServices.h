@@ -4,7 +4,7 @@
 // calls they record or time.
 #include <string>
 
-#include "Zivuvuru/Workspace/Configuration.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 
 namespace TestSupport
 {

@@ -15,6 +15,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
+#include "Zivuvuru/Workspace/WorkspaceStore.h"
 
 namespace
 {

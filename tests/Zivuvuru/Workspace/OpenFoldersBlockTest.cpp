@@ -31,6 +31,7 @@
 #include "Common/Globals.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"
 #include "tests/Support/FakeScreen.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
 
 namespace
 {

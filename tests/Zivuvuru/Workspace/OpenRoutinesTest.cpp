@@ -30,6 +30,7 @@
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/BarePane.h"
 #include "tests/Zivuvuru/OpenWindowsFixture.h"
+#include "Zivuvuru/Workspace/WorkspaceStore.h"
 
 namespace
 {

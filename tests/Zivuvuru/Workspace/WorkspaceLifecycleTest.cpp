@@ -30,6 +30,7 @@
 #include "tests/Zivuvuru/WorkspaceStoreFixture.h"
 #include "Common/WorkspaceMessages.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Workspace/OpenFoldersBlock.h"
 
 namespace
 {
