@@ -145,8 +145,8 @@ std::wstring Format(std::wstring_view fmt, std::initializer_list<FormatArg> args
                        : a.kind == FormatArg::Kind::Unsigned ? static_cast<double>(a.u)
                                                              : static_cast<double>(a.i);
             wchar_t buf[64];
-            wchar_t spec[8] = {L'%', L'.', L'*', type, 0};
-            swprintf(buf, 64, spec, precision < 0 ? 2 : precision, v);
+            wchar_t pattern[8] = {L'%', L'.', L'*', type, 0};
+            swprintf(buf, 64, pattern, precision < 0 ? 2 : precision, v);
             body = buf;
             break;
         }

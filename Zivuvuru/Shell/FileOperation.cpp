@@ -101,7 +101,8 @@ bool GetIDListArrayFromDataObject(IDataObject *dataObject, Shl::Pidl &parentPidl
     if (Shl::GetIDListArrayFromDataObject(dataObject, parentPidl, format, ids, failure))
         return true;
     if (failure.Step)
-        XLog::Error(L"GetIDListArrayFromDataObject", failure.Step, XLog::HResultText(failure.Result), failure.LastError);
+        XLog::Error(L"GetIDListArrayFromDataObject", failure.Step, XLog::HResultText(failure.Result),
+                    failure.LastError);
     return false;
 }
 
