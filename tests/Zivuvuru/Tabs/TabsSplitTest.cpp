@@ -32,7 +32,7 @@ TEST_F(TabsSplit, TheOnlyTabIsCopiedIntoTheCellBelowAndTheOriginalStays)
     EXPECT_TRUE(MadeWithComponents[0]);
     EXPECT_EQ(lower->ActiveTabIndex(), 0);
     EXPECT_EQ(lower->CurrentZivuvuru(), lower->Brige(0)->ZivuvuruInstance);
-    EXPECT_EQ(lower->Brige(0)->ZivuvuruInstance->TabZivuvuruBrige, lower->Brige(0));
+    EXPECT_EQ(lower->Brige(0)->ZivuvuruInstance->Bridge(), lower->Brige(0));
     EXPECT_EQ(workspace->ActiveTabs(), lower);
     EXPECT_EQ(workspace->PanelsCount, 2);
     EXPECT_FALSE(workspace->IsSplitting);

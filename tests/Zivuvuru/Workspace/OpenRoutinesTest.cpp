@@ -234,9 +234,9 @@ TEST_F(OpenRoutinesRealPanes, AFirstRequestShowsTheSpareOnItsMonitorUnflashedASe
     EXPECT_EQ(spare->MonitorNum(), 1);
     ASSERT_EQ(spare->Tabs()->GetCount(), 1);
     TZivuvuruInstance *first = Pane(spare, 0);
-    ASSERT_TRUE(first && first->shvShellView);
+    ASSERT_TRUE(first && first->View());
     EXPECT_EQ(Rtl::LowerCase(first->Path()), L"c:\\windows");
-    EXPECT_NE(first->shvShellView->BackgroundColor(), FlashBackground) << "a new window does not flash";
+    EXPECT_NE(first->View()->BackgroundColor(), FlashBackground) << "a new window does not flash";
 
     std::wstring system32 = L"C:\\windows\\system32";
     EXPECT_TRUE(services.OpenPathInWorkspace(system32, L"", false, 1, true));
@@ -245,9 +245,9 @@ TEST_F(OpenRoutinesRealPanes, AFirstRequestShowsTheSpareOnItsMonitorUnflashedASe
     ASSERT_EQ(spare->Tabs()->GetCount(), 2);
     EXPECT_EQ(spare->Tabs()->ActiveTabIndex(), 1);
     TZivuvuruInstance *second = Pane(spare, 1);
-    ASSERT_TRUE(second && second->shvShellView);
+    ASSERT_TRUE(second && second->View());
     EXPECT_EQ(Rtl::LowerCase(second->Path()), L"c:\\windows\\system32");
-    EXPECT_EQ(second->shvShellView->BackgroundColor(), FlashBackground) << "the new tab of a shown window flashes";
+    EXPECT_EQ(second->View()->BackgroundColor(), FlashBackground) << "the new tab of a shown window flashes";
 }
 
 TEST_F(OpenRoutinesRealPanes, WithoutASpareTheFirstRequestBuildsAWindowOnTheRequestedMonitor)
@@ -262,8 +262,8 @@ TEST_F(OpenRoutinesRealPanes, WithoutASpareTheFirstRequestBuildsAWindowOnTheRequ
     EXPECT_EQ(w->Width(), 600);
     EXPECT_EQ(w->Height(), 400);
     ASSERT_EQ(w->Tabs()->GetCount(), 1);
-    ASSERT_TRUE(Pane(w, 0) && Pane(w, 0)->shvShellView);
-    EXPECT_NE(Pane(w, 0)->shvShellView->BackgroundColor(), FlashBackground);
+    ASSERT_TRUE(Pane(w, 0) && Pane(w, 0)->View());
+    EXPECT_NE(Pane(w, 0)->View()->BackgroundColor(), FlashBackground);
     // Built in balanced brackets, with the left pane hidden until it has something to show.
     EXPECT_FALSE(w->IsUpdating());
     EXPECT_FALSE(w->Tabs()->IsUpdating());
@@ -280,7 +280,7 @@ TEST_F(OpenRoutinesRealPanes, ANamedFileIsSelectedInThePaneTheRequestLandsIn)
         TestSupport::WriteBytes(dir.File(name), "x");
     const std::wstring folder = dir.Path().substr(0, dir.Path().size() - 1);
     auto selects = [](TZivuvuruInstance *pane, const std::wstring &name) {
-        TJamSystemShellView *view = pane->shvShellView;
+        TJamSystemShellView *view = pane->View();
         const int row = view->IndexOf(name);
         return pane->IsPopulated() && row >= 0 && view->SelCount() == 1 && view->SelectedIndex() == row;
     };
@@ -290,7 +290,7 @@ TEST_F(OpenRoutinesRealPanes, ANamedFileIsSelectedInThePaneTheRequestLandsIn)
     ASSERT_NE(w, nullptr);
     Listed(w, w->IconIndex);
     TZivuvuruInstance *pane = Pane(w, 0);
-    ASSERT_TRUE(pane && pane->shvShellView);
+    ASSERT_TRUE(pane && pane->View());
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return selects(pane, L"b.txt"); }, 10000));
 
     EXPECT_TRUE(services.ActivateExistingZivuvuru(pane->Path(), L"c.txt", false, -1, false));
