@@ -900,8 +900,8 @@ void TZivuvuruInstance::SetActive()
         if (brige_ && brige_->Tab)
             ws->SetWorkSpaceNameTab(brige_->Tab->Caption());
     }
-    LastActive = Rtl::TickCount64();
-    LastZivuvuruActivation = LastActive;
+    lastActive_ = Rtl::TickCount64();
+    LastZivuvuruActivation = lastActive_;
     isActive_ = true;
     if (!shvShellView_)
         return;
@@ -913,6 +913,16 @@ void TZivuvuruInstance::SetActive()
     shvShellView_->Invalidate();
     if (aclActionsDynamic && aclActionsDynamic->ActionCount() == 0)
         GenerateDynamicActions(false);
+}
+
+void TZivuvuruInstance::TouchLastActive()
+{
+    lastActive_ = Rtl::TickCount64();
+}
+
+void TZivuvuruInstance::MarkRemoving()
+{
+    isRemoving_ = true;
 }
 
 void TZivuvuruInstance::SetInactive()
@@ -1020,7 +1030,7 @@ void TZivuvuruInstance::SetActiveTabs()
     TfrmWorkspace *ws = ZivuvuruToWorkspace(this);
     if (ws && brige_ && brige_->FormTabs)
         ws->SetActiveTabs(brige_->FormTabs);
-    LastActive = Rtl::TickCount64();
+    lastActive_ = Rtl::TickCount64();
 }
 
 bool TZivuvuruInstance::AllowBasicOperations()

@@ -202,16 +202,31 @@ class TZivuvuruInstance : public Ui::TForm
     {
         return viewMode_;
     }
+    // The shown item is a folder.
+    bool IsFolder() const
+    {
+        return isFolder_;
+    }
+    // The tick count of the pane's last activation or navigation.
+    uint64_t LastActive() const
+    {
+        return lastActive_;
+    }
+    // The pane's tab set or window was just brought forward on it.
+    void TouchLastActive();
+    // The pane waits to be freed: its timers and notifications leave it alone from now on.
+    bool IsRemoving() const
+    {
+        return isRemoving_;
+    }
+    void MarkRemoving();
 
     // --- fields (read by the tab sets, the workspaces and the pane's own parts)
     bool IsShellRegister = false;
     bool IsShellRegisterPending = false;
     Ui::TEdit *edtQuickSearch = nullptr;
     TJamShellBreadCrumbBar *JamShellBreadCrumbBar1 = nullptr;
-    uint64_t LastActive = 0;
     std::vector<Ui::TSpeedButton *> IndividualCommands;
-    bool IsFolder = false;
-    bool IsRemoving = false;
     TInvokeFileOperationAsync *FileOperationThread = nullptr;
 
     // --- the form's controls and lists
@@ -386,6 +401,9 @@ class TZivuvuruInstance : public Ui::TForm
     bool isActive_ = false;
     bool isQuickSearchMode_ = false;
     TZivuvuruMode viewMode_ = emZivuvuru;
+    bool isFolder_ = false;
+    bool isRemoving_ = false;
+    uint64_t lastActive_ = 0;
     // A spare pane is bound to its tab here.
     friend TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring &path,
                                                      TTabZivuvuruBrige *brige, bool createComponents, bool beepOnFail);

@@ -196,7 +196,7 @@ void TZivuvuruInstance::BeforeRealRefresh(Ui::TComponent *)
 
 void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
 {
-    if (IsRemoving || Destroying() || !shvShellView_)
+    if (isRemoving_ || Destroying() || !shvShellView_)
         return;
     IsRefreshing = true;
     if (tmrSelectionUpdateDelay)
@@ -250,7 +250,7 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
 
 void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
 {
-    if (IsRemoving || Destroying() || !shvShellView_)
+    if (isRemoving_ || Destroying() || !shvShellView_)
         return;
     if (tmrSelectionUpdateDelay)
         tmrSelectionUpdateDelay->SetEnabled(false);
@@ -290,9 +290,9 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
 
     if (brige_ && brige_->Tab && brige_->Tab->GetTabBar())
         brige_->Tab->GetTabBar()->Repaint();
-    IsFolder = shvShellView_->IdList() && ItemOf(shvShellView_->IdList()).IsFolder();
-    LastActive = Rtl::TickCount64();
-    LastZivuvuruActivation = LastActive;
+    isFolder_ = shvShellView_->IdList() && ItemOf(shvShellView_->IdList()).IsFolder();
+    lastActive_ = Rtl::TickCount64();
+    LastZivuvuruActivation = lastActive_;
     if (isActive_)
         SetActive();
     else
@@ -310,7 +310,7 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
 
 void TZivuvuruInstance::shvShellViewRefresh(Ui::TComponent *)
 {
-    if (IsRemoving || Destroying() || !shvShellView_)
+    if (isRemoving_ || Destroying() || !shvShellView_)
         return;
     // What the listing being replaced was doing ends with it; the folder's settings, view state, tab
     // and entry in the shell's window list stay, as does the file operation reporting to the pane.
@@ -352,7 +352,7 @@ void TZivuvuruInstance::RestartPopulatedPoll()
 
 void TZivuvuruInstance::PopulatedTimer(Ui::TComponent *)
 {
-    if (IsRemoving || IsProgramTerminated || Destroying() || !shvShellView_)
+    if (isRemoving_ || IsProgramTerminated || Destroying() || !shvShellView_)
     {
         if (tmrPopulated)
             tmrPopulated->SetEnabled(false);
@@ -379,7 +379,7 @@ void TZivuvuruInstance::NotifyPopulated()
 
 void TZivuvuruInstance::Populated()
 {
-    if (IsRemoving || Destroying() || !shvShellView_)
+    if (isRemoving_ || Destroying() || !shvShellView_)
         return;
     if (viewMode_ == emNonConnected)
     {
@@ -626,7 +626,7 @@ void TZivuvuruInstance::StopRemovalMonitoring()
 
 void TZivuvuruInstance::DriveRemovedNotify(Ui::TComponent *, LONG, const std::wstring &path1, const std::wstring &)
 {
-    if (IsRemoving)
+    if (isRemoving_)
         return;
     // An announcement without a file-system path names no drive of ours.
     std::wstring removed = CleanPath(path1);
@@ -664,7 +664,7 @@ void TZivuvuruInstance::SyncShellLink()
 
 void TZivuvuruInstance::GoBackOrClear()
 {
-    if (IsRemoving)
+    if (isRemoving_)
         return;
     if (shvShellView_ && shvShellView_->IsMovePossible(-1))
         shvShellView_->MoveInHistory(-1);

@@ -75,7 +75,7 @@ void DropSiteObject(TTZivuvuruSelectFile *&object)
 void TZivuvuruInstance::ShellRegisterPending()
 {
     constexpr wchar_t tag[] = L"TZivuvuruInstance.ShellRegisterPending";
-    if (IsRemoving)
+    if (isRemoving_)
         return;
     try
     {
@@ -137,7 +137,7 @@ void TZivuvuruInstance::ShellRegisterPending()
 void TZivuvuruInstance::ShellRegister()
 {
     constexpr wchar_t tag[] = L"TZivuvuruInstance.ShellRegister";
-    if (IsRemoving)
+    if (isRemoving_)
         return;
     if (!IsShellRegisterPending)
     {

@@ -581,7 +581,7 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
         SetCurrentZivuvuru(zivuvuru);
         if (zivuvuru)
         {
-            zivuvuru->LastActive = Rtl::TickCount64();
+            zivuvuru->TouchLastActive();
             zivuvuru->SetVisible(true);
             // A pane made without a path has not been anywhere yet: its tab names the computer folder.
             if (zivuvuru->View() && !zivuvuru->View()->IdList() && zivuvuru->ViewMode() != emNonConnected &&

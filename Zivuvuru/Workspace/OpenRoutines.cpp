@@ -316,7 +316,7 @@ bool TryFindZivuvuru(const std::wstring &path, TfrmWorkspace *&workspace, TfrmTa
             continue;
         const int monitor = filterMonitor ? w->MonitorNum() : -1;
         ForEachShownPane(w, [&](TfrmTabs *t, TZivuvuruInstance *z) {
-            candidates.push_back({true, true, true, true, monitor, z->Path(), z->LastActive});
+            candidates.push_back({true, true, true, true, monitor, z->Path(), z->LastActive()});
             found.push_back({t, z});
         });
     }
@@ -472,7 +472,7 @@ std::vector<TZivuvuruInstance *> CollectNearZivuvurus(TfrmWorkspace *workspace, 
     std::stable_sort(candidates.begin(), candidates.end(), [](const Near &a, const Near &b) {
         if (a.Current != b.Current)
             return a.Current;
-        return a.Zivuvuru->LastActive > b.Zivuvuru->LastActive;
+        return a.Zivuvuru->LastActive() > b.Zivuvuru->LastActive();
     });
     std::vector<std::wstring> taken;
     for (const Near &candidate : candidates)

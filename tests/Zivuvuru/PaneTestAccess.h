@@ -9,4 +9,12 @@ struct PaneTestAccess
     {
         pane->viewMode_ = mode;
     }
+    static void SetIsFolder(TZivuvuruInstance *pane, bool isFolder)
+    {
+        pane->isFolder_ = isFolder;
+    }
+    static void SetLastActive(TZivuvuruInstance *pane, uint64_t tick)
+    {
+        pane->lastActive_ = tick;
+    }
 };

@@ -40,6 +40,7 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/PaneFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 using namespace PaletteRules;
 
@@ -725,7 +726,7 @@ TEST_F(Palette, PictureWithASearchTextAndAPinnedRow)
 TEST_F(Palette, AltAloneOverThePaneOpensItThereWithItsRows)
 {
     workspace->LastWindowActivated = 0;
-    pane->LastActive = 0;
+    PaneTestAccess::SetLastActive(pane, 0);
     HWND list = pane->View()->ListViewHandle();
     PostMessageW(list, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
     PostMessageW(list, WM_KEYUP, VK_MENU, 0xC0000001);

@@ -174,7 +174,7 @@ TEST_F(HotkeysWiring, TheRenameBoxKeepsItsTextEditingKeysWhileOtherShortcutsRun)
 TEST_F(HotkeysWiring, AltAloneOpensThePaletteOverThePane)
 {
     workspace->LastWindowActivated = 0;
-    pane->LastActive = 0;
+    PaneTestAccess::SetLastActive(pane, 0);
     PostMessageW(list, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
     PostMessageW(list, WM_KEYUP, VK_MENU, 0xC0000001);
     Ui::Application().ProcessMessages();
@@ -201,7 +201,7 @@ TEST_F(HotkeysWiring, AltAloneOpensThePaletteOverThePane)
     EXPECT_EQ(PaletteTesting::LastShown(), nullptr);
 
     // Right after the pane became active, Alt belongs to the activation.
-    pane->LastActive = Rtl::TickCount64();
+    PaneTestAccess::SetLastActive(pane, Rtl::TickCount64());
     PostMessageW(list, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
     Ui::Application().ProcessMessages();
     EXPECT_FALSE(releaseAlt());

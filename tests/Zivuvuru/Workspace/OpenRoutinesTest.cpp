@@ -31,6 +31,7 @@
 #include "tests/Zivuvuru/BarePane.h"
 #include "tests/Zivuvuru/OpenWindowsFixture.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -127,10 +128,10 @@ TEST_F(OpenRoutines, TheMostRecentlyActivePaneOfTheVisibleTemporaryWorkspacesIsA
     regular->Show(0);
     newer->Tabs()->SetActiveTab(0);
 
-    Pane(older, 0)->LastActive = 100;
-    Pane(newer, 1)->LastActive = 300;
-    Pane(hidden, 0)->LastActive = 900;
-    regularTabs->Brige(0)->ZivuvuruInstance->LastActive = 1000;
+    PaneTestAccess::SetLastActive(Pane(older, 0), 100);
+    PaneTestAccess::SetLastActive(Pane(newer, 1), 300);
+    PaneTestAccess::SetLastActive(Pane(hidden, 0), 900);
+    PaneTestAccess::SetLastActive(regularTabs->Brige(0)->ZivuvuruInstance, 1000);
 
     Rtl::SetTickSource([] { return uint64_t{0x100000123}; });
     EXPECT_TRUE(services.ActivateExistingZivuvuru(L"C:\\DATA", L"", false, -1, false));
@@ -139,7 +140,7 @@ TEST_F(OpenRoutines, TheMostRecentlyActivePaneOfTheVisibleTemporaryWorkspacesIsA
     EXPECT_EQ(newer->Tabs()->CurrentZivuvuru(), Pane(newer, 1));
     EXPECT_EQ(newer->ActiveTabs(), newer->Tabs());
     EXPECT_EQ(LastZivuvuruActivation, 0x100000123u) << "the activated pane stamps the activation in 64 bits";
-    EXPECT_EQ(Pane(newer, 1)->LastActive, 0x100000123u);
+    EXPECT_EQ(Pane(newer, 1)->LastActive(), 0x100000123u);
     EXPECT_EQ(older->Tabs()->ActiveTabIndex(), 0);
 
     EXPECT_FALSE(services.ActivateExistingZivuvuru(L"C:\\Nowhere", L"", false, -1, false));
@@ -153,8 +154,8 @@ TEST_F(OpenRoutines, TheMonitorFilterHoldsOnTwoMonitorsOnly)
     TfrmWorkspace *right = Temporary({L"C:\\Data"}, 1, 2);
     ASSERT_EQ(left->MonitorNum(), 0);
     ASSERT_EQ(right->MonitorNum(), 1);
-    Pane(left, 0)->LastActive = 100;
-    Pane(right, 0)->LastActive = 300;
+    PaneTestAccess::SetLastActive(Pane(left, 0), 100);
+    PaneTestAccess::SetLastActive(Pane(right, 0), 300);
 
     struct Case
     {
@@ -442,12 +443,12 @@ TEST_F(OpenRoutinesRealPanes, NearPanesAreTheOtherFoldersCurrentPanesFirstThenTh
     for (TfrmTabs *tabs : {w->Tabs(), right})
         for (int i = 0; i < tabs->GetCount(); ++i)
             ASSERT_TRUE(TestSupport::WaitUntil([&] { return tabs->Brige(i)->ZivuvuruInstance->IsPopulated(); })) << i;
-    Pane(w, 1)->LastActive = 300;
-    Pane(w, 2)->LastActive = 100;
-    right->Brige(0)->ZivuvuruInstance->LastActive = 50;
-    right->Brige(1)->ZivuvuruInstance->LastActive = 400;
-    right->Brige(2)->ZivuvuruInstance->LastActive = 600;
-    right->Brige(3)->ZivuvuruInstance->LastActive = 500;
+    PaneTestAccess::SetLastActive(Pane(w, 1), 300);
+    PaneTestAccess::SetLastActive(Pane(w, 2), 100);
+    PaneTestAccess::SetLastActive(right->Brige(0)->ZivuvuruInstance, 50);
+    PaneTestAccess::SetLastActive(right->Brige(1)->ZivuvuruInstance, 400);
+    PaneTestAccess::SetLastActive(right->Brige(2)->ZivuvuruInstance, 600);
+    PaneTestAccess::SetLastActive(right->Brige(3)->ZivuvuruInstance, 500);
     auto names = [&](const std::vector<TZivuvuruInstance *> &panes) {
         std::vector<std::wstring> result;
         for (TZivuvuruInstance *pane : panes)

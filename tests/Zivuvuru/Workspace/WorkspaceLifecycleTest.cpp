@@ -166,13 +166,13 @@ TEST_F(Lifecycle, ActivationStampsTheWindowAndItsPaneAndChecksTheFocusLater)
     TZivuvuruInstance *pane = Open(w, dataDir.Path());
     ASSERT_NE(pane, nullptr);
     now = 200000;
-    pane->LastActive = 0;
+    PaneTestAccess::SetLastActive(pane, 0);
     SendMessageW(w->Handle(), WM_ACTIVATE, WA_INACTIVE, 0);
     EXPECT_NE(w->LastWindowActivated, now);
     w->tmrFocusChecker->SetEnabled(false);
     SendMessageW(w->Handle(), WM_ACTIVATE, WA_CLICKACTIVE, 0);
     EXPECT_EQ(w->LastWindowActivated, now);
-    EXPECT_NE(pane->LastActive, 0u);
+    EXPECT_NE(pane->LastActive(), 0u);
     EXPECT_TRUE(w->tmrFocusChecker->Enabled());
     EXPECT_EQ(w->tmrFocusChecker->Interval(), 250u);
 }
@@ -759,8 +759,8 @@ TEST_F(ReviewLifecycle, TheRefreshRequestPutsTheShownFoldersIntoTheBlock)
     TfrmWorkspace *w = Listed(L"TMP51", false, L"C:\\Shown");
     TZivuvuruInstance *pane = w->Tabs()->CurrentZivuvuru();
     ASSERT_NE(pane, nullptr);
-    pane->IsFolder = true;
-    pane->LastActive = Rtl::TickCount32();
+    PaneTestAccess::SetIsFolder(pane, true);
+    PaneTestAccess::SetLastActive(pane, Rtl::TickCount32());
     OpenFoldersBlockTesting::Reset();
     LastZivuvuruActivation = Rtl::TickCount32();
 
