@@ -244,31 +244,20 @@ class TZivuvuruInstance : public Ui::TForm
     // --- navigation and population (ZivuvuruNavigation.cpp)
     void BeforeRealRefresh(Ui::TComponent *sender);
     void shvShellViewPathChanged(Ui::TComponent *sender);
-    // A smart refresh of the list: the folder's listing is made anew, nothing of its navigation.
-    void shvShellViewRefresh(Ui::TComponent *sender);
     void PopulatedTimer(Ui::TComponent *sender);
-    void HideLoadingLook();
     void SetViewMode(int value, int piImageSize);
     void actUpExecute();
 
     // --- selection tracking (ZivuvuruSelection.cpp)
     void SelectDelayedItemsOnTimer();
-    void StartSelectionUpdateTimer();
 
     // --- the fixed commands (ZivuvuruCommands.cpp)
-    Ui::TMenuItem *mitCommandPalette = nullptr;
     // The edit launches of several items, one per timer step.
     Ui::TDelayedCall EditLaunchCall;
-    // The hints take their shortcuts once the shortcut map is filled.
-    Ui::TDelayedCall HintShortcutsCall;
 
     // --- dynamic actions (ZivuvuruDynamicActions.cpp)
-    void ShowMoveToPalette();
     // The palette that "Copy to..." and "Move to..." open a moment later; cancelled with the pane.
     Ui::TDelayedCall PaletteCall;
-
-    // --- the shell's window list (ZivuvuruShellWindows.cpp)
-    void ShellRegister();
 
     // --- fields
     TJamSpecialFolder SpecialFolder = TJamSpecialFolder::sfNone;
@@ -279,9 +268,6 @@ class TZivuvuruInstance : public Ui::TForm
     TfrmFilePreview *FilePreview = nullptr;
     TfrmNonConnected *NonConnected = nullptr;
     std::wstring PathCache;
-
-    // --- the form's controls and lists
-    Ui::TAction *actCut = nullptr;
 
     // ===== Open only for the tests, which drive the pane's controls and read its state; outside the
     // pane's own files nothing else uses these.
@@ -413,6 +399,18 @@ class TZivuvuruInstance : public Ui::TForm
     friend bool ShowFilePreview(TZivuvuruInstance *pane);
     friend void HideFilePreview(TZivuvuruInstance *pane);
     friend struct PaneTestAccess;
+
+    // --- the pane's own steps and parts that nothing outside its files calls
+    // A smart refresh of the list: the folder's listing is made anew, nothing of its navigation.
+    void shvShellViewRefresh(Ui::TComponent *sender);
+    void HideLoadingLook();
+    void StartSelectionUpdateTimer();
+    void ShowMoveToPalette();
+    void ShellRegister();
+    Ui::TMenuItem *mitCommandPalette = nullptr;
+    Ui::TAction *actCut = nullptr;
+    // The hints take their shortcuts once the shortcut map is filled.
+    Ui::TDelayedCall HintShortcutsCall;
 
     // --- the path and the listing (Zivuvuru.cpp, ZivuvuruNavigation.cpp)
     // What GetPath reads from the shown folder's ID list, kept for that list (by its bytes): the idle
