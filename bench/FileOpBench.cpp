@@ -248,9 +248,9 @@ void Settle(const std::wstring &b, TZivuvuruInstance *paneB)
     EmptyFolder(b);
     PumpFor(100);
     // The view may keep rows of files deleted behind its back: a refresh drops them.
-    if (paneB->shvShellView->ItemCount() != 0)
-        paneB->shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
-    PumpUntil([&] { return paneB->shvShellView->ItemCount() == 0; }, 5000);
+    if (paneB->View()->ItemCount() != 0)
+        paneB->View()->Refresh(Shl::TRefreshLevel::rfSmart);
+    PumpUntil([&] { return paneB->View()->ItemCount() == 0; }, 5000);
     PumpFor(200);
 }
 
@@ -270,18 +270,18 @@ struct OurTiming
 
 OurTiming CopyThroughPanes(TZivuvuruInstance *paneA, TZivuvuruInstance *paneB, const std::wstring &b)
 {
-    paneA->shvShellView->SelectAll();
+    paneA->View()->SelectAll();
     PumpFor(50);
     OurTiming t;
     StartPinging();
     const Clock::time_point start = Clock::now();
-    const bool taken = ZivuvuruFileOps::FileOperation(paneB, paneA->shvShellView, paneB->shvShellView, 0, otCopy);
+    const bool taken = ZivuvuruFileOps::FileOperation(paneB, paneA->View(), paneB->View(), 0, otCopy);
     if (!taken)
         Step("copy refused");
     t.call = Ms(start, Clock::now());
     Clock::time_point listedAt{};
     PumpUntil([&] {
-        if (listedAt == Clock::time_point{} && paneB->shvShellView->ItemCount() == Files)
+        if (listedAt == Clock::time_point{} && paneB->View()->ItemCount() == Files)
             listedAt = Clock::now();
         return !taken || ZivuvuruFileOps::RunningFileOperations() == 0;
     });
@@ -291,7 +291,7 @@ OurTiming CopyThroughPanes(TZivuvuruInstance *paneA, TZivuvuruInstance *paneB, c
     StopPinging();
     t.wait = largestWait;
     t.gap = largestGap;
-    PumpUntil([&] { return paneB->shvShellView->ItemCount() == Files; }, 10000);
+    PumpUntil([&] { return paneB->View()->ItemCount() == Files; }, 10000);
     if (listedAt == Clock::time_point{})
         listedAt = Clock::now();
     t.listed = Ms(start, listedAt);
@@ -395,16 +395,16 @@ int main()
         PaneHost hostB(700, 500);
         TZivuvuruInstance *paneA = hostA.Open(a);
         TZivuvuruInstance *paneB = hostB.Open(b);
-        if (!paneA || !paneB || !paneA->shvShellView || !paneB->shvShellView)
+        if (!paneA || !paneB || !paneA->View() || !paneB->View())
         {
             std::printf("no panes\n");
             return 1;
         }
-        PumpUntil([&] { return paneA->IsPopulated() && paneA->shvShellView->ItemCount() == Files; }, 20000);
+        PumpUntil([&] { return paneA->IsPopulated() && paneA->View()->ItemCount() == Files; }, 20000);
         PumpUntil([&] { return paneB->IsPopulated(); }, 20000);
-        if (paneA->shvShellView->ItemCount() != Files)
+        if (paneA->View()->ItemCount() != Files)
         {
-            std::printf("pane A lists %d items, not %d\n", paneA->shvShellView->ItemCount(), Files);
+            std::printf("pane A lists %d items, not %d\n", paneA->View()->ItemCount(), Files);
             return 1;
         }
 
@@ -418,7 +418,7 @@ int main()
         CopyBare(a, b, copies);
         Step("warm bare copy");
         std::fprintf(stderr, "[FileOpBench] warm-up took %.0f ms, B lists %d\n", Ms(begun, Clock::now()),
-                     paneB->shvShellView->ItemCount());
+                     paneB->View()->ItemCount());
         Settle(b, paneB);
 
         double idleWait = 0, idleGap = 0;

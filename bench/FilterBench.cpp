@@ -44,9 +44,9 @@ constexpr int UpdatePasses = 200;
 double WaitListed(TZivuvuruInstance *pane, Clock::time_point start, int &items)
 {
     // A refresh first drops the populated state; a listing that already ended is seen at once.
-    PumpUntil([&] { return pane->IsPopulated() && (!pane->IsQuickSearchMode || pane->IsQuickSearchPopulated); });
+    PumpUntil([&] { return pane->IsPopulated() && (!pane->IsQuickSearchMode() || pane->IsQuickSearchPopulated); });
     const double ms = Ms(start, Clock::now());
-    items = pane->shvShellView ? pane->shvShellView->ItemCount() : 0;
+    items = pane->View() ? pane->View()->ItemCount() : 0;
     return ms;
 }
 
@@ -54,7 +54,7 @@ double BareRefresh(TZivuvuruInstance *pane, int &items)
 {
     PumpFor(50);
     const Clock::time_point start = Clock::now();
-    pane->shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+    pane->View()->Refresh(Shl::TRefreshLevel::rfSmart);
     PumpOnce();
     return WaitListed(pane, start, items);
 }
@@ -178,11 +178,11 @@ int main()
             for (int k = 0; k < 50; ++k)
                 for (size_t i = 0; i < actions.size(); ++i)
                 {
-                    const uint64_t stamp = shown->shvShellView->ListStamp();
+                    const uint64_t stamp = shown->View()->ListStamp();
                     const Clock::time_point s0 = Clock::now();
                     actions[i]->Update();
                     spent[i] += Ms(s0, Clock::now());
-                    moved[i] += shown->shvShellView->ListStamp() != stamp;
+                    moved[i] += shown->View()->ListStamp() != stamp;
                 }
             for (size_t i = 0; i < actions.size(); ++i)
                 if (moved[i])
@@ -196,7 +196,7 @@ int main()
                 std::printf("  %.4f ms %ls\n", costs[i].first, costs[i].second.c_str());
             // Where a message to the list goes: through its subclasses (the shell's and ours) or to
             // the list control's own procedure alone.
-            if (HWND list = pane->shvShellView->ListViewHandle())
+            if (HWND list = pane->View()->ListViewHandle())
             {
                 WNDCLASSW cls{};
                 GetClassInfoW(nullptr, WC_LISTVIEWW, &cls);

@@ -131,13 +131,13 @@ PaneTiming OpenPane(const std::wstring &path, bool pooled)
     CountWatch watch;
     watch.changed = start;
     PumpUntil([&] {
-        if (pane->shvShellView)
-            watch.See(pane->shvShellView->ItemCount());
+        if (pane->View())
+            watch.See(pane->View()->ItemCount());
         return pane->IsPopulated();
     });
     t.populated = Ms(start, Clock::now());
     t.listed = Ms(start, watch.changed);
-    t.items = pane->shvShellView ? pane->shvShellView->ItemCount() : 0;
+    t.items = pane->View() ? pane->View()->ItemCount() : 0;
     return t;
 }
 
@@ -261,7 +261,7 @@ StallTiming OpenPaneBeating(const std::wstring &path)
     PumpFor(50);
     TZivuvuruInstance *pane = nullptr;
     return WithHeartbeat([&] { pane = host.Open(path); },
-                         [&] { return !pane || pane->ViewMode == emNonConnected || pane->IsPopulated(); });
+                         [&] { return !pane || pane->ViewMode() == emNonConnected || pane->IsPopulated(); });
 }
 
 // A bare host is made and lists the folder (its call pumps until the listing settled).

@@ -373,10 +373,9 @@ class TimedServices : public TestSupport::NullWorkspaceServices
         openEnd = Clock::now();
         TfrmTabs *tabs = CurrentWorkspace ? CurrentWorkspace->ActiveTabs() : nullptr;
         TZivuvuruInstance *pane = tabs ? tabs->CurrentZivuvuru() : nullptr;
-        itemsAtOpenEnd =
-            pane && pane->shvShellView
-                ? static_cast<int>(SendMessageW(pane->shvShellView->ListViewHandle(), LVM_GETITEMCOUNT, 0, 0))
-                : -1;
+        itemsAtOpenEnd = pane && pane->View()
+                             ? static_cast<int>(SendMessageW(pane->View()->ListViewHandle(), LVM_GETITEMCOUNT, 0, 0))
+                             : -1;
         return r;
     }
     Clock::time_point activateStart;
@@ -416,8 +415,8 @@ PaneRound OpenByRequest(Peer &peer, HWND messageWindow, const std::wstring &path
     PaneRound r;
     TZivuvuruInstance *before = ActivePane();
     for (TZivuvuruInstance *spare : ZivuvuruPool)
-        if (spare && spare->shvShellView)
-            r.spareItems = std::max(r.spareItems, ListCount(spare->shvShellView->ListViewHandle()));
+        if (spare && spare->View())
+            r.spareItems = std::max(r.spareItems, ListCount(spare->View()->ListViewHandle()));
     timed.openStart = timed.openEnd = {};
     idleMs = 0;
     TZivuvuruInstance *pane = nullptr;
@@ -426,7 +425,7 @@ PaneRound OpenByRequest(Peer &peer, HWND messageWindow, const std::wstring &path
         if (timed.openEnd == Clock::time_point{})
             return false;
         pane = ActivePane();
-        return pane && pane != before && pane->shvShellView && ListCount(pane->shvShellView->ListViewHandle()) > 0;
+        return pane && pane != before && pane->View() && ListCount(pane->View()->ListViewHandle()) > 0;
     };
     profiling = profile;
     peer.Send(messageWindow, WM_ZIVUVURU_FOLDER, pcHookRequest, path);
@@ -448,13 +447,13 @@ PaneRound OpenByRequest(Peer &peer, HWND messageWindow, const std::wstring &path
     r.painted = Ms(peer.sent, painted);
     r.idle = idleMs;
     r.itemsAtOpenEnd = timed.itemsAtOpenEnd;
-    r.items = pane && pane->shvShellView ? ListCount(pane->shvShellView->ListViewHandle()) : 0;
-    r.shape = pane && pane->shvShellView ? ListShape(pane->shvShellView->ListViewHandle()) : "none";
+    r.items = pane && pane->View() ? ListCount(pane->View()->ListViewHandle()) : 0;
+    r.shape = pane && pane->View() ? ListShape(pane->View()->ListViewHandle()) : "none";
     r.ok = r.ok && peer.answered;
     // The new tab goes again, as the user closes it; its pane is freed 5 s later by the idle pass.
-    if (pane && pane->TabZivuvuruBrige && pane->TabZivuvuruBrige->Tab)
+    if (pane && pane->Bridge() && pane->Bridge()->Tab)
         if (TfrmTabs *tabs = CurrentWorkspace->ActiveTabs())
-            tabs->RemoveTab(pane->TabZivuvuruBrige->Tab);
+            tabs->RemoveTab(pane->Bridge()->Tab);
     return r;
 }
 
@@ -507,10 +506,10 @@ bool Steps(const std::wstring &path, const std::wstring &other, double (&ms)[Ste
     TZivuvuruInstance *pane = brige->ZivuvuruInstance;
     tabs->SetActiveTab(tabs->tbrTabs->IndexOf(brige->Tab));
     lap(3);
-    if (pane->shvShellView)
+    if (pane->View())
         try
         {
-            pane->shvShellView->SetFocus();
+            pane->View()->SetFocus();
         }
         catch (const std::exception &)
         {
@@ -544,8 +543,8 @@ bool Steps(const std::wstring &path, const std::wstring &other, double (&ms)[Ste
     pane->SetPath(other);
     lap(11);
     PumpUntil([&] { return pane->IsPopulated(); }, true);
-    if (pane->TabZivuvuruBrige && pane->TabZivuvuruBrige->Tab)
-        tabs->RemoveTab(pane->TabZivuvuruBrige->Tab);
+    if (pane->Bridge() && pane->Bridge()->Tab)
+        tabs->RemoveTab(pane->Bridge()->Tab);
     return true;
 }
 

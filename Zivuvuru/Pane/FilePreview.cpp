@@ -498,7 +498,7 @@ void TfrmFilePreview::Resize()
 
 bool ShowFilePreview(TZivuvuruInstance *pane)
 {
-    if (!pane || !pane->shvShellView || !pane->pnlTop)
+    if (!pane || !pane->View() || !pane->pnlTop)
     {
         XLog::Error(L"ShowFilePreview", L"Pane = nil");
         return false;
@@ -506,7 +506,7 @@ bool ShowFilePreview(TZivuvuruInstance *pane)
     TWorkspaceBracket bracket(pane);
     try
     {
-        pane->ViewMode = emPreview;
+        pane->viewMode_ = emPreview;
         if (!pane->FilePreview)
         {
             if (TfrmFilePreview *spare = spareForm.Get())
@@ -522,9 +522,9 @@ bool ShowFilePreview(TZivuvuruInstance *pane)
         form->PreviewPrev = PreviewPrevNone;
         form->IsInit = false;
         form->ZivuvuruForm = pane;
-        form->shvFiles->SetShowHidden(pane->shvShellView->ShowHidden());
+        form->shvFiles->SetShowHidden(pane->View()->ShowHidden());
         pane->pnlTop->Hide();
-        pane->shvShellView->Hide();
+        pane->View()->Hide();
         form->pnlTop->SetHeight(pane->pnlTop->Height());
         form->SetBorderStyle(Ui::TBorderStyle::bsNone);
         form->SetAlign(Ui::TAlign::alClient);
@@ -532,10 +532,10 @@ bool ShowFilePreview(TZivuvuruInstance *pane)
         form->Show();
         form->BringToFront();
         form->BeginUpdate();
-        if (pane->shvShellView->IdList())
-            form->shvFiles->BrowseTo(pane->shvShellView->IdList());
-        const int row = pane->shvShellView->SelectedIndex();
-        form->SelectItem = row >= 0 ? Shl::ShellItem(pane->shvShellView->ItemIdList(row)) : Shl::ShellItem();
+        if (pane->View()->IdList())
+            form->shvFiles->BrowseTo(pane->View()->IdList());
+        const int row = pane->View()->SelectedIndex();
+        form->SelectItem = row >= 0 ? Shl::ShellItem(pane->View()->ItemIdList(row)) : Shl::ShellItem();
         form->SelectFile = form->SelectItem.Valid() ? form->SelectItem.FileSystemPath() : std::wstring();
         form->TimerTicks = 0;
         // Started also without an item: the first file is selected once the list has one.
@@ -567,7 +567,7 @@ void HideFilePreview(TZivuvuruInstance *pane)
     TWorkspaceBracket bracket(pane);
     try
     {
-        pane->ViewMode = emZivuvuru;
+        pane->viewMode_ = emZivuvuru;
         TfrmFilePreview *form = pane->FilePreview;
         std::wstring selected;
         if (form)
@@ -582,14 +582,14 @@ void HideFilePreview(TZivuvuruInstance *pane)
         }
         if (pane->pnlTop)
             pane->pnlTop->Show();
-        if (pane->shvShellView)
-            pane->shvShellView->Show();
+        if (pane->View())
+            pane->View()->Show();
         pane->SetZivuvuruFocus(false, true, false);
-        if (!selected.empty() && pane->shvShellView)
+        if (!selected.empty() && pane->View())
         {
-            const int row = pane->shvShellView->IndexOf(selected);
+            const int row = pane->View()->IndexOf(selected);
             if (row >= 0)
-                pane->shvShellView->SelectItem(row, SelectOnly);
+                pane->View()->SelectItem(row, SelectOnly);
         }
     }
     catch (...)
@@ -600,10 +600,10 @@ void HideFilePreview(TZivuvuruInstance *pane)
 
 void PreviewPaneFolderChanged(TZivuvuruInstance *pane)
 {
-    if (!pane || pane->ViewMode != emPreview || !pane->FilePreview || !pane->shvShellView)
+    if (!pane || pane->ViewMode() != emPreview || !pane->FilePreview || !pane->View())
         return;
     // A refresh of the same folder comes here too, and keeps the preview.
-    PCIDLIST_ABSOLUTE shown = pane->shvShellView->IdList();
+    PCIDLIST_ABSOLUTE shown = pane->View()->IdList();
     PCIDLIST_ABSOLUTE previewed = pane->FilePreview->shvFiles ? pane->FilePreview->shvFiles->IdList() : nullptr;
     if (shown && previewed && !ILIsEqual(shown, previewed))
         HideFilePreview(pane);

@@ -309,15 +309,15 @@ void ShowNonConnected(TZivuvuruInstance *pane, int type, const std::wstring &pat
         workspace->BeginUpdate();
     try
     {
-        pane->ViewMode = emNonConnected;
+        pane->viewMode_ = emNonConnected;
         if (!pane->NonConnected)
             pane->NonConnected = Ui::Own<TfrmNonConnected>(pane, pane);
         TfrmNonConnected *page = pane->NonConnected;
         page->ZivuvuruForm = pane;
         if (pane->pnlTop)
             pane->pnlTop->Hide();
-        if (pane->shvShellView)
-            pane->shvShellView->Hide();
+        if (pane->View())
+            pane->View()->Hide();
         page->SetParent(pane);
         page->ShowPage(type, path, pane->pnlTop ? pane->pnlTop->Height() : page->pnlTop->Height());
     }
@@ -333,7 +333,7 @@ void HideNonConnected(TZivuvuruInstance *pane)
 {
     if (!pane || !pane->NonConnected || !pane->NonConnected->Visible())
         return;
-    pane->ViewMode = emZivuvuru;
+    pane->viewMode_ = emZivuvuru;
     TfrmWorkspace *workspace = ZivuvuruToWorkspace(pane);
     if (workspace)
         workspace->BeginUpdate();
@@ -342,8 +342,8 @@ void HideNonConnected(TZivuvuruInstance *pane)
         pane->NonConnected->HidePage();
         if (pane->pnlTop)
             pane->pnlTop->Show();
-        if (pane->shvShellView)
-            pane->shvShellView->Show();
+        if (pane->View())
+            pane->View()->Show();
         pane->SetZivuvuruFocus(false, true, false);
     }
     catch (...)

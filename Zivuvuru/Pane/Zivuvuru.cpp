@@ -85,7 +85,7 @@ class TPaneViewOwner : public IJamViewOwner
     }
     bool OwnerIsNonConnected() override
     {
-        return pane_.ViewMode == emNonConnected;
+        return pane_.ViewMode() == emNonConnected;
     }
     void OwnerSaveFolderState() override
     {
@@ -140,9 +140,9 @@ void ShowButton(Ui::TSpeedButton *button, bool shown)
 // The list the clipboard and delete commands act on: the preview's file list in preview mode.
 TJamSystemShellView *ActiveList(TZivuvuruInstance &pane)
 {
-    if (pane.ViewMode == emPreview)
+    if (pane.ViewMode() == emPreview)
         return pane.FilePreview ? pane.FilePreview->shvFiles : nullptr;
-    return pane.shvShellView;
+    return pane.View();
 }
 
 // Cut or copy of the pane's selection to the clipboard; nothing selected gives the error beep.
@@ -160,14 +160,14 @@ void CutOrCopySelection(TZivuvuruInstance &pane, bool cut)
         list->ItemCut();
     else
         list->ItemCopy();
-    if (pane.ViewMode != emPreview)
+    if (pane.ViewMode() != emPreview)
         pane.SetActiveTabs();
 }
 
 // Cut and copy are enabled while the selection's attributes allow them and no rename is open.
 void UpdateCutOrCopy(TZivuvuruInstance &pane, Ui::TAction *action, uint32_t attribute)
 {
-    if (pane.ViewMode == emPreview)
+    if (pane.ViewMode() == emPreview)
     {
         TfrmFilePreview *preview = pane.FilePreview;
         bool enabled = false;
@@ -178,25 +178,24 @@ void UpdateCutOrCopy(TZivuvuruInstance &pane, Ui::TAction *action, uint32_t attr
         action->SetEnabled(enabled);
         return;
     }
-    action->SetEnabled(pane.shvShellView && (pane.AttributesSelection & attribute) != 0 &&
-                       !pane.shvShellView->IsEditMode());
+    action->SetEnabled(pane.View() && (pane.AttributesSelection & attribute) != 0 && !pane.View()->IsEditMode());
 }
 
 // Paste: the tab set becomes active first, then the list pastes (its own file operations, or the
 // shell's paste while those take no work).
 void PasteIntoFolder(TZivuvuruInstance &pane)
 {
-    if (!pane.AllowBasicOperations() || !pane.shvShellView)
+    if (!pane.AllowBasicOperations() || !pane.View())
         return;
     pane.SetActiveTabs();
-    pane.shvShellView->ItemPaste();
+    pane.View()->ItemPaste();
 }
 
 // Paste is enabled where the folder takes items, no rename is open and the clipboard holds
 // something to paste.
 void UpdatePaste(TZivuvuruInstance &pane, Ui::TAction *action)
 {
-    action->SetEnabled(pane.shvShellView && pane.shvShellView->AllowPaste() && !pane.shvShellView->IsEditMode() &&
+    action->SetEnabled(pane.View() && pane.View()->AllowPaste() && !pane.View()->IsEditMode() &&
                        CanPasteNonFile(false));
 }
 
@@ -211,7 +210,7 @@ void DeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift)
         return;
     }
     auto alive = pane.AliveToken();
-    const bool preview = pane.ViewMode == emPreview;
+    const bool preview = pane.ViewMode() == emPreview;
     list->DeleteSelectedItems(shift);
     if (*alive && !preview)
         pane.SetActiveTabs();
@@ -229,10 +228,10 @@ void PaneDeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift)
 TZivuvuruInstance::TZivuvuruInstance(Ui::TComponent *owner, bool createComponents, TTabZivuvuruBrige *brige)
     : Ui::TForm(owner)
 {
-    TabZivuvuruBrige = brige;
+    brige_ = brige;
     CreateForm();
     SetIsPopulated(false);
-    ViewMode = emZivuvuru;
+    viewMode_ = emZivuvuru;
     mitNewfolder->SetShortCut(Ui::scShift | Ui::scCtrl | 'N');
     if (createComponents)
         CreateAllComponents();
@@ -490,14 +489,14 @@ TZivuvuruInstance::~TZivuvuruInstance()
             UnregisterActionList(aclActionsDynamic);
             SetRegisteredDynamicList(hlZivuvuru, nullptr);
         }
-        if (TabZivuvuruBrige)
+        if (brige_)
         {
-            std::unique_ptr<TTabZivuvuruBrige> brige(TabZivuvuruBrige);
-            TabZivuvuruBrige = nullptr;
+            std::unique_ptr<TTabZivuvuruBrige> brige(brige_);
+            brige_ = nullptr;
         }
         ShellUnRegister();
-        if (shvShellView)
-            shvShellView->SetOwnerPane(nullptr);
+        if (shvShellView_)
+            shvShellView_->SetOwnerPane(nullptr);
     }
     catch (...)
     {
@@ -545,42 +544,42 @@ void TZivuvuruInstance::CreateAllComponents()
     bar->OnItemClick = [this](Ui::TComponent *, int) { BreadCrumbItemClick(); };
     bar->OnMenuItemClick = [this](Ui::TComponent *, PCIDLIST_ABSOLUTE) { BreadCrumbMenuItemClick(); };
     bar->OnPopupCommand = [this](TBreadCrumbPopupCommand c, const std::wstring &p) { BreadCrumbPopupCommand(c, p); };
-    if (TabZivuvuruBrige)
-        bar->ServeTabs(TabZivuvuruBrige->FormTabs);
+    if (brige_)
+        bar->ServeTabs(brige_->FormTabs);
 
-    shvShellView = Ui::Own<TJamSystemShellView>(this);
-    shvShellView->SetName(L"shvShellView");
-    shvShellView->SetBounds(200, 24, 776, 553);
-    shvShellView->SetAlign(Ui::TAlign::alClient);
-    shvShellView->SetParentColor(false);
-    shvShellView->SetTabOrder(0);
-    shvShellView->SetShellLink(JamShellLink1);
+    shvShellView_ = Ui::Own<TJamSystemShellView>(this);
+    shvShellView_->SetName(L"shvShellView");
+    shvShellView_->SetBounds(200, 24, 776, 553);
+    shvShellView_->SetAlign(Ui::TAlign::alClient);
+    shvShellView_->SetParentColor(false);
+    shvShellView_->SetTabOrder(0);
+    shvShellView_->SetShellLink(JamShellLink1);
     viewOwner_ = std::make_unique<TPaneViewOwner>(*this);
-    shvShellView->SetOwnerPane(viewOwner_.get());
-    shvShellView->OnChanged = [this](Ui::TComponent *s) { shvShellViewChanged(s); };
-    shvShellView->OnBeforeFullRefresh = [this](Ui::TComponent *s) { shvShellViewBeforeFullRefresh(s); };
-    shvShellView->OnPathChanged = [this](Ui::TComponent *s) {
+    shvShellView_->SetOwnerPane(viewOwner_.get());
+    shvShellView_->OnChanged = [this](Ui::TComponent *s) { shvShellViewChanged(s); };
+    shvShellView_->OnBeforeFullRefresh = [this](Ui::TComponent *s) { shvShellViewBeforeFullRefresh(s); };
+    shvShellView_->OnPathChanged = [this](Ui::TComponent *s) {
         shvShellViewPathChanged(s);
         // Up and the history move the list without SetPath; the preview leaves on those too.
         PreviewPaneFolderChanged(this);
     };
-    shvShellView->OnRefresh = [this](Ui::TComponent *s) { shvShellViewRefresh(s); };
-    shvShellView->OnBeforeRealRefresh = [this](Ui::TComponent *s) { BeforeRealRefresh(s); };
-    shvShellView->OnEnter = [this](Ui::TComponent *s) { ZivuvuruEnter(s); };
-    shvShellView->OnClick = [this](Ui::TComponent *s) { ZivuvuruClick(s); };
-    shvShellView->OnDragOver = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y, Ui::TDragState,
-                                      bool &accept) { pnlTopDragOver(s, src, x, y, accept); };
-    shvShellView->OnDragDrop = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y) {
+    shvShellView_->OnRefresh = [this](Ui::TComponent *s) { shvShellViewRefresh(s); };
+    shvShellView_->OnBeforeRealRefresh = [this](Ui::TComponent *s) { BeforeRealRefresh(s); };
+    shvShellView_->OnEnter = [this](Ui::TComponent *s) { ZivuvuruEnter(s); };
+    shvShellView_->OnClick = [this](Ui::TComponent *s) { ZivuvuruClick(s); };
+    shvShellView_->OnDragOver = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y, Ui::TDragState,
+                                       bool &accept) { pnlTopDragOver(s, src, x, y, accept); };
+    shvShellView_->OnDragDrop = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y) {
         pnlTopDragDrop(s, src, x, y);
     };
 
     // The controls are in place before the first navigation, which needs the list's window.
     bar->SetParent(pnlTop);
-    bar->Zivuvuru = shvShellView;
-    shvShellView->SetParent(this);
+    bar->Zivuvuru = shvShellView_;
+    shvShellView_->SetParent(this);
     if (!PathCache.empty())
     {
-        shvShellView->ClearHistory();
+        shvShellView_->ClearHistory();
         SetPath(PathCache, std::exchange(deferredBeep_, false));
     }
 
@@ -615,7 +614,7 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
     {
         pane = ZivuvuruPool.back();
         ZivuvuruPool.pop_back();
-        pane->TabZivuvuruBrige = brige;
+        pane->brige_ = brige;
         // A spare pane's address bar was made before there was a tab set for it to serve.
         if (pane->JamShellBreadCrumbBar1)
             pane->JamShellBreadCrumbBar1->ServeTabs(brige->FormTabs);
@@ -637,9 +636,9 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
     bool wrong = false;
     if (!path.empty())
     {
-        if (pane->shvShellView)
+        if (pane->View())
         {
-            pane->shvShellView->ClearHistory();
+            pane->View()->ClearHistory();
             pane->CaptionTabCache = captionTab;
             pane->PathCache = path;
             const TSetPathResult result = pane->SetPath(path, beepOnFail);
@@ -651,7 +650,7 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
             }
             // An optical drive without its medium is found by the checks before browsing; only a path
             // they let through and that still is no folder gets the page here.
-            else if (result == TSetPathResult::srShown && !pane->IsLoading && IsCDROMPath(path) &&
+            else if (result == TSetPathResult::srShown && !pane->IsLoading() && IsCDROMPath(path) &&
                      !XFile::DirectoryExists(path))
             {
                 pane->IsNonConnectedPath = true;
@@ -661,11 +660,11 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
         else
             pane->PathCache = path;
     }
-    if ((captionTab.empty() || wrong) && pane->shvShellView && pane->shvShellView->IdList())
+    if ((captionTab.empty() || wrong) && pane->View() && pane->View()->IdList())
         // The pane's own name for it: a path being probed is named for itself, not the folder still listed.
-        captionTab = pane->ViewMode != emNonConnected
+        captionTab = pane->ViewMode() != emNonConnected
                          ? pane->GetCaptionTab()
-                         : Shl::ShellItem(Shl::Pidl::Copy(pane->shvShellView->IdList())).DisplayName();
+                         : Shl::ShellItem(Shl::Pidl::Copy(pane->View()->IdList())).DisplayName();
     pane->CaptionTabCache = captionTab;
     return pane;
 }
@@ -677,17 +676,17 @@ TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru)
         XLog::Info(L"ZivuvuruToWorkspace", L"Zivuvuru = nil");
         return nullptr;
     }
-    if (!zivuvuru->TabZivuvuruBrige)
+    if (!zivuvuru->Bridge())
     {
         XLog::Info(L"ZivuvuruToWorkspace", L"TabZivuvuruBrige = nil");
         return nullptr;
     }
-    if (!zivuvuru->TabZivuvuruBrige->FormTabs)
+    if (!zivuvuru->Bridge()->FormTabs)
     {
         XLog::Info(L"ZivuvuruToWorkspace", L"FormTabs = nil");
         return nullptr;
     }
-    return zivuvuru->TabZivuvuruBrige->FormTabs->Workspace;
+    return zivuvuru->Bridge()->FormTabs->Workspace;
 }
 
 // --- path
@@ -695,7 +694,7 @@ TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru)
 TSetPathResult TZivuvuruInstance::SetPath(const std::wstring &value, bool beepOnFail)
 {
     const std::wstring path = PathWithoutQuotes(value);
-    if (!shvShellView)
+    if (!shvShellView_)
     {
         // CreateAllComponents goes there once the list view exists.
         PathCache = path;
@@ -718,7 +717,7 @@ TSetPathResult TZivuvuruInstance::SetPath(const std::wstring &value, bool beepOn
         if (!probe_)
             probe_ = std::make_unique<TPathProbe>();
         uint32_t generation = probeGeneration_;
-        probeFolder_ = Shl::Pidl::Copy(shvShellView->IdList());
+        probeFolder_ = Shl::Pidl::Copy(shvShellView_->IdList());
         probePath_ = path;
         // The tab and the pane name the path asked for while it is probed, as the page would.
         if (PathCache != path || CaptionTabCache.empty())
@@ -740,12 +739,12 @@ TSetPathResult TZivuvuruInstance::SetPath(const std::wstring &value, bool beepOn
 
 void TZivuvuruInstance::ProbeAnswered(const std::wstring &value, bool beepOnFail, uint32_t generation, bool reachable)
 {
-    if (generation != probeGeneration_ || !shvShellView)
+    if (generation != probeGeneration_ || !shvShellView_)
         return;
     probePath_.clear();
     HideLoadingLook();
     // The user went elsewhere in the list (a crumb, Back) while the probe ran: that stands.
-    bool stands = ProbeAnswerStands(generation, probeGeneration_, probeFolder_.Get(), shvShellView->IdList());
+    bool stands = ProbeAnswerStands(generation, probeGeneration_, probeFolder_.Get(), shvShellView_->IdList());
     probeFolder_ = Shl::Pidl();
     if (!stands)
         return;
@@ -755,12 +754,12 @@ void TZivuvuruInstance::ProbeAnswered(const std::wstring &value, bool beepOnFail
 TSetPathResult TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool missing, bool beepOnFail)
 {
     IsNonConnectedPath = false;
-    ActualViewMode = ViewMode;
+    ActualViewMode = viewMode_;
     ActualIndividualSettingsPath = IndividualSettingsPath;
-    bool wasNonConnected = ViewMode == emNonConnected;
+    bool wasNonConnected = viewMode_ == emNonConnected;
     if (wasNonConnected)
     {
-        ViewMode = emZivuvuru;
+        viewMode_ = emZivuvuru;
         IndividualSettingsPath = NonConnectedPath;
     }
     bool shown = false;
@@ -773,7 +772,7 @@ TSetPathResult TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool 
         {
             // The listing's preparation runs inside the browse and may find the path missing too.
             browseBeeps_ = beepOnFail;
-            const TDirectPathResult browse = shvShellView->SetPathDirect(value, wasNonConnected, beepOnFail);
+            const TDirectPathResult browse = shvShellView_->SetPathDirect(value, wasNonConnected, beepOnFail);
             browseBeeps_ = false;
             shown = browse.Shown;
             if (shown)
@@ -790,7 +789,7 @@ TSetPathResult TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool 
         if (!shown)
         {
             if (wasNonConnected)
-                ViewMode = emNonConnected;
+                viewMode_ = emNonConnected;
             else if (showPage)
                 HandleSetPathFailure(value);
             // A browse that failed gave its own beep in the list view; a path found missing before
@@ -801,9 +800,9 @@ TSetPathResult TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool 
                 XLog::Info(L"TZivuvuruInstance.SetPathDirect", L"MessageBeep");
             }
         }
-        else if (ViewMode != emNonConnected && NonConnected)
+        else if (viewMode_ != emNonConnected && NonConnected)
             HideNonConnected(this);
-        if (ViewMode == emPreview)
+        if (viewMode_ == emPreview)
             HideFilePreview();
     }
     catch (...)
@@ -815,14 +814,14 @@ TSetPathResult TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool 
             MessageBeep(MB_ICONERROR);
             XLog::Info(L"TZivuvuruInstance.SetPathDirect", L"MessageBeep");
         }
-        if (ViewMode != emNonConnected)
+        if (viewMode_ != emNonConnected)
             XLog::Error(L"TZivuvuruInstance.SetPath", Rtl::ExceptionMessage(std::current_exception()), value,
                         GetLastError());
     }
-    ActualViewMode = ViewMode;
-    if (ViewMode != emNonConnected && JamShellBreadCrumbBar1 && TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
+    ActualViewMode = viewMode_;
+    if (viewMode_ != emNonConnected && JamShellBreadCrumbBar1 && brige_ && brige_->FormTabs)
     {
-        PCIDLIST_ABSOLUTE listed = shvShellView->IdList();
+        PCIDLIST_ABSOLUTE listed = shvShellView_->IdList();
         PCIDLIST_ABSOLUTE crumb = JamShellBreadCrumbBar1->AbsoluteIdList();
         if (listed && crumb && !ILIsEqual(listed, crumb))
         {
@@ -830,7 +829,7 @@ TSetPathResult TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool 
             return TSetPathResult::srFailed;
         }
     }
-    if (ViewMode == emNonConnected)
+    if (viewMode_ == emNonConnected)
         return TSetPathResult::srPage;
     return shown ? TSetPathResult::srShown : TSetPathResult::srFailed;
 }
@@ -844,24 +843,24 @@ void TZivuvuruInstance::HandleSetPathFailure(const std::wstring &value)
         PathCache = value;
     }
     UpdateTabCaption();
-    if (IsActive)
+    if (isActive_)
         SetActive();
 }
 
 std::wstring TZivuvuruInstance::GetPath()
 {
     TPanePathInputs in;
-    in.ViewMode = ViewMode;
+    in.ViewMode = viewMode_;
     in.PathCache = PathCache;
-    if (!probePath_.empty() && shvShellView &&
-        ProbeAnswerStands(probeGeneration_, probeGeneration_, probeFolder_.Get(), shvShellView->IdList()))
+    if (!probePath_.empty() && shvShellView_ &&
+        ProbeAnswerStands(probeGeneration_, probeGeneration_, probeFolder_.Get(), shvShellView_->IdList()))
         in.PendingPath = probePath_;
     in.IsPopulated = FIsPopulated;
     in.IndividualSettingsPath = IndividualSettingsPath;
     in.ActualViewMode = ActualViewMode;
     in.ActualIndividualSettingsPath = ActualIndividualSettingsPath;
-    in.HasListView = shvShellView != nullptr;
-    if (PCIDLIST_ABSOLUTE shown = shvShellView ? shvShellView->IdList() : nullptr)
+    in.HasListView = shvShellView_ != nullptr;
+    if (PCIDLIST_ABSOLUTE shown = shvShellView_ ? shvShellView_->IdList() : nullptr)
     {
         const std::string_view bytes(reinterpret_cast<const char *>(shown), ILGetSize(shown));
         TShownPathFacts &facts = shownPathFacts_;
@@ -870,7 +869,7 @@ std::wstring TZivuvuruInstance::GetPath()
             facts.IdList.clear();
             facts.DisplayPath = GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(shown)));
             facts.DisplayPathIsSpecialName = IsSpecialFolderName(facts.DisplayPath);
-            facts.DirectPath = shvShellView->GetPathDirect();
+            facts.DirectPath = shvShellView_->GetPathDirect();
             facts.IdList.assign(bytes);
         }
         in.DisplayPath = facts.DisplayPath;
@@ -884,10 +883,10 @@ std::wstring TZivuvuruInstance::GetPath()
 std::wstring TZivuvuruInstance::GetCaptionTab()
 {
     // The folder still listed is not the one asked for while a probe runs.
-    bool probing = !probePath_.empty() && shvShellView &&
-                   ProbeAnswerStands(probeGeneration_, probeGeneration_, probeFolder_.Get(), shvShellView->IdList());
-    if (!probing && ViewMode != emNonConnected && shvShellView && shvShellView->IdList())
-        return Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList())).DisplayName();
+    bool probing = !probePath_.empty() && shvShellView_ &&
+                   ProbeAnswerStands(probeGeneration_, probeGeneration_, probeFolder_.Get(), shvShellView_->IdList());
+    if (!probing && viewMode_ != emNonConnected && shvShellView_ && shvShellView_->IdList())
+        return Shl::ShellItem(Shl::Pidl::Copy(shvShellView_->IdList())).DisplayName();
     return CaptionTabCache.empty() ? PathCache : CaptionTabCache;
 }
 
@@ -898,40 +897,50 @@ void TZivuvuruInstance::SetActive()
     if (TfrmWorkspace *ws = ZivuvuruToWorkspace(this))
     {
         ws->SyncLeftMenu(this);
-        if (TabZivuvuruBrige && TabZivuvuruBrige->Tab)
-            ws->SetWorkSpaceNameTab(TabZivuvuruBrige->Tab->Caption());
+        if (brige_ && brige_->Tab)
+            ws->SetWorkSpaceNameTab(brige_->Tab->Caption());
     }
-    LastActive = Rtl::TickCount64();
-    LastZivuvuruActivation = LastActive;
-    IsActive = true;
-    if (!shvShellView)
+    lastActive_ = Rtl::TickCount64();
+    LastZivuvuruActivation = lastActive_;
+    isActive_ = true;
+    if (!shvShellView_)
         return;
     COLORREF color = GetSysColor(COLOR_WINDOW);
-    if (shvShellView->BackgroundColor() == color)
+    if (shvShellView_->BackgroundColor() == color)
         return;
-    shvShellView->SetBackgroundColor(color);
-    shvShellView->BackgroundColorValue = color;
-    shvShellView->Invalidate();
+    shvShellView_->SetBackgroundColor(color);
+    shvShellView_->BackgroundColorValue = color;
+    shvShellView_->Invalidate();
     if (aclActionsDynamic && aclActionsDynamic->ActionCount() == 0)
         GenerateDynamicActions(false);
 }
 
+void TZivuvuruInstance::TouchLastActive()
+{
+    lastActive_ = Rtl::TickCount64();
+}
+
+void TZivuvuruInstance::MarkRemoving()
+{
+    isRemoving_ = true;
+}
+
 void TZivuvuruInstance::SetInactive()
 {
-    IsActive = false;
-    if (!shvShellView || shvShellView->BackgroundColor() == InactiveBackground)
+    isActive_ = false;
+    if (!shvShellView_ || shvShellView_->BackgroundColor() == InactiveBackground)
         return;
-    shvShellView->SetBackgroundColor(InactiveBackground);
-    shvShellView->BackgroundColorValue = InactiveBackground;
-    shvShellView->Invalidate();
+    shvShellView_->SetBackgroundColor(InactiveBackground);
+    shvShellView_->BackgroundColorValue = InactiveBackground;
+    shvShellView_->Invalidate();
 }
 
 void TZivuvuruInstance::Flash()
 {
-    if (!shvShellView)
+    if (!shvShellView_)
         return;
-    shvShellView->SetBackgroundColor(FlashBackground);
-    shvShellView->Invalidate();
+    shvShellView_->SetBackgroundColor(FlashBackground);
+    shvShellView_->Invalidate();
     if (!flashTimer_)
     {
         flashTimer_ = std::make_unique<Ui::TTimer>(nullptr);
@@ -948,7 +957,7 @@ void TZivuvuruInstance::RestoreActiveLook()
     // Kept for the next flash; stopping it is what a one-shot needs.
     if (flashTimer_)
         flashTimer_->SetEnabled(false);
-    if (IsActive)
+    if (isActive_)
         SetActive();
     else
         SetInactive();
@@ -958,7 +967,7 @@ void TZivuvuruInstance::RestoreActiveLook()
 
 bool TZivuvuruInstance::ShouldTakeFocus()
 {
-    if (!shvShellView || !shvShellView->HandleAllocated())
+    if (!shvShellView_ || !shvShellView_->HandleAllocated())
         return true;
     HWND focus = GetFocus();
     if (!focus)
@@ -967,7 +976,7 @@ bool TZivuvuruInstance::ShouldTakeFocus()
     GetClassNameW(focus, cls, 32);
     if (wcscmp(cls, L"SysListView32") != 0)
         return true;
-    HWND view = shvShellView->Handle();
+    HWND view = shvShellView_->Handle();
     return !(focus == view || IsChild(view, focus));
 }
 
@@ -979,7 +988,7 @@ void TZivuvuruInstance::SetZivuvuruFocus(bool force, bool checkQuick, bool fromT
             return;
         // The preview covers the pane: its file list stands for the pane's list. Unasked, a place the
         // user chose inside the preview (its text, while selecting) keeps the focus.
-        if (ViewMode == emPreview && FilePreview)
+        if (viewMode_ == emPreview && FilePreview)
         {
             TJamSystemShellView *files = FilePreview->shvFiles;
             const bool previewShown = FilePreview->HandleAllocated() && IsWindowVisible(FilePreview->Handle());
@@ -1001,14 +1010,14 @@ void TZivuvuruInstance::SetZivuvuruFocus(bool force, bool checkQuick, bool fromT
             if (!ShouldTakeFocus())
                 return;
         }
-        if (checkQuick && IsQuickSearchMode && edtQuickSearch && edtQuickSearch->Focused())
+        if (checkQuick && isQuickSearchMode_ && edtQuickSearch && edtQuickSearch->Focused())
             return;
         if (!fromTimer && ws && ws->tmrFocusChecker)
             ws->tmrFocusChecker->SetEnabled(true);
         SetFocus();
-        if (shvShellView && shvShellView->Visible() && shvShellView->HandleAllocated() &&
-            IsWindowVisible(shvShellView->Handle()))
-            shvShellView->SetFocus();
+        if (shvShellView_ && shvShellView_->Visible() && shvShellView_->HandleAllocated() &&
+            IsWindowVisible(shvShellView_->Handle()))
+            shvShellView_->SetFocus();
     }
     catch (const Rtl::ECannotFocus &)
     {
@@ -1019,14 +1028,14 @@ void TZivuvuruInstance::SetZivuvuruFocus(bool force, bool checkQuick, bool fromT
 void TZivuvuruInstance::SetActiveTabs()
 {
     TfrmWorkspace *ws = ZivuvuruToWorkspace(this);
-    if (ws && TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
-        ws->SetActiveTabs(TabZivuvuruBrige->FormTabs);
-    LastActive = Rtl::TickCount64();
+    if (ws && brige_ && brige_->FormTabs)
+        ws->SetActiveTabs(brige_->FormTabs);
+    lastActive_ = Rtl::TickCount64();
 }
 
 bool TZivuvuruInstance::AllowBasicOperations()
 {
-    switch (ViewMode)
+    switch (viewMode_)
     {
     case emZivuvuru:
         return !(edtQuickSearch && edtQuickSearch->Focused());
@@ -1057,12 +1066,11 @@ void TZivuvuruInstance::ZivuvuruEnter(Ui::TComponent *)
 {
     if (IsProgramTerminated)
         return;
-    TfrmWorkspace *ws =
-        TabZivuvuruBrige && TabZivuvuruBrige->FormTabs ? TabZivuvuruBrige->FormTabs->Workspace : nullptr;
+    TfrmWorkspace *ws = brige_ && brige_->FormTabs ? brige_->FormTabs->Workspace : nullptr;
     if (ws && ws->IsLoading)
         return;
     SetActiveTabs();
-    if (IsQuickSearchMode && edtQuickSearch)
+    if (isQuickSearchMode_ && edtQuickSearch)
     {
         std::wstring text = edtQuickSearch->Caption();
         if (text.empty() || CleanPath(text) == Path())
@@ -1072,8 +1080,7 @@ void TZivuvuruInstance::ZivuvuruEnter(Ui::TComponent *)
 
 void TZivuvuruInstance::ZivuvuruClick(Ui::TComponent *)
 {
-    TfrmWorkspace *ws =
-        TabZivuvuruBrige && TabZivuvuruBrige->FormTabs ? TabZivuvuruBrige->FormTabs->Workspace : nullptr;
+    TfrmWorkspace *ws = brige_ && brige_->FormTabs ? brige_->FormTabs->Workspace : nullptr;
     if (ws && ws->IsLoading)
         return;
     SetZivuvuruFocus(true, true, false);
@@ -1081,14 +1088,14 @@ void TZivuvuruInstance::ZivuvuruClick(Ui::TComponent *)
 
 void TZivuvuruInstance::pnlTopDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept)
 {
-    if (TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
-        TabZivuvuruBrige->FormTabs->tbrTabsDragOver(sender, source, x, y, accept);
+    if (brige_ && brige_->FormTabs)
+        brige_->FormTabs->tbrTabsDragOver(sender, source, x, y, accept);
 }
 
 void TZivuvuruInstance::pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y)
 {
-    if (TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
-        TabZivuvuruBrige->FormTabs->tbrTabsDragDrop(sender, source, x, y);
+    if (brige_ && brige_->FormTabs)
+        brige_->FormTabs->tbrTabsDragDrop(sender, source, x, y);
 }
 
 void TZivuvuruInstance::FormShow(Ui::TComponent *)
@@ -1130,12 +1137,12 @@ bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)
 {
     // The list is the shell's window: its keys never reach the form's key preview, so Esc and F5
     // close the quick-search box from here. An Esc that ends a rename is the rename's own.
-    if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && IsQuickSearchMode && EventsAllowed() &&
-        shvShellView && shvShellView->HandleAllocated() &&
-        (msg.hwnd == shvShellView->Handle() || IsChild(shvShellView->Handle(), msg.hwnd)))
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && isQuickSearchMode_ && EventsAllowed() &&
+        shvShellView_ && shvShellView_->HandleAllocated() &&
+        (msg.hwnd == shvShellView_->Handle() || IsChild(shvShellView_->Handle(), msg.hwnd)))
     {
         if (msg.message == WM_KEYDOWN)
-            EscapeEndsRename = msg.wParam == VK_ESCAPE && shvShellView->IsEditMode();
+            EscapeEndsRename = msg.wParam == VK_ESCAPE && shvShellView_->IsEditMode();
         else if (std::exchange(EscapeEndsRename, false) && msg.wParam == VK_ESCAPE)
             return false;
         else if (FormKeyUp(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
@@ -1145,8 +1152,8 @@ bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)
     // so is the one of the preview's list.
     if (msg.message == WM_KEYDOWN && EventsAllowed() &&
         (dynamic_cast<Ui::TCustomEdit *>(FindControl(msg.hwnd)) ||
-         (shvShellView && msg.hwnd == GetFocus() && shvShellView->IsEditMode()) ||
-         (ViewMode == emPreview && FilePreview && msg.hwnd == GetFocus() && FilePreview->shvFiles &&
+         (shvShellView_ && msg.hwnd == GetFocus() && shvShellView_->IsEditMode()) ||
+         (viewMode_ == emPreview && FilePreview && msg.hwnd == GetFocus() && FilePreview->shvFiles &&
           FilePreview->shvFiles->IsEditMode())) &&
         IsTextEditingKey(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
         return Ui::TControl::PreTranslateMessage(msg);

@@ -175,21 +175,58 @@ class TZivuvuruInstance : public Ui::TForm
     void ShellRegisterPending();
     void ShellUnRegister();
 
+    // --- what the tab sets, the workspaces and the pane's own parts read
+    TJamSystemShellView *View() const
+    {
+        return shvShellView_;
+    }
+    // The tab's bridge, owned once bound.
+    TTabZivuvuruBrige *Bridge() const
+    {
+        return brige_;
+    }
+    bool IsLoading() const
+    {
+        return isLoading_;
+    }
+    bool IsQuickSearchMode() const
+    {
+        return isQuickSearchMode_;
+    }
+    bool IsActive() const
+    {
+        return isActive_;
+    }
+    // What covers the pane: the list, the preview or the unavailable-path page.
+    TZivuvuruMode ViewMode() const
+    {
+        return viewMode_;
+    }
+    // The shown item is a folder.
+    bool IsFolder() const
+    {
+        return isFolder_;
+    }
+    // The tick count of the pane's last activation or navigation.
+    uint64_t LastActive() const
+    {
+        return lastActive_;
+    }
+    // The pane's tab set or window was just brought forward on it.
+    void TouchLastActive();
+    // The pane waits to be freed: its timers and notifications leave it alone from now on.
+    bool IsRemoving() const
+    {
+        return isRemoving_;
+    }
+    void MarkRemoving();
+
     // --- fields (read by the tab sets, the workspaces and the pane's own parts)
-    bool IsLoading = false;
     bool IsShellRegister = false;
     bool IsShellRegisterPending = false;
     Ui::TEdit *edtQuickSearch = nullptr;
-    bool IsActive = false;
-    TZivuvuruMode ViewMode = emZivuvuru;
     TJamShellBreadCrumbBar *JamShellBreadCrumbBar1 = nullptr;
-    uint64_t LastActive = 0;
     std::vector<Ui::TSpeedButton *> IndividualCommands;
-    TJamSystemShellView *shvShellView = nullptr;
-    bool IsFolder = false;
-    bool IsQuickSearchMode = false;
-    bool IsRemoving = false;
-    TTabZivuvuruBrige *TabZivuvuruBrige = nullptr; // owned once bound
     TInvokeFileOperationAsync *FileOperationThread = nullptr;
 
     // --- the form's controls and lists
@@ -207,31 +244,20 @@ class TZivuvuruInstance : public Ui::TForm
     // --- navigation and population (ZivuvuruNavigation.cpp)
     void BeforeRealRefresh(Ui::TComponent *sender);
     void shvShellViewPathChanged(Ui::TComponent *sender);
-    // A smart refresh of the list: the folder's listing is made anew, nothing of its navigation.
-    void shvShellViewRefresh(Ui::TComponent *sender);
     void PopulatedTimer(Ui::TComponent *sender);
-    void HideLoadingLook();
     void SetViewMode(int value, int piImageSize);
     void actUpExecute();
 
     // --- selection tracking (ZivuvuruSelection.cpp)
     void SelectDelayedItemsOnTimer();
-    void StartSelectionUpdateTimer();
 
     // --- the fixed commands (ZivuvuruCommands.cpp)
-    Ui::TMenuItem *mitCommandPalette = nullptr;
     // The edit launches of several items, one per timer step.
     Ui::TDelayedCall EditLaunchCall;
-    // The hints take their shortcuts once the shortcut map is filled.
-    Ui::TDelayedCall HintShortcutsCall;
 
     // --- dynamic actions (ZivuvuruDynamicActions.cpp)
-    void ShowMoveToPalette();
     // The palette that "Copy to..." and "Move to..." open a moment later; cancelled with the pane.
     Ui::TDelayedCall PaletteCall;
-
-    // --- the shell's window list (ZivuvuruShellWindows.cpp)
-    void ShellRegister();
 
     // --- fields
     TJamSpecialFolder SpecialFolder = TJamSpecialFolder::sfNone;
@@ -242,9 +268,6 @@ class TZivuvuruInstance : public Ui::TForm
     TfrmFilePreview *FilePreview = nullptr;
     TfrmNonConnected *NonConnected = nullptr;
     std::wstring PathCache;
-
-    // --- the form's controls and lists
-    Ui::TAction *actCut = nullptr;
 
     // ===== Open only for the tests, which drive the pane's controls and read its state; outside the
     // pane's own files nothing else uses these.
@@ -357,6 +380,38 @@ class TZivuvuruInstance : public Ui::TForm
     void Resize() override;
 
   private:
+    // --- the list view, the tab's bridge and the pane's state flags
+    TJamSystemShellView *shvShellView_ = nullptr;
+    TTabZivuvuruBrige *brige_ = nullptr; // owned once bound
+    bool isLoading_ = false;
+    bool isActive_ = false;
+    bool isQuickSearchMode_ = false;
+    TZivuvuruMode viewMode_ = emZivuvuru;
+    bool isFolder_ = false;
+    bool isRemoving_ = false;
+    uint64_t lastActive_ = 0;
+    // A spare pane is bound to its tab here.
+    friend TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring &path,
+                                                     TTabZivuvuruBrige *brige, bool createComponents, bool beepOnFail);
+    // The page and the preview cover the pane and uncover it.
+    friend void ShowNonConnected(TZivuvuruInstance *pane, int type, const std::wstring &path);
+    friend void HideNonConnected(TZivuvuruInstance *pane);
+    friend bool ShowFilePreview(TZivuvuruInstance *pane);
+    friend void HideFilePreview(TZivuvuruInstance *pane);
+    friend struct PaneTestAccess;
+
+    // --- the pane's own steps and parts that nothing outside its files calls
+    // A smart refresh of the list: the folder's listing is made anew, nothing of its navigation.
+    void shvShellViewRefresh(Ui::TComponent *sender);
+    void HideLoadingLook();
+    void StartSelectionUpdateTimer();
+    void ShowMoveToPalette();
+    void ShellRegister();
+    Ui::TMenuItem *mitCommandPalette = nullptr;
+    Ui::TAction *actCut = nullptr;
+    // The hints take their shortcuts once the shortcut map is filled.
+    Ui::TDelayedCall HintShortcutsCall;
+
     // --- the path and the listing (Zivuvuru.cpp, ZivuvuruNavigation.cpp)
     // What GetPath reads from the shown folder's ID list, kept for that list (by its bytes): the idle
     // action updates ask for the path many times a second.

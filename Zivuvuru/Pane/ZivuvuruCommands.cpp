@@ -130,7 +130,7 @@ void TZivuvuruInstance::ConnectCommands()
 
     // The preview hides the pane's list: the commands below would act on a selection the user no
     // longer sees, so they wait until the preview closes (as the palette and the shortcuts do).
-    auto listShown = [this] { return ViewMode != emPreview; };
+    auto listShown = [this] { return viewMode_ != emPreview; };
     onExecute(L"actCopyPath", [this, listShown] {
         if (listShown())
             CopyPathOrName(true);
@@ -152,7 +152,7 @@ void TZivuvuruInstance::ConnectCommands()
     });
     onExecute(L"actNewFolder", [this] { NewFolder(); });
     onUpdate(L"actNewFolder", [this](Ui::TAction *a) {
-        a->SetEnabled(shvShellView && (shvShellView->AttributesFolder & SFGAO_DROPTARGET) != 0);
+        a->SetEnabled(shvShellView_ && (shvShellView_->AttributesFolder & SFGAO_DROPTARGET) != 0);
     });
     onExecute(L"actNewText", [this] { NewTextDocument(); });
     onUpdate(L"actNewText", [action](Ui::TAction *a) {
@@ -160,21 +160,21 @@ void TZivuvuruInstance::ConnectCommands()
         a->SetEnabled(master && master->Update() && master->Enabled());
     });
     onExecute(L"actSelectAll", [this, listShown] {
-        if (listShown() && AllowBasicOperations() && shvShellView)
-            shvShellView->SelectAll();
+        if (listShown() && AllowBasicOperations() && shvShellView_)
+            shvShellView_->SelectAll();
     });
     onExecute(L"actSelectInvert", [this, listShown] {
-        if (listShown() && shvShellView)
-            shvShellView->InvertSelection();
+        if (listShown() && shvShellView_)
+            shvShellView_->InvertSelection();
     });
     for (const wchar_t *name : {L"actSelectAll", L"actSelectInvert"})
         onUpdate(name, [listShown](Ui::TAction *a) { a->SetEnabled(listShown()); });
     onExecute(L"actRename", [this, listShown] {
-        if (listShown() && shvShellView)
-            shvShellView->ItemRename();
+        if (listShown() && shvShellView_)
+            shvShellView_->ItemRename();
     });
     onUpdate(L"actRename", [this, listShown](Ui::TAction *a) {
-        a->SetEnabled(listShown() && shvShellView && shvShellView->SelCount() > 0);
+        a->SetEnabled(listShown() && shvShellView_ && shvShellView_->SelCount() > 0);
     });
     onExecute(L"actSearchFiles", [this] { actSearchFilesExecute(); });
     onExecute(L"actOpenCommand", [this] { OpenCommandPrompt(false); });
@@ -193,18 +193,18 @@ void TZivuvuruInstance::ConnectCommands()
     onExecute(L"actFileEdit", [this] { FileEditExecute(); });
     // The shell is asked again only once the list handled a message since the last answer.
     onUpdate(L"actFileEdit", [this, last = std::make_shared<std::pair<uint64_t, bool>>(0, false)](Ui::TAction *a) {
-        const uint64_t stamp = shvShellView ? shvShellView->ListStamp() : 0;
+        const uint64_t stamp = shvShellView_ ? shvShellView_->ListStamp() : 0;
         if (stamp == 0 || stamp != last->first)
         {
-            const int row = shvShellView ? shvShellView->SelectedIndex() : -1;
-            last->second = row >= 0 && !Shl::ShellItem(shvShellView->ItemIdList(row)).IsFolder();
-            last->first = shvShellView ? shvShellView->ListStamp() : 0;
+            const int row = shvShellView_ ? shvShellView_->SelectedIndex() : -1;
+            last->second = row >= 0 && !Shl::ShellItem(shvShellView_->ItemIdList(row)).IsFolder();
+            last->first = shvShellView_ ? shvShellView_->ListStamp() : 0;
         }
         a->SetEnabled(last->second);
     });
     onExecute(L"actOpenSelectedInTabs", [this] { OpenSelectedInTabs(); });
     onUpdate(L"actOpenSelectedInTabs",
-             [this](Ui::TAction *a) { a->SetEnabled(shvShellView && shvShellView->SelCount() > 0); });
+             [this](Ui::TAction *a) { a->SetEnabled(shvShellView_ && shvShellView_->SelCount() > 0); });
 
     // The selection timer may have missed a change of the selection: then the cached attributes
     // answer for another selection, and are read again.
@@ -212,9 +212,9 @@ void TZivuvuruInstance::ConnectCommands()
     {
         Ui::TNotifyEvent cutUpdate = actCut->OnUpdate;
         actCut->OnUpdate = [this, cutUpdate](Ui::TComponent *sender) {
-            if (shvShellView)
+            if (shvShellView_)
             {
-                const bool selected = shvShellView->SelCount() > 0;
+                const bool selected = shvShellView_->SelCount() > 0;
                 if (selected == (AttributesSelection == 0) &&
                     !(tmrSelectionUpdateDelay && tmrSelectionUpdateDelay->Enabled()) && !Path().empty())
                     StartSelectionUpdateTimer();
@@ -307,14 +307,14 @@ void TZivuvuruInstance::ApplyHintShortcuts()
 
 void TZivuvuruInstance::CopyPathOrName(bool fullPath)
 {
-    if (!shvShellView)
+    if (!shvShellView_)
         return;
     std::wstring folder;
-    if (fullPath && shvShellView->IdList())
+    if (fullPath && shvShellView_->IdList())
         folder =
-            XFile::WithTrailingBackslash(GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList()))));
+            XFile::WithTrailingBackslash(GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(shvShellView_->IdList()))));
     std::wstring text;
-    for (Shl::Pidl &id : shvShellView->SelectedIdLists())
+    for (Shl::Pidl &id : shvShellView_->SelectedIdLists())
     {
         const std::wstring path = GetItemIdListPath(Shl::ShellItem(std::move(id)));
         const std::wstring name = Rtl::ExtractFileName(path);
@@ -333,11 +333,11 @@ void TZivuvuruInstance::CopyPathOrName(bool fullPath)
 
 void TZivuvuruInstance::DeletePermanently()
 {
-    if (!AllowBasicOperations() || !shvShellView)
+    if (!AllowBasicOperations() || !shvShellView_)
         return;
     // Windows 5.x tells a permanent delete from the Shift key itself.
     const bool pressShift =
-        !Ui::IsWindowsVistaOrLater() && shvShellView->SelCount() > 0 && (GetKeyState(VK_SHIFT) & 0x8000) == 0;
+        !Ui::IsWindowsVistaOrLater() && shvShellView_->SelCount() > 0 && (GetKeyState(VK_SHIFT) & 0x8000) == 0;
     if (pressShift)
         keybd_event(VK_SHIFT, 0, KEYEVENTF_EXTENDEDKEY, 0);
     PaneDeleteSelection(*this, Ui::ssShift);
@@ -347,25 +347,25 @@ void TZivuvuruInstance::DeletePermanently()
 
 void TZivuvuruInstance::NewFolder()
 {
-    if (!shvShellView || !(shvShellView->AttributesFolder & SFGAO_DROPTARGET))
+    if (!shvShellView_ || !(shvShellView_->AttributesFolder & SFGAO_DROPTARGET))
         return;
     auto alive = AliveToken();
     SaveFolderState();
     if (!*alive)
         return;
-    shvShellView->CollectCurrentItems();
+    shvShellView_->CollectCurrentItems();
     const std::wstring folder = Path();
     // A file of the name blocks a folder of that name as well.
     const std::wstring name = NewItemName(CaptionWithoutAccelerator(mitNewfolder->Caption()), L"",
                                           [&folder](const std::wstring &n) { return PathTaken(folder, n); });
-    shvShellView->CreateDir(name, true);
+    shvShellView_->CreateDir(name, true);
 }
 
 void TZivuvuruInstance::NewTextDocument()
 {
-    if (!shvShellView)
+    if (!shvShellView_)
         return;
-    shvShellView->CollectCurrentItems();
+    shvShellView_->CollectCurrentItems();
     const std::wstring folder = Path();
     Ui::TAction *master = aclActions->FindAction(L"actNewText");
     const std::wstring base = CaptionWithoutAccelerator(master ? master->Caption() : L"New Text Document");
@@ -382,12 +382,12 @@ void TZivuvuruInstance::NewTextDocument()
         return;
     }
     CloseHandle(file);
-    shvShellView->fLastSelectedFile.push_back(path);
-    shvShellView->fEditLastSelectedFileAfterPopulation = true;
+    shvShellView_->fLastSelectedFile.push_back(path);
+    shvShellView_->fEditLastSelectedFileAfterPopulation = true;
     auto alive = AliveToken();
     SaveFolderState();
-    if (*alive && shvShellView)
-        shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+    if (*alive && shvShellView_)
+        shvShellView_->Refresh(Shl::TRefreshLevel::rfSmart);
 }
 
 void TZivuvuruInstance::OpenCommandPrompt(bool asAdmin)
@@ -399,7 +399,7 @@ void TZivuvuruInstance::OpenCommandPrompt(bool asAdmin)
 
 void TZivuvuruInstance::FilePreviewExecute()
 {
-    if (ViewMode == emPreview)
+    if (viewMode_ == emPreview)
     {
         HideFilePreview();
         return;
@@ -410,21 +410,21 @@ void TZivuvuruInstance::FilePreviewExecute()
 
 void TZivuvuruInstance::FileEditExecute()
 {
-    if (!shvShellView || shvShellView->SelCount() == 0)
+    if (!shvShellView_ || shvShellView_->SelCount() == 0)
     {
         Ui::ErrorBeep();
         return;
     }
-    if (PaneLauncher().InvokeOnSelected(*shvShellView, L"edit"))
+    if (PaneLauncher().InvokeOnSelected(*shvShellView_, L"edit"))
         return;
-    if (shvShellView->SelCount() == 1)
+    if (shvShellView_->SelCount() == 1)
     {
-        if (!PaneLauncher().InvokeOnSelected(*shvShellView, L""))
+        if (!PaneLauncher().InvokeOnSelected(*shvShellView_, L""))
             Ui::ErrorBeep();
         return;
     }
     auto run = std::make_shared<TEditLaunch>();
-    run->Items = shvShellView->SelectedIdLists();
+    run->Items = shvShellView_->SelectedIdLists();
     if (run->Items.empty())
     {
         XLog::Error(L"TZivuvuruInstance.actFileEditExecute", L"GetZivuvuruSelection failed", {}, GetLastError());
@@ -444,7 +444,7 @@ void TZivuvuruInstance::FileEditExecute()
 
 void TZivuvuruInstance::OpenSelectedInTabs()
 {
-    IShellView *view = shvShellView ? shvShellView->ShellView() : nullptr;
+    IShellView *view = shvShellView_ ? shvShellView_->ShellView() : nullptr;
     Rtl::ComPtr<IDataObject> data;
     HRESULT hr = view ? view->GetItemObject(SVGIO_SELECTION, IID_IDataObject, reinterpret_cast<void **>(data.Put()))
                       : E_NOINTERFACE;
@@ -464,7 +464,7 @@ void TZivuvuruInstance::OpenSelectedInTabs()
         return;
     if (!*alive)
         return;
-    TfrmTabs *tabs = TabZivuvuruBrige ? TabZivuvuruBrige->FormTabs : nullptr;
+    TfrmTabs *tabs = brige_ ? brige_->FormTabs : nullptr;
     bool opened = false;
     const std::wstring computer = GetMyComputerName();
     for (Shl::Pidl &id : lists.Items)
@@ -498,12 +498,12 @@ void TZivuvuruInstance::actSearchFilesExecute()
 void TZivuvuruInstance::lblFileSizeClick()
 {
     SetActiveTabs();
-    if (!shvShellView)
+    if (!shvShellView_)
         return;
-    if (shvShellView->SelCount() > 0)
-        PaneLauncher().InvokeOnSelected(*shvShellView, L"properties");
-    else if (shvShellView->SpecialFolder() != TJamSpecialFolder::sfDesktop)
-        PaneLauncher().InvokeOnFolder(*shvShellView, L"properties");
+    if (shvShellView_->SelCount() > 0)
+        PaneLauncher().InvokeOnSelected(*shvShellView_, L"properties");
+    else if (shvShellView_->SpecialFolder() != TJamSpecialFolder::sfDesktop)
+        PaneLauncher().InvokeOnFolder(*shvShellView_, L"properties");
 }
 
 void TZivuvuruInstance::RegisterFileOperationThread(TInvokeFileOperationAsync *thread)

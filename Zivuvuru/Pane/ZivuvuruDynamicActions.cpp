@@ -48,7 +48,7 @@ void UpdateTransferCommand(TZivuvuruInstance &pane, Ui::TAction *self, Ui::TActi
     }
     if (enabled)
     {
-        TfrmTabs *tabs = pane.TabZivuvuruBrige ? pane.TabZivuvuruBrige->FormTabs : nullptr;
+        TfrmTabs *tabs = pane.Bridge() ? pane.Bridge()->FormTabs : nullptr;
         TfrmWorkspace *workspace = tabs ? tabs->Workspace : nullptr;
         enabled = (tabs && tabs->GetCount() > 1) || (workspace && workspace->PanelsCount > 1);
     }
@@ -124,9 +124,9 @@ void TZivuvuruInstance::GenerateDynamicActions(bool registerHotkeys)
                 };
                 action->OnExecute = [this, ref, operation](Ui::TComponent *) {
                     TZivuvuruInstance *destination = ref.Get();
-                    if (!destination || !destination->shvShellView || !shvShellView)
+                    if (!destination || !destination->View() || !shvShellView_)
                         return;
-                    ZivuvuruFileOps::FileOperation(destination, shvShellView, destination->shvShellView, 0, operation);
+                    ZivuvuruFileOps::FileOperation(destination, shvShellView_, destination->View(), 0, operation);
                 };
                 FuzzyRegisterDynamic(std::wstring(verb) + L" \"" + caption + L"\"", ftItem, action, nullptr, false,
                                      order);

@@ -128,28 +128,27 @@ void TZivuvuruInstance::mitNofilterClick(Ui::TComponent *sender)
     // The settings in hand are those of the folder they were loaded for.
     const std::wstring path =
         IsSettingsPathSentinel(IndividualSettingsPath) ? ShownFolderPath() : IndividualSettingsPath;
-    Shl::ShellItem folder = shvShellView ? Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList())) : Shl::ShellItem();
+    Shl::ShellItem folder = shvShellView_ ? Shl::ShellItem(Shl::Pidl::Copy(shvShellView_->IdList())) : Shl::ShellItem();
     AddOrUpdateIndividualSettings(path, IndividualSettings, folder);
     IndividualSettingsPath = FilterChangedPath;
     // The listing's preparation loads the settings again.
-    if (shvShellView)
-        shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+    if (shvShellView_)
+        shvShellView_->Refresh(Shl::TRefreshLevel::rfFull);
 }
 
 void TZivuvuruInstance::mitDisabletillrefreshClick()
 {
     DisableTillRefresh = true;
     SaveFolderState();
-    if (shvShellView)
-        shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+    if (shvShellView_)
+        shvShellView_->Refresh(Shl::TRefreshLevel::rfSmart);
     NoFilterMode = true;
 }
 
 void TZivuvuruInstance::mitEditfiltersClick()
 {
     DisableHint(FilterHint);
-    TfrmWorkspace *workspace =
-        TabZivuvuruBrige && TabZivuvuruBrige->FormTabs ? TabZivuvuruBrige->FormTabs->Workspace : nullptr;
+    TfrmWorkspace *workspace = brige_ && brige_->FormTabs ? brige_->FormTabs->Workspace : nullptr;
     const std::wstring windowId = workspace ? workspace->WindowID : std::wstring();
     bool changed = false;
     const auto alive = AliveToken();
@@ -161,8 +160,8 @@ void TZivuvuruInstance::mitEditfiltersClick()
     {
         IndividualSettingsPath = FilterChangedPath;
         SaveFolderState();
-        if (shvShellView)
-            shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+        if (shvShellView_)
+            shvShellView_->Refresh(Shl::TRefreshLevel::rfFull);
     }
     // The pane that asked keeps the filter shortcuts registered, not its window.
     if (changed)
@@ -199,17 +198,17 @@ void TZivuvuruInstance::actFilterUpdate(Ui::TAction *action)
 
 void TZivuvuruInstance::UpdateStatusLabel()
 {
-    if (!lblFileSize || !shvShellView)
+    if (!lblFileSize || !shvShellView_)
         return;
     const std::wstring path = GetPath();
     // Sizes are read on fixed drives only, never on network or removable media.
     const bool fixedDrive = !path.empty() && IsFixedDrivePath(path);
-    const int itemCount = shvShellView->ItemCount();
-    const int selectedCount = shvShellView->SelCount();
-    const uint64_t size = fixedDrive && selectedCount > 0 ? SelectedFilesSize(*shvShellView) : 0;
+    const int itemCount = shvShellView_->ItemCount();
+    const int selectedCount = shvShellView_->SelCount();
+    const uint64_t size = fixedDrive && selectedCount > 0 ? SelectedFilesSize(*shvShellView_) : 0;
     const TStatusLabel label = StatusLabelFor(fixedDrive, itemCount, selectedCount, size, ShortByteSize);
     if (label.ClearSelectAll)
-        shvShellView->IsSelectAll = false;
+        shvShellView_->IsSelectAll = false;
     if (!label.Visible)
     {
         lblFileSize->SetVisible(false);

@@ -125,11 +125,11 @@ bool ShellFolderIsEmpty(PCIDLIST_ABSOLUTE folder)
 bool ListedFolderIsEmpty(TZivuvuruInstance &pane)
 {
     TEmptinessInputs inputs;
-    inputs.QuickSearch = pane.IsQuickSearchMode;
+    inputs.QuickSearch = pane.IsQuickSearchMode();
     inputs.Filter = pane.IndividualSettings.Filter;
     inputs.DisableTillRefresh = pane.DisableTillRefresh;
     inputs.Kind = pane.SpecialFolder;
-    inputs.Path = pane.shvShellView->GetPathDirect();
+    inputs.Path = pane.View()->GetPathDirect();
     // The drive type is asked of drive letters only; a "\\" path never reaches the system here.
     inputs.DriveType = inputs.Path.size() >= 2 && inputs.Path[1] == L':' ? GetPathDriveType(inputs.Path) : 0;
     switch (ChooseEmptinessCheck(inputs))
@@ -139,7 +139,7 @@ bool ListedFolderIsEmpty(TZivuvuruInstance &pane)
     case TEmptinessCheck::ecRecycleBin:
         return RecycleBinIsEmpty();
     case TEmptinessCheck::ecEnumerate:
-        return ShellFolderIsEmpty(pane.shvShellView->IdList());
+        return ShellFolderIsEmpty(pane.View()->IdList());
     case TEmptinessCheck::ecSearchFolder:
         return !FolderHasVisibleEntry(inputs.Path);
     case TEmptinessCheck::ecWait:
@@ -165,7 +165,7 @@ bool ApplyIconPixels(TJamSystemShellView &view, int pixels)
 // virtual folder's settings are found under its own name, not under the empty one of My Computer.
 std::wstring ListingFolderPath(TZivuvuruInstance &pane)
 {
-    TJamSystemShellView &view = *pane.shvShellView;
+    TJamSystemShellView &view = *pane.View();
     if (!view.ListingIdList() || view.ListingIdList() == view.IdList())
         return pane.ShownFolderPath();
     std::wstring display = GetItemIdListPath(ItemOf(view.ListingIdList()));
@@ -184,7 +184,7 @@ void SelectRow(TJamSystemShellView &view, int row, UINT extra)
 
 void TZivuvuruInstance::BeforeRealRefresh(Ui::TComponent *)
 {
-    if (IndividualSettingsPath == NotInitYetPath || !shvShellView)
+    if (IndividualSettingsPath == NotInitYetPath || !shvShellView_)
         return;
     IsRefreshing = true;
     SetIsPopulated(false);
@@ -196,7 +196,7 @@ void TZivuvuruInstance::BeforeRealRefresh(Ui::TComponent *)
 
 void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
 {
-    if (IsRemoving || Destroying() || !shvShellView)
+    if (isRemoving_ || Destroying() || !shvShellView_)
         return;
     IsRefreshing = true;
     if (tmrSelectionUpdateDelay)
@@ -209,17 +209,17 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
         tmrPopulated->SetEnabled(false);
     SetIsPopulated(false);
 
-    if (!IsQuickSearchMode)
+    if (!isQuickSearchMode_)
         NoFilterMode = false;
     AttributesSelection = 0;
-    shvShellView->IsSelectAll = false;
+    shvShellView_->IsSelectAll = false;
 
     // The settings are those of the folder being listed, not of the one left behind.
     std::wstring path = ListingFolderPath(*this);
     SettingsLoadedForListing = IndividualSettingsPath != path;
     if (SettingsLoadedForListing)
     {
-        shvShellView->ShowNewItemsAnyway = false;
+        shvShellView_->ShowNewItemsAnyway = false;
         CancelQuickSearch(false);
         UpdateIndividualSettings();
     }
@@ -234,10 +234,10 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
     }
 
     bool showHidden = HiddenTillRefresh || IndividualSettings.ShowHiddenFiles;
-    if (shvShellView->ShowHidden() != showHidden)
-        shvShellView->SetShowHidden(showHidden);
+    if (shvShellView_->ShowHidden() != showHidden)
+        shvShellView_->SetShowHidden(showHidden);
 
-    if (IsQuickSearchMode)
+    if (isQuickSearchMode_)
         SetViewMode(4, 0);
     else
     {
@@ -250,27 +250,27 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
 
 void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
 {
-    if (IsRemoving || Destroying() || !shvShellView)
+    if (isRemoving_ || Destroying() || !shvShellView_)
         return;
     if (tmrSelectionUpdateDelay)
         tmrSelectionUpdateDelay->SetEnabled(false);
     // A running file operation no longer reports to the pane once it shows another folder; a refresh
     // of its own folder keeps it.
     if (FileOperationThread &&
-        !ZivuvuruFileOps::FileOperationThreadTargets(FileOperationThread, shvShellView->IdList()))
+        !ZivuvuruFileOps::FileOperationThreadTargets(FileOperationThread, shvShellView_->IdList()))
     {
         ZivuvuruFileOps::CutOffFileOperationThread(FileOperationThread);
         FileOperationThread = nullptr;
     }
 
     IsRefreshing = true;
-    if (!IsQuickSearchMode && lblFileSize)
+    if (!isQuickSearchMode_ && lblFileSize)
         lblFileSize->SetCaption(L"");
     SetIsPopulated(false);
     ShellUnRegister();
     UpdateTabCaption();
     // The kind is known for sure only now that the view shows the folder.
-    SpecialFolder = shvShellView->SpecialFolder();
+    SpecialFolder = shvShellView_->SpecialFolder();
 
     std::wstring path = ShownFolderPath();
     // A virtual folder may go by another name in the pane than its listing's path.
@@ -282,25 +282,25 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
                     IndividualSettingsPath + L" " + path);
 
     if (PendingIconPixels > 0)
-        ApplyIconPixels(*shvShellView, PendingIconPixels);
-    shvShellView->SetSortColumn(IndividualSettings.SortColumn);
-    shvShellView->SetColumns(IndividualSettings.Columns);
-    shvShellView->SetGroupBy(IndividualSettings.GroupBy);
+        ApplyIconPixels(*shvShellView_, PendingIconPixels);
+    shvShellView_->SetSortColumn(IndividualSettings.SortColumn);
+    shvShellView_->SetColumns(IndividualSettings.Columns);
+    shvShellView_->SetGroupBy(IndividualSettings.GroupBy);
     AllowSaveFolderState = true;
 
-    if (TabZivuvuruBrige && TabZivuvuruBrige->Tab && TabZivuvuruBrige->Tab->GetTabBar())
-        TabZivuvuruBrige->Tab->GetTabBar()->Repaint();
-    IsFolder = shvShellView->IdList() && ItemOf(shvShellView->IdList()).IsFolder();
-    LastActive = Rtl::TickCount64();
-    LastZivuvuruActivation = LastActive;
-    if (IsActive)
+    if (brige_ && brige_->Tab && brige_->Tab->GetTabBar())
+        brige_->Tab->GetTabBar()->Repaint();
+    isFolder_ = shvShellView_->IdList() && ItemOf(shvShellView_->IdList()).IsFolder();
+    lastActive_ = Rtl::TickCount64();
+    LastZivuvuruActivation = lastActive_;
+    if (isActive_)
         SetActive();
     else
         SetInactive();
 
     RestartPopulatedPoll();
 
-    if (!shvShellView->ListViewHandle())
+    if (!shvShellView_->ListViewHandle())
     {
         XLog::Error(L"TZivuvuruInstance.shvShellViewPathChanged", L"Access denied?", {}, GetLastError());
         ErrorBeep();
@@ -310,7 +310,7 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
 
 void TZivuvuruInstance::shvShellViewRefresh(Ui::TComponent *)
 {
-    if (IsRemoving || Destroying() || !shvShellView)
+    if (isRemoving_ || Destroying() || !shvShellView_)
         return;
     // What the listing being replaced was doing ends with it; the folder's settings, view state, tab
     // and entry in the shell's window list stay, as does the file operation reporting to the pane.
@@ -320,12 +320,12 @@ void TZivuvuruInstance::shvShellViewRefresh(Ui::TComponent *)
     if (DelayedItemsToSelectTimer)
         Ui::FreeAndNil(DelayedItemsToSelectTimer);
     SetIsPopulated(false);
-    if (!IsQuickSearchMode)
+    if (!isQuickSearchMode_)
         NoFilterMode = false;
     AttributesSelection = 0;
-    shvShellView->IsSelectAll = false;
+    shvShellView_->IsSelectAll = false;
     // The quick filter lists in details, as its preparation of a full listing does.
-    if (IsQuickSearchMode)
+    if (isQuickSearchMode_)
         SetViewMode(4, 0);
     else if (lblFileSize)
         lblFileSize->SetCaption(L"");
@@ -352,14 +352,14 @@ void TZivuvuruInstance::RestartPopulatedPoll()
 
 void TZivuvuruInstance::PopulatedTimer(Ui::TComponent *)
 {
-    if (IsRemoving || IsProgramTerminated || Destroying() || !shvShellView)
+    if (isRemoving_ || IsProgramTerminated || Destroying() || !shvShellView_)
     {
         if (tmrPopulated)
             tmrPopulated->SetEnabled(false);
         return;
     }
     TPopulatedPollState poll{PopulatedIterations, PopulatedLastItemCount, PopulatedTicks};
-    TPopulatedPollStep step = PopulatedPollTick(poll, Rtl::TickCount32(), shvShellView->ItemCount(),
+    TPopulatedPollStep step = PopulatedPollTick(poll, Rtl::TickCount32(), shvShellView_->ItemCount(),
                                                 [this] { return ListedFolderIsEmpty(*this); });
     PopulatedLastItemCount = poll.LastItemCount;
     PopulatedTicks = poll.UnchangedTicks;
@@ -379,15 +379,15 @@ void TZivuvuruInstance::NotifyPopulated()
 
 void TZivuvuruInstance::Populated()
 {
-    if (IsRemoving || Destroying() || !shvShellView)
+    if (isRemoving_ || Destroying() || !shvShellView_)
         return;
-    if (ViewMode == emNonConnected)
+    if (viewMode_ == emNonConnected)
     {
         // The page covers the listing: nothing to select, but the wait it showed is over.
         HideLoadingLook();
         return;
     }
-    TJamSystemShellView &view = *shvShellView;
+    TJamSystemShellView &view = *shvShellView_;
     std::wstring path = ShownFolderPath();
     view.AttributesFolder = view.GetAttributes(view.IdList(), path);
     ListedWithoutFolderFilter = DisableTillRefresh;
@@ -468,9 +468,9 @@ std::wstring TZivuvuruInstance::ShownFolderPath()
 
 void TZivuvuruInstance::ShowLoadingLook()
 {
-    if (IsLoading || !shvShellView)
+    if (isLoading_ || !shvShellView_)
         return;
-    IsLoading = true;
+    isLoading_ = true;
     if (pnlTop)
         pnlTop->SetColor(static_cast<Ui::TColor>(LoadingColor));
     if (Ui::TControl *bar = CrumbBar(*this))
@@ -481,21 +481,21 @@ void TZivuvuruInstance::ShowLoadingLook()
 
 void TZivuvuruInstance::HideLoadingLook()
 {
-    if (!IsLoading)
+    if (!isLoading_)
         return;
     if (pnlTop)
         pnlTop->SetColor(Ui::clBtnFace);
     if (Ui::TControl *bar = CrumbBar(*this))
         bar->SetColor(Ui::clBtnFace);
-    IsLoading = false;
+    isLoading_ = false;
 }
 
 void TZivuvuruInstance::SaveFolderState()
 {
-    if (!AllowSaveFolderState || !shvShellView || IsQuickSearchMode || ActualViewMode != emZivuvuru ||
-        ViewMode != emZivuvuru)
+    if (!AllowSaveFolderState || !shvShellView_ || isQuickSearchMode_ || ActualViewMode != emZivuvuru ||
+        viewMode_ != emZivuvuru)
         return;
-    TJamSystemShellView &view = *shvShellView;
+    TJamSystemShellView &view = *shvShellView_;
     bool changed = false;
     // An answer the view cannot give keeps what is stored.
     if (std::optional<int> style = view.CurrentViewStyle(); style && *style != IndividualSettings.ViewStyle)
@@ -527,12 +527,12 @@ void TZivuvuruInstance::SetViewMode(int value, int piImageSize)
         XLog::Error(L"TZivuvuruInstance.SetViewMode", L"puViewMode invalid", std::to_wstring(value));
         return;
     }
-    if (!shvShellView)
+    if (!shvShellView_)
         return;
-    shvShellView->SetViewMode(FolderViewModeOfStyle(change.Style));
+    shvShellView_->SetViewMode(FolderViewModeOfStyle(change.Style));
     PendingIconPixels = change.SetIconSize ? IconSizePixels(change.IconSize) : 0;
     if (PendingIconPixels > 0)
-        ApplyIconPixels(*shvShellView, PendingIconPixels);
+        ApplyIconPixels(*shvShellView_, PendingIconPixels);
 }
 
 void TZivuvuruInstance::UpdateTabCaption()
@@ -541,18 +541,18 @@ void TZivuvuruInstance::UpdateTabCaption()
     if (caption.empty())
         caption = GetCaptionTab();
     SetCaption(caption);
-    if (!TabZivuvuruBrige)
+    if (!brige_)
         return;
-    if (TfrmTabs *tabs = TabZivuvuruBrige->FormTabs)
+    if (TfrmTabs *tabs = brige_->FormTabs)
     {
         tabs->SetCaption(caption);
         tabs->StateChanged = true;
     }
-    TJvTabBarItem *tab = TabZivuvuruBrige->Tab;
+    TJvTabBarItem *tab = brige_->Tab;
     if (!tab)
         return;
-    PCIDLIST_ABSOLUTE folder = shvShellView ? shvShellView->IdList() : nullptr;
-    if (ViewMode != emNonConnected)
+    PCIDLIST_ABSOLUTE folder = shvShellView_ ? shvShellView_->IdList() : nullptr;
+    if (viewMode_ != emNonConnected)
         tab->SetCaptionPath(GetCaptionTab(), GetPath());
     else if (IsNonConnectedPath)
         tab->SetCaptionPath(folder ? ItemOf(folder).DisplayName() : CaptionTabCache, GetPath());
@@ -561,7 +561,7 @@ void TZivuvuruInstance::UpdateTabCaption()
 
     Shl::TSystemImageList images(nullptr, Shl::TSystemImageSize::Small);
     int index = -1;
-    if (ViewMode != emNonConnected || IsNonConnectedPath)
+    if (viewMode_ != emNonConnected || IsNonConnectedPath)
         index = folder ? images.IconIndex(folder) : -1;
     else if (GetPath().size() < 4)
     {
@@ -587,7 +587,7 @@ void TZivuvuruInstance::SwitchToNonConnected(const std::wstring &path)
         CaptionTabCache = path.size() > 3 && pos != std::wstring::npos ? path.substr(pos + 1) : path;
         PathCache = path;
     }
-    if (ViewMode == emPreview)
+    if (viewMode_ == emPreview)
         HideFilePreview();
     std::wstring root = PathDriveRoot(path);
     // A share the probe found unreachable has no root directory; the system is not asked again, as
@@ -595,7 +595,7 @@ void TZivuvuruInstance::SwitchToNonConnected(const std::wstring &path)
     bool unreachableShare = IsNonConnectedPath && root.starts_with(L"\\\\");
     UINT driveType = root.empty() || unreachableShare ? DRIVE_NO_ROOT_DIR : GetPathDriveType(root);
     ShowNonConnected(this, NonConnectedPageKind(driveType, path), path);
-    ViewMode = emNonConnected;
+    viewMode_ = emNonConnected;
 }
 
 void TZivuvuruInstance::RemoveMonitoringStart()
@@ -626,7 +626,7 @@ void TZivuvuruInstance::StopRemovalMonitoring()
 
 void TZivuvuruInstance::DriveRemovedNotify(Ui::TComponent *, LONG, const std::wstring &path1, const std::wstring &)
 {
-    if (IsRemoving)
+    if (isRemoving_)
         return;
     // An announcement without a file-system path names no drive of ours.
     std::wstring removed = CleanPath(path1);
@@ -641,20 +641,20 @@ void TZivuvuruInstance::DriveRemovedNotify(Ui::TComponent *, LONG, const std::ws
 
 void TZivuvuruInstance::ShellLinkPathChanged()
 {
-    if (IsSettingPath || !shvShellView || !JamShellLink1)
+    if (IsSettingPath || !shvShellView_ || !JamShellLink1)
         return;
     PCIDLIST_ABSOLUTE target = JamShellLink1->IdList();
-    if (!target || SameIdList(target, shvShellView->IdList()))
+    if (!target || SameIdList(target, shvShellView_->IdList()))
         return;
-    shvShellView->BrowseTo(target);
+    shvShellView_->BrowseTo(target);
 }
 
 void TZivuvuruInstance::SyncShellLink()
 {
-    if (!shvShellView || !JamShellLink1)
+    if (!shvShellView_ || !JamShellLink1)
         return;
     IsSettingPath = true;
-    PCIDLIST_ABSOLUTE shown = shvShellView->IdList();
+    PCIDLIST_ABSOLUTE shown = shvShellView_->IdList();
     if (shown && !SameIdList(shown, JamShellLink1->IdList()))
         JamShellLink1->FolderChanged(shown);
     IsSettingPath = false;
@@ -664,23 +664,23 @@ void TZivuvuruInstance::SyncShellLink()
 
 void TZivuvuruInstance::GoBackOrClear()
 {
-    if (IsRemoving)
+    if (isRemoving_)
         return;
-    if (shvShellView && shvShellView->IsMovePossible(-1))
-        shvShellView->MoveInHistory(-1);
+    if (shvShellView_ && shvShellView_->IsMovePossible(-1))
+        shvShellView_->MoveInHistory(-1);
     else
         SetPath(L"");
 }
 
 void TZivuvuruInstance::actBackExecute()
 {
-    if (shvShellView)
-        shvShellView->MoveInHistory(-1);
+    if (shvShellView_)
+        shvShellView_->MoveInHistory(-1);
 }
 
 void TZivuvuruInstance::actBackUpdate()
 {
-    bool enabled = shvShellView && shvShellView->IsMovePossible(-1);
+    bool enabled = shvShellView_ && shvShellView_->IsMovePossible(-1);
     if (actBack)
         actBack->SetEnabled(enabled);
     if (btnBack)
@@ -696,13 +696,13 @@ std::wstring TZivuvuruInstance::actBackHint()
 
 void TZivuvuruInstance::actForwardExecute()
 {
-    if (shvShellView)
-        shvShellView->MoveInHistory(1);
+    if (shvShellView_)
+        shvShellView_->MoveInHistory(1);
 }
 
 void TZivuvuruInstance::actForwardUpdate()
 {
-    bool enabled = shvShellView && shvShellView->IsMovePossible(1);
+    bool enabled = shvShellView_ && shvShellView_->IsMovePossible(1);
     if (actForward)
         actForward->SetEnabled(enabled);
     if (btnForward)
@@ -711,7 +711,7 @@ void TZivuvuruInstance::actForwardUpdate()
 
 void TZivuvuruInstance::actUpExecute()
 {
-    if (ViewMode == emNonConnected)
+    if (viewMode_ == emNonConnected)
     {
         std::optional<std::wstring> target =
             UpTargetFromPage(GetPath(), [](const std::wstring &folder) { return XFile::DirectoryExists(folder); });
@@ -719,18 +719,18 @@ void TZivuvuruInstance::actUpExecute()
             SetPath(*target);
         return;
     }
-    if (!shvShellView)
+    if (!shvShellView_)
         return;
     CancelQuickSearch(true);
     SaveFolderState();
-    shvShellView->GoUp();
+    shvShellView_->GoUp();
     SetActiveTabs();
 }
 
 void TZivuvuruInstance::actUpUpdate()
 {
     bool enabled;
-    if (ViewMode == emNonConnected)
+    if (viewMode_ == emNonConnected)
         enabled = true;
     else if (SpecialFolder == TJamSpecialFolder::sfDesktop)
         enabled = false;
@@ -747,7 +747,7 @@ void TZivuvuruInstance::actUpUpdate()
 
 void TZivuvuruInstance::btnRefreshClick()
 {
-    if (ViewMode == emNonConnected)
+    if (viewMode_ == emNonConnected)
     {
         std::wstring path = GetPath();
         if (IsCDROMPath(path) && !XFile::DirectoryExists(path))
@@ -758,19 +758,19 @@ void TZivuvuruInstance::btnRefreshClick()
         SetPath(path, true);
         return;
     }
-    if (!shvShellView)
+    if (!shvShellView_)
         return;
     CancelQuickSearch(true);
     SaveFolderState();
-    shvShellView->ShowNewItemsAnyway = false;
-    shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+    shvShellView_->ShowNewItemsAnyway = false;
+    shvShellView_->Refresh(Shl::TRefreshLevel::rfFull);
     SetActiveTabs();
 }
 
 void TZivuvuruInstance::btnUndoClick()
 {
-    if (shvShellView)
-        shvShellView->InvokeCommandOnFolder(L"undo");
+    if (shvShellView_)
+        shvShellView_->InvokeCommandOnFolder(L"undo");
     SetActiveTabs();
 }
 
@@ -788,7 +788,7 @@ void TZivuvuruInstance::BreadCrumbMenuItemClick()
 
 void TZivuvuruInstance::BreadCrumbPopupCommand(TBreadCrumbPopupCommand command, const std::wstring &path)
 {
-    TfrmTabs *tabs = TabZivuvuruBrige ? TabZivuvuruBrige->FormTabs : nullptr;
+    TfrmTabs *tabs = brige_ ? brige_->FormTabs : nullptr;
     switch (command)
     {
     case bcOpenNewTab:
@@ -818,7 +818,7 @@ void TZivuvuruInstance::BreadCrumbPopupCommand(TBreadCrumbPopupCommand command, 
         }
         std::vector<std::wstring> paths(list->begin(), list->end());
         if (tabs)
-            tabs->OpenPathes(paths, TabZivuvuruBrige->Tab, true);
+            tabs->OpenPathes(paths, brige_->Tab, true);
         return;
     }
     default:
@@ -832,8 +832,8 @@ void TZivuvuruInstance::ShowHiddenTillRefresh()
     HiddenTillRefresh = true;
     SaveFolderState();
     // The listing's preparation shows the hidden items.
-    if (shvShellView)
-        shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+    if (shvShellView_)
+        shvShellView_->Refresh(Shl::TRefreshLevel::rfFull);
     NoFilterMode = true;
 }
 
@@ -841,7 +841,7 @@ void TZivuvuruInstance::UpdateVisibility()
 {
     // The shell's preview handler draws in a window of its own, which a layout change of the
     // workspace leaves stale.
-    if (ViewMode != emPreview || !FilePreview || !FilePreview->jfpPreview)
+    if (viewMode_ != emPreview || !FilePreview || !FilePreview->jfpPreview)
         return;
     Ui::TControl *preview = FilePreview->jfpPreview;
     if (preview->Visible() && preview->HandleAllocated())
@@ -860,15 +860,15 @@ void TZivuvuruInstance::SetIsPopulated(bool value)
 
 void TZivuvuruInstance::UpdateIndividualSettings()
 {
-    if (!shvShellView)
+    if (!shvShellView_)
         return;
     std::wstring path = ListingFolderPath(*this);
     IndividualSettingsPath = path;
-    GetIndividualSettings(path, ItemOf(shvShellView->ListingIdList()), IndividualSettings);
+    GetIndividualSettings(path, ItemOf(shvShellView_->ListingIdList()), IndividualSettings);
 
     // The masks are compiled once per load: the admission asks them for every listed item.
     FolderFilterMasks.Load(IndividualSettings.ExcludeFilter, IndividualSettings.IncludeFilter);
-    shvShellView->IsFilteredFile = FolderFilterMasks.Any();
+    shvShellView_->IsFilteredFile = FolderFilterMasks.Any();
     UpdateAdmissionHooks();
     UpdateFilterButton();
     UpdateIndividualCommandButtons();
@@ -879,6 +879,6 @@ void TZivuvuruInstance::RefreshFull(bool saveState)
     if (saveState)
         SaveFolderState();
     IndividualSettingsPath = FullRefreshPath;
-    if (shvShellView)
-        shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+    if (shvShellView_)
+        shvShellView_->Refresh(Shl::TRefreshLevel::rfFull);
 }

@@ -69,8 +69,8 @@ class TWorkspaceUpdate
   public:
     explicit TWorkspaceUpdate(TZivuvuruInstance &pane)
     {
-        if (pane.TabZivuvuruBrige && pane.TabZivuvuruBrige->FormTabs)
-            workspace_ = pane.TabZivuvuruBrige->FormTabs->Workspace;
+        if (pane.Bridge() && pane.Bridge()->FormTabs)
+            workspace_ = pane.Bridge()->FormTabs->Workspace;
         if (workspace_)
             workspace_->BeginUpdate();
     }
@@ -177,15 +177,15 @@ static TAdmissionPane AdmissionPaneOf(TZivuvuruInstance &pane, const std::wstrin
     a.FolderMasks = &pane.FolderFilterMasks;
     a.Filter = pane.IndividualSettings.Filter;
     a.DisableTillRefresh = pane.DisableTillRefresh;
-    a.QuickSearchMode = pane.IsQuickSearchMode;
+    a.QuickSearchMode = pane.IsQuickSearchMode();
     a.QuickSearchText = pane.QuickSearchText;
     a.QuickMask = &pane.MaskFilter;
     a.PanePath = panePath;
     a.ExtensionsHidden = !ShowExtensions;
-    if (pane.shvShellView)
+    if (pane.View())
     {
-        a.ShowNewItemsAnyway = pane.shvShellView->ShowNewItemsAnyway;
-        a.CurrentItems = &pane.shvShellView->CurrentItems;
+        a.ShowNewItemsAnyway = pane.View()->ShowNewItemsAnyway;
+        a.CurrentItems = &pane.View()->CurrentItems;
     }
     return a;
 }
@@ -201,28 +201,28 @@ void TZivuvuruInstance::ConnectQuickSearch()
 
 void TZivuvuruInstance::UpdateAdmissionHooks()
 {
-    if (!shvShellView)
+    if (!shvShellView_)
         return;
-    if (FolderFilterMasks.Any() || IsQuickSearchMode)
+    if (FolderFilterMasks.Any() || isQuickSearchMode_)
     {
-        shvShellView->OnAdmit = [this](const Shl::TAdmitItem &item) { return shvShellViewAddItem(item); };
-        shvShellView->OnInsertItem = [this](Ui::TComponent *, int row) { shvShellViewInsertItem(row); };
+        shvShellView_->OnAdmit = [this](const Shl::TAdmitItem &item) { return shvShellViewAddItem(item); };
+        shvShellView_->OnInsertItem = [this](Ui::TComponent *, int row) { shvShellViewInsertItem(row); };
     }
     else
     {
-        shvShellView->OnAdmit = nullptr;
-        shvShellView->OnInsertItem = nullptr;
+        shvShellView_->OnAdmit = nullptr;
+        shvShellView_->OnInsertItem = nullptr;
         AdmissionRefreshCall.Cancel();
     }
 }
 
 void TZivuvuruInstance::StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath)
 {
-    if (IsQuickSearchMode || !pnlTop)
+    if (isQuickSearchMode_ || !pnlTop)
         return;
     TWorkspaceUpdate update(*this);
     SaveFolderState();
-    IsQuickSearchMode = true;
+    isQuickSearchMode_ = true;
     QuickSearchModeStarted = Rtl::TickCount32();
 
     if (JamShellBreadCrumbBar1)
@@ -256,8 +256,8 @@ void TZivuvuruInstance::StartQuickSearch(const std::wstring &initialText, bool s
         DisableHint(FindHintKind);
 
     QuickSearchFiltered = false;
-    if (shvShellView)
-        shvShellView->IsFilteredSearch = true;
+    if (shvShellView_)
+        shvShellView_->IsFilteredSearch = true;
     UpdateAdmissionHooks();
     // Nothing of the last quick search filters this one: until the box's text is applied, the
     // empty text admits every item.
@@ -289,7 +289,7 @@ void TZivuvuruInstance::StartQuickSearch(const std::wstring &initialText, bool s
 
 void TZivuvuruInstance::CancelQuickSearch(bool refresh)
 {
-    if (!IsQuickSearchMode)
+    if (!isQuickSearchMode_)
     {
         if (!edtQuickSearch || !edtQuickSearch->Visible())
             return;
@@ -300,9 +300,9 @@ void TZivuvuruInstance::CancelQuickSearch(bool refresh)
 
     {
         TWorkspaceUpdate update(*this);
-        if (shvShellView)
-            shvShellView->IsFilteredSearch = false;
-        IsQuickSearchMode = false;
+        if (shvShellView_)
+            shvShellView_->IsFilteredSearch = false;
+        isQuickSearchMode_ = false;
         QuickSearchOnPopulate = false;
         if (edtQuickSearch)
         {
@@ -315,8 +315,8 @@ void TZivuvuruInstance::CancelQuickSearch(bool refresh)
         // Hidden buttons kept their places in the right-hand group.
         ShowGlyphButton(btnFilter, Buttons.Filters);
         ShowGlyphButton(btnFind, false);
-        if (refresh && QuickSearchFiltered && shvShellView)
-            shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+        if (refresh && QuickSearchFiltered && shvShellView_)
+            shvShellView_->Refresh(Shl::TRefreshLevel::rfFull);
         else
             // The box emptied the status label; no listing comes to count the items again.
             StartSelectionUpdateTimer();
@@ -331,7 +331,7 @@ void TZivuvuruInstance::CancelQuickSearch(bool refresh)
 
 void TZivuvuruInstance::HandleKeyChar(wchar_t ch)
 {
-    if (IsQuickSearchMode && edtQuickSearch)
+    if (isQuickSearchMode_ && edtQuickSearch)
     {
         edtQuickSearch->SetCaption(edtQuickSearch->Caption() + ch);
         if (edtQuickSearch->CanFocus())
@@ -342,7 +342,7 @@ void TZivuvuruInstance::HandleKeyChar(wchar_t ch)
     if (ch >= L'0' && ch <= L'9')
     {
         const int index = ch == L'0' ? 9 : ch - L'1';
-        TfrmTabs *tabs = TabZivuvuruBrige ? TabZivuvuruBrige->FormTabs : nullptr;
+        TfrmTabs *tabs = brige_ ? brige_->FormTabs : nullptr;
         if (tabs && index < tabs->GetCount())
             tabs->SetActiveTab(index);
         return;
@@ -354,13 +354,13 @@ bool TZivuvuruInstance::PreTranslateTyping(const MSG &msg)
 {
     if (msg.message != WM_KEYDOWN || !IsQuickFilterKey(msg.wParam))
         return false;
-    if (ViewMode != emZivuvuru || (shvShellView && shvShellView->IsEditMode()))
+    if (viewMode_ != emZivuvuru || (shvShellView_ && shvShellView_->IsEditMode()))
         return false;
     if (msg.wParam == VK_SPACE)
     {
         if (Ui::KeyboardShiftState() != 0 || AnyMouseButtonDown())
             return false;
-        if (IsQuickSearchMode && edtQuickSearch)
+        if (isQuickSearchMode_ && edtQuickSearch)
         {
             Ui::TEdit *edit = edtQuickSearch;
             if (edit->CanFocus())
@@ -387,9 +387,9 @@ bool TZivuvuruInstance::ExecuteQuickSearchText(const std::wstring &text)
     facts.ExpandEnvironment = ExpandEnvironment;
     facts.SearchPath = SearchProgram;
     facts.ControlPanelName = ControlPanelName();
-    facts.VisibleItemCount = shvShellView ? shvShellView->ItemCount() : 0;
+    facts.VisibleItemCount = shvShellView_ ? shvShellView_->ItemCount() : 0;
     if (facts.VisibleItemCount == 1)
-        facts.SingleItemName = shvShellView->ItemText(0);
+        facts.SingleItemName = shvShellView_->ItemText(0);
 
     const TQuickSearchEnter enter = DecideQuickSearchEnter(text, GetPath(), facts);
     switch (enter.Action)
@@ -403,10 +403,10 @@ bool TZivuvuruInstance::ExecuteQuickSearchText(const std::wstring &text)
         PaneLauncher().ShellExecutePlus(enter.Target, false, enter.Parameters, L"", L"", SW_SHOWNORMAL);
         break;
     case TQuickSearchAction::OpenSingleItem:
-        if (!shvShellView)
+        if (!shvShellView_)
             return false;
-        shvShellView->SelectItem(0, SVSI_SELECT | SVSI_FOCUSED | SVSI_DESELECTOTHERS);
-        PaneLauncher().InvokeOnSelected(*shvShellView, L"");
+        shvShellView_->SelectItem(0, SVSI_SELECT | SVSI_FOCUSED | SVSI_DESELECTOTHERS);
+        PaneLauncher().InvokeOnSelected(*shvShellView_, L"");
         break;
     }
     CancelQuickSearch(true);
@@ -421,7 +421,7 @@ bool TZivuvuruInstance::IsPathLikeText(const std::wstring &text)
 bool TZivuvuruInstance::shvShellViewAddItem(const Shl::TAdmitItem &item)
 {
     // Only the quick filter reads the pane's path.
-    const std::wstring panePath = IsQuickSearchMode ? GetPath() : std::wstring();
+    const std::wstring panePath = isQuickSearchMode_ ? GetPath() : std::wstring();
     const TAdmissionPane pane = AdmissionPaneOf(*this, panePath);
     // The display name is asked only where a step reads it: the shell's query is not free.
     std::wstring name;
@@ -442,9 +442,9 @@ bool TZivuvuruInstance::shvShellViewAddItem(const Shl::TAdmitItem &item)
 void TZivuvuruInstance::shvShellViewInsertItem(int row)
 {
     // Rows of a listing under way passed the admission; later ones came by change notification.
-    if (!FIsPopulated || !shvShellView)
+    if (!FIsPopulated || !shvShellView_)
         return;
-    Shl::Pidl idList = shvShellView->ItemIdList(row);
+    Shl::Pidl idList = shvShellView_->ItemIdList(row);
     if (!idList)
         return;
     const std::wstring panePath = GetPath();
@@ -466,14 +466,14 @@ void TZivuvuruInstance::shvShellViewInsertItem(int row)
     // Each failing row puts the refresh off again, so rows of a burst that the view adds while an
     // earlier refresh lists (and this test skips) cannot follow it.
     AdmissionRefreshCall.Start(AdmissionRefreshDelayMs, [this] {
-        if (shvShellView)
-            shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+        if (shvShellView_)
+            shvShellView_->Refresh(Shl::TRefreshLevel::rfSmart);
     });
 }
 
 void TZivuvuruInstance::edtQuickSearchChange()
 {
-    if (!IsQuickSearchMode || !edtQuickSearch)
+    if (!isQuickSearchMode_ || !edtQuickSearch)
         return;
     if (!IsQuickSearchPopulated)
     {
@@ -489,21 +489,21 @@ void TZivuvuruInstance::edtQuickSearchChange()
     in.Text = QuickSearchText;
     in.Previous = PreviousQuickSearch;
     in.PanePath = path;
-    in.ListEmpty = !shvShellView || shvShellView->ItemCount() == 0;
-    if (QuickFilterNeedsRebuild(in) && shvShellView)
+    in.ListEmpty = !shvShellView_ || shvShellView_->ItemCount() == 0;
+    if (QuickFilterNeedsRebuild(in) && shvShellView_)
     {
         // A text that is no valid mask keeps the mask in force.
         MaskFilter.SetText(QuickSearchText);
         QuickSearchFiltered = true;
         if (NoFilterMode)
             DisableTillRefresh = true;
-        shvShellView->ShowNewItemsAnyway = false;
-        shvShellView->Refresh(Shl::TRefreshLevel::rfSmart);
+        shvShellView_->ShowNewItemsAnyway = false;
+        shvShellView_->Refresh(Shl::TRefreshLevel::rfSmart);
     }
     else
         IsQuickSearchPopulated = true;
     PreviousQuickSearch = QuickSearchText;
-    ShowGlyphButton(btnFind, IsQuickSearchMode && !IsPathLikeText(QuickSearchText) &&
+    ShowGlyphButton(btnFind, isQuickSearchMode_ && !IsPathLikeText(QuickSearchText) &&
                                  QuickSearchText.find(L':') == std::wstring::npos);
 }
 
@@ -536,14 +536,14 @@ void TZivuvuruInstance::edtQuickSearchKeyUp(WORD key)
     switch (key)
     {
     case VK_ESCAPE:
-        if (!shvShellView || !shvShellView->IsEditMode())
+        if (!shvShellView_ || !shvShellView_->IsEditMode())
             CancelQuickSearch(true);
         break;
     case VK_DOWN:
-        if (shvShellView && shvShellView->ItemCount() > 0 && !IsAutoSuggestDropdownVisible())
+        if (shvShellView_ && shvShellView_->ItemCount() > 0 && !IsAutoSuggestDropdownVisible())
         {
             SetZivuvuruFocus(true, false, false);
-            shvShellView->SelectItem(0, SVSI_SELECT | SVSI_FOCUSED | SVSI_DESELECTOTHERS | SVSI_ENSUREVISIBLE);
+            shvShellView_->SelectItem(0, SVSI_SELECT | SVSI_FOCUSED | SVSI_DESELECTOTHERS | SVSI_ENSUREVISIBLE);
         }
         break;
     case VK_RETURN: {
@@ -567,11 +567,11 @@ void TZivuvuruInstance::QuickSearchEnter()
 
 bool TZivuvuruInstance::FormKeyUp(WORD key, Ui::TShiftState)
 {
-    if (!IsQuickSearchMode)
+    if (!isQuickSearchMode_)
         return false;
     if (key == VK_ESCAPE)
     {
-        if (shvShellView && shvShellView->IsEditMode())
+        if (shvShellView_ && shvShellView_->IsEditMode())
             return false;
         CancelQuickSearch(true);
         return true;

@@ -86,7 +86,7 @@ int RowOfName(TJamSystemShellView &view, IShellFolder *folder, const std::wstrin
 
 void TZivuvuruInstance::SelectFile(const std::wstring &fileToSelect, bool clearSelection)
 {
-    if (fileToSelect.empty() || !shvShellView)
+    if (fileToSelect.empty() || !shvShellView_)
         return;
     // A name as the list shows it (a display name), or any name in a virtual folder, names the row
     // of that text, though no item bears it as its own name.
@@ -95,17 +95,17 @@ void TZivuvuruInstance::SelectFile(const std::wstring &fileToSelect, bool clearS
     if (name.empty())
         name = fileToSelect;
     int textRow = -1;
-    int index = RowOfName(*shvShellView, BindFolder(shvShellView->IdList()).Get(), name, textRow);
+    int index = RowOfName(*shvShellView_, BindFolder(shvShellView_->IdList()).Get(), name, textRow);
     if (index < 0 && textRow >= 0 &&
-        (shvShellView->Path().empty() || lstrcmpiW(shvShellView->ItemText(textRow).c_str(), name.c_str()) == 0))
+        (shvShellView_->Path().empty() || lstrcmpiW(shvShellView_->ItemText(textRow).c_str(), name.c_str()) == 0))
         index = textRow;
     switch (DecideSelectFile(index >= 0, FIsPopulated))
     {
     case TSelectFileStep::sfSelectNow:
         if (clearSelection)
-            shvShellView->SelectNone();
-        shvShellView->SelectItem(index, SVSI_SELECT);
-        shvShellView->ItemFocus(index);
+            shvShellView_->SelectNone();
+        shvShellView_->SelectItem(index, SVSI_SELECT);
+        shvShellView_->ItemFocus(index);
         break;
     case TSelectFileStep::sfLookOnDisk:
         // A file created just now may reach the disk a moment before the folder lists it: look a
@@ -121,8 +121,8 @@ void TZivuvuruInstance::SelectFile(const std::wstring &fileToSelect, bool clearS
         selectFileTimer_->SetEnabled(true);
         break;
     case TSelectFileStep::sfAfterPopulation:
-        shvShellView->fLastSelectedFile.push_back(fileToSelect);
-        shvShellView->fSelectLastSelectedFileAfterPopulation = true;
+        shvShellView_->fLastSelectedFile.push_back(fileToSelect);
+        shvShellView_->fSelectLastSelectedFileAfterPopulation = true;
         break;
     }
 }
@@ -173,8 +173,8 @@ void TZivuvuruInstance::SelectDelayedItems(const std::vector<Shl::Pidl> &listPid
     DelayedItemsToSelectOperation = operation;
     DelayedItemsToSelectIndex = index;
     DelayedItemsToSelectExpectedCount = expectedCount;
-    if (shvShellView)
-        shvShellView->SelectNone();
+    if (shvShellView_)
+        shvShellView_->SelectNone();
     DelayedPidlItemsToSelect.clear();
     for (const Shl::Pidl &p : listPidl)
         if (p)
@@ -185,17 +185,17 @@ void TZivuvuruInstance::SelectDelayedItems(const std::vector<Shl::Pidl> &listPid
 void TZivuvuruInstance::SelectDelayedItemsOnTimer()
 {
     DelayedItemsToSelectTimer->SetEnabled(false);
-    if (IsProgramTerminated || !shvShellView)
+    if (IsProgramTerminated || !shvShellView_)
         return;
     int rounds = DelayedItemsToSelectRounds;
-    int count = rounds > WaitRounds ? -1 : shvShellView->ItemCount();
+    int count = rounds > WaitRounds ? -1 : shvShellView_->ItemCount();
     auto &queue = DelayedPidlItemsToSelect;
     if (rounds > WaitRounds || count == DelayedItemsToSelectExpectedCount || DelayedItemsToSelectExpectedCount == -1)
     {
         switch (DelayedItemsToSelectOperation)
         {
         case otDelete: {
-            Rtl::ComPtr<IShellFolder> folder = BindFolder(shvShellView->IdList());
+            Rtl::ComPtr<IShellFolder> folder = BindFolder(shvShellView_->IdList());
             for (size_t i = queue.size(); i-- > 0;)
             {
                 if (EntryStillExists(folder.Get(), LastId(queue[i])))
@@ -204,15 +204,15 @@ void TZivuvuruInstance::SelectDelayedItemsOnTimer()
                 if (queue.empty())
                 {
                     if (count == -1)
-                        count = shvShellView->ItemCount();
+                        count = shvShellView_->ItemCount();
                     // The count is the one after the delete: the row that followed the first deleted
                     // one now stands at its index; after the last row, the new last row.
                     const int index = DelayedItemsToSelectIndex;
                     int row = index < 0 ? -1 : std::min(index, count - 1);
                     if (row >= 0)
                     {
-                        shvShellView->SelectNone();
-                        shvShellView->ItemFocus(row);
+                        shvShellView_->SelectNone();
+                        shvShellView_->ItemFocus(row);
                     }
                     break;
                 }
@@ -221,18 +221,19 @@ void TZivuvuruInstance::SelectDelayedItemsOnTimer()
         }
         case otCopy:
         case otMove: {
-            Rtl::ComPtr<IShellFolder> folder = BindFolder(shvShellView->IdList());
+            Rtl::ComPtr<IShellFolder> folder = BindFolder(shvShellView_->IdList());
             for (size_t i = queue.size(); i-- > 0;)
             {
                 // Finding the entry's row also tells that the list holds it already.
                 int textRow = -1;
-                int row = RowOfName(*shvShellView, folder.Get(), NameInFolder(folder.Get(), LastId(queue[i])), textRow);
+                int row =
+                    RowOfName(*shvShellView_, folder.Get(), NameInFolder(folder.Get(), LastId(queue[i])), textRow);
                 if (row < 0)
                     continue;
                 UINT flags = SVSI_SELECT | SVSI_NOTAKEFOCUS;
                 if (queue.size() == 1)
                     flags |= SVSI_FOCUSED | SVSI_SELECTIONMARK | SVSI_ENSUREVISIBLE;
-                if (shvShellView->SelectItem(row, flags))
+                if (shvShellView_->SelectItem(row, flags))
                     queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(i));
             }
             break;
@@ -244,7 +245,7 @@ void TZivuvuruInstance::SelectDelayedItemsOnTimer()
     }
     if (queue.empty())
     {
-        if (HWND list = shvShellView->ListViewHandle())
+        if (HWND list = shvShellView_->ListViewHandle())
             InvalidateRect(list, nullptr, TRUE);
         return;
     }
@@ -262,12 +263,12 @@ void TZivuvuruInstance::shvShellViewChanged(Ui::TComponent *)
     IsRefreshing = false;
     if (FIsPopulated)
         StartSelectionUpdateTimer();
-    if (!shvShellView)
+    if (!shvShellView_)
         return;
-    bool tabsActive = TabZivuvuruBrige && TabZivuvuruBrige->FormTabs && TabZivuvuruBrige->FormTabs->IsActive;
-    if (IsActive && !shvShellView->IsEditMode() && tabsActive)
+    bool tabsActive = brige_ && brige_->FormTabs && brige_->FormTabs->IsActive;
+    if (isActive_ && !shvShellView_->IsEditMode() && tabsActive)
         SetZivuvuruFocus(false, true, false);
-    if (!IsActive)
+    if (!isActive_)
         SetInactive();
 }
 
@@ -292,17 +293,17 @@ void TZivuvuruInstance::SelectionUpdateTimer()
 
 void TZivuvuruInstance::UpdateAttributesSelection()
 {
-    if (!shvShellView)
+    if (!shvShellView_)
     {
         AttributesSelection = 0;
         return;
     }
     std::wstring path = Path();
-    int selCount = path.empty() ? 0 : shvShellView->SelCount();
+    int selCount = path.empty() ? 0 : shvShellView_->SelCount();
     std::wstring selectedPath;
-    int selected = selCount > 0 ? shvShellView->SelectedIndex() : -1;
+    int selected = selCount > 0 ? shvShellView_->SelectedIndex() : -1;
     if (SpecialFolder == TJamSpecialFolder::sfDesktop && selected >= 0)
-        if (Shl::Pidl item = shvShellView->ItemIdList(selected))
+        if (Shl::Pidl item = shvShellView_->ItemIdList(selected))
             selectedPath = GetItemIdListPath(Shl::ShellItem(std::move(item)));
     TAttributesPlan plan = PlanAttributesSelection(path, selCount, SpecialFolder, selectedPath);
     if (plan.Source == TAttributesSource::asNone)
@@ -319,11 +320,11 @@ void TZivuvuruInstance::UpdateAttributesSelection()
         }
         AttributesSelectionLastPath = plan.Key;
     }
-    Shl::Pidl item = shvShellView->ItemIdList(plan.Source == TAttributesSource::asFirstItem ? 0 : selected);
+    Shl::Pidl item = shvShellView_->ItemIdList(plan.Source == TAttributesSource::asFirstItem ? 0 : selected);
     if (item)
     {
         std::wstring itemPath = GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(item.Get())));
-        AttributesSelection = shvShellView->GetAttributes(item.Get(), itemPath);
+        AttributesSelection = shvShellView_->GetAttributes(item.Get(), itemPath);
     }
     else
         AttributesSelection = 0;

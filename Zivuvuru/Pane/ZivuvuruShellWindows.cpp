@@ -26,7 +26,7 @@ constexpr int SwcBrowser = 1;
 
 std::wstring TabIndexText(const TZivuvuruInstance &pane)
 {
-    const TTabZivuvuruBrige *brige = pane.TabZivuvuruBrige;
+    const TTabZivuvuruBrige *brige = pane.Bridge();
     return std::to_wstring(brige && brige->Tab ? brige->Tab->Index() : -1);
 }
 
@@ -75,7 +75,7 @@ void DropSiteObject(TTZivuvuruSelectFile *&object)
 void TZivuvuruInstance::ShellRegisterPending()
 {
     constexpr wchar_t tag[] = L"TZivuvuruInstance.ShellRegisterPending";
-    if (IsRemoving)
+    if (isRemoving_)
         return;
     try
     {
@@ -89,7 +89,7 @@ void TZivuvuruInstance::ShellRegisterPending()
             XLog::Error(tag, L"IsShellRegister: " + TabIndexText(*this) + L" " + Path());
             return;
         }
-        PCIDLIST_ABSOLUTE idList = shvShellView ? shvShellView->IdList() : nullptr;
+        PCIDLIST_ABSOLUTE idList = shvShellView_ ? shvShellView_->IdList() : nullptr;
         if (!idList)
         {
             XLog::Error(tag, L"not Assigned(ItemID)", Path());
@@ -137,7 +137,7 @@ void TZivuvuruInstance::ShellRegisterPending()
 void TZivuvuruInstance::ShellRegister()
 {
     constexpr wchar_t tag[] = L"TZivuvuruInstance.ShellRegister";
-    if (IsRemoving)
+    if (isRemoving_)
         return;
     if (!IsShellRegisterPending)
     {
@@ -161,7 +161,7 @@ void TZivuvuruInstance::ShellRegister()
     // The pane holds its own reference while registered, so that it can still cut the object off its
     // pane after the list let go of it.
     ShellObject =
-        TTZivuvuruSelectFile::Create(window, shvShellView ? shvShellView->ShellView() : nullptr, shvShellView);
+        TTZivuvuruSelectFile::Create(window, shvShellView_ ? shvShellView_->ShellView() : nullptr, shvShellView_);
     long cookie = 0;
     const HRESULT hr = ShellWindowList().Register(ShellObject->Dispatch(), window, SwcBrowser, cookie);
     if (FAILED(hr))

@@ -80,7 +80,7 @@ void TZivuvuruInstance::UpdateIndividualCommandButtons()
         Ui::FreeAndNil(button);
     if (IndividualSettings.Commands.empty())
         return;
-    TfrmTabs *tabs = TabZivuvuruBrige ? TabZivuvuruBrige->FormTabs : nullptr;
+    TfrmTabs *tabs = brige_ ? brige_->FormTabs : nullptr;
     if (!tabs || !tabs->pnlTop)
         return;
 
@@ -214,9 +214,9 @@ void TZivuvuruInstance::mitEditClick()
     command.Command = edited.Command;
     command.Parameters = edited.Parameters;
     command.AsAdmin = edited.AsAdmin;
-    if (!IsSettingsSentinel(IndividualSettingsPath) && shvShellView)
+    if (!IsSettingsSentinel(IndividualSettingsPath) && shvShellView_)
         AddOrUpdateIndividualSettings(IndividualSettingsPath, IndividualSettings,
-                                      Shl::ShellItem(Shl::Pidl::Copy(shvShellView->IdList())));
+                                      Shl::ShellItem(Shl::Pidl::Copy(shvShellView_->IdList())));
     UpdateIndividualSettings();
 }
 
@@ -264,8 +264,8 @@ void TZivuvuruInstance::btnMoreClick()
 
 void TZivuvuruInstance::btnOptionsClick()
 {
-    if (TabZivuvuruBrige && TabZivuvuruBrige->FormTabs)
-        DropMenuBelow(btnOptions, TabZivuvuruBrige->FormTabs->pmnOptions);
+    if (brige_ && brige_->FormTabs)
+        DropMenuBelow(btnOptions, brige_->FormTabs->pmnOptions);
 }
 
 void TZivuvuruInstance::btnFindClick()

@@ -91,13 +91,13 @@ void TZivuvuruInstance::ConnectViewCommands()
 
 void TZivuvuruInstance::SortByColumn(int column)
 {
-    if (!shvShellView)
+    if (!shvShellView_)
         return;
     const std::wstring columnText = SortColumnToString(column, false);
     // Before Windows 6 the system sorts one way only.
     const bool withDirection = WindowsMajorVersion() > 5;
     // A view that cannot report its order leaves the toggle to the stored text.
-    const std::optional<std::wstring> viewSort = shvShellView->SortColumn();
+    const std::optional<std::wstring> viewSort = shvShellView_->SortColumn();
     const std::optional<std::wstring> next =
         NextSortText(columnText, viewSort.value_or(std::wstring()), IndividualSettings.SortColumn, withDirection);
     if (!next)
@@ -105,21 +105,21 @@ void TZivuvuruInstance::SortByColumn(int column)
     // The settings in hand belong to no folder while a full refresh reloads them.
     if (IsSettingsPathSentinel(IndividualSettingsPath))
         return;
-    if (const std::optional<int> style = shvShellView->CurrentViewStyle())
+    if (const std::optional<int> style = shvShellView_->CurrentViewStyle())
         IndividualSettings.ViewStyle = *style;
     IndividualSettings.SortColumn = *next;
-    AddOrUpdateIndividualSettings(IndividualSettingsPath, IndividualSettings, ShownFolderItem(shvShellView));
+    AddOrUpdateIndividualSettings(IndividualSettingsPath, IndividualSettings, ShownFolderItem(shvShellView_));
     RefreshFull(false);
 }
 
 void TZivuvuruInstance::SetFolderViewStyle(TZivuvuruViewStyle style)
 {
-    if (!shvShellView || IsSettingsPathSentinel(IndividualSettingsPath))
+    if (!shvShellView_ || IsSettingsPathSentinel(IndividualSettingsPath))
         return;
     IndividualSettings.ViewStyle = ConvertFromViewStyle(style);
-    AddOrUpdateIndividualSettings(IndividualSettingsPath, IndividualSettings, ShownFolderItem(shvShellView));
+    AddOrUpdateIndividualSettings(IndividualSettingsPath, IndividualSettings, ShownFolderItem(shvShellView_));
     // The listing's preparation applies the stored style.
-    shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+    shvShellView_->Refresh(Shl::TRefreshLevel::rfFull);
 }
 
 bool TZivuvuruInstance::TryToSwitchToNextViewStyle(TZivuvuruViewStyle viewStyle)
@@ -142,14 +142,14 @@ void TZivuvuruInstance::actListViewExecute()
         Ui::ErrorBeep();
         return;
     }
-    std::optional<int> code = shvShellView ? shvShellView->CurrentViewStyle() : std::nullopt;
+    std::optional<int> code = shvShellView_ ? shvShellView_->CurrentViewStyle() : std::nullopt;
     TryToSwitchToNextViewStyle(ConvertToViewStyle(code.value_or(IndividualSettings.ViewStyle)));
 }
 
 void TZivuvuruInstance::pmnListViewPopup()
 {
     ApplyMenuShortcuts(pmnListView);
-    std::optional<int> code = shvShellView ? shvShellView->CurrentViewStyle() : std::nullopt;
+    std::optional<int> code = shvShellView_ ? shvShellView_->CurrentViewStyle() : std::nullopt;
     const TZivuvuruViewStyle current = ConvertToViewStyle(code.value_or(IndividualSettings.ViewStyle));
     for (const TViewStyleCommand &command : ViewStyleCommands)
     {

@@ -162,7 +162,7 @@ void TfrmData::SideButtonUp(WPARAM wParam)
     POINT cursor{};
     TZivuvuruInstance *pane = GetCursorPos(&cursor) ? ZivuvuruFromPoint(cursor) : nullptr;
     TSideButton decision = DecideSideButton(wParam, pane != nullptr, [pane](int direction) {
-        return pane->shvShellView && pane->shvShellView->IsMovePossible(direction);
+        return pane->View() && pane->View()->IsMovePossible(direction);
     });
     if (decision.Action == TSideButtonAction::Beep)
         Ui::ErrorBeep();
@@ -170,20 +170,20 @@ void TfrmData::SideButtonUp(WPARAM wParam)
         return;
 
     TUpdateBracket bracket(ZivuvuruToWorkspace(pane));
-    switch (pane->ViewMode)
+    switch (pane->ViewMode())
     {
     case emZivuvuru:
         pane->SaveFolderState();
-        pane->shvShellView->MoveInHistory(decision.Direction);
+        pane->View()->MoveInHistory(decision.Direction);
         break;
     case emNonConnected:
         HideNonConnected(pane);
         pane->SaveFolderState();
-        pane->shvShellView->MoveInHistory(decision.Direction);
+        pane->View()->MoveInHistory(decision.Direction);
         break;
     case emPreview:
         pane->SaveFolderState();
-        pane->shvShellView->MoveInHistory(decision.Direction);
+        pane->View()->MoveInHistory(decision.Direction);
         pane->HideFilePreview();
         break;
     default:

@@ -25,7 +25,7 @@ TPaletteSources TProgramPaletteHost::Sources(Ui::TForm *pane)
 {
     TPaletteSources sources;
     TZivuvuruInstance *zivuvuru = AsPane(pane);
-    TTabZivuvuruBrige *brige = zivuvuru ? zivuvuru->TabZivuvuruBrige : nullptr;
+    TTabZivuvuruBrige *brige = zivuvuru ? zivuvuru->Bridge() : nullptr;
     TfrmTabs *tabs = brige ? brige->FormTabs : nullptr;
     sources.Tabs = tabs;
     sources.Workspace = tabs ? tabs->Workspace : nullptr;
@@ -49,7 +49,7 @@ std::wstring TProgramPaletteHost::PanePath(Ui::TForm *pane)
 TPalettePaneMode TProgramPaletteHost::PaneMode(Ui::TForm *pane)
 {
     TZivuvuruInstance *zivuvuru = AsPane(pane);
-    switch (zivuvuru ? zivuvuru->ViewMode : emZivuvuru)
+    switch (zivuvuru ? zivuvuru->ViewMode() : emZivuvuru)
     {
     case emPreview:
         return TPalettePaneMode::Preview;

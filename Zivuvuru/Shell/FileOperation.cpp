@@ -339,7 +339,7 @@ void TInvokeFileOperationAsync::SelectDelayedItems(std::vector<Shl::Pidl> &listP
     Rtl::Synchronize([&] {
         TZivuvuruInstance *pane = Pane.Get();
         TJamSystemShellView *view = View.Get();
-        if (IsZivuvuruRequireUpdate && pane && view && pane->shvShellView == view && !pane->Destroying())
+        if (IsZivuvuruRequireUpdate && pane && view && pane->View() == view && !pane->Destroying())
         {
             // The view may have missed the change (some systems keep a deleted row): one smart
             // refresh lets the selection step see the count it waits for. Rows the view added for
@@ -353,9 +353,9 @@ void TInvokeFileOperationAsync::SelectDelayedItems(std::vector<Shl::Pidl> &listP
                 if (!*alive)
                     pane = nullptr;
             }
-            if (pane && pane->shvShellView)
+            if (pane && pane->View())
             {
-                pane->shvShellView->SelectNone();
+                pane->View()->SelectNone();
                 pane->SelectDelayedItems(listPidl, operation, index, expectedCount);
             }
         }

@@ -439,7 +439,7 @@ void ExecuteHotkey(TfrmWorkspace *workspace, WORD key, Ui::TShiftState shift, bo
     if (!action)
         return;
     const std::wstring name = action->Name();
-    switch (HotkeyGate(name, FuzzyTypeOfAction(name), pane->ViewMode, allowBasicOperations))
+    switch (HotkeyGate(name, FuzzyTypeOfAction(name), pane->ViewMode(), allowBasicOperations))
     {
     case THotkeyGate::hgLeave:
         return;
@@ -453,7 +453,7 @@ void ExecuteHotkey(TfrmWorkspace *workspace, WORD key, Ui::TShiftState shift, bo
     action->Update();
     if (!*alive)
         return;
-    switch (HotkeyRun(name, pane->ViewMode, action->Enabled()))
+    switch (HotkeyRun(name, pane->ViewMode(), action->Enabled()))
     {
     case THotkeyRun::hrExecute:
         action->Execute();

@@ -491,7 +491,7 @@ TTabZivuvuruBrige *TfrmTabs::FindZivuvuru(const std::wstring &path, bool exclude
 {
     const std::wstring wanted = Rtl::LowerCase(path);
     if (!excludeActiveZivuvuru && currentZivuvuru_ && Rtl::LowerCase(currentZivuvuru_->Path()) == wanted)
-        return currentZivuvuru_->TabZivuvuruBrige;
+        return currentZivuvuru_->Bridge();
     TJvTabBarItem *selected = tbrTabs->SelectedTab();
     for (TTabZivuvuruBrige *brige : briges_)
     {
@@ -581,10 +581,10 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
         SetCurrentZivuvuru(zivuvuru);
         if (zivuvuru)
         {
-            zivuvuru->LastActive = Rtl::TickCount64();
+            zivuvuru->TouchLastActive();
             zivuvuru->SetVisible(true);
             // A pane made without a path has not been anywhere yet: its tab names the computer folder.
-            if (zivuvuru->shvShellView && !zivuvuru->shvShellView->IdList() && zivuvuru->ViewMode != emNonConnected &&
+            if (zivuvuru->View() && !zivuvuru->View()->IdList() && zivuvuru->ViewMode() != emNonConnected &&
                 zivuvuru->Path().empty())
                 zivuvuru->SetPath(L"");
         }

@@ -208,9 +208,8 @@ void TfrmTabs::RemoveTab(TJvTabBarItem *tab)
 
 void TfrmTabs::actCloseTabExecute()
 {
-    TJvTabBarItem *tab = currentZivuvuru_ && currentZivuvuru_->TabZivuvuruBrige
-                             ? currentZivuvuru_->TabZivuvuruBrige->Tab
-                             : tbrTabs->SelectedTab();
+    TJvTabBarItem *tab =
+        currentZivuvuru_ && currentZivuvuru_->Bridge() ? currentZivuvuru_->Bridge()->Tab : tbrTabs->SelectedTab();
     RemoveTab(tab);
 }
 
@@ -295,8 +294,8 @@ void TfrmTabs::mitMovetoanewworkspaceClick(TJvTabBarItem *tab)
 
 void TfrmTabs::actMoveToNewExecute()
 {
-    if (currentZivuvuru_ && currentZivuvuru_->TabZivuvuruBrige)
-        ActiveBrige = currentZivuvuru_->TabZivuvuruBrige;
+    if (currentZivuvuru_ && currentZivuvuru_->Bridge())
+        ActiveBrige = currentZivuvuru_->Bridge();
     else if (TJvTabBarItem *selected = tbrTabs->SelectedTab())
         ActiveBrige = selected->Data;
     mitMovetoanewworkspaceClick(ActiveBrige ? ActiveBrige->Tab : nullptr);

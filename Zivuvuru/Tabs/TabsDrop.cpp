@@ -143,7 +143,7 @@ std::optional<TDraggedItem> CrumbItem(Ui::TComponent *source)
 
 TfrmWorkspace *WorkspaceOf(TZivuvuruInstance *zivuvuru)
 {
-    TTabZivuvuruBrige *brige = zivuvuru ? zivuvuru->TabZivuvuruBrige : nullptr;
+    TTabZivuvuruBrige *brige = zivuvuru ? zivuvuru->Bridge() : nullptr;
     return brige && brige->FormTabs ? brige->FormTabs->Workspace : nullptr;
 }
 

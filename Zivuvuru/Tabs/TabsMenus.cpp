@@ -326,7 +326,7 @@ void TfrmTabs::CreateMenus()
     auto onCurrentTab = [this, on](Ui::TAction *action, void (TfrmTabs::*handler)()) {
         on(action, [this, handler] {
             if (currentZivuvuru_)
-                ActiveBrige = currentZivuvuru_->TabZivuvuruBrige;
+                ActiveBrige = currentZivuvuru_->Bridge();
             (this->*handler)();
         });
     };
@@ -348,7 +348,7 @@ void TfrmTabs::CreateMenus()
     on(actColorFilters, [this] {
         Ui::TComponent *view = nullptr;
         if (currentZivuvuru_)
-            view = currentZivuvuru_->shvShellView;
+            view = currentZivuvuru_->View();
         ShowColorEditor(Workspace, view);
     });
     actCopyAddress->OnUpdate = [this](Ui::TComponent *) {

@@ -164,8 +164,8 @@ TTabZivuvuruBrige *TfrmTabs::Split(bool isVertical, TJvTabBarItem *tab, const st
                 W->EndUpdate(false);
                 // The closing bracket falls back to the first cell while the new one is not laid
                 // out yet: the cell that received the pane stays the active one.
-                if (Pane && Pane->TabZivuvuruBrige && Pane->TabZivuvuruBrige->FormTabs)
-                    W->SetActiveTabs(Pane->TabZivuvuruBrige->FormTabs);
+                if (Pane && Pane->Bridge() && Pane->Bridge()->FormTabs)
+                    W->SetActiveTabs(Pane->Bridge()->FormTabs);
                 if (Pane)
                     Pane->SetZivuvuruFocus(false, true, false);
                 W->IsSplitting = false;
@@ -430,8 +430,8 @@ void TfrmTabs::OpenPathes(std::vector<std::wstring> &list, TJvTabBarItem *replac
         if (std::find(cleared.begin(), cleared.end(), brige) == cleared.end())
         {
             cleared.push_back(brige);
-            if (zivuvuru->shvShellView)
-                zivuvuru->shvShellView->SelectNone();
+            if (zivuvuru->View())
+                zivuvuru->View()->SelectNone();
         }
         zivuvuru->SelectFile(file, false);
     }
@@ -460,7 +460,7 @@ std::vector<std::wstring> ClipboardPaths()
 void TfrmTabs::actOpenAddressExecute()
 {
     if (currentZivuvuru_)
-        ActiveBrige = currentZivuvuru_->TabZivuvuruBrige;
+        ActiveBrige = currentZivuvuru_->Bridge();
     if (currentZivuvuru_)
         currentZivuvuru_->SaveFolderState();
     std::vector<std::wstring> paths = ClipboardPaths();

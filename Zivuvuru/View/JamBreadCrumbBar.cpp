@@ -167,13 +167,13 @@ void TJamShellBreadCrumbBar::ActivateTabs()
 void TJamShellBreadCrumbBar::OpenActiveItem()
 {
     TZivuvuruInstance *pane = Pane();
-    if (!activeItem_ || !pane || !pane->shvShellView)
+    if (!activeItem_ || !pane || !pane->View())
         return;
     // The list's own navigation runs the pane's BeforeRealRefresh first.
     Shl::Pidl target = activeItem_->AbsoluteIdList.Clone();
     if (!ConfirmReachable(target.Get()))
         return;
-    pane->shvShellView->BrowseTo(target.Get());
+    pane->View()->BrowseTo(target.Get());
 }
 
 void TJamShellBreadCrumbBar::BeginEdit()

@@ -247,7 +247,7 @@ void ScheduleZivuvuruFree(TZivuvuruInstance *zivuvuru)
 {
     if (!zivuvuru)
         return;
-    zivuvuru->IsRemoving = true;
+    zivuvuru->MarkRemoving();
     freeSchedule.Add(zivuvuru, Rtl::TickCount64());
 }
 

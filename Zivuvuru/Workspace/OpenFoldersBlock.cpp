@@ -131,7 +131,7 @@ std::vector<TCandidate> Candidates()
             {
                 TTabZivuvuruBrige *brige = tabs->Brige(i);
                 TZivuvuruInstance *zivuvuru = brige ? brige->ZivuvuruInstance : nullptr;
-                if (!zivuvuru || !zivuvuru->IsFolder)
+                if (!zivuvuru || !zivuvuru->IsFolder())
                     continue;
                 std::wstring path = zivuvuru->Path();
                 // A path too long for its field is left out here, so that it takes no place of the ten.
@@ -139,7 +139,7 @@ std::vector<TCandidate> Candidates()
                     continue;
                 std::wstring caption = brige->Tab ? brige->Tab->Caption() : std::wstring();
                 candidates.push_back(
-                    {{caption, path, static_cast<uint32_t>(zivuvuru->LastActive)}, zivuvuru->LastActive});
+                    {{caption, path, static_cast<uint32_t>(zivuvuru->LastActive())}, zivuvuru->LastActive()});
             }
         }
     }

@@ -137,8 +137,8 @@ class RealWorkspaceServicesImpl : public IWorkspaceServices
             SelectionStep(zivuvuru, fileToSelect, registerPending);
         else
         {
-            if (zivuvuru->TabZivuvuruBrige && zivuvuru->TabZivuvuruBrige->Tab)
-                tabs->SetActiveTab(tabs->tbrTabs->IndexOf(zivuvuru->TabZivuvuruBrige->Tab));
+            if (zivuvuru->Bridge() && zivuvuru->Bridge()->Tab)
+                tabs->SetActiveTab(tabs->tbrTabs->IndexOf(zivuvuru->Bridge()->Tab));
             SelectionStep(tabs->CurrentZivuvuru(), fileToSelect, registerPending);
             workspace->SetActiveTabs(tabs);
             zivuvuru->SetZivuvuruFocus(true, true, false);
@@ -316,7 +316,7 @@ bool TryFindZivuvuru(const std::wstring &path, TfrmWorkspace *&workspace, TfrmTa
             continue;
         const int monitor = filterMonitor ? w->MonitorNum() : -1;
         ForEachShownPane(w, [&](TfrmTabs *t, TZivuvuruInstance *z) {
-            candidates.push_back({true, true, true, true, monitor, z->Path(), z->LastActive});
+            candidates.push_back({true, true, true, true, monitor, z->Path(), z->LastActive()});
             found.push_back({t, z});
         });
     }
@@ -382,8 +382,8 @@ TfrmWorkspace *CreateNewTempWorkspace(const std::wstring &path, int, bool beepOn
         {
             if (TZivuvuruInstance *zivuvuru = FirstPane(workspace))
             {
-                if (zivuvuru->shvShellView)
-                    zivuvuru->shvShellView->ClearHistory();
+                if (zivuvuru->View())
+                    zivuvuru->View()->ClearHistory();
                 zivuvuru->SetPath(path, beepOnFail);
             }
             else
@@ -458,7 +458,7 @@ std::vector<TZivuvuruInstance *> CollectNearZivuvurus(TfrmWorkspace *workspace, 
         std::wstring lowered = Rtl::LowerCase(path);
         if (zivuvuru && lowered == ownPath)
             return;
-        if (z->shvShellView && !z->shvShellView->AllowPaste())
+        if (z->View() && !z->View()->AllowPaste())
             return;
         // An archive's inside cannot take a copy; a folder named like one can.
         if (skipArchives)
@@ -472,7 +472,7 @@ std::vector<TZivuvuruInstance *> CollectNearZivuvurus(TfrmWorkspace *workspace, 
     std::stable_sort(candidates.begin(), candidates.end(), [](const Near &a, const Near &b) {
         if (a.Current != b.Current)
             return a.Current;
-        return a.Zivuvuru->LastActive > b.Zivuvuru->LastActive;
+        return a.Zivuvuru->LastActive() > b.Zivuvuru->LastActive();
     });
     std::vector<std::wstring> taken;
     for (const Near &candidate : candidates)
@@ -505,10 +505,10 @@ TZivuvuruInstance *TfrmWorkspace::AddToActiveTabs(const std::wstring &path, bool
     {
         tabs->SetActiveTab(tabs->tbrTabs->IndexOf(brige->Tab));
         zivuvuru = brige->ZivuvuruInstance;
-        if (zivuvuru && zivuvuru->shvShellView)
+        if (zivuvuru && zivuvuru->View())
             try
             {
-                zivuvuru->shvShellView->SetFocus();
+                zivuvuru->View()->SetFocus();
             }
             catch (const Rtl::ECannotFocus &)
             {

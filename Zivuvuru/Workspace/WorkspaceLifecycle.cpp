@@ -310,7 +310,7 @@ void TfrmWorkspace::WMActivate(Rtl::WindowMessage &msg)
     TZivuvuruInstance *zivuvuru = ActiveTabs() ? ActiveTabs()->CurrentZivuvuru() : nullptr;
     if (!zivuvuru || IsProgramTerminated || Destroying())
         return;
-    zivuvuru->LastActive = Rtl::TickCount64();
+    zivuvuru->TouchLastActive();
     // A popup menu that just closed hands the window back with an activation of its own; the focus
     // return after the menu decides then, once the menu's messages are over.
     if (tmrSetFocusDelayDelay_ && tmrSetFocusDelayDelay_->Enabled())
@@ -409,7 +409,7 @@ bool TfrmWorkspace::FormKeyUp(WORD key, Ui::TShiftState shift)
     {
         // Alt alone opens the palette, unless the press came with the window's activation.
         TZivuvuruInstance *zivuvuru = ActiveTabs() ? ActiveTabs()->CurrentZivuvuru() : nullptr;
-        const bool palette = IsPureAltMode && zivuvuru && Rtl::TickCount64() - zivuvuru->LastActive > 300;
+        const bool palette = IsPureAltMode && zivuvuru && Rtl::TickCount64() - zivuvuru->LastActive() > 300;
         // Cleared also when the palette opens: a later Alt release whose press was no pure one must
         // not open it again.
         IsPureAltMode = false;

@@ -112,7 +112,7 @@ void TfrmWorkspace::AddToGrid(TGridPosition gridPosition, bool isVertical, TZivu
     }
     if (target->GetCount() > 0)
         XLog::Error(AddToGridTag, L"Count > 0", L"NewPosition=" + Rtl::IntToStr(static_cast<int>(newPosition)));
-    TTabZivuvuruBrige *brige = zivuvuru->TabZivuvuruBrige;
+    TTabZivuvuruBrige *brige = zivuvuru->Bridge();
     if (brige)
         brige->FormTabs = target;
     const std::wstring caption = zivuvuru->CaptionTab();

@@ -79,7 +79,7 @@ class DynamicActions : public PaneFixture
         pane->SelectFile(name, true);
         // Copy and Cut follow the selection's attributes, read a moment after the selection changes.
         ASSERT_TRUE(TestSupport::WaitUntil(
-            [pane] { return pane->shvShellView->SelectedCount() == 1 && (pane->AttributesSelection & SFGAO_CANCOPY); },
+            [pane] { return pane->View()->SelectedCount() == 1 && (pane->AttributesSelection & SFGAO_CANCOPY); },
             3000));
     }
     static std::vector<TFuzzyItem> DynamicEntries(TZivuvuruInstance *, TFuzzyItemType type)
@@ -260,7 +260,7 @@ TEST_F(DynamicActions, AnActionOfAFreedTargetDoesNothing)
     tabs->RemoveTab(tabs->tbrTabs->Tabs(1));
     for (TZivuvuruInstance *due : ZivuvuruPoolTesting::Schedule().TakeDue(UINT64_MAX))
         Ui::FreeAndNil(due);
-    ASSERT_EQ(source->shvShellView->SelectedCount(), 1);
+    ASSERT_EQ(source->View()->SelectedCount(), 1);
     EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), nullptr);
 
     EXPECT_FALSE(copy->Execute());

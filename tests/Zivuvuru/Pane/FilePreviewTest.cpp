@@ -255,12 +255,12 @@ class FilePreviewPane : public PaneFixture
     // Selects name in the pane's list (nothing for an empty name).
     void SelectInPane(const std::wstring &name)
     {
-        pane->shvShellView->SelectNone();
+        pane->View()->SelectNone();
         if (name.empty())
             return;
-        const int row = pane->shvShellView->IndexOf(files.File(name));
+        const int row = pane->View()->IndexOf(files.File(name));
         ASSERT_GE(row, 0) << Rtl::ToUtf8(name);
-        pane->shvShellView->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
+        pane->View()->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
     }
     // Opens the preview with name selected in the pane and waits until its list holds it selected.
     TfrmFilePreview *OpenPreview(const std::wstring &name)
@@ -302,8 +302,8 @@ TEST_F(FilePreviewPane, ALogShowsItsTextAndTheCopyPath)
 {
     TfrmFilePreview *form = OpenPreview(L"a.log");
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(pane->ViewMode, emPreview);
-    EXPECT_FALSE(pane->shvShellView->Visible());
+    EXPECT_EQ(pane->ViewMode(), emPreview);
+    EXPECT_FALSE(pane->View()->Visible());
     EXPECT_EQ(form->pnlTop->Height(), pane->pnlTop->Height());
     EXPECT_TRUE(TextShown(form, LogText));
     EXPECT_FALSE(form->jfpPreview->Visible());
@@ -330,9 +330,9 @@ TEST_F(FilePreviewPane, AFileOverTheLimitGoesToTheShellPreview)
         SetEndOfFile(file);
         CloseHandle(file);
     }
-    pane->shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+    pane->View()->Refresh(Shl::TRefreshLevel::rfFull);
     ASSERT_TRUE(TestSupport::WaitUntil(
-        [this] { return pane->IsPopulated() && pane->shvShellView->IndexOf(files.File(L"huge.log")) >= 0; }, 10000));
+        [this] { return pane->IsPopulated() && pane->View()->IndexOf(files.File(L"huge.log")) >= 0; }, 10000));
     TfrmFilePreview *form = OpenPreview(L"huge.log");
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->jfpPreview->Visible());
@@ -384,12 +384,12 @@ TEST_F(FilePreviewPane, EscClosesAndSelectsThePreviewedFileInThePane)
     HWND list = form->shvFiles->ListViewHandle();
     ASSERT_NE(list, nullptr);
     PressKey(list, VK_ESCAPE);
-    EXPECT_EQ(pane->ViewMode, emZivuvuru);
+    EXPECT_EQ(pane->ViewMode(), emZivuvuru);
     EXPECT_FALSE(form->Visible());
-    EXPECT_TRUE(pane->shvShellView->Visible());
+    EXPECT_TRUE(pane->View()->Visible());
     EXPECT_TRUE(pane->pnlTop->Visible());
-    ASSERT_EQ(pane->shvShellView->SelCount(), 1);
-    EXPECT_EQ(pane->shvShellView->SelectedIndex(), pane->shvShellView->IndexOf(files.File(L"b.log")));
+    ASSERT_EQ(pane->View()->SelCount(), 1);
+    EXPECT_EQ(pane->View()->SelectedIndex(), pane->View()->IndexOf(files.File(L"b.log")));
     // The preview opens again on the same form, showing afresh.
     TfrmFilePreview *again = OpenPreview(L"a.log");
     EXPECT_EQ(again, form);
@@ -538,9 +538,9 @@ class ReviewPreview : public PaneFixture
         pane = AddTab(files.Path());
         ASSERT_NE(pane, nullptr);
         ASSERT_TRUE(TestSupport::WaitUntil([this] { return pane->IsPopulated(); }, 10000));
-        const int row = pane->shvShellView->IndexOf(files.File(L"a.log"));
+        const int row = pane->View()->IndexOf(files.File(L"a.log"));
         ASSERT_GE(row, 0);
-        pane->shvShellView->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
+        pane->View()->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
         ASSERT_TRUE(ShowFilePreview(pane));
         form = pane->FilePreview;
         ASSERT_NE(form, nullptr);
@@ -590,7 +590,7 @@ TEST_F(ReviewPreview, TheRenameBoxKeepsItsEditingKeys)
     {
         HWND editor = StartRename();
         ASSERT_NE(editor, nullptr);
-        const int paneSelected = pane->shvShellView->SelCount();
+        const int paneSelected = pane->View()->SelCount();
         if (c.ctrl)
             HoldKey(VK_CONTROL, true);
         PostMessageW(editor, WM_KEYDOWN, c.key, 1);
@@ -598,9 +598,9 @@ TEST_F(ReviewPreview, TheRenameBoxKeepsItsEditingKeys)
         if (c.ctrl)
             HoldKey(VK_CONTROL, false);
         Pump(100);
-        EXPECT_EQ(pane->ViewMode, emPreview) << c.key;
+        EXPECT_EQ(pane->ViewMode(), emPreview) << c.key;
         EXPECT_EQ(Lower(pane->Path()), folder) << c.key;
-        EXPECT_EQ(pane->shvShellView->SelCount(), paneSelected) << c.key;
+        EXPECT_EQ(pane->View()->SelCount(), paneSelected) << c.key;
         SendMessageW(form->shvFiles->ListViewHandle(), LVM_CANCELEDITLABEL, 0, 0);
         Ui::Application().ProcessMessages();
     }
@@ -615,16 +615,16 @@ TEST_F(ReviewPreview, EscClosesOnlyWhenPressedInThePreview)
     ASSERT_NE(editor, nullptr);
     Press(VK_ESCAPE);
     EXPECT_FALSE(form->shvFiles->IsEditMode());
-    EXPECT_EQ(pane->ViewMode, emPreview) << "the Esc that ended the rename closed the preview";
+    EXPECT_EQ(pane->ViewMode(), emPreview) << "the Esc that ended the rename closed the preview";
     EXPECT_TRUE(form->Visible());
 
     form->shvFiles->SetFocus();
     PostMessageW(form->shvFiles->ListViewHandle(), WM_KEYUP, VK_ESCAPE, 0xC0000001);
     Ui::Application().ProcessMessages();
-    EXPECT_EQ(pane->ViewMode, emPreview) << "a release without its press closed the preview";
+    EXPECT_EQ(pane->ViewMode(), emPreview) << "a release without its press closed the preview";
 
     Press(VK_ESCAPE);
-    EXPECT_EQ(pane->ViewMode, emZivuvuru);
+    EXPECT_EQ(pane->ViewMode(), emZivuvuru);
     EXPECT_FALSE(form->Visible());
 }
 
@@ -633,15 +633,15 @@ TEST_F(ReviewPreview, EscClosesOnlyWhenPressedInThePreview)
 TEST_F(ReviewPreview, UpLeavesThePreviewARefreshKeepsIt)
 {
     const std::wstring folder = Lower(pane->Path());
-    pane->shvShellView->Refresh(Shl::TRefreshLevel::rfFull);
+    pane->View()->Refresh(Shl::TRefreshLevel::rfFull);
     Pump(200);
-    EXPECT_EQ(pane->ViewMode, emPreview);
+    EXPECT_EQ(pane->ViewMode(), emPreview);
     EXPECT_TRUE(form->Visible());
     pane->actUpExecute();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return Lower(pane->Path()) != folder; }, 5000));
-    EXPECT_EQ(pane->ViewMode, emZivuvuru);
+    EXPECT_EQ(pane->ViewMode(), emZivuvuru);
     EXPECT_FALSE(form->Visible());
-    EXPECT_TRUE(pane->shvShellView->Visible());
+    EXPECT_TRUE(pane->View()->Visible());
     EXPECT_TRUE(pane->pnlTop->Visible());
 }
 
@@ -651,13 +651,13 @@ TEST_F(ReviewPreview, F3TwiceQuicklyLeavesNothingRunning)
     HideFilePreview(pane);
     pane->FilePreviewExecute();
     pane->FilePreviewExecute();
-    EXPECT_EQ(pane->ViewMode, emZivuvuru);
+    EXPECT_EQ(pane->ViewMode(), emZivuvuru);
     EXPECT_FALSE(form->Visible());
     EXPECT_FALSE(form->Timer1->Enabled());
     EXPECT_FALSE(form->IsLoadingText());
     Pump(300);
-    EXPECT_EQ(pane->ViewMode, emZivuvuru);
-    EXPECT_TRUE(pane->shvShellView->Visible());
+    EXPECT_EQ(pane->ViewMode(), emZivuvuru);
+    EXPECT_TRUE(pane->View()->Visible());
     EXPECT_EQ(beeps, 0);
 }
 
@@ -685,7 +685,7 @@ TEST_F(ReviewPreview, OpeningInAHiddenWindowFinishesItsSetUp)
     logCapture.Stop();
     logCapture.Start();
     ASSERT_TRUE(ShowFilePreview(pane));
-    EXPECT_EQ(pane->ViewMode, emPreview);
+    EXPECT_EQ(pane->ViewMode(), emPreview);
     EXPECT_FALSE(form->IsUpdating);
     EXPECT_TRUE(form->IsInit);
     EXPECT_EQ(Lower(form->PreviewPrev), Lower(files.File(L"a.log")));

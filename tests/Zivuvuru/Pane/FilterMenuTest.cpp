@@ -345,7 +345,7 @@ TEST_F(FilterMenu, StatusLabelCountsItemsAndSumsTheSelectionOnAFixedDrive)
         StrFormatByteSizeW(static_cast<LONGLONG>(size), text, 64);
         return std::wstring(text);
     };
-    TJamSystemShellView *view = pane->shvShellView;
+    TJamSystemShellView *view = pane->View();
     struct
     {
         std::vector<const wchar_t *> selected;
@@ -548,8 +548,8 @@ class ReviewFilter : public PaneFixture
     static std::wstring Shown(TZivuvuruInstance *pane)
     {
         std::vector<std::wstring> names;
-        for (int row = 0; row < pane->shvShellView->ItemCount(); ++row)
-            names.push_back(Rtl::LowerCase(pane->shvShellView->ItemText(row)));
+        for (int row = 0; row < pane->View()->ItemCount(); ++row)
+            names.push_back(Rtl::LowerCase(pane->View()->ItemText(row)));
         std::sort(names.begin(), names.end());
         std::wstring text;
         for (const std::wstring &name : names)
@@ -586,14 +586,14 @@ class ReviewFilter : public PaneFixture
     // Counts the listings the view starts from now on, by full or smart refresh.
     void CountListings(TZivuvuruInstance *pane)
     {
-        auto before = pane->shvShellView->OnBeforeFullRefresh;
-        pane->shvShellView->OnBeforeFullRefresh = [this, before](Ui::TComponent *sender) {
+        auto before = pane->View()->OnBeforeFullRefresh;
+        pane->View()->OnBeforeFullRefresh = [this, before](Ui::TComponent *sender) {
             ++listings;
             if (before)
                 before(sender);
         };
-        auto smart = pane->shvShellView->OnRefresh;
-        pane->shvShellView->OnRefresh = [this, smart](Ui::TComponent *sender) {
+        auto smart = pane->View()->OnRefresh;
+        pane->View()->OnRefresh = [this, smart](Ui::TComponent *sender) {
             ++listings;
             if (smart)
                 smart(sender);
@@ -601,8 +601,8 @@ class ReviewFilter : public PaneFixture
     }
     void CloseTabOf(TZivuvuruInstance *pane)
     {
-        TfrmTabs *tabs = pane->TabZivuvuruBrige->FormTabs;
-        tabs->RemoveTab(pane->TabZivuvuruBrige->Tab);
+        TfrmTabs *tabs = pane->Bridge()->FormTabs;
+        tabs->RemoveTab(pane->Bridge()->Tab);
     }
 
     TestSupport::TempDir dir;
@@ -640,7 +640,7 @@ TEST_F(ReviewFilter, TheMenuChoosesTheFilterTheListAndTheButtonFollow)
     ASSERT_TRUE(Settled(pane));
     EXPECT_EQ(ShownU(pane), "a.jpg|b.log|sub");
     EXPECT_NE(pane->btnFilter->Caption(), L"Logs");
-    EXPECT_FALSE(pane->shvShellView->OnAdmit);
+    EXPECT_FALSE(pane->View()->OnAdmit);
 }
 
 TEST_F(ReviewFilter, MenuAndDialogListTheFiltersInTheSameOrder)
@@ -715,12 +715,12 @@ TEST_F(ReviewFilter, TheBoxNarrowsWithinTheFolderFilterAndClosingKeepsIt)
     // Esc in the box: within 300 ms of the opening the box stays, later it closes.
     ASSERT_NE(pane->edtQuickSearch, nullptr);
     PressKey(pane->edtQuickSearch->Handle(), VK_ESCAPE);
-    EXPECT_TRUE(pane->IsQuickSearchMode);
+    EXPECT_TRUE(pane->IsQuickSearchMode());
     LetGuardPass();
     PressKey(pane->edtQuickSearch->Handle(), VK_ESCAPE);
-    EXPECT_FALSE(pane->IsQuickSearchMode);
+    EXPECT_FALSE(pane->IsQuickSearchMode());
     ASSERT_TRUE(Settled(pane));
-    EXPECT_TRUE(pane->shvShellView->OnAdmit) << "closing the box dropped the folder filter's test";
+    EXPECT_TRUE(pane->View()->OnAdmit) << "closing the box dropped the folder filter's test";
     EXPECT_EQ(ShownU(pane), "a.jpg|sub");
     Pump(400);
     EXPECT_EQ(pane->lblFileSize->Caption(), L"2 items");
@@ -730,10 +730,10 @@ TEST_F(ReviewFilter, TheBoxNarrowsWithinTheFolderFilterAndClosingKeepsIt)
     // F5 in the list closes a box opened again.
     Type(pane, L"a");
     LetGuardPass();
-    HWND list = pane->shvShellView->ListViewHandle();
+    HWND list = pane->View()->ListViewHandle();
     ASSERT_NE(list, nullptr);
     PressKey(list, VK_F5);
-    EXPECT_FALSE(pane->IsQuickSearchMode);
+    EXPECT_FALSE(pane->IsQuickSearchMode());
     ASSERT_TRUE(Settled(pane));
     EXPECT_EQ(ShownU(pane), "a.jpg|sub");
 }
@@ -751,9 +751,9 @@ TEST_F(ReviewFilter, AFolderChangeClosesTheBoxAndLeavesNoMaskBehind)
     pane->SetPath(FolderOf(other));
     ASSERT_TRUE(TestSupport::WaitUntil(
         [&] { return Rtl::LowerCase(pane->Path()) == Rtl::LowerCase(FolderOf(other)) && Settled(pane, 0); }, 10000));
-    EXPECT_FALSE(pane->IsQuickSearchMode);
+    EXPECT_FALSE(pane->IsQuickSearchMode());
     EXPECT_EQ(ShownU(pane), "azz.txt|zzz.txt");
-    EXPECT_FALSE(pane->shvShellView->OnAdmit);
+    EXPECT_FALSE(pane->View()->OnAdmit);
 }
 
 TEST_F(ReviewFilter, ABurstOfNotifiedRowsRefreshesOnce)
@@ -862,7 +862,7 @@ TEST_F(ReviewFilter, ANotifiedRowLeavesDisableTillRefreshInForce)
     const std::wstring created = dir.File(L"c.log");
     TestSupport::WriteBytes(created, "c");
     EXPECT_TRUE(TestSupport::AnnounceShellChange(SHCNE_CREATE, created));
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->shvShellView->IndexOf(L"c.log") >= 0; }, 5000));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->View()->IndexOf(L"c.log") >= 0; }, 5000));
     Pump(500);
     ASSERT_TRUE(Settled(pane));
     EXPECT_EQ(listings, 0) << "a created file relisted the folder with its filter";
@@ -883,7 +883,7 @@ TEST_F(ReviewFilter, TheStatusLabelCountsAgainAfterABoxThatFilteredNothing)
     EXPECT_FALSE(pane->QuickSearchFiltered);
     LetGuardPass();
     pane->CancelQuickSearch(true);
-    EXPECT_FALSE(pane->IsQuickSearchMode);
+    EXPECT_FALSE(pane->IsQuickSearchMode());
     Pump(600);
     EXPECT_EQ(pane->lblFileSize->Caption(), L"3 items");
 }
@@ -899,7 +899,7 @@ TEST_F(ReviewFilter, EnterOnASubfolderOpensItAndClosesTheBox)
     const std::wstring sub = folder + L"\\sub";
     ASSERT_TRUE(TestSupport::WaitUntil(
         [&] { return Rtl::LowerCase(pane->Path()) == Rtl::LowerCase(sub) && Settled(pane, 0); }, 10000));
-    EXPECT_FALSE(pane->IsQuickSearchMode);
+    EXPECT_FALSE(pane->IsQuickSearchMode());
     EXPECT_EQ(beeps, 0);
     EXPECT_EQ(pane->edtQuickSearch, nullptr);
 }

@@ -117,16 +117,15 @@ class PaneCommands : public UiTest
         tabs->SetActiveTab(tabs->GetCount() - 1);
         TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
         if (pane)
-            TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->shvShellView->ItemCount() == items; },
-                                   20000);
+            TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->View()->ItemCount() == items; }, 20000);
         return pane;
     }
     static void Select(TZivuvuruInstance *pane, const std::vector<std::wstring> &names)
     {
-        HWND list = pane->shvShellView->ListViewHandle();
+        HWND list = pane->View()->ListViewHandle();
         for (const std::wstring &name : names)
         {
-            const int row = pane->shvShellView->IndexOf(name);
+            const int row = pane->View()->IndexOf(name);
             ASSERT_GE(row, 0) << Rtl::ToUtf8(name);
             ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
         }
@@ -182,7 +181,7 @@ TEST_F(PaneCommands, NewFolderTakesTheFirstNameNoFileOrFolderHoldsAndOpensItsRen
         ASSERT_TRUE(pane);
         ASSERT_TRUE(Run(pane, L"actNewFolder")) << Rtl::ToUtf8(c.expected);
         EXPECT_TRUE(IsDirectory(dir.File(c.expected))) << Rtl::ToUtf8(c.expected);
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->shvShellView->IsEditMode(); }, 5000))
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->View()->IsEditMode(); }, 5000))
             << "no rename of " << Rtl::ToUtf8(c.expected);
         for (const std::wstring &f : c.files)
             EXPECT_EQ(TestSupport::ReadBytes(dir.File(f)), "x");
@@ -211,7 +210,7 @@ TEST_F(PaneCommands, NewTextDocumentMovesOnPastAFileOrFolderOfTheNameAndTruncate
         else
             EXPECT_EQ(TestSupport::ReadBytes(taken), "keep me");
         EXPECT_EQ(beeps, 0);
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->shvShellView->IsEditMode(); }, 5000));
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->View()->IsEditMode(); }, 5000));
         if (!asFolder)
         {
             EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"PaneCommands_NewTextDocumentRename"));
@@ -279,12 +278,12 @@ TEST_F(PaneCommands, EditOnManyFilesAsksFirstAndLaunchesFromTheLoopOneAtATime)
         TestSupport::WriteBytes(dir.File(L"f" + std::to_wstring(i) + L".txt"), "");
     TZivuvuruInstance *pane = Open(dir.Path(), 1000);
     ASSERT_TRUE(pane);
-    ASSERT_EQ(pane->shvShellView->ItemCount(), 1000);
+    ASSERT_EQ(pane->View()->ItemCount(), 1000);
     TFakeLauncher launcher;
     launcher.InvokeResult = false; // no "edit" verb, as on this host
 
     ASSERT_TRUE(Run(pane, L"actSelectAll"));
-    ASSERT_EQ(pane->shvShellView->SelCount(), 1000);
+    ASSERT_EQ(pane->View()->SelCount(), 1000);
     answer = IDNO;
     ASSERT_TRUE(Run(pane, L"actFileEdit"));
     ASSERT_EQ(questions.size(), 1u);
@@ -292,7 +291,7 @@ TEST_F(PaneCommands, EditOnManyFilesAsksFirstAndLaunchesFromTheLoopOneAtATime)
     TestSupport::WaitUntil([] { return false; }, 400);
     EXPECT_TRUE(CallsStarting(launcher, L"item|").empty());
 
-    pane->shvShellView->SelectNone();
+    pane->View()->SelectNone();
     Select(pane, {L"f1.txt", L"f2.txt", L"f3.txt"});
     questions.clear();
     const ULONGLONG start = GetTickCount64();
@@ -333,7 +332,7 @@ TEST_F(PaneCommands, OpenInTabsAsksFromTenItemsOpensFoldersAndZipFilesAndSkipsOt
     for (const Case &c : cases)
     {
         questions.clear();
-        pane->shvShellView->SelectNone();
+        pane->View()->SelectNone();
         Select(pane, c.selected);
         const int before = tabs->GetCount();
         ASSERT_TRUE(Run(pane, L"actOpenSelectedInTabs"));
@@ -344,7 +343,7 @@ TEST_F(PaneCommands, OpenInTabsAsksFromTenItemsOpensFoldersAndZipFilesAndSkipsOt
     EXPECT_EQ(tabs->FindZivuvuru(dir.File(L"a.txt"), false), nullptr);
     EXPECT_EQ(beeps, 0);
 
-    pane->shvShellView->SelectNone();
+    pane->View()->SelectNone();
     Select(pane, {L"a.txt"});
     const int before = tabs->GetCount();
     Run(pane, L"actOpenSelectedInTabs");
@@ -629,11 +628,11 @@ class ReviewCommands : public PaneFixture
     }
     static void Select(TZivuvuruInstance *pane, const std::vector<std::wstring> &names)
     {
-        pane->shvShellView->SelectNone();
-        HWND list = pane->shvShellView->ListViewHandle();
+        pane->View()->SelectNone();
+        HWND list = pane->View()->ListViewHandle();
         for (const std::wstring &name : names)
         {
-            const int row = pane->shvShellView->IndexOf(name);
+            const int row = pane->View()->IndexOf(name);
             ASSERT_GE(row, 0) << Rtl::ToUtf8(name);
             ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
         }
@@ -656,7 +655,7 @@ TEST_F(ReviewCommands, AStoredFilterShortcutChoosesTheFilterThroughTheListWhileT
     TZivuvuruInstance *other = OpenTab(Folder(L"two"));
     TZivuvuruInstance *pane = OpenTab(Folder(L"one"));
     ASSERT_TRUE(pane && other);
-    HWND list = pane->shvShellView->ListViewHandle();
+    HWND list = pane->View()->ListViewHandle();
     ASSERT_TRUE(list);
 
     // The maps hold the shortcut; the dynamic actions, made anew on every rebuild, hold none.
@@ -696,9 +695,9 @@ TEST_F(ReviewCommands, AnEditRunStopsWhenItsPaneIsFreedDuringALaunch)
     ASSERT_TRUE(OpenTab(Folder(L"stay")));
     TZivuvuruInstance *pane = OpenTab(folder);
     ASSERT_TRUE(pane);
-    ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->shvShellView->ItemCount() == 3; }, 10000));
+    ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->View()->ItemCount() == 3; }, 10000));
     Select(pane, {L"a.txt", L"b.txt", L"c.txt"});
-    ASSERT_EQ(pane->shvShellView->SelCount(), 3);
+    ASSERT_EQ(pane->View()->SelCount(), 3);
 
     TStepLauncher launcher;
     auto alive = pane->AliveToken();
@@ -725,7 +724,7 @@ TEST_F(ReviewCommands, SortByNameReachesTheViewAscendingThenDescendingWithOneLog
     TZivuvuruInstance *pane = OpenTab(folder);
     ASSERT_TRUE(pane);
     std::vector<SORTCOLUMN> applied;
-    pane->shvShellView->SetViewState(std::make_unique<TNoSortViewState>(applied));
+    pane->View()->SetViewState(std::make_unique<TNoSortViewState>(applied));
     Ui::TAction *sort = pane->aclActions->FindAction(L"actSortByName");
     ASSERT_NE(sort, nullptr);
 
@@ -756,7 +755,7 @@ TEST_F(ReviewCommands, EveryCommandIsEnabledAsTheSelectionAndFocusSay)
     CreateDirectoryW((folder + L"\\sub").c_str(), nullptr);
     TZivuvuruInstance *pane = OpenTab(folder);
     ASSERT_TRUE(pane);
-    ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->shvShellView->ItemCount() == 2; }, 10000));
+    ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->View()->ItemCount() == 2; }, 10000));
 
     struct Case
     {

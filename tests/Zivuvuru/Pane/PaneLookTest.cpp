@@ -174,12 +174,12 @@ class PaneLook : public UiTest
     }
     static bool WaitPopulated(TZivuvuruInstance *pane, int items)
     {
-        return TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->shvShellView->ItemCount() == items; });
+        return TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->View()->ItemCount() == items; });
     }
     // The list's background where no row lies, when the whole empty area shows one colour.
     static COLORREF Background(TZivuvuruInstance *pane)
     {
-        HWND list = pane->shvShellView->ListViewHandle();
+        HWND list = pane->View()->ListViewHandle();
         TestSupport::WindowPixels pixels = TestSupport::CaptureWindow(list);
         if (pixels.Width < 100 || pixels.Height < 100)
             return CLR_INVALID;
@@ -222,13 +222,13 @@ TEST_F(PaneLook, AMissingDriveShowsTheUnavailablePageAndRetriesWhenThatDriveIsAn
     TZivuvuruInstance *pane = Open(tabs, L"Q:\\");
     ASSERT_NE(pane, nullptr);
 
-    EXPECT_EQ(pane->ViewMode, emNonConnected);
+    EXPECT_EQ(pane->ViewMode(), emNonConnected);
     const std::wstring path = pane->Path();
     EXPECT_TRUE(path == L"Q:" || path == L"Q:\\") << Rtl::ToUtf8(path);
     EXPECT_FALSE(IsSettingsPathSentinel(path));
     ASSERT_NE(pane->NonConnected, nullptr);
     EXPECT_TRUE(IsWindowVisible(pane->NonConnected->Handle()));
-    EXPECT_FALSE(IsWindowVisible(pane->shvShellView->Handle()));
+    EXPECT_FALSE(IsWindowVisible(pane->View()->Handle()));
     EXPECT_EQ(pane->NonConnected->PageType, 0);
     EXPECT_EQ(pane->NonConnected->lblMessage->Caption(), UnavailableText);
     EXPECT_EQ(pane->NonConnected->lblPath->Caption(), L"Q:\\");
@@ -243,7 +243,7 @@ TEST_F(PaneLook, AMissingDriveShowsTheUnavailablePageAndRetriesWhenThatDriveIsAn
     Settle();
     EXPECT_EQ(reachability.Asked(), std::vector<std::wstring>{L"Q:"});
     // The drive still is not there: the page stays, and nobody asked, so nothing beeps.
-    EXPECT_EQ(pane->ViewMode, emNonConnected);
+    EXPECT_EQ(pane->ViewMode(), emNonConnected);
     EXPECT_EQ(pane->Path(), path);
     EXPECT_TRUE(IsWindowVisible(pane->NonConnected->Handle()));
     EXPECT_EQ(Log().find(L"MessageBeep"), std::wstring::npos) << Rtl::ToUtf8(Log());
@@ -309,8 +309,8 @@ TEST_F(PaneLook, CutInOnePaneMarksTheRowAndACopyInAnotherClearsTheMarks)
     // Selects the only row, waits for the selection's attributes and presses Ctrl+key in the list,
     // through the loop as the user's key would come.
     auto pressInList = [&](TZivuvuruInstance *pane, WORD key, uint32_t attribute) {
-        HWND list = pane->shvShellView->ListViewHandle();
-        pane->shvShellView->SelectItem(0, SVSI_SELECT | SVSI_FOCUSED);
+        HWND list = pane->View()->ListViewHandle();
+        pane->View()->SelectItem(0, SVSI_SELECT | SVSI_FOCUSED);
         SetFocus(list);
         EXPECT_TRUE(TestSupport::WaitUntil([&] { return (pane->AttributesSelection & attribute) != 0; }, 3000))
             << std::hex << pane->AttributesSelection;
@@ -344,7 +344,7 @@ TEST_F(PaneLook, CtrlVInTheListPastesClipboardTextIntoTheFolderAsAFile)
     ASSERT_TRUE(pane);
     ASSERT_TRUE(WaitPopulated(pane, 1));
 
-    HWND list = pane->shvShellView->ListViewHandle();
+    HWND list = pane->View()->ListViewHandle();
     ASSERT_TRUE(TestSupport::PutClipboardText(list, L"pasted"));
 
     SetFocus(list);
@@ -352,7 +352,7 @@ TEST_F(PaneLook, CtrlVInTheListPastesClipboardTextIntoTheFolderAsAFile)
     PressKey(list, 'V');
     HoldKey(VK_CONTROL, false);
     EXPECT_TRUE(TestSupport::FileExists(dir.File(L"Clipboard File.txt")));
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->shvShellView->IndexOf(L"Clipboard File.txt") >= 0; }, 3000));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->View()->IndexOf(L"Clipboard File.txt") >= 0; }, 3000));
     OpenClipboard(list);
     EmptyClipboard();
     CloseClipboard();
@@ -393,7 +393,7 @@ TEST_F(PaneLook, TheFocusWaitsForAPopupMenuAndComesBackToTheListAfterIt)
     TZivuvuruInstance *pane = Open(tabs, dir.Path());
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane, 1));
-    HWND list = pane->shvShellView->ListViewHandle();
+    HWND list = pane->View()->ListViewHandle();
     ASSERT_EQ(tabs->CurrentZivuvuru(), pane);
     // The focus away from the list, where a click on the address bar leaves it.
     pane->JamShellBreadCrumbBar1->SetFocus();
@@ -429,7 +429,7 @@ TEST_F(PaneLook, ANetworkPathShowsTheLoadingLookWhileProbedThenThePage)
 
     // While the share keeps silent the main thread goes on with its work, and the toolbar and the
     // address bar show the loading look.
-    EXPECT_TRUE(pane->IsLoading);
+    EXPECT_TRUE(pane->IsLoading());
     EXPECT_EQ(pane->Path(), L"\\\\nohost\\share");
     {
         Heartbeat heartbeat;
@@ -443,8 +443,8 @@ TEST_F(PaneLook, ANetworkPathShowsTheLoadingLookWhileProbedThenThePage)
     EXPECT_EQ(reachability.returned, 0);
 
     reachability.Release();
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->ViewMode == emNonConnected; }));
-    EXPECT_FALSE(pane->IsLoading);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->ViewMode() == emNonConnected; }));
+    EXPECT_FALSE(pane->IsLoading());
     EXPECT_EQ(pane->pnlTop->Color(), Ui::clBtnFace);
     ASSERT_NE(pane->NonConnected, nullptr);
     EXPECT_TRUE(IsWindowVisible(pane->NonConnected->Handle()));
@@ -463,8 +463,8 @@ TEST_F(PaneLook, ANetworkPathShowsTheLoadingLookWhileProbedThenThePage)
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return reachability.returned == 2; }));
     Settle();
     EXPECT_EQ(reachability.Asked(), std::vector<std::wstring>(2, L"\\\\nohost\\share"));
-    EXPECT_EQ(pane->ViewMode, emNonConnected);
-    EXPECT_FALSE(pane->IsLoading);
+    EXPECT_EQ(pane->ViewMode(), emNonConnected);
+    EXPECT_FALSE(pane->IsLoading());
 }
 
 TEST_F(PaneLook, WhereTheUserWentWhileAShareWasProbedStands)
@@ -480,7 +480,7 @@ TEST_F(PaneLook, WhereTheUserWentWhileAShareWasProbedStands)
         std::function<void(TZivuvuruInstance *)> goElsewhere;
     } cases[] = {
         {"another path asked of the pane", [&](TZivuvuruInstance *pane) { pane->SetPath(dir.Path()); }},
-        {"the list went there itself", [&](TZivuvuruInstance *pane) { pane->shvShellView->BrowseTo(dir.Path()); }},
+        {"the list went there itself", [&](TZivuvuruInstance *pane) { pane->View()->BrowseTo(dir.Path()); }},
     };
     for (const Case &c : cases)
     {
@@ -489,12 +489,12 @@ TEST_F(PaneLook, WhereTheUserWentWhileAShareWasProbedStands)
         TZivuvuruInstance *pane = Open(tabs, L"\\\\nohost\\share");
         ASSERT_NE(pane, nullptr);
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return reachability.Asked().size() == asked + 1; }));
-        ASSERT_TRUE(pane->IsLoading);
+        ASSERT_TRUE(pane->IsLoading());
 
         c.goElsewhere(pane);
         ASSERT_TRUE(WaitPopulated(pane, 1));
         EXPECT_EQ(pane->Path(), CleanPath(dir.Path()));
-        EXPECT_FALSE(pane->IsLoading);
+        EXPECT_FALSE(pane->IsLoading());
     }
     // The late answers: the share is unreachable, and no pane goes there.
     Heartbeat heartbeat;
@@ -505,11 +505,11 @@ TEST_F(PaneLook, WhereTheUserWentWhileAShareWasProbedStands)
     {
         TZivuvuruInstance *pane = tabs->Brige(i)->ZivuvuruInstance;
         ASSERT_NE(pane, nullptr);
-        EXPECT_EQ(pane->ViewMode, emZivuvuru) << i;
+        EXPECT_EQ(pane->ViewMode(), emZivuvuru) << i;
         EXPECT_TRUE(!pane->NonConnected || !pane->NonConnected->Visible()) << i;
         EXPECT_EQ(pane->Path(), CleanPath(dir.Path())) << i;
-        EXPECT_EQ(pane->shvShellView->ItemCount(), 1) << i;
-        EXPECT_FALSE(pane->IsLoading) << i;
+        EXPECT_EQ(pane->View()->ItemCount(), 1) << i;
+        EXPECT_FALSE(pane->IsLoading()) << i;
     }
     EXPECT_LT(heartbeat.LongestGap(), 250u);
 }
@@ -545,11 +545,11 @@ TEST_F(PaneLook, ATabShownForTheFirstTimeGetsItsPaneAndShowsItsFolder)
         }
         EXPECT_TRUE(ZivuvuruPool.empty());
         EXPECT_TRUE(pane->IsComponentsLoaded());
-        EXPECT_EQ(pane->TabZivuvuruBrige, brige);
+        EXPECT_EQ(pane->Bridge(), brige);
         ASSERT_TRUE(WaitPopulated(pane, 2));
         EXPECT_EQ(pane->Path(), photos);
-        EXPECT_EQ(pane->ViewMode, emZivuvuru);
-        EXPECT_TRUE(IsWindowVisible(pane->shvShellView->ListViewHandle()));
+        EXPECT_EQ(pane->ViewMode(), emZivuvuru);
+        EXPECT_TRUE(IsWindowVisible(pane->View()->ListViewHandle()));
         EXPECT_EQ(brige->Tab->Caption(), L"Photos");
         if (spare)
         {

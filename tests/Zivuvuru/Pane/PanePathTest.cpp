@@ -124,7 +124,7 @@ TEST_F(PerfCache, TheSelectionReadFollowsEveryChangeOfTheList)
     TZivuvuruInstance *pane = NewPane();
     pane->SetPath(dir.Path());
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->FIsPopulated; }));
-    TJamSystemShellView *view = pane->shvShellView;
+    TJamSystemShellView *view = pane->View();
     Ui::TAction *edit = pane->aclActions->FindAction(L"actFileEdit");
     ASSERT_TRUE(view && edit);
     const int file = view->IndexOf(L"file.txt"), folder = view->IndexOf(L"Folder");

@@ -42,14 +42,14 @@ class PanePreviewMode : public PaneFixture
         pane = AddTab(files.Path());
         ASSERT_NE(pane, nullptr);
         ASSERT_TRUE(TestSupport::WaitUntil([this] { return pane->IsPopulated(); }, 10000));
-        const int row = pane->shvShellView->IndexOf(files.File(L"a.bin"));
+        const int row = pane->View()->IndexOf(files.File(L"a.bin"));
         ASSERT_GE(row, 0);
-        pane->shvShellView->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
+        pane->View()->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
         ASSERT_TRUE(ShowFilePreview(pane));
         form = pane->FilePreview;
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(TestSupport::WaitUntil([this] { return !form->Timer1->Enabled(); }, 10000));
-        ASSERT_EQ(pane->ViewMode, emPreview);
+        ASSERT_EQ(pane->ViewMode(), emPreview);
     }
 
     // The focus lies in the preview's file list.
@@ -116,7 +116,7 @@ TEST_F(PanePreviewMode, ALayoutChangeRepaintsTheShellsPreview)
 // rename, select or copy there while the user sees another list.
 TEST_F(PanePreviewMode, ItemCommandsLeaveTheHiddenListAlone)
 {
-    TJamSystemShellView *hidden = pane->shvShellView;
+    TJamSystemShellView *hidden = pane->View();
     form->shvFiles->SetFocus();
     ASSERT_TRUE(pane->AllowBasicOperations());
     const std::wstring sentinel = L"the user's own clipboard";
@@ -143,7 +143,7 @@ TEST_F(PanePreviewMode, ItemCommandsLeaveTheHiddenListAlone)
     Ui::Application().ProcessMessages();
     EXPECT_FALSE(hidden->IsEditMode());
     EXPECT_FALSE(form->shvFiles->IsEditMode());
-    EXPECT_EQ(pane->ViewMode, emPreview);
+    EXPECT_EQ(pane->ViewMode(), emPreview);
 
     // Back in the list, the commands act there again.
     HideFilePreview(pane);
@@ -151,7 +151,7 @@ TEST_F(PanePreviewMode, ItemCommandsLeaveTheHiddenListAlone)
     Ui::TAction *selectAll = pane->aclActions->FindAction(L"actSelectAll");
     selectAll->Update();
     EXPECT_TRUE(selectAll->Enabled());
-    pane->shvShellView->SetFocus();
+    pane->View()->SetFocus();
     EXPECT_TRUE(selectAll->Execute());
     EXPECT_EQ(hidden->SelCount(), 2);
 }

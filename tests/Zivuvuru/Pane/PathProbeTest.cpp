@@ -441,7 +441,7 @@ TEST_F(ProbeCaption, TheTabAndThePaneNameTheProbedPathBeforeAndAfterThePage)
         TZivuvuruInstance *pane = brige->ZivuvuruInstance;
         ASSERT_NE(pane, nullptr);
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return int(share.Asked().size()) == asked + 1; }));
-        ASSERT_TRUE(pane->IsLoading);
+        ASSERT_TRUE(pane->IsLoading());
 
         // Probing: the folder the pane still lists names nothing.
         EXPECT_EQ(brige->Tab->Caption(), c.Tab);
@@ -450,7 +450,7 @@ TEST_F(ProbeCaption, TheTabAndThePaneNameTheProbedPathBeforeAndAfterThePage)
 
         // The page came: the same names.
         share.Release();
-        ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->ViewMode == emNonConnected; }));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->ViewMode() == emNonConnected; }));
         EXPECT_EQ(brige->Tab->Caption(), c.Tab);
         EXPECT_EQ(pane->Caption(), c.Path);
         EXPECT_EQ(workspace->Caption().rfind(std::wstring(c.Tab) + L" - ", 0), 0u) << Rtl::ToUtf8(workspace->Caption());

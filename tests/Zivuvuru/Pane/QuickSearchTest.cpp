@@ -84,7 +84,7 @@ class QuickSearch : public PaneFixture
     }
     static bool Shows(TZivuvuruInstance *pane, const std::wstring &name)
     {
-        return pane->shvShellView->IndexOf(name) >= 0;
+        return pane->View()->IndexOf(name) >= 0;
     }
     // Opens the box with text, as typing would, and waits for the list it filters.
     void Type(TZivuvuruInstance *pane, const std::wstring &text)
@@ -92,7 +92,7 @@ class QuickSearch : public PaneFixture
         for (wchar_t ch : text)
             pane->HandleKeyChar(ch);
         ASSERT_TRUE(Settled(pane)) << pane->IsPopulated() << pane->IsQuickSearchPopulated << pane->QuickSearchOnPopulate
-                                   << " items " << pane->shvShellView->ItemCount();
+                                   << " items " << pane->View()->ItemCount();
     }
     // Makes the 300 ms since the opening pass.
     void LetGuardPass()
@@ -137,7 +137,7 @@ TEST_F(QuickSearch, ANamedFilterShowsFoldersAndItsFilesAndKeepsNotifiedRowsOut)
     EXPECT_TRUE(Shows(pane, L"sub"));
     EXPECT_TRUE(Shows(pane, L"a.jpg"));
     EXPECT_FALSE(Shows(pane, L"b.log"));
-    EXPECT_EQ(pane->shvShellView->ItemCount(), 2);
+    EXPECT_EQ(pane->View()->ItemCount(), 2);
     EXPECT_EQ(pane->btnFilter->Caption(), L"Images");
     EXPECT_GT(pane->btnFilter->Width(), pane->btnFilter->Height());
     Pump(300);
@@ -145,10 +145,10 @@ TEST_F(QuickSearch, ANamedFilterShowsFoldersAndItsFilesAndKeepsNotifiedRowsOut)
 
     // The view adds a notified item past the admission; the pane must take it out again.
     bool inserted = false;
-    auto hook = pane->shvShellView->OnInsertItem;
+    auto hook = pane->View()->OnInsertItem;
     ASSERT_TRUE(hook);
-    pane->shvShellView->OnInsertItem = [&](Ui::TComponent *sender, int row) {
-        if (pane->shvShellView->ItemText(row) == L"c.log")
+    pane->View()->OnInsertItem = [&](Ui::TComponent *sender, int row) {
+        if (pane->View()->ItemText(row) == L"c.log")
             inserted = true;
         hook(sender, row);
     };
@@ -159,7 +159,7 @@ TEST_F(QuickSearch, ANamedFilterShowsFoldersAndItsFilesAndKeepsNotifiedRowsOut)
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated() && !Shows(pane, L"c.log"); }, 5000));
     Pump(300);
     EXPECT_FALSE(Shows(pane, L"c.log"));
-    EXPECT_EQ(pane->shvShellView->ItemCount(), 2);
+    EXPECT_EQ(pane->View()->ItemCount(), 2);
 
     // Without a filter the button is square again and the notified row is no concern.
     settings.Filter = 0;
@@ -169,7 +169,7 @@ TEST_F(QuickSearch, ANamedFilterShowsFoldersAndItsFilesAndKeepsNotifiedRowsOut)
     EXPECT_TRUE(Shows(pane, L"c.log"));
     EXPECT_NE(pane->btnFilter->Caption(), L"Images");
     EXPECT_EQ(pane->btnFilter->Width(), pane->btnFilter->Height());
-    EXPECT_FALSE(pane->shvShellView->OnAdmit);
+    EXPECT_FALSE(pane->View()->OnAdmit);
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
 
@@ -180,8 +180,8 @@ TEST_F(QuickSearch, TypingNarrowsTheWindowsFolderAndAppliesKeysOfAListingOnceAtI
     ASSERT_TRUE(Shows(pane, L"notepad.exe"));
     // The quick filter lists the folder anew with smart refreshes.
     int listings = 0;
-    auto before = pane->shvShellView->OnRefresh;
-    pane->shvShellView->OnRefresh = [&](Ui::TComponent *sender) {
+    auto before = pane->View()->OnRefresh;
+    pane->View()->OnRefresh = [&](Ui::TComponent *sender) {
         ++listings;
         before(sender);
     };
@@ -190,7 +190,7 @@ TEST_F(QuickSearch, TypingNarrowsTheWindowsFolderAndAppliesKeysOfAListingOnceAtI
     Type(pane, L"sys");
     EXPECT_EQ(listings, 2);
     EXPECT_EQ(pane->QuickSearchText, L"sys");
-    EXPECT_TRUE(pane->IsQuickSearchMode);
+    EXPECT_TRUE(pane->IsQuickSearchMode());
     EXPECT_TRUE(Shows(pane, L"system32"));
     EXPECT_FALSE(Shows(pane, L"notepad.exe"));
     EXPECT_FALSE(pane->JamShellBreadCrumbBar1->Visible());
@@ -202,7 +202,7 @@ TEST_F(QuickSearch, TypingNarrowsTheWindowsFolderAndAppliesKeysOfAListingOnceAtI
     LetGuardPass();
     EXPECT_TRUE(pane->FormKeyUp(VK_ESCAPE, 0));
     ASSERT_TRUE(Settled(pane));
-    EXPECT_FALSE(pane->IsQuickSearchMode);
+    EXPECT_FALSE(pane->IsQuickSearchMode());
     EXPECT_TRUE(pane->JamShellBreadCrumbBar1->Visible());
     EXPECT_TRUE(Shows(pane, L"notepad.exe"));
     EXPECT_TRUE(errors.empty()) << FirstError();
@@ -214,10 +214,10 @@ TEST_F(QuickSearch, EscapeKeepsTheBoxWithin300MsAndDuringARename)
     ASSERT_NE(pane, nullptr);
     frozen = GetTickCount64() + offset;
     pane->HandleKeyChar(L'b');
-    ASSERT_TRUE(pane->IsQuickSearchMode);
+    ASSERT_TRUE(pane->IsQuickSearchMode());
     *frozen += 299;
     EXPECT_TRUE(pane->FormKeyUp(VK_ESCAPE, 0));
-    EXPECT_TRUE(pane->IsQuickSearchMode) << "closed within 300 ms of the opening";
+    EXPECT_TRUE(pane->IsQuickSearchMode()) << "closed within 300 ms of the opening";
     frozen.reset();
     ASSERT_TRUE(Settled(pane));
     EXPECT_TRUE(Shows(pane, L"b.log"));
@@ -225,7 +225,7 @@ TEST_F(QuickSearch, EscapeKeepsTheBoxWithin300MsAndDuringARename)
 
     // A rename in the list: its Esc ends the rename, not the quick search.
     LetGuardPass();
-    TJamSystemShellView *view = pane->shvShellView;
+    TJamSystemShellView *view = pane->View();
     SetForegroundWindow(workspace->Handle());
     view->SetFocus();
     view->SelectItem(view->IndexOf(L"b.log"), SVSI_SELECT | SVSI_FOCUSED | SVSI_DESELECTOTHERS);
@@ -238,11 +238,11 @@ TEST_F(QuickSearch, EscapeKeepsTheBoxWithin300MsAndDuringARename)
     PressKey(editor, VK_ESCAPE);
     Pump(100);
     EXPECT_FALSE(view->IsEditMode());
-    EXPECT_TRUE(pane->IsQuickSearchMode) << "the rename's Esc closed the box";
+    EXPECT_TRUE(pane->IsQuickSearchMode()) << "the rename's Esc closed the box";
 
     // Esc in the list itself closes it and the list shows everything again.
     PressKey(view->ListViewHandle(), VK_ESCAPE);
-    EXPECT_FALSE(pane->IsQuickSearchMode);
+    EXPECT_FALSE(pane->IsQuickSearchMode());
     ASSERT_TRUE(Settled(pane));
     EXPECT_TRUE(Shows(pane, L"a.jpg"));
     EXPECT_TRUE(TestSupport::FileExists(dir.File(L"b.log")));
@@ -270,7 +270,7 @@ TEST_F(QuickSearch, DigitsWithTheBoxClosedPickTabs)
         ASSERT_NE(pane, nullptr);
         pane->HandleKeyChar(c.digit);
         EXPECT_EQ(tabs->ActiveTabIndex(), c.tab);
-        EXPECT_FALSE(pane->IsQuickSearchMode);
+        EXPECT_FALSE(pane->IsQuickSearchMode());
     }
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
@@ -304,7 +304,7 @@ TEST_F(QuickSearch, EnterNavigatesLaunchesOpensOrBeeps)
         LetGuardPass();
         pane->edtQuickSearchKeyUp(VK_RETURN);
         EXPECT_EQ(beeps, c.beep ? 1 : 0);
-        EXPECT_EQ(pane->IsQuickSearchMode, c.beep) << "the box stays open only on a beep";
+        EXPECT_EQ(pane->IsQuickSearchMode(), c.beep) << "the box stays open only on a beep";
         if (*c.call)
         {
             ASSERT_EQ(launcher.Calls.size(), 1u);
@@ -331,7 +331,7 @@ TEST_F(QuickSearch, TextsThatAreNoMaskLeaveThePaneUsable)
 {
     TZivuvuruInstance *pane = OpenTab(folder);
     ASSERT_NE(pane, nullptr);
-    const int all = pane->shvShellView->ItemCount();
+    const int all = pane->View()->ItemCount();
     ASSERT_EQ(all, 3);
     // A text that is no mask filters nothing, also after a search whose mask hid everything.
     struct
@@ -347,15 +347,15 @@ TEST_F(QuickSearch, TextsThatAreNoMaskLeaveThePaneUsable)
         ASSERT_TRUE(Settled(pane));
         ASSERT_NE(pane->edtQuickSearch, nullptr);
         EXPECT_EQ(pane->edtQuickSearch->Caption().size(), std::min<size_t>(text.size(), 30000));
-        EXPECT_EQ(pane->shvShellView->ItemCount(), c.shown);
+        EXPECT_EQ(pane->View()->ItemCount(), c.shown);
         // Typing on still works.
         pane->HandleKeyChar(L'x');
         ASSERT_TRUE(Settled(pane));
         LetGuardPass();
         pane->CancelQuickSearch(true);
         ASSERT_TRUE(Settled(pane));
-        EXPECT_FALSE(pane->IsQuickSearchMode);
-        EXPECT_EQ(pane->shvShellView->ItemCount(), all);
+        EXPECT_FALSE(pane->IsQuickSearchMode());
+        EXPECT_EQ(pane->View()->ItemCount(), all);
     }
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
@@ -415,7 +415,7 @@ TEST_F(QuickSearch, TypingRelistsTheFolderWithoutTheRoundOfANavigation)
     tabs->StateChanged = false;
 
     Type(pane, L"jp");
-    EXPECT_EQ(pane->shvShellView->ItemCount(), 1) << "the filter narrowed nothing";
+    EXPECT_EQ(pane->View()->ItemCount(), 1) << "the filter narrowed nothing";
     EXPECT_EQ(shellWindows.Revoked, 0) << "a keystroke took the pane out of the shell's window list";
     EXPECT_EQ(shellWindows.Registered, 1);
     EXPECT_FALSE(tabs->StateChanged) << "a keystroke renamed the tab";
@@ -424,7 +424,7 @@ TEST_F(QuickSearch, TypingRelistsTheFolderWithoutTheRoundOfANavigation)
     LetGuardPass();
     pane->CancelQuickSearch(true);
     ASSERT_TRUE(Settled(pane));
-    EXPECT_EQ(pane->shvShellView->ItemCount(), 3);
+    EXPECT_EQ(pane->View()->ItemCount(), 3);
     EXPECT_EQ(shellWindows.Revoked, 1);
     EXPECT_TRUE(tabs->StateChanged);
     EXPECT_TRUE(errors.empty()) << FirstError();

@@ -625,7 +625,7 @@ TEST_F(ReviewToolbar, TheRightGroupKeepsItsOrderThroughTheQuickSearchAndHelpMode
     ExpectRightGroupInOrder(pane, "before");
 
     pane->StartQuickSearch(L"abc", false, false);
-    ASSERT_TRUE(pane->IsQuickSearchMode);
+    ASSERT_TRUE(pane->IsQuickSearchMode());
     EXPECT_TRUE(pane->btnFind->Visible());
     ExpectRightGroupInOrder(pane, "box open", true);
 
@@ -634,7 +634,7 @@ TEST_F(ReviewToolbar, TheRightGroupKeepsItsOrderThroughTheQuickSearchAndHelpMode
     ExpectRightGroupInOrder(pane, "box open, help");
     LetGuardPass();
     pane->CancelQuickSearch(true);
-    ASSERT_FALSE(pane->IsQuickSearchMode);
+    ASSERT_FALSE(pane->IsQuickSearchMode());
     EXPECT_TRUE(pane->JamShellBreadCrumbBar1->Visible());
     EXPECT_FALSE(pane->btnFind->Visible());
     EXPECT_TRUE(pane->btnFilter->Visible());
@@ -756,7 +756,7 @@ TEST_F(ReviewToolbar, EditingTheAddressWhileTheBoxIsOpenKeepsTheBox)
     pane->JamShellBreadCrumbBar1->BeginEdit();
     EXPECT_EQ(pane->edtQuickSearch, box);
     EXPECT_EQ(box->Caption(), L"abc");
-    EXPECT_TRUE(pane->IsQuickSearchMode);
+    EXPECT_TRUE(pane->IsQuickSearchMode());
     EXPECT_FALSE(pane->JamShellBreadCrumbBar1->Visible());
     LetGuardPass();
     pane->CancelQuickSearch(true);

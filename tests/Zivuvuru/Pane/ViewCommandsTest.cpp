@@ -188,7 +188,7 @@ TEST_F(ViewCommands, ChangeListViewStepsToTheNextStyleOfTheCycle)
     Run(L"actListView");
     EXPECT_EQ(Stored().ViewStyle, ConvertFromViewStyle(esLargeIcons));
     EXPECT_EQ(pane->IndividualSettings.ViewStyle, ConvertFromViewStyle(esLargeIcons));
-    if (std::optional<int> shown = pane->shvShellView->CurrentViewStyle())
+    if (std::optional<int> shown = pane->View()->CurrentViewStyle())
     {
         EXPECT_EQ(ConvertToViewStyle(*shown), esLargeIcons) << *shown;
     }

@@ -118,15 +118,15 @@ TEST_F(PaneWine, APooledPaneShowsTheWindowsFolder)
     ASSERT_TRUE(WaitPopulated(pane));
 
     EXPECT_EQ(Lower(pane->Path()), Lower(windows));
-    EXPECT_GE(pane->shvShellView->IndexOf(L"system32"), 0);
+    EXPECT_GE(pane->View()->IndexOf(L"system32"), 0);
     TTabZivuvuruBrige *brige = workspace->Tabs()->Brige(0);
     ASSERT_NE(brige, nullptr);
     EXPECT_EQ(Lower(brige->Tab->Caption()), L"windows");
     EXPECT_EQ(Lower(brige->Tab->Path()), Lower(windows));
     PCIDLIST_ABSOLUTE crumb = pane->JamShellBreadCrumbBar1->AbsoluteIdList();
     ASSERT_NE(crumb, nullptr);
-    EXPECT_TRUE(ILIsEqual(crumb, pane->shvShellView->IdList()));
-    EXPECT_TRUE(IsWindowVisible(pane->shvShellView->ListViewHandle()));
+    EXPECT_TRUE(ILIsEqual(crumb, pane->View()->IdList()));
+    EXPECT_TRUE(IsWindowVisible(pane->View()->ListViewHandle()));
 
     Pump(300);
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"PaneWine_PooledPaneShowsWindows"));
@@ -142,11 +142,11 @@ TEST_F(PaneWine, UpFromSystem32SelectsAndFocusesIt)
     pane->actUp->Execute();
     ASSERT_TRUE(
         TestSupport::WaitUntil([&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(windows); }, 10000));
-    HWND list = pane->shvShellView->ListViewHandle();
-    int row = pane->shvShellView->IndexOf(L"system32");
+    HWND list = pane->View()->ListViewHandle();
+    int row = pane->View()->IndexOf(L"system32");
     ASSERT_GE(row, 0);
     EXPECT_EQ(SelectedRow(list), row);
-    EXPECT_EQ(pane->shvShellView->SelCount(), 1);
+    EXPECT_EQ(pane->View()->SelCount(), 1);
     EXPECT_EQ(FocusedRow(list), row);
 }
 
@@ -159,7 +159,7 @@ TEST_F(PaneWine, BackspaceInTheListGoesUpExactlyOnce)
     TZivuvuruInstance *pane = AddTab(b);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane));
-    HWND list = pane->shvShellView->ListViewHandle();
+    HWND list = pane->View()->ListViewHandle();
     ASSERT_NE(list, nullptr);
     SetForegroundWindow(workspace->Handle());
     SetFocus(list);
@@ -169,7 +169,7 @@ TEST_F(PaneWine, BackspaceInTheListGoesUpExactlyOnce)
     // A second step up would come within the same round of messages.
     Pump(500);
     EXPECT_EQ(Lower(pane->Path()), Lower(a));
-    EXPECT_EQ(pane->shvShellView->IndexOf(L"B"), SelectedRow(pane->shvShellView->ListViewHandle()));
+    EXPECT_EQ(pane->View()->IndexOf(L"B"), SelectedRow(pane->View()->ListViewHandle()));
 }
 
 TEST_F(PaneWine, AViewModeSetInAFolderIsStoredOnLeavingAndRestoredOnReturn)
@@ -182,7 +182,7 @@ TEST_F(PaneWine, AViewModeSetInAFolderIsStoredOnLeavingAndRestoredOnReturn)
     TZivuvuruInstance *pane = AddTab(b);
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane));
-    const UINT defaultMode = pane->shvShellView->ViewMode();
+    const UINT defaultMode = pane->View()->ViewMode();
 
     struct
     {
@@ -196,12 +196,12 @@ TEST_F(PaneWine, AViewModeSetInAFolderIsStoredOnLeavingAndRestoredOnReturn)
         TIndividualSettings before;
         GetIndividualSettings(a, Shl::ShellItem(), before);
         pane->SetViewMode(c.mode, 0);
-        EXPECT_EQ(pane->shvShellView->ViewMode(), c.shown);
+        EXPECT_EQ(pane->View()->ViewMode(), c.shown);
         // Icons come in sizes: a view that cannot tell its icon size leaves the stored style alone.
-        const bool readable = pane->shvShellView->CurrentViewStyle().has_value();
+        const bool readable = pane->View()->CurrentViewStyle().has_value();
         EXPECT_TRUE(readable || c.mode == 1);
         ASSERT_TRUE(ShowFolder(pane, b));
-        EXPECT_EQ(pane->shvShellView->ViewMode(), defaultMode) << "the other folder keeps its own mode";
+        EXPECT_EQ(pane->View()->ViewMode(), defaultMode) << "the other folder keeps its own mode";
         TIndividualSettings stored;
         GetIndividualSettings(a, Shl::ShellItem(), stored);
         int mode = 0, iconSize = 0;
@@ -213,7 +213,7 @@ TEST_F(PaneWine, AViewModeSetInAFolderIsStoredOnLeavingAndRestoredOnReturn)
         }
         EXPECT_EQ(mode, c.mode) << "stored on leaving";
         ASSERT_TRUE(ShowFolder(pane, a));
-        EXPECT_EQ(pane->shvShellView->ViewMode(), c.shown) << "restored on return";
+        EXPECT_EQ(pane->View()->ViewMode(), c.shown) << "restored on return";
         // Back to the default of the other folder for the next case.
         ASSERT_TRUE(ShowFolder(pane, b));
     }
@@ -229,23 +229,23 @@ TEST_F(PaneWine, AFileNamedBeforeTheListingCompletesIsSelectedWhenItDoes)
     ASSERT_TRUE(WaitPopulated(pane));
     // Named as the new listing starts, while the list still holds the folder left behind.
     bool named = false;
-    Ui::TNotifyEvent before = pane->shvShellView->OnBeforeFullRefresh;
-    pane->shvShellView->OnBeforeFullRefresh = [&](Ui::TComponent *sender) {
+    Ui::TNotifyEvent before = pane->View()->OnBeforeFullRefresh;
+    pane->View()->OnBeforeFullRefresh = [&](Ui::TComponent *sender) {
         before(sender);
         if (named)
             return;
         named = true;
         EXPECT_FALSE(pane->IsPopulated());
-        EXPECT_LT(pane->shvShellView->IndexOf(L"file27.txt"), 0);
+        EXPECT_LT(pane->View()->IndexOf(L"file27.txt"), 0);
         pane->SelectFile(L"file27.txt", true);
     };
     pane->SetPath(dir.Path());
     ASSERT_TRUE(named);
     ASSERT_TRUE(WaitPopulated(pane));
-    int row = pane->shvShellView->IndexOf(L"file27.txt");
+    int row = pane->View()->IndexOf(L"file27.txt");
     ASSERT_GE(row, 0);
-    EXPECT_EQ(SelectedRow(pane->shvShellView->ListViewHandle()), row);
-    EXPECT_EQ(pane->shvShellView->SelCount(), 1);
+    EXPECT_EQ(SelectedRow(pane->View()->ListViewHandle()), row);
+    EXPECT_EQ(pane->View()->SelCount(), 1);
 }
 
 TEST_F(PaneWine, AFileCreatedAfterTheListingIsSelectedWithinASecond)
@@ -257,7 +257,7 @@ TEST_F(PaneWine, AFileCreatedAfterTheListingIsSelectedWithinASecond)
     ASSERT_TRUE(WaitPopulated(pane));
     const std::wstring created = dir.File(L"new.txt");
     TestSupport::WriteBytes(created, "x");
-    ASSERT_LT(pane->shvShellView->IndexOf(L"new.txt"), 0) << "listed before the shell heard of it";
+    ASSERT_LT(pane->View()->IndexOf(L"new.txt"), 0) << "listed before the shell heard of it";
     DWORD start = GetTickCount();
     pane->SelectFile(L"new.txt", true);
     // The shell hears of the file a moment later, as from the program that made it.
@@ -265,12 +265,12 @@ TEST_F(PaneWine, AFileCreatedAfterTheListingIsSelectedWithinASecond)
     SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, created.c_str(), nullptr);
     ASSERT_TRUE(TestSupport::WaitUntil(
         [&] {
-            int row = pane->shvShellView->IndexOf(L"new.txt");
-            return row >= 0 && SelectedRow(pane->shvShellView->ListViewHandle()) == row;
+            int row = pane->View()->IndexOf(L"new.txt");
+            return row >= 0 && SelectedRow(pane->View()->ListViewHandle()) == row;
         },
         3000));
     EXPECT_LT(GetTickCount() - start, 1500u);
-    EXPECT_EQ(pane->shvShellView->SelCount(), 1);
+    EXPECT_EQ(pane->View()->SelCount(), 1);
 }
 
 TEST_F(PaneWine, SurvivesPathsThatAreNoFolders)
@@ -310,7 +310,7 @@ TEST_F(PaneWine, SurvivesPathsThatAreNoFolders)
         Pump(300);
         const std::wstring path = pane->Path();
         EXPECT_FALSE(IsSettingsPathSentinel(path)) << Rtl::ToUtf8(path);
-        const bool onPage = pane->ViewMode == emNonConnected;
+        const bool onPage = pane->ViewMode() == emNonConnected;
         switch (c.shows)
         {
         case myComputer:
@@ -410,7 +410,7 @@ TEST_F(NavPane, AVirtualFolderReachedByNavigationGetsItsOwnSettings)
     pane->SetPath(kControlPanel);
     EXPECT_EQ(pane->IndividualSettingsPath, controlPanel);
     EXPECT_EQ(pane->IndividualSettings.ViewStyle, 3);
-    EXPECT_EQ(pane->shvShellView->ViewMode(), static_cast<UINT>(FVM_LIST));
+    EXPECT_EQ(pane->View()->ViewMode(), static_cast<UINT>(FVM_LIST));
 }
 
 TEST_F(NavPane, ANavigationThatFailsAfterItsPreparationLeavesTheShownFolderListed)
@@ -426,7 +426,7 @@ TEST_F(NavPane, ANavigationThatFailsAfterItsPreparationLeavesTheShownFolderListe
 
     // The shell refuses to browse into a file, after the pane was told the listing was coming.
     pane->SetPath(dir.File(L"A\\f.txt"));
-    ASSERT_TRUE(FAILED(pane->shvShellView->LastBrowseResult()));
+    ASSERT_TRUE(FAILED(pane->View()->LastBrowseResult()));
     EXPECT_EQ(pane->IndividualSettingsPath, dir.File(L"A"));
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->FIsPopulated; }, 2000));
     EXPECT_EQ(pane->GetPath(), dir.File(L"A"));
@@ -485,8 +485,8 @@ TEST_F(NavPane, WhileAShareIsProbedTheShownFoldersStateIsStoredAsItsOwn)
 
     // The user changes the view of the folder still shown, and refreshes it: the change is the
     // folder's, and its listing keeps the folder's settings.
-    pane->shvShellView->SetViewMode(FVM_DETAILS);
-    std::optional<int> details = pane->shvShellView->CurrentViewStyle();
+    pane->View()->SetViewMode(FVM_DETAILS);
+    std::optional<int> details = pane->View()->CurrentViewStyle();
     ASSERT_TRUE(details);
     ASSERT_NE(*details, DefaultViewStyle);
     pane->btnRefreshClick();
@@ -498,8 +498,8 @@ TEST_F(NavPane, WhileAShareIsProbedTheShownFoldersStateIsStoredAsItsOwn)
     EXPECT_EQ(shown.ViewStyle, *details);
 
     // Leaving the folder stores its state under its own path too.
-    pane->shvShellView->SetViewMode(FVM_SMALLICON);
-    std::optional<int> smallIcons = pane->shvShellView->CurrentViewStyle();
+    pane->View()->SetViewMode(FVM_SMALLICON);
+    std::optional<int> smallIcons = pane->View()->CurrentViewStyle();
     ASSERT_TRUE(smallIcons);
     pane->actUpExecute();
     GetIndividualSettings(shownPath, Shl::ShellItem(), shown);
@@ -511,17 +511,17 @@ TEST_F(NavPane, AListingThatEndsOnTheUnavailablePathPageTakesTheLoadingLookAway)
     TestSupport::TempDir dir;
     TZivuvuruInstance *pane = NewPane();
     // An optical drive without its medium: the preparation shows the page, the view still lists.
-    auto prepare = pane->shvShellView->OnBeforeFullRefresh;
-    pane->shvShellView->OnBeforeFullRefresh = [&](Ui::TComponent *sender) {
+    auto prepare = pane->View()->OnBeforeFullRefresh;
+    pane->View()->OnBeforeFullRefresh = [&](Ui::TComponent *sender) {
         prepare(sender);
         pane->IsNonConnectedPath = true;
         pane->SwitchToNonConnected(L"Q:\\");
     };
     pane->SetPath(dir.Path());
-    ASSERT_EQ(pane->ViewMode, emNonConnected);
+    ASSERT_EQ(pane->ViewMode(), emNonConnected);
     // The listing runs long enough for the loading look to show.
     pane->ShowLoadingLook();
-    ASSERT_TRUE(pane->IsLoading);
+    ASSERT_TRUE(pane->IsLoading());
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return !pane->tmrPopulated->Enabled(); }, 6000));
-    EXPECT_FALSE(pane->IsLoading);
+    EXPECT_FALSE(pane->IsLoading());
 }

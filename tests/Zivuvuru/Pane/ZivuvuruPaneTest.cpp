@@ -291,7 +291,7 @@ TEST_F(PaneWindow, APooledPaneIsTakenLastInFirstOutAndNothingIsCreated)
     ASSERT_EQ(ZivuvuruPool.size(), 1u);
     EXPECT_EQ(ZivuvuruPool.back(), older);
     EXPECT_EQ(panel->ComponentCount(), panelOwns);
-    EXPECT_EQ(pane->TabZivuvuruBrige, brige);
+    EXPECT_EQ(pane->Bridge(), brige);
     EXPECT_EQ(brige->ZivuvuruInstance, pane);
     EXPECT_EQ(pane->Parent(), panel);
     EXPECT_EQ(pane->CaptionTabCache, L"Tab");
@@ -343,14 +343,13 @@ TEST_F(PaneWindow, FlashShowsLightBlueFor100msThenTheLookItHad)
             pane->SetActive();
         else
             pane->SetInactive();
-        EXPECT_EQ(pane->shvShellView->BackgroundColor(), c.back);
+        EXPECT_EQ(pane->View()->BackgroundColor(), c.back);
         DWORD start = GetTickCount();
         pane->Flash();
-        EXPECT_EQ(pane->shvShellView->BackgroundColor(), FlashBackground);
-        ASSERT_TRUE(
-            TestSupport::WaitUntil([&] { return pane->shvShellView->BackgroundColor() != FlashBackground; }, 2000));
+        EXPECT_EQ(pane->View()->BackgroundColor(), FlashBackground);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->View()->BackgroundColor() != FlashBackground; }, 2000));
         EXPECT_GE(GetTickCount() - start, 90u);
-        EXPECT_EQ(pane->shvShellView->BackgroundColor(), c.back) << c.active;
+        EXPECT_EQ(pane->View()->BackgroundColor(), c.back) << c.active;
     }
 }
 
@@ -372,16 +371,16 @@ TEST_F(PaneWindow, SelectFileDuringAListingWaitsForItWithoutTheDisk)
     auto *pane = Ui::Own<TZivuvuruInstance>(host.get(), true, nullptr);
     pane->FIsPopulated = false;
     pane->SelectFile(L"report.txt", true);
-    EXPECT_EQ(pane->shvShellView->fLastSelectedFile, std::vector<std::wstring>{L"report.txt"});
-    EXPECT_TRUE(pane->shvShellView->fSelectLastSelectedFileAfterPopulation);
+    EXPECT_EQ(pane->View()->fLastSelectedFile, std::vector<std::wstring>{L"report.txt"});
+    EXPECT_TRUE(pane->View()->fSelectLastSelectedFileAfterPopulation);
 
     // A complete listing: the name goes to the disk later, and the call does not wait for it.
-    pane->shvShellView->fLastSelectedFile.clear();
+    pane->View()->fLastSelectedFile.clear();
     pane->FIsPopulated = true;
     DWORD start = GetTickCount();
     pane->SelectFile(L"later.txt", false);
     EXPECT_LT(GetTickCount() - start, 80u);
-    EXPECT_TRUE(pane->shvShellView->fLastSelectedFile.empty());
+    EXPECT_TRUE(pane->View()->fLastSelectedFile.empty());
 }
 
 TEST_F(PaneWindow, AKeyInTheListMeetsThePanesActionsFirst)
@@ -395,7 +394,7 @@ TEST_F(PaneWindow, AKeyInTheListMeetsThePanesActionsFirst)
     host->Show();
     pane->Show();
     pane->SetPath(dir.Path());
-    TJamSystemShellView *view = pane->shvShellView;
+    TJamSystemShellView *view = pane->View();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ListViewHandle() && view->ItemCount() == 2; }));
     int ups = 0, announced = 0, downs = 0;
     pane->actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
@@ -454,7 +453,7 @@ TEST_F(PaneWindow, TheListsRenameBoxKeepsItsTextEditingKeys)
     TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
     host->Show();
     pane->Show();
-    TJamSystemShellView *view = pane->shvShellView;
+    TJamSystemShellView *view = pane->View();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ListViewHandle() && view->ItemCount() == 1; }));
     int ups = 0, refreshes = 0;
     pane->actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
@@ -493,7 +492,7 @@ TEST_F(PaneWindow, SelectingANameTakesThatItemNotAnotherOfTheSameText)
     TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
     host->Show();
     pane->Show();
-    TJamSystemShellView *view = pane->shvShellView;
+    TJamSystemShellView *view = pane->View();
     auto selected = [&] {
         Shl::Pidl item = view->SelCount() == 1 ? view->ItemIdList(view->SelectedIndex()) : Shl::Pidl();
         return item ? Rtl::LowerCase(Shl::ShellItem(std::move(item)).FileSystemPath()) : std::wstring();
@@ -533,8 +532,8 @@ TEST_F(PaneWindow, AFreedPaneKeepsTheViewStateOfItsFolder)
     std::optional<int> style;
     for (UINT mode : {FVM_LIST, FVM_DETAILS})
     {
-        pane->shvShellView->SetViewMode(mode);
-        style = pane->shvShellView->CurrentViewStyle();
+        pane->View()->SetViewMode(mode);
+        style = pane->View()->CurrentViewStyle();
         if (style && *style != DefaultViewStyle)
             break;
     }
@@ -587,7 +586,7 @@ TEST_F(PaneWindow, TheFirstPathOpensAndGivesTheTabTheFoldersName)
     EXPECT_EQ(pane->Path(), dir.File(L"Photos"));
     EXPECT_EQ(caption, L"Photos");
     EXPECT_EQ(pane->CaptionTabCache, L"Photos");
-    EXPECT_EQ(pane->ViewMode, emZivuvuru);
+    EXPECT_EQ(pane->ViewMode(), emZivuvuru);
 }
 
 TEST_F(PaneWindow, SetPathAnswersWhatBecameOfThePathAndBeepsOnlyWhenAsked)
@@ -729,7 +728,7 @@ TEST_F(PaneWindow, AForcedFocusGoesToTheListAnUnforcedOneNeedsItsWorkspaceInFron
     TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
     host->Show();
     pane->Show();
-    HWND list = pane->shvShellView->ListViewHandle();
+    HWND list = pane->View()->ListViewHandle();
     ASSERT_NE(list, nullptr);
     pane->JamShellBreadCrumbBar1->SetFocus();
     // This pane's tab set has no workspace: only a forced call may move the focus.

@@ -56,8 +56,8 @@ class DataForm : public PaneFixture
         ASSERT_NE(right, nullptr);
         ASSERT_NE(right, left);
         ASSERT_TRUE(Listed(right, System32()));
-        ASSERT_TRUE(right->IsActive);
-        ASSERT_FALSE(left->IsActive);
+        ASSERT_TRUE(right->IsActive());
+        ASSERT_FALSE(left->IsActive());
         beeps = 0;
     }
     void TearDown() override

@@ -40,6 +40,7 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/PaneFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 using namespace PaletteRules;
 
@@ -166,7 +167,7 @@ TEST_F(FuzzyPalette, TheListRunsPaneStaticPaneDynamicTabSetAndWorkspace)
     EXPECT_TRUE(errors.empty());
 
     // A pane out of its tab set gives what it has.
-    TTabZivuvuruBrige *brige = pane->TabZivuvuruBrige;
+    TTabZivuvuruBrige *brige = pane->Bridge();
     TfrmTabs *tabs = std::exchange(brige->FormTabs, nullptr);
     SetDynamicActionsTick(PaletteBuildTick());
     BuildPaletteList(pane, pinnedCount);
@@ -725,8 +726,8 @@ TEST_F(Palette, PictureWithASearchTextAndAPinnedRow)
 TEST_F(Palette, AltAloneOverThePaneOpensItThereWithItsRows)
 {
     workspace->LastWindowActivated = 0;
-    pane->LastActive = 0;
-    HWND list = pane->shvShellView->ListViewHandle();
+    PaneTestAccess::SetLastActive(pane, 0);
+    HWND list = pane->View()->ListViewHandle();
     PostMessageW(list, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
     PostMessageW(list, WM_KEYUP, VK_MENU, 0xC0000001);
     Ui::Application().ProcessMessages();

@@ -330,7 +330,7 @@ TEST_F(Workspace, ASparePaneShownInATabKnowsItsTabSetAndGoesWithIt)
 
     ASSERT_EQ(tabs->CurrentZivuvuru(), spare);
     EXPECT_TRUE(ZivuvuruPool.empty());
-    EXPECT_EQ(spare->TabZivuvuruBrige, tabs->Brige(0));
+    EXPECT_EQ(spare->Bridge(), tabs->Brige(0));
     ASSERT_NE(spare->JamShellBreadCrumbBar1, nullptr);
     EXPECT_EQ(spare->JamShellBreadCrumbBar1->Tabs, tabs);
     EXPECT_EQ(spare->JamShellBreadCrumbBar1->Workspace, workspace);
@@ -362,7 +362,7 @@ TEST_F(Workspace, APaneFreedUnderItsTabTakesItsBrigeAlongAndTheTabGetsANewOne)
     EXPECT_EQ(now->InitCaptionTab, L"Windows");
     tabs->SetActiveTab(0);
     ASSERT_NE(tabs->CurrentZivuvuru(), nullptr);
-    EXPECT_EQ(tabs->CurrentZivuvuru()->TabZivuvuruBrige, now);
+    EXPECT_EQ(tabs->CurrentZivuvuru()->Bridge(), now);
     EXPECT_EQ(tabs->CurrentZivuvuru()->Parent(), now->Panel);
 }
 

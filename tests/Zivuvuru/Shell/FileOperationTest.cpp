@@ -196,14 +196,14 @@ class FileOps : public PaneFixture
         if (pane)
         {
             EXPECT_TRUE(TestSupport::WaitUntil(
-                [&] { return pane->IsPopulated() && pane->shvShellView->ItemCount() == count; }, 10000));
+                [&] { return pane->IsPopulated() && pane->View()->ItemCount() == count; }, 10000));
         }
         return pane;
     }
     static std::vector<std::wstring> Selected(TZivuvuruInstance *pane)
     {
         std::vector<std::wstring> names;
-        for (const Shl::Pidl &p : pane->shvShellView->SelectedIdLists())
+        for (const Shl::Pidl &p : pane->View()->SelectedIdLists())
             names.push_back(NameOf(p.Get()));
         std::sort(names.begin(), names.end());
         return names;
@@ -211,12 +211,12 @@ class FileOps : public PaneFixture
     static std::wstring Focused(TZivuvuruInstance *pane)
     {
         const int row = static_cast<int>(
-            SendMessageW(pane->shvShellView->ListViewHandle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-        return row < 0 ? L"" : NameOf(pane->shvShellView->ItemIdList(row).Get());
+            SendMessageW(pane->View()->ListViewHandle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+        return row < 0 ? L"" : NameOf(pane->View()->ItemIdList(row).Get());
     }
     static void SelectNames(TZivuvuruInstance *pane, const std::vector<std::wstring> &names)
     {
-        TJamSystemShellView *v = pane->shvShellView;
+        TJamSystemShellView *v = pane->View();
         v->SelectNone();
         for (int i = 0; i < v->ItemCount(); ++i)
             for (const std::wstring &name : names)
@@ -226,7 +226,7 @@ class FileOps : public PaneFixture
     bool Paste(TZivuvuruInstance *pane, const std::wstring &from, const std::vector<std::wstring> &names)
     {
         std::vector<uint8_t> block = Block(from, names);
-        return ZivuvuruFileOps::FileOperation(pane, pane->shvShellView, block.data(), block.size(), 0, otCopy);
+        return ZivuvuruFileOps::FileOperation(pane, pane->View(), block.data(), block.size(), 0, otCopy);
     }
 
     Script fake;
@@ -369,8 +369,8 @@ TEST_F(FileOps, ADestinationLeftOrFreedMeanwhileGetsTheFilesAndNoSelection)
         else
         {
             pane->SetPath(elsewhere.Path());
-            ASSERT_TRUE(TestSupport::WaitUntil(
-                [&] { return pane->IsPopulated() && pane->shvShellView->ItemCount() == 1; }, 10000));
+            ASSERT_TRUE(
+                TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->View()->ItemCount() == 1; }, 10000));
         }
         SetEvent(gate.Get());
         fake.gate = nullptr;
@@ -405,7 +405,7 @@ TEST_F(FileOps, ExactlyShiftDeletesForGoodOnBothPaths)
             SelectNames(pane, {L"a.txt"});
             const int runs = fake.runs;
             if (fromView)
-                pane->shvShellView->DeleteSelectedItems(c.shift);
+                pane->View()->DeleteSelectedItems(c.shift);
             else
                 PaneDeleteSelection(*pane, c.shift);
             WaitIdle();
@@ -485,9 +485,9 @@ TEST_F(FileOps, RealCopyBetweenTwoPanesSelectsExactlyTheCopiesFirstFocused)
     second->Tabs()->SetActiveTab(second->Tabs()->GetCount() - 1);
     TZivuvuruInstance *to = brige ? brige->ZivuvuruInstance : nullptr;
     ASSERT_NE(to, nullptr);
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return to->IsPopulated() && to->shvShellView->ItemCount() == 1; }, 10000));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return to->IsPopulated() && to->View()->ItemCount() == 1; }, 10000));
     SelectNames(from, names);
-    ASSERT_TRUE(ZivuvuruFileOps::FileOperation(to, from->shvShellView, to->shvShellView, 0, otCopy));
+    ASSERT_TRUE(ZivuvuruFileOps::FileOperation(to, from->View(), to->View(), 0, otCopy));
     WaitIdle();
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return Selected(to) == names; }, 5000));
     EXPECT_EQ(Selected(to), names);
@@ -536,7 +536,7 @@ TEST_F(FileOps, RealPastedRowsShowWhatTheFolderHoldsInTheirSortedPlace)
     MakeFiles(target.Path(), {L"a.txt", L"c.txt"});
     TZivuvuruInstance *pane = Listed(target.Path(), 2);
     ASSERT_NE(pane, nullptr);
-    TJamSystemShellView *view = pane->shvShellView;
+    TJamSystemShellView *view = pane->View();
     // Every row's text in every column, in row order: what the user reads.
     auto rows = [&] {
         std::vector<std::wstring> lines;
@@ -684,7 +684,7 @@ class ReviewFileOps : public PaneFixture
         if (pane)
         {
             EXPECT_TRUE(TestSupport::WaitUntil(
-                [&] { return pane->IsPopulated() && pane->shvShellView->ItemCount() == count; }, 10000));
+                [&] { return pane->IsPopulated() && pane->View()->ItemCount() == count; }, 10000));
         }
         return pane;
     }
@@ -706,7 +706,7 @@ TEST_F(ReviewFileOps, WaitingForTheWorkersAnswersTheirDialogsOnTheMainThread)
     ASSERT_NE(pane, nullptr);
     Shl::Pidl folder = Parse(NoBackslash(source.Path()));
     std::vector<uint8_t> block = Block(folder.Get(), source.Path(), {L"a.txt"});
-    ASSERT_TRUE(ZivuvuruFileOps::FileOperation(pane, pane->shvShellView, block.data(), block.size(), 0, otCopy));
+    ASSERT_TRUE(ZivuvuruFileOps::FileOperation(pane, pane->View(), block.data(), block.size(), 0, otCopy));
     Rtl::BeginShutdown();
     WaitForFileOperations();
     Rtl::ResetShutdownForTests();

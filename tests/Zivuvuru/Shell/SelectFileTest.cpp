@@ -80,10 +80,10 @@ class SelectFile : public PaneFixture
         pane = AddTab(folder.Path());
         ASSERT_NE(pane, nullptr);
         ASSERT_TRUE(TestSupport::WaitUntil([this] { return pane->IsPopulated(); }, 10000));
-        view = pane->shvShellView->ShellView();
+        view = pane->View()->ShellView();
         ASSERT_NE(view, nullptr);
         viewRefs = RefCount(view);
-        site = TTZivuvuruSelectFile::Create(workspace->Handle(), view, pane->shvShellView);
+        site = TTZivuvuruSelectFile::Create(workspace->Handle(), view, pane->View());
         ASSERT_EQ(site->Dispatch()->QueryInterface(IID_IWebBrowserApp, browser.PutVoid()), S_OK);
         ASSERT_EQ(site->Dispatch()->QueryInterface(IID_IShellBrowser, shellBrowser.PutVoid()), S_OK);
         ASSERT_EQ(site->Dispatch()->QueryInterface(IID_IShellFolderViewDual, folderView.PutVoid()), S_OK);
@@ -102,7 +102,7 @@ class SelectFile : public PaneFixture
 
     int SelectedRow() const
     {
-        return ListView_GetNextItem(pane->shvShellView->ListViewHandle(), -1, LVNI_SELECTED);
+        return ListView_GetNextItem(pane->View()->ListViewHandle(), -1, LVNI_SELECTED);
     }
 
     TestSupport::TempDir folder;
@@ -189,10 +189,10 @@ TEST_F(SelectFile, SelectItemSelectsTheFileAnAbsoluteListNames)
         ASSERT_EQ(item.Result, S_OK);
         ASSERT_EQ(item.Value.vt, VT_ARRAY | VT_UI1);
         ASSERT_EQ(folderView->SelectItem(&item.Value, flags), S_OK);
-        const int row = pane->shvShellView->IndexOf(name);
+        const int row = pane->View()->IndexOf(name);
         ASSERT_GE(row, 0);
         EXPECT_EQ(SelectedRow(), row);
-        EXPECT_EQ(pane->shvShellView->SelCount(), 1);
+        EXPECT_EQ(pane->View()->SelCount(), 1);
     }
     PaneTesting::Pump(300);
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"SelectFile_SelectItemSelectsC"));

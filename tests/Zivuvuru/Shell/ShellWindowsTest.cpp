@@ -186,7 +186,7 @@ TEST_F(ShellWindows, APaneAskedWhileListingIsPendingAndRegistersWithItsWorkspace
         TZivuvuruInstance *pane = OpenPane(Folder(folder));
         ASSERT_TRUE(pane);
         ASSERT_FALSE(pane->IsPopulated());
-        ASSERT_TRUE(pane->shvShellView->IdList());
+        ASSERT_TRUE(pane->View()->IdList());
 
         pane->ShellRegisterPending();
         pane->ShellRegisterPending();
@@ -197,7 +197,7 @@ TEST_F(ShellWindows, APaneAskedWhileListingIsPendingAndRegistersWithItsWorkspace
         EXPECT_TRUE(log.Contains(L"Already registered: 0 " + pane->Path()));
         EXPECT_EQ(list.Calls[0].Thread, GetCurrentThreadId());
         EXPECT_EQ(list.Calls[0].WindowClass, 1);
-        EXPECT_EQ(list.Calls[0].Location, IdListBytes(pane->shvShellView->IdList()));
+        EXPECT_EQ(list.Calls[0].Location, IdListBytes(pane->View()->IdList()));
 
         ASSERT_TRUE(WaitPopulated(pane));
 
@@ -250,7 +250,7 @@ TEST_F(ShellWindows, ADestroyedPaneRevokesBeforeItsWindowsGoAndCutsItsSiteObject
     TZivuvuruInstance *pane = RegisteredPane();
     ASSERT_TRUE(pane);
     const long cookie = list.Last("Register")->Cookie;
-    list.Watched = pane->shvShellView->Handle();
+    list.Watched = pane->View()->Handle();
     Rtl::ComPtr<IDispatch> site(pane->ShellObject->Dispatch());
     site->AddRef();
     Rtl::ComPtr<IWebBrowserApp> browser = site.As<IWebBrowserApp>();
@@ -304,7 +304,7 @@ TEST_F(ShellWindows, AFailingListLeavesThePaneOutAndLogs)
         EXPECT_FALSE(pane->IsShellRegisterPending);
         EXPECT_FALSE(pane->ShellObject);
         EXPECT_EQ(pane->ShellCookie, 0);
-        EXPECT_EQ(pane->shvShellView->ItemCount(), 3) << "the pane works as before";
+        EXPECT_EQ(pane->View()->ItemCount(), 3) << "the pane works as before";
     }
 }
 

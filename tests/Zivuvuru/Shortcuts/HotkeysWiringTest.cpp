@@ -17,6 +17,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -45,7 +46,7 @@ class HotkeysWiring : public testing::Test
         pane = tabs->CurrentZivuvuru();
         ASSERT_NE(pane, nullptr);
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated(); }));
-        list = pane->shvShellView->ListViewHandle();
+        list = pane->View()->ListViewHandle();
         ASSERT_NE(list, nullptr);
         SetFocus(list);
         pane->actRefresh->OnUpdate = [](Ui::TComponent *) {};
@@ -136,10 +137,10 @@ TEST_F(HotkeysWiring, TheUnavailablePageBeepsForAnItemCommandAndStillGoesUp)
     pane->actCopy->OnUpdate = [](Ui::TComponent *) {};
     pane->actCopy->SetEnabled(true);
     pane->actCopy->OnExecute = [&](Ui::TComponent *) { ++copies; };
-    pane->ViewMode = emNonConnected;
+    PaneTestAccess::SetViewMode(pane, emNonConnected);
     Press('C', true);
     Press(VK_BACK);
-    pane->ViewMode = emZivuvuru;
+    PaneTestAccess::SetViewMode(pane, emZivuvuru);
     EXPECT_EQ(copies, 0);
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(ups, 1);
@@ -173,7 +174,7 @@ TEST_F(HotkeysWiring, TheRenameBoxKeepsItsTextEditingKeysWhileOtherShortcutsRun)
 TEST_F(HotkeysWiring, AltAloneOpensThePaletteOverThePane)
 {
     workspace->LastWindowActivated = 0;
-    pane->LastActive = 0;
+    PaneTestAccess::SetLastActive(pane, 0);
     PostMessageW(list, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
     PostMessageW(list, WM_KEYUP, VK_MENU, 0xC0000001);
     Ui::Application().ProcessMessages();
@@ -200,7 +201,7 @@ TEST_F(HotkeysWiring, AltAloneOpensThePaletteOverThePane)
     EXPECT_EQ(PaletteTesting::LastShown(), nullptr);
 
     // Right after the pane became active, Alt belongs to the activation.
-    pane->LastActive = Rtl::TickCount64();
+    PaneTestAccess::SetLastActive(pane, Rtl::TickCount64());
     PostMessageW(list, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
     Ui::Application().ProcessMessages();
     EXPECT_FALSE(releaseAlt());

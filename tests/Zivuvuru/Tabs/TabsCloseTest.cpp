@@ -16,6 +16,7 @@
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ TEST_F(TabsClose, ATabClosedAndReopenedComesBackLazyAtItsIndex)
     ASSERT_EQ(tabs->ClosedList.size(), 1u);
     EXPECT_EQ(tabs->ClosedList[0].first, L"C:\\D");
     EXPECT_EQ(tabs->ClosedList[0].second, 3);
-    EXPECT_TRUE(pane->IsRemoving);
+    EXPECT_TRUE(pane->IsRemoving());
     EXPECT_FALSE(pane->Visible());
     EXPECT_EQ(ZivuvuruPoolTesting::Schedule().Count(), 1u);
     const int selected = tabs->ActiveTabIndex();
@@ -510,7 +511,7 @@ TEST_F(ReviewTabs, ClosingAndSelectingStampTheWholeTick)
 
     tabs->SetActiveTab(1);
     ASSERT_NE(tabs->CurrentZivuvuru(), nullptr);
-    EXPECT_EQ(tabs->CurrentZivuvuru()->LastActive, tick);
+    EXPECT_EQ(tabs->CurrentZivuvuru()->LastActive(), tick);
 }
 
 // A tab's pane lives in a panel of its own: when the pane of a closed tab is freed at last, the
@@ -550,10 +551,10 @@ TEST_F(ReviewTabs, AWindowsCloseAndActivationStampTheWholeTick)
     workspace->Show(-1);
     TZivuvuruInstance *pane = tabs->CurrentZivuvuru();
     ASSERT_NE(pane, nullptr);
-    pane->LastActive = 0;
+    PaneTestAccess::SetLastActive(pane, 0);
 
     SendMessageW(workspace->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
-    EXPECT_EQ(pane->LastActive, tick);
+    EXPECT_EQ(pane->LastActive(), tick);
 
     LastZivuvuruActivation = 0;
     workspace->Close();

@@ -32,7 +32,7 @@ TEST_F(TabsSplit, TheOnlyTabIsCopiedIntoTheCellBelowAndTheOriginalStays)
     EXPECT_TRUE(MadeWithComponents[0]);
     EXPECT_EQ(lower->ActiveTabIndex(), 0);
     EXPECT_EQ(lower->CurrentZivuvuru(), lower->Brige(0)->ZivuvuruInstance);
-    EXPECT_EQ(lower->Brige(0)->ZivuvuruInstance->TabZivuvuruBrige, lower->Brige(0));
+    EXPECT_EQ(lower->Brige(0)->ZivuvuruInstance->Bridge(), lower->Brige(0));
     EXPECT_EQ(workspace->ActiveTabs(), lower);
     EXPECT_EQ(workspace->PanelsCount, 2);
     EXPECT_FALSE(workspace->IsSplitting);
@@ -53,7 +53,7 @@ TEST_F(TabsSplit, OfSeveralTabsTheSelectedOneMovesAndItsOldPaneIsLetGo)
     EXPECT_EQ(Paths(right), L"C:\\B");
     EXPECT_EQ(Paths(tabs), L"C:\\A,~C:\\C");
     EXPECT_EQ(tabs->ActiveTabIndex(), 0); // the left neighbour of the tab that went
-    EXPECT_TRUE(old->IsRemoving);
+    EXPECT_TRUE(old->IsRemoving());
     EXPECT_NE(right->CurrentZivuvuru(), old);
     EXPECT_EQ(workspace->ActiveTabs(), right);
     EXPECT_EQ(tabs->ClosedList.size(), 1u); // a move is a close here

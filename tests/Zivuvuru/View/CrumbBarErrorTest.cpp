@@ -54,7 +54,7 @@ TEST_F(CrumbBarError, AFolderThatDoesNotExistIsNamedInTheBar)
     EXPECT_EQ(bar->ErrorText(), L"Cannot find \"C:\\nonexistent\". Check the spelling and try again.");
     Pump(300);
     EXPECT_EQ(Lower(pane->Path()), before);
-    EXPECT_EQ(pane->ViewMode, emZivuvuru);
+    EXPECT_EQ(pane->ViewMode(), emZivuvuru);
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"CrumbBar_Error"));
 
     // The next folder the pane shows puts the crumbs back.

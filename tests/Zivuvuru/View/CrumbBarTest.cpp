@@ -441,7 +441,7 @@ TEST_F(CrumbBar, EditingOpensTheQuickSearchBox)
     bar->BeginEdit();
 
     EXPECT_FALSE(bar->Editing()) << "the bar's own edit box showed";
-    ASSERT_TRUE(pane->IsQuickSearchMode);
+    ASSERT_TRUE(pane->IsQuickSearchMode());
     HWND box = GetFocus();
     ASSERT_NE(box, nullptr);
     wchar_t text[MAX_PATH] = {};

@@ -32,6 +32,7 @@
 #include "Zivuvuru/Workspace/ScreenMonitors.h"
 #include "tests/Support/FakeScreen.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -39,7 +40,7 @@ namespace
 TZivuvuruInstance *BarePane(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool, bool)
 {
     TZivuvuruInstance *pane = PaneTesting::MakeBarePane(caption, path, brige);
-    pane->IsFolder = true;
+    PaneTestAccess::SetIsFolder(pane, true);
     return pane;
 }
 
@@ -117,7 +118,7 @@ class OpenFoldersBlock : public OpenWindowsTesting::OpenWindowsTest
         w->Show(-1);
         // Selecting a tab and activating the window stamp the selected pane; the stamps wanted come after.
         for (size_t i = 0; i < folders.size(); ++i)
-            tabs->Brige(static_cast<int>(i))->ZivuvuruInstance->LastActive = folders[i].LastActive;
+            PaneTestAccess::SetLastActive(tabs->Brige(static_cast<int>(i))->ZivuvuruInstance, folders[i].LastActive);
         return w;
     }
     static std::vector<std::wstring> Paths(const std::vector<TOpenFolder> &folders)
@@ -188,8 +189,8 @@ TEST_F(OpenFoldersBlock, OnlyDriveAndNetworkFoldersOutsideArchivesAreListed)
     TfrmWorkspace *w = Window(folders);
     // A pane that shows no file-system folder is left out whatever its path.
     w->Tabs()->AddZivuvuru(L"", L"C:\\NotAFolder", true, false, -1, false);
-    w->Tabs()->Brige(w->Tabs()->GetCount() - 1)->ZivuvuruInstance->IsFolder = false;
-    w->Tabs()->Brige(w->Tabs()->GetCount() - 1)->ZivuvuruInstance->LastActive = 5000;
+    PaneTestAccess::SetIsFolder(w->Tabs()->Brige(w->Tabs()->GetCount() - 1)->ZivuvuruInstance, false);
+    PaneTestAccess::SetLastActive(w->Tabs()->Brige(w->Tabs()->GetCount() - 1)->ZivuvuruInstance, 5000);
     // A lazy tab has no pane yet, and a hidden window's panes are not open to the user.
     w->Tabs()->AddZivuvuru(L"", L"C:\\Lazy", false, false, -1, false);
     Window({{L"C:\\Hidden", 6000}})->Hide();
@@ -241,7 +242,7 @@ TEST_F(OpenFoldersBlock, TheBlockIsRecomputedAfterAnActivationOrFiveMinutesAlsoA
     for (const Step &step : steps)
     {
         w->Tabs()->AddZivuvuru(L"", L"C:\\N" + std::to_wstring(w->Tabs()->GetCount()), true, false, -1, false);
-        w->Tabs()->Brige(w->Tabs()->GetCount() - 1)->ZivuvuruInstance->LastActive = 10;
+        PaneTestAccess::SetLastActive(w->Tabs()->Brige(w->Tabs()->GetCount() - 1)->ZivuvuruInstance, 10);
         LastZivuvuruActivation = step.activation ? step.activation : LastZivuvuruActivation;
         now = step.at;
         CollectActivePaths();
@@ -319,7 +320,7 @@ namespace
 TZivuvuruInstance *FolderPane(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool, bool)
 {
     TZivuvuruInstance *pane = PaneTesting::MakeBarePane(caption.empty() ? path : caption, path, brige);
-    pane->IsFolder = true;
+    PaneTestAccess::SetIsFolder(pane, true);
     return pane;
 }
 

@@ -31,6 +31,7 @@
 #include "tests/Zivuvuru/BarePane.h"
 #include "tests/Zivuvuru/OpenWindowsFixture.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -127,10 +128,10 @@ TEST_F(OpenRoutines, TheMostRecentlyActivePaneOfTheVisibleTemporaryWorkspacesIsA
     regular->Show(0);
     newer->Tabs()->SetActiveTab(0);
 
-    Pane(older, 0)->LastActive = 100;
-    Pane(newer, 1)->LastActive = 300;
-    Pane(hidden, 0)->LastActive = 900;
-    regularTabs->Brige(0)->ZivuvuruInstance->LastActive = 1000;
+    PaneTestAccess::SetLastActive(Pane(older, 0), 100);
+    PaneTestAccess::SetLastActive(Pane(newer, 1), 300);
+    PaneTestAccess::SetLastActive(Pane(hidden, 0), 900);
+    PaneTestAccess::SetLastActive(regularTabs->Brige(0)->ZivuvuruInstance, 1000);
 
     Rtl::SetTickSource([] { return uint64_t{0x100000123}; });
     EXPECT_TRUE(services.ActivateExistingZivuvuru(L"C:\\DATA", L"", false, -1, false));
@@ -139,7 +140,7 @@ TEST_F(OpenRoutines, TheMostRecentlyActivePaneOfTheVisibleTemporaryWorkspacesIsA
     EXPECT_EQ(newer->Tabs()->CurrentZivuvuru(), Pane(newer, 1));
     EXPECT_EQ(newer->ActiveTabs(), newer->Tabs());
     EXPECT_EQ(LastZivuvuruActivation, 0x100000123u) << "the activated pane stamps the activation in 64 bits";
-    EXPECT_EQ(Pane(newer, 1)->LastActive, 0x100000123u);
+    EXPECT_EQ(Pane(newer, 1)->LastActive(), 0x100000123u);
     EXPECT_EQ(older->Tabs()->ActiveTabIndex(), 0);
 
     EXPECT_FALSE(services.ActivateExistingZivuvuru(L"C:\\Nowhere", L"", false, -1, false));
@@ -153,8 +154,8 @@ TEST_F(OpenRoutines, TheMonitorFilterHoldsOnTwoMonitorsOnly)
     TfrmWorkspace *right = Temporary({L"C:\\Data"}, 1, 2);
     ASSERT_EQ(left->MonitorNum(), 0);
     ASSERT_EQ(right->MonitorNum(), 1);
-    Pane(left, 0)->LastActive = 100;
-    Pane(right, 0)->LastActive = 300;
+    PaneTestAccess::SetLastActive(Pane(left, 0), 100);
+    PaneTestAccess::SetLastActive(Pane(right, 0), 300);
 
     struct Case
     {
@@ -234,9 +235,9 @@ TEST_F(OpenRoutinesRealPanes, AFirstRequestShowsTheSpareOnItsMonitorUnflashedASe
     EXPECT_EQ(spare->MonitorNum(), 1);
     ASSERT_EQ(spare->Tabs()->GetCount(), 1);
     TZivuvuruInstance *first = Pane(spare, 0);
-    ASSERT_TRUE(first && first->shvShellView);
+    ASSERT_TRUE(first && first->View());
     EXPECT_EQ(Rtl::LowerCase(first->Path()), L"c:\\windows");
-    EXPECT_NE(first->shvShellView->BackgroundColor(), FlashBackground) << "a new window does not flash";
+    EXPECT_NE(first->View()->BackgroundColor(), FlashBackground) << "a new window does not flash";
 
     std::wstring system32 = L"C:\\windows\\system32";
     EXPECT_TRUE(services.OpenPathInWorkspace(system32, L"", false, 1, true));
@@ -245,9 +246,9 @@ TEST_F(OpenRoutinesRealPanes, AFirstRequestShowsTheSpareOnItsMonitorUnflashedASe
     ASSERT_EQ(spare->Tabs()->GetCount(), 2);
     EXPECT_EQ(spare->Tabs()->ActiveTabIndex(), 1);
     TZivuvuruInstance *second = Pane(spare, 1);
-    ASSERT_TRUE(second && second->shvShellView);
+    ASSERT_TRUE(second && second->View());
     EXPECT_EQ(Rtl::LowerCase(second->Path()), L"c:\\windows\\system32");
-    EXPECT_EQ(second->shvShellView->BackgroundColor(), FlashBackground) << "the new tab of a shown window flashes";
+    EXPECT_EQ(second->View()->BackgroundColor(), FlashBackground) << "the new tab of a shown window flashes";
 }
 
 TEST_F(OpenRoutinesRealPanes, WithoutASpareTheFirstRequestBuildsAWindowOnTheRequestedMonitor)
@@ -262,8 +263,8 @@ TEST_F(OpenRoutinesRealPanes, WithoutASpareTheFirstRequestBuildsAWindowOnTheRequ
     EXPECT_EQ(w->Width(), 600);
     EXPECT_EQ(w->Height(), 400);
     ASSERT_EQ(w->Tabs()->GetCount(), 1);
-    ASSERT_TRUE(Pane(w, 0) && Pane(w, 0)->shvShellView);
-    EXPECT_NE(Pane(w, 0)->shvShellView->BackgroundColor(), FlashBackground);
+    ASSERT_TRUE(Pane(w, 0) && Pane(w, 0)->View());
+    EXPECT_NE(Pane(w, 0)->View()->BackgroundColor(), FlashBackground);
     // Built in balanced brackets, with the left pane hidden until it has something to show.
     EXPECT_FALSE(w->IsUpdating());
     EXPECT_FALSE(w->Tabs()->IsUpdating());
@@ -280,7 +281,7 @@ TEST_F(OpenRoutinesRealPanes, ANamedFileIsSelectedInThePaneTheRequestLandsIn)
         TestSupport::WriteBytes(dir.File(name), "x");
     const std::wstring folder = dir.Path().substr(0, dir.Path().size() - 1);
     auto selects = [](TZivuvuruInstance *pane, const std::wstring &name) {
-        TJamSystemShellView *view = pane->shvShellView;
+        TJamSystemShellView *view = pane->View();
         const int row = view->IndexOf(name);
         return pane->IsPopulated() && row >= 0 && view->SelCount() == 1 && view->SelectedIndex() == row;
     };
@@ -290,7 +291,7 @@ TEST_F(OpenRoutinesRealPanes, ANamedFileIsSelectedInThePaneTheRequestLandsIn)
     ASSERT_NE(w, nullptr);
     Listed(w, w->IconIndex);
     TZivuvuruInstance *pane = Pane(w, 0);
-    ASSERT_TRUE(pane && pane->shvShellView);
+    ASSERT_TRUE(pane && pane->View());
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return selects(pane, L"b.txt"); }, 10000));
 
     EXPECT_TRUE(services.ActivateExistingZivuvuru(pane->Path(), L"c.txt", false, -1, false));
@@ -442,12 +443,12 @@ TEST_F(OpenRoutinesRealPanes, NearPanesAreTheOtherFoldersCurrentPanesFirstThenTh
     for (TfrmTabs *tabs : {w->Tabs(), right})
         for (int i = 0; i < tabs->GetCount(); ++i)
             ASSERT_TRUE(TestSupport::WaitUntil([&] { return tabs->Brige(i)->ZivuvuruInstance->IsPopulated(); })) << i;
-    Pane(w, 1)->LastActive = 300;
-    Pane(w, 2)->LastActive = 100;
-    right->Brige(0)->ZivuvuruInstance->LastActive = 50;
-    right->Brige(1)->ZivuvuruInstance->LastActive = 400;
-    right->Brige(2)->ZivuvuruInstance->LastActive = 600;
-    right->Brige(3)->ZivuvuruInstance->LastActive = 500;
+    PaneTestAccess::SetLastActive(Pane(w, 1), 300);
+    PaneTestAccess::SetLastActive(Pane(w, 2), 100);
+    PaneTestAccess::SetLastActive(right->Brige(0)->ZivuvuruInstance, 50);
+    PaneTestAccess::SetLastActive(right->Brige(1)->ZivuvuruInstance, 400);
+    PaneTestAccess::SetLastActive(right->Brige(2)->ZivuvuruInstance, 600);
+    PaneTestAccess::SetLastActive(right->Brige(3)->ZivuvuruInstance, 500);
     auto names = [&](const std::vector<TZivuvuruInstance *> &panes) {
         std::vector<std::wstring> result;
         for (TZivuvuruInstance *pane : panes)

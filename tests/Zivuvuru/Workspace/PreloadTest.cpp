@@ -66,7 +66,7 @@ TEST_F(Preload, AClosedPaneIsFreedAfter5000msAndACancelledOneSurvives)
     PreloadWorkspaces(); // the full pass of the start
     ScheduleZivuvuruFree(closed.Get());
     ScheduleZivuvuruFree(reopened.Get());
-    EXPECT_TRUE(closed->IsRemoving);
+    EXPECT_TRUE(closed->IsRemoving());
     CancelZivuvuruFree(reopened.Get()); // its tab came back
 
     tick += 5000;

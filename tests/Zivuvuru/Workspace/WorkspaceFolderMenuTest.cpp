@@ -20,6 +20,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/BarePane.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -293,7 +294,7 @@ TEST_F(FolderMenu, AStatusLongerThanAnAtomAnswersNothing)
     Cell(gpLeftTop, folder);
     // A long share path on the unavailable-path page.
     TZivuvuruInstance *pane = tabs->CurrentZivuvuru();
-    pane->ViewMode = emNonConnected;
+    PaneTestAccess::SetViewMode(pane, emNonConnected);
     pane->PathCache = L"\\\\server\\" + std::wstring(250, L'x');
     ASSERT_EQ(pane->Path(), pane->PathCache);
     EXPECT_EQ(Send(WM_WORKSPACE_GET_STATUS, First, 0), 0);

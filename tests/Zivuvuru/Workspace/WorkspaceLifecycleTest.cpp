@@ -31,6 +31,7 @@
 #include "Common/WorkspaceMessages.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/OpenFoldersBlock.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -165,13 +166,13 @@ TEST_F(Lifecycle, ActivationStampsTheWindowAndItsPaneAndChecksTheFocusLater)
     TZivuvuruInstance *pane = Open(w, dataDir.Path());
     ASSERT_NE(pane, nullptr);
     now = 200000;
-    pane->LastActive = 0;
+    PaneTestAccess::SetLastActive(pane, 0);
     SendMessageW(w->Handle(), WM_ACTIVATE, WA_INACTIVE, 0);
     EXPECT_NE(w->LastWindowActivated, now);
     w->tmrFocusChecker->SetEnabled(false);
     SendMessageW(w->Handle(), WM_ACTIVATE, WA_CLICKACTIVE, 0);
     EXPECT_EQ(w->LastWindowActivated, now);
-    EXPECT_NE(pane->LastActive, 0u);
+    EXPECT_NE(pane->LastActive(), 0u);
     EXPECT_TRUE(w->tmrFocusChecker->Enabled());
     EXPECT_EQ(w->tmrFocusChecker->Interval(), 250u);
 }
@@ -277,7 +278,7 @@ TEST_F(Lifecycle, KeysTypedIntoTheFileListAreTakenForTheQuickFilter)
     TZivuvuruInstance *pane = Open(w, dataDir.Path());
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated(); }));
-    HWND list = pane->shvShellView->ListViewHandle();
+    HWND list = pane->View()->ListViewHandle();
     ASSERT_NE(list, nullptr);
     // A hook after the window's own sees what the window left alone, and keeps it from the list.
     std::vector<WPARAM> passed;
@@ -312,11 +313,11 @@ TEST_F(Lifecycle, KeysTypedIntoTheFileListAreTakenForTheQuickFilter)
         memcpy(state, saved, sizeof(state));
         state[VK_CONTROL] = c.ctrl ? 0x80 : 0;
         SetKeyboardState(state);
-        pane->ViewMode = c.mode;
+        PaneTestAccess::SetViewMode(pane, c.mode);
         passed.clear();
         PostMessageW(list, WM_KEYDOWN, c.key, 1);
         Ui::Application().ProcessMessages();
-        pane->ViewMode = emZivuvuru;
+        PaneTestAccess::SetViewMode(pane, emZivuvuru);
         SetKeyboardState(saved);
         const bool reached = std::find(passed.begin(), passed.end(), c.key) != passed.end();
         EXPECT_EQ(reached, c.passes) << c.name;
@@ -339,12 +340,12 @@ TEST_F(Lifecycle, AClickOrTheFocusInAnotherCellsFileListMakesItsTabSetTheActiveO
     TZivuvuruInstance *right = rightSet->CurrentZivuvuru();
     ASSERT_NE(right, nullptr);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return left->IsPopulated() && right->IsPopulated(); }));
-    HWND leftList = left->shvShellView->ListViewHandle();
-    HWND rightList = right->shvShellView->ListViewHandle();
+    HWND leftList = left->View()->ListViewHandle();
+    HWND rightList = right->View()->ListViewHandle();
     ASSERT_TRUE(leftList && rightList);
     w->SetActiveTabs(w->Tabs());
     SetActiveWindow(w->Handle());
-    left->shvShellView->SetFocus();
+    left->View()->SetFocus();
     Ui::Application().ProcessMessages();
     ASSERT_EQ(w->ActiveTabs(), w->Tabs());
 
@@ -421,11 +422,11 @@ TEST_F(Lifecycle, ATabOpenedWithoutAPathListsTheComputerFolderWithItsCrumbs)
         }
         TZivuvuruInstance *pane = w->Tabs()->CurrentZivuvuru();
         ASSERT_NE(pane, nullptr) << c.name;
-        ASSERT_NE(pane->shvShellView, nullptr) << c.name;
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->shvShellView->ItemCount() > 0; }))
+        ASSERT_NE(pane->View(), nullptr) << c.name;
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->View()->ItemCount() > 0; }))
             << c.name;
-        ASSERT_NE(pane->shvShellView->IdList(), nullptr) << c.name;
-        EXPECT_TRUE(ILIsEqual(pane->shvShellView->IdList(), computer.Get())) << c.name;
+        ASSERT_NE(pane->View()->IdList(), nullptr) << c.name;
+        EXPECT_TRUE(ILIsEqual(pane->View()->IdList(), computer.Get())) << c.name;
         ASSERT_NE(pane->JamShellBreadCrumbBar1, nullptr) << c.name;
         EXPECT_GT(pane->JamShellBreadCrumbBar1->ItemCount(), 0) << c.name;
         PCIDLIST_ABSOLUTE crumb = pane->JamShellBreadCrumbBar1->AbsoluteIdList();
@@ -758,8 +759,8 @@ TEST_F(ReviewLifecycle, TheRefreshRequestPutsTheShownFoldersIntoTheBlock)
     TfrmWorkspace *w = Listed(L"TMP51", false, L"C:\\Shown");
     TZivuvuruInstance *pane = w->Tabs()->CurrentZivuvuru();
     ASSERT_NE(pane, nullptr);
-    pane->IsFolder = true;
-    pane->LastActive = Rtl::TickCount32();
+    PaneTestAccess::SetIsFolder(pane, true);
+    PaneTestAccess::SetLastActive(pane, Rtl::TickCount32());
     OpenFoldersBlockTesting::Reset();
     LastZivuvuruActivation = Rtl::TickCount32();
 
