@@ -15,11 +15,13 @@
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
+#include "Common/Settings.h"
 #include "Platform/Runtime/ComObject.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
+#include "Zivuvuru/Program/Hints.h"
 #include "Zivuvuru/Program/StartStop.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Tabs/Tabs.h"
@@ -115,7 +117,6 @@ class PaneHost
     std::vector<TZivuvuruInstance *> panes_;
 };
 
-// Removes a folder with everything in it (a bench's scratch folder).
 // The main thread, OLE and the common controls, as the program sets them up.
 inline void StartBenchProgram()
 {
@@ -135,6 +136,13 @@ inline std::wstring RunFolder(const std::wstring &name)
     return folder;
 }
 
+// A one-time hint is a modal window: a bench that opens panes or workspaces would stop on it. Marks
+// every hint as shown (and saves the settings where they are kept now).
+inline void TurnHintsOff()
+{
+    ZivuvuruHints::DisableAllHints();
+}
+
 // Settings, folder states and logs stay in folder; the settings the program starts with (none saved:
 // the defaults).
 inline void KeepProgramDataIn(const std::wstring &folder)
@@ -144,8 +152,23 @@ inline void KeepProgramDataIn(const std::wstring &folder)
     LinksFolder = folder;
     StartLogger(folder);
     LoadSettings();
+    TurnHintsOff();
 }
 
+// A program started as a process of its own keeps its data in dataFolder (the suite key's "SaveDir"
+// names it): its settings are written there first, with the one-time hints off. Uses this process's
+// settings to write them; call before KeepProgramDataIn, or without it.
+inline void PrepareProgramData(const std::wstring &dataFolder)
+{
+    const std::wstring settings = dataFolder + ZivuvuruConfigurationFolderName;
+    CreateDirectoryW(dataFolder.c_str(), nullptr);
+    CreateDirectoryW(settings.c_str(), nullptr);
+    ZivuvuruConfigurationFolder = settings;
+    LoadSettings();
+    TurnHintsOff();
+}
+
+// Removes a folder with everything in it (a bench's scratch folder).
 inline void RemoveFolder(const std::wstring &folder)
 {
     WIN32_FIND_DATAW fd;

@@ -574,6 +574,7 @@ int RunBench()
     const std::wstring dataFolder = folder + L"data\\";
     const std::wstring media = folder + L"media";
     CreateDirectoryW(dataFolder.c_str(), nullptr);
+    BenchSupport::PrepareProgramData(dataFolder);
     CreateDirectoryW(media.c_str(), nullptr);
     std::vector<std::wstring> names;
     for (int r = 0; r < WarmUp + Rounds; ++r)

@@ -4,7 +4,7 @@
 // and (2) through one SHFileOperationW on the main thread. During (1) a ping message is kept in the
 // main thread every 2 ms and the longest wait before one was handled is kept. The rounds interleave,
 // B is emptied between rounds and the medians count. QZ_BENCH_DETAIL=1 adds where the time of (1)
-// goes. The folders live under the bench's own folder; settings and logs under the temporary folder.
+// goes. The folders, settings and logs live in folders under the temporary folder.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -360,11 +360,7 @@ void IdlePing(double &wait, double &gap)
 
 std::wstring BenchFolder()
 {
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring folder = exe;
-    folder.erase(folder.find_last_of(L'\\') + 1);
-    return folder + L"fileop-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    return RunFolder(L"qz-fileop-files");
 }
 
 } // namespace

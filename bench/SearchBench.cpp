@@ -1,6 +1,7 @@
 // Cost of the own file search over a tree of 10,000 files, against a bare recursive FindFirstFileW
 // walk of the same tree that tests the names itself. The search runs on its worker while the main
-// thread pumps, as in the search window, until the last batch has been handed over.
+// thread pumps, as in the search window, until the last batch has been handed over. The tree lies
+// in a folder under the temporary folder and is removed at the end.
 #include <windows.h>
 
 #include <cstdio>
@@ -20,11 +21,7 @@ const int FilesPerFolder = 100;
 
 std::wstring BenchFolder()
 {
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring folder = exe;
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return folder + L"searchbench-tree\\";
+    return BenchSupport::RunFolder(L"qz-search-bench");
 }
 
 // 100 folders of 100 files; every tenth file is a ".dll", the rest ".txt".

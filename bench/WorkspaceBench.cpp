@@ -748,16 +748,8 @@ int main()
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
 
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    const std::wstring folder =
-        std::wstring(tmp) + L"qz-workspace-bench-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    ZivuvuruConfigurationFolder = folder;
-    FolderConfigurationFolder = folder;
-    LinksFolder = folder;
-    StartLogger(folder);
-    LoadSettings();
+    const std::wstring folder = BenchSupport::RunFolder(L"qz-workspace-bench");
+    BenchSupport::KeepProgramDataIn(folder);
     RegisterZivuvuruMessage();
 
     Ui::TApplication &app = Ui::Application();

@@ -2,7 +2,7 @@
 // snapshot, as a start-up with all workspaces preloaded reads them, against a bare read and parse of
 // the same files with the in-memory INI file. Beside them, in the same rounds: the list alone, the
 // snapshots read from the files again after the list (each file read twice), and the crash-safe
-// loader alone over the files. The files lie in a folder beside the program and are removed at the
+// loader alone over the files. The files lie in a folder under the temporary folder, removed at the
 // end.
 #include <windows.h>
 
@@ -18,6 +18,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Zivuvuru/Workspace/WorkspaceFile.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
+#include "bench/BenchSupport.h"
 
 namespace
 {
@@ -111,11 +112,7 @@ void BareParse(const std::vector<std::wstring> &names)
 
 int main()
 {
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring folder = exe;
-    folder = folder.substr(0, folder.find_last_of(L'\\') + 1) + L"WorkspaceFilesBench.data\\";
-    XFile::ForceDirectories(folder);
+    const std::wstring folder = BenchSupport::RunFolder(L"qz-workspace-files-bench");
     ZivuvuruConfigurationFolder = folder;
 
     std::vector<std::wstring> names;
@@ -169,8 +166,6 @@ int main()
     std::printf("each file read twice:     %8.2f ms (ratio %.2f)\n", t, t / q);
     std::printf("crash-safe loader alone:  %8.2f ms (ratio %.2f)\n", l, l / q);
 
-    for (const std::wstring &name : names)
-        RemoveWorkspaceFiles(name.substr(folder.size() + 10, 3));
-    RemoveDirectoryW(folder.c_str());
+    BenchSupport::RemoveFolder(folder);
     return sink == 0 ? 1 : 0;
 }
