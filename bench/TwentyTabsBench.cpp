@@ -1,0 +1,196 @@
+// Twenty tabs opened one after another, against the bare host opened as often, side by side in one
+// run. Ours: the built program is started as a process on a first folder (its data in a folder of
+// this run, the one-time hints off); then each tab is a second instance's open request (code 11 with
+// "monitor|folder") for the next of 20 folders of 733 files each, sent to its message window. The
+// bare host (bench/bare/BareBrowserHost.cpp) is started the same way and gets 20 open requests of its
+// own for the same folders; each opens one more explorer browser window. Each tab is timed from the
+// send until a newly shown list of the process holds all 733 items; meanwhile a peer thread keeps a
+// WM_NULL sent to the window the requests go to, and the longest it waited is the main thread's
+// longest block for that tab (QZ_BENCH_NO_PING=1 leaves the peer out, as --one does). The rounds alternate which
+// program goes first; the medians count.
+//
+//   TwentyTabsBench.exe [rounds]   (default 3)
+//   TwentyTabsBench.exe --one      one tab each, with markers for bench/wineserver-requests.sh
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "bench/ProgramProcess.h"
+
+namespace
+{
+
+using namespace BenchSupport;
+using namespace ProgramProcess;
+
+constexpr int Tabs = 20;
+constexpr int ItemsPerFolder = 733;
+
+// A folder of files of the kinds a system folder has, so the per-type lookups are all asked for.
+void MakeFolder(const std::wstring &folder)
+{
+    static const wchar_t *const kinds[] = {L".dll", L".exe", L".nls", L".txt", L".ini", L".sys", L".log", L".bmp"};
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (int i = 0; i < ItemsPerFolder; ++i)
+    {
+        wchar_t name[32];
+        wsprintfW(name, L"item%04d%s", i, kinds[i % 8]);
+        HANDLE h = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+        {
+            DWORD written = 0;
+            WriteFile(h, name, 16, &written, nullptr);
+            CloseHandle(h);
+        }
+    }
+}
+
+// Sends one open request for folder to the program, as a second instance of it (ours) or a peer of the
+// bare host sends it.
+bool SendOpen(const Started &program, bool ours, const std::wstring &folder)
+{
+    const HWND target = program.Target();
+    const ATOM atom = GlobalAddAtomW(ours ? (L"0|" + folder).c_str() : folder.c_str());
+    DWORD_PTR answer = 0;
+    return target && atom &&
+           SendMessageTimeoutW(target, ours ? RegisterZivuvuruMessage() : BareOpenRequest,
+                               ours ? static_cast<WPARAM>(pcOpenPathRequest) : 0, atom, SMTO_NORMAL, 5000, &answer);
+}
+
+// A named event the wineserver trace shows, to find where a measured stretch begins and ends.
+void Mark(const wchar_t *name)
+{
+    CloseHandle(CreateEventW(nullptr, TRUE, FALSE, name));
+}
+
+struct Side
+{
+    std::vector<double> tabMs, blockMs;
+    bool ok = false;
+};
+
+// Starts the program on the first folder and opens the others one after another.
+Side Run(bool ours, const std::vector<std::wstring> &folders, int tabs, bool marks)
+{
+    Side side;
+    Started program(ours ? ProgramFile() : BareFile(), L"\"" + folders[0] + L"\"", ours);
+    HWND list = nullptr;
+    if (SettledCount(program.Id(), list) < ItemsPerFolder || !program.Target())
+    {
+        std::printf("%s: the first folder was not listed\n", ours ? "ours" : "bare");
+        return side;
+    }
+    std::unique_ptr<Pinger> pinger;
+    if (!getenv("QZ_BENCH_NO_PING") && !marks)
+        pinger = std::make_unique<Pinger>(program.Target());
+    for (int t = 1; t <= tabs; ++t)
+    {
+        Sleep(300);
+        if (pinger)
+            pinger->TakeLongest();
+        if (marks)
+            Mark(ours ? L"QzMarkOursBegin" : L"QzMarkBareBegin");
+        const Clock::time_point sent = Clock::now();
+        Clock::time_point listed;
+        if (!SendOpen(program, ours, folders[t]) ||
+            !WaitListed(program.Id(), ItemsPerFolder, list, listed, list, 30000))
+        {
+            std::printf("%s: tab %d was not listed\n", ours ? "ours" : "bare", t);
+            return side;
+        }
+        side.tabMs.push_back(Ms(sent, listed));
+        if (marks)
+        {
+            // The rest of the tab's work (population's end, painting) belongs to it too.
+            Sleep(1000);
+            Mark(ours ? L"QzMarkOursEnd" : L"QzMarkBareEnd");
+        }
+        side.blockMs.push_back(pinger ? pinger->TakeLongest() : 0);
+    }
+    if (marks)
+        std::printf("%s process id %04lx\n", ours ? "ours" : "bare", program.Id());
+    side.ok = true;
+    return side;
+}
+
+double Sum(const std::vector<double> &v)
+{
+    double s = 0;
+    for (double x : v)
+        s += x;
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool one = argc > 1 && std::string(argv[1]) == "--one";
+    const int rounds = !one && argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    StartBenchProgram();
+    const std::wstring folder = RunFolder(L"qz-twenty-tabs-bench");
+    KeepProgramDataIn(folder);
+    if (ReadHandleMapping(ZivuvuruMappingName))
+    {
+        std::printf("the program runs already: end it first\n");
+        return 1;
+    }
+    std::vector<std::wstring> folders;
+    const Clock::time_point made = Clock::now();
+    for (int i = 0; i <= Tabs; ++i)
+    {
+        folders.push_back(folder + L"folder" + std::to_wstring(i));
+        MakeFolder(folders.back() + L"\\");
+    }
+    std::printf("(folders made in %.0f ms)\n", Ms(made, Clock::now()));
+    int rc = 0;
+    {
+        DataFolderScope data(folder + L"data\\");
+        if (one)
+        {
+            rc = Run(true, folders, 1, true).ok && Run(false, folders, 1, true).ok ? 0 : 1;
+        }
+        else
+        {
+            std::vector<std::vector<double>> ours(Tabs), bare(Tabs), oursBlock(Tabs), bareBlock(Tabs);
+            std::vector<double> oursTotal, bareTotal;
+            for (int r = 0; r < rounds && rc == 0; ++r)
+                for (int k = 0; k < 2; ++k)
+                {
+                    const bool isOurs = (r + k) % 2 == 0;
+                    const Side s = Run(isOurs, folders, Tabs, false);
+                    if (!s.ok)
+                    {
+                        rc = 1;
+                        break;
+                    }
+                    for (int t = 0; t < Tabs; ++t)
+                    {
+                        (isOurs ? ours : bare)[t].push_back(s.tabMs[t]);
+                        (isOurs ? oursBlock : bareBlock)[t].push_back(s.blockMs[t]);
+                    }
+                    (isOurs ? oursTotal : bareTotal).push_back(Sum(s.tabMs));
+                }
+            if (rc == 0)
+            {
+                std::printf("%d tabs of %d-item folders by open request, one after another, %d rounds (medians, "
+                            "ms)\n",
+                            Tabs, ItemsPerFolder, rounds);
+                std::printf("  tab     ours     bare   ratio   ours block  bare block\n");
+                for (int t = 0; t < Tabs; ++t)
+                    std::printf("  %3d %8.1f %8.1f %7.2f %12.1f %11.1f\n", t + 1, Median(ours[t]), Median(bare[t]),
+                                Ratio(Median(ours[t]), Median(bare[t])), Median(oursBlock[t]), Median(bareBlock[t]));
+                std::printf("  all %8.0f %8.0f %7.2f\n", Median(oursTotal), Median(bareTotal),
+                            Ratio(Median(oursTotal), Median(bareTotal)));
+            }
+        }
+    }
+    XLog::SaveAllLogs(true);
+    RemoveFolder(folder);
+    return rc;
+}
