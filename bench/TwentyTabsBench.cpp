@@ -71,8 +71,25 @@ void Mark(const wchar_t *name)
 struct Side
 {
     std::vector<double> tabMs, blockMs;
+    int windows = 0; // shown top-level windows at the end
     bool ok = false;
 };
+
+// The process's shown top-level windows: the tabs must have gone into the one window.
+int ShownWindows(DWORD processId)
+{
+    std::pair<DWORD, int> search{processId, 0};
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            auto *s = reinterpret_cast<std::pair<DWORD, int> *>(l);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            s->second += pid == s->first && IsWindowVisible(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
 
 // Starts the program on the first folder and opens the others one after another.
 Side Run(bool ours, const std::vector<std::wstring> &folders, int tabs, bool marks)
@@ -112,6 +129,7 @@ Side Run(bool ours, const std::vector<std::wstring> &folders, int tabs, bool mar
         }
         side.blockMs.push_back(pinger ? pinger->TakeLongest() : 0);
     }
+    side.windows = ShownWindows(program.Id());
     if (marks)
         std::printf("%s process id %04lx\n", ours ? "ours" : "bare", program.Id());
     side.ok = true;
@@ -159,6 +177,7 @@ int main(int argc, char **argv)
         {
             std::vector<std::vector<double>> ours(Tabs), bare(Tabs), oursBlock(Tabs), bareBlock(Tabs);
             std::vector<double> oursTotal, bareTotal;
+            int oursWindows = 0;
             for (int r = 0; r < rounds && rc == 0; ++r)
                 for (int k = 0; k < 2; ++k)
                 {
@@ -175,6 +194,8 @@ int main(int argc, char **argv)
                         (isOurs ? oursBlock : bareBlock)[t].push_back(s.blockMs[t]);
                     }
                     (isOurs ? oursTotal : bareTotal).push_back(Sum(s.tabMs));
+                    if (isOurs)
+                        oursWindows = std::max(oursWindows, s.windows);
                 }
             if (rc == 0)
             {
@@ -187,6 +208,7 @@ int main(int argc, char **argv)
                                 Ratio(Median(ours[t]), Median(bare[t])), Median(oursBlock[t]), Median(bareBlock[t]));
                 std::printf("  all %8.0f %8.0f %7.2f\n", Median(oursTotal), Median(bareTotal),
                             Ratio(Median(oursTotal), Median(bareTotal)));
+                std::printf("  (ours showed %d window%s at the end)\n", oursWindows, oursWindows == 1 ? "" : "s");
             }
         }
     }
