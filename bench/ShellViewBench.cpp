@@ -120,6 +120,33 @@ std::wstring FileNameOf(const std::wstring &path)
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+HWND FindListIn(HWND top)
+{
+    HWND found = nullptr;
+    EnumChildWindows(
+        top,
+        [](HWND wnd, LPARAM data) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(wnd, name, 64);
+            if (std::wstring(name) != L"SysListView32")
+                return TRUE;
+            *reinterpret_cast<HWND *>(data) = wnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The mean cost of one item-count query sent to list, in microseconds.
+double MessageMicroseconds(HWND list)
+{
+    constexpr int Messages = 2000;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < Messages; ++i)
+        SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / Messages;
+}
+
 } // namespace
 
 int main()
@@ -200,6 +227,23 @@ int main()
                     bareMedian > 0 ? oursMedian / bareMedian : 0.0);
         std::printf("ratio admission / none          : %8.2f (goal <= 1.3)\n",
                     oursMedian > 0 ? admitMedian / oursMedian : 0.0);
+
+        // One message to the list: ours passes the view's subclasses first, the bare list none.
+        HWND ourList = ours.View().ListViewHandle();
+        HWND bareList = FindListIn(bare.Window());
+        if (ourList && bareList)
+        {
+            std::vector<double> ourUs, bareUs;
+            for (int r = 0; r < Rounds; ++r)
+            {
+                bareUs.push_back(MessageMicroseconds(bareList));
+                ourUs.push_back(MessageMicroseconds(ourList));
+            }
+            const double ourMsg = Median(ourUs), bareMsg = Median(bareUs);
+            std::printf("one message to the list, bare    : %8.2f us\n", bareMsg);
+            std::printf("one message to the list, ours    : %8.2f us\n", ourMsg);
+            std::printf("ratio message ours / bare       : %8.2f\n", bareMsg > 0 ? ourMsg / bareMsg : 0.0);
+        }
         if (ourItems != bareItems || admittedItems >= ourItems || admittedItems <= 0)
         {
             std::printf("MISMATCH: the hosts list different items\n");

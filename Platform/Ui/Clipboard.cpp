@@ -21,7 +21,70 @@ HWND ClipboardWindow()
     return window;
 }
 
+// The listener of the thread that asked first; the generation moves on with each change message.
+struct TClipboardWatch
+{
+    DWORD Thread = 0;
+    bool Listening = false;
+    uint64_t Generation = 1;
+};
+
+TClipboardWatch &Watch()
+{
+    static TClipboardWatch watch;
+    return watch;
+}
+
+LRESULT CALLBACK WatchProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLIPBOARDUPDATE)
+    {
+        ++Watch().Generation;
+        return 0;
+    }
+    if (message == WM_DESTROY)
+    {
+        RemoveClipboardFormatListener(wnd);
+        Watch().Listening = false;
+    }
+    return DefWindowProcW(wnd, message, wParam, lParam);
+}
+
+void StartWatch()
+{
+    TClipboardWatch &watch = Watch();
+    watch.Thread = GetCurrentThreadId();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = WatchProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TClipboardWatch";
+    RegisterClassW(&wc);
+    HWND wnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    watch.Listening = wnd && AddClipboardFormatListener(wnd);
+    if (wnd && !watch.Listening)
+        DestroyWindow(wnd);
+}
+
 } // namespace
+
+uint64_t ClipboardGeneration()
+{
+    TClipboardWatch &watch = Watch();
+    if (!watch.Thread)
+        StartWatch();
+    if (watch.Listening && watch.Thread == GetCurrentThreadId())
+        return watch.Generation;
+    // Without the listener the system's sequence number tells; 0 means it cannot, so every call
+    // then answers a new number. The top bit keeps these apart from the listener's counts.
+    static uint64_t unknown = 0;
+    const DWORD sequence = GetClipboardSequenceNumber();
+    return (uint64_t{1} << 63) | (sequence != 0 ? sequence : (uint64_t{1} << 32) + ++unknown);
+}
+
+void NoteClipboardChanged()
+{
+    ++Watch().Generation;
+}
 
 TOpenedClipboard::TOpenedClipboard()
 {
@@ -83,6 +146,7 @@ bool SetClipboardText(const std::wstring &text)
         if (!ok)
             GlobalFree(h);
     }
+    NoteClipboardChanged();
     return ok;
 }
 

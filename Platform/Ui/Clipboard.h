@@ -2,6 +2,7 @@
 // The clipboard opened for a moment, and text on it.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace Ui
@@ -27,6 +28,15 @@ class TOpenedClipboard
   private:
     bool open_ = false;
 };
+
+// A number that moves on whenever the clipboard's content may have changed, so that an answer about
+// the content can be kept until it does: an unchanged clipboard then costs no question to the
+// system. The first thread that asks (the main thread) listens for the system's change messages,
+// which arrive as its messages are handled; other threads, or a system without the listener, get
+// the system's sequence number.
+uint64_t ClipboardGeneration();
+// Our own write to the clipboard: the generation moves on at once, before the change message.
+void NoteClipboardChanged();
 
 // The clipboard's Unicode text, empty when it holds none or cannot be opened.
 std::wstring ClipboardText();

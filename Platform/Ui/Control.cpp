@@ -67,6 +67,7 @@ LRESULT CALLBACK ControlWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lP
     }
     if (!control)
         return CallWindowProcW(DefaultProcOf(wnd), wnd, message, wParam, lParam);
+    RelayToolTipEvent(wnd, message, wParam, lParam);
     Rtl::WindowMessage msg{message, wParam, lParam, 0};
     try
     {

@@ -1,6 +1,7 @@
 #include "Platform/Ui/Hints.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <unordered_map>
 
@@ -42,7 +43,9 @@ TTTOOLINFOW ToolInfo(HWND wnd, HWND topLevel)
     TTTOOLINFOW ti{};
     // The size every version of the common controls takes.
     ti.cbSize = TTTOOLINFOW_V2_SIZE;
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    // Not TTF_SUBCLASS: the tooltip's subclass would cost every message to the control a window-
+    // property lookup; our window procedure relays the mouse messages instead (RelayToolTipEvent).
+    ti.uFlags = TTF_IDISHWND;
     ti.hwnd = topLevel;
     ti.uId = reinterpret_cast<UINT_PTR>(wnd);
     return ti;
@@ -153,6 +156,23 @@ void ToolTipWindowDestroyed(HWND wnd)
             t = Tools().erase(t);
         else
             ++t;
+}
+
+void RelayToolTipEvent(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message < WM_MOUSEFIRST || message > WM_MOUSELAST)
+        return;
+    auto it = Tools().find(wnd);
+    if (it == Tools().end())
+        return;
+    const DWORD pos = GetMessagePos();
+    MSG msg{wnd,
+            message,
+            wParam,
+            lParam,
+            static_cast<DWORD>(GetMessageTime()),
+            POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)}};
+    SendMessageW(it->second.ToolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
 }
 
 HWND ToolTipOf(HWND topLevel)

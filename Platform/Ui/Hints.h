@@ -22,6 +22,8 @@ std::wstring GetLongHint(const std::wstring &hint);
 void UpdateToolTip(TControl *control, bool children);
 // A window of ours is going: its tool, or its tooltip when it is a top-level window, is forgotten.
 void ToolTipWindowDestroyed(HWND wnd);
+// Hands a mouse message of a window of ours to its form's tooltip, when the window is a tool of it.
+void RelayToolTipEvent(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The tooltip window of a top-level window, or null while none was made.
 HWND ToolTipOf(HWND topLevel);
 

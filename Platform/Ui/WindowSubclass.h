@@ -2,6 +2,10 @@
 // A subclass of a window we did not create (a system control, a window of the shell's view): its
 // messages reach our handler first, behind the same exception barrier as our own window
 // procedures. The subclass is removed before the window or this object goes, whichever goes first.
+//
+// All subclasses of one window share one window procedure of ours, which finds them in a table of
+// this thread: a message costs no window-property lookup (which the common controls' subclassing
+// makes twice per message and a round trip to the window server under Wine).
 #include <windows.h>
 
 #include <functional>
@@ -45,11 +49,13 @@ class TWindowSubclass
     void DefaultHandler(Rtl::WindowMessage &msg);
 
   private:
-    static LRESULT CALLBACK Proc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
+    friend struct TSubclassChain;
 
     HWND wnd_ = nullptr;
-    // The window of the message being handled.
+    // The window of the message being handled, and this subclass's place in its chain then (the
+    // subclasses attached before it are below).
     HWND current_ = nullptr;
+    size_t level_ = 0;
     std::shared_ptr<Handler> handler_;
     // Set by the destructor for each message being handled, so that a handler that frees this
     // object does not touch it afterwards.

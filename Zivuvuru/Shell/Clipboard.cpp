@@ -344,17 +344,16 @@ bool HasFileClipboardContent()
 bool CanPasteNonFile(bool force)
 {
     static bool known = false;
-    static DWORD knownSequence = 0;
+    static uint64_t knownGeneration = 0;
     static bool answer = false;
-    // 0: no access to the sequence number, so nothing tells when the content changes.
-    DWORD sequence = GetClipboardSequenceNumber();
-    if (!force && known && sequence != 0 && sequence == knownSequence)
+    const uint64_t generation = Ui::ClipboardGeneration();
+    if (!force && known && generation == knownGeneration)
         return answer;
     // An empty clipboard answers at one question instead of one per format: a session that never
-    // copied has one, and no sequence number to keep the answer by.
+    // copied has one.
     answer = CountClipboardFormats() != 0 && CanPasteNonFileNow();
     known = true;
-    knownSequence = sequence;
+    knownGeneration = generation;
     return answer;
 }
 

@@ -4,6 +4,7 @@
 #include "Common/Logger.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Action.h"
+#include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
@@ -26,6 +27,22 @@ int OccupiedCount(const std::string &occupancy)
 {
     return static_cast<int>(std::count(occupancy.begin(), occupancy.end(), '1'));
 }
+
+// Every idle update of every tab set asks: the clipboard is opened and its paths are looked at again
+// only once its content changed. (The menus ask afresh when they open.)
+bool ClipboardHasPathsKept()
+{
+    static bool known = false;
+    static uint64_t knownGeneration = 0;
+    static bool answer = false;
+    const uint64_t generation = Ui::ClipboardGeneration();
+    if (known && generation == knownGeneration)
+        return answer;
+    answer = TfrmTabs::ClipboardHasPaths();
+    known = true;
+    knownGeneration = generation;
+    return answer;
+}
 } // namespace
 
 void TfrmTabs::ConnectTabCommands()
@@ -44,7 +61,7 @@ void TfrmTabs::ConnectTabCommands()
     on(actMoveToNew, [this] { actMoveToNewExecute(); });
     actHorSplit->OnUpdate = [this](Ui::TComponent *) { actHorSplit->SetEnabled(SplitButtonAvailable(btnHorisontal)); };
     actVertSplit->OnUpdate = [this](Ui::TComponent *) { actVertSplit->SetEnabled(SplitButtonAvailable(btnVertical)); };
-    actOpenAddress->OnUpdate = [this](Ui::TComponent *) { actOpenAddress->SetEnabled(ClipboardHasPaths()); };
+    actOpenAddress->OnUpdate = [this](Ui::TComponent *) { actOpenAddress->SetEnabled(ClipboardHasPathsKept()); };
     actCloseOtherTabs->OnUpdate = [this](Ui::TComponent *) { actCloseOtherTabs->SetEnabled(GetCount() > 1); };
     actCloseToRight->OnUpdate = [this](Ui::TComponent *) {
         const int selected = ActiveTabIndex();

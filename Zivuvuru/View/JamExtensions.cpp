@@ -889,6 +889,7 @@ bool PutClipboardBuffer(UINT format, const void *buffer, size_t size, bool repla
         GlobalFree(memory);
         return false;
     }
+    Ui::NoteClipboardChanged();
     return true;
 }
 

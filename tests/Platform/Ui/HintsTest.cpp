@@ -167,6 +167,15 @@ TEST_F(HintsTest, TipShowsTheShortHintUnderTheMouse)
     EXPECT_EQ(reinterpret_cast<HWND>(ti.uId), button->Handle());
     EXPECT_STREQ(text, L"Save the file");
     EXPECT_TRUE(TestSupport::SaveScreenshot(tip, L"HintTooltip"));
+
+    // The tip hears of the mouse from our window procedure: the button carries no property of a
+    // tooltip's subclass, which every message to it would have to look up.
+    int properties = 0;
+    EnumPropsExW(
+        button->Handle(),
+        [](HWND, LPWSTR, HANDLE, ULONG_PTR data) -> BOOL { return ++*reinterpret_cast<int *>(data), TRUE; },
+        reinterpret_cast<LPARAM>(&properties));
+    EXPECT_EQ(properties, 0);
 }
 
 TEST_F(HintsTest, ToolsSurviveTheFormsWindowMadeAnew)

@@ -182,6 +182,101 @@ TEST_F(WindowSubclassTest, TwoSubclassesOfOneWindowGoInEitherOrder)
     }
 }
 
+namespace
+{
+
+int PropertyCount(HWND wnd)
+{
+    int count = 0;
+    EnumPropsExW(
+        wnd, [](HWND, LPWSTR, HANDLE, ULONG_PTR data) -> BOOL { return ++*reinterpret_cast<int *>(data), TRUE; },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+WNDPROC outerPrevious = nullptr;
+int outerSeen = 0;
+
+LRESULT CALLBACK OuterProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETTEXT)
+        ++outerSeen;
+    return CallWindowProcW(outerPrevious, wnd, message, wParam, lParam);
+}
+
+} // namespace
+
+// A message to a subclassed window must not look anything up in the window's properties (a round
+// trip to the window server per lookup under Wine): the window gets one procedure of ours however
+// many subclasses it has, and no property.
+TEST_F(WindowSubclassTest, SubclassesShareOneProcedureAndAddNoWindowProperty)
+{
+    const int propertiesBefore = PropertyCount(edit);
+    const LONG_PTR ownProc = GetWindowLongPtrW(edit, GWLP_WNDPROC);
+    int seen = 0;
+    TWindowSubclass first, second;
+    ASSERT_TRUE(first.Attach(edit, [&](Rtl::WindowMessage &msg) {
+        ++seen;
+        first.DefaultHandler(msg);
+    }));
+    const LONG_PTR withOne = GetWindowLongPtrW(edit, GWLP_WNDPROC);
+    ASSERT_TRUE(second.Attach(edit, [&](Rtl::WindowMessage &msg) {
+        ++seen;
+        second.DefaultHandler(msg);
+    }));
+    SetWindowTextW(edit, L"both");
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(Text(), L"both");
+    EXPECT_NE(withOne, ownProc);
+    EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_WNDPROC), withOne);
+    EXPECT_EQ(PropertyCount(edit), propertiesBefore);
+
+    second.Detach();
+    first.Detach();
+    EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_WNDPROC), ownProc);
+}
+
+// Another procedure put in place over ours (another program's or library's subclass) keeps its
+// place when ours goes: the window then still runs through both, ours passing messages on.
+TEST_F(WindowSubclassTest, AProcedurePutOverOursKeepsWorkingWhenOursGoes)
+{
+    int seen = 0;
+    auto sub = std::make_unique<TWindowSubclass>();
+    ASSERT_TRUE(sub->Attach(edit, [&, s = sub.get()](Rtl::WindowMessage &msg) {
+        if (msg.Msg == WM_SETTEXT)
+            ++seen;
+        s->DefaultHandler(msg);
+    }));
+    outerSeen = 0;
+    outerPrevious =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OuterProc)));
+    SetWindowTextW(edit, L"both");
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(outerSeen, 1);
+
+    sub.reset();
+    EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&OuterProc));
+    SetWindowTextW(edit, L"outer only");
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(outerSeen, 2);
+    EXPECT_EQ(Text(), L"outer only");
+
+    // A new subclass of ours joins below the outer procedure again.
+    TWindowSubclass again;
+    int againSeen = 0;
+    ASSERT_TRUE(again.Attach(edit, [&](Rtl::WindowMessage &msg) {
+        if (msg.Msg == WM_SETTEXT)
+            ++againSeen;
+        again.DefaultHandler(msg);
+    }));
+    SetWindowTextW(edit, L"again");
+    EXPECT_EQ(againSeen, 1);
+    EXPECT_EQ(outerSeen, 3);
+    EXPECT_EQ(Text(), L"again");
+    ASSERT_TRUE(DestroyWindow(edit));
+    EXPECT_FALSE(again.Attached());
+}
+
 TEST_F(WindowSubclassTest, AttachRefusesAMissingWindow)
 {
     TWindowSubclass sub;

@@ -13,6 +13,7 @@
 
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Shell/Pidl.h"
+#include "Platform/Ui/Application.h"
 #include "Platform/Ui/DataObject.h"
 #include "Zivuvuru/Shell/Clipboard.h"
 #include "tests/Support/LogCapture.h"
@@ -121,6 +122,8 @@ class ClipboardFixture : public testing::Test
             EXPECT_NE(SetClipboardData(b.Format, memory), nullptr);
         }
         CloseClipboard();
+        // The program hears of the change with its next messages, before the next idle update.
+        Ui::Application().ProcessMessages();
     }
 
     void PutText(const std::wstring &text)
