@@ -32,6 +32,7 @@ struct Colors
 std::unique_ptr<std::vector<TColorFilter>> filters;
 std::unique_ptr<std::unordered_map<std::wstring, Colors>> lookup;
 bool anyEnabled = false;
+uint64_t generation = 1;
 
 const TColorFilter DefaultFilters[] = {
     {false, L".txt;.doc;.docx;.xls;.xlsx;.pdf;.rtf;.odt;.ods;.chm;.ini;.mobi;.epub;.azw;.djvu;.fb2", 5283896,
@@ -191,6 +192,7 @@ void RebuildColorLookup()
     }
     lookup->clear();
     anyEnabled = false;
+    ++generation;
     for (const TColorFilter &filter : GetColorFilters())
     {
         if (!filter.Enabled)
@@ -218,8 +220,14 @@ bool GetColorsForFile(std::wstring_view fileName, uint32_t &colorText, uint32_t 
     return true;
 }
 
+uint64_t ColorFiltersGeneration()
+{
+    return generation;
+}
+
 void FreeColorFilters()
 {
+    ++generation;
     lookup.reset();
     filters.reset();
     anyEnabled = false;

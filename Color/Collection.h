@@ -34,6 +34,8 @@ void LoadColorFilters();
 void SaveColorFilters();
 // Rebuilds the extension lookup and IsColorFilterEnabled from the list.
 void RebuildColorLookup();
+// Moves on with every rebuild or release of the rules: answers kept from them are stale then.
+uint64_t ColorFiltersGeneration();
 // The colours of the enabled rule that names the file's extension (a later rule wins), ready for
 // GDI (see GdiColor). False when no enabled rule names it or the name has no extension.
 bool GetColorsForFile(std::wstring_view fileName, uint32_t &colorText, uint32_t &colorBack);

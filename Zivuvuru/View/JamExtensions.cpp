@@ -179,24 +179,59 @@ TJamSystemShellView::~TJamSystemShellView()
     ForgetCutSource(this);
 }
 
+namespace
+{
+std::string IdListBytes(LPCITEMIDLIST idList)
+{
+    return idList ? std::string(reinterpret_cast<const char *>(idList), ILGetSize(idList)) : std::string();
+}
+} // namespace
+
 bool TJamSystemShellView::RuleColors(int row, COLORREF &text, COLORREF &back)
 {
     if (!IsColorFilterEnabled)
         return false;
-    std::wstring key = ShowExtensions ? ItemText(row).substr(0, MAX_PATH) : std::wstring();
-    if (key.empty())
+    Shl::Pidl item = ItemIdList(row);
+    std::string itemKey;
+    if (item)
     {
-        wchar_t path[MAX_PATH] = {};
-        if (Shl::Pidl item = ItemIdList(row); item && SHGetPathFromIDListW(item.Get(), path))
-            key = path;
+        std::string folder = IdListBytes(IdList());
+        const uint64_t generation = ColorFiltersGeneration();
+        constexpr size_t MaxKept = 100000;
+        if (ruleColors_.Folder != folder || ruleColors_.Generation != generation ||
+            ruleColors_.ShowExtensions != ShowExtensions || ruleColors_.Items.size() >= MaxKept)
+        {
+            ruleColors_.Items.clear();
+            ruleColors_.Folder = std::move(folder);
+            ruleColors_.Generation = generation;
+            ruleColors_.ShowExtensions = ShowExtensions;
+        }
+        itemKey = IdListBytes(ILFindLastID(item.Get()));
     }
-    uint32_t ruleText = ColorNotSet, ruleBack = ColorNotSet;
-    if (key.empty() || !GetColorsForFile(key, ruleText, ruleBack))
+    TRuleColorsCache::Entry entry;
+    if (auto it = ruleColors_.Items.find(itemKey); !itemKey.empty() && it != ruleColors_.Items.end())
+        entry = it->second;
+    else
+    {
+        std::wstring key = ShowExtensions ? ItemText(row).substr(0, MAX_PATH) : std::wstring();
+        if (key.empty())
+        {
+            wchar_t path[MAX_PATH] = {};
+            if (item && SHGetPathFromIDListW(item.Get(), path))
+                key = path;
+        }
+        entry.Text = ColorNotSet;
+        entry.Back = ColorNotSet;
+        entry.Found = !key.empty() && GetColorsForFile(key, entry.Text, entry.Back);
+        if (!itemKey.empty())
+            ruleColors_.Items.emplace(std::move(itemKey), entry);
+    }
+    if (!entry.Found)
         return false;
-    if (ruleText != ColorNotSet)
-        text = ruleText;
-    if (ruleBack != ColorNotSet)
-        back = ruleBack;
+    if (entry.Text != ColorNotSet)
+        text = entry.Text;
+    if (entry.Back != ColorNotSet)
+        back = entry.Back;
     else if (BackgroundColor() != CLR_DEFAULT)
         back = BackgroundColor();
     return true;

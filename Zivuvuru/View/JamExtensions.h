@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/ShellView/ShellListView.h"
@@ -198,6 +199,25 @@ class TJamSystemShellView : public Shl::TShellListView
     void SetRowState(int row, UINT state, UINT mask);
     int FindRowByText(const std::wstring &name, const wchar_t *failure);
     void CutOrCopy(bool cut);
+
+    // What the colour rules gave each item of the listing, by the item's ID: the rules go by the
+    // row's shown text, which the shell makes anew on every ask (reading its settings each time),
+    // while the rows are painted over and over. Kept for one folder, one set of rules and one
+    // extension setting.
+    struct TRuleColorsCache
+    {
+        struct Entry
+        {
+            bool Found = false;
+            uint32_t Text = 0;
+            uint32_t Back = 0;
+        };
+        std::string Folder;
+        uint64_t Generation = 0;
+        bool ShowExtensions = false;
+        std::unordered_map<std::string, Entry> Items;
+    };
+    TRuleColorsCache ruleColors_;
 
     std::unique_ptr<IShellViewState> fViewState;
     IJamViewOwner *fOwner = nullptr;

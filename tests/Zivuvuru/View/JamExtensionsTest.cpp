@@ -11,6 +11,7 @@
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/WindowSubclass.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/View/ShellViewState.h"
 #include "Zivuvuru/View/ViewStateText.h"
@@ -645,6 +646,70 @@ TEST_F(JamShellViewWindow, AnEnabledRulePaintsItsFilesInItsColour)
     GetColorFilters()[0].Enabled = false;
     RebuildColorLookup();
     EXPECT_FALSE(view->RuleColors(exeRow, text, back));
+    FreeColorFilters();
+    ZivuvuruConfigurationFolder.clear();
+    EXPECT_TRUE(errors.empty());
+}
+
+// The rules go by each row's shown text, which the shell makes anew on every ask: painting the rows
+// again must not ask for it again, while changed rules are applied at the next paint.
+TEST_F(JamShellViewWindow, RowsPaintedAgainKeepTheirRuleColoursWithoutAskingTheirTexts)
+{
+    const COLORREF exeText = 6830483;
+    for (const wchar_t *name : {L"x.exe", L"y.exe", L"z.txt"})
+        TestSupport::WriteBytes(dir.File(name), "data");
+    TestSupport::TempDir config;
+    ZivuvuruConfigurationFolder = config.Path();
+    GetColorFilters() = {TColorFilter{true, L".exe", exeText, ColorNotSet}};
+    RebuildColorLookup();
+    ASSERT_TRUE(view->BrowseTo(dir.Path()) && TestSupport::WaitUntil([&] { return view->ItemCount() == 6; }));
+
+    HWND list = view->ListViewHandle();
+    int textAsks = 0;
+    Ui::TWindowSubclass counter;
+    ASSERT_TRUE(counter.Attach(list, [&](Rtl::WindowMessage &msg) {
+        if (msg.Msg == LVM_GETITEMTEXTW)
+            ++textAsks;
+        counter.DefaultHandler(msg);
+    }));
+    auto paint = [&] {
+        textAsks = 0;
+        RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        return textAsks;
+    };
+    auto exePixels = [&] {
+        auto pixels = TestSupport::CaptureWindow(list);
+        size_t painted = 0;
+        for (size_t i = 0; i + 3 < pixels.Bgra.size(); i += 4)
+            if (pixels.Bgra[i] == GetBValue(exeText) && pixels.Bgra[i + 1] == GetGValue(exeText) &&
+                pixels.Bgra[i + 2] == GetRValue(exeText))
+                ++painted;
+        return painted;
+    };
+
+    EXPECT_GT(paint(), 0) << "the first paint reads each row's text";
+    const size_t first = exePixels();
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(paint(), 0) << "a second paint of the same items asks for no text";
+    EXPECT_EQ(exePixels(), first);
+
+    GetColorFilters()[0].Enabled = false;
+    RebuildColorLookup();
+    GetColorFilters()[0].Enabled = true;
+    GetColorFilters()[0].Masks = L".txt";
+    RebuildColorLookup();
+    EXPECT_GT(paint(), 0) << "changed rules are applied afresh";
+    EXPECT_GT(exePixels(), 0u) << "now the .txt row";
+    int row = -1;
+    for (int i = 0; i < view->ItemCount(); ++i)
+        if (view->ItemText(i).starts_with(L"z"))
+            row = i;
+    ASSERT_GE(row, 0);
+    COLORREF text = 0, back = 0;
+    EXPECT_TRUE(view->RuleColors(row, text, back));
+    EXPECT_EQ(text, exeText);
+
+    counter.Detach();
     FreeColorFilters();
     ZivuvuruConfigurationFolder.clear();
     EXPECT_TRUE(errors.empty());
