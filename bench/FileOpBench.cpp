@@ -33,6 +33,7 @@
 #include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -396,8 +397,8 @@ int main()
             std::printf("no panes\n");
             return 1;
         }
-        PumpUntil([&] { return paneA->IsPopulated() && paneA->View()->ItemCount() == Files; }, 20000);
-        PumpUntil([&] { return paneB->IsPopulated(); }, 20000);
+        PumpUntil([&] { return PaneTestAccess::IsPopulated(paneA) && paneA->View()->ItemCount() == Files; }, 20000);
+        PumpUntil([&] { return PaneTestAccess::IsPopulated(paneB); }, 20000);
         if (paneA->View()->ItemCount() != Files)
         {
             std::printf("pane A lists %d items, not %d\n", paneA->View()->ItemCount(), Files);

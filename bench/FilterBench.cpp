@@ -31,6 +31,7 @@
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -44,7 +45,10 @@ constexpr int UpdatePasses = 200;
 double WaitListed(TZivuvuruInstance *pane, Clock::time_point start, int &items)
 {
     // A refresh first drops the populated state; a listing that already ended is seen at once.
-    PumpUntil([&] { return pane->IsPopulated() && (!pane->IsQuickSearchMode() || pane->IsQuickSearchPopulated); });
+    PumpUntil([&] {
+        return PaneTestAccess::IsPopulated(pane) &&
+               (!PaneTestAccess::IsQuickSearchMode(pane) || PaneTestAccess::Quick(pane).IsQuickSearchPopulated);
+    });
     const double ms = Ms(start, Clock::now());
     items = pane->View() ? pane->View()->ItemCount() : 0;
     return ms;
@@ -65,10 +69,10 @@ double Keystroke(TZivuvuruInstance *pane, wchar_t ch, int &items)
 {
     PumpFor(50);
     const Clock::time_point start = Clock::now();
-    pane->edtQuickSearch->SetCaption(std::wstring(1, ch));
+    PaneTestAccess::Quick(pane).edtQuickSearch->SetCaption(std::wstring(1, ch));
     PumpOnce();
     const double ms = WaitListed(pane, start, items);
-    pane->edtQuickSearch->SetCaption(L"");
+    PaneTestAccess::Quick(pane).edtQuickSearch->SetCaption(L"");
     int wide = 0;
     WaitListed(pane, Clock::now(), wide);
     return ms;
@@ -117,7 +121,7 @@ int main()
     {
         PaneHost host(900, 700);
         TZivuvuruInstance *pane = host.Open(systemDir);
-        if (!pane || !PumpUntil([&] { return pane->IsPopulated(); }))
+        if (!pane || !PumpUntil([&] { return PaneTestAccess::IsPopulated(pane); }))
         {
             std::printf("the pane did not list %ls\n", systemDir);
             return 1;
@@ -126,13 +130,13 @@ int main()
         int bareItems = 0, typedItems = 0;
         pane->StartQuickSearch(L"", false, false);
         PumpFor(400);
-        if (!pane->edtQuickSearch)
+        if (!PaneTestAccess::Quick(pane).edtQuickSearch)
         {
             std::printf("no quick-search box\n");
             return 1;
         }
-        pane->CancelQuickSearch(true);
-        PumpUntil([&] { return pane->IsPopulated(); });
+        PaneTestAccess::CancelQuickSearch(pane, true);
+        PumpUntil([&] { return PaneTestAccess::IsPopulated(pane); });
         const wchar_t keys[] = L"dsnmwk";
         for (int round = 0; round < Rounds; ++round)
         {
@@ -141,8 +145,8 @@ int main()
             PumpFor(50);
             typed.push_back(Keystroke(pane, keys[round % 6], typedItems));
             PumpFor(350);
-            pane->CancelQuickSearch(true);
-            PumpUntil([&] { return pane->IsPopulated(); });
+            PaneTestAccess::CancelQuickSearch(pane, true);
+            PumpUntil([&] { return PaneTestAccess::IsPopulated(pane); });
         }
         const double b = Median(bare), t = Median(typed);
         std::printf("keystroke to narrowed list (%d of %d items): %.1f ms; bare smart refresh: %.1f ms; ratio %.2f\n",
@@ -153,7 +157,7 @@ int main()
         for (int i = 0; i < 3; ++i)
         {
             TZivuvuruInstance *more = host.Open(systemDir);
-            PumpUntil([&] { return more && more->IsPopulated(); });
+            PumpUntil([&] { return more && PaneTestAccess::IsPopulated(more); });
             shown = more ? more : shown;
         }
         std::vector<double> pass, loop;

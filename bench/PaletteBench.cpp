@@ -41,6 +41,7 @@
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -328,7 +329,7 @@ int main()
         TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", folder, true, false, 0, false);
         tabs->SetActiveTab(tabs->GetCount() - 1);
         TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
-        if (!pane || !PumpUntil([pane] { return pane->IsPopulated(); }, 15000))
+        if (!pane || !PumpUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 15000))
         {
             std::printf("the pane did not list %ls\n", folder.c_str());
             return 1;

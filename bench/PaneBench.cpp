@@ -31,6 +31,7 @@
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -133,7 +134,7 @@ PaneTiming OpenPane(const std::wstring &path, bool pooled)
     PumpUntil([&] {
         if (pane->View())
             watch.See(pane->View()->ItemCount());
-        return pane->IsPopulated();
+        return PaneTestAccess::IsPopulated(pane);
     });
     t.populated = Ms(start, Clock::now());
     t.listed = Ms(start, watch.changed);
@@ -190,7 +191,7 @@ double AddPanes(PaneHost &host, const std::wstring &path)
     for (int i = 0; i < PanesPerBatch; ++i)
     {
         TZivuvuruInstance *pane = host.Open(path);
-        PumpUntil([&] { return pane && pane->IsPopulated(); });
+        PumpUntil([&] { return pane && PaneTestAccess::IsPopulated(pane); });
     }
     PumpFor(100);
     return (static_cast<double>(PrivateBytes()) - static_cast<double>(before)) / PanesPerBatch;
@@ -260,8 +261,9 @@ StallTiming OpenPaneBeating(const std::wstring &path)
     PaneHost host(820, 640);
     PumpFor(50);
     TZivuvuruInstance *pane = nullptr;
-    return WithHeartbeat([&] { pane = host.Open(path); },
-                         [&] { return !pane || pane->ViewMode() == emNonConnected || pane->IsPopulated(); });
+    return WithHeartbeat(
+        [&] { pane = host.Open(path); },
+        [&] { return !pane || pane->ViewMode() == emNonConnected || PaneTestAccess::IsPopulated(pane); });
 }
 
 // A bare host is made and lists the folder (its call pumps until the listing settled).
@@ -337,7 +339,7 @@ int main(int argc, char **argv)
                 int ignored = 0;
                 bareHosts.back()->Browse(windowsPidl.Get(), ignored);
                 TZivuvuruInstance *first = paneHost.Open(windows);
-                PumpUntil([&] { return first && first->IsPopulated(); });
+                PumpUntil([&] { return first && PaneTestAccess::IsPopulated(first); });
                 for (int r = 0; r < MemoryRounds; ++r)
                     if (r % 2 == 0)
                     {

@@ -47,6 +47,7 @@
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
 #include "tests/Support/NullWorkspaceServices.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -435,7 +436,7 @@ PaneRound OpenByRequest(Peer &peer, HWND messageWindow, const std::wstring &path
     PumpUntil([] { return !PaintPending(); }, true);
     const Clock::time_point painted = Clock::now();
     profiling = false;
-    PumpUntil([&] { return pane && pane->IsPopulated(); }, true);
+    PumpUntil([&] { return pane && PaneTestAccess::IsPopulated(pane); }, true);
     const Clock::time_point populated = Clock::now();
     PumpUntil([&] { return peer.Done(); }, true);
     r.total = Ms(peer.sent, items);
@@ -537,12 +538,12 @@ bool Steps(const std::wstring &path, const std::wstring &other, double (&ms)[Ste
                     nullptr);
     lap(10);
     foregroundBefore += static_cast<int>(ms[11]);
-    PumpUntil([&] { return pane->IsPopulated(); }, true);
+    PumpUntil([&] { return PaneTestAccess::IsPopulated(pane); }, true);
     Settle();
     t = Clock::now();
     pane->SetPath(other);
     lap(11);
-    PumpUntil([&] { return pane->IsPopulated(); }, true);
+    PumpUntil([&] { return PaneTestAccess::IsPopulated(pane); }, true);
     if (pane->Bridge() && pane->Bridge()->Tab)
         tabs->RemoveTab(pane->Bridge()->Tab);
     return true;
@@ -692,7 +693,7 @@ Resources AddTabs(const std::wstring &path)
     {
         RealWorkspaceServices().OpenPathInWorkspace(path, L"", false, -1, false);
         TZivuvuruInstance *pane = ActivePane();
-        PumpUntil([&] { return pane && pane->IsPopulated(); }, true);
+        PumpUntil([&] { return pane && PaneTestAccess::IsPopulated(pane); }, true);
         Settle();
     }
     PumpFor(200, true);
@@ -800,7 +801,7 @@ int main()
             const std::wstring &path = folders[1];
             RealWorkspaceServices().OpenPathInWorkspace(path, L"", false, -1, false);
             TZivuvuruInstance *first = ActivePane();
-            PumpUntil([&] { return first && first->IsPopulated(); }, true);
+            PumpUntil([&] { return first && PaneTestAccess::IsPopulated(first); }, true);
             bareHosts.push_back(std::make_unique<BenchSupport::BareBrowserHost>(bareParent.Window()));
             bareHosts.back()->StartBrowse(pidls[1].Get());
             PumpUntil([&] { return bareHosts.back()->Completed(); }, false);

@@ -498,7 +498,7 @@ void TfrmFilePreview::Resize()
 
 bool ShowFilePreview(TZivuvuruInstance *pane)
 {
-    if (!pane || !pane->View() || !pane->pnlTop)
+    if (!pane || !pane->View() || !pane->controls_.pnlTop)
     {
         XLog::Error(L"ShowFilePreview", L"Pane = nil");
         return false;
@@ -523,9 +523,9 @@ bool ShowFilePreview(TZivuvuruInstance *pane)
         form->IsInit = false;
         form->ZivuvuruForm = pane;
         form->shvFiles->SetShowHidden(pane->View()->ShowHidden());
-        pane->pnlTop->Hide();
+        pane->controls_.pnlTop->Hide();
         pane->View()->Hide();
-        form->pnlTop->SetHeight(pane->pnlTop->Height());
+        form->pnlTop->SetHeight(pane->controls_.pnlTop->Height());
         form->SetBorderStyle(Ui::TBorderStyle::bsNone);
         form->SetAlign(Ui::TAlign::alClient);
         form->SetParent(pane);
@@ -580,8 +580,8 @@ void HideFilePreview(TZivuvuruInstance *pane)
             form->jfpPreview->SetPath(L"");
             form->PreviewPrev.clear();
         }
-        if (pane->pnlTop)
-            pane->pnlTop->Show();
+        if (pane->controls_.pnlTop)
+            pane->controls_.pnlTop->Show();
         if (pane->View())
             pane->View()->Show();
         pane->SetZivuvuruFocus(false, true, false);

@@ -35,11 +35,13 @@ constexpr uint32_t RetryProbeTimeoutMs = 5000;
 // Gap between the two buttons.
 constexpr int ButtonGap = 7;
 
+} // namespace
+
 // The pane as the page's host.
-class PaneHost : public INonConnectedHost
+class TPaneAsPageHost : public INonConnectedHost
 {
   public:
-    explicit PaneHost(TZivuvuruInstance *pane) : pane_(pane)
+    explicit TPaneAsPageHost(TZivuvuruInstance *pane) : pane_(pane)
     {
     }
     void ActivateTabs() override
@@ -63,6 +65,9 @@ class PaneHost : public INonConnectedHost
     TZivuvuruInstance *pane_;
 };
 
+namespace
+{
+
 int CaptionWidth(Ui::TControl *control)
 {
     HDC dc = GetDC(nullptr);
@@ -83,7 +88,7 @@ TfrmNonConnected::TfrmNonConnected(TZivuvuruInstance *pane) : TfrmNonConnected(p
 }
 
 TfrmNonConnected::TfrmNonConnected(Ui::TComponent *owner, TZivuvuruInstance *pane)
-    : Ui::TForm(owner), ZivuvuruForm(pane), ownHost_(std::make_unique<PaneHost>(pane))
+    : Ui::TForm(owner), ZivuvuruForm(pane), ownHost_(std::make_unique<TPaneAsPageHost>(pane))
 {
     host_ = ownHost_.get();
     CreateControls();
@@ -314,12 +319,12 @@ void ShowNonConnected(TZivuvuruInstance *pane, int type, const std::wstring &pat
             pane->NonConnected = Ui::Own<TfrmNonConnected>(pane, pane);
         TfrmNonConnected *page = pane->NonConnected;
         page->ZivuvuruForm = pane;
-        if (pane->pnlTop)
-            pane->pnlTop->Hide();
+        if (pane->controls_.pnlTop)
+            pane->controls_.pnlTop->Hide();
         if (pane->View())
             pane->View()->Hide();
         page->SetParent(pane);
-        page->ShowPage(type, path, pane->pnlTop ? pane->pnlTop->Height() : page->pnlTop->Height());
+        page->ShowPage(type, path, pane->controls_.pnlTop ? pane->controls_.pnlTop->Height() : page->pnlTop->Height());
     }
     catch (...)
     {
@@ -340,8 +345,8 @@ void HideNonConnected(TZivuvuruInstance *pane)
     try
     {
         pane->NonConnected->HidePage();
-        if (pane->pnlTop)
-            pane->pnlTop->Show();
+        if (pane->controls_.pnlTop)
+            pane->controls_.pnlTop->Show();
         if (pane->View())
             pane->View()->Show();
         pane->SetZivuvuruFocus(false, true, false);

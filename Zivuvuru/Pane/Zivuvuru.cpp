@@ -137,8 +137,10 @@ void ShowButton(Ui::TSpeedButton *button, bool shown)
         b->SetShown(shown);
 }
 
+} // namespace
+
 // The list the clipboard and delete commands act on: the preview's file list in preview mode.
-TJamSystemShellView *ActiveList(TZivuvuruInstance &pane)
+TJamSystemShellView *TZivuvuruInstance::ActiveList(TZivuvuruInstance &pane)
 {
     if (pane.ViewMode() == emPreview)
         return pane.FilePreview ? pane.FilePreview->shvFiles : nullptr;
@@ -146,7 +148,7 @@ TJamSystemShellView *ActiveList(TZivuvuruInstance &pane)
 }
 
 // Cut or copy of the pane's selection to the clipboard; nothing selected gives the error beep.
-void CutOrCopySelection(TZivuvuruInstance &pane, bool cut)
+void TZivuvuruInstance::CutOrCopySelection(TZivuvuruInstance &pane, bool cut)
 {
     TJamSystemShellView *list = ActiveList(pane);
     if (!pane.AllowBasicOperations() || !list)
@@ -165,7 +167,7 @@ void CutOrCopySelection(TZivuvuruInstance &pane, bool cut)
 }
 
 // Cut and copy are enabled while the selection's attributes allow them and no rename is open.
-void UpdateCutOrCopy(TZivuvuruInstance &pane, Ui::TAction *action, uint32_t attribute)
+void TZivuvuruInstance::UpdateCutOrCopy(TZivuvuruInstance &pane, Ui::TAction *action, uint32_t attribute)
 {
     if (pane.ViewMode() == emPreview)
     {
@@ -178,12 +180,13 @@ void UpdateCutOrCopy(TZivuvuruInstance &pane, Ui::TAction *action, uint32_t attr
         action->SetEnabled(enabled);
         return;
     }
-    action->SetEnabled(pane.View() && (pane.AttributesSelection & attribute) != 0 && !pane.View()->IsEditMode());
+    action->SetEnabled(pane.View() && (pane.selection_.AttributesSelection & attribute) != 0 &&
+                       !pane.View()->IsEditMode());
 }
 
 // Paste: the tab set becomes active first, then the list pastes (its own file operations, or the
 // shell's paste while those take no work).
-void PasteIntoFolder(TZivuvuruInstance &pane)
+void TZivuvuruInstance::PasteIntoFolder(TZivuvuruInstance &pane)
 {
     if (!pane.AllowBasicOperations() || !pane.View())
         return;
@@ -193,13 +196,13 @@ void PasteIntoFolder(TZivuvuruInstance &pane)
 
 // Paste is enabled where the folder takes items, no rename is open and the clipboard holds
 // something to paste.
-void UpdatePaste(TZivuvuruInstance &pane, Ui::TAction *action)
+void TZivuvuruInstance::UpdatePaste(TZivuvuruInstance &pane, Ui::TAction *action)
 {
     action->SetEnabled(pane.View() && pane.View()->AllowPaste() && !pane.View()->IsEditMode() &&
                        CanPasteNonFile(false));
 }
 
-void DeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift)
+void TZivuvuruInstance::DeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift)
 {
     TJamSystemShellView *list = ActiveList(pane);
     if (!pane.AllowBasicOperations() || !list)
@@ -216,11 +219,9 @@ void DeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift)
         pane.SetActiveTabs();
 }
 
-} // namespace
-
 void PaneDeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift)
 {
-    DeleteSelection(pane, shift);
+    TZivuvuruInstance::DeleteSelection(pane, shift);
 }
 
 // --- creation
@@ -232,22 +233,22 @@ TZivuvuruInstance::TZivuvuruInstance(Ui::TComponent *owner, bool createComponent
     CreateForm();
     SetIsPopulated(false);
     viewMode_ = emZivuvuru;
-    mitNewfolder->SetShortCut(Ui::scShift | Ui::scCtrl | 'N');
+    controls_.mitNewfolder->SetShortCut(Ui::scShift | Ui::scCtrl | 'N');
     if (createComponents)
         CreateAllComponents();
     else
         SetVisible(false);
-    ShowButton(btnCopy, Buttons.Copy);
-    ShowButton(btnCut, Buttons.Cut);
-    ShowButton(btnPaste, Buttons.Paste);
-    ShowButton(btnDelete, Buttons.Delete);
-    ShowButton(btnUp, Buttons.Up);
-    ShowButton(btnRefresh, Buttons.Refresh);
-    ShowButton(btnMore, Buttons.More);
-    ShowButton(btnFilter, Buttons.Filters);
-    ShowButton(btnBack, Buttons.Back);
-    ShowButton(btnForward, Buttons.Forward);
-    ShowButton(btnListView, Buttons.ListView);
+    ShowButton(controls_.btnCopy, Buttons.Copy);
+    ShowButton(controls_.btnCut, Buttons.Cut);
+    ShowButton(controls_.btnPaste, Buttons.Paste);
+    ShowButton(controls_.btnDelete, Buttons.Delete);
+    ShowButton(controls_.btnUp, Buttons.Up);
+    ShowButton(controls_.btnRefresh, Buttons.Refresh);
+    ShowButton(controls_.btnMore, Buttons.More);
+    ShowButton(controls_.btnFilter, Buttons.Filters);
+    ShowButton(controls_.btnBack, Buttons.Back);
+    ShowButton(controls_.btnForward, Buttons.Forward);
+    ShowButton(controls_.btnListView, Buttons.ListView);
     IndividualSettingsPath = NotInitYetPath;
 }
 
@@ -276,15 +277,15 @@ void TZivuvuruInstance::CreateForm()
     }
     aclActionsDynamic = Ui::Own<Ui::TActionList>(this);
     aclActionsDynamic->SetName(L"aclActionsDynamic");
-    actUp = aclActions->FindAction(L"actUp");
-    actBack = aclActions->FindAction(L"actBack");
-    actForward = aclActions->FindAction(L"actForward");
-    actCopy = aclActions->FindAction(L"actCopy");
-    actCut = aclActions->FindAction(L"actCut");
-    actPaste = aclActions->FindAction(L"actPaste");
-    actDelete = aclActions->FindAction(L"actDelete");
-    actRefresh = aclActions->FindAction(L"actRefresh");
-    actListView = aclActions->FindAction(L"actListView");
+    controls_.actUp = aclActions->FindAction(L"actUp");
+    controls_.actBack = aclActions->FindAction(L"actBack");
+    controls_.actForward = aclActions->FindAction(L"actForward");
+    controls_.actCopy = aclActions->FindAction(L"actCopy");
+    controls_.actCut = aclActions->FindAction(L"actCut");
+    controls_.actPaste = aclActions->FindAction(L"actPaste");
+    controls_.actDelete = aclActions->FindAction(L"actDelete");
+    controls_.actRefresh = aclActions->FindAction(L"actRefresh");
+    controls_.actListView = aclActions->FindAction(L"actListView");
     // The toolbar's buttons and the palette's rows show these pictures of the data form's icons.
     aclActions->SetImages(frmData ? frmData->imlIconsSmall : nullptr);
     const std::pair<const wchar_t *, int> pictures[] = {{L"actUp", siUp},
@@ -302,23 +303,28 @@ void TZivuvuruInstance::CreateForm()
             a->SetImageIndex(image);
     // Navigation acts now; the other commands arrive with their own step and until then leave the
     // keys to the list.
-    actUp->OnExecute = [this](Ui::TComponent *) { actUpExecute(); };
-    actUp->OnUpdate = [this](Ui::TComponent *) { actUpUpdate(); };
-    actBack->OnExecute = [this](Ui::TComponent *) { actBackExecute(); };
-    actBack->OnUpdate = [this](Ui::TComponent *) { actBackUpdate(); };
-    actForward->OnExecute = [this](Ui::TComponent *) { actForwardExecute(); };
-    actForward->OnUpdate = [this](Ui::TComponent *) { actForwardUpdate(); };
-    actRefresh->OnExecute = [this](Ui::TComponent *) { btnRefreshClick(); };
+    controls_.actUp->OnExecute = [this](Ui::TComponent *) { actUpExecute(); };
+    controls_.actUp->OnUpdate = [this](Ui::TComponent *) { actUpUpdate(); };
+    controls_.actBack->OnExecute = [this](Ui::TComponent *) { actBackExecute(); };
+    controls_.actBack->OnUpdate = [this](Ui::TComponent *) { actBackUpdate(); };
+    controls_.actForward->OnExecute = [this](Ui::TComponent *) { actForwardExecute(); };
+    controls_.actForward->OnUpdate = [this](Ui::TComponent *) { actForwardUpdate(); };
+    controls_.actRefresh->OnExecute = [this](Ui::TComponent *) { btnRefreshClick(); };
     // The list swallows the shell's own keys for cut, copy, paste and delete: these actions are the way to them.
-    actCut->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, true); };
-    actCut->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actCut, SFGAO_CANMOVE); };
-    actCopy->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, false); };
-    actCopy->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actCopy, SFGAO_CANCOPY); };
-    actPaste->OnExecute = [this](Ui::TComponent *) { PasteIntoFolder(*this); };
-    actPaste->OnUpdate = [this](Ui::TComponent *) { UpdatePaste(*this, actPaste); };
-    actDelete->OnExecute = [this](Ui::TComponent *) { DeleteSelection(*this, 0); };
-    actDelete->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, actDelete, SFGAO_CANDELETE); };
-    for (Ui::TAction *a : {actBack, actForward, actCopy, actCut, actPaste, actDelete})
+    controls_.actCut->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, true); };
+    controls_.actCut->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, controls_.actCut, SFGAO_CANMOVE); };
+    controls_.actCopy->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, false); };
+    controls_.actCopy->OnUpdate = [this](Ui::TComponent *) {
+        UpdateCutOrCopy(*this, controls_.actCopy, SFGAO_CANCOPY);
+    };
+    controls_.actPaste->OnExecute = [this](Ui::TComponent *) { PasteIntoFolder(*this); };
+    controls_.actPaste->OnUpdate = [this](Ui::TComponent *) { UpdatePaste(*this, controls_.actPaste); };
+    controls_.actDelete->OnExecute = [this](Ui::TComponent *) { DeleteSelection(*this, 0); };
+    controls_.actDelete->OnUpdate = [this](Ui::TComponent *) {
+        UpdateCutOrCopy(*this, controls_.actDelete, SFGAO_CANDELETE);
+    };
+    for (Ui::TAction *a : {controls_.actBack, controls_.actForward, controls_.actCopy, controls_.actCut,
+                           controls_.actPaste, controls_.actDelete})
         a->SetEnabled(false);
 
     auto newMenu = [this](const wchar_t *name) {
@@ -332,98 +338,99 @@ void TZivuvuruInstance::CreateForm()
         menu->Items()->Add(item);
         return item;
     };
-    pmnFilters = newMenu(L"pmnFilters");
-    pmnIndivSettings = newMenu(L"pmnIndivSettings");
-    pmnIndivSettings->OnPopup = [this](Ui::TComponent *) { ApplyMenuShortcuts(pmnIndivSettings); };
-    pmnMore = newMenu(L"pmnMore");
-    pmnCopy = newMenu(L"pmnCopy");
-    pmnDelete = newMenu(L"pmnDelete");
-    pmnMove = newMenu(L"pmnMove");
-    pmnListView = newMenu(L"pmnListView");
-    pmnNavigation = newMenu(L"pmnNavigation");
-    addItem(pmnNavigation, L"actUp")->SetCaption(L"Up");
-    addItem(pmnNavigation, L"actBack")->SetCaption(L"Back");
-    addItem(pmnNavigation, L"actForward")->SetCaption(L"Forward");
-    addItem(pmnCopy, L"actCopyTo");
-    addItem(pmnCopy, L"actCopyPath");
-    addItem(pmnCopy, L"actCopyName");
-    addItem(pmnMove, L"actMoveTo");
-    addItem(pmnDelete, L"actDeletePerm");
-    mitNewfolder = Ui::Own<Ui::TMenuItem>(this);
-    mitNewfolder->SetName(L"mitNewfolder");
-    mitNewfolder->SetCaption(L"New Folder");
-    mitNewfolder->OnClick = [this](Ui::TComponent *) {
+    controls_.pmnFilters = newMenu(L"pmnFilters");
+    controls_.pmnIndivSettings = newMenu(L"pmnIndivSettings");
+    controls_.pmnIndivSettings->OnPopup = [this](Ui::TComponent *) { ApplyMenuShortcuts(controls_.pmnIndivSettings); };
+    controls_.pmnMore = newMenu(L"pmnMore");
+    controls_.pmnCopy = newMenu(L"pmnCopy");
+    controls_.pmnDelete = newMenu(L"pmnDelete");
+    controls_.pmnMove = newMenu(L"pmnMove");
+    controls_.pmnListView = newMenu(L"pmnListView");
+    controls_.pmnNavigation = newMenu(L"pmnNavigation");
+    addItem(controls_.pmnNavigation, L"actUp")->SetCaption(L"Up");
+    addItem(controls_.pmnNavigation, L"actBack")->SetCaption(L"Back");
+    addItem(controls_.pmnNavigation, L"actForward")->SetCaption(L"Forward");
+    addItem(controls_.pmnCopy, L"actCopyTo");
+    addItem(controls_.pmnCopy, L"actCopyPath");
+    addItem(controls_.pmnCopy, L"actCopyName");
+    addItem(controls_.pmnMove, L"actMoveTo");
+    addItem(controls_.pmnDelete, L"actDeletePerm");
+    controls_.mitNewfolder = Ui::Own<Ui::TMenuItem>(this);
+    controls_.mitNewfolder->SetName(L"mitNewfolder");
+    controls_.mitNewfolder->SetCaption(L"New Folder");
+    controls_.mitNewfolder->OnClick = [this](Ui::TComponent *) {
         if (Ui::TAction *a = aclActions->FindAction(L"actNewFolder"))
             a->Execute();
     };
-    pmnMore->Items()->Add(mitNewfolder);
-    addItem(pmnMore, L"actNewText");
-    addItem(pmnMore, L"actSelectAll");
-    addItem(pmnMore, L"actSelectInvert");
-    addItem(pmnMore, L"actSearchFiles");
-    addItem(pmnMore, L"actOpenCommand");
-    addItem(pmnMore, L"actOpenCommandAdmin");
-    addItem(pmnMore, L"actDriveMap");
-    addItem(pmnMore, L"actDriveUnmap");
+    controls_.pmnMore->Items()->Add(controls_.mitNewfolder);
+    addItem(controls_.pmnMore, L"actNewText");
+    addItem(controls_.pmnMore, L"actSelectAll");
+    addItem(controls_.pmnMore, L"actSelectInvert");
+    addItem(controls_.pmnMore, L"actSearchFiles");
+    addItem(controls_.pmnMore, L"actOpenCommand");
+    addItem(controls_.pmnMore, L"actOpenCommandAdmin");
+    addItem(controls_.pmnMore, L"actDriveMap");
+    addItem(controls_.pmnMore, L"actDriveUnmap");
     for (const wchar_t *name : {L"actLargeIcons", L"actMediumIcons", L"actSmallIcons", L"actThumbnails", L"actTiles",
                                 L"actIcons", L"actList", L"actDetails", L"actContent"})
-        addItem(pmnListView, name);
-    addItem(pmnFilters, L"actFilterDisableTill");
-    addItem(pmnFilters, L"actFilterNo");
-    addItem(pmnFilters, L"actFilterEdit");
+        addItem(controls_.pmnListView, name);
+    addItem(controls_.pmnFilters, L"actFilterDisableTill");
+    addItem(controls_.pmnFilters, L"actFilterNo");
+    addItem(controls_.pmnFilters, L"actFilterEdit");
 
-    pnlTop = Ui::Own<Ui::TPanel>(this);
-    pnlTop->SetName(L"pnlTop");
-    pnlTop->SetBevelOuter(Ui::TBevelCut::bvNone);
-    pnlTop->SetHeight(ButtonSize + 2);
-    pnlTop->SetAlign(Ui::TAlign::alTop);
-    pnlTop->SetParent(this);
-    pnlTop->OnDragOver = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y, Ui::TDragState, bool &accept) {
-        pnlTopDragOver(s, src, x, y, accept);
+    controls_.pnlTop = Ui::Own<Ui::TPanel>(this);
+    controls_.pnlTop->SetName(L"pnlTop");
+    controls_.pnlTop->SetBevelOuter(Ui::TBevelCut::bvNone);
+    controls_.pnlTop->SetHeight(ButtonSize + 2);
+    controls_.pnlTop->SetAlign(Ui::TAlign::alTop);
+    controls_.pnlTop->SetParent(this);
+    controls_.pnlTop->OnDragOver = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y, Ui::TDragState,
+                                          bool &accept) { pnlTopDragOver(s, src, x, y, accept); };
+    controls_.pnlTop->OnDragDrop = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y) {
+        pnlTopDragDrop(s, src, x, y);
     };
-    pnlTop->OnDragDrop = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y) { pnlTopDragDrop(s, src, x, y); };
 
     const Ui::TAlign left = Ui::TAlign::alLeft, right = Ui::TAlign::alRight;
-    btnUp = AddButton(this, pnlTop, L"btnUp", L"\x2191", left);
-    btnUp->SetAction(actUp);
-    btnUp->SetPopupMenu(pmnNavigation);
-    btnBack = AddButton(this, pnlTop, L"btnBack", L"\x2190", left);
-    btnBack->SetAction(actBack);
-    btnBack->SetPopupMenu(pmnNavigation);
-    btnForward = AddButton(this, pnlTop, L"btnForward", L"\x2192", left);
-    btnForward->SetAction(actForward);
-    btnForward->SetPopupMenu(pmnNavigation);
-    btnCopy = AddButton(this, pnlTop, L"btnCopy", L"C", left);
-    btnCopy->SetAction(actCopy);
-    btnCopy->SetPopupMenu(pmnCopy);
-    btnCut = AddButton(this, pnlTop, L"btnCut", L"X", left);
-    btnCut->SetAction(actCut);
-    btnCut->SetPopupMenu(pmnMove);
-    btnPaste = AddButton(this, pnlTop, L"btnPaste", L"V", left);
-    btnPaste->SetAction(actPaste);
-    btnDelete = AddButton(this, pnlTop, L"btnDelete", L"\x00D7", left);
-    btnDelete->SetAction(actDelete);
-    btnDelete->SetPopupMenu(pmnDelete);
-    btnUndo = AddButton(this, pnlTop, L"btnUndo", L"U", left);
-    btnUndo->SetHint(L"Undo");
-    btnUndo->OnClick = [this](Ui::TComponent *) { btnUndoClick(); };
-    ShowButton(btnUndo, false);
+    controls_.btnUp = AddButton(this, controls_.pnlTop, L"btnUp", L"\x2191", left);
+    controls_.btnUp->SetAction(controls_.actUp);
+    controls_.btnUp->SetPopupMenu(controls_.pmnNavigation);
+    controls_.btnBack = AddButton(this, controls_.pnlTop, L"btnBack", L"\x2190", left);
+    controls_.btnBack->SetAction(controls_.actBack);
+    controls_.btnBack->SetPopupMenu(controls_.pmnNavigation);
+    controls_.btnForward = AddButton(this, controls_.pnlTop, L"btnForward", L"\x2192", left);
+    controls_.btnForward->SetAction(controls_.actForward);
+    controls_.btnForward->SetPopupMenu(controls_.pmnNavigation);
+    controls_.btnCopy = AddButton(this, controls_.pnlTop, L"btnCopy", L"C", left);
+    controls_.btnCopy->SetAction(controls_.actCopy);
+    controls_.btnCopy->SetPopupMenu(controls_.pmnCopy);
+    controls_.btnCut = AddButton(this, controls_.pnlTop, L"btnCut", L"X", left);
+    controls_.btnCut->SetAction(controls_.actCut);
+    controls_.btnCut->SetPopupMenu(controls_.pmnMove);
+    controls_.btnPaste = AddButton(this, controls_.pnlTop, L"btnPaste", L"V", left);
+    controls_.btnPaste->SetAction(controls_.actPaste);
+    controls_.btnDelete = AddButton(this, controls_.pnlTop, L"btnDelete", L"\x00D7", left);
+    controls_.btnDelete->SetAction(controls_.actDelete);
+    controls_.btnDelete->SetPopupMenu(controls_.pmnDelete);
+    controls_.btnUndo = AddButton(this, controls_.pnlTop, L"btnUndo", L"U", left);
+    controls_.btnUndo->SetHint(L"Undo");
+    controls_.btnUndo->OnClick = [this](Ui::TComponent *) { btnUndoClick(); };
+    ShowButton(controls_.btnUndo, false);
 
     Ui::TImageList *icons = aclActions->Images();
-    btnMore = AddButton(this, pnlTop, L"btnMore", L"\x00BB", right);
-    SetButtonPicture(btnMore, icons, siMore);
-    btnMore->SetHint(L"More");
-    btnMore->SetPopupMenu(pmnMore);
-    btnFilter = AddButton(this, pnlTop, L"btnFilter", L"F", right);
-    SetButtonPicture(btnFilter, icons, siFilter);
-    btnFilter->SetHint(L"Filters");
-    btnFilter->SetPopupMenu(pmnFilters);
-    btnListView = AddButton(this, pnlTop, L"btnListView", L"\x2261", right);
-    btnListView->SetAction(actListView);
-    btnListView->SetPopupMenu(pmnListView);
-    btnFind = AddButton(this, pnlTop, L"btnFind", L"Search in Subfolders", right);
-    SetButtonPicture(btnFind, icons, siSearch);
-    btnFind->SetWidth(125);
+    controls_.btnMore = AddButton(this, controls_.pnlTop, L"btnMore", L"\x00BB", right);
+    SetButtonPicture(controls_.btnMore, icons, siMore);
+    controls_.btnMore->SetHint(L"More");
+    controls_.btnMore->SetPopupMenu(controls_.pmnMore);
+    controls_.btnFilter = AddButton(this, controls_.pnlTop, L"btnFilter", L"F", right);
+    SetButtonPicture(controls_.btnFilter, icons, siFilter);
+    controls_.btnFilter->SetHint(L"Filters");
+    controls_.btnFilter->SetPopupMenu(controls_.pmnFilters);
+    controls_.btnListView = AddButton(this, controls_.pnlTop, L"btnListView", L"\x2261", right);
+    controls_.btnListView->SetAction(controls_.actListView);
+    controls_.btnListView->SetPopupMenu(controls_.pmnListView);
+    controls_.btnFind = AddButton(this, controls_.pnlTop, L"btnFind", L"Search in Subfolders", right);
+    SetButtonPicture(controls_.btnFind, icons, siSearch);
+    controls_.btnFind->SetWidth(125);
     if (Ui::IsWindowsVistaOrLater())
     {
         // Wide enough for its caption in the form's font.
@@ -434,26 +441,26 @@ void TZivuvuruInstance::CreateForm()
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
         SelectObject(dc, old);
         ReleaseDC(nullptr, dc);
-        btnFind->SetWidth(size.cx + 30);
+        controls_.btnFind->SetWidth(size.cx + 30);
     }
-    ShowButton(btnFind, false);
-    btnOptions = AddButton(this, pnlTop, L"btnOptions", L"O", right);
-    SetButtonPicture(btnOptions, icons, siMore);
-    btnOptions->SetHint(L"Options");
-    ShowButton(btnOptions, false);
-    btnRefresh = AddButton(this, pnlTop, L"btnRefresh", L"\x21BB", right);
-    SetButtonPicture(btnRefresh, icons, siRefresh);
-    btnRefresh->SetHint(L"Refresh");
-    btnRefresh->OnClick = [this](Ui::TComponent *) { btnRefreshClick(); };
-    lblFileSize = Ui::Own<Ui::TLabel>(this);
-    lblFileSize->SetName(L"lblFileSize");
-    lblFileSize->SetCursor(LoadCursorW(nullptr, IDC_HAND));
-    lblFileSize->SetLayout(Ui::TTextLayout::tlCenter);
-    lblFileSize->SetAlignWithMargins(true);
-    lblFileSize->SetMargins(1, 1, 4, 1);
-    lblFileSize->SetAlign(right);
-    lblFileSize->SetParent(pnlTop);
-    pnlTop->SetHeight(btnFind->Height() + 2);
+    ShowButton(controls_.btnFind, false);
+    controls_.btnOptions = AddButton(this, controls_.pnlTop, L"btnOptions", L"O", right);
+    SetButtonPicture(controls_.btnOptions, icons, siMore);
+    controls_.btnOptions->SetHint(L"Options");
+    ShowButton(controls_.btnOptions, false);
+    controls_.btnRefresh = AddButton(this, controls_.pnlTop, L"btnRefresh", L"\x21BB", right);
+    SetButtonPicture(controls_.btnRefresh, icons, siRefresh);
+    controls_.btnRefresh->SetHint(L"Refresh");
+    controls_.btnRefresh->OnClick = [this](Ui::TComponent *) { btnRefreshClick(); };
+    controls_.lblFileSize = Ui::Own<Ui::TLabel>(this);
+    controls_.lblFileSize->SetName(L"lblFileSize");
+    controls_.lblFileSize->SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    controls_.lblFileSize->SetLayout(Ui::TTextLayout::tlCenter);
+    controls_.lblFileSize->SetAlignWithMargins(true);
+    controls_.lblFileSize->SetMargins(1, 1, 4, 1);
+    controls_.lblFileSize->SetAlign(right);
+    controls_.lblFileSize->SetParent(controls_.pnlTop);
+    controls_.pnlTop->SetHeight(controls_.btnFind->Height() + 2);
 
     ConnectQuickSearch();
     ConnectFilterMenu();
@@ -470,8 +477,8 @@ TZivuvuruInstance::~TZivuvuruInstance()
         // The folder's view state is kept when its pane goes; the list view, freed after the pane's
         // own parts, can no longer ask the pane to keep it.
         SaveFolderState();
-        ++probeGeneration_;
-        probe_.reset();
+        ++probe_.Generation;
+        probe_.Probe.reset();
         PendingProbeAnswers().erase(this);
         if (FileOperationThread)
         {
@@ -480,7 +487,7 @@ TZivuvuruInstance::~TZivuvuruInstance()
         }
         CancelZivuvuruFree(this);
         StopRemovalMonitoring();
-        DelayedPidlItemsToSelect.clear();
+        selection_.DelayedPidlItemsToSelect.clear();
         if (IsComponentsLoaded())
             FuzzyUnregister(this);
         // The shortcut maps must not keep a list that goes with the pane.
@@ -527,7 +534,7 @@ void TZivuvuruInstance::CreateAllComponents()
     bar->SetShowErrorMessages(true);
     bar->SetColor(Ui::clBtnFace);
     bar->SetAlignWithMargins(true);
-    bar->SetMargins(0, (pnlTop->Height() - bar->Height()) / 2, 0, 0);
+    bar->SetMargins(0, (controls_.pnlTop->Height() - bar->Height()) / 2, 0, 0);
     bar->SetAlign(Ui::TAlign::alClient);
     bar->SetShellLink(JamShellLink1);
     bar->SetRootFolder(CSIDL_DRIVES);
@@ -574,20 +581,20 @@ void TZivuvuruInstance::CreateAllComponents()
     };
 
     // The controls are in place before the first navigation, which needs the list's window.
-    bar->SetParent(pnlTop);
+    bar->SetParent(controls_.pnlTop);
     bar->Zivuvuru = shvShellView_;
     shvShellView_->SetParent(this);
     if (!PathCache.empty())
     {
         shvShellView_->ClearHistory();
-        SetPath(PathCache, std::exchange(deferredBeep_, false));
+        SetPath(PathCache, std::exchange(probe_.DeferredBeep, false));
     }
 
     if (!IsStaticHotkeyListRegistered(hlZivuvuru))
         RegisterHotkeys(aclActions, hlZivuvuru, false);
 
     FuzzyRegisterInit(this, hlZivuvuru);
-    actUp->SetShortCut(VK_BACK);
+    controls_.actUp->SetShortCut(VK_BACK);
     for (const TPaletteRow &row : PaletteRowsFor(RunningPaletteSystem()))
     {
         Ui::TAction *a = aclActions->FindAction(row.Action);
@@ -698,27 +705,27 @@ TSetPathResult TZivuvuruInstance::SetPath(const std::wstring &value, bool beepOn
     {
         // CreateAllComponents goes there once the list view exists.
         PathCache = path;
-        deferredBeep_ = beepOnFail;
+        probe_.DeferredBeep = beepOnFail;
         return TSetPathResult::srDeferred;
     }
     // A newer request makes a pending probe's answer stale, and ends the loading look it showed.
-    ++probeGeneration_;
-    if (probe_)
-        probe_->Cancel();
-    if (!probePath_.empty())
+    ++probe_.Generation;
+    if (probe_.Probe)
+        probe_.Probe->Cancel();
+    if (!probe_.Path.empty())
     {
-        probePath_.clear();
-        probeFolder_ = Shl::Pidl();
+        probe_.Path.clear();
+        probe_.Folder = Shl::Pidl();
         HideLoadingLook();
     }
     TPathCheck check = CheckPathBeforeBrowse(path);
     if (check == TPathCheck::pcProbe)
     {
-        if (!probe_)
-            probe_ = std::make_unique<TPathProbe>();
-        uint32_t generation = probeGeneration_;
-        probeFolder_ = Shl::Pidl::Copy(shvShellView_->IdList());
-        probePath_ = path;
+        if (!probe_.Probe)
+            probe_.Probe = std::make_unique<TPathProbe>();
+        uint32_t generation = probe_.Generation;
+        probe_.Folder = Shl::Pidl::Copy(shvShellView_->IdList());
+        probe_.Path = path;
         // The tab and the pane name the path asked for while it is probed, as the page would.
         if (PathCache != path || CaptionTabCache.empty())
         {
@@ -727,7 +734,7 @@ TSetPathResult TZivuvuruInstance::SetPath(const std::wstring &value, bool beepOn
         }
         UpdateTabCaption();
         ShowLoadingLook();
-        probe_->Start(path, ProbeTimeoutMs, [this, path, beepOnFail, generation](bool reachable) {
+        probe_.Probe->Start(path, ProbeTimeoutMs, [this, path, beepOnFail, generation](bool reachable) {
             PendingProbeAnswers()[this].Start(ProbeAnswerDelayMs, [this, path, beepOnFail, generation, reachable] {
                 ProbeAnswered(path, beepOnFail, generation, reachable);
             });
@@ -739,13 +746,13 @@ TSetPathResult TZivuvuruInstance::SetPath(const std::wstring &value, bool beepOn
 
 void TZivuvuruInstance::ProbeAnswered(const std::wstring &value, bool beepOnFail, uint32_t generation, bool reachable)
 {
-    if (generation != probeGeneration_ || !shvShellView_)
+    if (generation != probe_.Generation || !shvShellView_)
         return;
-    probePath_.clear();
+    probe_.Path.clear();
     HideLoadingLook();
     // The user went elsewhere in the list (a crumb, Back) while the probe ran: that stands.
-    bool stands = ProbeAnswerStands(generation, probeGeneration_, probeFolder_.Get(), shvShellView_->IdList());
-    probeFolder_ = Shl::Pidl();
+    bool stands = ProbeAnswerStands(generation, probe_.Generation, probe_.Folder.Get(), shvShellView_->IdList());
+    probe_.Folder = Shl::Pidl();
     if (!stands)
         return;
     BrowseChecked(value, !reachable, beepOnFail);
@@ -771,9 +778,9 @@ TSetPathResult TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool 
         else
         {
             // The listing's preparation runs inside the browse and may find the path missing too.
-            browseBeeps_ = beepOnFail;
+            probe_.BrowseBeeps = beepOnFail;
             const TDirectPathResult browse = shvShellView_->SetPathDirect(value, wasNonConnected, beepOnFail);
-            browseBeeps_ = false;
+            probe_.BrowseBeeps = false;
             shown = browse.Shown;
             if (shown)
                 SyncShellLink();
@@ -807,7 +814,7 @@ TSetPathResult TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool 
     }
     catch (...)
     {
-        browseBeeps_ = false;
+        probe_.BrowseBeeps = false;
         shown = false;
         if (beepOnFail)
         {
@@ -852,10 +859,10 @@ std::wstring TZivuvuruInstance::GetPath()
     TPanePathInputs in;
     in.ViewMode = viewMode_;
     in.PathCache = PathCache;
-    if (!probePath_.empty() && shvShellView_ &&
-        ProbeAnswerStands(probeGeneration_, probeGeneration_, probeFolder_.Get(), shvShellView_->IdList()))
-        in.PendingPath = probePath_;
-    in.IsPopulated = FIsPopulated;
+    if (!probe_.Path.empty() && shvShellView_ &&
+        ProbeAnswerStands(probe_.Generation, probe_.Generation, probe_.Folder.Get(), shvShellView_->IdList()))
+        in.PendingPath = probe_.Path;
+    in.IsPopulated = population_.FIsPopulated;
     in.IndividualSettingsPath = IndividualSettingsPath;
     in.ActualViewMode = ActualViewMode;
     in.ActualIndividualSettingsPath = ActualIndividualSettingsPath;
@@ -883,8 +890,9 @@ std::wstring TZivuvuruInstance::GetPath()
 std::wstring TZivuvuruInstance::GetCaptionTab()
 {
     // The folder still listed is not the one asked for while a probe runs.
-    bool probing = !probePath_.empty() && shvShellView_ &&
-                   ProbeAnswerStands(probeGeneration_, probeGeneration_, probeFolder_.Get(), shvShellView_->IdList());
+    bool probing =
+        !probe_.Path.empty() && shvShellView_ &&
+        ProbeAnswerStands(probe_.Generation, probe_.Generation, probe_.Folder.Get(), shvShellView_->IdList());
     if (!probing && viewMode_ != emNonConnected && shvShellView_ && shvShellView_->IdList())
         return Shl::ShellItem(Shl::Pidl::Copy(shvShellView_->IdList())).DisplayName();
     return CaptionTabCache.empty() ? PathCache : CaptionTabCache;
@@ -1010,7 +1018,7 @@ void TZivuvuruInstance::SetZivuvuruFocus(bool force, bool checkQuick, bool fromT
             if (!ShouldTakeFocus())
                 return;
         }
-        if (checkQuick && isQuickSearchMode_ && edtQuickSearch && edtQuickSearch->Focused())
+        if (checkQuick && isQuickSearchMode_ && quick_.edtQuickSearch && quick_.edtQuickSearch->Focused())
             return;
         if (!fromTimer && ws && ws->tmrFocusChecker)
             ws->tmrFocusChecker->SetEnabled(true);
@@ -1038,7 +1046,7 @@ bool TZivuvuruInstance::AllowBasicOperations()
     switch (viewMode_)
     {
     case emZivuvuru:
-        return !(edtQuickSearch && edtQuickSearch->Focused());
+        return !(quick_.edtQuickSearch && quick_.edtQuickSearch->Focused());
     case emPreview:
         return FilePreview && FilePreview->FilesFocused();
     case emNonConnected:
@@ -1070,9 +1078,9 @@ void TZivuvuruInstance::ZivuvuruEnter(Ui::TComponent *)
     if (ws && ws->IsLoading)
         return;
     SetActiveTabs();
-    if (isQuickSearchMode_ && edtQuickSearch)
+    if (isQuickSearchMode_ && quick_.edtQuickSearch)
     {
-        std::wstring text = edtQuickSearch->Caption();
+        std::wstring text = quick_.edtQuickSearch->Caption();
         if (text.empty() || CleanPath(text) == Path())
             CancelQuickSearch(true);
     }
@@ -1101,8 +1109,8 @@ void TZivuvuruInstance::pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *s
 void TZivuvuruInstance::FormShow(Ui::TComponent *)
 {
     CreateAllComponents();
-    if (actUp)
-        actUp->Update();
+    if (controls_.actUp)
+        controls_.actUp->Update();
 }
 
 bool TZivuvuruInstance::FormCanResize(int newWidth, int newHeight)
@@ -1142,8 +1150,8 @@ bool TZivuvuruInstance::PreTranslateMessage(MSG &msg)
         (msg.hwnd == shvShellView_->Handle() || IsChild(shvShellView_->Handle(), msg.hwnd)))
     {
         if (msg.message == WM_KEYDOWN)
-            EscapeEndsRename = msg.wParam == VK_ESCAPE && shvShellView_->IsEditMode();
-        else if (std::exchange(EscapeEndsRename, false) && msg.wParam == VK_ESCAPE)
+            quick_.EscapeEndsRename = msg.wParam == VK_ESCAPE && shvShellView_->IsEditMode();
+        else if (std::exchange(quick_.EscapeEndsRename, false) && msg.wParam == VK_ESCAPE)
             return false;
         else if (FormKeyUp(static_cast<WORD>(msg.wParam), Ui::KeyboardShiftState()))
             return true;

@@ -84,267 +84,13 @@ inline constexpr COLORREF InactiveBackground = 0xF5F5F5;
 inline constexpr COLORREF FlashBackground = 0xFFDFBF;
 inline constexpr COLORREF LoadingColor = 0xC7F3F5;
 
-class TZivuvuruInstance : public Ui::TForm
+// The pane's state, one struct for each concern and owned by the file that works it.
+
+// The toolbar's controls, the pane's menus and its fixed actions, and the pinned commands' menu
+// (made in Zivuvuru.cpp, worked by ZivuvuruToolbar.cpp and the command files).
+struct TPaneControls
 {
-  public:
-    TZivuvuruInstance(Ui::TComponent *owner, bool createComponents, TTabZivuvuruBrige *brige);
-    ~TZivuvuruInstance() override;
-    TZivuvuruInstance(const TZivuvuruInstance &) = delete;
-    TZivuvuruInstance &operator=(const TZivuvuruInstance &) = delete;
-    std::wstring ClassName() const override
-    {
-        return L"TZivuvuruInstance";
-    }
-
-    // ===== The face: what the tab sets, the workspace window and its open routines, the crumb bar,
-    // the palette, the shortcuts and the hints ask of a pane.
-    // --- the form (Zivuvuru.cpp)
-    void CreateAllComponents();
-    // The folder shown. Never a sentinel: on the unavailable-path page the page's path, My Computer
-    // as an empty text, and after a forced reload the real path.
-    std::wstring GetPath();
-    // Quotes around value are taken off here, for every way in.
-    TSetPathResult SetPath(const std::wstring &value, bool beepOnFail = false);
-    std::wstring Path()
-    {
-        return GetPath();
-    }
-    std::wstring CaptionTab()
-    {
-        return GetCaptionTab();
-    }
-    void SetActive();
-    void SetInactive();
-    void Flash();
-    void SetZivuvuruFocus(bool force, bool checkQuick, bool fromTimer);
-    void SetActiveTabs();
-    bool AllowBasicOperations();
-    // Also shows or hides the pinned-command buttons, which live on the tab set's strip.
-    void SetVisible(bool visible) override;
-    void pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y);
-    void FormShow(Ui::TComponent *sender);
-    void SetBounds(int left, int top, int width, int height) override;
-    // A key meant for the list: the pane's action shortcuts have the first say. True when one ran.
-    bool ListKeyShortCut(WORD key, Ui::TShiftState shift);
-    // The keys that edit text stay with an edit box of the pane (the address or quick-search box)
-    // instead of running the action that has them as shortcut.
-    bool PreTranslateMessage(MSG &msg) override;
-
-    // --- navigation and population (ZivuvuruNavigation.cpp)
-    void SaveFolderState();
-    void RemoveMonitoringStart();
-    // The crumb menu's commands that open path somewhere (a tab, a workspace, a split, the clipboard's paths).
-    void BreadCrumbPopupCommand(TBreadCrumbPopupCommand command, const std::wstring &path);
-    void ShowHiddenTillRefresh();
-    void UpdateVisibility();
-    bool IsPopulated() const
-    {
-        return FIsPopulated;
-    }
-    // Loads the shown folder's settings (filter masks, hidden items, view state) into IndividualSettings.
-    void UpdateIndividualSettings();
-    void RefreshFull(bool saveState);
-
-    // --- selection tracking (ZivuvuruSelection.cpp)
-    void SelectFile(const std::wstring &fileToSelect, bool clearSelection);
-    // Takes the lists over (copies them); the caller keeps its own.
-    void SelectDelayedItems(const std::vector<Shl::Pidl> &listPidl, TJamOperationType operation, int index,
-                            int expectedCount);
-
-    // --- quick search, item admission and the folder filter's masks and button (ZivuvuruQuickSearch.cpp)
-    void StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath);
-    void HandleKeyChar(wchar_t ch);
-    // A key going down in a list of the pane's workspace, before the list or any shortcut sees it (the
-    // workspace's message hook asks the active pane): a character opens the quick-search box or types
-    // on into it. True when the pane took the key.
-    bool PreTranslateTyping(const MSG &msg);
-
-    // --- the fixed commands (ZivuvuruCommands.cpp)
-    void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
-    void HideFilePreview();
-
-    // --- dynamic actions (ZivuvuruDynamicActions.cpp)
-    void GenerateDynamicActions(bool registerHotkeys);
-
-    // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
-    void SetHelpMode(bool enable);
-    // A pinned button lives on the tab set's strip, which may free it first: the list forgets it then.
-    void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
-
-    // --- the shell's window list (ZivuvuruShellWindows.cpp)
-    void ShellRegisterPending();
-    void ShellUnRegister();
-
-    // --- what the tab sets, the workspaces and the pane's own parts read
-    TJamSystemShellView *View() const
-    {
-        return shvShellView_;
-    }
-    // The tab's bridge, owned once bound.
-    TTabZivuvuruBrige *Bridge() const
-    {
-        return brige_;
-    }
-    bool IsLoading() const
-    {
-        return isLoading_;
-    }
-    bool IsQuickSearchMode() const
-    {
-        return isQuickSearchMode_;
-    }
-    bool IsActive() const
-    {
-        return isActive_;
-    }
-    // What covers the pane: the list, the preview or the unavailable-path page.
-    TZivuvuruMode ViewMode() const
-    {
-        return viewMode_;
-    }
-    // The shown item is a folder.
-    bool IsFolder() const
-    {
-        return isFolder_;
-    }
-    // The tick count of the pane's last activation or navigation.
-    uint64_t LastActive() const
-    {
-        return lastActive_;
-    }
-    // The pane's tab set or window was just brought forward on it.
-    void TouchLastActive();
-    // The pane waits to be freed: its timers and notifications leave it alone from now on.
-    bool IsRemoving() const
-    {
-        return isRemoving_;
-    }
-    void MarkRemoving();
-
-    // --- fields (read by the tab sets, the workspaces and the pane's own parts)
-    bool IsShellRegister = false;
-    bool IsShellRegisterPending = false;
-    Ui::TEdit *edtQuickSearch = nullptr;
-    TJamShellBreadCrumbBar *JamShellBreadCrumbBar1 = nullptr;
-    std::vector<Ui::TSpeedButton *> IndividualCommands;
-    TInvokeFileOperationAsync *FileOperationThread = nullptr;
-
-    // --- the form's controls and lists
     Ui::TPanel *pnlTop = nullptr;
-    Ui::TActionList *aclActions = nullptr;
-    Ui::TActionList *aclActionsDynamic = nullptr;
-
-    // ===== Reached by the pane's own helpers outside the class (the unavailable-path page, the
-    // preview, the path rules, the file operations and the free helpers of the pane's files).
-    // --- the form (Zivuvuru.cpp)
-    // The path of the folder the list shows, whatever a pending probe asks for.
-    std::wstring ShownFolderPath();
-    std::wstring GetCaptionTab();
-
-    // --- navigation and population (ZivuvuruNavigation.cpp)
-    void BeforeRealRefresh(Ui::TComponent *sender);
-    void shvShellViewPathChanged(Ui::TComponent *sender);
-    void PopulatedTimer(Ui::TComponent *sender);
-    void SetViewMode(int value, int piImageSize);
-    void actUpExecute();
-
-    // --- selection tracking (ZivuvuruSelection.cpp)
-    void SelectDelayedItemsOnTimer();
-
-    // --- the fixed commands (ZivuvuruCommands.cpp)
-    // The edit launches of several items, one per timer step.
-    Ui::TDelayedCall EditLaunchCall;
-
-    // --- dynamic actions (ZivuvuruDynamicActions.cpp)
-    // The palette that "Copy to..." and "Move to..." open a moment later; cancelled with the pane.
-    Ui::TDelayedCall PaletteCall;
-
-    // --- fields
-    TJamSpecialFolder SpecialFolder = TJamSpecialFolder::sfNone;
-    std::wstring IndividualSettingsPath = NotInitYetPath;
-    TZivuvuruMode ActualViewMode = emZivuvuru;
-    std::wstring ActualIndividualSettingsPath;
-    TQuickFilterMask MaskFilter;
-    TfrmFilePreview *FilePreview = nullptr;
-    TfrmNonConnected *NonConnected = nullptr;
-    std::wstring PathCache;
-
-    // ===== Open only for the tests, which drive the pane's controls and read its state; outside the
-    // pane's own files nothing else uses these.
-    // --- the form (Zivuvuru.cpp)
-    bool IsComponentsLoaded() const;
-    void pnlTopDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
-
-    // --- navigation and population (ZivuvuruNavigation.cpp)
-    void ShowLoadingLook();
-    void SwitchToNonConnected(const std::wstring &path);
-    void btnRefreshClick();
-
-    // --- selection tracking (ZivuvuruSelection.cpp)
-    void UpdateAttributesSelection();
-
-    // --- quick search, item admission and the folder filter's masks and button (ZivuvuruQuickSearch.cpp)
-    void CancelQuickSearch(bool refresh);
-    void edtQuickSearchKeyUp(WORD key);
-    // Esc and F5 while the box is open; true when the key was used.
-    bool FormKeyUp(WORD key, Ui::TShiftState shift);
-    // The filter button's look for IndividualSettings.Filter (step of UpdateIndividualSettings).
-    void UpdateFilterButton();
-    // The folder filter's masks, compiled once per load of the folder's settings.
-    TFolderFilterMasks FolderFilterMasks;
-    // One smart refresh for rows the view added past the admission while a filter is in force.
-    Ui::TDelayedCall AdmissionRefreshCall;
-    // The list shown was built with the folder filter suspended ("Disable till refresh"), so rows
-    // added to it later are not tested against the folder filter either.
-    bool ListedWithoutFolderFilter = false;
-
-    // --- filter menu and status label (ZivuvuruFilterMenu.cpp)
-    void pmnFiltersPopup();
-    // Chooses the filter whose index is the sender's tag (0: none).
-    void mitNofilterClick(Ui::TComponent *sender);
-    void mitDisabletillrefreshClick();
-    void mitEditfiltersClick();
-    void actFilterUpdate(Ui::TAction *action);
-    void UpdateStatusLabel();
-
-    // --- the fixed commands (ZivuvuruCommands.cpp)
-    void FilePreviewExecute();
-
-    // --- sorting, view styles and the list-view menu (ZivuvuruViewCommands.cpp)
-    bool TryToSwitchToNextViewStyle(TZivuvuruViewStyle viewStyle);
-    // A "Configure" item was clicked (its check already flipped): the cycle set follows it.
-    void mitLargeicons1Click(Ui::TComponent *sender);
-
-    // --- dynamic actions (ZivuvuruDynamicActions.cpp)
-    void ShowCopyToPalette();
-
-    // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
-    void btnCommandClick(Ui::TComponent *sender);
-    void mitEditClick();
-    void mitRemoveClick();
-    void btnFindClick();
-    void UpdateButtonPosition();
-
-    // --- fields
-    bool NoFilterMode = false;
-    bool DisableTillRefresh = false;
-    TIndividualSettings IndividualSettings;
-    bool IsQuickSearchPopulated = false;
-    bool QuickSearchOnPopulate = false;
-    std::wstring QuickSearchText;
-    bool FIsPopulated = false;
-    Ui::TTimer *tmrPopulated = nullptr;
-    int ShellCookie = 0;
-    TTZivuvuruSelectFile *ShellObject = nullptr;
-    std::vector<Shl::Pidl> DelayedPidlItemsToSelect;
-    bool IsNonConnectedPath = false;
-    Shl::TChangeNotifier *JamShellChangeNotifier = nullptr;
-    bool AllowSaveFolderState = false;
-    bool QuickSearchFiltered = false;
-    uint32_t AttributesSelection = 0;
-    std::wstring CaptionTabCache;
-
-    // --- the form's controls and lists
     Ui::TSpeedButton *btnUp = nullptr;
     Ui::TSpeedButton *btnBack = nullptr;
     Ui::TSpeedButton *btnForward = nullptr;
@@ -367,19 +113,241 @@ class TZivuvuruInstance : public Ui::TForm
     Ui::TPopupMenu *pmnListView = nullptr;
     Ui::TPopupMenu *pmnNavigation = nullptr;
     Ui::TMenuItem *mitNewfolder = nullptr;
+    Ui::TMenuItem *mitCommandPalette = nullptr;
+    // The menus and actions used by the pane's own commands only.
+    Ui::TPopupMenu *pmnCopy = nullptr;
+    Ui::TPopupMenu *pmnMove = nullptr;
     // The fixed actions by name (aclActions holds them all).
     Ui::TAction *actUp = nullptr;
     Ui::TAction *actBack = nullptr;
     Ui::TAction *actForward = nullptr;
     Ui::TAction *actCopy = nullptr;
+    Ui::TAction *actCut = nullptr;
+    Ui::TAction *actPaste = nullptr;
     Ui::TAction *actDelete = nullptr;
     Ui::TAction *actRefresh = nullptr;
     Ui::TAction *actListView = nullptr;
+    // Where the pinned buttons' menu last opened: the command editor shows there.
+    POINT IndivSettingsPopupPoint{};
+};
+
+// Quick search, the admission of items and the folder filter's masks and menu
+// (ZivuvuruQuickSearch.cpp, ZivuvuruFilterMenu.cpp).
+struct TPaneQuickSearch
+{
+    Ui::TEdit *edtQuickSearch = nullptr;
+    bool NoFilterMode = false;
+    bool DisableTillRefresh = false;
+    bool IsQuickSearchPopulated = false;
+    bool QuickSearchOnPopulate = false;
+    std::wstring QuickSearchText;
+    bool QuickSearchFiltered = false;
+    TQuickFilterMask MaskFilter;
+    // The folder filter's masks, compiled once per load of the folder's settings.
+    TFolderFilterMasks FolderFilterMasks;
+    // One smart refresh for rows the view added past the admission while a filter is in force.
+    Ui::TDelayedCall AdmissionRefreshCall;
+    // The list shown was built with the folder filter suspended ("Disable till refresh"), so rows
+    // added to it later are not tested against the folder filter either.
+    bool ListedWithoutFolderFilter = false;
+    // Esc went down in the list's rename box: its release must not close the quick-search box.
+    bool EscapeEndsRename = false;
+    bool IsFiltered = false;
+    // The box of the last quick search, freed when the next one opens (never inside its own events).
+    Ui::TEdit *edtQuickSearchToFree = nullptr;
+    uint32_t QuickSearchModeStarted = 0;
+    std::wstring PreviousQuickSearch;
+    // The filter items the last opening of pmnFilters inserted; the next opening removes exactly these.
+    std::vector<Ui::ComponentRef<Ui::TMenuItem>> FilterMenuItems;
+};
+
+// Selection tracking: the selected items' attributes and the items to select once a file
+// operation's results show (ZivuvuruSelection.cpp).
+struct TPaneSelection
+{
+    uint32_t AttributesSelection = 0;
+    Ui::TTimer *tmrSelectionUpdateDelay = nullptr;
+    uint32_t AttributesSelectionLast = 0;
+    std::wstring AttributesSelectionLastPath;
+    std::vector<Shl::Pidl> DelayedPidlItemsToSelect;
+    int DelayedItemsToSelectExpectedCount = -1;
+    int DelayedItemsToSelectIndex = -1;
+    TJamOperationType DelayedItemsToSelectOperation = otCopy;
+    Ui::TTimer *DelayedItemsToSelectTimer = nullptr;
+    int DelayedItemsToSelectRounds = 0;
+};
+
+// The poll that tells when the listing under way is complete (ZivuvuruNavigation.cpp).
+struct TPanePopulation
+{
+    bool FIsPopulated = false;
+    Ui::TTimer *tmrPopulated = nullptr;
+    // Tick count at which the current listing started, and the count seen at the previous poll.
+    uint32_t PopulatedIterations = 0;
+    int PopulatedLastItemCount = -1;
+    // Ticks with an unchanged count (the poll timer's tag).
+    int PopulatedTicks = 0;
+};
+
+// The pane's entry in the shell's window list (ZivuvuruShellWindows.cpp).
+struct TPaneShellRegistration
+{
+    bool IsShellRegister = false;
+    bool IsShellRegisterPending = false;
+    int ShellCookie = 0;
+    TTZivuvuruSelectFile *ShellObject = nullptr;
+};
+
+// The reachability probe of a network or removable path, and the request it answers: a newer
+// SetPath or a navigation of the list view in between makes the answer stale (Zivuvuru.cpp).
+struct TPanePathProbe
+{
+    std::unique_ptr<TPathProbe> Probe;
+    // The beep a SetPath made before the list view existed asked for, for when CreateAllComponents
+    // goes there; and the one of the browse under way, for the listing's preparation it raises.
+    bool DeferredBeep = false;
+    bool BrowseBeeps = false;
+    uint32_t Generation = 0;
+    Shl::Pidl Folder;
+    std::wstring Path;
+};
+
+class TZivuvuruInstance : public Ui::TForm
+{
+  public:
+    TZivuvuruInstance(Ui::TComponent *owner, bool createComponents, TTabZivuvuruBrige *brige);
+    ~TZivuvuruInstance() override;
+    TZivuvuruInstance(const TZivuvuruInstance &) = delete;
+    TZivuvuruInstance &operator=(const TZivuvuruInstance &) = delete;
+    std::wstring ClassName() const override
+    {
+        return L"TZivuvuruInstance";
+    }
+
+    // ===== The face: what the tab sets, the workspace window and its open routines, the crumb bar,
+    // the palette, the shortcuts and the hints ask of a pane.
+    // --- the form (Zivuvuru.cpp)
+    void CreateAllComponents();
+    // Quotes around value are taken off here, for every way in.
+    TSetPathResult SetPath(const std::wstring &value, bool beepOnFail = false);
+    // The folder shown. Never a sentinel: on the unavailable-path page the page's path, My Computer
+    // as an empty text, and after a forced reload the real path.
+    std::wstring Path()
+    {
+        return GetPath();
+    }
+    std::wstring CaptionTab()
+    {
+        return GetCaptionTab();
+    }
+    void SetActive();
+    void SetInactive();
+    void Flash();
+    void SetZivuvuruFocus(bool force, bool checkQuick, bool fromTimer);
+    void SetActiveTabs();
+    bool AllowBasicOperations();
+    // Also shows or hides the pinned-command buttons, which live on the tab set's strip.
+    void SetVisible(bool visible) override;
+    void SetBounds(int left, int top, int width, int height) override;
+    // A key meant for the list: the pane's action shortcuts have the first say. True when one ran.
+    bool ListKeyShortCut(WORD key, Ui::TShiftState shift);
+
+    // --- navigation and population (ZivuvuruNavigation.cpp)
+    void SaveFolderState();
+    void RemoveMonitoringStart();
+    void ShowHiddenTillRefresh();
+    void UpdateVisibility();
+    // Loads the shown folder's settings (filter masks, hidden items, view state) into IndividualSettings.
+    void UpdateIndividualSettings();
+    void RefreshFull(bool saveState);
+
+    // --- selection tracking (ZivuvuruSelection.cpp)
+    void SelectFile(const std::wstring &fileToSelect, bool clearSelection);
+    // Takes the lists over (copies them); the caller keeps its own.
+    void SelectDelayedItems(const std::vector<Shl::Pidl> &listPidl, TJamOperationType operation, int index,
+                            int expectedCount);
+
+    // --- quick search (ZivuvuruQuickSearch.cpp)
+    void StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath);
+    // A key going down in a list of the pane's workspace, before the list or any shortcut sees it (the
+    // workspace's message hook asks the active pane): a character opens the quick-search box or types
+    // on into it. True when the pane took the key.
+    bool PreTranslateTyping(const MSG &msg);
+
+    // --- the fixed commands (ZivuvuruCommands.cpp)
+    void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
+    // The operation ended: when it is still the pane's newest, the pane forgets it.
+    void FileOperationThreadEnded(TInvokeFileOperationAsync *thread);
+    void HideFilePreview();
+
+    // --- dynamic actions (ZivuvuruDynamicActions.cpp)
+    void GenerateDynamicActions(bool registerHotkeys);
+
+    // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
+    void SetHelpMode(bool enable);
+
+    // --- the shell's window list (ZivuvuruShellWindows.cpp)
+    void ShellRegisterPending();
+    void ShellUnRegister();
+    // The pane is in the shell's window list, or is about to be.
+    bool IsShellRegisteredOrPending() const
+    {
+        return shell_.IsShellRegister || shell_.IsShellRegisterPending;
+    }
+
+    // --- what the tab sets, the workspaces and the pane's own parts read
+    TJamSystemShellView *View() const
+    {
+        return shvShellView_;
+    }
+    // The tab's bridge, owned once bound.
+    TTabZivuvuruBrige *Bridge() const
+    {
+        return brige_;
+    }
+    // What covers the pane: the list, the preview or the unavailable-path page.
+    TZivuvuruMode ViewMode() const
+    {
+        return viewMode_;
+    }
+    // The shown item is a folder.
+    bool IsFolder() const
+    {
+        return isFolder_;
+    }
+    // The tick count of the pane's last activation or navigation.
+    uint64_t LastActive() const
+    {
+        return lastActive_;
+    }
+    // The pane's tab set or window was just brought forward on it.
+    void TouchLastActive();
+    // The pane waits to be freed: its timers and notifications leave it alone from now on.
+    void MarkRemoving();
+
+    // --- fields (read by the tab sets, the workspaces and the pane's own parts)
+    TJamShellBreadCrumbBar *JamShellBreadCrumbBar1 = nullptr;
+    std::vector<Ui::TSpeedButton *> IndividualCommands;
+    Ui::TActionList *aclActions = nullptr;
+    Ui::TActionList *aclActionsDynamic = nullptr;
 
   protected:
     void Resize() override;
 
   private:
+    // A spare pane is bound to its tab here.
+    friend TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring &path,
+                                                     TTabZivuvuruBrige *brige, bool createComponents, bool beepOnFail);
+    // The page and the preview cover the pane and uncover it.
+    friend void ShowNonConnected(TZivuvuruInstance *pane, int type, const std::wstring &path);
+    friend void HideNonConnected(TZivuvuruInstance *pane);
+    friend bool ShowFilePreview(TZivuvuruInstance *pane);
+    friend void HideFilePreview(TZivuvuruInstance *pane);
+    friend void PreviewPaneFolderChanged(TZivuvuruInstance *pane);
+    friend void PaneDeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift);
+    friend class TPaneAsPageHost;
+    friend struct PaneTestAccess;
+
     // --- the list view, the tab's bridge and the pane's state flags
     TJamSystemShellView *shvShellView_ = nullptr;
     TTabZivuvuruBrige *brige_ = nullptr; // owned once bound
@@ -390,25 +358,62 @@ class TZivuvuruInstance : public Ui::TForm
     bool isFolder_ = false;
     bool isRemoving_ = false;
     uint64_t lastActive_ = 0;
-    // A spare pane is bound to its tab here.
-    friend TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring &path,
-                                                     TTabZivuvuruBrige *brige, bool createComponents, bool beepOnFail);
-    // The page and the preview cover the pane and uncover it.
-    friend void ShowNonConnected(TZivuvuruInstance *pane, int type, const std::wstring &path);
-    friend void HideNonConnected(TZivuvuruInstance *pane);
-    friend bool ShowFilePreview(TZivuvuruInstance *pane);
-    friend void HideFilePreview(TZivuvuruInstance *pane);
-    friend struct PaneTestAccess;
 
-    // --- the pane's own steps and parts that nothing outside its files calls
-    // A smart refresh of the list: the folder's listing is made anew, nothing of its navigation.
-    void shvShellViewRefresh(Ui::TComponent *sender);
-    void HideLoadingLook();
-    void StartSelectionUpdateTimer();
-    void ShowMoveToPalette();
-    void ShellRegister();
-    Ui::TMenuItem *mitCommandPalette = nullptr;
-    Ui::TAction *actCut = nullptr;
+    bool IsLoading() const
+    {
+        return isLoading_;
+    }
+    bool IsQuickSearchMode() const
+    {
+        return isQuickSearchMode_;
+    }
+    bool IsActive() const
+    {
+        return isActive_;
+    }
+    bool IsRemoving() const
+    {
+        return isRemoving_;
+    }
+    bool IsPopulated() const
+    {
+        return population_.FIsPopulated;
+    }
+
+    // --- the pane's state by concern
+    TPaneControls controls_;
+    TPaneQuickSearch quick_;
+    TPaneSelection selection_;
+    TPanePopulation population_;
+    TPaneShellRegistration shell_;
+
+    // --- the form (Zivuvuru.cpp)
+    std::wstring GetPath();
+    // The path of the folder the list shows, whatever a pending probe asks for.
+    std::wstring ShownFolderPath();
+    std::wstring GetCaptionTab();
+    bool IsComponentsLoaded() const;
+    void FormShow(Ui::TComponent *sender);
+    void pnlTopDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept);
+    void pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y);
+    // The keys that edit text stay with an edit box of the pane (the address or quick-search box)
+    // instead of running the action that has them as shortcut.
+    bool PreTranslateMessage(MSG &msg) override;
+    // A pinned button lives on the tab set's strip, which may free it first: the list forgets it then.
+    void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
+    void CheckIntegrity(const std::wstring &stage, bool timer);
+    // The form's and its controls' events.
+    void ZivuvuruEnter(Ui::TComponent *sender);
+    void ZivuvuruClick(Ui::TComponent *sender);
+    // A size of 100 pixels or less either way is refused.
+    static bool FormCanResize(int newWidth, int newHeight);
+    // The clipboard and delete commands, on the list or on the preview's file list.
+    static TJamSystemShellView *ActiveList(TZivuvuruInstance &pane);
+    static void CutOrCopySelection(TZivuvuruInstance &pane, bool cut);
+    static void UpdateCutOrCopy(TZivuvuruInstance &pane, Ui::TAction *action, uint32_t attribute);
+    static void PasteIntoFolder(TZivuvuruInstance &pane);
+    static void UpdatePaste(TZivuvuruInstance &pane, Ui::TAction *action);
+    static void DeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift);
     // The hints take their shortcuts once the shortcut map is filled.
     Ui::TDelayedCall HintShortcutsCall;
 
@@ -423,6 +428,18 @@ class TZivuvuruInstance : public Ui::TForm
         std::wstring DirectPath;
     };
     TShownPathFacts shownPathFacts_;
+    TJamSpecialFolder SpecialFolder = TJamSpecialFolder::sfNone;
+    std::wstring IndividualSettingsPath = NotInitYetPath;
+    TZivuvuruMode ActualViewMode = emZivuvuru;
+    std::wstring ActualIndividualSettingsPath;
+    TIndividualSettings IndividualSettings;
+    std::wstring PathCache;
+    std::wstring CaptionTabCache;
+    TfrmFilePreview *FilePreview = nullptr;
+    TfrmNonConnected *NonConnected = nullptr;
+    bool IsNonConnectedPath = false;
+    Shl::TChangeNotifier *JamShellChangeNotifier = nullptr;
+    bool AllowSaveFolderState = false;
     bool IsRefreshing = false;
     std::wstring LastPath;
     std::wstring LastPathRaw;
@@ -438,16 +455,19 @@ class TZivuvuruInstance : public Ui::TForm
     // IndividualSettingsPath takes the pane's own name of that folder.
     bool SettingsLoadedForListing = false;
 
-    // --- the form (Zivuvuru.cpp)
-    void CheckIntegrity(const std::wstring &stage, bool timer);
-    // The form's and its controls' events.
-    void ZivuvuruEnter(Ui::TComponent *sender);
-    void ZivuvuruClick(Ui::TComponent *sender);
-    // A size of 100 pixels or less either way is refused.
-    static bool FormCanResize(int newWidth, int newHeight);
-
     // --- navigation and population (ZivuvuruNavigation.cpp)
+    // The crumb menu's commands that open path somewhere (a tab, a workspace, a split, the clipboard's paths).
+    void BreadCrumbPopupCommand(TBreadCrumbPopupCommand command, const std::wstring &path);
+    void BeforeRealRefresh(Ui::TComponent *sender);
+    void shvShellViewPathChanged(Ui::TComponent *sender);
+    // A smart refresh of the list: the folder's listing is made anew, nothing of its navigation.
+    void shvShellViewRefresh(Ui::TComponent *sender);
     void shvShellViewBeforeFullRefresh(Ui::TComponent *sender);
+    void PopulatedTimer(Ui::TComponent *sender);
+    void SetViewMode(int value, int piImageSize);
+    void ShowLoadingLook();
+    void HideLoadingLook();
+    void SwitchToNonConnected(const std::wstring &path);
     void NotifyPopulated();
     void Populated();
     void UpdateTabCaption();
@@ -456,31 +476,45 @@ class TZivuvuruInstance : public Ui::TForm
     void ShellLinkPathChanged();
     void SyncShellLink();
     void GoBackOrClear();
+    void actUpExecute();
+    void actUpUpdate();
     void actBackExecute();
     void actBackUpdate();
     std::wstring actBackHint();
     void actForwardExecute();
     void actForwardUpdate();
-    void actUpUpdate();
+    void btnRefreshClick();
     void btnUndoClick();
     void BreadCrumbItemClick();
     void BreadCrumbMenuItemClick();
     void SetIsPopulated(bool value);
+    // The poll that tells when the listing under way is complete, from a full interval on.
+    void RestartPopulatedPoll();
+    static bool NonConnectedShown(const TZivuvuruInstance &pane);
+    // The emptiness test of a listing that shows no item.
+    static bool ListedFolderIsEmpty(TZivuvuruInstance &pane);
+    static std::wstring ListingFolderPath(TZivuvuruInstance &pane);
 
     // --- selection tracking (ZivuvuruSelection.cpp)
+    void UpdateAttributesSelection();
+    void SelectDelayedItemsOnTimer();
+    void StartSelectionUpdateTimer();
     void shvShellViewChanged(Ui::TComponent *sender);
     void SelectionUpdateTimer();
-    Ui::TTimer *tmrSelectionUpdateDelay = nullptr;
-    uint32_t AttributesSelectionLast = 0;
-    std::wstring AttributesSelectionLastPath;
-    int DelayedItemsToSelectExpectedCount = -1;
-    int DelayedItemsToSelectIndex = -1;
-    TJamOperationType DelayedItemsToSelectOperation = otCopy;
-    Ui::TTimer *DelayedItemsToSelectTimer = nullptr;
-    int DelayedItemsToSelectRounds = 0;
+    void SelectFileTimer();
+    // Names to look for on disk once the short wait of SelectFile is over.
+    Ui::TTimer *selectFileTimer_ = nullptr;
+    std::vector<std::wstring> filesToLookUp_;
 
     // --- quick search, item admission and the folder filter's masks and button (ZivuvuruQuickSearch.cpp)
     void ConnectQuickSearch(); // from CreateForm
+    void HandleKeyChar(wchar_t ch);
+    void CancelQuickSearch(bool refresh);
+    void edtQuickSearchKeyUp(WORD key);
+    // Esc and F5 while the box is open; true when the key was used.
+    bool FormKeyUp(WORD key, Ui::TShiftState shift);
+    // The filter button's look for IndividualSettings.Filter (step of UpdateIndividualSettings).
+    void UpdateFilterButton();
     bool ExecuteQuickSearchText(const std::wstring &text);
     bool IsPathLikeText(const std::wstring &text);
     // The list view's admission of one item (its OnAdmit while a filter is in force).
@@ -493,23 +527,24 @@ class TZivuvuruInstance : public Ui::TForm
     static bool IsAutoSuggestDropdownVisible();
     // The list view's admission hooks, present while the folder filter or the quick filter is in force.
     void UpdateAdmissionHooks();
-    // Esc went down in the list's rename box: its release must not close the quick-search box.
-    bool EscapeEndsRename = false;
-    bool IsFiltered = false;
-    // The box of the last quick search, freed when the next one opens (never inside its own events).
-    Ui::TEdit *edtQuickSearchToFree = nullptr;
-    uint32_t QuickSearchModeStarted = 0;
-    std::wstring PreviousQuickSearch;
+    // What the admission test reads of this pane now.
+    static TAdmissionPane AdmissionPaneOf(TZivuvuruInstance &pane, const std::wstring &panePath);
 
     // --- filter menu and status label (ZivuvuruFilterMenu.cpp)
     void ConnectFilterMenu(); // from CreateForm
+    void pmnFiltersPopup();
+    // Chooses the filter whose index is the sender's tag (0: none).
+    void mitNofilterClick(Ui::TComponent *sender);
+    void mitDisabletillrefreshClick();
+    void mitEditfiltersClick();
+    void actFilterUpdate(Ui::TAction *action);
     void actFilterDisableTillUpdate();
     void actFilterNoUpdate();
-    // The filter items the last opening of pmnFilters inserted; the next opening removes exactly these.
-    std::vector<Ui::ComponentRef<Ui::TMenuItem>> FilterMenuItems;
+    void UpdateStatusLabel();
 
     // --- the fixed commands (ZivuvuruCommands.cpp)
     void ConnectCommands(); // from CreateForm
+    void FilePreviewExecute();
     void actSearchFilesExecute();
     void lblFileSizeClick();
     // The selected items' full paths (fullPath) or names, one a line, on the clipboard.
@@ -522,9 +557,15 @@ class TZivuvuruInstance : public Ui::TForm
     void OpenSelectedInTabs();
     // The hints of the toolbar's actions with their current shortcuts.
     void ApplyHintShortcuts();
+    TInvokeFileOperationAsync *FileOperationThread = nullptr;
+    // The edit launches of several items, one per timer step.
+    Ui::TDelayedCall EditLaunchCall;
 
     // --- sorting, view styles and the list-view menu (ZivuvuruViewCommands.cpp)
     void ConnectViewCommands(); // from CreateForm
+    bool TryToSwitchToNextViewStyle(TZivuvuruViewStyle viewStyle);
+    // A "Configure" item was clicked (its check already flipped): the cycle set follows it.
+    void mitLargeicons1Click(Ui::TComponent *sender);
     // Sort by column (0 name, 1 date, 2 type, 3 size), toggling the direction.
     void SortByColumn(int column);
     void SetFolderViewStyle(TZivuvuruViewStyle style);
@@ -534,30 +575,29 @@ class TZivuvuruInstance : public Ui::TForm
 
     // --- dynamic actions (ZivuvuruDynamicActions.cpp)
     void ConnectDynamicActions(); // from CreateForm
+    void ShowCopyToPalette();
+    void ShowMoveToPalette();
+    static void SchedulePalette(TZivuvuruInstance *pane, void (TZivuvuruInstance::*show)());
+    // The palette that "Copy to..." and "Move to..." open a moment later; cancelled with the pane.
+    Ui::TDelayedCall PaletteCall;
 
     // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
     void ConnectToolbar(); // from CreateForm
     // Rebuilds the pinned-command buttons from IndividualSettings.Commands (step of UpdateIndividualSettings).
     void UpdateIndividualCommandButtons();
+    void UpdateButtonPosition();
+    void btnCommandClick(Ui::TComponent *sender);
+    void mitEditClick();
+    void mitRemoveClick();
+    void btnFindClick();
     void btnFilterClick();
     void btnMoreClick();
     void btnOptionsClick();
-    // Where the pinned buttons' menu last opened: the command editor shows there.
-    POINT IndivSettingsPopupPoint{};
 
-    // --- population poll (ZivuvuruNavigation.cpp)
-    // Tick count at which the current listing started, and the count seen at the previous poll.
-    uint32_t PopulatedIterations = 0;
-    int PopulatedLastItemCount = -1;
-    // Ticks with an unchanged count (the poll timer's tag).
-    int PopulatedTicks = 0;
+    // --- the shell's window list (ZivuvuruShellWindows.cpp)
+    void ShellRegister();
 
-    // --- the form's menus and actions used by its own commands only
-    Ui::TPopupMenu *pmnCopy = nullptr;
-    Ui::TPopupMenu *pmnMove = nullptr;
-    Ui::TAction *actPaste = nullptr;
-
-    // --- the form's making, the reachability probe, flash and file selection (Zivuvuru.cpp, ZivuvuruSelection.cpp)
+    // --- the form's making, the reachability probe, flash and file selection (Zivuvuru.cpp)
     void CreateForm();
     void RestoreActiveLook();
     bool ShouldTakeFocus();
@@ -566,25 +606,10 @@ class TZivuvuruInstance : public Ui::TForm
     // missing: the local checks or the probe found the path missing, so the page shows unbrowsed.
     TSetPathResult BrowseChecked(const std::wstring &value, bool missing, bool beepOnFail);
     void ProbeAnswered(const std::wstring &value, bool beepOnFail, uint32_t generation, bool reachable);
-    void SelectFileTimer();
-    // The poll that tells when the listing under way is complete, from a full interval on.
-    void RestartPopulatedPoll();
     std::unique_ptr<Ui::TTimer> flashTimer_;
-    // The reachability probe of a network or removable path, and the request it answers: a newer
-    // SetPath or a navigation of the list view in between makes the answer stale.
-    std::unique_ptr<TPathProbe> probe_;
-    // The beep a SetPath made before the list view existed asked for, for when CreateAllComponents
-    // goes there; and the one of the browse under way, for the listing's preparation it raises.
-    bool deferredBeep_ = false;
-    bool browseBeeps_ = false;
-    uint32_t probeGeneration_ = 0;
-    Shl::Pidl probeFolder_;
-    std::wstring probePath_;
+    TPanePathProbe probe_;
     // The designed size is set before the size rule applies.
     bool formReady_ = false;
-    // Names to look for on disk once the short wait of SelectFile is over.
-    Ui::TTimer *selectFileTimer_ = nullptr;
-    std::vector<std::wstring> filesToLookUp_;
     std::unique_ptr<IJamViewOwner> viewOwner_;
 };
 

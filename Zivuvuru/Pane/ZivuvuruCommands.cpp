@@ -80,7 +80,7 @@ struct TEditLaunch
     HMONITOR Monitor = nullptr;
 };
 
-void EditLaunchStep(TZivuvuruInstance *pane, const std::shared_ptr<TEditLaunch> &run)
+void EditLaunchStep(TZivuvuruInstance *pane, Ui::TDelayedCall &call, const std::shared_ptr<TEditLaunch> &run)
 {
     // A launch waits for the program and may run messages meanwhile, which can free the pane.
     auto alive = pane->AliveToken();
@@ -109,7 +109,7 @@ void EditLaunchStep(TZivuvuruInstance *pane, const std::shared_ptr<TEditLaunch> 
     if (!*alive)
         return;
     if (run->Next < run->Items.size())
-        pane->EditLaunchCall.Start(EditLaunchStepMs, [pane, run] { EditLaunchStep(pane, run); });
+        call.Start(EditLaunchStepMs, [pane, &call, run] { EditLaunchStep(pane, call, run); });
     else if (run->AnyFailed)
         Ui::ErrorBeep();
 }
@@ -142,13 +142,13 @@ void TZivuvuruInstance::ConnectCommands()
     // These follow their master actions, brought up to date first.
     for (const wchar_t *name : {L"actCopyPath", L"actCopyName"})
         onUpdate(name, [this, listShown](Ui::TAction *a) {
-            actCopy->Update();
-            a->SetEnabled(listShown() && actCopy->Enabled());
+            controls_.actCopy->Update();
+            a->SetEnabled(listShown() && controls_.actCopy->Enabled());
         });
     onExecute(L"actDeletePerm", [this] { DeletePermanently(); });
     onUpdate(L"actDeletePerm", [this](Ui::TAction *a) {
-        actDelete->Update();
-        a->SetEnabled(actDelete->Enabled());
+        controls_.actDelete->Update();
+        a->SetEnabled(controls_.actDelete->Enabled());
     });
     onExecute(L"actNewFolder", [this] { NewFolder(); });
     onUpdate(L"actNewFolder", [this](Ui::TAction *a) {
@@ -208,15 +208,16 @@ void TZivuvuruInstance::ConnectCommands()
 
     // The selection timer may have missed a change of the selection: then the cached attributes
     // answer for another selection, and are read again.
-    if (actCut)
+    if (controls_.actCut)
     {
-        Ui::TNotifyEvent cutUpdate = actCut->OnUpdate;
-        actCut->OnUpdate = [this, cutUpdate](Ui::TComponent *sender) {
+        Ui::TNotifyEvent cutUpdate = controls_.actCut->OnUpdate;
+        controls_.actCut->OnUpdate = [this, cutUpdate](Ui::TComponent *sender) {
             if (shvShellView_)
             {
                 const bool selected = shvShellView_->SelCount() > 0;
-                if (selected == (AttributesSelection == 0) &&
-                    !(tmrSelectionUpdateDelay && tmrSelectionUpdateDelay->Enabled()) && !Path().empty())
+                if (selected == (selection_.AttributesSelection == 0) &&
+                    !(selection_.tmrSelectionUpdateDelay && selection_.tmrSelectionUpdateDelay->Enabled()) &&
+                    !Path().empty())
                     StartSelectionUpdateTimer();
             }
             if (cutUpdate)
@@ -224,24 +225,24 @@ void TZivuvuruInstance::ConnectCommands()
         };
     }
 
-    if (lblFileSize)
-        lblFileSize->OnClick = [this](Ui::TComponent *) { lblFileSizeClick(); };
+    if (controls_.lblFileSize)
+        controls_.lblFileSize->OnClick = [this](Ui::TComponent *) { lblFileSizeClick(); };
 
     // The "More" menu: the palette first, then the commands in groups.
-    mitCommandPalette = Ui::Own<Ui::TMenuItem>(this);
-    mitCommandPalette->SetName(L"mitCommandPalette");
-    mitCommandPalette->SetCaption(L"Command Palette...");
-    mitCommandPalette->SetShortCut(VK_MENU);
-    mitCommandPalette->OnClick = [this](Ui::TComponent *) {
+    controls_.mitCommandPalette = Ui::Own<Ui::TMenuItem>(this);
+    controls_.mitCommandPalette->SetName(L"mitCommandPalette");
+    controls_.mitCommandPalette->SetCaption(L"Command Palette...");
+    controls_.mitCommandPalette->SetShortCut(VK_MENU);
+    controls_.mitCommandPalette->OnClick = [this](Ui::TComponent *) {
         ShowCommandPalette(this, ZivuvuruToWorkspace(this), AllowBasicOperations(), L"", true, true);
     };
-    Ui::TMenuItem *more = pmnMore->Items();
+    Ui::TMenuItem *more = controls_.pmnMore->Items();
     auto addLine = [this, more](int index) {
         auto *line = Ui::Own<Ui::TMenuItem>(this);
         line->SetCaption(L"-");
         more->Insert(static_cast<size_t>(index), line);
     };
-    more->Insert(0, mitCommandPalette);
+    more->Insert(0, controls_.mitCommandPalette);
     addLine(1);
     for (const wchar_t *name : {L"actSelectAll", L"actSearchFiles", L"actOpenCommand", L"actDriveMap"})
         for (size_t i = 0; i < more->Count(); ++i)
@@ -251,11 +252,12 @@ void TZivuvuruInstance::ConnectCommands()
                 break;
             }
 
-    Ui::TMenuItem *later = pmnDelete->Items()->NewItem(L"Delete after restart");
+    Ui::TMenuItem *later = controls_.pmnDelete->Items()->NewItem(L"Delete after restart");
     later->SetName(L"mitDeleteAfterRestart");
     later->SetVisible(false);
 
-    for (Ui::TPopupMenu *menu : {pmnCopy, pmnMove, pmnDelete, pmnMore, pmnNavigation})
+    for (Ui::TPopupMenu *menu :
+         {controls_.pmnCopy, controls_.pmnMove, controls_.pmnDelete, controls_.pmnMore, controls_.pmnNavigation})
     {
         Ui::TNotifyEvent previous = menu->OnPopup;
         menu->OnPopup = [this, menu, previous](Ui::TComponent *sender) {
@@ -263,14 +265,16 @@ void TZivuvuruInstance::ConnectCommands()
                 previous(sender);
             ApplyMenuShortcuts(menu);
             ApplyHintShortcuts();
-            if (menu != pmnNavigation)
+            if (menu != controls_.pmnNavigation)
                 return;
             // The menu's actions are brought up to date first, so that no update shows the item
             // hidden here again while the menu is open.
             menu->Items()->InitiateActions();
             Ui::TComponent *from = menu->PopupComponent();
             const std::pair<Ui::TAction *, Ui::TSpeedButton *> buttons[] = {
-                {actUp, btnUp}, {actBack, btnBack}, {actForward, btnForward}};
+                {controls_.actUp, controls_.btnUp},
+                {controls_.actBack, controls_.btnBack},
+                {controls_.actForward, controls_.btnForward}};
             Ui::TMenuItem *items = menu->Items();
             for (size_t i = 0; i < items->Count(); ++i)
                 for (const auto &[a, button] : buttons)
@@ -279,7 +283,8 @@ void TZivuvuruInstance::ConnectCommands()
         };
     }
 
-    for (Ui::TAction *a : {actUp, actCopy, actCut, actPaste, actDelete, actRefresh, actForward, actListView})
+    for (Ui::TAction *a : {controls_.actUp, controls_.actCopy, controls_.actCut, controls_.actPaste,
+                           controls_.actDelete, controls_.actRefresh, controls_.actForward, controls_.actListView})
         if (a)
             a->OnHint = [name = a->Name()](std::wstring &hint, bool &) { HotkeyCaption(name, hint); };
     // Once the pane is made: the first pane registers the shortcuts only when its components exist.
@@ -288,7 +293,8 @@ void TZivuvuruInstance::ConnectCommands()
 
 void TZivuvuruInstance::ApplyHintShortcuts()
 {
-    for (Ui::TAction *a : {actUp, actCopy, actCut, actPaste, actDelete, actRefresh, actForward, actListView})
+    for (Ui::TAction *a : {controls_.actUp, controls_.actCopy, controls_.actCut, controls_.actPaste,
+                           controls_.actDelete, controls_.actRefresh, controls_.actForward, controls_.actListView})
     {
         if (!a || a->Hint().empty())
             continue;
@@ -297,11 +303,11 @@ void TZivuvuruInstance::ApplyHintShortcuts()
         a->SetHint(hint);
     }
     // The refresh button runs its handler rather than the action, and has a hint of its own.
-    if (btnRefresh && actRefresh && !btnRefresh->Action())
+    if (controls_.btnRefresh && controls_.actRefresh && !controls_.btnRefresh->Action())
     {
-        std::wstring hint = btnRefresh->Hint();
-        HotkeyCaption(actRefresh->Name(), hint);
-        btnRefresh->SetHint(hint);
+        std::wstring hint = controls_.btnRefresh->Hint();
+        HotkeyCaption(controls_.actRefresh->Name(), hint);
+        controls_.btnRefresh->SetHint(hint);
     }
 }
 
@@ -356,7 +362,7 @@ void TZivuvuruInstance::NewFolder()
     shvShellView_->CollectCurrentItems();
     const std::wstring folder = Path();
     // A file of the name blocks a folder of that name as well.
-    const std::wstring name = NewItemName(CaptionWithoutAccelerator(mitNewfolder->Caption()), L"",
+    const std::wstring name = NewItemName(CaptionWithoutAccelerator(controls_.mitNewfolder->Caption()), L"",
                                           [&folder](const std::wstring &n) { return PathTaken(folder, n); });
     shvShellView_->CreateDir(name, true);
 }
@@ -439,7 +445,7 @@ void TZivuvuruInstance::FileEditExecute()
     HWND ws = WorkspaceWindow(this);
     run->Monitor = MonitorFromWindow(ws ? ws : Handle(), MONITOR_DEFAULTTONEAREST);
     // Each launch waits for its program to take the item: from the message loop, one a step.
-    EditLaunchCall.Start(1, [this, run] { EditLaunchStep(this, run); });
+    EditLaunchCall.Start(1, [this, run] { EditLaunchStep(this, EditLaunchCall, run); });
 }
 
 void TZivuvuruInstance::OpenSelectedInTabs()
@@ -486,7 +492,7 @@ void TZivuvuruInstance::OpenSelectedInTabs()
 
 void TZivuvuruInstance::actSearchFilesExecute()
 {
-    if (btnFind && btnFind->Visible())
+    if (controls_.btnFind && controls_.btnFind->Visible())
     {
         btnFindClick();
         return;
@@ -512,6 +518,12 @@ void TZivuvuruInstance::RegisterFileOperationThread(TInvokeFileOperationAsync *t
     if (FileOperationThread && FileOperationThread != thread)
         ZivuvuruFileOps::CutOffFileOperationThread(FileOperationThread);
     FileOperationThread = thread;
+}
+
+void TZivuvuruInstance::FileOperationThreadEnded(TInvokeFileOperationAsync *thread)
+{
+    if (FileOperationThread == thread)
+        FileOperationThread = nullptr;
 }
 
 void TZivuvuruInstance::HideFilePreview()

@@ -27,16 +27,6 @@ constexpr int FilterOrderStart = 30;
 constexpr int CopyOrderStart = 30;
 constexpr int MoveOrderStart = 120;
 
-void SchedulePalette(TZivuvuruInstance *pane, void (TZivuvuruInstance::*show)())
-{
-    // Run after the key or menu that asked has finished; the pane may be gone by then.
-    Ui::ComponentRef<TZivuvuruInstance> target(pane);
-    pane->PaletteCall.Start(PaletteDelayMs, [target, show] {
-        if (TZivuvuruInstance *p = target.Get())
-            (p->*show)();
-    });
-}
-
 // Enabled like the fixed copy (or cut) action, and only when there is another tab or panel to go to.
 void UpdateTransferCommand(TZivuvuruInstance &pane, Ui::TAction *self, Ui::TAction *basic)
 {
@@ -63,6 +53,16 @@ void ShowTransferPalette(TZivuvuruInstance &pane, const std::wstring &verb)
 
 } // namespace
 
+void TZivuvuruInstance::SchedulePalette(TZivuvuruInstance *pane, void (TZivuvuruInstance::*show)())
+{
+    // Run after the key or menu that asked has finished; the pane may be gone by then.
+    Ui::ComponentRef<TZivuvuruInstance> target(pane);
+    pane->PaletteCall.Start(PaletteDelayMs, [target, show] {
+        if (TZivuvuruInstance *p = target.Get())
+            (p->*show)();
+    });
+}
+
 void TZivuvuruInstance::ConnectDynamicActions()
 {
     Ui::TAction *copyTo = aclActions->FindAction(L"actCopyTo");
@@ -70,12 +70,14 @@ void TZivuvuruInstance::ConnectDynamicActions()
     if (copyTo)
     {
         copyTo->OnExecute = [this](Ui::TComponent *) { SchedulePalette(this, &TZivuvuruInstance::ShowCopyToPalette); };
-        copyTo->OnUpdate = [this, copyTo](Ui::TComponent *) { UpdateTransferCommand(*this, copyTo, actCopy); };
+        copyTo->OnUpdate = [this, copyTo](Ui::TComponent *) {
+            UpdateTransferCommand(*this, copyTo, controls_.actCopy);
+        };
     }
     if (moveTo)
     {
         moveTo->OnExecute = [this](Ui::TComponent *) { SchedulePalette(this, &TZivuvuruInstance::ShowMoveToPalette); };
-        moveTo->OnUpdate = [this, moveTo](Ui::TComponent *) { UpdateTransferCommand(*this, moveTo, actCut); };
+        moveTo->OnUpdate = [this, moveTo](Ui::TComponent *) { UpdateTransferCommand(*this, moveTo, controls_.actCut); };
     }
 }
 
@@ -131,8 +133,8 @@ void TZivuvuruInstance::GenerateDynamicActions(bool registerHotkeys)
                 FuzzyRegisterDynamic(std::wstring(verb) + L" \"" + caption + L"\"", ftItem, action, nullptr, false,
                                      order);
             };
-            addTransfer(otCopy, actCopy, L"Copy to", copyOrder++);
-            addTransfer(otMove, actCut, L"Move to", moveOrder++);
+            addTransfer(otCopy, controls_.actCopy, L"Copy to", copyOrder++);
+            addTransfer(otMove, controls_.actCut, L"Move to", moveOrder++);
         }
         FuzzyRegisterDynamicFinish(this);
 

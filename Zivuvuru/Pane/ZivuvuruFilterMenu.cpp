@@ -83,21 +83,21 @@ void TZivuvuruInstance::ConnectFilterMenu()
         edit->OnExecute = [this](Ui::TComponent *) { mitEditfiltersClick(); };
 
     // "Disable till refresh", "-", "No filter", (the filters), "-", "Edit filters...".
-    Ui::TMenuItem *items = pmnFilters->Items();
+    Ui::TMenuItem *items = controls_.pmnFilters->Items();
     items->Insert(1, NewSeparator(this));
     items->Insert(3, NewSeparator(this));
-    pmnFilters->OnPopup = [this](Ui::TComponent *) { pmnFiltersPopup(); };
+    controls_.pmnFilters->OnPopup = [this](Ui::TComponent *) { pmnFiltersPopup(); };
 }
 
 void TZivuvuruInstance::pmnFiltersPopup()
 {
     // Exactly the items of the previous opening go: a filter named "-" is an item like any other.
-    for (Ui::ComponentRef<Ui::TMenuItem> &ref : FilterMenuItems)
+    for (Ui::ComponentRef<Ui::TMenuItem> &ref : quick_.FilterMenuItems)
         if (Ui::TMenuItem *item = ref.Get())
             Ui::FreeAndNil(item);
-    FilterMenuItems.clear();
+    quick_.FilterMenuItems.clear();
 
-    Ui::TMenuItem *items = pmnFilters->Items();
+    Ui::TMenuItem *items = controls_.pmnFilters->Items();
     for (const auto &[index, filter] : GetFilters())
     {
         auto *item = Ui::Own<Ui::TMenuItem>(this);
@@ -108,10 +108,10 @@ void TZivuvuruInstance::pmnFiltersPopup()
         item->SetShortCut(GetHotkeyFromAction(L"Filter" + std::to_wstring(index)));
         item->OnClick = [this](Ui::TComponent *sender) { mitNofilterClick(sender); };
         items->Insert(std::min(FilterItemsPosition, items->Count()), item);
-        FilterMenuItems.emplace_back(item);
+        quick_.FilterMenuItems.emplace_back(item);
     }
 
-    ApplyMenuShortcuts(pmnFilters);
+    ApplyMenuShortcuts(controls_.pmnFilters);
     if (Ui::TAction *disableTill = aclActions->FindAction(L"actFilterDisableTill"))
         disableTill->Update();
 }
@@ -138,11 +138,11 @@ void TZivuvuruInstance::mitNofilterClick(Ui::TComponent *sender)
 
 void TZivuvuruInstance::mitDisabletillrefreshClick()
 {
-    DisableTillRefresh = true;
+    quick_.DisableTillRefresh = true;
     SaveFolderState();
     if (shvShellView_)
         shvShellView_->Refresh(Shl::TRefreshLevel::rfSmart);
-    NoFilterMode = true;
+    quick_.NoFilterMode = true;
 }
 
 void TZivuvuruInstance::mitEditfiltersClick()
@@ -198,7 +198,7 @@ void TZivuvuruInstance::actFilterUpdate(Ui::TAction *action)
 
 void TZivuvuruInstance::UpdateStatusLabel()
 {
-    if (!lblFileSize || !shvShellView_)
+    if (!controls_.lblFileSize || !shvShellView_)
         return;
     const std::wstring path = GetPath();
     // Sizes are read on fixed drives only, never on network or removable media.
@@ -211,11 +211,11 @@ void TZivuvuruInstance::UpdateStatusLabel()
         shvShellView_->IsSelectAll = false;
     if (!label.Visible)
     {
-        lblFileSize->SetVisible(false);
+        controls_.lblFileSize->SetVisible(false);
         return;
     }
-    lblFileSize->SetCaption(label.Text);
+    controls_.lblFileSize->SetCaption(label.Text);
     // Right-aligned controls line up by their right edges: the smallest one goes leftmost.
-    lblFileSize->SetLeft(0);
-    lblFileSize->SetVisible(true);
+    controls_.lblFileSize->SetLeft(0);
+    controls_.lblFileSize->SetVisible(true);
 }

@@ -50,11 +50,6 @@ void ErrorBeep()
     MessageBeep(MB_ICONERROR);
 }
 
-bool NonConnectedShown(const TZivuvuruInstance &pane)
-{
-    return pane.NonConnected && pane.NonConnected->Visible();
-}
-
 // The crumb bar as a control: its own class comes with the bar's subclass.
 Ui::TControl *CrumbBar(const TZivuvuruInstance &pane)
 {
@@ -121,13 +116,37 @@ bool ShellFolderIsEmpty(PCIDLIST_ABSOLUTE folder)
     return empty;
 }
 
+// Applies the icon edge to the view shown now; false when the view cannot take it.
+bool ApplyIconPixels(TJamSystemShellView &view, int pixels)
+{
+    IFolderView *folderView = view.FolderView();
+    if (!folderView || pixels <= 0)
+        return false;
+    Rtl::ComPtr<IFolderView2> folderView2;
+    if (FAILED(folderView->QueryInterface(IID_IFolderView2, folderView2.PutVoid())) || !folderView2)
+        return false;
+    return SUCCEEDED(folderView2->SetViewModeAndIconSize(static_cast<FOLDERVIEWMODE>(view.ViewMode()), pixels));
+}
+
+void SelectRow(TJamSystemShellView &view, int row, UINT extra)
+{
+    view.SelectItem(row, SVSI_SELECT | SVSI_FOCUSED | extra);
+}
+
+} // namespace
+
+bool TZivuvuruInstance::NonConnectedShown(const TZivuvuruInstance &pane)
+{
+    return pane.NonConnected && pane.NonConnected->Visible();
+}
+
 // The emptiness test of a listing that shows no item.
-bool ListedFolderIsEmpty(TZivuvuruInstance &pane)
+bool TZivuvuruInstance::ListedFolderIsEmpty(TZivuvuruInstance &pane)
 {
     TEmptinessInputs inputs;
     inputs.QuickSearch = pane.IsQuickSearchMode();
     inputs.Filter = pane.IndividualSettings.Filter;
-    inputs.DisableTillRefresh = pane.DisableTillRefresh;
+    inputs.DisableTillRefresh = pane.quick_.DisableTillRefresh;
     inputs.Kind = pane.SpecialFolder;
     inputs.Path = pane.View()->GetPathDirect();
     // The drive type is asked of drive letters only; a "\\" path never reaches the system here.
@@ -148,22 +167,10 @@ bool ListedFolderIsEmpty(TZivuvuruInstance &pane)
     }
 }
 
-// Applies the icon edge to the view shown now; false when the view cannot take it.
-bool ApplyIconPixels(TJamSystemShellView &view, int pixels)
-{
-    IFolderView *folderView = view.FolderView();
-    if (!folderView || pixels <= 0)
-        return false;
-    Rtl::ComPtr<IFolderView2> folderView2;
-    if (FAILED(folderView->QueryInterface(IID_IFolderView2, folderView2.PutVoid())) || !folderView2)
-        return false;
-    return SUCCEEDED(folderView2->SetViewModeAndIconSize(static_cast<FOLDERVIEWMODE>(view.ViewMode()), pixels));
-}
-
 // The path of the folder the listing being prepared shows: during a navigation the view still
 // reports the folder it leaves. The target is named as the pane names a shown folder, so that a
 // virtual folder's settings are found under its own name, not under the empty one of My Computer.
-std::wstring ListingFolderPath(TZivuvuruInstance &pane)
+std::wstring TZivuvuruInstance::ListingFolderPath(TZivuvuruInstance &pane)
 {
     TJamSystemShellView &view = *pane.View();
     if (!view.ListingIdList() || view.ListingIdList() == view.IdList())
@@ -172,13 +179,6 @@ std::wstring ListingFolderPath(TZivuvuruInstance &pane)
     std::wstring direct = view.ListingPath();
     return CleanPath(!IsSpecialFolderName(display) && !direct.empty() ? direct : display);
 }
-
-void SelectRow(TJamSystemShellView &view, int row, UINT extra)
-{
-    view.SelectItem(row, SVSI_SELECT | SVSI_FOCUSED | extra);
-}
-
-} // namespace
 
 // --- the events of a listing
 
@@ -199,19 +199,19 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
     if (isRemoving_ || Destroying() || !shvShellView_)
         return;
     IsRefreshing = true;
-    if (tmrSelectionUpdateDelay)
-        tmrSelectionUpdateDelay->SetEnabled(false);
+    if (selection_.tmrSelectionUpdateDelay)
+        selection_.tmrSelectionUpdateDelay->SetEnabled(false);
     StopRemovalMonitoring();
-    if (DelayedItemsToSelectTimer)
-        Ui::FreeAndNil(DelayedItemsToSelectTimer);
+    if (selection_.DelayedItemsToSelectTimer)
+        Ui::FreeAndNil(selection_.DelayedItemsToSelectTimer);
     // The listing being replaced must not complete while the new one is prepared.
-    if (tmrPopulated)
-        tmrPopulated->SetEnabled(false);
+    if (population_.tmrPopulated)
+        population_.tmrPopulated->SetEnabled(false);
     SetIsPopulated(false);
 
     if (!isQuickSearchMode_)
-        NoFilterMode = false;
-    AttributesSelection = 0;
+        quick_.NoFilterMode = false;
+    selection_.AttributesSelection = 0;
     shvShellView_->IsSelectAll = false;
 
     // The settings are those of the folder being listed, not of the one left behind.
@@ -228,7 +228,7 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
     {
         IsNonConnectedPath = true;
         SwitchToNonConnected(path);
-        if (browseBeeps_)
+        if (probe_.BrowseBeeps)
             ErrorBeep();
         return;
     }
@@ -252,8 +252,8 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
 {
     if (isRemoving_ || Destroying() || !shvShellView_)
         return;
-    if (tmrSelectionUpdateDelay)
-        tmrSelectionUpdateDelay->SetEnabled(false);
+    if (selection_.tmrSelectionUpdateDelay)
+        selection_.tmrSelectionUpdateDelay->SetEnabled(false);
     // A running file operation no longer reports to the pane once it shows another folder; a refresh
     // of its own folder keeps it.
     if (FileOperationThread &&
@@ -264,8 +264,8 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
     }
 
     IsRefreshing = true;
-    if (!isQuickSearchMode_ && lblFileSize)
-        lblFileSize->SetCaption(L"");
+    if (!isQuickSearchMode_ && controls_.lblFileSize)
+        controls_.lblFileSize->SetCaption(L"");
     SetIsPopulated(false);
     ShellUnRegister();
     UpdateTabCaption();
@@ -315,59 +315,60 @@ void TZivuvuruInstance::shvShellViewRefresh(Ui::TComponent *)
     // What the listing being replaced was doing ends with it; the folder's settings, view state, tab
     // and entry in the shell's window list stay, as does the file operation reporting to the pane.
     IsRefreshing = true;
-    if (tmrSelectionUpdateDelay)
-        tmrSelectionUpdateDelay->SetEnabled(false);
-    if (DelayedItemsToSelectTimer)
-        Ui::FreeAndNil(DelayedItemsToSelectTimer);
+    if (selection_.tmrSelectionUpdateDelay)
+        selection_.tmrSelectionUpdateDelay->SetEnabled(false);
+    if (selection_.DelayedItemsToSelectTimer)
+        Ui::FreeAndNil(selection_.DelayedItemsToSelectTimer);
     SetIsPopulated(false);
     if (!isQuickSearchMode_)
-        NoFilterMode = false;
-    AttributesSelection = 0;
+        quick_.NoFilterMode = false;
+    selection_.AttributesSelection = 0;
     shvShellView_->IsSelectAll = false;
     // The quick filter lists in details, as its preparation of a full listing does.
     if (isQuickSearchMode_)
         SetViewMode(4, 0);
-    else if (lblFileSize)
-        lblFileSize->SetCaption(L"");
+    else if (controls_.lblFileSize)
+        controls_.lblFileSize->SetCaption(L"");
     RestartPopulatedPoll();
 }
 
 void TZivuvuruInstance::RestartPopulatedPoll()
 {
-    if (!tmrPopulated)
+    if (!population_.tmrPopulated)
     {
-        tmrPopulated = Ui::Own<Ui::TTimer>(this);
-        tmrPopulated->SetEnabled(false);
-        tmrPopulated->SetInterval(PopulatedPollInterval);
-        tmrPopulated->SetOnTimer([this](Ui::TComponent *sender) { PopulatedTimer(sender); });
+        population_.tmrPopulated = Ui::Own<Ui::TTimer>(this);
+        population_.tmrPopulated->SetEnabled(false);
+        population_.tmrPopulated->SetInterval(PopulatedPollInterval);
+        population_.tmrPopulated->SetOnTimer([this](Ui::TComponent *sender) { PopulatedTimer(sender); });
     }
     TPopulatedPollState poll = StartPopulatedPoll(Rtl::TickCount32());
-    PopulatedIterations = poll.StartTick;
-    PopulatedLastItemCount = poll.LastItemCount;
-    PopulatedTicks = poll.UnchangedTicks;
+    population_.PopulatedIterations = poll.StartTick;
+    population_.PopulatedLastItemCount = poll.LastItemCount;
+    population_.PopulatedTicks = poll.UnchangedTicks;
     // A restart begins a full interval.
-    tmrPopulated->SetEnabled(false);
-    tmrPopulated->SetEnabled(true);
+    population_.tmrPopulated->SetEnabled(false);
+    population_.tmrPopulated->SetEnabled(true);
 }
 
 void TZivuvuruInstance::PopulatedTimer(Ui::TComponent *)
 {
     if (isRemoving_ || IsProgramTerminated || Destroying() || !shvShellView_)
     {
-        if (tmrPopulated)
-            tmrPopulated->SetEnabled(false);
+        if (population_.tmrPopulated)
+            population_.tmrPopulated->SetEnabled(false);
         return;
     }
-    TPopulatedPollState poll{PopulatedIterations, PopulatedLastItemCount, PopulatedTicks};
+    TPopulatedPollState poll{population_.PopulatedIterations, population_.PopulatedLastItemCount,
+                             population_.PopulatedTicks};
     TPopulatedPollStep step = PopulatedPollTick(poll, Rtl::TickCount32(), shvShellView_->ItemCount(),
                                                 [this] { return ListedFolderIsEmpty(*this); });
-    PopulatedLastItemCount = poll.LastItemCount;
-    PopulatedTicks = poll.UnchangedTicks;
+    population_.PopulatedLastItemCount = poll.LastItemCount;
+    population_.PopulatedTicks = poll.UnchangedTicks;
     if (step.ShowLoadingLook)
         ShowLoadingLook();
     if (step.Complete)
     {
-        tmrPopulated->SetEnabled(false);
+        population_.tmrPopulated->SetEnabled(false);
         NotifyPopulated();
     }
 }
@@ -390,8 +391,8 @@ void TZivuvuruInstance::Populated()
     TJamSystemShellView &view = *shvShellView_;
     std::wstring path = ShownFolderPath();
     view.AttributesFolder = view.GetAttributes(view.IdList(), path);
-    ListedWithoutFolderFilter = DisableTillRefresh;
-    DisableTillRefresh = false;
+    quick_.ListedWithoutFolderFilter = quick_.DisableTillRefresh;
+    quick_.DisableTillRefresh = false;
     HiddenTillRefresh = false;
 
     if (view.fEditLastSelectedFileAfterPopulation)
@@ -437,11 +438,11 @@ void TZivuvuruInstance::Populated()
     LastPathRaw = path;
     SetIsPopulated(true);
 
-    IsQuickSearchPopulated = true;
+    quick_.IsQuickSearchPopulated = true;
     // Text typed while the list was being built is applied now, once, with its latest value.
-    if (std::exchange(QuickSearchOnPopulate, false))
+    if (std::exchange(quick_.QuickSearchOnPopulate, false))
         edtQuickSearchChange();
-    if (IsShellRegisterPending)
+    if (shell_.IsShellRegisterPending)
         ShellRegister();
     SetDynamicActionsTick(Rtl::TickCount64());
     RemoveMonitoringStart();
@@ -460,7 +461,7 @@ std::wstring TZivuvuruInstance::ShownFolderPath()
         {
             Field = std::move(Saved);
         }
-    } restore{probePath_, std::exchange(probePath_, {})};
+    } restore{probe_.Path, std::exchange(probe_.Path, {})};
     return GetPath();
 }
 
@@ -471,20 +472,20 @@ void TZivuvuruInstance::ShowLoadingLook()
     if (isLoading_ || !shvShellView_)
         return;
     isLoading_ = true;
-    if (pnlTop)
-        pnlTop->SetColor(static_cast<Ui::TColor>(LoadingColor));
+    if (controls_.pnlTop)
+        controls_.pnlTop->SetColor(static_cast<Ui::TColor>(LoadingColor));
     if (Ui::TControl *bar = CrumbBar(*this))
         bar->SetColor(static_cast<Ui::TColor>(LoadingColor));
-    if (lblFileSize)
-        lblFileSize->SetCaption(L"");
+    if (controls_.lblFileSize)
+        controls_.lblFileSize->SetCaption(L"");
 }
 
 void TZivuvuruInstance::HideLoadingLook()
 {
     if (!isLoading_)
         return;
-    if (pnlTop)
-        pnlTop->SetColor(Ui::clBtnFace);
+    if (controls_.pnlTop)
+        controls_.pnlTop->SetColor(Ui::clBtnFace);
     if (Ui::TControl *bar = CrumbBar(*this))
         bar->SetColor(Ui::clBtnFace);
     isLoading_ = false;
@@ -681,15 +682,15 @@ void TZivuvuruInstance::actBackExecute()
 void TZivuvuruInstance::actBackUpdate()
 {
     bool enabled = shvShellView_ && shvShellView_->IsMovePossible(-1);
-    if (actBack)
-        actBack->SetEnabled(enabled);
-    if (btnBack)
-        btnBack->SetEnabled(enabled);
+    if (controls_.actBack)
+        controls_.actBack->SetEnabled(enabled);
+    if (controls_.btnBack)
+        controls_.btnBack->SetEnabled(enabled);
 }
 
 std::wstring TZivuvuruInstance::actBackHint()
 {
-    std::wstring hint = actBack ? actBack->Hint() : std::wstring(L"Back");
+    std::wstring hint = controls_.actBack ? controls_.actBack->Hint() : std::wstring(L"Back");
     HotkeyCaption(L"actBack", hint);
     return hint;
 }
@@ -703,10 +704,10 @@ void TZivuvuruInstance::actForwardExecute()
 void TZivuvuruInstance::actForwardUpdate()
 {
     bool enabled = shvShellView_ && shvShellView_->IsMovePossible(1);
-    if (actForward)
-        actForward->SetEnabled(enabled);
-    if (btnForward)
-        btnForward->SetEnabled(enabled);
+    if (controls_.actForward)
+        controls_.actForward->SetEnabled(enabled);
+    if (controls_.btnForward)
+        controls_.btnForward->SetEnabled(enabled);
 }
 
 void TZivuvuruInstance::actUpExecute()
@@ -741,8 +742,8 @@ void TZivuvuruInstance::actUpUpdate()
         std::wstring path = GetPath();
         enabled = LooksLikeFileSystemPath(path) || IsSpecialFolderName(path);
     }
-    if (actUp)
-        actUp->SetEnabled(enabled);
+    if (controls_.actUp)
+        controls_.actUp->SetEnabled(enabled);
 }
 
 void TZivuvuruInstance::btnRefreshClick()
@@ -834,7 +835,7 @@ void TZivuvuruInstance::ShowHiddenTillRefresh()
     // The listing's preparation shows the hidden items.
     if (shvShellView_)
         shvShellView_->Refresh(Shl::TRefreshLevel::rfFull);
-    NoFilterMode = true;
+    quick_.NoFilterMode = true;
 }
 
 void TZivuvuruInstance::UpdateVisibility()
@@ -850,11 +851,11 @@ void TZivuvuruInstance::UpdateVisibility()
 
 void TZivuvuruInstance::SetIsPopulated(bool value)
 {
-    FIsPopulated = value;
+    population_.FIsPopulated = value;
     if (!value)
         return;
-    if (tmrPopulated)
-        tmrPopulated->SetEnabled(false);
+    if (population_.tmrPopulated)
+        population_.tmrPopulated->SetEnabled(false);
     HideLoadingLook();
 }
 
@@ -867,8 +868,8 @@ void TZivuvuruInstance::UpdateIndividualSettings()
     GetIndividualSettings(path, ItemOf(shvShellView_->ListingIdList()), IndividualSettings);
 
     // The masks are compiled once per load: the admission asks them for every listed item.
-    FolderFilterMasks.Load(IndividualSettings.ExcludeFilter, IndividualSettings.IncludeFilter);
-    shvShellView_->IsFilteredFile = FolderFilterMasks.Any();
+    quick_.FolderFilterMasks.Load(IndividualSettings.ExcludeFilter, IndividualSettings.IncludeFilter);
+    shvShellView_->IsFilteredFile = quick_.FolderFilterMasks.Any();
     UpdateAdmissionHooks();
     UpdateFilterButton();
     UpdateIndividualCommandButtons();

@@ -171,15 +171,15 @@ std::wstring ControlPanelName()
 } // namespace
 
 // What the admission test reads of this pane now.
-static TAdmissionPane AdmissionPaneOf(TZivuvuruInstance &pane, const std::wstring &panePath)
+TAdmissionPane TZivuvuruInstance::AdmissionPaneOf(TZivuvuruInstance &pane, const std::wstring &panePath)
 {
     TAdmissionPane a;
-    a.FolderMasks = &pane.FolderFilterMasks;
+    a.FolderMasks = &pane.quick_.FolderFilterMasks;
     a.Filter = pane.IndividualSettings.Filter;
-    a.DisableTillRefresh = pane.DisableTillRefresh;
+    a.DisableTillRefresh = pane.quick_.DisableTillRefresh;
     a.QuickSearchMode = pane.IsQuickSearchMode();
-    a.QuickSearchText = pane.QuickSearchText;
-    a.QuickMask = &pane.MaskFilter;
+    a.QuickSearchText = pane.quick_.QuickSearchText;
+    a.QuickMask = &pane.quick_.MaskFilter;
     a.PanePath = panePath;
     a.ExtensionsHidden = !ShowExtensions;
     if (pane.View())
@@ -203,7 +203,7 @@ void TZivuvuruInstance::UpdateAdmissionHooks()
 {
     if (!shvShellView_)
         return;
-    if (FolderFilterMasks.Any() || isQuickSearchMode_)
+    if (quick_.FolderFilterMasks.Any() || isQuickSearchMode_)
     {
         shvShellView_->OnAdmit = [this](const Shl::TAdmitItem &item) { return shvShellViewAddItem(item); };
         shvShellView_->OnInsertItem = [this](Ui::TComponent *, int row) { shvShellViewInsertItem(row); };
@@ -212,36 +212,36 @@ void TZivuvuruInstance::UpdateAdmissionHooks()
     {
         shvShellView_->OnAdmit = nullptr;
         shvShellView_->OnInsertItem = nullptr;
-        AdmissionRefreshCall.Cancel();
+        quick_.AdmissionRefreshCall.Cancel();
     }
 }
 
 void TZivuvuruInstance::StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath)
 {
-    if (isQuickSearchMode_ || !pnlTop)
+    if (isQuickSearchMode_ || !controls_.pnlTop)
         return;
     TWorkspaceUpdate update(*this);
     SaveFolderState();
     isQuickSearchMode_ = true;
-    QuickSearchModeStarted = Rtl::TickCount32();
+    quick_.QuickSearchModeStarted = Rtl::TickCount32();
 
     if (JamShellBreadCrumbBar1)
         JamShellBreadCrumbBar1->SetVisible(false);
-    if (edtQuickSearchToFree)
-        Ui::FreeAndNil(edtQuickSearchToFree);
+    if (quick_.edtQuickSearchToFree)
+        Ui::FreeAndNil(quick_.edtQuickSearchToFree);
 
     auto *edit = Ui::Own<Ui::TEdit>(this);
-    edtQuickSearch = edit;
+    quick_.edtQuickSearch = edit;
     edit->SetName(L"edtQuickSearch");
     edit->SetDoubleBuffered(true);
-    Ui::TFont font = pnlTop->Font();
+    Ui::TFont font = controls_.pnlTop->Font();
     font.SetSize(font.Size() + 1);
     edit->SetFont(font);
     edit->SetAlignWithMargins(true);
     edit->SetAlign(Ui::TAlign::alClient);
-    edit->SetParent(pnlTop);
+    edit->SetParent(controls_.pnlTop);
     edit->HandleNeeded();
-    const int spare = pnlTop->Height() - edit->Height();
+    const int spare = controls_.pnlTop->Height() - edit->Height();
     edit->SetMargins(2, spare > 0 ? spare / 2 : 0, 2, spare > 0 ? spare - spare / 2 : 0);
     edit->OnChange = [this](Ui::TComponent *) { edtQuickSearchChange(); };
     edit->OnKeyPress = [this](Ui::TComponent *, wchar_t &key) { edtQuickSearchKeyPress(key); };
@@ -255,16 +255,16 @@ void TZivuvuruInstance::StartQuickSearch(const std::wstring &initialText, bool s
     else
         DisableHint(FindHintKind);
 
-    QuickSearchFiltered = false;
+    quick_.QuickSearchFiltered = false;
     if (shvShellView_)
         shvShellView_->IsFilteredSearch = true;
     UpdateAdmissionHooks();
     // Nothing of the last quick search filters this one: until the box's text is applied, the
     // empty text admits every item.
-    QuickSearchText.clear();
-    PreviousQuickSearch = Rtl::LowerCase(initialText);
-    MaskFilter.Clear();
-    MaskFilter.SetText(initialText);
+    quick_.QuickSearchText.clear();
+    quick_.PreviousQuickSearch = Rtl::LowerCase(initialText);
+    quick_.MaskFilter.Clear();
+    quick_.MaskFilter.SetText(initialText);
 
     edit->SetCaption(initialText);
     edit->SetVisible(true);
@@ -275,27 +275,27 @@ void TZivuvuruInstance::StartQuickSearch(const std::wstring &initialText, bool s
     else
         SetSelection(edit, 1000, 0);
 
-    ShowGlyphButton(btnListView, false);
-    ShowGlyphButton(btnFilter, false);
-    if (lblFileSize)
-        lblFileSize->SetCaption(L"");
-    ShowGlyphButton(btnFind, !IsPathLikeText(initialText));
+    ShowGlyphButton(controls_.btnListView, false);
+    ShowGlyphButton(controls_.btnFilter, false);
+    if (controls_.lblFileSize)
+        controls_.lblFileSize->SetCaption(L"");
+    ShowGlyphButton(controls_.btnFind, !IsPathLikeText(initialText));
     // The find button and the status label lead the right-hand group.
-    if (lblFileSize)
-        lblFileSize->SetLeft(0);
-    if (btnFind)
-        btnFind->SetLeft(0);
+    if (controls_.lblFileSize)
+        controls_.lblFileSize->SetLeft(0);
+    if (controls_.btnFind)
+        controls_.btnFind->SetLeft(0);
 }
 
 void TZivuvuruInstance::CancelQuickSearch(bool refresh)
 {
     if (!isQuickSearchMode_)
     {
-        if (!edtQuickSearch || !edtQuickSearch->Visible())
+        if (!quick_.edtQuickSearch || !quick_.edtQuickSearch->Visible())
             return;
         XLog::Error(L"TZivuvuruInstance.CancelQuickSearch", L"Wrong IsQuickSearchMode", GetPath());
     }
-    else if (Rtl::TickCount32() - QuickSearchModeStarted < CloseGuardMs)
+    else if (Rtl::TickCount32() - quick_.QuickSearchModeStarted < CloseGuardMs)
         return;
 
     {
@@ -303,19 +303,19 @@ void TZivuvuruInstance::CancelQuickSearch(bool refresh)
         if (shvShellView_)
             shvShellView_->IsFilteredSearch = false;
         isQuickSearchMode_ = false;
-        QuickSearchOnPopulate = false;
-        if (edtQuickSearch)
+        quick_.QuickSearchOnPopulate = false;
+        if (quick_.edtQuickSearch)
         {
-            edtQuickSearch->SetVisible(false);
-            edtQuickSearch->SetCaption(L"");
+            quick_.edtQuickSearch->SetVisible(false);
+            quick_.edtQuickSearch->SetCaption(L"");
         }
         if (JamShellBreadCrumbBar1)
             JamShellBreadCrumbBar1->SetVisible(true);
-        ShowGlyphButton(btnListView, Buttons.ListView);
+        ShowGlyphButton(controls_.btnListView, Buttons.ListView);
         // Hidden buttons kept their places in the right-hand group.
-        ShowGlyphButton(btnFilter, Buttons.Filters);
-        ShowGlyphButton(btnFind, false);
-        if (refresh && QuickSearchFiltered && shvShellView_)
+        ShowGlyphButton(controls_.btnFilter, Buttons.Filters);
+        ShowGlyphButton(controls_.btnFind, false);
+        if (refresh && quick_.QuickSearchFiltered && shvShellView_)
             shvShellView_->Refresh(Shl::TRefreshLevel::rfFull);
         else
             // The box emptied the status label; no listing comes to count the items again.
@@ -323,20 +323,20 @@ void TZivuvuruInstance::CancelQuickSearch(bool refresh)
         SetZivuvuruFocus(false, true, false);
         UpdateAdmissionHooks();
         UpdateButtonPosition();
-        edtQuickSearchToFree = edtQuickSearch;
-        edtQuickSearch = nullptr;
+        quick_.edtQuickSearchToFree = quick_.edtQuickSearch;
+        quick_.edtQuickSearch = nullptr;
     }
     HintShow(FilterHintKind);
 }
 
 void TZivuvuruInstance::HandleKeyChar(wchar_t ch)
 {
-    if (isQuickSearchMode_ && edtQuickSearch)
+    if (isQuickSearchMode_ && quick_.edtQuickSearch)
     {
-        edtQuickSearch->SetCaption(edtQuickSearch->Caption() + ch);
-        if (edtQuickSearch->CanFocus())
-            edtQuickSearch->SetFocus();
-        SetSelection(edtQuickSearch, 1000, 0);
+        quick_.edtQuickSearch->SetCaption(quick_.edtQuickSearch->Caption() + ch);
+        if (quick_.edtQuickSearch->CanFocus())
+            quick_.edtQuickSearch->SetFocus();
+        SetSelection(quick_.edtQuickSearch, 1000, 0);
         return;
     }
     if (ch >= L'0' && ch <= L'9')
@@ -360,9 +360,9 @@ bool TZivuvuruInstance::PreTranslateTyping(const MSG &msg)
     {
         if (Ui::KeyboardShiftState() != 0 || AnyMouseButtonDown())
             return false;
-        if (isQuickSearchMode_ && edtQuickSearch)
+        if (isQuickSearchMode_ && quick_.edtQuickSearch)
         {
-            Ui::TEdit *edit = edtQuickSearch;
+            Ui::TEdit *edit = quick_.edtQuickSearch;
             if (edit->CanFocus())
                 edit->SetFocus();
             SendMessageW(edit->Handle(), EM_SETSEL, 1000, 1000);
@@ -434,7 +434,7 @@ bool TZivuvuruInstance::shvShellViewAddItem(const Shl::TAdmitItem &item)
     admitted.Context = item.IdList();
     const TAdmission result = AdmitItem(pane, admitted);
     // An item added to a complete listing (a new file) is counted by the status label.
-    if (!result.QuickFilterTested && FIsPopulated)
+    if (!result.QuickFilterTested && population_.FIsPopulated)
         StartSelectionUpdateTimer();
     return result.CanAdd;
 }
@@ -442,7 +442,7 @@ bool TZivuvuruInstance::shvShellViewAddItem(const Shl::TAdmitItem &item)
 void TZivuvuruInstance::shvShellViewInsertItem(int row)
 {
     // Rows of a listing under way passed the admission; later ones came by change notification.
-    if (!FIsPopulated || !shvShellView_)
+    if (!population_.FIsPopulated || !shvShellView_)
         return;
     Shl::Pidl idList = shvShellView_->ItemIdList(row);
     if (!idList)
@@ -451,7 +451,7 @@ void TZivuvuruInstance::shvShellViewInsertItem(int row)
     TAdmissionPane pane = AdmissionPaneOf(*this, panePath);
     // "Disable till refresh" shows the folder unfiltered until the user refreshes: a created file
     // must not relist it with the filter.
-    if (ListedWithoutFolderFilter)
+    if (quick_.ListedWithoutFolderFilter)
         pane.DisableTillRefresh = true;
     const std::wstring path = Shl::ShellItem(idList.Clone()).FileSystemPath();
     const std::wstring name = DisplayNameOf(idList.Get());
@@ -465,7 +465,7 @@ void TZivuvuruInstance::shvShellViewInsertItem(int row)
     // The view's rows are its own: the list is built anew, once, after the notifications are over.
     // Each failing row puts the refresh off again, so rows of a burst that the view adds while an
     // earlier refresh lists (and this test skips) cannot follow it.
-    AdmissionRefreshCall.Start(AdmissionRefreshDelayMs, [this] {
+    quick_.AdmissionRefreshCall.Start(AdmissionRefreshDelayMs, [this] {
         if (shvShellView_)
             shvShellView_->Refresh(Shl::TRefreshLevel::rfSmart);
     });
@@ -473,38 +473,38 @@ void TZivuvuruInstance::shvShellViewInsertItem(int row)
 
 void TZivuvuruInstance::edtQuickSearchChange()
 {
-    if (!isQuickSearchMode_ || !edtQuickSearch)
+    if (!isQuickSearchMode_ || !quick_.edtQuickSearch)
         return;
-    if (!IsQuickSearchPopulated)
+    if (!quick_.IsQuickSearchPopulated)
     {
-        QuickSearchOnPopulate = true;
+        quick_.QuickSearchOnPopulate = true;
         return;
     }
-    IsQuickSearchPopulated = false;
-    QuickSearchOnPopulate = false;
-    QuickSearchText = Rtl::LowerCase(edtQuickSearch->Caption());
+    quick_.IsQuickSearchPopulated = false;
+    quick_.QuickSearchOnPopulate = false;
+    quick_.QuickSearchText = Rtl::LowerCase(quick_.edtQuickSearch->Caption());
     const std::wstring path = GetPath();
 
     TQuickRebuildInputs in;
-    in.Text = QuickSearchText;
-    in.Previous = PreviousQuickSearch;
+    in.Text = quick_.QuickSearchText;
+    in.Previous = quick_.PreviousQuickSearch;
     in.PanePath = path;
     in.ListEmpty = !shvShellView_ || shvShellView_->ItemCount() == 0;
     if (QuickFilterNeedsRebuild(in) && shvShellView_)
     {
         // A text that is no valid mask keeps the mask in force.
-        MaskFilter.SetText(QuickSearchText);
-        QuickSearchFiltered = true;
-        if (NoFilterMode)
-            DisableTillRefresh = true;
+        quick_.MaskFilter.SetText(quick_.QuickSearchText);
+        quick_.QuickSearchFiltered = true;
+        if (quick_.NoFilterMode)
+            quick_.DisableTillRefresh = true;
         shvShellView_->ShowNewItemsAnyway = false;
         shvShellView_->Refresh(Shl::TRefreshLevel::rfSmart);
     }
     else
-        IsQuickSearchPopulated = true;
-    PreviousQuickSearch = QuickSearchText;
-    ShowGlyphButton(btnFind, isQuickSearchMode_ && !IsPathLikeText(QuickSearchText) &&
-                                 QuickSearchText.find(L':') == std::wstring::npos);
+        quick_.IsQuickSearchPopulated = true;
+    quick_.PreviousQuickSearch = quick_.QuickSearchText;
+    ShowGlyphButton(controls_.btnFind, isQuickSearchMode_ && !IsPathLikeText(quick_.QuickSearchText) &&
+                                           quick_.QuickSearchText.find(L':') == std::wstring::npos);
 }
 
 void TZivuvuruInstance::edtQuickSearchKeyPress(wchar_t &key)
@@ -514,24 +514,25 @@ void TZivuvuruInstance::edtQuickSearchKeyPress(wchar_t &key)
         key = 0;
         return;
     }
-    if (key != L'\\' || !edtQuickSearch)
+    if (key != L'\\' || !quick_.edtQuickSearch)
         return;
-    if (edtQuickSearch->Tag() == 0)
+    if (quick_.edtQuickSearch->Tag() == 0)
     {
-        EnableAutoComplete(edtQuickSearch->Handle());
-        edtQuickSearch->SetTag(1);
+        EnableAutoComplete(quick_.edtQuickSearch->Handle());
+        quick_.edtQuickSearch->SetTag(1);
     }
     // A backslash typed over the selected path extends it instead of replacing it.
     DWORD start = 0, end = 0;
-    SendMessageW(edtQuickSearch->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const std::wstring text = edtQuickSearch->Caption();
+    SendMessageW(quick_.edtQuickSearch->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    const std::wstring text = quick_.edtQuickSearch->Caption();
     if (start == 0 && end == text.size() && !text.empty() && text == GetPath())
-        SetSelection(edtQuickSearch, 1000, 0);
+        SetSelection(quick_.edtQuickSearch, 1000, 0);
 }
 
 void TZivuvuruInstance::edtQuickSearchKeyUp(WORD key)
 {
-    if (!edtQuickSearch)
+    if (!quick_.edtQuickSearch)
         return;
     switch (key)
     {
@@ -547,7 +548,7 @@ void TZivuvuruInstance::edtQuickSearchKeyUp(WORD key)
         }
         break;
     case VK_RETURN: {
-        const std::wstring text = edtQuickSearch->Caption();
+        const std::wstring text = quick_.edtQuickSearch->Caption();
         if (!ExecuteQuickSearchText(text))
         {
             Ui::ErrorBeep();
@@ -600,10 +601,10 @@ bool TZivuvuruInstance::IsAutoSuggestDropdownVisible()
 
 void TZivuvuruInstance::UpdateFilterButton()
 {
-    if (!btnFilter)
+    if (!controls_.btnFilter)
         return;
     const bool filtered = IndividualSettings.Filter != 0;
-    IsFiltered = filtered;
+    quick_.IsFiltered = filtered;
     // The look follows the filter itself, not only whether one is in force: another filter in
     // force must not keep the name of the one before.
     std::wstring name;
@@ -614,20 +615,21 @@ void TZivuvuruInstance::UpdateFilterButton()
             name = it->second.Name;
     }
     const std::wstring caption = !name.empty() ? name : filtered ? FilterGlyphInForce : FilterGlyphNone;
-    auto *glyphButton = dynamic_cast<TGlyphButton *>(btnFilter);
+    auto *glyphButton = dynamic_cast<TGlyphButton *>(controls_.btnFilter);
     // In help mode the button also carries its label, and its width holds both.
     const std::wstring label = glyphButton ? glyphButton->Label() : std::wstring();
-    const int width = !name.empty() ? TextWidthOf(btnFilter->Font(), name) + 30 : btnFilter->Height();
+    const int width =
+        !name.empty() ? TextWidthOf(controls_.btnFilter->Font(), name) + 30 : controls_.btnFilter->Height();
     // The picture is the same with and without a filter: a filter in force keeps the button down.
-    btnFilter->SetDown(filtered);
-    if (label.empty() && caption == btnFilter->Caption() && width == btnFilter->Width())
+    controls_.btnFilter->SetDown(filtered);
+    if (label.empty() && caption == controls_.btnFilter->Caption() && width == controls_.btnFilter->Width())
         return;
-    btnFilter->SetCaption(caption);
+    controls_.btnFilter->SetCaption(caption);
     if (label.empty())
-        btnFilter->SetWidth(width);
+        controls_.btnFilter->SetWidth(width);
     else
-        SetButtonCaption(btnFilter, true, label, 0);
-    if (btnMore && pnlTop)
-        btnMore->SetLeft(pnlTop->Width());
-    btnFilter->Invalidate();
+        SetButtonCaption(controls_.btnFilter, true, label, 0);
+    if (controls_.btnMore && controls_.pnlTop)
+        controls_.btnMore->SetLeft(controls_.pnlTop->Width());
+    controls_.btnFilter->Invalidate();
 }

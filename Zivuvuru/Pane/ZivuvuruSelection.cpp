@@ -99,7 +99,7 @@ void TZivuvuruInstance::SelectFile(const std::wstring &fileToSelect, bool clearS
     if (index < 0 && textRow >= 0 &&
         (shvShellView_->Path().empty() || lstrcmpiW(shvShellView_->ItemText(textRow).c_str(), name.c_str()) == 0))
         index = textRow;
-    switch (DecideSelectFile(index >= 0, FIsPopulated))
+    switch (DecideSelectFile(index >= 0, population_.FIsPopulated))
     {
     case TSelectFileStep::sfSelectNow:
         if (clearSelection)
@@ -160,39 +160,40 @@ void TZivuvuruInstance::SelectFileTimer()
 void TZivuvuruInstance::SelectDelayedItems(const std::vector<Shl::Pidl> &listPidl, TJamOperationType operation,
                                            int index, int expectedCount)
 {
-    if (!DelayedItemsToSelectTimer)
+    if (!selection_.DelayedItemsToSelectTimer)
     {
-        DelayedItemsToSelectTimer = Ui::Own<Ui::TTimer>(this);
-        DelayedItemsToSelectTimer->SetEnabled(false);
-        DelayedItemsToSelectTimer->SetInterval(DelayedSelectionMs);
-        DelayedItemsToSelectTimer->SetOnTimer([this](Ui::TComponent *) { SelectDelayedItemsOnTimer(); });
+        selection_.DelayedItemsToSelectTimer = Ui::Own<Ui::TTimer>(this);
+        selection_.DelayedItemsToSelectTimer->SetEnabled(false);
+        selection_.DelayedItemsToSelectTimer->SetInterval(DelayedSelectionMs);
+        selection_.DelayedItemsToSelectTimer->SetOnTimer([this](Ui::TComponent *) { SelectDelayedItemsOnTimer(); });
     }
     else
-        DelayedItemsToSelectTimer->SetEnabled(false);
-    DelayedItemsToSelectRounds = 0;
-    DelayedItemsToSelectOperation = operation;
-    DelayedItemsToSelectIndex = index;
-    DelayedItemsToSelectExpectedCount = expectedCount;
+        selection_.DelayedItemsToSelectTimer->SetEnabled(false);
+    selection_.DelayedItemsToSelectRounds = 0;
+    selection_.DelayedItemsToSelectOperation = operation;
+    selection_.DelayedItemsToSelectIndex = index;
+    selection_.DelayedItemsToSelectExpectedCount = expectedCount;
     if (shvShellView_)
         shvShellView_->SelectNone();
-    DelayedPidlItemsToSelect.clear();
+    selection_.DelayedPidlItemsToSelect.clear();
     for (const Shl::Pidl &p : listPidl)
         if (p)
-            DelayedPidlItemsToSelect.emplace_back(reinterpret_cast<PIDLIST_ABSOLUTE>(ILClone(p.Get())));
-    DelayedItemsToSelectTimer->SetEnabled(true);
+            selection_.DelayedPidlItemsToSelect.emplace_back(reinterpret_cast<PIDLIST_ABSOLUTE>(ILClone(p.Get())));
+    selection_.DelayedItemsToSelectTimer->SetEnabled(true);
 }
 
 void TZivuvuruInstance::SelectDelayedItemsOnTimer()
 {
-    DelayedItemsToSelectTimer->SetEnabled(false);
+    selection_.DelayedItemsToSelectTimer->SetEnabled(false);
     if (IsProgramTerminated || !shvShellView_)
         return;
-    int rounds = DelayedItemsToSelectRounds;
+    int rounds = selection_.DelayedItemsToSelectRounds;
     int count = rounds > WaitRounds ? -1 : shvShellView_->ItemCount();
-    auto &queue = DelayedPidlItemsToSelect;
-    if (rounds > WaitRounds || count == DelayedItemsToSelectExpectedCount || DelayedItemsToSelectExpectedCount == -1)
+    auto &queue = selection_.DelayedPidlItemsToSelect;
+    if (rounds > WaitRounds || count == selection_.DelayedItemsToSelectExpectedCount ||
+        selection_.DelayedItemsToSelectExpectedCount == -1)
     {
-        switch (DelayedItemsToSelectOperation)
+        switch (selection_.DelayedItemsToSelectOperation)
         {
         case otDelete: {
             Rtl::ComPtr<IShellFolder> folder = BindFolder(shvShellView_->IdList());
@@ -207,7 +208,7 @@ void TZivuvuruInstance::SelectDelayedItemsOnTimer()
                         count = shvShellView_->ItemCount();
                     // The count is the one after the delete: the row that followed the first deleted
                     // one now stands at its index; after the last row, the new last row.
-                    const int index = DelayedItemsToSelectIndex;
+                    const int index = selection_.DelayedItemsToSelectIndex;
                     int row = index < 0 ? -1 : std::min(index, count - 1);
                     if (row >= 0)
                     {
@@ -254,14 +255,14 @@ void TZivuvuruInstance::SelectDelayedItemsOnTimer()
         XLog::Error(L"TZivuvuruInstance.SelectDelayedItemsOnTimer", L"Not found");
         return;
     }
-    DelayedItemsToSelectRounds = rounds + 1;
-    DelayedItemsToSelectTimer->SetEnabled(true);
+    selection_.DelayedItemsToSelectRounds = rounds + 1;
+    selection_.DelayedItemsToSelectTimer->SetEnabled(true);
 }
 
 void TZivuvuruInstance::shvShellViewChanged(Ui::TComponent *)
 {
     IsRefreshing = false;
-    if (FIsPopulated)
+    if (population_.FIsPopulated)
         StartSelectionUpdateTimer();
     if (!shvShellView_)
         return;
@@ -274,19 +275,19 @@ void TZivuvuruInstance::shvShellViewChanged(Ui::TComponent *)
 
 void TZivuvuruInstance::StartSelectionUpdateTimer()
 {
-    if (!tmrSelectionUpdateDelay)
+    if (!selection_.tmrSelectionUpdateDelay)
     {
-        tmrSelectionUpdateDelay = Ui::Own<Ui::TTimer>(this);
-        tmrSelectionUpdateDelay->SetEnabled(false);
-        tmrSelectionUpdateDelay->SetInterval(SelectionUpdateMs);
-        tmrSelectionUpdateDelay->SetOnTimer([this](Ui::TComponent *) { SelectionUpdateTimer(); });
+        selection_.tmrSelectionUpdateDelay = Ui::Own<Ui::TTimer>(this);
+        selection_.tmrSelectionUpdateDelay->SetEnabled(false);
+        selection_.tmrSelectionUpdateDelay->SetInterval(SelectionUpdateMs);
+        selection_.tmrSelectionUpdateDelay->SetOnTimer([this](Ui::TComponent *) { SelectionUpdateTimer(); });
     }
-    tmrSelectionUpdateDelay->SetEnabled(true);
+    selection_.tmrSelectionUpdateDelay->SetEnabled(true);
 }
 
 void TZivuvuruInstance::SelectionUpdateTimer()
 {
-    tmrSelectionUpdateDelay->SetEnabled(false);
+    selection_.tmrSelectionUpdateDelay->SetEnabled(false);
     UpdateStatusLabel();
     UpdateAttributesSelection();
 }
@@ -295,7 +296,7 @@ void TZivuvuruInstance::UpdateAttributesSelection()
 {
     if (!shvShellView_)
     {
-        AttributesSelection = 0;
+        selection_.AttributesSelection = 0;
         return;
     }
     std::wstring path = Path();
@@ -308,30 +309,30 @@ void TZivuvuruInstance::UpdateAttributesSelection()
     TAttributesPlan plan = PlanAttributesSelection(path, selCount, SpecialFolder, selectedPath);
     if (plan.Source == TAttributesSource::asNone)
     {
-        AttributesSelection = 0;
+        selection_.AttributesSelection = 0;
         return;
     }
     if (plan.Cached)
     {
-        if (plan.Key == AttributesSelectionLastPath)
+        if (plan.Key == selection_.AttributesSelectionLastPath)
         {
-            AttributesSelection = AttributesSelectionLast;
+            selection_.AttributesSelection = selection_.AttributesSelectionLast;
             return;
         }
-        AttributesSelectionLastPath = plan.Key;
+        selection_.AttributesSelectionLastPath = plan.Key;
     }
     Shl::Pidl item = shvShellView_->ItemIdList(plan.Source == TAttributesSource::asFirstItem ? 0 : selected);
     if (item)
     {
         std::wstring itemPath = GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(item.Get())));
-        AttributesSelection = shvShellView_->GetAttributes(item.Get(), itemPath);
+        selection_.AttributesSelection = shvShellView_->GetAttributes(item.Get(), itemPath);
     }
     else
-        AttributesSelection = 0;
+        selection_.AttributesSelection = 0;
     if (plan.Cached)
     {
-        AttributesSelectionLast = AttributesSelection;
-        if (AttributesSelection == 0)
+        selection_.AttributesSelectionLast = selection_.AttributesSelection;
+        if (selection_.AttributesSelection == 0)
             XLog::Error(L"TZivuvuruInstance.UpdateAttributesSelection", L"AttributesSelection is zero", path);
     }
 }

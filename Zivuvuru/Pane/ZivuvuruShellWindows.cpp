@@ -79,12 +79,12 @@ void TZivuvuruInstance::ShellRegisterPending()
         return;
     try
     {
-        if (IsShellRegisterPending)
+        if (shell_.IsShellRegisterPending)
         {
             XLog::Error(tag, L"Already registered: " + TabIndexText(*this) + L" " + Path());
             return;
         }
-        if (IsShellRegister)
+        if (shell_.IsShellRegister)
         {
             XLog::Error(tag, L"IsShellRegister: " + TabIndexText(*this) + L" " + Path());
             return;
@@ -105,10 +105,10 @@ void TZivuvuruInstance::ShellRegisterPending()
         VARIANT root;
         VariantInit(&root);
         long cookie = 0;
-        ShellCookie = 0;
+        shell_.ShellCookie = 0;
         const HRESULT hr = list.RegisterPending(GetCurrentThreadId(), location, root, SwcBrowser, cookie);
         VariantClear(&location);
-        ShellCookie = static_cast<int>(cookie);
+        shell_.ShellCookie = static_cast<int>(cookie);
         if (FAILED(hr))
         {
             const std::wstring message = L"RegisterPending fail Err=" + ComErrorDescription() + L", Res=" +
@@ -121,10 +121,10 @@ void TZivuvuruInstance::ShellRegisterPending()
                 return;
             }
             XLog::Info(message, Rtl::IntToHex(static_cast<uint32_t>(hr), 8));
-            ShellCookie = 0;
+            shell_.ShellCookie = 0;
         }
-        IsShellRegisterPending = true;
-        if (FIsPopulated)
+        shell_.IsShellRegisterPending = true;
+        if (population_.FIsPopulated)
             ShellRegister();
     }
     catch (...)
@@ -139,31 +139,31 @@ void TZivuvuruInstance::ShellRegister()
     constexpr wchar_t tag[] = L"TZivuvuruInstance.ShellRegister";
     if (isRemoving_)
         return;
-    if (!IsShellRegisterPending)
+    if (!shell_.IsShellRegisterPending)
     {
         XLog::Error(tag, L"not IsRegisterPending");
         return;
     }
-    if (IsShellRegister)
+    if (shell_.IsShellRegister)
     {
         XLog::Error(tag, L"Already registered: " + TabIndexText(*this) + L" " + Path());
         return;
     }
-    if (!FIsPopulated)
+    if (!population_.FIsPopulated)
     {
         XLog::Error(tag, L"not IsPopulated");
         return;
     }
-    IsShellRegisterPending = false;
-    const long pendingCookie = ShellCookie;
+    shell_.IsShellRegisterPending = false;
+    const long pendingCookie = shell_.ShellCookie;
     const HWND window = WorkspaceHandle(this);
-    DropSiteObject(ShellObject);
+    DropSiteObject(shell_.ShellObject);
     // The pane holds its own reference while registered, so that it can still cut the object off its
     // pane after the list let go of it.
-    ShellObject =
+    shell_.ShellObject =
         TTZivuvuruSelectFile::Create(window, shvShellView_ ? shvShellView_->ShellView() : nullptr, shvShellView_);
     long cookie = 0;
-    const HRESULT hr = ShellWindowList().Register(ShellObject->Dispatch(), window, SwcBrowser, cookie);
+    const HRESULT hr = ShellWindowList().Register(shell_.ShellObject->Dispatch(), window, SwcBrowser, cookie);
     if (FAILED(hr))
     {
         XLog::Error(tag, L"Register fail",
@@ -172,38 +172,38 @@ void TZivuvuruInstance::ShellRegister()
                     GetLastError());
         // Neither pending nor registered: no later unregistration would free the object, nor take the
         // pending entry out of the list, where the shell would wait for a window that never comes.
-        DropSiteObject(ShellObject);
-        ShellCookie = 0;
+        DropSiteObject(shell_.ShellObject);
+        shell_.ShellCookie = 0;
         if (pendingCookie != 0)
             ShellWindowList().Revoke(pendingCookie);
         return;
     }
-    ShellCookie = static_cast<int>(cookie);
-    IsShellRegister = true;
+    shell_.ShellCookie = static_cast<int>(cookie);
+    shell_.IsShellRegister = true;
 }
 
 void TZivuvuruInstance::ShellUnRegister()
 {
     constexpr wchar_t tag[] = L"TZivuvuruInstance.ShellUnRegister";
-    if (!IsShellRegister && !IsShellRegisterPending)
+    if (!shell_.IsShellRegister && !shell_.IsShellRegisterPending)
         return;
     // Pending only on our side (the list knew no pending windows): nothing was entered to take out.
-    const bool inList = IsShellRegister || ShellCookie != 0;
+    const bool inList = shell_.IsShellRegister || shell_.ShellCookie != 0;
     if (inList)
     {
-        if (ShellCookie == 0)
+        if (shell_.ShellCookie == 0)
             XLog::Error(tag, L"ShellCookie empty");
         try
         {
-            ShellWindowList().Revoke(ShellCookie);
+            ShellWindowList().Revoke(shell_.ShellCookie);
         }
         catch (...)
         {
             XLog::Error(tag, L"Revoke common error", {}, GetLastError());
         }
     }
-    DropSiteObject(ShellObject);
-    IsShellRegister = false;
-    IsShellRegisterPending = false;
-    ShellCookie = 0;
+    DropSiteObject(shell_.ShellObject);
+    shell_.IsShellRegister = false;
+    shell_.IsShellRegisterPending = false;
+    shell_.ShellCookie = 0;
 }

@@ -48,26 +48,26 @@ bool IsExistingDirectory(const std::wstring &path)
 
 void TZivuvuruInstance::ConnectToolbar()
 {
-    btnFilter->OnClick = [this](Ui::TComponent *) { btnFilterClick(); };
-    btnMore->OnClick = [this](Ui::TComponent *) { btnMoreClick(); };
-    btnOptions->OnClick = [this](Ui::TComponent *) { btnOptionsClick(); };
-    btnFind->OnClick = [this](Ui::TComponent *) { btnFindClick(); };
+    controls_.btnFilter->OnClick = [this](Ui::TComponent *) { btnFilterClick(); };
+    controls_.btnMore->OnClick = [this](Ui::TComponent *) { btnMoreClick(); };
+    controls_.btnOptions->OnClick = [this](Ui::TComponent *) { btnOptionsClick(); };
+    controls_.btnFind->OnClick = [this](Ui::TComponent *) { btnFindClick(); };
 
     auto *edit = Ui::Own<Ui::TMenuItem>(this);
     edit->SetName(L"mitEdit");
     edit->SetCaption(L"Edit...");
     edit->OnClick = [this](Ui::TComponent *) { mitEditClick(); };
-    pmnIndivSettings->Items()->Add(edit);
+    controls_.pmnIndivSettings->Items()->Add(edit);
     auto *remove = Ui::Own<Ui::TMenuItem>(this);
     remove->SetName(L"mitRemove");
     remove->SetCaption(L"Unpin this file from folder");
     remove->OnClick = [this](Ui::TComponent *) { mitRemoveClick(); };
-    pmnIndivSettings->Items()->Add(remove);
-    pmnIndivSettings->OnPopup = [this](Ui::TComponent *) {
+    controls_.pmnIndivSettings->Items()->Add(remove);
+    controls_.pmnIndivSettings->OnPopup = [this](Ui::TComponent *) {
         // The menu opens where the click was; the editor follows it there.
         DWORD at = GetMessagePos();
-        IndivSettingsPopupPoint = {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-        ApplyMenuShortcuts(pmnIndivSettings);
+        controls_.IndivSettingsPopupPoint = {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+        ApplyMenuShortcuts(controls_.pmnIndivSettings);
     };
 }
 
@@ -121,7 +121,7 @@ void TZivuvuruInstance::UpdateIndividualCommandButtons()
             button->SetWidth(ControlTextWidth(*button, command.Caption) + 14);
         else
         {
-            button->SetPopupMenu(pmnIndivSettings);
+            button->SetPopupMenu(controls_.pmnIndivSettings);
             if (images)
             {
                 button->SetImages(images);
@@ -182,7 +182,7 @@ void TZivuvuruInstance::btnCommandClick(Ui::TComponent *sender)
 
 void TZivuvuruInstance::mitEditClick()
 {
-    Ui::TComponent *button = pmnIndivSettings->PopupComponent();
+    Ui::TComponent *button = controls_.pmnIndivSettings->PopupComponent();
     if (!button)
         return;
     const intptr_t index = button->Tag();
@@ -199,7 +199,7 @@ void TZivuvuruInstance::mitEditClick()
     const size_t count = IndividualSettings.Commands.size();
     auto alive = AliveToken();
     TfrmWorkspace *workspace = ZivuvuruToWorkspace(this);
-    if (!ShowIndividualCommandEditor(edited, IndivSettingsPopupPoint, L"Pin file to current folder",
+    if (!ShowIndividualCommandEditor(edited, controls_.IndivSettingsPopupPoint, L"Pin file to current folder",
                                      workspace ? workspace->Handle() : nullptr))
         return;
     if (!*alive)
@@ -222,7 +222,7 @@ void TZivuvuruInstance::mitEditClick()
 
 void TZivuvuruInstance::mitRemoveClick()
 {
-    Ui::TComponent *button = pmnIndivSettings->PopupComponent();
+    Ui::TComponent *button = controls_.pmnIndivSettings->PopupComponent();
     if (!button)
         return;
     const intptr_t index = button->Tag();
@@ -253,19 +253,19 @@ void TZivuvuruInstance::mitRemoveClick()
 void TZivuvuruInstance::btnFilterClick()
 {
     SetActiveTabs();
-    DropMenuBelow(btnFilter, pmnFilters);
+    DropMenuBelow(controls_.btnFilter, controls_.pmnFilters);
 }
 
 void TZivuvuruInstance::btnMoreClick()
 {
     SetActiveTabs();
-    DropMenuBelow(btnMore, pmnMore);
+    DropMenuBelow(controls_.btnMore, controls_.pmnMore);
 }
 
 void TZivuvuruInstance::btnOptionsClick()
 {
     if (brige_ && brige_->FormTabs)
-        DropMenuBelow(btnOptions, brige_->FormTabs->pmnOptions);
+        DropMenuBelow(controls_.btnOptions, brige_->FormTabs->pmnOptions);
 }
 
 void TZivuvuruInstance::btnFindClick()
@@ -274,15 +274,17 @@ void TZivuvuruInstance::btnFindClick()
     TfrmWorkspace *workspace = ZivuvuruToWorkspace(this);
     if (!workspace)
         return;
-    ShowSearchFiles(workspace, GetPath(), workspace->WindowID, edtQuickSearch ? edtQuickSearch->Text() : L"");
+    ShowSearchFiles(workspace, GetPath(), workspace->WindowID,
+                    quick_.edtQuickSearch ? quick_.edtQuickSearch->Text() : L"");
 }
 
 void TZivuvuruInstance::SetHelpMode(bool enable)
 {
     const std::pair<Ui::TSpeedButton *, const wchar_t *> captions[] = {
-        {btnUp, L"Up"},       {btnBack, L"Back"},      {btnForward, L"Forward"},   {btnCopy, L"Copy"},
-        {btnPaste, L"Paste"}, {btnCut, L"Cut"},        {btnDelete, L"Delete"},     {btnRefresh, L"Refresh"},
-        {btnMore, L"More"},   {btnFilter, L"Filters"}, {btnListView, L"List View"}};
+        {controls_.btnUp, L"Up"},          {controls_.btnBack, L"Back"},         {controls_.btnForward, L"Forward"},
+        {controls_.btnCopy, L"Copy"},      {controls_.btnPaste, L"Paste"},       {controls_.btnCut, L"Cut"},
+        {controls_.btnDelete, L"Delete"},  {controls_.btnRefresh, L"Refresh"},   {controls_.btnMore, L"More"},
+        {controls_.btnFilter, L"Filters"}, {controls_.btnListView, L"List View"}};
     for (const auto &[button, label] : captions)
         SetButtonCaption(button, enable, label, 0);
     UpdateButtonPosition();
@@ -290,9 +292,10 @@ void TZivuvuruInstance::SetHelpMode(bool enable)
 
 void TZivuvuruInstance::UpdateButtonPosition()
 {
-    if (!pnlTop)
+    if (!controls_.pnlTop)
         return;
     // Right-aligned controls line up from the right edge in the order they are moved to the
     // group's left end.
-    LineUpRightGroup(pnlTop, {btnMore, btnFilter, btnListView, btnFind, btnRefresh, lblFileSize});
+    LineUpRightGroup(controls_.pnlTop, {controls_.btnMore, controls_.btnFilter, controls_.btnListView,
+                                        controls_.btnFind, controls_.btnRefresh, controls_.lblFileSize});
 }

@@ -63,10 +63,10 @@ void TZivuvuruInstance::ConnectViewCommands()
     for (const TViewStyleCommand &command : ViewStyleCommands)
         if (Ui::TAction *a = aclActions->FindAction(command.Action))
             a->OnExecute = [this, style = command.Style](Ui::TComponent *) { SetFolderViewStyle(style); };
-    if (actListView)
-        actListView->OnExecute = [this](Ui::TComponent *) { actListViewExecute(); };
+    if (controls_.actListView)
+        controls_.actListView->OnExecute = [this](Ui::TComponent *) { actListViewExecute(); };
 
-    if (!pmnListView)
+    if (!controls_.pmnListView)
         return;
     // The pane owns the items, so that they are found by name.
     auto newItem = [this](Ui::TMenuItem *parent, const std::wstring &name, const std::wstring &caption) {
@@ -76,8 +76,8 @@ void TZivuvuruInstance::ConnectViewCommands()
         parent->Add(item);
         return item;
     };
-    newItem(pmnListView->Items(), L"mitListViewLine", L"-");
-    Ui::TMenuItem *configure = newItem(pmnListView->Items(), L"mitConfigure", L"Configure");
+    newItem(controls_.pmnListView->Items(), L"mitListViewLine", L"-");
+    Ui::TMenuItem *configure = newItem(controls_.pmnListView->Items(), L"mitConfigure", L"Configure");
     for (const TViewStyleCommand &command : ViewStyleCommands)
     {
         Ui::TAction *a = aclActions->FindAction(command.Action);
@@ -86,7 +86,7 @@ void TZivuvuruInstance::ConnectViewCommands()
         item->SetAutoCheck(true);
         item->OnClick = [this](Ui::TComponent *sender) { mitLargeicons1Click(sender); };
     }
-    pmnListView->OnPopup = [this](Ui::TComponent *) { pmnListViewPopup(); };
+    controls_.pmnListView->OnPopup = [this](Ui::TComponent *) { pmnListViewPopup(); };
 }
 
 void TZivuvuruInstance::SortByColumn(int column)
@@ -148,7 +148,7 @@ void TZivuvuruInstance::actListViewExecute()
 
 void TZivuvuruInstance::pmnListViewPopup()
 {
-    ApplyMenuShortcuts(pmnListView);
+    ApplyMenuShortcuts(controls_.pmnListView);
     std::optional<int> code = shvShellView_ ? shvShellView_->CurrentViewStyle() : std::nullopt;
     const TZivuvuruViewStyle current = ConvertToViewStyle(code.value_or(IndividualSettings.ViewStyle));
     for (const TViewStyleCommand &command : ViewStyleCommands)

@@ -264,8 +264,8 @@ void TInvokeFileOperationAsync::Execute()
         FileOperation();
         Rtl::Synchronize([this] {
             TZivuvuruInstance *pane = Pane.Get();
-            if (IsZivuvuruRequireUpdate && pane && pane->FileOperationThread == this)
-                pane->FileOperationThread = nullptr;
+            if (IsZivuvuruRequireUpdate && pane)
+                pane->FileOperationThreadEnded(this);
         });
     }
     catch (...)

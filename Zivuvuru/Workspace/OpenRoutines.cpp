@@ -78,7 +78,7 @@ void SelectionStep(TZivuvuruInstance *zivuvuru, const std::wstring &fileToSelect
     if (!zivuvuru)
         return;
     zivuvuru->SelectFile(fileToSelect, true);
-    if (registerPending && fileToSelect.empty() && !zivuvuru->IsShellRegisterPending && !zivuvuru->IsShellRegister)
+    if (registerPending && fileToSelect.empty() && !zivuvuru->IsShellRegisteredOrPending())
         zivuvuru->ShellRegisterPending();
 }
 

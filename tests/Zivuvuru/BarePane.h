@@ -7,6 +7,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace PaneTesting
 {
@@ -16,8 +17,8 @@ inline TZivuvuruInstance *MakeBarePane(const std::wstring &caption, const std::w
     auto *pane = Ui::Own<TZivuvuruInstance>(brige->Panel, false, brige);
     pane->SetParent(brige->Panel);
     brige->ZivuvuruInstance = pane;
-    pane->PathCache = path;
-    pane->CaptionTabCache = caption;
+    PaneTestAccess::PathCache(pane) = path;
+    PaneTestAccess::CaptionTabCache(pane) = caption;
     return pane;
 }
 

@@ -34,6 +34,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/PaneFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -63,7 +64,7 @@ class DynamicActions : public PaneFixture
         TZivuvuruInstance *pane = AddTab(path);
         if (pane)
         {
-            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
+            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         }
         return pane;
     }
@@ -79,7 +80,10 @@ class DynamicActions : public PaneFixture
         pane->SelectFile(name, true);
         // Copy and Cut follow the selection's attributes, read a moment after the selection changes.
         ASSERT_TRUE(TestSupport::WaitUntil(
-            [pane] { return pane->View()->SelectedCount() == 1 && (pane->AttributesSelection & SFGAO_CANCOPY); },
+            [pane] {
+                return pane->View()->SelectedCount() == 1 &&
+                       (PaneTestAccess::Selection(pane).AttributesSelection & SFGAO_CANCOPY);
+            },
             3000));
     }
     static std::vector<TFuzzyItem> DynamicEntries(TZivuvuruInstance *, TFuzzyItemType type)
@@ -189,8 +193,8 @@ TEST_F(DynamicActions, OnePairOfTransferEntriesPerOtherFolder)
     TZivuvuruInstance *computer = OpenTab(Folder(L"epsilon"));
     ASSERT_TRUE(source && computer);
     computer->SetPath(L"");
-    ASSERT_TRUE(
-        TestSupport::WaitUntil([computer] { return computer->IsPopulated() && computer->Path().empty(); }, 10000));
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [computer] { return PaneTestAccess::IsPopulated(computer) && computer->Path().empty(); }, 10000));
 
     source->GenerateDynamicActions(false);
     // Each cell's current pane first, then the most recently active: the tabs opened last lead.
@@ -296,7 +300,7 @@ TEST_F(DynamicActions, CopyToNeedsAnotherTabAndBeepsWithoutATarget)
     pane->GenerateDynamicActions(false);
     copyTo->Update();
     EXPECT_TRUE(copyTo->Enabled());
-    pane->ShowCopyToPalette();
+    PaneTestAccess::ShowCopyToPalette(pane);
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(PaletteTesting::LastShown(), nullptr);
     EXPECT_TRUE(errors.empty()) << FirstError();

@@ -29,6 +29,7 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Zivuvuru/FakeLauncher.h"
 #include "tests/Zivuvuru/PaneFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -245,7 +246,7 @@ class FilePreviewPane : public PaneFixture
         workspace->SetBounds(20, 20, 900, 560);
         pane = AddTab(files.Path());
         ASSERT_NE(pane, nullptr);
-        ASSERT_TRUE(TestSupport::WaitUntil([this] { return pane->IsPopulated(); }, 10000));
+        ASSERT_TRUE(TestSupport::WaitUntil([this] { return PaneTestAccess::IsPopulated(pane); }, 10000));
     }
     void TearDown() override
     {
@@ -267,7 +268,7 @@ class FilePreviewPane : public PaneFixture
     {
         SelectInPane(name);
         EXPECT_TRUE(ShowFilePreview(pane));
-        TfrmFilePreview *form = pane->FilePreview;
+        TfrmFilePreview *form = PaneTestAccess::FilePreview(pane);
         EXPECT_NE(form, nullptr);
         if (!form)
             return nullptr;
@@ -304,7 +305,7 @@ TEST_F(FilePreviewPane, ALogShowsItsTextAndTheCopyPath)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(pane->ViewMode(), emPreview);
     EXPECT_FALSE(pane->View()->Visible());
-    EXPECT_EQ(form->pnlTop->Height(), pane->pnlTop->Height());
+    EXPECT_EQ(form->pnlTop->Height(), PaneTestAccess::Controls(pane).pnlTop->Height());
     EXPECT_TRUE(TextShown(form, LogText));
     EXPECT_FALSE(form->jfpPreview->Visible());
     EXPECT_EQ(form->snmMemo->CurrentLanguage(), std::optional<Language>(Language::GeneralText));
@@ -332,7 +333,8 @@ TEST_F(FilePreviewPane, AFileOverTheLimitGoesToTheShellPreview)
     }
     pane->View()->Refresh(Shl::TRefreshLevel::rfFull);
     ASSERT_TRUE(TestSupport::WaitUntil(
-        [this] { return pane->IsPopulated() && pane->View()->IndexOf(files.File(L"huge.log")) >= 0; }, 10000));
+        [this] { return PaneTestAccess::IsPopulated(pane) && pane->View()->IndexOf(files.File(L"huge.log")) >= 0; },
+        10000));
     TfrmFilePreview *form = OpenPreview(L"huge.log");
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->jfpPreview->Visible());
@@ -387,7 +389,7 @@ TEST_F(FilePreviewPane, EscClosesAndSelectsThePreviewedFileInThePane)
     EXPECT_EQ(pane->ViewMode(), emZivuvuru);
     EXPECT_FALSE(form->Visible());
     EXPECT_TRUE(pane->View()->Visible());
-    EXPECT_TRUE(pane->pnlTop->Visible());
+    EXPECT_TRUE(PaneTestAccess::Controls(pane).pnlTop->Visible());
     ASSERT_EQ(pane->View()->SelCount(), 1);
     EXPECT_EQ(pane->View()->SelectedIndex(), pane->View()->IndexOf(files.File(L"b.log")));
     // The preview opens again on the same form, showing afresh.
@@ -447,12 +449,12 @@ TEST_F(FilePreviewPane, CommandsFollowThePreviewedFile)
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->IsCopyEnabled());
     EXPECT_TRUE(form->IsDeleteEnabled());
-    pane->actCopy->Update();
-    EXPECT_TRUE(pane->actCopy->Enabled());
+    PaneTestAccess::Controls(pane).actCopy->Update();
+    EXPECT_TRUE(PaneTestAccess::Controls(pane).actCopy->Enabled());
     form->UpdatePreview(Shl::ShellItem());
     EXPECT_FALSE(form->IsCopyEnabled());
-    pane->actCopy->Update();
-    EXPECT_FALSE(pane->actCopy->Enabled());
+    PaneTestAccess::Controls(pane).actCopy->Update();
+    EXPECT_FALSE(PaneTestAccess::Controls(pane).actCopy->Enabled());
 }
 
 TEST_F(FilePreviewPane, AltAloneInTheTextOpensTheCommandPalette)
@@ -480,14 +482,14 @@ TEST_F(FilePreviewPane, TheSpareFormIsAdoptedByThePane)
     PrecreateFilePreview();
     SelectInPane(L"a.log");
     ASSERT_TRUE(ShowFilePreview(pane));
-    TfrmFilePreview *form = pane->FilePreview;
+    TfrmFilePreview *form = PaneTestAccess::FilePreview(pane);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->Owner(), pane);
     EXPECT_TRUE(TextShown(form, LogText));
     // Closed and opened again, the pane keeps its own form.
     HideFilePreview(pane);
     ASSERT_TRUE(ShowFilePreview(pane));
-    EXPECT_EQ(pane->FilePreview, form);
+    EXPECT_EQ(PaneTestAccess::FilePreview(pane), form);
 }
 
 TEST_F(FilePreviewPane, ScreenshotOfAColouredSource)
@@ -537,12 +539,12 @@ class ReviewPreview : public PaneFixture
         workspace->SetBounds(20, 20, 900, 560);
         pane = AddTab(files.Path());
         ASSERT_NE(pane, nullptr);
-        ASSERT_TRUE(TestSupport::WaitUntil([this] { return pane->IsPopulated(); }, 10000));
+        ASSERT_TRUE(TestSupport::WaitUntil([this] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         const int row = pane->View()->IndexOf(files.File(L"a.log"));
         ASSERT_GE(row, 0);
         pane->View()->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
         ASSERT_TRUE(ShowFilePreview(pane));
-        form = pane->FilePreview;
+        form = PaneTestAccess::FilePreview(pane);
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(TestSupport::WaitUntil([this] { return !form->Timer1->Enabled(); }, 10000));
         ASSERT_TRUE(TestSupport::WaitUntil(
@@ -637,20 +639,20 @@ TEST_F(ReviewPreview, UpLeavesThePreviewARefreshKeepsIt)
     Pump(200);
     EXPECT_EQ(pane->ViewMode(), emPreview);
     EXPECT_TRUE(form->Visible());
-    pane->actUpExecute();
+    PaneTestAccess::actUpExecute(pane);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return Lower(pane->Path()) != folder; }, 5000));
     EXPECT_EQ(pane->ViewMode(), emZivuvuru);
     EXPECT_FALSE(form->Visible());
     EXPECT_TRUE(pane->View()->Visible());
-    EXPECT_TRUE(pane->pnlTop->Visible());
+    EXPECT_TRUE(PaneTestAccess::Controls(pane).pnlTop->Visible());
 }
 
 // F3 twice before any message runs: the preview is gone again, with nothing of it still working.
 TEST_F(ReviewPreview, F3TwiceQuicklyLeavesNothingRunning)
 {
     HideFilePreview(pane);
-    pane->FilePreviewExecute();
-    pane->FilePreviewExecute();
+    PaneTestAccess::FilePreviewExecute(pane);
+    PaneTestAccess::FilePreviewExecute(pane);
     EXPECT_EQ(pane->ViewMode(), emZivuvuru);
     EXPECT_FALSE(form->Visible());
     EXPECT_FALSE(form->Timer1->Enabled());

@@ -51,6 +51,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ShellChangeAnnounce.h"
 #include "tests/Zivuvuru/PaneFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -144,20 +145,22 @@ class FilterMenu : public UiTest
         TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
         tabs->SetActiveTab(tabs->GetCount() - 1);
         TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
-        if (pane && !TestSupport::WaitUntil(
-                        [&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(StripSlash(path)); }, 10000))
+        if (pane &&
+            !TestSupport::WaitUntil(
+                [&] { return PaneTestAccess::IsPopulated(pane) && Lower(pane->Path()) == Lower(StripSlash(path)); },
+                10000))
             return nullptr;
         return pane;
     }
     static bool WaitPopulated(TZivuvuruInstance *pane)
     {
-        return TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000);
+        return TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000);
     }
     // The pane's menu opened: its items' captions in order.
     static std::vector<std::wstring> Captions(TZivuvuruInstance *pane)
     {
         std::vector<std::wstring> captions;
-        Ui::TMenuItem *items = pane->pmnFilters->Items();
+        Ui::TMenuItem *items = PaneTestAccess::Controls(pane).pmnFilters->Items();
         for (size_t i = 0; i < items->Count(); ++i)
             captions.push_back(items->Items(i)->Caption());
         return captions;
@@ -187,10 +190,10 @@ TEST_F(FilterMenu, EveryOpeningListsEachFilterOnceAsPlainText)
     for (int opening = 1; opening <= 3; ++opening)
     {
         SCOPED_TRACE(opening);
-        pane->IndividualSettings.Filter = opening == 3 ? 2 : 0;
-        pane->pmnFiltersPopup();
+        PaneTestAccess::IndividualSettings(pane).Filter = opening == 3 ? 2 : 0;
+        PaneTestAccess::pmnFiltersPopup(pane);
         ASSERT_EQ(Captions(pane), expected);
-        Ui::TMenuItem *items = pane->pmnFilters->Items();
+        Ui::TMenuItem *items = PaneTestAccess::Controls(pane).pmnFilters->Items();
         // The filter items, the one created last first, each with its index and checked when in force.
         const int tags[] = {3, 2, 1};
         for (int i = 0; i < 3; ++i)
@@ -198,14 +201,14 @@ TEST_F(FilterMenu, EveryOpeningListsEachFilterOnceAsPlainText)
             Ui::TMenuItem *item = items->Items(3 + i);
             EXPECT_EQ(item->Tag(), tags[i]);
             EXPECT_FALSE(item->IsLine()) << "a filter named \"-\" became a separator";
-            EXPECT_EQ(item->Checked(), tags[i] == pane->IndividualSettings.Filter);
+            EXPECT_EQ(item->Checked(), tags[i] == PaneTestAccess::IndividualSettings(pane).Filter);
         }
         EXPECT_TRUE(items->Items(1)->IsLine());
         EXPECT_TRUE(items->Items(6)->IsLine());
 
         // What the system menu shows: "Disable till refresh" only with a filter in force, "&" as text.
         items->InitiateActions();
-        HMENU menu = pane->pmnFilters->BuildMenu();
+        HMENU menu = PaneTestAccess::Controls(pane).pmnFilters->BuildMenu();
         const std::wstring disableTill = opening == 3 ? L"Disable till refresh,|," : L"|,";
         EXPECT_EQ(Rtl::ToUtf8(MenuTexts(menu)),
                   Rtl::ToUtf8(disableTill + L"No filter,A&&B,-,Images,|,Edit filters..."));
@@ -221,28 +224,29 @@ TEST_F(FilterMenu, ChoosingAFilterStoresItForTheFolderAndTheRefreshLoadsIt)
     const std::wstring folder = StripSlash(dir.Path());
     TZivuvuruInstance *pane = OpenTab(folder);
     ASSERT_NE(pane, nullptr);
-    ASSERT_EQ(pane->IndividualSettings.Filter, 0);
+    ASSERT_EQ(PaneTestAccess::IndividualSettings(pane).Filter, 0);
 
     // The folder took "A&B" from a parent folder: its own choice overrides that one.
-    pane->IndividualSettings.FilterSub = true;
-    pane->IndividualSettings.FilterParent = 3;
+    PaneTestAccess::IndividualSettings(pane).FilterSub = true;
+    PaneTestAccess::IndividualSettings(pane).FilterParent = 3;
     Ui::TComponent images(nullptr);
     images.SetTag(1);
-    pane->mitNofilterClick(&images);
+    PaneTestAccess::mitNofilterClick(pane, &images);
     EXPECT_EQ(services.Disabled, std::vector<int>{4});
     EXPECT_EQ(Stored(folder).Filter, 1);
     EXPECT_TRUE(Stored(folder).FilterOverwrited);
     ASSERT_TRUE(WaitPopulated(pane));
-    EXPECT_EQ(Lower(pane->IndividualSettingsPath), Lower(folder)) << "the refresh did not load the settings again";
-    EXPECT_EQ(pane->IndividualSettings.Filter, 1);
-    EXPECT_EQ(pane->IndividualSettings.IncludeFilter, L"*.jpg");
-    EXPECT_NE(pane->FolderFilterMasks.Include, nullptr);
+    EXPECT_EQ(Lower(PaneTestAccess::IndividualSettingsPath(pane)), Lower(folder))
+        << "the refresh did not load the settings again";
+    EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).Filter, 1);
+    EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).IncludeFilter, L"*.jpg");
+    EXPECT_NE(PaneTestAccess::Quick(pane).FolderFilterMasks.Include, nullptr);
 
     // The filter in force again: nothing is stored and nothing is loaded.
-    pane->IndividualSettings.IncludeFilter = L"untouched";
-    pane->mitNofilterClick(&images);
-    EXPECT_EQ(pane->IndividualSettings.IncludeFilter, L"untouched");
-    EXPECT_EQ(Lower(pane->IndividualSettingsPath), Lower(folder));
+    PaneTestAccess::IndividualSettings(pane).IncludeFilter = L"untouched";
+    PaneTestAccess::mitNofilterClick(pane, &images);
+    EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).IncludeFilter, L"untouched");
+    EXPECT_EQ(Lower(PaneTestAccess::IndividualSettingsPath(pane)), Lower(folder));
 
     // "No filter" through its action, as the menu runs it.
     Ui::TAction *noFilter = pane->aclActions->FindAction(L"actFilterNo");
@@ -250,8 +254,8 @@ TEST_F(FilterMenu, ChoosingAFilterStoresItForTheFolderAndTheRefreshLoadsIt)
     EXPECT_TRUE(noFilter->Execute());
     ASSERT_TRUE(WaitPopulated(pane));
     EXPECT_EQ(Stored(folder).Filter, 0);
-    EXPECT_EQ(pane->IndividualSettings.Filter, 0);
-    EXPECT_EQ(pane->FolderFilterMasks.Include, nullptr);
+    EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).Filter, 0);
+    EXPECT_EQ(PaneTestAccess::Quick(pane).FolderFilterMasks.Include, nullptr);
 }
 
 TEST_F(FilterMenu, DisableTillRefreshListsOnceWithoutTheFilterAndKeepsQuickFiltersUnfiltered)
@@ -262,16 +266,16 @@ TEST_F(FilterMenu, DisableTillRefreshListsOnceWithoutTheFilterAndKeepsQuickFilte
     ASSERT_NE(pane, nullptr);
     Ui::TComponent images(nullptr);
     images.SetTag(1);
-    pane->mitNofilterClick(&images);
+    PaneTestAccess::mitNofilterClick(pane, &images);
     ASSERT_TRUE(WaitPopulated(pane));
 
-    pane->mitDisabletillrefreshClick();
-    EXPECT_TRUE(pane->DisableTillRefresh);
-    EXPECT_TRUE(pane->NoFilterMode);
+    PaneTestAccess::mitDisabletillrefreshClick(pane);
+    EXPECT_TRUE(PaneTestAccess::Quick(pane).DisableTillRefresh);
+    EXPECT_TRUE(PaneTestAccess::Quick(pane).NoFilterMode);
     ASSERT_TRUE(WaitPopulated(pane));
-    EXPECT_FALSE(pane->DisableTillRefresh) << "the completed listing ends it";
-    EXPECT_TRUE(pane->NoFilterMode);
-    EXPECT_EQ(pane->IndividualSettings.Filter, 1) << "the folder keeps its filter";
+    EXPECT_FALSE(PaneTestAccess::Quick(pane).DisableTillRefresh) << "the completed listing ends it";
+    EXPECT_TRUE(PaneTestAccess::Quick(pane).NoFilterMode);
+    EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).Filter, 1) << "the folder keeps its filter";
 }
 
 TEST_F(FilterMenu, ActionsFollowTheFilterInForce)
@@ -301,10 +305,10 @@ TEST_F(FilterMenu, ActionsFollowTheFilterInForce)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.filter);
-        pane->IndividualSettings.Filter = c.filter;
+        PaneTestAccess::IndividualSettings(pane).Filter = c.filter;
         disableTill->Update();
         noFilter->Update();
-        pane->actFilterUpdate(&dynamicFilter);
+        PaneTestAccess::actFilterUpdate(pane, &dynamicFilter);
         EXPECT_EQ(disableTill->Visible(), c.disableTillShown);
         EXPECT_EQ(disableTill->Enabled(), c.disableTillShown);
         EXPECT_EQ(noFilter->Enabled(), c.noEnabled);
@@ -320,8 +324,8 @@ TEST_F(FilterMenu, StatusLabelCountsItemsAndSumsTheSelectionOnAFixedDrive)
     ASSERT_TRUE(IsFixedDrivePath(dir.Path())) << Rtl::ToUtf8(dir.Path());
     TZivuvuruInstance *pane = OpenTab(dir.Path());
     ASSERT_NE(pane, nullptr);
-    pane->UpdateStatusLabel();
-    EXPECT_FALSE(pane->lblFileSize->Visible()) << "shown for an empty folder";
+    PaneTestAccess::UpdateStatusLabel(pane);
+    EXPECT_FALSE(PaneTestAccess::Controls(pane).lblFileSize->Visible()) << "shown for an empty folder";
 
     struct
     {
@@ -334,9 +338,9 @@ TEST_F(FilterMenu, StatusLabelCountsItemsAndSumsTheSelectionOnAFixedDrive)
         TestSupport::WriteBytes(dir.File(c.file), "abc");
         pane->RefreshFull(false);
         ASSERT_TRUE(WaitPopulated(pane));
-        pane->UpdateStatusLabel();
-        EXPECT_TRUE(pane->lblFileSize->Visible());
-        EXPECT_EQ(Rtl::ToUtf8(pane->lblFileSize->Caption()), Rtl::ToUtf8(c.text));
+        PaneTestAccess::UpdateStatusLabel(pane);
+        EXPECT_TRUE(PaneTestAccess::Controls(pane).lblFileSize->Visible());
+        EXPECT_EQ(Rtl::ToUtf8(PaneTestAccess::Controls(pane).lblFileSize->Caption()), Rtl::ToUtf8(c.text));
     }
 
     // Two of three selected: the count and the size; all three keep the select-all mark.
@@ -363,19 +367,22 @@ TEST_F(FilterMenu, StatusLabelCountsItemsAndSumsTheSelectionOnAFixedDrive)
         for (const wchar_t *name : s.selected)
             ASSERT_TRUE(view->SelectItem(view->IndexOf(name), SVSI_SELECT));
         view->IsSelectAll = true;
-        pane->UpdateStatusLabel();
-        EXPECT_EQ(Rtl::ToUtf8(pane->lblFileSize->Caption()), Rtl::ToUtf8(s.text));
+        PaneTestAccess::UpdateStatusLabel(pane);
+        EXPECT_EQ(Rtl::ToUtf8(PaneTestAccess::Controls(pane).lblFileSize->Caption()), Rtl::ToUtf8(s.text));
         EXPECT_EQ(view->IsSelectAll, s.selectAllKept);
     }
 
     // The label stands at the left end of the toolbar's right-hand group.
-    Ui::TPanel *top = pane->pnlTop;
+    Ui::TPanel *top = PaneTestAccess::Controls(pane).pnlTop;
     for (size_t i = 0; i < top->ControlCount(); ++i)
     {
         Ui::TControl *control = top->Controls(i);
-        if (control == pane->lblFileSize || control->Align() != Ui::TAlign::alRight || !control->Visible())
+        if (control == PaneTestAccess::Controls(pane).lblFileSize || control->Align() != Ui::TAlign::alRight ||
+            !control->Visible())
             continue;
-        EXPECT_LE(pane->lblFileSize->Left() + pane->lblFileSize->Width(), control->Left())
+        EXPECT_LE(PaneTestAccess::Controls(pane).lblFileSize->Left() +
+                      PaneTestAccess::Controls(pane).lblFileSize->Width(),
+                  control->Left())
             << Rtl::ToUtf8(control->Name());
     }
 }
@@ -445,22 +452,22 @@ TEST_F(FilterMenu, ScreenshotOfTheOpenMenu)
     ASSERT_NE(pane, nullptr);
     Ui::TComponent images(nullptr);
     images.SetTag(1);
-    pane->mitNofilterClick(&images);
+    PaneTestAccess::mitNofilterClick(pane, &images);
     ASSERT_TRUE(WaitPopulated(pane));
     (void)TestSupport::WaitUntil([] { return false; }, 300);
 
     RECT button{};
-    GetWindowRect(pane->btnFilter->Handle(), &button);
+    GetWindowRect(PaneTestAccess::Controls(pane).btnFilter->Handle(), &button);
     MenuShot shot;
     shot.workspace = workspace->Handle();
     menuShot = &shot;
     UINT_PTR timer = SetTimer(nullptr, 0, 100, MenuShotTimer);
-    pane->pmnFilters->Popup(button.left, button.bottom);
+    PaneTestAccess::Controls(pane).pmnFilters->Popup(button.left, button.bottom);
     KillTimer(nullptr, timer);
     menuShot = nullptr;
     EXPECT_TRUE(shot.menuSeen) << "no menu window while the menu tracked";
     EXPECT_TRUE(shot.saved);
-    EXPECT_EQ(pane->IndividualSettings.Filter, 1) << "closing the menu chose something";
+    EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).Filter, 1) << "closing the menu chose something";
 }
 
 // Where the folder filter, its menu, the "Filters" dialog and the quick-search box meet, in a real
@@ -541,7 +548,10 @@ class ReviewFilter : public PaneFixture
     static bool Settled(TZivuvuruInstance *pane, unsigned timeoutMs = 10000)
     {
         return TestSupport::WaitUntil(
-            [pane] { return pane->IsPopulated() && pane->IsQuickSearchPopulated && !pane->QuickSearchOnPopulate; },
+            [pane] {
+                return PaneTestAccess::IsPopulated(pane) && PaneTestAccess::Quick(pane).IsQuickSearchPopulated &&
+                       !PaneTestAccess::Quick(pane).QuickSearchOnPopulate;
+            },
             timeoutMs);
     }
     // The names the list shows, "|"-joined in the list's order of sorted names.
@@ -563,14 +573,14 @@ class ReviewFilter : public PaneFixture
     void Type(TZivuvuruInstance *pane, const std::wstring &text)
     {
         for (wchar_t ch : text)
-            pane->HandleKeyChar(ch);
+            PaneTestAccess::HandleKeyChar(pane, ch);
         ASSERT_TRUE(Settled(pane));
     }
     // The menu opened and the item with that caption clicked, as the user does it.
     static void ChooseFromMenu(TZivuvuruInstance *pane, const std::wstring &caption)
     {
-        pane->pmnFiltersPopup();
-        Ui::TMenuItem *items = pane->pmnFilters->Items();
+        PaneTestAccess::pmnFiltersPopup(pane);
+        Ui::TMenuItem *items = PaneTestAccess::Controls(pane).pmnFilters->Items();
         for (size_t i = 0; i < items->Count(); ++i)
             if (items->Items(i)->Caption() == caption)
             {
@@ -626,20 +636,20 @@ TEST_F(ReviewFilter, TheMenuChoosesTheFilterTheListAndTheButtonFollow)
     ChooseFromMenu(pane, L"Images");
     ASSERT_TRUE(Settled(pane));
     EXPECT_EQ(ShownU(pane), "a.jpg|sub");
-    EXPECT_EQ(pane->btnFilter->Caption(), L"Images");
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnFilter->Caption(), L"Images");
 
     // One named filter for another: the list and the caption both change.
     ChooseFromMenu(pane, L"Logs");
     ASSERT_TRUE(Settled(pane));
     EXPECT_EQ(ShownU(pane), "b.log|sub");
-    EXPECT_EQ(pane->btnFilter->Caption(), L"Logs");
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnFilter->Caption(), L"Logs");
     Pump(200);
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"ReviewFilter_LogsInForce"));
 
     ChooseFromMenu(pane, L"No filter");
     ASSERT_TRUE(Settled(pane));
     EXPECT_EQ(ShownU(pane), "a.jpg|b.log|sub");
-    EXPECT_NE(pane->btnFilter->Caption(), L"Logs");
+    EXPECT_NE(PaneTestAccess::Controls(pane).btnFilter->Caption(), L"Logs");
     EXPECT_FALSE(pane->View()->OnAdmit);
 }
 
@@ -647,8 +657,8 @@ TEST_F(ReviewFilter, MenuAndDialogListTheFiltersInTheSameOrder)
 {
     TZivuvuruInstance *pane = OpenTab(folder);
     ASSERT_NE(pane, nullptr);
-    pane->pmnFiltersPopup();
-    Ui::TMenuItem *items = pane->pmnFilters->Items();
+    PaneTestAccess::pmnFiltersPopup(pane);
+    Ui::TMenuItem *items = PaneTestAccess::Controls(pane).pmnFilters->Items();
     ASSERT_GE(items->Count(), 5u);
     std::vector<std::wstring> menu;
     for (size_t i = 3; i + 2 < items->Count(); ++i)
@@ -685,16 +695,16 @@ TEST_F(ReviewFilter, DisableTillRefreshHoldsForQuickFiltersUntilAFullRefresh)
 
     // Every quick-filter rebuild lists without the folder filter.
     Type(pane, L"l");
-    EXPECT_TRUE(pane->NoFilterMode);
+    EXPECT_TRUE(PaneTestAccess::Quick(pane).NoFilterMode);
     EXPECT_EQ(ShownU(pane), "b.log");
     Type(pane, L"og");
     EXPECT_EQ(ShownU(pane), "b.log");
 
     // Closing the box lists the folder in full: the filter is back.
     LetGuardPass();
-    pane->CancelQuickSearch(true);
+    PaneTestAccess::CancelQuickSearch(pane, true);
     ASSERT_TRUE(Settled(pane));
-    EXPECT_FALSE(pane->NoFilterMode);
+    EXPECT_FALSE(PaneTestAccess::Quick(pane).NoFilterMode);
     EXPECT_EQ(ShownU(pane), "a.jpg|sub");
     Type(pane, L"b");
     EXPECT_EQ(ShownU(pane), "sub") << "the folder filter stays off after the full refresh";
@@ -705,26 +715,27 @@ TEST_F(ReviewFilter, TheBoxNarrowsWithinTheFolderFilterAndClosingKeepsIt)
     TZivuvuruInstance *pane = OpenFiltered(images);
     ASSERT_NE(pane, nullptr);
     Pump(400);
-    ASSERT_EQ(pane->lblFileSize->Caption(), L"2 items");
+    ASSERT_EQ(PaneTestAccess::Controls(pane).lblFileSize->Caption(), L"2 items");
 
-    pane->HandleKeyChar(L'b');
-    EXPECT_EQ(pane->lblFileSize->Caption(), L"") << "the box opens over an emptied status label";
+    PaneTestAccess::HandleKeyChar(pane, L'b');
+    EXPECT_EQ(PaneTestAccess::Controls(pane).lblFileSize->Caption(), L"")
+        << "the box opens over an emptied status label";
     ASSERT_TRUE(Settled(pane));
     EXPECT_EQ(ShownU(pane), "sub") << "b.log came back through the quick filter";
 
     // Esc in the box: within 300 ms of the opening the box stays, later it closes.
-    ASSERT_NE(pane->edtQuickSearch, nullptr);
-    PressKey(pane->edtQuickSearch->Handle(), VK_ESCAPE);
-    EXPECT_TRUE(pane->IsQuickSearchMode());
+    ASSERT_NE(PaneTestAccess::Quick(pane).edtQuickSearch, nullptr);
+    PressKey(PaneTestAccess::Quick(pane).edtQuickSearch->Handle(), VK_ESCAPE);
+    EXPECT_TRUE(PaneTestAccess::IsQuickSearchMode(pane));
     LetGuardPass();
-    PressKey(pane->edtQuickSearch->Handle(), VK_ESCAPE);
-    EXPECT_FALSE(pane->IsQuickSearchMode());
+    PressKey(PaneTestAccess::Quick(pane).edtQuickSearch->Handle(), VK_ESCAPE);
+    EXPECT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
     ASSERT_TRUE(Settled(pane));
     EXPECT_TRUE(pane->View()->OnAdmit) << "closing the box dropped the folder filter's test";
     EXPECT_EQ(ShownU(pane), "a.jpg|sub");
     Pump(400);
-    EXPECT_EQ(pane->lblFileSize->Caption(), L"2 items");
-    EXPECT_TRUE(pane->lblFileSize->Visible());
+    EXPECT_EQ(PaneTestAccess::Controls(pane).lblFileSize->Caption(), L"2 items");
+    EXPECT_TRUE(PaneTestAccess::Controls(pane).lblFileSize->Visible());
 
     // F5 closes a box opened again.
     // F5 in the list closes a box opened again.
@@ -733,7 +744,7 @@ TEST_F(ReviewFilter, TheBoxNarrowsWithinTheFolderFilterAndClosingKeepsIt)
     HWND list = pane->View()->ListViewHandle();
     ASSERT_NE(list, nullptr);
     PressKey(list, VK_F5);
-    EXPECT_FALSE(pane->IsQuickSearchMode());
+    EXPECT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
     ASSERT_TRUE(Settled(pane));
     EXPECT_EQ(ShownU(pane), "a.jpg|sub");
 }
@@ -751,7 +762,7 @@ TEST_F(ReviewFilter, AFolderChangeClosesTheBoxAndLeavesNoMaskBehind)
     pane->SetPath(FolderOf(other));
     ASSERT_TRUE(TestSupport::WaitUntil(
         [&] { return Rtl::LowerCase(pane->Path()) == Rtl::LowerCase(FolderOf(other)) && Settled(pane, 0); }, 10000));
-    EXPECT_FALSE(pane->IsQuickSearchMode());
+    EXPECT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
     EXPECT_EQ(ShownU(pane), "azz.txt|zzz.txt");
     EXPECT_FALSE(pane->View()->OnAdmit);
 }
@@ -782,11 +793,12 @@ TEST_F(ReviewFilter, APaneFreedWithARefreshPendingIsLeftAlone)
     const std::wstring created = dir.File(L"c.log");
     TestSupport::WriteBytes(created, "c");
     EXPECT_TRUE(TestSupport::AnnounceShellChange(SHCNE_CREATE, created));
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->AdmissionRefreshCall.Pending(); }, 5000));
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return PaneTestAccess::Quick(pane).AdmissionRefreshCall.Pending(); }, 5000));
     CloseTabOf(pane);
     Pump(500);
     EXPECT_EQ(workspace->Tabs()->GetCount(), 1);
-    EXPECT_TRUE(keep->IsPopulated());
+    EXPECT_TRUE(PaneTestAccess::IsPopulated(keep));
 }
 
 TEST_F(ReviewFilter, EditFiltersRebuildsThePaneAndItsFilterActions)
@@ -812,9 +824,9 @@ TEST_F(ReviewFilter, EditFiltersRebuildsThePaneAndItsFilterActions)
     EXPECT_TRUE(edit->Execute());
     EXPECT_TRUE(shot);
     ASSERT_TRUE(Settled(pane));
-    EXPECT_EQ(pane->IndividualSettings.IncludeFilter, L"*.log");
+    EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).IncludeFilter, L"*.log");
     EXPECT_EQ(ShownU(pane), "b.log|sub");
-    EXPECT_EQ(pane->btnFilter->Caption(), L"Images");
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnFilter->Caption(), L"Images");
     ASSERT_NE(pane->aclActionsDynamic, nullptr);
     EXPECT_NE(pane->aclActionsDynamic->FindAction(L"Filter" + std::to_wstring(logs + 1)), nullptr)
         << "the filter actions were not rebuilt";
@@ -840,13 +852,13 @@ TEST_F(ReviewFilter, APaneFreedWhileTheDialogRanDoesNothingAfterIt)
         form->btnAdd->Click();
         form->OkClick();
     });
-    pane->mitEditfiltersClick();
+    PaneTestAccess::mitEditfiltersClick(pane);
     // The other panes learn of the new filter.
     ASSERT_NE(keep->aclActionsDynamic, nullptr);
     EXPECT_NE(keep->aclActionsDynamic->FindAction(L"Filter" + std::to_wstring(logs + 1)), nullptr);
     Pump(300);
     EXPECT_EQ(workspace->Tabs()->GetCount(), 1);
-    EXPECT_TRUE(keep->IsPopulated());
+    EXPECT_TRUE(PaneTestAccess::IsPopulated(keep));
     EXPECT_EQ(GetFilters().at(images).IncludeFilter, L"*.log");
 }
 
@@ -854,10 +866,10 @@ TEST_F(ReviewFilter, ANotifiedRowLeavesDisableTillRefreshInForce)
 {
     TZivuvuruInstance *pane = OpenFiltered(images);
     ASSERT_NE(pane, nullptr);
-    pane->mitDisabletillrefreshClick();
+    PaneTestAccess::mitDisabletillrefreshClick(pane);
     ASSERT_TRUE(Settled(pane));
     ASSERT_EQ(ShownU(pane), "a.jpg|b.log|sub");
-    EXPECT_TRUE(pane->ListedWithoutFolderFilter);
+    EXPECT_TRUE(PaneTestAccess::Quick(pane).ListedWithoutFolderFilter);
     CountListings(pane);
     const std::wstring created = dir.File(L"c.log");
     TestSupport::WriteBytes(created, "c");
@@ -867,7 +879,7 @@ TEST_F(ReviewFilter, ANotifiedRowLeavesDisableTillRefreshInForce)
     ASSERT_TRUE(Settled(pane));
     EXPECT_EQ(listings, 0) << "a created file relisted the folder with its filter";
     EXPECT_EQ(ShownU(pane), "a.jpg|b.log|c.log|sub");
-    EXPECT_TRUE(pane->NoFilterMode);
+    EXPECT_TRUE(PaneTestAccess::Quick(pane).NoFilterMode);
 }
 
 TEST_F(ReviewFilter, TheStatusLabelCountsAgainAfterABoxThatFilteredNothing)
@@ -875,17 +887,17 @@ TEST_F(ReviewFilter, TheStatusLabelCountsAgainAfterABoxThatFilteredNothing)
     TZivuvuruInstance *pane = OpenTab(folder);
     ASSERT_NE(pane, nullptr);
     Pump(400);
-    ASSERT_EQ(pane->lblFileSize->Caption(), L"3 items");
+    ASSERT_EQ(PaneTestAccess::Controls(pane).lblFileSize->Caption(), L"3 items");
     // The crumb bar's editing opens the box with the path: nothing is filtered, nothing relisted.
     pane->StartQuickSearch(folder, true, true);
-    EXPECT_EQ(pane->lblFileSize->Caption(), L"");
+    EXPECT_EQ(PaneTestAccess::Controls(pane).lblFileSize->Caption(), L"");
     ASSERT_TRUE(Settled(pane));
-    EXPECT_FALSE(pane->QuickSearchFiltered);
+    EXPECT_FALSE(PaneTestAccess::Quick(pane).QuickSearchFiltered);
     LetGuardPass();
-    pane->CancelQuickSearch(true);
-    EXPECT_FALSE(pane->IsQuickSearchMode());
+    PaneTestAccess::CancelQuickSearch(pane, true);
+    EXPECT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
     Pump(600);
-    EXPECT_EQ(pane->lblFileSize->Caption(), L"3 items");
+    EXPECT_EQ(PaneTestAccess::Controls(pane).lblFileSize->Caption(), L"3 items");
 }
 
 TEST_F(ReviewFilter, EnterOnASubfolderOpensItAndClosesTheBox)
@@ -895,11 +907,11 @@ TEST_F(ReviewFilter, EnterOnASubfolderOpensItAndClosesTheBox)
     Type(pane, L"sub");
     ASSERT_EQ(ShownU(pane), "sub");
     LetGuardPass();
-    PressKey(pane->edtQuickSearch->Handle(), VK_RETURN);
+    PressKey(PaneTestAccess::Quick(pane).edtQuickSearch->Handle(), VK_RETURN);
     const std::wstring sub = folder + L"\\sub";
     ASSERT_TRUE(TestSupport::WaitUntil(
         [&] { return Rtl::LowerCase(pane->Path()) == Rtl::LowerCase(sub) && Settled(pane, 0); }, 10000));
-    EXPECT_FALSE(pane->IsQuickSearchMode());
+    EXPECT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
     EXPECT_EQ(beeps, 0);
-    EXPECT_EQ(pane->edtQuickSearch, nullptr);
+    EXPECT_EQ(PaneTestAccess::Quick(pane).edtQuickSearch, nullptr);
 }

@@ -51,6 +51,7 @@
 #include "Zivuvuru/Workspace/WorkspaceList.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Zivuvuru/PaneFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -117,7 +118,8 @@ class PaneCommands : public UiTest
         tabs->SetActiveTab(tabs->GetCount() - 1);
         TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
         if (pane)
-            TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->View()->ItemCount() == items; }, 20000);
+            TestSupport::WaitUntil(
+                [&] { return PaneTestAccess::IsPopulated(pane) && pane->View()->ItemCount() == items; }, 20000);
         return pane;
     }
     static void Select(TZivuvuruInstance *pane, const std::vector<std::wstring> &names)
@@ -227,7 +229,7 @@ TEST_F(PaneCommands, CopyPathAndCopyNamePutOneExactLinePerSelectedFile)
     TZivuvuruInstance *pane = Open(dir.Path(), 2);
     ASSERT_TRUE(pane);
     Select(pane, {L"a.txt", L"b.txt"});
-    pane->UpdateAttributesSelection();
+    PaneTestAccess::UpdateAttributesSelection(pane);
 
     ASSERT_TRUE(Run(pane, L"actCopyPath"));
     EXPECT_EQ(Ui::ClipboardText(), dir.File(L"a.txt") + L"\r\n" + dir.File(L"b.txt"));
@@ -243,7 +245,7 @@ TEST_F(PaneCommands, CopyPathBeepsWithinABoundWhileAnotherWindowHoldsTheClipboar
     TZivuvuruInstance *pane = Open(dir.Path(), 1);
     ASSERT_TRUE(pane);
     Select(pane, {L"a.txt"});
-    pane->UpdateAttributesSelection();
+    PaneTestAccess::UpdateAttributesSelection(pane);
 
     HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -359,11 +361,11 @@ TEST_F(PaneCommands, PermanentDeleteDoesNothingWhileTheQuickSearchBoxHasTheFocus
     ASSERT_TRUE(pane);
     TFakeLauncher launcher;
     Select(pane, {L"a.txt"});
-    pane->UpdateAttributesSelection();
+    PaneTestAccess::UpdateAttributesSelection(pane);
     // The box as the quick search opens it: a text box of the pane's top panel.
     auto *box = Ui::Own<Ui::TEdit>(pane);
-    box->SetParent(pane->pnlTop);
-    pane->edtQuickSearch = box;
+    box->SetParent(PaneTestAccess::Controls(pane).pnlTop);
+    PaneTestAccess::Quick(pane).edtQuickSearch = box;
     box->SetFocus();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return box->Focused(); }, 2000));
 
@@ -372,7 +374,7 @@ TEST_F(PaneCommands, PermanentDeleteDoesNothingWhileTheQuickSearchBoxHasTheFocus
     EXPECT_TRUE(IsPlainFile(dir.File(L"a.txt")));
     EXPECT_TRUE(launcher.Calls.empty());
     EXPECT_EQ(beeps, 0);
-    pane->edtQuickSearch = nullptr;
+    PaneTestAccess::Quick(pane).edtQuickSearch = nullptr;
 }
 
 TEST_F(PaneCommands, CommandPromptGetsThePathOfAFolderWithPercentSignsUnexpanded)
@@ -400,7 +402,7 @@ TEST_F(PaneCommands, TheMoreMenuListsThePaletteFirstAndTheCommandsInGroups)
     TZivuvuruInstance *pane = Open(dir.Path(), 0);
     ASSERT_TRUE(pane);
     std::vector<std::wstring> captions;
-    Ui::TMenuItem *items = pane->pmnMore->Items();
+    Ui::TMenuItem *items = PaneTestAccess::Controls(pane).pmnMore->Items();
     for (size_t i = 0; i < items->Count(); ++i)
         captions.push_back(items->Items(i)->Caption());
     EXPECT_EQ(captions,
@@ -408,9 +410,9 @@ TEST_F(PaneCommands, TheMoreMenuListsThePaletteFirstAndTheCommandsInGroups)
                                          L"Select All", L"Invert Selection", L"-", L"Search Files...", L"-",
                                          L"Open command prompt...", L"Open command prompt as administrator...", L"-",
                                          L"Map network drive...", L"Disconnect network drive..."}));
-    ASSERT_EQ(pane->pmnDelete->Items()->Count(), 2u);
-    EXPECT_EQ(pane->pmnDelete->Items()->Items(1)->Caption(), L"Delete after restart");
-    EXPECT_FALSE(pane->pmnDelete->Items()->Items(1)->Visible());
+    ASSERT_EQ(PaneTestAccess::Controls(pane).pmnDelete->Items()->Count(), 2u);
+    EXPECT_EQ(PaneTestAccess::Controls(pane).pmnDelete->Items()->Items(1)->Caption(), L"Delete after restart");
+    EXPECT_FALSE(PaneTestAccess::Controls(pane).pmnDelete->Items()->Items(1)->Visible());
 }
 
 TEST_F(PaneCommands, ToolbarHintsCarryTheirShortcutsAndTheNavigationMenuHidesTheButtonItCameFrom)
@@ -421,23 +423,27 @@ TEST_F(PaneCommands, ToolbarHintsCarryTheirShortcutsAndTheNavigationMenuHidesThe
     // The shortcuts as the first pane registers them (other tests may have taken them off the map).
     RegisterHotkeys(pane->aclActions, hlZivuvuru, false);
 
-    Ui::TPopupMenu *menu = pane->pmnNavigation;
-    for (Ui::TSpeedButton *from : {pane->btnUp, pane->btnBack, pane->btnForward})
+    Ui::TPopupMenu *menu = PaneTestAccess::Controls(pane).pmnNavigation;
+    for (Ui::TSpeedButton *from : {PaneTestAccess::Controls(pane).btnUp, PaneTestAccess::Controls(pane).btnBack,
+                                   PaneTestAccess::Controls(pane).btnForward})
     {
         menu->SetPopupComponent(from);
         menu->OnPopup(menu);
         for (size_t i = 0; i < menu->Items()->Count(); ++i)
         {
             Ui::TMenuItem *item = menu->Items()->Items(i);
-            const bool own = (item->Action() == pane->actUp && from == pane->btnUp) ||
-                             (item->Action() == pane->actBack && from == pane->btnBack) ||
-                             (item->Action() == pane->actForward && from == pane->btnForward);
+            const bool own = (item->Action() == PaneTestAccess::Controls(pane).actUp &&
+                              from == PaneTestAccess::Controls(pane).btnUp) ||
+                             (item->Action() == PaneTestAccess::Controls(pane).actBack &&
+                              from == PaneTestAccess::Controls(pane).btnBack) ||
+                             (item->Action() == PaneTestAccess::Controls(pane).actForward &&
+                              from == PaneTestAccess::Controls(pane).btnForward);
             EXPECT_EQ(item->Visible(), !own) << Rtl::ToUtf8(item->Caption()) << " from " << Rtl::ToUtf8(from->Name());
         }
     }
-    EXPECT_EQ(pane->btnRefresh->Hint(), L"Refresh (F5)");
-    EXPECT_EQ(pane->btnCopy->Hint(), L"Copy the selected items to the Clipboard (Ctrl+C)");
-    EXPECT_EQ(pane->btnUp->Hint(), L"Up (BkSp)");
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnRefresh->Hint(), L"Refresh (F5)");
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnCopy->Hint(), L"Copy the selected items to the Clipboard (Ctrl+C)");
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnUp->Hint(), L"Up (BkSp)");
 }
 
 TEST_F(PaneCommands, SearchFilesWithoutAQuickSearchOpensTheSearchForTheFolderWithNoQuery)
@@ -608,7 +614,7 @@ class ReviewCommands : public PaneFixture
         TZivuvuruInstance *pane = AddTab(path);
         if (pane)
         {
-            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
+            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         }
         return pane;
     }
@@ -636,7 +642,7 @@ class ReviewCommands : public PaneFixture
             ASSERT_GE(row, 0) << Rtl::ToUtf8(name);
             ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
         }
-        pane->UpdateAttributesSelection();
+        PaneTestAccess::UpdateAttributesSelection(pane);
     }
     std::string FirstError() const
     {
@@ -672,18 +678,18 @@ TEST_F(ReviewCommands, AStoredFilterShortcutChoosesTheFilterThroughTheListWhileT
     ASSERT_EQ(GetHotkeyFromAction(L"Filter1"), static_cast<Ui::TShortCut>(VK_F9));
 
     PressKey(list, VK_F9);
-    EXPECT_TRUE(TestSupport::WaitUntil([pane] { return pane->IndividualSettings.Filter == 1; }, 3000))
+    EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IndividualSettings(pane).Filter == 1; }, 3000))
         << "the key did not choose Video";
-    ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
+    ASSERT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
 
     // Another pane's list takes the shortcuts over: the key means Audio, and the registry finds it
     // in the list of the pane the key was pressed in, never in the other one.
     other->GenerateDynamicActions(true);
     store(other, L"Filter2", VK_F9);
     PressKey(list, VK_F9);
-    EXPECT_TRUE(TestSupport::WaitUntil([pane] { return pane->IndividualSettings.Filter == 2; }, 3000));
-    ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
-    EXPECT_EQ(other->IndividualSettings.Filter, 0);
+    EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IndividualSettings(pane).Filter == 2; }, 3000));
+    ASSERT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
+    EXPECT_EQ(PaneTestAccess::IndividualSettings(other).Filter, 0);
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
 
@@ -736,7 +742,7 @@ TEST_F(ReviewCommands, SortByNameReachesTheViewAscendingThenDescendingWithOneLog
         const size_t setBefore = Occurrences(logCapture.Text(), L"TJamSystemShellView.SetSortColumn");
         const size_t getBefore = Occurrences(logCapture.Text(), L"TJamSystemShellView.GetSortColumn");
         ASSERT_TRUE(sort->Execute());
-        ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
+        ASSERT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         TestSupport::WaitUntil([] { return false; }, 200);
         ASSERT_EQ(applied.size(), 1u) << "one sort call per listing";
         EXPECT_EQ(applied[0].direction, expected[round]);
@@ -745,7 +751,7 @@ TEST_F(ReviewCommands, SortByNameReachesTheViewAscendingThenDescendingWithOneLog
         EXPECT_EQ(Occurrences(log, L"TJamSystemShellView.SetSortColumn") - setBefore, 1u) << Rtl::ToUtf8(log);
         EXPECT_EQ(Occurrences(log, L"TJamSystemShellView.GetSortColumn") - getBefore, 1u) << Rtl::ToUtf8(log);
     }
-    EXPECT_EQ(pane->IndividualSettings.SortColumn, SortColumnToString(0, false) + L"DRCTN=1");
+    EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).SortColumn, SortColumnToString(0, false) + L"DRCTN=1");
 }
 
 TEST_F(ReviewCommands, EveryCommandIsEnabledAsTheSelectionAndFocusSay)
@@ -783,8 +789,8 @@ TEST_F(ReviewCommands, EveryCommandIsEnabledAsTheSelectionAndFocusSay)
         if (c.boxFocused)
         {
             box = Ui::Own<Ui::TEdit>(pane);
-            box->SetParent(pane->pnlTop);
-            pane->edtQuickSearch = box;
+            box->SetParent(PaneTestAccess::Controls(pane).pnlTop);
+            PaneTestAccess::Quick(pane).edtQuickSearch = box;
             box->SetFocus();
             ASSERT_TRUE(TestSupport::WaitUntil([&] { return box->Focused(); }, 2000));
         }
@@ -810,7 +816,7 @@ TEST_F(ReviewCommands, EveryCommandIsEnabledAsTheSelectionAndFocusSay)
             EXPECT_TRUE(enabled(name)) << Rtl::ToUtf8(name);
         if (box)
         {
-            pane->edtQuickSearch = nullptr;
+            PaneTestAccess::Quick(pane).edtQuickSearch = nullptr;
             Ui::FreeAndNil(box);
         }
     }

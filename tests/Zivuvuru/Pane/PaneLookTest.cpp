@@ -51,6 +51,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -174,7 +175,8 @@ class PaneLook : public UiTest
     }
     static bool WaitPopulated(TZivuvuruInstance *pane, int items)
     {
-        return TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->View()->ItemCount() == items; });
+        return TestSupport::WaitUntil(
+            [&] { return PaneTestAccess::IsPopulated(pane) && pane->View()->ItemCount() == items; });
     }
     // The list's background where no row lies, when the whole empty area shows one colour.
     static COLORREF Background(TZivuvuruInstance *pane)
@@ -226,12 +228,12 @@ TEST_F(PaneLook, AMissingDriveShowsTheUnavailablePageAndRetriesWhenThatDriveIsAn
     const std::wstring path = pane->Path();
     EXPECT_TRUE(path == L"Q:" || path == L"Q:\\") << Rtl::ToUtf8(path);
     EXPECT_FALSE(IsSettingsPathSentinel(path));
-    ASSERT_NE(pane->NonConnected, nullptr);
-    EXPECT_TRUE(IsWindowVisible(pane->NonConnected->Handle()));
+    ASSERT_NE(PaneTestAccess::NonConnected(pane), nullptr);
+    EXPECT_TRUE(IsWindowVisible(PaneTestAccess::NonConnected(pane)->Handle()));
     EXPECT_FALSE(IsWindowVisible(pane->View()->Handle()));
-    EXPECT_EQ(pane->NonConnected->PageType, 0);
-    EXPECT_EQ(pane->NonConnected->lblMessage->Caption(), UnavailableText);
-    EXPECT_EQ(pane->NonConnected->lblPath->Caption(), L"Q:\\");
+    EXPECT_EQ(PaneTestAccess::NonConnected(pane)->PageType, 0);
+    EXPECT_EQ(PaneTestAccess::NonConnected(pane)->lblMessage->Caption(), UnavailableText);
+    EXPECT_EQ(PaneTestAccess::NonConnected(pane)->lblPath->Caption(), L"Q:\\");
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"PaneLook_MissingDrive"));
 
     Announce(SHCNE_DRIVEADD, L"R:\\");
@@ -245,7 +247,7 @@ TEST_F(PaneLook, AMissingDriveShowsTheUnavailablePageAndRetriesWhenThatDriveIsAn
     // The drive still is not there: the page stays, and nobody asked, so nothing beeps.
     EXPECT_EQ(pane->ViewMode(), emNonConnected);
     EXPECT_EQ(pane->Path(), path);
-    EXPECT_TRUE(IsWindowVisible(pane->NonConnected->Handle()));
+    EXPECT_TRUE(IsWindowVisible(PaneTestAccess::NonConnected(pane)->Handle()));
     EXPECT_EQ(Log().find(L"MessageBeep"), std::wstring::npos) << Rtl::ToUtf8(Log());
 }
 
@@ -312,8 +314,9 @@ TEST_F(PaneLook, CutInOnePaneMarksTheRowAndACopyInAnotherClearsTheMarks)
         HWND list = pane->View()->ListViewHandle();
         pane->View()->SelectItem(0, SVSI_SELECT | SVSI_FOCUSED);
         SetFocus(list);
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return (pane->AttributesSelection & attribute) != 0; }, 3000))
-            << std::hex << pane->AttributesSelection;
+        EXPECT_TRUE(TestSupport::WaitUntil(
+            [&] { return (PaneTestAccess::Selection(pane).AttributesSelection & attribute) != 0; }, 3000))
+            << std::hex << PaneTestAccess::Selection(pane).AttributesSelection;
         HoldKey(VK_CONTROL, true);
         PressKey(list, key);
         HoldKey(VK_CONTROL, false);
@@ -402,8 +405,8 @@ TEST_F(PaneLook, TheFocusWaitsForAPopupMenuAndComesBackToTheListAfterIt)
     insideMenu = {pane, workspace};
     UINT_PTR timer = SetTimer(nullptr, 0, 50, TryFocusAndEndMenu);
     RECT r;
-    GetWindowRect(pane->btnMore->Handle(), &r);
-    pane->pmnMore->Popup(r.left, r.bottom);
+    GetWindowRect(PaneTestAccess::Controls(pane).btnMore->Handle(), &r);
+    PaneTestAccess::Controls(pane).pmnMore->Popup(r.left, r.bottom);
     KillTimer(nullptr, timer);
     ULONGLONG closed = GetTickCount64();
 
@@ -429,7 +432,7 @@ TEST_F(PaneLook, ANetworkPathShowsTheLoadingLookWhileProbedThenThePage)
 
     // While the share keeps silent the main thread goes on with its work, and the toolbar and the
     // address bar show the loading look.
-    EXPECT_TRUE(pane->IsLoading());
+    EXPECT_TRUE(PaneTestAccess::IsLoading(pane));
     EXPECT_EQ(pane->Path(), L"\\\\nohost\\share");
     {
         Heartbeat heartbeat;
@@ -437,34 +440,35 @@ TEST_F(PaneLook, ANetworkPathShowsTheLoadingLookWhileProbedThenThePage)
         EXPECT_GE(heartbeat.Beats(), 20);
         EXPECT_LT(heartbeat.LongestGap(), 250u);
     }
-    EXPECT_GT(CountPixels(TestSupport::CaptureWindow(pane->pnlTop->Handle()), LoadingColor), 100u);
+    EXPECT_GT(CountPixels(TestSupport::CaptureWindow(PaneTestAccess::Controls(pane).pnlTop->Handle()), LoadingColor),
+              100u);
     EXPECT_GT(CountPixels(TestSupport::CaptureWindow(pane->JamShellBreadCrumbBar1->Handle()), LoadingColor), 100u);
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"PaneLook_Probing"));
     EXPECT_EQ(reachability.returned, 0);
 
     reachability.Release();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->ViewMode() == emNonConnected; }));
-    EXPECT_FALSE(pane->IsLoading());
-    EXPECT_EQ(pane->pnlTop->Color(), Ui::clBtnFace);
-    ASSERT_NE(pane->NonConnected, nullptr);
-    EXPECT_TRUE(IsWindowVisible(pane->NonConnected->Handle()));
-    EXPECT_EQ(pane->NonConnected->lblPath->Caption(), L"\\\\nohost\\share");
+    EXPECT_FALSE(PaneTestAccess::IsLoading(pane));
+    EXPECT_EQ(PaneTestAccess::Controls(pane).pnlTop->Color(), Ui::clBtnFace);
+    ASSERT_NE(PaneTestAccess::NonConnected(pane), nullptr);
+    EXPECT_TRUE(IsWindowVisible(PaneTestAccess::NonConnected(pane)->Handle()));
+    EXPECT_EQ(PaneTestAccess::NonConnected(pane)->lblPath->Caption(), L"\\\\nohost\\share");
     // A share that does not answer is unavailable, not missing: the page waits for the network.
-    EXPECT_EQ(pane->NonConnected->PageType, 0);
-    EXPECT_EQ(pane->NonConnected->lblMessage->Caption(), UnavailableText);
+    EXPECT_EQ(PaneTestAccess::NonConnected(pane)->PageType, 0);
+    EXPECT_EQ(PaneTestAccess::NonConnected(pane)->lblMessage->Caption(), UnavailableText);
     EXPECT_EQ(pane->Path(), L"\\\\nohost\\share");
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"PaneLook_UnreachableShare"));
 
     // Wine announces no change of a share that does not exist: the page's notifier hands on the
     // share's announcement as it would.
-    Shl::TChangeNotifier *notifier = pane->NonConnected->JamShellChangeNotifier;
+    Shl::TChangeNotifier *notifier = PaneTestAccess::NonConnected(pane)->JamShellChangeNotifier;
     ASSERT_TRUE(notifier->Enabled());
     notifier->OnChange(notifier, SHCNE_NETSHARE, L"\\\\nohost\\share", L"");
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return reachability.returned == 2; }));
     Settle();
     EXPECT_EQ(reachability.Asked(), std::vector<std::wstring>(2, L"\\\\nohost\\share"));
     EXPECT_EQ(pane->ViewMode(), emNonConnected);
-    EXPECT_FALSE(pane->IsLoading());
+    EXPECT_FALSE(PaneTestAccess::IsLoading(pane));
 }
 
 TEST_F(PaneLook, WhereTheUserWentWhileAShareWasProbedStands)
@@ -489,12 +493,12 @@ TEST_F(PaneLook, WhereTheUserWentWhileAShareWasProbedStands)
         TZivuvuruInstance *pane = Open(tabs, L"\\\\nohost\\share");
         ASSERT_NE(pane, nullptr);
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return reachability.Asked().size() == asked + 1; }));
-        ASSERT_TRUE(pane->IsLoading());
+        ASSERT_TRUE(PaneTestAccess::IsLoading(pane));
 
         c.goElsewhere(pane);
         ASSERT_TRUE(WaitPopulated(pane, 1));
         EXPECT_EQ(pane->Path(), CleanPath(dir.Path()));
-        EXPECT_FALSE(pane->IsLoading());
+        EXPECT_FALSE(PaneTestAccess::IsLoading(pane));
     }
     // The late answers: the share is unreachable, and no pane goes there.
     Heartbeat heartbeat;
@@ -506,10 +510,10 @@ TEST_F(PaneLook, WhereTheUserWentWhileAShareWasProbedStands)
         TZivuvuruInstance *pane = tabs->Brige(i)->ZivuvuruInstance;
         ASSERT_NE(pane, nullptr);
         EXPECT_EQ(pane->ViewMode(), emZivuvuru) << i;
-        EXPECT_TRUE(!pane->NonConnected || !pane->NonConnected->Visible()) << i;
+        EXPECT_TRUE(!PaneTestAccess::NonConnected(pane) || !PaneTestAccess::NonConnected(pane)->Visible()) << i;
         EXPECT_EQ(pane->Path(), CleanPath(dir.Path())) << i;
         EXPECT_EQ(pane->View()->ItemCount(), 1) << i;
-        EXPECT_FALSE(pane->IsLoading()) << i;
+        EXPECT_FALSE(PaneTestAccess::IsLoading(pane)) << i;
     }
     EXPECT_LT(heartbeat.LongestGap(), 250u);
 }
@@ -544,7 +548,7 @@ TEST_F(PaneLook, ATabShownForTheFirstTimeGetsItsPaneAndShowsItsFolder)
             EXPECT_EQ(pane, pooled);
         }
         EXPECT_TRUE(ZivuvuruPool.empty());
-        EXPECT_TRUE(pane->IsComponentsLoaded());
+        EXPECT_TRUE(PaneTestAccess::IsComponentsLoaded(pane));
         EXPECT_EQ(pane->Bridge(), brige);
         ASSERT_TRUE(WaitPopulated(pane, 2));
         EXPECT_EQ(pane->Path(), photos);

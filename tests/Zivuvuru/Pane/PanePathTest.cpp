@@ -26,6 +26,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/PaneFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -39,7 +40,7 @@ class PerfCache : public FormPaneFixture
     {
         TZivuvuruInstance *fresh = NewPane();
         fresh->SetPath(path);
-        std::wstring answer = fresh->GetPath();
+        std::wstring answer = PaneTestAccess::GetPath(fresh);
         Ui::FreeAndNil(fresh);
         return answer;
     }
@@ -64,8 +65,8 @@ TEST_F(PerfCache, ThePathFollowsEveryNavigationOfThePane)
     {
         SCOPED_TRACE(step);
         pane->SetPath(step);
-        const std::wstring answer = pane->GetPath();
-        EXPECT_EQ(answer, pane->GetPath());
+        const std::wstring answer = PaneTestAccess::GetPath(pane);
+        EXPECT_EQ(answer, PaneTestAccess::GetPath(pane));
         if (step.starts_with(L"\\\\"))
             EXPECT_EQ(answer, step);
         else
@@ -80,7 +81,7 @@ TEST_F(PerfCache, APaneTakenFromThePoolAnswersForItsNewFolder)
     CreateDirectoryW(dir.File(L"B").c_str(), nullptr);
     TZivuvuruInstance *spare = NewPane();
     spare->SetPath(dir.File(L"A"));
-    ASSERT_EQ(spare->GetPath(), dir.File(L"A"));
+    ASSERT_EQ(PaneTestAccess::GetPath(spare), dir.File(L"A"));
     ZivuvuruPool.push_back(spare);
 
     TTabZivuvuruBrige brige;
@@ -88,7 +89,7 @@ TEST_F(PerfCache, APaneTakenFromThePoolAnswersForItsNewFolder)
     std::wstring caption, path = dir.File(L"B");
     TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, &brige, true, false);
     ASSERT_EQ(pane, spare);
-    EXPECT_EQ(pane->GetPath(), dir.File(L"B"));
+    EXPECT_EQ(PaneTestAccess::GetPath(pane), dir.File(L"B"));
     EXPECT_EQ(path, dir.File(L"B"));
 }
 
@@ -123,7 +124,7 @@ TEST_F(PerfCache, TheSelectionReadFollowsEveryChangeOfTheList)
     CloseHandle(CreateFileW(dir.File(L"file.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     TZivuvuruInstance *pane = NewPane();
     pane->SetPath(dir.Path());
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->FIsPopulated; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Population(pane).FIsPopulated; }));
     TJamSystemShellView *view = pane->View();
     Ui::TAction *edit = pane->aclActions->FindAction(L"actFileEdit");
     ASSERT_TRUE(view && edit);

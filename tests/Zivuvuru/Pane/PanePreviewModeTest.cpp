@@ -23,6 +23,7 @@
 #include "Zivuvuru/View/JamExtensions.h"
 #include "tests/Support/ClipboardText.h"
 #include "tests/Zivuvuru/PaneFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -41,12 +42,12 @@ class PanePreviewMode : public PaneFixture
         workspace->SetBounds(20, 20, 900, 560);
         pane = AddTab(files.Path());
         ASSERT_NE(pane, nullptr);
-        ASSERT_TRUE(TestSupport::WaitUntil([this] { return pane->IsPopulated(); }, 10000));
+        ASSERT_TRUE(TestSupport::WaitUntil([this] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         const int row = pane->View()->IndexOf(files.File(L"a.bin"));
         ASSERT_GE(row, 0);
         pane->View()->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
         ASSERT_TRUE(ShowFilePreview(pane));
-        form = pane->FilePreview;
+        form = PaneTestAccess::FilePreview(pane);
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(TestSupport::WaitUntil([this] { return !form->Timer1->Enabled(); }, 10000));
         ASSERT_EQ(pane->ViewMode(), emPreview);

@@ -25,6 +25,7 @@
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Support/FakeReachability.h"
 #include "tests/Support/PaneSandbox.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -441,7 +442,7 @@ TEST_F(ProbeCaption, TheTabAndThePaneNameTheProbedPathBeforeAndAfterThePage)
         TZivuvuruInstance *pane = brige->ZivuvuruInstance;
         ASSERT_NE(pane, nullptr);
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return int(share.Asked().size()) == asked + 1; }));
-        ASSERT_TRUE(pane->IsLoading());
+        ASSERT_TRUE(PaneTestAccess::IsLoading(pane));
 
         // Probing: the folder the pane still lists names nothing.
         EXPECT_EQ(brige->Tab->Caption(), c.Tab);

@@ -37,6 +37,7 @@
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/FakeLauncher.h"
 #include "tests/Zivuvuru/PaneFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -79,7 +80,10 @@ class QuickSearch : public PaneFixture
     static bool Settled(TZivuvuruInstance *pane, unsigned timeoutMs = 10000)
     {
         return TestSupport::WaitUntil(
-            [pane] { return pane->IsPopulated() && pane->IsQuickSearchPopulated && !pane->QuickSearchOnPopulate; },
+            [pane] {
+                return PaneTestAccess::IsPopulated(pane) && PaneTestAccess::Quick(pane).IsQuickSearchPopulated &&
+                       !PaneTestAccess::Quick(pane).QuickSearchOnPopulate;
+            },
             timeoutMs);
     }
     static bool Shows(TZivuvuruInstance *pane, const std::wstring &name)
@@ -90,9 +94,11 @@ class QuickSearch : public PaneFixture
     void Type(TZivuvuruInstance *pane, const std::wstring &text)
     {
         for (wchar_t ch : text)
-            pane->HandleKeyChar(ch);
-        ASSERT_TRUE(Settled(pane)) << pane->IsPopulated() << pane->IsQuickSearchPopulated << pane->QuickSearchOnPopulate
-                                   << " items " << pane->View()->ItemCount();
+            PaneTestAccess::HandleKeyChar(pane, ch);
+        ASSERT_TRUE(Settled(pane)) << PaneTestAccess::IsPopulated(pane)
+                                   << PaneTestAccess::Quick(pane).IsQuickSearchPopulated
+                                   << PaneTestAccess::Quick(pane).QuickSearchOnPopulate << " items "
+                                   << pane->View()->ItemCount();
     }
     // Makes the 300 ms since the opening pass.
     void LetGuardPass()
@@ -138,8 +144,8 @@ TEST_F(QuickSearch, ANamedFilterShowsFoldersAndItsFilesAndKeepsNotifiedRowsOut)
     EXPECT_TRUE(Shows(pane, L"a.jpg"));
     EXPECT_FALSE(Shows(pane, L"b.log"));
     EXPECT_EQ(pane->View()->ItemCount(), 2);
-    EXPECT_EQ(pane->btnFilter->Caption(), L"Images");
-    EXPECT_GT(pane->btnFilter->Width(), pane->btnFilter->Height());
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnFilter->Caption(), L"Images");
+    EXPECT_GT(PaneTestAccess::Controls(pane).btnFilter->Width(), PaneTestAccess::Controls(pane).btnFilter->Height());
     Pump(300);
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"QuickSearch_FilterInForce"));
 
@@ -156,7 +162,8 @@ TEST_F(QuickSearch, ANamedFilterShowsFoldersAndItsFilesAndKeepsNotifiedRowsOut)
     TestSupport::WriteBytes(created, "c");
     EXPECT_TRUE(TestSupport::AnnounceShellChange(SHCNE_CREATE, created));
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return inserted; }, 5000)) << "the view added no row for c.log";
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated() && !Shows(pane, L"c.log"); }, 5000));
+    EXPECT_TRUE(
+        TestSupport::WaitUntil([&] { return PaneTestAccess::IsPopulated(pane) && !Shows(pane, L"c.log"); }, 5000));
     Pump(300);
     EXPECT_FALSE(Shows(pane, L"c.log"));
     EXPECT_EQ(pane->View()->ItemCount(), 2);
@@ -167,8 +174,8 @@ TEST_F(QuickSearch, ANamedFilterShowsFoldersAndItsFilesAndKeepsNotifiedRowsOut)
     pane->RefreshFull(false);
     ASSERT_TRUE(Settled(pane));
     EXPECT_TRUE(Shows(pane, L"c.log"));
-    EXPECT_NE(pane->btnFilter->Caption(), L"Images");
-    EXPECT_EQ(pane->btnFilter->Width(), pane->btnFilter->Height());
+    EXPECT_NE(PaneTestAccess::Controls(pane).btnFilter->Caption(), L"Images");
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnFilter->Width(), PaneTestAccess::Controls(pane).btnFilter->Height());
     EXPECT_FALSE(pane->View()->OnAdmit);
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
@@ -189,20 +196,20 @@ TEST_F(QuickSearch, TypingNarrowsTheWindowsFolderAndAppliesKeysOfAListingOnceAtI
     // "s" starts a rebuild; "y" and "s" come while it runs and are applied together at its end.
     Type(pane, L"sys");
     EXPECT_EQ(listings, 2);
-    EXPECT_EQ(pane->QuickSearchText, L"sys");
-    EXPECT_TRUE(pane->IsQuickSearchMode());
+    EXPECT_EQ(PaneTestAccess::Quick(pane).QuickSearchText, L"sys");
+    EXPECT_TRUE(PaneTestAccess::IsQuickSearchMode(pane));
     EXPECT_TRUE(Shows(pane, L"system32"));
     EXPECT_FALSE(Shows(pane, L"notepad.exe"));
     EXPECT_FALSE(pane->JamShellBreadCrumbBar1->Visible());
-    ASSERT_NE(pane->edtQuickSearch, nullptr);
-    EXPECT_EQ(pane->edtQuickSearch->Caption(), L"sys");
+    ASSERT_NE(PaneTestAccess::Quick(pane).edtQuickSearch, nullptr);
+    EXPECT_EQ(PaneTestAccess::Quick(pane).edtQuickSearch->Caption(), L"sys");
     Pump(300);
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"QuickSearch_BoxOpen"));
 
     LetGuardPass();
-    EXPECT_TRUE(pane->FormKeyUp(VK_ESCAPE, 0));
+    EXPECT_TRUE(PaneTestAccess::FormKeyUp(pane, VK_ESCAPE, 0));
     ASSERT_TRUE(Settled(pane));
-    EXPECT_FALSE(pane->IsQuickSearchMode());
+    EXPECT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
     EXPECT_TRUE(pane->JamShellBreadCrumbBar1->Visible());
     EXPECT_TRUE(Shows(pane, L"notepad.exe"));
     EXPECT_TRUE(errors.empty()) << FirstError();
@@ -213,11 +220,11 @@ TEST_F(QuickSearch, EscapeKeepsTheBoxWithin300MsAndDuringARename)
     TZivuvuruInstance *pane = OpenTab(folder);
     ASSERT_NE(pane, nullptr);
     frozen = GetTickCount64() + offset;
-    pane->HandleKeyChar(L'b');
-    ASSERT_TRUE(pane->IsQuickSearchMode());
+    PaneTestAccess::HandleKeyChar(pane, L'b');
+    ASSERT_TRUE(PaneTestAccess::IsQuickSearchMode(pane));
     *frozen += 299;
-    EXPECT_TRUE(pane->FormKeyUp(VK_ESCAPE, 0));
-    EXPECT_TRUE(pane->IsQuickSearchMode()) << "closed within 300 ms of the opening";
+    EXPECT_TRUE(PaneTestAccess::FormKeyUp(pane, VK_ESCAPE, 0));
+    EXPECT_TRUE(PaneTestAccess::IsQuickSearchMode(pane)) << "closed within 300 ms of the opening";
     frozen.reset();
     ASSERT_TRUE(Settled(pane));
     EXPECT_TRUE(Shows(pane, L"b.log"));
@@ -234,15 +241,15 @@ TEST_F(QuickSearch, EscapeKeepsTheBoxWithin300MsAndDuringARename)
     HWND editor = reinterpret_cast<HWND>(SendMessageW(view->ListViewHandle(), LVM_GETEDITCONTROL, 0, 0));
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(view->IsEditMode());
-    EXPECT_FALSE(pane->FormKeyUp(VK_ESCAPE, 0));
+    EXPECT_FALSE(PaneTestAccess::FormKeyUp(pane, VK_ESCAPE, 0));
     PressKey(editor, VK_ESCAPE);
     Pump(100);
     EXPECT_FALSE(view->IsEditMode());
-    EXPECT_TRUE(pane->IsQuickSearchMode()) << "the rename's Esc closed the box";
+    EXPECT_TRUE(PaneTestAccess::IsQuickSearchMode(pane)) << "the rename's Esc closed the box";
 
     // Esc in the list itself closes it and the list shows everything again.
     PressKey(view->ListViewHandle(), VK_ESCAPE);
-    EXPECT_FALSE(pane->IsQuickSearchMode());
+    EXPECT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
     ASSERT_TRUE(Settled(pane));
     EXPECT_TRUE(Shows(pane, L"a.jpg"));
     EXPECT_TRUE(TestSupport::FileExists(dir.File(L"b.log")));
@@ -268,9 +275,9 @@ TEST_F(QuickSearch, DigitsWithTheBoxClosedPickTabs)
         SCOPED_TRACE(static_cast<int>(c.digit));
         TZivuvuruInstance *pane = tabs->CurrentZivuvuru();
         ASSERT_NE(pane, nullptr);
-        pane->HandleKeyChar(c.digit);
+        PaneTestAccess::HandleKeyChar(pane, c.digit);
         EXPECT_EQ(tabs->ActiveTabIndex(), c.tab);
-        EXPECT_FALSE(pane->IsQuickSearchMode());
+        EXPECT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
     }
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
@@ -302,9 +309,9 @@ TEST_F(QuickSearch, EnterNavigatesLaunchesOpensOrBeeps)
         pane->StartQuickSearch(c.text, false, false);
         ASSERT_TRUE(Settled(pane));
         LetGuardPass();
-        pane->edtQuickSearchKeyUp(VK_RETURN);
+        PaneTestAccess::edtQuickSearchKeyUp(pane, VK_RETURN);
         EXPECT_EQ(beeps, c.beep ? 1 : 0);
-        EXPECT_EQ(pane->IsQuickSearchMode(), c.beep) << "the box stays open only on a beep";
+        EXPECT_EQ(PaneTestAccess::IsQuickSearchMode(pane), c.beep) << "the box stays open only on a beep";
         if (*c.call)
         {
             ASSERT_EQ(launcher.Calls.size(), 1u);
@@ -317,7 +324,8 @@ TEST_F(QuickSearch, EnterNavigatesLaunchesOpensOrBeeps)
         if (c.navigates)
         {
             EXPECT_TRUE(TestSupport::WaitUntil(
-                [&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(WindowsFolder()); }, 10000));
+                [&] { return PaneTestAccess::IsPopulated(pane) && Lower(pane->Path()) == Lower(WindowsFolder()); },
+                10000));
         }
         else
         {
@@ -345,16 +353,16 @@ TEST_F(QuickSearch, TextsThatAreNoMaskLeaveThePaneUsable)
         SCOPED_TRACE(text.size());
         pane->StartQuickSearch(text, false, false);
         ASSERT_TRUE(Settled(pane));
-        ASSERT_NE(pane->edtQuickSearch, nullptr);
-        EXPECT_EQ(pane->edtQuickSearch->Caption().size(), std::min<size_t>(text.size(), 30000));
+        ASSERT_NE(PaneTestAccess::Quick(pane).edtQuickSearch, nullptr);
+        EXPECT_EQ(PaneTestAccess::Quick(pane).edtQuickSearch->Caption().size(), std::min<size_t>(text.size(), 30000));
         EXPECT_EQ(pane->View()->ItemCount(), c.shown);
         // Typing on still works.
-        pane->HandleKeyChar(L'x');
+        PaneTestAccess::HandleKeyChar(pane, L'x');
         ASSERT_TRUE(Settled(pane));
         LetGuardPass();
-        pane->CancelQuickSearch(true);
+        PaneTestAccess::CancelQuickSearch(pane, true);
         ASSERT_TRUE(Settled(pane));
-        EXPECT_FALSE(pane->IsQuickSearchMode());
+        EXPECT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
         EXPECT_EQ(pane->View()->ItemCount(), all);
     }
     EXPECT_TRUE(errors.empty()) << FirstError();
@@ -422,7 +430,7 @@ TEST_F(QuickSearch, TypingRelistsTheFolderWithoutTheRoundOfANavigation)
 
     // Closing the box lists the folder in full: that round is a navigation's.
     LetGuardPass();
-    pane->CancelQuickSearch(true);
+    PaneTestAccess::CancelQuickSearch(pane, true);
     ASSERT_TRUE(Settled(pane));
     EXPECT_EQ(pane->View()->ItemCount(), 3);
     EXPECT_EQ(shellWindows.Revoked, 1);

@@ -50,6 +50,7 @@
 #include "Platform/Ui/Edit.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -141,7 +142,7 @@ class Toolbar : public PaneFixture
         EXPECT_NE(pane, nullptr);
         if (pane)
         {
-            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
+            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         }
         Pump(100);
         return pane;
@@ -192,7 +193,7 @@ TEST_F(Toolbar, ThreePinsStandOnTheTabStripTheFirstNearestTheRightEdge)
         EXPECT_EQ(b->Parent(), tabs->pnlTop);
         EXPECT_EQ(b->Tag(), static_cast<intptr_t>(i));
         EXPECT_TRUE(IsWindowVisible(b->Handle()));
-        EXPECT_EQ(b->PopupMenu(), pane->pmnIndivSettings);
+        EXPECT_EQ(b->PopupMenu(), PaneTestAccess::Controls(pane).pmnIndivSettings);
         EXPECT_GE(b->ImageIndex(), 0) << "the file's icon";
         EXPECT_EQ(b->Width(), CaptionWidth(b, b->Caption()) + 30);
     }
@@ -206,10 +207,11 @@ TEST_F(Toolbar, ThreePinsStandOnTheTabStripTheFirstNearestTheRightEdge)
     EXPECT_GT(three, strip.left + (strip.right - strip.left) / 2) << "the pins stand in the strip's right half";
 
     // The menu of a pin has both items and takes the stored shortcuts as it opens.
-    ASSERT_NE(ItemNamed(pane->pmnIndivSettings, L"mitEdit"), nullptr);
-    ASSERT_NE(ItemNamed(pane->pmnIndivSettings, L"mitRemove"), nullptr);
-    EXPECT_EQ(ItemNamed(pane->pmnIndivSettings, L"mitEdit")->Caption(), L"Edit...");
-    EXPECT_EQ(ItemNamed(pane->pmnIndivSettings, L"mitRemove")->Caption(), L"Unpin this file from folder");
+    ASSERT_NE(ItemNamed(PaneTestAccess::Controls(pane).pmnIndivSettings, L"mitEdit"), nullptr);
+    ASSERT_NE(ItemNamed(PaneTestAccess::Controls(pane).pmnIndivSettings, L"mitRemove"), nullptr);
+    EXPECT_EQ(ItemNamed(PaneTestAccess::Controls(pane).pmnIndivSettings, L"mitEdit")->Caption(), L"Edit...");
+    EXPECT_EQ(ItemNamed(PaneTestAccess::Controls(pane).pmnIndivSettings, L"mitRemove")->Caption(),
+              L"Unpin this file from folder");
 
     Pump(200);
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"Toolbar_PinnedCommands"));
@@ -247,24 +249,24 @@ TEST_F(Toolbar, UnpinningTheFirstOfTwoThenTheOtherRemovesExactlyThose)
     TZivuvuruInstance *pane = Open(Folder());
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->IndividualCommands.size(), 2u);
-    Ui::TMenuItem *unpin = ItemNamed(pane->pmnIndivSettings, L"mitRemove");
+    Ui::TMenuItem *unpin = ItemNamed(PaneTestAccess::Controls(pane).pmnIndivSettings, L"mitRemove");
     ASSERT_NE(unpin, nullptr);
 
     answer = IDNO;
-    pane->pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
+    PaneTestAccess::Controls(pane).pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
     unpin->Click();
     ASSERT_EQ(questions, std::vector<std::wstring>{L"Are you sure you want to unpin it?"});
     EXPECT_EQ(questionFlags, UINT(MB_YESNO | MB_ICONQUESTION));
     EXPECT_EQ(StoredCaptions(), (std::vector<std::wstring>{L"One", L"Two"})) << "No keeps the pin";
 
     answer = IDYES;
-    pane->pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
+    PaneTestAccess::Controls(pane).pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
     unpin->Click();
     EXPECT_EQ(StoredCaptions(), std::vector<std::wstring>{L"Two"});
     ASSERT_EQ(Captions(pane), std::vector<std::wstring>{L"Two"});
     EXPECT_EQ(pane->IndividualCommands[0]->Tag(), 0);
 
-    pane->pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
+    PaneTestAccess::Controls(pane).pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
     unpin->Click();
     EXPECT_TRUE(StoredCaptions().empty());
     EXPECT_TRUE(pane->IndividualCommands.empty());
@@ -289,8 +291,8 @@ TEST_F(Toolbar, EditingAPinChangesItsButtonAtOnce)
         command.Parameters = L"-b";
         return true;
     });
-    pane->pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
-    ItemNamed(pane->pmnIndivSettings, L"mitEdit")->Click();
+    PaneTestAccess::Controls(pane).pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
+    ItemNamed(PaneTestAccess::Controls(pane).pmnIndivSettings, L"mitEdit")->Click();
     EXPECT_EQ(title, L"Pin file to current folder");
     ASSERT_EQ(Captions(pane), std::vector<std::wstring>{L"Renamed"});
     pane->IndividualCommands[0]->Click();
@@ -357,35 +359,39 @@ TEST_F(Toolbar, HelpModeLabelsTheButtonsAndKeepsTheRightGroupInOrder)
     TZivuvuruInstance *pane = Open(Folder());
     ASSERT_NE(pane, nullptr);
     // As the quick search leaves it: "Search in Subfolders" shown, the group put back in order.
-    static_cast<TGlyphButton *>(pane->btnFind)->SetShown(true);
-    pane->UpdateButtonPosition();
+    static_cast<TGlyphButton *>(PaneTestAccess::Controls(pane).btnFind)->SetShown(true);
+    PaneTestAccess::UpdateButtonPosition(pane);
     auto expectOrder = [&](const char *mode) {
         Pump(50);
-        const std::vector<Ui::TControl *> order{pane->lblFileSize, pane->btnRefresh, pane->btnFind,
-                                                pane->btnListView, pane->btnFilter,  pane->btnMore};
+        const std::vector<Ui::TControl *> order{
+            PaneTestAccess::Controls(pane).lblFileSize, PaneTestAccess::Controls(pane).btnRefresh,
+            PaneTestAccess::Controls(pane).btnFind,     PaneTestAccess::Controls(pane).btnListView,
+            PaneTestAccess::Controls(pane).btnFilter,   PaneTestAccess::Controls(pane).btnMore};
         for (size_t i = 1; i < order.size(); ++i)
             EXPECT_LT(ScreenLeft(order[i - 1]), ScreenLeft(order[i]))
                 << mode << ": " << Rtl::ToUtf8(order[i - 1]->Name()) << " before " << Rtl::ToUtf8(order[i]->Name());
         RECT top{}, more{};
-        GetWindowRect(pane->pnlTop->Handle(), &top);
-        GetWindowRect(pane->btnMore->Handle(), &more);
+        GetWindowRect(PaneTestAccess::Controls(pane).pnlTop->Handle(), &top);
+        GetWindowRect(PaneTestAccess::Controls(pane).btnMore->Handle(), &more);
         EXPECT_GE(more.right, top.right - 3) << mode << ": More stands at the right edge";
     };
     expectOrder("plain");
 
     pane->SetHelpMode(true);
-    EXPECT_NE(pane->btnListView->Caption().find(L"List View"), std::wstring::npos);
-    EXPECT_NE(pane->btnUp->Caption().find(L"Up"), std::wstring::npos);
-    EXPECT_FALSE(pane->btnListView->Flat());
-    EXPECT_EQ(pane->btnListView->Width(), CaptionWidth(pane->btnListView, L"List View") + 30);
+    EXPECT_NE(PaneTestAccess::Controls(pane).btnListView->Caption().find(L"List View"), std::wstring::npos);
+    EXPECT_NE(PaneTestAccess::Controls(pane).btnUp->Caption().find(L"Up"), std::wstring::npos);
+    EXPECT_FALSE(PaneTestAccess::Controls(pane).btnListView->Flat());
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnListView->Width(),
+              CaptionWidth(PaneTestAccess::Controls(pane).btnListView, L"List View") + 30);
     expectOrder("help");
     Pump(200);
     EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"Toolbar_HelpMode"));
 
     pane->SetHelpMode(false);
-    EXPECT_EQ(pane->btnListView->Caption().find(L"List View"), std::wstring::npos);
-    EXPECT_TRUE(pane->btnListView->Flat());
-    EXPECT_EQ(pane->btnListView->Width(), pane->btnListView->Height());
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnListView->Caption().find(L"List View"), std::wstring::npos);
+    EXPECT_TRUE(PaneTestAccess::Controls(pane).btnListView->Flat());
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnListView->Width(),
+              PaneTestAccess::Controls(pane).btnListView->Height());
     expectOrder("plain again");
 }
 
@@ -395,7 +401,7 @@ TEST_F(Toolbar, TheFilterAndFindButtonsActOnTheirTabSet)
     ASSERT_NE(pane, nullptr);
     SearchFilesTesting::Reset();
     SearchFilesTesting::SetWindowsSuppressed(true);
-    pane->btnFindClick();
+    PaneTestAccess::btnFindClick(pane);
     SearchFilesTesting::SetWindowsSuppressed(false);
     ASSERT_EQ(SearchFilesTesting::Requests().size(), 1u);
     const SearchFilesTesting::TRequest &r = SearchFilesTesting::Requests()[0];
@@ -528,7 +534,7 @@ class ReviewToolbar : public PaneFixture
         EXPECT_NE(pane, nullptr);
         if (pane)
         {
-            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
+            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         }
         Pump(100);
         return pane;
@@ -537,8 +543,9 @@ class ReviewToolbar : public PaneFixture
     bool GoTo(TZivuvuruInstance *pane, const std::wstring &path)
     {
         pane->SetPath(path);
-        const bool done =
-            TestSupport::WaitUntil([&] { return pane->IsPopulated() && Lower(pane->GetPath()) == Lower(path); }, 10000);
+        const bool done = TestSupport::WaitUntil(
+            [&] { return PaneTestAccess::IsPopulated(pane) && Lower(PaneTestAccess::GetPath(pane)) == Lower(path); },
+            10000);
         Pump(100);
         return done;
     }
@@ -569,13 +576,16 @@ class ReviewToolbar : public PaneFixture
     static void ExpectRightGroupInOrder(TZivuvuruInstance *pane, const char *stage, bool findLeads = false)
     {
         Pump(50);
-        std::vector<Ui::TControl *> table{pane->lblFileSize, pane->btnRefresh, pane->btnFind,
-                                          pane->btnListView, pane->btnFilter,  pane->btnMore};
+        std::vector<Ui::TControl *> table{
+            PaneTestAccess::Controls(pane).lblFileSize, PaneTestAccess::Controls(pane).btnRefresh,
+            PaneTestAccess::Controls(pane).btnFind,     PaneTestAccess::Controls(pane).btnListView,
+            PaneTestAccess::Controls(pane).btnFilter,   PaneTestAccess::Controls(pane).btnMore};
         // The box, as it opens, puts the find button before the status label; help mode restores
         // the table's order.
         if (findLeads)
-            table = {pane->btnFind,     pane->lblFileSize, pane->btnRefresh,
-                     pane->btnListView, pane->btnFilter,   pane->btnMore};
+            table = {PaneTestAccess::Controls(pane).btnFind,    PaneTestAccess::Controls(pane).lblFileSize,
+                     PaneTestAccess::Controls(pane).btnRefresh, PaneTestAccess::Controls(pane).btnListView,
+                     PaneTestAccess::Controls(pane).btnFilter,  PaneTestAccess::Controls(pane).btnMore};
         std::vector<Ui::TControl *> order;
         for (Ui::TControl *c : table)
             if (c && c->Visible())
@@ -584,11 +594,13 @@ class ReviewToolbar : public PaneFixture
         for (size_t i = 1; i < order.size(); ++i)
             EXPECT_LE(ScreenRect(order[i - 1]).right, ScreenRect(order[i]).left)
                 << stage << ": " << Rtl::ToUtf8(order[i - 1]->Name()) << " before " << Rtl::ToUtf8(order[i]->Name());
-        EXPECT_GE(ScreenRect(pane->btnMore).right, ScreenRect(pane->pnlTop).right - 3)
+        EXPECT_GE(ScreenRect(PaneTestAccess::Controls(pane).btnMore).right,
+                  ScreenRect(PaneTestAccess::Controls(pane).pnlTop).right - 3)
             << stage << ": More stands at the right edge";
-        if (pane->edtQuickSearch && pane->edtQuickSearch->Visible())
+        if (PaneTestAccess::Quick(pane).edtQuickSearch && PaneTestAccess::Quick(pane).edtQuickSearch->Visible())
         {
-            EXPECT_LE(ScreenRect(pane->edtQuickSearch).right, ScreenRect(order.front()).left) << stage;
+            EXPECT_LE(ScreenRect(PaneTestAccess::Quick(pane).edtQuickSearch).right, ScreenRect(order.front()).left)
+                << stage;
         }
     }
 
@@ -600,9 +612,13 @@ class ReviewToolbar : public PaneFixture
             {
                 Ui::TMenuItem item(nullptr);
                 item.SetTag(index);
-                pane->mitNofilterClick(&item);
-                return TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->btnFilter->Caption() == name; },
-                                              10000);
+                PaneTestAccess::mitNofilterClick(pane, &item);
+                return TestSupport::WaitUntil(
+                    [&] {
+                        return PaneTestAccess::IsPopulated(pane) &&
+                               PaneTestAccess::Controls(pane).btnFilter->Caption() == name;
+                    },
+                    10000);
             }
         return false;
     }
@@ -625,23 +641,23 @@ TEST_F(ReviewToolbar, TheRightGroupKeepsItsOrderThroughTheQuickSearchAndHelpMode
     ExpectRightGroupInOrder(pane, "before");
 
     pane->StartQuickSearch(L"abc", false, false);
-    ASSERT_TRUE(pane->IsQuickSearchMode());
-    EXPECT_TRUE(pane->btnFind->Visible());
+    ASSERT_TRUE(PaneTestAccess::IsQuickSearchMode(pane));
+    EXPECT_TRUE(PaneTestAccess::Controls(pane).btnFind->Visible());
     ExpectRightGroupInOrder(pane, "box open", true);
 
     // Help mode comes on while the box is open and goes off after it closed.
     pane->SetHelpMode(true);
     ExpectRightGroupInOrder(pane, "box open, help");
     LetGuardPass();
-    pane->CancelQuickSearch(true);
-    ASSERT_FALSE(pane->IsQuickSearchMode());
+    PaneTestAccess::CancelQuickSearch(pane, true);
+    ASSERT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
     EXPECT_TRUE(pane->JamShellBreadCrumbBar1->Visible());
-    EXPECT_FALSE(pane->btnFind->Visible());
-    EXPECT_TRUE(pane->btnFilter->Visible());
+    EXPECT_FALSE(PaneTestAccess::Controls(pane).btnFind->Visible());
+    EXPECT_TRUE(PaneTestAccess::Controls(pane).btnFilter->Visible());
     ExpectRightGroupInOrder(pane, "box closed, help");
     pane->SetHelpMode(false);
     ExpectRightGroupInOrder(pane, "box closed, plain");
-    EXPECT_EQ(pane->btnFilter->Caption(), L"Images");
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnFilter->Caption(), L"Images");
     EXPECT_EQ(PinsOn(workspace->Tabs()), std::make_pair(2, 2));
 
     Pump(200);
@@ -654,7 +670,7 @@ TEST_F(ReviewToolbar, HelpModeKeepsTheFilterButtonReadingTheFilterInForce)
     TZivuvuruInstance *pane = Open(Folder());
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(PutFilterInForce(pane, L"Images"));
-    Ui::TSpeedButton *b = pane->btnFilter;
+    Ui::TSpeedButton *b = PaneTestAccess::Controls(pane).btnFilter;
     ASSERT_EQ(b->Caption(), L"Images");
 
     pane->SetHelpMode(true);
@@ -662,7 +678,8 @@ TEST_F(ReviewToolbar, HelpModeKeepsTheFilterButtonReadingTheFilterInForce)
     EXPECT_NE(b->Caption().find(L"Filters"), std::wstring::npos) << Rtl::ToUtf8(b->Caption());
     EXPECT_GE(b->Width(), CaptionWidth(b, b->Caption()) + 14) << "the whole caption fits";
     // A one-letter glyph keeps the plain help width.
-    EXPECT_EQ(pane->btnListView->Width(), CaptionWidth(pane->btnListView, L"List View") + 30);
+    EXPECT_EQ(PaneTestAccess::Controls(pane).btnListView->Width(),
+              CaptionWidth(PaneTestAccess::Controls(pane).btnListView, L"List View") + 30);
 
     pane->SetHelpMode(false);
     EXPECT_EQ(b->Caption(), L"Images");
@@ -670,8 +687,8 @@ TEST_F(ReviewToolbar, HelpModeKeepsTheFilterButtonReadingTheFilterInForce)
     EXPECT_TRUE(b->Flat());
 
     // No filter: the glyph, square.
-    pane->IndividualSettings.Filter = 0;
-    pane->UpdateFilterButton();
+    PaneTestAccess::IndividualSettings(pane).Filter = 0;
+    PaneTestAccess::UpdateFilterButton(pane);
     pane->SetHelpMode(true);
     pane->SetHelpMode(false);
     EXPECT_EQ(b->Caption(), L"F");
@@ -684,18 +701,18 @@ TEST_F(ReviewToolbar, AFilterChosenInHelpModeKeepsTheLabelWhole)
     TZivuvuruInstance *pane = Open(Folder());
     ASSERT_NE(pane, nullptr);
     pane->SetHelpMode(true);
-    Ui::TSpeedButton *b = pane->btnFilter;
+    Ui::TSpeedButton *b = PaneTestAccess::Controls(pane).btnFilter;
     // Help mode adds the label after the filter's name.
     PutFilterInForce(pane, L"Images");
     ASSERT_TRUE(TestSupport::WaitUntil(
-        [&] { return pane->IsPopulated() && b->Caption().find(L"Images") != std::wstring::npos; }, 10000))
+        [&] { return PaneTestAccess::IsPopulated(pane) && b->Caption().find(L"Images") != std::wstring::npos; }, 10000))
         << Rtl::ToUtf8(b->Caption());
     EXPECT_NE(b->Caption().find(L"Filters"), std::wstring::npos) << Rtl::ToUtf8(b->Caption());
     EXPECT_GE(b->Width(), CaptionWidth(b, b->Caption()) + 14) << "the whole caption fits";
     EXPECT_FALSE(b->Flat());
 
-    pane->IndividualSettings.Filter = 0;
-    pane->UpdateFilterButton();
+    PaneTestAccess::IndividualSettings(pane).Filter = 0;
+    PaneTestAccess::UpdateFilterButton(pane);
     EXPECT_NE(b->Caption().find(L"Filters"), std::wstring::npos) << Rtl::ToUtf8(b->Caption());
     EXPECT_GE(b->Width(), CaptionWidth(b, b->Caption()) + 14);
     pane->SetHelpMode(false);
@@ -751,21 +768,21 @@ TEST_F(ReviewToolbar, EditingTheAddressWhileTheBoxIsOpenKeepsTheBox)
     TZivuvuruInstance *pane = Open(Folder());
     ASSERT_NE(pane, nullptr);
     pane->StartQuickSearch(L"abc", false, false);
-    Ui::TEdit *box = pane->edtQuickSearch;
+    Ui::TEdit *box = PaneTestAccess::Quick(pane).edtQuickSearch;
     ASSERT_NE(box, nullptr);
     pane->JamShellBreadCrumbBar1->BeginEdit();
-    EXPECT_EQ(pane->edtQuickSearch, box);
+    EXPECT_EQ(PaneTestAccess::Quick(pane).edtQuickSearch, box);
     EXPECT_EQ(box->Caption(), L"abc");
-    EXPECT_TRUE(pane->IsQuickSearchMode());
+    EXPECT_TRUE(PaneTestAccess::IsQuickSearchMode(pane));
     EXPECT_FALSE(pane->JamShellBreadCrumbBar1->Visible());
     LetGuardPass();
-    pane->CancelQuickSearch(true);
+    PaneTestAccess::CancelQuickSearch(pane, true);
     EXPECT_TRUE(pane->JamShellBreadCrumbBar1->Visible());
 
     // Editing with the box closed opens it on the path, selected.
     pane->JamShellBreadCrumbBar1->BeginEdit();
-    ASSERT_NE(pane->edtQuickSearch, nullptr);
-    EXPECT_EQ(Lower(pane->edtQuickSearch->Caption()), Lower(Folder()));
+    ASSERT_NE(PaneTestAccess::Quick(pane).edtQuickSearch, nullptr);
+    EXPECT_EQ(Lower(PaneTestAccess::Quick(pane).edtQuickSearch->Caption()), Lower(Folder()));
 }
 
 TEST_F(ReviewToolbar, TheCrumbMenuOpensSplitsAndClipboardAddressesInTheWorkspace)
@@ -786,7 +803,10 @@ TEST_F(ReviewToolbar, TheCrumbMenuOpensSplitsAndClipboardAddressesInTheWorkspace
     ASSERT_TRUE(Ui::SetClipboardText(Folder(L"other")));
     bar->BreadCrumbPopupCommand(bcOpenAddress, L"");
     EXPECT_TRUE(TestSupport::WaitUntil(
-        [&] { return pane->IsPopulated() && Lower(pane->GetPath()) == Lower(Folder(L"other")); }, 10000));
+        [&] {
+            return PaneTestAccess::IsPopulated(pane) && Lower(PaneTestAccess::GetPath(pane)) == Lower(Folder(L"other"));
+        },
+        10000));
     EXPECT_EQ(tabs->GetCount(), 1);
     EXPECT_EQ(beeps, 0);
 }
@@ -803,7 +823,7 @@ TEST_F(ReviewToolbar, ASplitShowsTheFoldersPinsOnItsOwnStrip)
     ASSERT_NE(right, nullptr);
     TZivuvuruInstance *split = right->CurrentZivuvuru();
     ASSERT_NE(split, nullptr);
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return split->IsPopulated(); }, 10000));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::IsPopulated(split); }, 10000));
     Pump(200);
     ASSERT_EQ(split->IndividualCommands.size(), 1u);
     Ui::TSpeedButton *pin = split->IndividualCommands[0];
@@ -866,8 +886,8 @@ TEST_F(ReviewToolbar, EditAndUnpinAnsweredAfterAFolderChangeTouchOnlyTheirOwnFol
         command.Caption = L"Renamed";
         return true;
     });
-    pane->pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
-    pane->mitEditClick();
+    PaneTestAccess::Controls(pane).pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
+    PaneTestAccess::mitEditClick(pane);
     CommandEditorTesting::SetHook(nullptr);
     EXPECT_EQ(stored(Folder()), (std::vector<std::wstring>{L"One", L"Two"}));
     EXPECT_EQ(stored(Folder(L"plain")), std::vector<std::wstring>{L"P"});
@@ -880,8 +900,8 @@ TEST_F(ReviewToolbar, EditAndUnpinAnsweredAfterAFolderChangeTouchOnlyTheirOwnFol
         EXPECT_TRUE(GoTo(pane, Folder(L"plain")));
         return IDYES;
     });
-    pane->pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
-    pane->mitRemoveClick();
+    PaneTestAccess::Controls(pane).pmnIndivSettings->SetPopupComponent(pane->IndividualCommands[0]);
+    PaneTestAccess::mitRemoveClick(pane);
     Ui::SetAskUserHook(nullptr);
     EXPECT_EQ(stored(Folder()), std::vector<std::wstring>{L"Two"});
     EXPECT_EQ(stored(Folder(L"plain")), std::vector<std::wstring>{L"P"});

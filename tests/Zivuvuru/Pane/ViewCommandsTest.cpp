@@ -32,6 +32,7 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/PaneFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -64,7 +65,7 @@ class ViewCommands : public PaneFixture
     }
     bool WaitPopulated()
     {
-        return TestSupport::WaitUntil([this] { return pane->IsPopulated(); }, 10000);
+        return TestSupport::WaitUntil([this] { return PaneTestAccess::IsPopulated(pane); }, 10000);
     }
     void Run(const wchar_t *action)
     {
@@ -77,7 +78,7 @@ class ViewCommands : public PaneFixture
     TIndividualSettings Stored()
     {
         TIndividualSettings settings;
-        GetIndividualSettings(pane->IndividualSettingsPath, Shl::ShellItem::Parse(Path()), settings);
+        GetIndividualSettings(PaneTestAccess::IndividualSettingsPath(pane), Shl::ShellItem::Parse(Path()), settings);
         return settings;
     }
     Ui::TMenuItem *Item(const wchar_t *name)
@@ -86,8 +87,8 @@ class ViewCommands : public PaneFixture
     }
     void OpenMenuForLook()
     {
-        pane->pmnListView->OnPopup(pane->pmnListView);
-        pane->pmnListView->Items()->InitiateActions();
+        PaneTestAccess::Controls(pane).pmnListView->OnPopup(PaneTestAccess::Controls(pane).pmnListView);
+        PaneTestAccess::Controls(pane).pmnListView->Items()->InitiateActions();
     }
 
     TestSupport::TempDir folder;
@@ -153,7 +154,7 @@ TEST_F(ViewCommands, SortByNameTogglesTheStoredDirection)
     {
         SCOPED_TRACE(Rtl::ToUtf8(direction));
         Run(L"actSortByName");
-        EXPECT_EQ(pane->IndividualSettings.SortColumn, name + direction);
+        EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).SortColumn, name + direction);
         EXPECT_EQ(Stored().SortColumn, name + direction);
     }
     // Another column starts ascending.
@@ -187,7 +188,7 @@ TEST_F(ViewCommands, ChangeListViewStepsToTheNextStyleOfTheCycle)
     EXPECT_EQ(Stored().ViewStyle, ConvertFromViewStyle(esDetails));
     Run(L"actListView");
     EXPECT_EQ(Stored().ViewStyle, ConvertFromViewStyle(esLargeIcons));
-    EXPECT_EQ(pane->IndividualSettings.ViewStyle, ConvertFromViewStyle(esLargeIcons));
+    EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).ViewStyle, ConvertFromViewStyle(esLargeIcons));
     if (std::optional<int> shown = pane->View()->CurrentViewStyle())
     {
         EXPECT_EQ(ConvertToViewStyle(*shown), esLargeIcons) << *shown;
@@ -214,8 +215,8 @@ TEST_F(ViewCommands, ACycleWithoutAUsableStyleBeepsAndChangesNothing)
         SCOPED_TRACE(c.what);
         ListView = c.cycle;
         beeps = 0;
-        EXPECT_FALSE(pane->TryToSwitchToNextViewStyle(esDetails));
-        pane->actListView->Execute();
+        EXPECT_FALSE(PaneTestAccess::TryToSwitchToNextViewStyle(pane, esDetails));
+        PaneTestAccess::Controls(pane).actListView->Execute();
         EXPECT_EQ(beeps, 2);
         EXPECT_EQ(Stored().ViewStyle, ConvertFromViewStyle(esDetails));
     }
@@ -246,7 +247,7 @@ TEST_F(ViewCommands, ConfigureKeepsTheLastStyleOfTheCycle)
     EXPECT_EQ(ListView, (TZivuvuruViewStyles{esList}));
     EXPECT_EQ(beeps, 1);
 
-    pane->mitLargeicons1Click(pane->pmnListView);
+    PaneTestAccess::mitLargeicons1Click(pane, PaneTestAccess::Controls(pane).pmnListView);
     EXPECT_EQ(ListView, (TZivuvuruViewStyles{esList}));
     EXPECT_TRUE(logCapture.Contains(L"TZivuvuruInstance.mitLargeicons1Click")) << Rtl::ToUtf8(logCapture.Text());
     EXPECT_TRUE(logCapture.Contains(L"Unknown"));
@@ -257,7 +258,7 @@ TEST_F(ViewCommands, TheMenuShowsTheStylesOfThisSystemAndChecksTheCurrentOne)
     ListView = TZivuvuruViewStyles{esList, esDetails};
     Run(L"actDetails");
     OpenMenuForLook();
-    HMENU built = pane->pmnListView->BuildMenu();
+    HMENU built = PaneTestAccess::Controls(pane).pmnListView->BuildMenu();
     const std::vector<MenuLine> lines = ReadMenu(built);
     DestroyMenu(built);
 
@@ -292,11 +293,11 @@ TEST_F(ViewCommands, ListViewMenuScreenshot)
 {
     Run(L"actDetails");
     RECT r{};
-    GetWindowRect(pane->btnListView->Handle(), &r);
+    GetWindowRect(PaneTestAccess::Controls(pane).btnListView->Handle(), &r);
     menuShot = false;
     UINT_PTR timer = SetTimer(nullptr, 0, 300, ShootMenu);
     ASSERT_NE(timer, 0u);
-    pane->pmnListView->Popup(r.left, r.bottom);
+    PaneTestAccess::Controls(pane).pmnListView->Popup(r.left, r.bottom);
     KillTimer(nullptr, timer);
     EXPECT_TRUE(menuShot);
 }

@@ -37,6 +37,7 @@
 #include "tests/Zivuvuru/PaneFixture.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Pane/PathProbe.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -80,14 +81,14 @@ class PaneWine : public PaneFixture
   protected:
     static bool WaitPopulated(TZivuvuruInstance *pane, unsigned timeoutMs = 10000)
     {
-        return TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, timeoutMs);
+        return TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, timeoutMs);
     }
     // Opens path in the pane and waits for the listing to complete.
     static bool ShowFolder(TZivuvuruInstance *pane, const std::wstring &path)
     {
         pane->SetPath(path);
         return TestSupport::WaitUntil(
-            [&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(StripSlash(path)); }, 10000);
+            [&] { return PaneTestAccess::IsPopulated(pane) && Lower(pane->Path()) == Lower(StripSlash(path)); }, 10000);
     }
     static std::wstring StripSlash(std::wstring path)
     {
@@ -139,9 +140,9 @@ TEST_F(PaneWine, UpFromSystem32SelectsAndFocusesIt)
     TZivuvuruInstance *pane = AddTab(windows + L"\\system32");
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(WaitPopulated(pane));
-    pane->actUp->Execute();
-    ASSERT_TRUE(
-        TestSupport::WaitUntil([&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(windows); }, 10000));
+    PaneTestAccess::Controls(pane).actUp->Execute();
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] { return PaneTestAccess::IsPopulated(pane) && Lower(pane->Path()) == Lower(windows); }, 10000));
     HWND list = pane->View()->ListViewHandle();
     int row = pane->View()->IndexOf(L"system32");
     ASSERT_GE(row, 0);
@@ -165,7 +166,8 @@ TEST_F(PaneWine, BackspaceInTheListGoesUpExactlyOnce)
     SetFocus(list);
     ASSERT_EQ(GetFocus(), list);
     PressKey(list, VK_BACK);
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(a); }, 10000));
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] { return PaneTestAccess::IsPopulated(pane) && Lower(pane->Path()) == Lower(a); }, 10000));
     // A second step up would come within the same round of messages.
     Pump(500);
     EXPECT_EQ(Lower(pane->Path()), Lower(a));
@@ -195,7 +197,7 @@ TEST_F(PaneWine, AViewModeSetInAFolderIsStoredOnLeavingAndRestoredOnReturn)
         ASSERT_TRUE(ShowFolder(pane, a));
         TIndividualSettings before;
         GetIndividualSettings(a, Shl::ShellItem(), before);
-        pane->SetViewMode(c.mode, 0);
+        PaneTestAccess::SetListViewMode(pane, c.mode, 0);
         EXPECT_EQ(pane->View()->ViewMode(), c.shown);
         // Icons come in sizes: a view that cannot tell its icon size leaves the stored style alone.
         const bool readable = pane->View()->CurrentViewStyle().has_value();
@@ -235,7 +237,7 @@ TEST_F(PaneWine, AFileNamedBeforeTheListingCompletesIsSelectedWhenItDoes)
         if (named)
             return;
         named = true;
-        EXPECT_FALSE(pane->IsPopulated());
+        EXPECT_FALSE(PaneTestAccess::IsPopulated(pane));
         EXPECT_LT(pane->View()->IndexOf(L"file27.txt"), 0);
         pane->SelectFile(L"file27.txt", true);
     };
@@ -342,12 +344,13 @@ TEST_F(PaneWine, SurvivesItsFolderBeingDeletedWhileShown)
     ASSERT_TRUE(RemoveDirectoryW(gone.c_str()));
     SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHW | SHCNF_FLUSH, gone.c_str(), nullptr);
     Pump(300);
-    pane->btnRefreshClick();
+    PaneTestAccess::btnRefreshClick(pane);
     Pump(500);
     EXPECT_FALSE(IsSettingsPathSentinel(pane->Path()));
-    pane->actUp->Execute();
+    PaneTestAccess::Controls(pane).actUp->Execute();
     EXPECT_TRUE(TestSupport::WaitUntil(
-        [&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(StripSlash(dir.Path())); }, 10000));
+        [&] { return PaneTestAccess::IsPopulated(pane) && Lower(pane->Path()) == Lower(StripSlash(dir.Path())); },
+        10000));
     ASSERT_TRUE(ShowFolder(pane, dir.Path()));
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
@@ -359,7 +362,7 @@ TEST_F(PaneWine, APaneFreedWhileListingLeavesNothingBehind)
     pane->SetAlign(Ui::TAlign::alClient);
     pane->Show();
     pane->SetPath(WindowsFolder() + L"\\system32");
-    ASSERT_FALSE(pane->IsPopulated());
+    ASSERT_FALSE(PaneTestAccess::IsPopulated(pane));
     Ui::FreeAndNil(pane);
     Pump(1500);
     // The workspace goes on working: a tab opens and lists.
@@ -402,14 +405,14 @@ TEST_F(NavPane, AVirtualFolderReachedByNavigationGetsItsOwnSettings)
     // My Computer goes by the empty path; the other virtual folders must not read its entry.
     StoreViewStyle(L"", 2);
     pane->SetPath(kControlPanel);
-    std::wstring controlPanel = pane->GetPath();
+    std::wstring controlPanel = PaneTestAccess::GetPath(pane);
     ASSERT_FALSE(controlPanel.empty());
     pane->SetPath(dir.Path());
     StoreViewStyle(controlPanel, 3);
 
     pane->SetPath(kControlPanel);
-    EXPECT_EQ(pane->IndividualSettingsPath, controlPanel);
-    EXPECT_EQ(pane->IndividualSettings.ViewStyle, 3);
+    EXPECT_EQ(PaneTestAccess::IndividualSettingsPath(pane), controlPanel);
+    EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).ViewStyle, 3);
     EXPECT_EQ(pane->View()->ViewMode(), static_cast<UINT>(FVM_LIST));
 }
 
@@ -422,14 +425,14 @@ TEST_F(NavPane, ANavigationThatFailsAfterItsPreparationLeavesTheShownFolderListe
     CloseHandle(file);
     TZivuvuruInstance *pane = NewPane();
     pane->SetPath(dir.File(L"A"));
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->FIsPopulated; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Population(pane).FIsPopulated; }));
 
     // The shell refuses to browse into a file, after the pane was told the listing was coming.
     pane->SetPath(dir.File(L"A\\f.txt"));
     ASSERT_TRUE(FAILED(pane->View()->LastBrowseResult()));
-    EXPECT_EQ(pane->IndividualSettingsPath, dir.File(L"A"));
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->FIsPopulated; }, 2000));
-    EXPECT_EQ(pane->GetPath(), dir.File(L"A"));
+    EXPECT_EQ(PaneTestAccess::IndividualSettingsPath(pane), dir.File(L"A"));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Population(pane).FIsPopulated; }, 2000));
+    EXPECT_EQ(PaneTestAccess::GetPath(pane), dir.File(L"A"));
 }
 
 namespace
@@ -478,10 +481,10 @@ TEST_F(NavPane, WhileAShareIsProbedTheShownFoldersStateIsStoredAsItsOwn)
     TestSupport::TempDir dir;
     TZivuvuruInstance *pane = NewPane();
     pane->SetPath(dir.Path());
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->FIsPopulated; }));
-    std::wstring shownPath = pane->GetPath();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Population(pane).FIsPopulated; }));
+    std::wstring shownPath = PaneTestAccess::GetPath(pane);
     pane->SetPath(L"\\\\nohost\\share");
-    ASSERT_EQ(pane->GetPath(), L"\\\\nohost\\share");
+    ASSERT_EQ(PaneTestAccess::GetPath(pane), L"\\\\nohost\\share");
 
     // The user changes the view of the folder still shown, and refreshes it: the change is the
     // folder's, and its listing keeps the folder's settings.
@@ -489,8 +492,8 @@ TEST_F(NavPane, WhileAShareIsProbedTheShownFoldersStateIsStoredAsItsOwn)
     std::optional<int> details = pane->View()->CurrentViewStyle();
     ASSERT_TRUE(details);
     ASSERT_NE(*details, DefaultViewStyle);
-    pane->btnRefreshClick();
-    EXPECT_EQ(pane->IndividualSettingsPath, shownPath);
+    PaneTestAccess::btnRefreshClick(pane);
+    EXPECT_EQ(PaneTestAccess::IndividualSettingsPath(pane), shownPath);
     TIndividualSettings share, shown;
     GetIndividualSettings(L"\\\\nohost\\share", Shl::ShellItem(), share);
     GetIndividualSettings(shownPath, Shl::ShellItem(), shown);
@@ -501,7 +504,7 @@ TEST_F(NavPane, WhileAShareIsProbedTheShownFoldersStateIsStoredAsItsOwn)
     pane->View()->SetViewMode(FVM_SMALLICON);
     std::optional<int> smallIcons = pane->View()->CurrentViewStyle();
     ASSERT_TRUE(smallIcons);
-    pane->actUpExecute();
+    PaneTestAccess::actUpExecute(pane);
     GetIndividualSettings(shownPath, Shl::ShellItem(), shown);
     EXPECT_EQ(shown.ViewStyle, *smallIcons);
 }
@@ -514,14 +517,15 @@ TEST_F(NavPane, AListingThatEndsOnTheUnavailablePathPageTakesTheLoadingLookAway)
     auto prepare = pane->View()->OnBeforeFullRefresh;
     pane->View()->OnBeforeFullRefresh = [&](Ui::TComponent *sender) {
         prepare(sender);
-        pane->IsNonConnectedPath = true;
-        pane->SwitchToNonConnected(L"Q:\\");
+        PaneTestAccess::IsNonConnectedPath(pane) = true;
+        PaneTestAccess::SwitchToNonConnected(pane, L"Q:\\");
     };
     pane->SetPath(dir.Path());
     ASSERT_EQ(pane->ViewMode(), emNonConnected);
     // The listing runs long enough for the loading look to show.
-    pane->ShowLoadingLook();
-    ASSERT_TRUE(pane->IsLoading());
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !pane->tmrPopulated->Enabled(); }, 6000));
-    EXPECT_FALSE(pane->IsLoading());
+    PaneTestAccess::ShowLoadingLook(pane);
+    ASSERT_TRUE(PaneTestAccess::IsLoading(pane));
+    EXPECT_TRUE(
+        TestSupport::WaitUntil([&] { return !PaneTestAccess::Population(pane).tmrPopulated->Enabled(); }, 6000));
+    EXPECT_FALSE(PaneTestAccess::IsLoading(pane));
 }

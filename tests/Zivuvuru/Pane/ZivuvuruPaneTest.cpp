@@ -30,6 +30,7 @@
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 // --- the path a pane reads
 
@@ -255,11 +256,11 @@ TEST_F(PaneWindow, EveryFixedActionHasItsCaptionHintAndShortcut)
         EXPECT_EQ(a->Hint(), def.Hint) << Rtl::ToUtf8(def.Name);
         EXPECT_EQ(Ui::ShortCutToText(a->ShortCut()), def.ShortCut) << Rtl::ToUtf8(def.Name);
     }
-    EXPECT_EQ(pane->actUp->ShortCut(), VK_BACK);
+    EXPECT_EQ(PaneTestAccess::Controls(pane).actUp->ShortCut(), VK_BACK);
     EXPECT_EQ(pane->aclActions->FindAction(L"actSortBySize")->ShortCut(), Ui::scCtrl | VK_F6);
-    EXPECT_EQ(pane->mitNewfolder->ShortCut(), Ui::scShift | Ui::scCtrl | 'N');
+    EXPECT_EQ(PaneTestAccess::Controls(pane).mitNewfolder->ShortCut(), Ui::scShift | Ui::scCtrl | 'N');
     EXPECT_EQ(pane->aclActionsDynamic->ActionCount(), 0u);
-    EXPECT_EQ(pane->pnlTop->Height(), 26);
+    EXPECT_EQ(PaneTestAccess::Controls(pane).pnlTop->Height(), 26);
 }
 
 TEST_F(PaneWindow, ButtonsFollowTheUsersButtonSettings)
@@ -269,13 +270,13 @@ TEST_F(PaneWindow, ButtonsFollowTheUsersButtonSettings)
     Buttons.Forward = true;
     auto *pane = Ui::Own<TZivuvuruInstance>(host.get(), false, nullptr);
     Buttons = saved;
-    EXPECT_FALSE(pane->btnCopy->Visible());
-    EXPECT_TRUE(pane->btnForward->Visible());
-    EXPECT_TRUE(pane->btnCut->Visible());
-    EXPECT_FALSE(pane->btnUndo->Visible());
+    EXPECT_FALSE(PaneTestAccess::Controls(pane).btnCopy->Visible());
+    EXPECT_TRUE(PaneTestAccess::Controls(pane).btnForward->Visible());
+    EXPECT_TRUE(PaneTestAccess::Controls(pane).btnCut->Visible());
+    EXPECT_FALSE(PaneTestAccess::Controls(pane).btnUndo->Visible());
     // An update of the action does not bring back a button the user hid.
-    pane->actCopy->SetEnabled(true);
-    EXPECT_FALSE(pane->btnCopy->Visible());
+    PaneTestAccess::Controls(pane).actCopy->SetEnabled(true);
+    EXPECT_FALSE(PaneTestAccess::Controls(pane).btnCopy->Visible());
 }
 
 TEST_F(PaneWindow, APooledPaneIsTakenLastInFirstOutAndNothingIsCreated)
@@ -294,7 +295,7 @@ TEST_F(PaneWindow, APooledPaneIsTakenLastInFirstOutAndNothingIsCreated)
     EXPECT_EQ(pane->Bridge(), brige);
     EXPECT_EQ(brige->ZivuvuruInstance, pane);
     EXPECT_EQ(pane->Parent(), panel);
-    EXPECT_EQ(pane->CaptionTabCache, L"Tab");
+    EXPECT_EQ(PaneTestAccess::CaptionTabCache(pane), L"Tab");
 }
 
 TEST_F(PaneWindow, APooledPanesAddressBarServesTheTabSetItIsBoundTo)
@@ -317,7 +318,7 @@ TEST_F(PaneWindow, WithAnEmptyPoolThePaneBelongsToTheBrigesPanel)
     TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, false, false);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->Owner(), panel);
-    EXPECT_FALSE(pane->IsComponentsLoaded());
+    EXPECT_FALSE(PaneTestAccess::IsComponentsLoaded(pane));
 }
 
 TEST_F(PaneWindow, WithoutItsListThePaneKeepsThePathForLater)
@@ -369,14 +370,14 @@ TEST_F(PaneWindow, SizesOf100OrLessAreRefused)
 TEST_F(PaneWindow, SelectFileDuringAListingWaitsForItWithoutTheDisk)
 {
     auto *pane = Ui::Own<TZivuvuruInstance>(host.get(), true, nullptr);
-    pane->FIsPopulated = false;
+    PaneTestAccess::Population(pane).FIsPopulated = false;
     pane->SelectFile(L"report.txt", true);
     EXPECT_EQ(pane->View()->fLastSelectedFile, std::vector<std::wstring>{L"report.txt"});
     EXPECT_TRUE(pane->View()->fSelectLastSelectedFileAfterPopulation);
 
     // A complete listing: the name goes to the disk later, and the call does not wait for it.
     pane->View()->fLastSelectedFile.clear();
-    pane->FIsPopulated = true;
+    PaneTestAccess::Population(pane).FIsPopulated = true;
     DWORD start = GetTickCount();
     pane->SelectFile(L"later.txt", false);
     EXPECT_LT(GetTickCount() - start, 80u);
@@ -397,9 +398,9 @@ TEST_F(PaneWindow, AKeyInTheListMeetsThePanesActionsFirst)
     TJamSystemShellView *view = pane->View();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ListViewHandle() && view->ItemCount() == 2; }));
     int ups = 0, announced = 0, downs = 0;
-    pane->actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
-    pane->actUp->OnUpdate = [](Ui::TComponent *) {};
-    pane->actUp->SetEnabled(true);
+    PaneTestAccess::Controls(pane).actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
+    PaneTestAccess::Controls(pane).actUp->OnUpdate = [](Ui::TComponent *) {};
+    PaneTestAccess::Controls(pane).actUp->SetEnabled(true);
     // The key filter announces going up on Backspace and selects the first row on Down.
     view->OnBeforeRealRefresh = [&](Ui::TComponent *) { ++announced; };
     Ui::TAction *down = pane->aclActions->NewAction(L"actDownForTest");
@@ -456,10 +457,10 @@ TEST_F(PaneWindow, TheListsRenameBoxKeepsItsTextEditingKeys)
     TJamSystemShellView *view = pane->View();
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return view->ListViewHandle() && view->ItemCount() == 1; }));
     int ups = 0, refreshes = 0;
-    pane->actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
-    pane->actUp->OnUpdate = [](Ui::TComponent *) {};
-    pane->actUp->SetEnabled(true);
-    pane->actRefresh->OnExecute = [&](Ui::TComponent *) { ++refreshes; };
+    PaneTestAccess::Controls(pane).actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
+    PaneTestAccess::Controls(pane).actUp->OnUpdate = [](Ui::TComponent *) {};
+    PaneTestAccess::Controls(pane).actUp->SetEnabled(true);
+    PaneTestAccess::Controls(pane).actRefresh->OnExecute = [&](Ui::TComponent *) { ++refreshes; };
     HWND list = view->ListViewHandle();
     SetFocus(list);
     auto edit = reinterpret_cast<HWND>(SendMessageW(list, LVM_EDITLABELW, 0, 0));
@@ -527,7 +528,8 @@ TEST_F(PaneWindow, AFreedPaneKeepsTheViewStateOfItsFolder)
     TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
     host->Show();
     pane->Show();
-    bool listed = TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->AllowSaveFolderState; });
+    bool listed = TestSupport::WaitUntil(
+        [&] { return PaneTestAccess::IsPopulated(pane) && PaneTestAccess::AllowSaveFolderState(pane); });
     // A view other than the default one, which the settings keep no record of.
     std::optional<int> style;
     for (UINT mode : {FVM_LIST, FVM_DETAILS})
@@ -537,7 +539,7 @@ TEST_F(PaneWindow, AFreedPaneKeepsTheViewStateOfItsFolder)
         if (style && *style != DefaultViewStyle)
             break;
     }
-    const int loaded = pane->IndividualSettings.ViewStyle;
+    const int loaded = PaneTestAccess::IndividualSettings(pane).ViewStyle;
     const std::wstring shown = pane->Path();
     delete pane;
     TIndividualSettings stored;
@@ -560,15 +562,20 @@ TEST_F(PaneWindow, ToolbarButtonsStandInTheirOrderFromBothEnds)
     Buttons = saved;
     host->Show();
     pane->Show();
-    std::vector<Ui::TSpeedButton *> fromLeft = {pane->btnUp,  pane->btnBack,  pane->btnForward, pane->btnCopy,
-                                                pane->btnCut, pane->btnPaste, pane->btnDelete};
+    std::vector<Ui::TSpeedButton *> fromLeft = {
+        PaneTestAccess::Controls(pane).btnUp,      PaneTestAccess::Controls(pane).btnBack,
+        PaneTestAccess::Controls(pane).btnForward, PaneTestAccess::Controls(pane).btnCopy,
+        PaneTestAccess::Controls(pane).btnCut,     PaneTestAccess::Controls(pane).btnPaste,
+        PaneTestAccess::Controls(pane).btnDelete};
     for (size_t i = 1; i < fromLeft.size(); ++i)
         EXPECT_LT(fromLeft[i - 1]->Left(), fromLeft[i]->Left()) << Rtl::ToUtf8(fromLeft[i]->Name());
-    std::vector<Ui::TSpeedButton *> fromRight = {pane->btnMore, pane->btnFilter, pane->btnListView, pane->btnRefresh};
+    std::vector<Ui::TSpeedButton *> fromRight = {
+        PaneTestAccess::Controls(pane).btnMore, PaneTestAccess::Controls(pane).btnFilter,
+        PaneTestAccess::Controls(pane).btnListView, PaneTestAccess::Controls(pane).btnRefresh};
     for (size_t i = 1; i < fromRight.size(); ++i)
         EXPECT_GT(fromRight[i - 1]->Left(), fromRight[i]->Left()) << Rtl::ToUtf8(fromRight[i]->Name());
-    EXPECT_LT(pane->btnDelete->Left(), pane->JamShellBreadCrumbBar1->Left());
-    EXPECT_GT(pane->btnRefresh->Left(), pane->JamShellBreadCrumbBar1->Left());
+    EXPECT_LT(PaneTestAccess::Controls(pane).btnDelete->Left(), pane->JamShellBreadCrumbBar1->Left());
+    EXPECT_GT(PaneTestAccess::Controls(pane).btnRefresh->Left(), pane->JamShellBreadCrumbBar1->Left());
     for (Ui::TSpeedButton *b : fromLeft)
         EXPECT_EQ(b->Width(), 24);
 }
@@ -585,7 +592,7 @@ TEST_F(PaneWindow, TheFirstPathOpensAndGivesTheTabTheFoldersName)
     EXPECT_EQ(path, dir.File(L"Photos"));
     EXPECT_EQ(pane->Path(), dir.File(L"Photos"));
     EXPECT_EQ(caption, L"Photos");
-    EXPECT_EQ(pane->CaptionTabCache, L"Photos");
+    EXPECT_EQ(PaneTestAccess::CaptionTabCache(pane), L"Photos");
     EXPECT_EQ(pane->ViewMode(), emZivuvuru);
 }
 
@@ -684,9 +691,9 @@ TEST_F(PaneWindow, TheAddressBoxKeepsBackspaceButNotTheOtherShortcuts)
     host->Show();
     pane->Show();
     int ups = 0, refreshes = 0;
-    pane->actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
-    pane->actUp->OnUpdate = [](Ui::TComponent *) {};
-    pane->actRefresh->OnExecute = [&](Ui::TComponent *) { ++refreshes; };
+    PaneTestAccess::Controls(pane).actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
+    PaneTestAccess::Controls(pane).actUp->OnUpdate = [](Ui::TComponent *) {};
+    PaneTestAccess::Controls(pane).actRefresh->OnExecute = [&](Ui::TComponent *) { ++refreshes; };
     // The pane's bar edits through the quick-search box; the platform bar's own edit box stands for
     // any edit box in the address bar here.
     pane->JamShellBreadCrumbBar1->Shl::TBreadCrumbBar::BeginEdit();

@@ -20,6 +20,7 @@
 #include "Zivuvuru/Workspace/OpenRules.h"
 #include "tests/Zivuvuru/PaneFixture.h"
 #include "tests/Zivuvuru/WorkspaceStoreFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -56,8 +57,8 @@ class DataForm : public PaneFixture
         ASSERT_NE(right, nullptr);
         ASSERT_NE(right, left);
         ASSERT_TRUE(Listed(right, System32()));
-        ASSERT_TRUE(right->IsActive());
-        ASSERT_FALSE(left->IsActive());
+        ASSERT_TRUE(PaneTestAccess::IsActive(right));
+        ASSERT_FALSE(PaneTestAccess::IsActive(left));
         beeps = 0;
     }
     void TearDown() override
@@ -71,7 +72,8 @@ class DataForm : public PaneFixture
 
     static bool Listed(TZivuvuruInstance *pane, const std::wstring &path)
     {
-        return WaitUntil([&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(path); }, 15000);
+        return WaitUntil([&] { return PaneTestAccess::IsPopulated(pane) && Lower(pane->Path()) == Lower(path); },
+                         15000);
     }
     // The list window of a pane's shell view.
     static HWND List(TZivuvuruInstance *pane)
@@ -182,8 +184,8 @@ TEST_F(DataForm, TheWheelScrollsTheListUnderTheCursorButNotThroughAButton)
     const WPARAM down = MAKEWPARAM(0, static_cast<WORD>(-3 * WHEEL_DELTA));
 
     // Over a button of the unfocused pane the focused list takes the wheel as usual.
-    ASSERT_NE(left->btnUp, nullptr);
-    POINT button = PointAt(left->btnUp->Handle());
+    ASSERT_NE(PaneTestAccess::Controls(left).btnUp, nullptr);
+    POINT button = PointAt(PaneTestAccess::Controls(left).btnUp->Handle());
     MoveCursor(button);
     Deliver(rightList, WM_MOUSEWHEEL, down, MAKELPARAM(button.x, button.y));
     EXPECT_EQ(FirstRowTop(leftList), leftTop);

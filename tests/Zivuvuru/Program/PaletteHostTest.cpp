@@ -72,7 +72,7 @@ class FuzzyPalette : public PaneFixture
         const std::wstring path = folders.File(name);
         CreateDirectoryW(path.c_str(), nullptr);
         TZivuvuruInstance *pane = AddTab(path);
-        EXPECT_TRUE(pane && TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
+        EXPECT_TRUE(pane && TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         return pane;
     }
     void RegisterMarkers()
@@ -283,7 +283,7 @@ class Palette : public PaneFixture
         workspace->BringToForeground();
         pane = AddTab(root.Path());
         ASSERT_TRUE(pane);
-        ASSERT_TRUE(TestSupport::WaitUntil([this] { return pane->IsPopulated(); }, 10000));
+        ASSERT_TRUE(TestSupport::WaitUntil([this] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         PaletteTesting::SetRowClickHook([this](TFuzzyMenuItem &row) { clicked.push_back(&row); });
     }
     void TearDown() override
@@ -615,7 +615,7 @@ TEST_F(Palette, AVisiblePaletteWhosePaneIsFreedCloses)
 
     // The next showing over another pane makes its rows anew.
     pane = AddTab(root.Path());
-    ASSERT_TRUE(pane && TestSupport::WaitUntil([this] { return pane->IsPopulated(); }, 10000));
+    ASSERT_TRUE(pane && TestSupport::WaitUntil([this] { return PaneTestAccess::IsPopulated(pane); }, 10000));
     ASSERT_TRUE(Show());
     EXPECT_EQ(List().ZivuvuruPrev, pane);
     EXPECT_FALSE(List().Items.empty());

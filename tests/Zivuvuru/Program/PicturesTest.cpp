@@ -29,6 +29,7 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Zivuvuru/PaneFixture.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -250,7 +251,7 @@ class Pictures : public PaneFixture
         for (TfrmTabs *tabs : sets)
         {
             TZivuvuruInstance *pane = tabs->CurrentZivuvuru();
-            EXPECT_TRUE(pane && TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
+            EXPECT_TRUE(pane && TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         }
         Pump(200);
         return sets;
@@ -297,9 +298,12 @@ TEST_F(Pictures, TheToolbarAndTheStripShowTheirPictures)
         TestSupport::WindowPixels shot = TestSupport::CaptureWindow(workspace->Handle());
         ASSERT_FALSE(shot.Bgra.empty());
         EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"Pictures_Workspace_" + std::to_wstring(dpi)));
-        std::vector<Ui::TSpeedButton *> buttons{pane->btnUp,     pane->btnBack,   pane->btnCopy,    pane->btnCut,
-                                                pane->btnPaste,  pane->btnDelete, pane->btnRefresh, pane->btnListView,
-                                                pane->btnFilter, pane->btnMore};
+        std::vector<Ui::TSpeedButton *> buttons{
+            PaneTestAccess::Controls(pane).btnUp,      PaneTestAccess::Controls(pane).btnBack,
+            PaneTestAccess::Controls(pane).btnCopy,    PaneTestAccess::Controls(pane).btnCut,
+            PaneTestAccess::Controls(pane).btnPaste,   PaneTestAccess::Controls(pane).btnDelete,
+            PaneTestAccess::Controls(pane).btnRefresh, PaneTestAccess::Controls(pane).btnListView,
+            PaneTestAccess::Controls(pane).btnFilter,  PaneTestAccess::Controls(pane).btnMore};
         TfrmTabs *tabs = sets[0];
         buttons.insert(buttons.end(), {tabs->btnNewTab, tabs->btnCloseAll, tabs->btnVertical, tabs->btnHorisontal,
                                        tabs->btnWorkspace, tabs->btnOptions});
@@ -317,7 +321,7 @@ TEST_F(Pictures, TheToolbarAndTheStripShowTheirPictures)
             const int ink = InkIn(shot, RectIn(workspace->Handle(), button));
             EXPECT_GT(ink, MulDiv(10, dpi * dpi, 96 * 96)) << Rtl::ToUtf8(button->Name()) << " at " << dpi;
         }
-        EXPECT_EQ(pane->btnUp->Width(), MulDiv(24, dpi, 96));
+        EXPECT_EQ(PaneTestAccess::Controls(pane).btnUp->Width(), MulDiv(24, dpi, 96));
     }
 }
 

@@ -29,6 +29,7 @@
 
 #include "tests/Support/Screenshot.h"
 #include "Platform/Runtime/Strings.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 using namespace ZivuvuruFileOps;
 
@@ -196,7 +197,7 @@ class FileOps : public PaneFixture
         if (pane)
         {
             EXPECT_TRUE(TestSupport::WaitUntil(
-                [&] { return pane->IsPopulated() && pane->View()->ItemCount() == count; }, 10000));
+                [&] { return PaneTestAccess::IsPopulated(pane) && pane->View()->ItemCount() == count; }, 10000));
         }
         return pane;
     }
@@ -313,7 +314,7 @@ TEST_F(FileOps, DeletingThreeWhenTwoVanishedLogsAndMovesNoFocus)
     PaneTesting::Pump(500);
     EXPECT_TRUE(logCapture.Contains(L"Count incorrect 2"));
     EXPECT_TRUE(logCapture.Contains(L"3 vs 2"));
-    EXPECT_TRUE(pane->DelayedPidlItemsToSelect.empty());
+    EXPECT_TRUE(PaneTestAccess::Selection(pane).DelayedPidlItemsToSelect.empty());
     EXPECT_NE(Focused(pane), L"d.txt");
 }
 
@@ -369,8 +370,8 @@ TEST_F(FileOps, ADestinationLeftOrFreedMeanwhileGetsTheFilesAndNoSelection)
         else
         {
             pane->SetPath(elsewhere.Path());
-            ASSERT_TRUE(
-                TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->View()->ItemCount() == 1; }, 10000));
+            ASSERT_TRUE(TestSupport::WaitUntil(
+                [&] { return PaneTestAccess::IsPopulated(pane) && pane->View()->ItemCount() == 1; }, 10000));
         }
         SetEvent(gate.Get());
         fake.gate = nullptr;
@@ -485,7 +486,8 @@ TEST_F(FileOps, RealCopyBetweenTwoPanesSelectsExactlyTheCopiesFirstFocused)
     second->Tabs()->SetActiveTab(second->Tabs()->GetCount() - 1);
     TZivuvuruInstance *to = brige ? brige->ZivuvuruInstance : nullptr;
     ASSERT_NE(to, nullptr);
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return to->IsPopulated() && to->View()->ItemCount() == 1; }, 10000));
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return PaneTestAccess::IsPopulated(to) && to->View()->ItemCount() == 1; }, 10000));
     SelectNames(from, names);
     ASSERT_TRUE(ZivuvuruFileOps::FileOperation(to, from->View(), to->View(), 0, otCopy));
     WaitIdle();
@@ -684,7 +686,7 @@ class ReviewFileOps : public PaneFixture
         if (pane)
         {
             EXPECT_TRUE(TestSupport::WaitUntil(
-                [&] { return pane->IsPopulated() && pane->View()->ItemCount() == count; }, 10000));
+                [&] { return PaneTestAccess::IsPopulated(pane) && pane->View()->ItemCount() == count; }, 10000));
         }
         return pane;
     }

@@ -19,6 +19,7 @@
 #include "tests/Support/Screenshot.h"
 #include "tests/Zivuvuru/PaneFixture.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -79,7 +80,7 @@ class SelectFile : public PaneFixture
             TestSupport::WriteBytes(folder.File(name), "x");
         pane = AddTab(folder.Path());
         ASSERT_NE(pane, nullptr);
-        ASSERT_TRUE(TestSupport::WaitUntil([this] { return pane->IsPopulated(); }, 10000));
+        ASSERT_TRUE(TestSupport::WaitUntil([this] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         view = pane->View()->ShellView();
         ASSERT_NE(view, nullptr);
         viewRefs = RefCount(view);

@@ -21,6 +21,7 @@
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/OpenWindowsFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -151,7 +152,7 @@ class ShellWindows : public OpenWindowsTesting::OpenWindowsTest
     }
     static bool WaitPopulated(TZivuvuruInstance *pane)
     {
-        return TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000);
+        return TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000);
     }
     TZivuvuruInstance *RegisteredPane()
     {
@@ -159,7 +160,7 @@ class ShellWindows : public OpenWindowsTesting::OpenWindowsTest
         if (!pane || !WaitPopulated(pane))
             return nullptr;
         pane->ShellRegisterPending();
-        return pane->IsShellRegister ? pane : nullptr;
+        return PaneTestAccess::Shell(pane).IsShellRegister ? pane : nullptr;
     }
 
     TestSupport::TempDir folder;
@@ -185,14 +186,14 @@ TEST_F(ShellWindows, APaneAskedWhileListingIsPendingAndRegistersWithItsWorkspace
         list.PendingAnswer = c.PendingAnswer;
         TZivuvuruInstance *pane = OpenPane(Folder(folder));
         ASSERT_TRUE(pane);
-        ASSERT_FALSE(pane->IsPopulated());
+        ASSERT_FALSE(PaneTestAccess::IsPopulated(pane));
         ASSERT_TRUE(pane->View()->IdList());
 
         pane->ShellRegisterPending();
         pane->ShellRegisterPending();
 
-        EXPECT_TRUE(pane->IsShellRegisterPending);
-        EXPECT_FALSE(pane->IsShellRegister);
+        EXPECT_TRUE(PaneTestAccess::Shell(pane).IsShellRegisterPending);
+        EXPECT_FALSE(PaneTestAccess::Shell(pane).IsShellRegister);
         ASSERT_EQ(list.Names(), "RegisterPending") << "a second request only logs";
         EXPECT_TRUE(log.Contains(L"Already registered: 0 " + pane->Path()));
         EXPECT_EQ(list.Calls[0].Thread, GetCurrentThreadId());
@@ -206,10 +207,10 @@ TEST_F(ShellWindows, APaneAskedWhileListingIsPendingAndRegistersWithItsWorkspace
         EXPECT_EQ(registered.Window, ZivuvuruToWorkspace(pane)->Handle()) << "the workspace window, not the pane";
         EXPECT_EQ(registered.WindowClass, 1);
         EXPECT_EQ(registered.Result, S_OK);
-        EXPECT_TRUE(pane->IsShellRegister);
-        EXPECT_FALSE(pane->IsShellRegisterPending);
-        EXPECT_EQ(pane->ShellCookie, registered.Cookie);
-        EXPECT_TRUE(pane->ShellObject);
+        EXPECT_TRUE(PaneTestAccess::Shell(pane).IsShellRegister);
+        EXPECT_FALSE(PaneTestAccess::Shell(pane).IsShellRegisterPending);
+        EXPECT_EQ(PaneTestAccess::Shell(pane).ShellCookie, registered.Cookie);
+        EXPECT_TRUE(PaneTestAccess::Shell(pane).ShellObject);
     }
 }
 
@@ -221,7 +222,7 @@ TEST_F(ShellWindows, APaneAskedAfterItsListingRegistersAtOnceAndASecondRequestOn
     pane->ShellRegisterPending();
 
     EXPECT_EQ(list.Names(), "RegisterPending,Register");
-    EXPECT_TRUE(pane->IsShellRegister);
+    EXPECT_TRUE(PaneTestAccess::Shell(pane).IsShellRegister);
     pane->ShellRegisterPending();
     EXPECT_EQ(list.Names(), "RegisterPending,Register");
     EXPECT_TRUE(log.Contains(L"IsShellRegister: 0 " + pane->Path()));
@@ -235,14 +236,17 @@ TEST_F(ShellWindows, NavigatingARegisteredPaneRevokesItsCookieAndDoesNotEnterAga
 
     pane->SetPath(Folder(other));
     ASSERT_TRUE(TestSupport::WaitUntil(
-        [&] { return pane->IsPopulated() && Rtl::LowerCase(pane->Path()) == Rtl::LowerCase(Folder(other)); }, 10000));
+        [&] {
+            return PaneTestAccess::IsPopulated(pane) && Rtl::LowerCase(pane->Path()) == Rtl::LowerCase(Folder(other));
+        },
+        10000));
 
     EXPECT_EQ(list.Names(), "RegisterPending,Register,Revoke");
     EXPECT_EQ(list.Last("Revoke")->Cookie, cookie);
-    EXPECT_FALSE(pane->IsShellRegister);
-    EXPECT_FALSE(pane->IsShellRegisterPending);
-    EXPECT_EQ(pane->ShellCookie, 0);
-    EXPECT_FALSE(pane->ShellObject);
+    EXPECT_FALSE(PaneTestAccess::Shell(pane).IsShellRegister);
+    EXPECT_FALSE(PaneTestAccess::Shell(pane).IsShellRegisterPending);
+    EXPECT_EQ(PaneTestAccess::Shell(pane).ShellCookie, 0);
+    EXPECT_FALSE(PaneTestAccess::Shell(pane).ShellObject);
 }
 
 TEST_F(ShellWindows, ADestroyedPaneRevokesBeforeItsWindowsGoAndCutsItsSiteObjectOff)
@@ -251,7 +255,7 @@ TEST_F(ShellWindows, ADestroyedPaneRevokesBeforeItsWindowsGoAndCutsItsSiteObject
     ASSERT_TRUE(pane);
     const long cookie = list.Last("Register")->Cookie;
     list.Watched = pane->View()->Handle();
-    Rtl::ComPtr<IDispatch> site(pane->ShellObject->Dispatch());
+    Rtl::ComPtr<IDispatch> site(PaneTestAccess::Shell(pane).ShellObject->Dispatch());
     site->AddRef();
     Rtl::ComPtr<IWebBrowserApp> browser = site.As<IWebBrowserApp>();
 
@@ -300,10 +304,10 @@ TEST_F(ShellWindows, AFailingListLeavesThePaneOutAndLogs)
             EXPECT_EQ(revoked->Cookie, list.Calls[0].Cookie) << "the pending cookie";
         }
         EXPECT_TRUE(log.Contains(c.Logged));
-        EXPECT_FALSE(pane->IsShellRegister);
-        EXPECT_FALSE(pane->IsShellRegisterPending);
-        EXPECT_FALSE(pane->ShellObject);
-        EXPECT_EQ(pane->ShellCookie, 0);
+        EXPECT_FALSE(PaneTestAccess::Shell(pane).IsShellRegister);
+        EXPECT_FALSE(PaneTestAccess::Shell(pane).IsShellRegisterPending);
+        EXPECT_FALSE(PaneTestAccess::Shell(pane).ShellObject);
+        EXPECT_EQ(PaneTestAccess::Shell(pane).ShellCookie, 0);
         EXPECT_EQ(pane->View()->ItemCount(), 3) << "the pane works as before";
     }
 }
@@ -317,7 +321,8 @@ TEST_F(ShellWindows, AShellRequestsPaneReachesRegisterWithItsWorkspace)
     TZivuvuruInstance *pane = w->Tabs()->CurrentZivuvuru();
     ASSERT_TRUE(pane);
 
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->IsShellRegister; }, 10000)) << list.Names();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Shell(pane).IsShellRegister; }, 10000))
+        << list.Names();
 
     const ListCall *registered = list.Last("Register");
     ASSERT_TRUE(registered);

@@ -45,13 +45,13 @@ class HotkeysWiring : public testing::Test
         tabs->SetActiveTab(tabs->GetCount() - 1);
         pane = tabs->CurrentZivuvuru();
         ASSERT_NE(pane, nullptr);
-        ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated(); }));
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::IsPopulated(pane); }));
         list = pane->View()->ListViewHandle();
         ASSERT_NE(list, nullptr);
         SetFocus(list);
-        pane->actRefresh->OnUpdate = [](Ui::TComponent *) {};
-        pane->actRefresh->SetEnabled(true);
-        pane->actRefresh->OnExecute = [this](Ui::TComponent *) { ++refreshes; };
+        PaneTestAccess::Controls(pane).actRefresh->OnUpdate = [](Ui::TComponent *) {};
+        PaneTestAccess::Controls(pane).actRefresh->SetEnabled(true);
+        PaneTestAccess::Controls(pane).actRefresh->OnExecute = [this](Ui::TComponent *) { ++refreshes; };
     }
     void TearDown() override
     {
@@ -131,12 +131,12 @@ TEST_F(HotkeysWiring, AnotherWindowsActionRunsOnThePressOfItsOwnShortcut)
 TEST_F(HotkeysWiring, TheUnavailablePageBeepsForAnItemCommandAndStillGoesUp)
 {
     int ups = 0, copies = 0;
-    pane->actUp->OnUpdate = [](Ui::TComponent *) {};
-    pane->actUp->SetEnabled(true);
-    pane->actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
-    pane->actCopy->OnUpdate = [](Ui::TComponent *) {};
-    pane->actCopy->SetEnabled(true);
-    pane->actCopy->OnExecute = [&](Ui::TComponent *) { ++copies; };
+    PaneTestAccess::Controls(pane).actUp->OnUpdate = [](Ui::TComponent *) {};
+    PaneTestAccess::Controls(pane).actUp->SetEnabled(true);
+    PaneTestAccess::Controls(pane).actUp->OnExecute = [&](Ui::TComponent *) { ++ups; };
+    PaneTestAccess::Controls(pane).actCopy->OnUpdate = [](Ui::TComponent *) {};
+    PaneTestAccess::Controls(pane).actCopy->SetEnabled(true);
+    PaneTestAccess::Controls(pane).actCopy->OnExecute = [&](Ui::TComponent *) { ++copies; };
     PaneTestAccess::SetViewMode(pane, emNonConnected);
     Press('C', true);
     Press(VK_BACK);
@@ -149,7 +149,8 @@ TEST_F(HotkeysWiring, TheUnavailablePageBeepsForAnItemCommandAndStillGoesUp)
 TEST_F(HotkeysWiring, TheRenameBoxKeepsItsTextEditingKeysWhileOtherShortcutsRun)
 {
     int ups = 0, deletes = 0;
-    for (auto [action, count] : {std::pair{pane->actUp, &ups}, std::pair{pane->actDelete, &deletes}})
+    for (auto [action, count] : {std::pair{PaneTestAccess::Controls(pane).actUp, &ups},
+                                 std::pair{PaneTestAccess::Controls(pane).actDelete, &deletes}})
     {
         action->OnUpdate = [](Ui::TComponent *) {};
         action->SetEnabled(true);

@@ -37,7 +37,7 @@ TEST_F(TabsClose, ATabClosedAndReopenedComesBackLazyAtItsIndex)
     ASSERT_EQ(tabs->ClosedList.size(), 1u);
     EXPECT_EQ(tabs->ClosedList[0].first, L"C:\\D");
     EXPECT_EQ(tabs->ClosedList[0].second, 3);
-    EXPECT_TRUE(pane->IsRemoving());
+    EXPECT_TRUE(PaneTestAccess::IsRemoving(pane));
     EXPECT_FALSE(pane->Visible());
     EXPECT_EQ(ZivuvuruPoolTesting::Schedule().Count(), 1u);
     const int selected = tabs->ActiveTabIndex();

@@ -8,6 +8,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -53,7 +54,7 @@ TEST_F(TabsSplit, OfSeveralTabsTheSelectedOneMovesAndItsOldPaneIsLetGo)
     EXPECT_EQ(Paths(right), L"C:\\B");
     EXPECT_EQ(Paths(tabs), L"C:\\A,~C:\\C");
     EXPECT_EQ(tabs->ActiveTabIndex(), 0); // the left neighbour of the tab that went
-    EXPECT_TRUE(old->IsRemoving());
+    EXPECT_TRUE(PaneTestAccess::IsRemoving(old));
     EXPECT_NE(right->CurrentZivuvuru(), old);
     EXPECT_EQ(workspace->ActiveTabs(), right);
     EXPECT_EQ(tabs->ClosedList.size(), 1u); // a move is a close here

@@ -13,6 +13,7 @@
 #include "Zivuvuru/View/JamBreadCrumbBar.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Zivuvuru/PaneFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ TEST_F(CrumbBarError, AFolderThatDoesNotExistIsNamedInTheBar)
     workspace->SetBounds(20, 20, 900, 400);
     TZivuvuruInstance *pane = AddTab(dir.File(L"A"));
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
+    ASSERT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
     TJamShellBreadCrumbBar *bar = pane->JamShellBreadCrumbBar1;
     ASSERT_NE(bar, nullptr);
 
@@ -59,7 +60,8 @@ TEST_F(CrumbBarError, AFolderThatDoesNotExistIsNamedInTheBar)
 
     // The next folder the pane shows puts the crumbs back.
     pane->SetPath(dir.Path());
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated() && bar->ErrorText().empty(); }, 10000));
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return PaneTestAccess::IsPopulated(pane) && bar->ErrorText().empty(); }, 10000));
     EXPECT_TRUE(errors.empty());
 }
 

@@ -31,6 +31,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -170,13 +171,14 @@ class CrumbBar : public UiTest
         TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
         tabs->SetActiveTab(tabs->GetCount() - 1);
         TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
-        if (!pane || !TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000))
+        if (!pane || !TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000))
             return nullptr;
         return pane;
     }
     static bool WaitPath(TZivuvuruInstance *pane, const std::wstring &path)
     {
-        return TestSupport::WaitUntil([&] { return pane->IsPopulated() && Lower(pane->Path()) == Lower(path); }, 10000);
+        return TestSupport::WaitUntil(
+            [&] { return PaneTestAccess::IsPopulated(pane) && Lower(pane->Path()) == Lower(path); }, 10000);
     }
     // The crumb whose folder is path (compared without case).
     static int CrumbOf(TJamShellBreadCrumbBar *bar, const std::wstring &path)
@@ -441,7 +443,7 @@ TEST_F(CrumbBar, EditingOpensTheQuickSearchBox)
     bar->BeginEdit();
 
     EXPECT_FALSE(bar->Editing()) << "the bar's own edit box showed";
-    ASSERT_TRUE(pane->IsQuickSearchMode());
+    ASSERT_TRUE(PaneTestAccess::IsQuickSearchMode(pane));
     HWND box = GetFocus();
     ASSERT_NE(box, nullptr);
     wchar_t text[MAX_PATH] = {};

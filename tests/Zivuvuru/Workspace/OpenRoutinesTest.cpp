@@ -283,7 +283,7 @@ TEST_F(OpenRoutinesRealPanes, ANamedFileIsSelectedInThePaneTheRequestLandsIn)
     auto selects = [](TZivuvuruInstance *pane, const std::wstring &name) {
         TJamSystemShellView *view = pane->View();
         const int row = view->IndexOf(name);
-        return pane->IsPopulated() && row >= 0 && view->SelCount() == 1 && view->SelectedIndex() == row;
+        return PaneTestAccess::IsPopulated(pane) && row >= 0 && view->SelCount() == 1 && view->SelectedIndex() == row;
     };
 
     ASSERT_TRUE(services.OpenPathInWorkspace(folder, L"b.txt", false, -1, false));
@@ -442,7 +442,9 @@ TEST_F(OpenRoutinesRealPanes, NearPanesAreTheOtherFoldersCurrentPanesFirstThenTh
     // Whether a pane takes pastes is known once its folder is listed.
     for (TfrmTabs *tabs : {w->Tabs(), right})
         for (int i = 0; i < tabs->GetCount(); ++i)
-            ASSERT_TRUE(TestSupport::WaitUntil([&] { return tabs->Brige(i)->ZivuvuruInstance->IsPopulated(); })) << i;
+            ASSERT_TRUE(TestSupport::WaitUntil([&] {
+                return PaneTestAccess::IsPopulated(tabs->Brige(i)->ZivuvuruInstance);
+            })) << i;
     PaneTestAccess::SetLastActive(Pane(w, 1), 300);
     PaneTestAccess::SetLastActive(Pane(w, 2), 100);
     PaneTestAccess::SetLastActive(right->Brige(0)->ZivuvuruInstance, 50);

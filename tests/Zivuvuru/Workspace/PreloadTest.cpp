@@ -4,6 +4,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -66,7 +67,7 @@ TEST_F(Preload, AClosedPaneIsFreedAfter5000msAndACancelledOneSurvives)
     PreloadWorkspaces(); // the full pass of the start
     ScheduleZivuvuruFree(closed.Get());
     ScheduleZivuvuruFree(reopened.Get());
-    EXPECT_TRUE(closed->IsRemoving());
+    EXPECT_TRUE(PaneTestAccess::IsRemoving(closed.Get()));
     CancelZivuvuruFree(reopened.Get()); // its tab came back
 
     tick += 5000;

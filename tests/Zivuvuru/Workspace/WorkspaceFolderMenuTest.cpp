@@ -295,8 +295,8 @@ TEST_F(FolderMenu, AStatusLongerThanAnAtomAnswersNothing)
     // A long share path on the unavailable-path page.
     TZivuvuruInstance *pane = tabs->CurrentZivuvuru();
     PaneTestAccess::SetViewMode(pane, emNonConnected);
-    pane->PathCache = L"\\\\server\\" + std::wstring(250, L'x');
-    ASSERT_EQ(pane->Path(), pane->PathCache);
+    PaneTestAccess::PathCache(pane) = L"\\\\server\\" + std::wstring(250, L'x');
+    ASSERT_EQ(pane->Path(), PaneTestAccess::PathCache(pane));
     EXPECT_EQ(Send(WM_WORKSPACE_GET_STATUS, First, 0), 0);
     EXPECT_NE(Log().find(L"TfrmWorkspace.WMGetSeparateButtonsStatus"), std::wstring::npos) << Log();
     // Without any tab set there is nothing to report either.

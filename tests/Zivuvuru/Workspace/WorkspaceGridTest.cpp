@@ -35,6 +35,7 @@
 #include "Fuzzy/Collection.h"
 #include "Fuzzy/Menu.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
 {
@@ -543,7 +544,7 @@ TEST_F(WorkspaceGrid, ScreenshotOfFourCellsWithRealPanes)
     }
     EXPECT_EQ(w->VisibilityString, "1111");
     for (TZivuvuruInstance *pane : panes)
-        EXPECT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
+        EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
     TestSupport::WaitUntil([] { return false; }, 300);
     RedrawWindow(w->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Ui::Application().ProcessMessages();
@@ -977,7 +978,7 @@ TEST_F(GridLook, ScreenshotOfThreeCellsWithRealPanes)
     ASSERT_EQ(window->VisibilityString, "1101");
     EXPECT_EQ(window->RightTopTab, gpRightBottom);
     for (TZivuvuruInstance *pane : panes)
-        EXPECT_TRUE(TestSupport::WaitUntil([pane] { return pane->IsPopulated(); }, 10000));
+        EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
     TestSupport::WaitUntil([] { return false; }, 300);
     RedrawWindow(window->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Ui::Application().ProcessMessages();

@@ -277,7 +277,7 @@ TEST_F(Lifecycle, KeysTypedIntoTheFileListAreTakenForTheQuickFilter)
     TfrmWorkspace *w = Window(true);
     TZivuvuruInstance *pane = Open(w, dataDir.Path());
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated(); }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::IsPopulated(pane); }));
     HWND list = pane->View()->ListViewHandle();
     ASSERT_NE(list, nullptr);
     // A hook after the window's own sees what the window left alone, and keeps it from the list.
@@ -339,7 +339,8 @@ TEST_F(Lifecycle, AClickOrTheFocusInAnotherCellsFileListMakesItsTabSetTheActiveO
     ASSERT_NE(rightSet, nullptr);
     TZivuvuruInstance *right = rightSet->CurrentZivuvuru();
     ASSERT_NE(right, nullptr);
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return left->IsPopulated() && right->IsPopulated(); }));
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] { return PaneTestAccess::IsPopulated(left) && PaneTestAccess::IsPopulated(right); }));
     HWND leftList = left->View()->ListViewHandle();
     HWND rightList = right->View()->ListViewHandle();
     ASSERT_TRUE(leftList && rightList);
@@ -423,8 +424,9 @@ TEST_F(Lifecycle, ATabOpenedWithoutAPathListsTheComputerFolderWithItsCrumbs)
         TZivuvuruInstance *pane = w->Tabs()->CurrentZivuvuru();
         ASSERT_NE(pane, nullptr) << c.name;
         ASSERT_NE(pane->View(), nullptr) << c.name;
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return pane->IsPopulated() && pane->View()->ItemCount() > 0; }))
-            << c.name;
+        EXPECT_TRUE(TestSupport::WaitUntil([&] {
+            return PaneTestAccess::IsPopulated(pane) && pane->View()->ItemCount() > 0;
+        })) << c.name;
         ASSERT_NE(pane->View()->IdList(), nullptr) << c.name;
         EXPECT_TRUE(ILIsEqual(pane->View()->IdList(), computer.Get())) << c.name;
         ASSERT_NE(pane->JamShellBreadCrumbBar1, nullptr) << c.name;
