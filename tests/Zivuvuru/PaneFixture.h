@@ -17,7 +17,7 @@
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Program/PaletteHost.h"
-#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Workspace/IdlePool.h"

@@ -4,6 +4,8 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 
 namespace
 {
