@@ -28,7 +28,6 @@
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Shell/FileOperation.h"
 #include "Platform/Ui/Application.h"
-#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Shell/FileOperation.h"
 #include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"

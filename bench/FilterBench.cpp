@@ -27,7 +27,6 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"

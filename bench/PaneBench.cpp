@@ -25,7 +25,6 @@
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Pane/PathProbe.h"
 #include "Zivuvuru/Tabs/Tabs.h"

@@ -36,6 +36,7 @@
 #include "Zivuvuru/Shell/Clipboard.h"
 #include "Zivuvuru/Program/StartStop.h"
 #include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Workspace/IdlePool.h"

@@ -21,7 +21,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
-#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/View/ViewCodes.h"
 #include "Zivuvuru/Pane/CoverFormUpdate.h"
 #include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Pane/PaneLaunch.h"

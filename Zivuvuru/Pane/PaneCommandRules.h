@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/View/ViewCodes.h"
 
 // --- Enter in the quick-search box
 

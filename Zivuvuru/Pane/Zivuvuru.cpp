@@ -32,6 +32,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
+#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Shell/Clipboard.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Program/ExPopupList.h"
@@ -46,6 +47,7 @@
 #include "Zivuvuru/Pane/PanePath.h"
 #include "Zivuvuru/Pane/PathProbe.h"
 #include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 
 std::vector<TZivuvuruInstance *> ZivuvuruPool;

@@ -18,7 +18,7 @@
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/View/ViewCodes.h"
 #include "Zivuvuru/Settings/FilterRules.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/View/JamExtensions.h"
@@ -44,6 +44,7 @@ class TBreadCrumbBar;
 
 class TfrmWorkspace;
 class TfrmNonConnected;
+class TTabZivuvuruBrige;
 class TfrmFilePreview;
 class TJamShellBreadCrumbBar;
 enum TBreadCrumbPopupCommand : int;

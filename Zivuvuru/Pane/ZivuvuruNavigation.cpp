@@ -40,6 +40,7 @@
 #include "Zivuvuru/Pane/PaneRules.h"
 #include "Zivuvuru/Pane/PathProbe.h"
 #include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 
 namespace

@@ -18,6 +18,7 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
+#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"

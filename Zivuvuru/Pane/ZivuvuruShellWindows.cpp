@@ -1,6 +1,7 @@
 // The pane in the shell's list of browser windows: pending while its folder lists, registered with
 // its site object once the listing is complete, out again when its folder changes or it goes.
 #include "Zivuvuru/Pane/Zivuvuru.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 
 #include <shlobj.h>
 

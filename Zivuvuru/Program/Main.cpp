@@ -33,7 +33,6 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Program/StartStop.h"
-#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Program/Data.h"

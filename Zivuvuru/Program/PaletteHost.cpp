@@ -4,6 +4,7 @@
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 
 namespace

@@ -1,6 +1,5 @@
 #pragma once
-// The main program's "settings.ini", and what its windows share: the record binding a tab to its
-// explorer pane and the grid and left-pane enumerations.
+// The main program's "settings.ini".
 #include <windows.h>
 
 #include <cstdint>
@@ -8,48 +7,6 @@
 #include <string>
 
 #include "Zivuvuru/View/ViewCodes.h"
-
-namespace Ui
-{
-class TPanel;
-}
-class TfrmTabs;
-class TJvTabBarItem;
-class TZivuvuruInstance;
-
-// A cell of a workspace's 2x2 grid; gpInvalid means none.
-enum TGridPosition : uint8_t
-{
-    gpInvalid,
-    gpLeftTop,
-    gpLeftBottom,
-    gpRightTop,
-    gpRightBottom,
-};
-// The cells in the order every walk over a grid takes them.
-inline constexpr TGridPosition GridCellOrder[] = {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom};
-
-// What a section of a workspace's left pane shows.
-enum TLeftMenuMode : uint8_t
-{
-    lmNone,
-    lmFavorites,
-    lmTree,
-    lmRecent,
-};
-
-// The record of one tab. The tab set creates it with the tab and keeps it in the tab item's data;
-// once a pane is bound (ZivuvuruInstance set) the pane owns it and frees it with itself.
-class TTabZivuvuruBrige
-{
-  public:
-    Ui::TPanel *Panel = nullptr;                   // host panel of the tab's explorer pane
-    TfrmTabs *FormTabs = nullptr;                  // the tab set that owns the tab
-    TJvTabBarItem *Tab = nullptr;                  // the tab item; its data points back here
-    TZivuvuruInstance *ZivuvuruInstance = nullptr; // null until the tab is first shown
-    std::wstring InitCaptionTab;                   // caption shown before the pane exists
-    std::wstring InitPath;                         // folder the pane opens when it is created
-};
 
 // The view code that marks a first start: no default view imported yet.
 inline constexpr int FirstStartViewStyle = -666;

@@ -16,7 +16,6 @@
 #include "Platform/Ui/Dialogs.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 
 namespace
 {
@@ -510,7 +509,7 @@ TfrmFilterEditor *FilterEditorForm()
     return editorForm.Get();
 }
 
-bool ShowFilterEditor(TfrmWorkspace *workspace, int filterIndex, const std::wstring &windowId, bool &changed)
+bool ShowFilterEditor(Ui::TForm *workspace, int filterIndex, const std::wstring &windowId, bool &changed)
 {
     changed = false;
     TfrmFilterEditor *form = editorForm.Get();

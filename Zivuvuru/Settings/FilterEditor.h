@@ -11,13 +11,12 @@
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Label.h"
 
-class TfrmWorkspace;
 class TfrmFilterEditor;
 
 // Shows the dialog centred over the workspace (or where it was). True when the filter of the calling
 // pane (filterIndex) was changed or deleted, so the pane must read its folder's settings again;
 // changed tells whether any filter was added, changed or deleted.
-bool ShowFilterEditor(TfrmWorkspace *workspace, int filterIndex, const std::wstring &windowId, bool &changed);
+bool ShowFilterEditor(Ui::TForm *workspace, int filterIndex, const std::wstring &windowId, bool &changed);
 
 // The filter rows: a list view in list style, one selected row at most, each row holding its
 // filter's index. A selection about to leave a row asks the dialog first and stays when refused.

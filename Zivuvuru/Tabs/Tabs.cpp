@@ -19,12 +19,15 @@
 #include "Platform/Ui/ImageList.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/JvTabBarXPPainter.h"
 #include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace

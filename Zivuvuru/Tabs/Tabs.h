@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 
 namespace Ui
 {

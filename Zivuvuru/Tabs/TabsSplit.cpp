@@ -13,13 +13,16 @@
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
+#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Tabs/TabsRules.h"
 #include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace

@@ -19,6 +19,8 @@
 #include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/Splitter.h"
 #include "Platform/Ui/Timer.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"

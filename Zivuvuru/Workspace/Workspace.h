@@ -21,7 +21,7 @@
 #include "Common/WorkspaceMessages.h"
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 
 namespace Ui
 {
@@ -35,6 +35,15 @@ class TActionList;
 class TfrmTabs;
 class TZivuvuruInstance;
 class TShellTree;
+
+// What a section of a workspace's left pane shows.
+enum TLeftMenuMode : uint8_t
+{
+    lmNone,
+    lmFavorites,
+    lmTree,
+    lmRecent,
+};
 
 class TfrmWorkspace : public Ui::TForm
 {

@@ -1,4 +1,5 @@
 #include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@
 #include "Zivuvuru/Workspace/OpenFoldersBlock.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"
 #include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 

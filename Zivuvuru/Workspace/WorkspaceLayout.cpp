@@ -1,4 +1,5 @@
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 
 #include <algorithm>
 #include <utility>

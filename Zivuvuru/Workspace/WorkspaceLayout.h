@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 
 namespace WorkspaceLayout
 {

@@ -1,4 +1,5 @@
 #include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"

@@ -7,7 +7,9 @@
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 

@@ -18,6 +18,8 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"

@@ -39,42 +39,9 @@
 namespace
 {
 
-class DynamicActions : public PaneFixture
+class DynamicActions : public PaneCommandFixture
 {
   protected:
-    void SetUp() override
-    {
-        StartPaneTest();
-        WorkspaceListTesting::Reset();
-        PaletteTesting::Reset();
-        ShowWorkspace();
-    }
-    void TearDown() override
-    {
-        workspace.reset();
-        WorkspaceListTesting::Reset();
-        ClearZivuvuruPool();
-        Ui::SetErrorBeepHook(nullptr);
-        PaletteTesting::Reset();
-        EndPaneTest();
-    }
-    // A new tab on path, selected and listed.
-    TZivuvuruInstance *OpenTab(const std::wstring &path)
-    {
-        TZivuvuruInstance *pane = AddTab(path);
-        if (pane)
-        {
-            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
-        }
-        return pane;
-    }
-    // A folder of the test's temporary folder, made on first use.
-    std::wstring Folder(const std::wstring &name)
-    {
-        const std::wstring path = root.File(name);
-        CreateDirectoryW(path.c_str(), nullptr);
-        return path;
-    }
     static void Select(TZivuvuruInstance *pane, const std::wstring &name)
     {
         pane->SelectFile(name, true);
@@ -117,12 +84,6 @@ class DynamicActions : public PaneFixture
             text += pane->aclActionsDynamic->Actions(i)->Caption() + L";";
         return text;
     }
-    std::string FirstError() const
-    {
-        return errors.empty() ? std::string() : Rtl::ToUtf8(errors.front());
-    }
-
-    TestSupport::TempDir root;
 };
 
 TEST_F(DynamicActions, FiltersBecomeSetEntriesAndOnlyTheRegisteredListHoldsTheirShortcuts)

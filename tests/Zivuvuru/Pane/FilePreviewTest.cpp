@@ -227,7 +227,7 @@ const std::string CppText =
     "// A comment\r\n#include <string>\r\n\r\nint main()\r\n{\r\n    const char *s = \"hello\";\r\n"
     "    for (int i = 0; i < 10; ++i)\r\n        return 42;\r\n}\r\n";
 
-class FilePreviewPane : public PaneFixture
+class FilePreviewPane : public PreviewPaneFixture
 {
   protected:
     void SetUp() override
@@ -243,38 +243,13 @@ class FilePreviewPane : public PaneFixture
         TestSupport::WriteBytes(files.File(L"binary.log"), binary);
         TestSupport::WriteBytes(files.File(L"invalid.cpp"), "int a = 1; // \xC3\x28 \xFF\xFE broken\r\n");
         CreateDirectoryW(files.File(L"sub").c_str(), nullptr);
-        workspace->SetBounds(20, 20, 900, 560);
-        pane = AddTab(files.Path());
-        ASSERT_NE(pane, nullptr);
-        ASSERT_TRUE(TestSupport::WaitUntil([this] { return PaneTestAccess::IsPopulated(pane); }, 10000));
+        ListFiles();
     }
     void TearDown() override
     {
         PaneFixture::TearDown();
     }
 
-    // Selects name in the pane's list (nothing for an empty name).
-    void SelectInPane(const std::wstring &name)
-    {
-        pane->View()->SelectNone();
-        if (name.empty())
-            return;
-        const int row = pane->View()->IndexOf(files.File(name));
-        ASSERT_GE(row, 0) << Rtl::ToUtf8(name);
-        pane->View()->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
-    }
-    // Opens the preview with name selected in the pane and waits until its list holds it selected.
-    TfrmFilePreview *OpenPreview(const std::wstring &name)
-    {
-        SelectInPane(name);
-        EXPECT_TRUE(ShowFilePreview(pane));
-        TfrmFilePreview *form = PaneTestAccess::FilePreview(pane);
-        EXPECT_NE(form, nullptr);
-        if (!form)
-            return nullptr;
-        EXPECT_TRUE(TestSupport::WaitUntil([form] { return !form->Timer1->Enabled(); }, 10000));
-        return form;
-    }
     // Selects name in the preview's file list.
     void SelectInPreview(TfrmFilePreview *form, const std::wstring &name)
     {
@@ -294,9 +269,6 @@ class FilePreviewPane : public PaneFixture
         const std::wstring log = logCapture.Text();
         return log.find(L"TfrmFilePreview") != std::wstring::npos;
     }
-
-    TestSupport::TempDir files;
-    TZivuvuruInstance *pane = nullptr;
 };
 
 TEST_F(FilePreviewPane, ALogShowsItsTextAndTheCopyPath)
@@ -528,7 +500,7 @@ TEST(ReviewPreviewLabel, InternetShortcutsAndProgramsNeverOpen)
         EXPECT_EQ(PathLabelOpens(c.path, pathext), c.opens) << Rtl::ToUtf8(c.path);
 }
 
-class ReviewPreview : public PaneFixture
+class ReviewPreview : public PreviewPaneFixture
 {
   protected:
     void SetUp() override
@@ -536,17 +508,9 @@ class ReviewPreview : public PaneFixture
         PaneFixture::SetUp();
         TestSupport::WriteBytes(files.File(L"a.log"), "the log\r\n");
         TestSupport::WriteBytes(files.File(L"b.log"), "the other\r\n");
-        workspace->SetBounds(20, 20, 900, 560);
-        pane = AddTab(files.Path());
-        ASSERT_NE(pane, nullptr);
-        ASSERT_TRUE(TestSupport::WaitUntil([this] { return PaneTestAccess::IsPopulated(pane); }, 10000));
-        const int row = pane->View()->IndexOf(files.File(L"a.log"));
-        ASSERT_GE(row, 0);
-        pane->View()->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
-        ASSERT_TRUE(ShowFilePreview(pane));
-        form = PaneTestAccess::FilePreview(pane);
+        ASSERT_NO_FATAL_FAILURE(ListFiles());
+        form = OpenPreview(L"a.log");
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(TestSupport::WaitUntil([this] { return !form->Timer1->Enabled(); }, 10000));
         ASSERT_TRUE(TestSupport::WaitUntil(
             [this] { return !form->IsLoadingText() && form->snmMemo->Visible() && !form->snmMemo->Text().empty(); },
             5000));
@@ -573,8 +537,6 @@ class ReviewPreview : public PaneFixture
         Ui::Application().ProcessMessages();
     }
 
-    TestSupport::TempDir files;
-    TZivuvuruInstance *pane = nullptr;
     TfrmFilePreview *form = nullptr;
 };
 

@@ -25,7 +25,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Wic.h"
-#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Workspace/IdlePool.h"

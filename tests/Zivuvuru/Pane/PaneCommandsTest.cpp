@@ -31,6 +31,7 @@
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Search/Search.h"
 #include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
@@ -584,14 +585,12 @@ size_t Occurrences(const std::wstring &text, const std::wstring &part)
     return count;
 }
 
-class ReviewCommands : public PaneFixture
+class ReviewCommands : public PaneCommandFixture
 {
   protected:
     void SetUp() override
     {
-        StartPaneTest();
-        WorkspaceListTesting::Reset();
-        PaletteTesting::Reset();
+        StartCommandTest();
         GetFilters().clear();
         workspace = std::make_unique<TfrmWorkspace>(nullptr);
         workspace->SetBounds(0, 0, 900, 600);
@@ -600,29 +599,8 @@ class ReviewCommands : public PaneFixture
     }
     void TearDown() override
     {
-        workspace.reset();
-        WorkspaceListTesting::Reset();
-        ClearZivuvuruPool();
+        EndCommandTest();
         GetFilters().clear();
-        Ui::SetErrorBeepHook(nullptr);
-        PaletteTesting::Reset();
-        EndPaneTest();
-    }
-    // A new tab on path, selected and listed.
-    TZivuvuruInstance *OpenTab(const std::wstring &path)
-    {
-        TZivuvuruInstance *pane = AddTab(path);
-        if (pane)
-        {
-            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
-        }
-        return pane;
-    }
-    std::wstring Folder(const std::wstring &name)
-    {
-        const std::wstring path = root.File(name);
-        CreateDirectoryW(path.c_str(), nullptr);
-        return path;
     }
     // Closes the tab at index and frees its pane now rather than after the pool's wait.
     void CloseTab(int index)
@@ -644,12 +622,6 @@ class ReviewCommands : public PaneFixture
         }
         PaneTestAccess::UpdateAttributesSelection(pane);
     }
-    std::string FirstError() const
-    {
-        return errors.empty() ? std::string() : Rtl::ToUtf8(errors.front());
-    }
-
-    TestSupport::TempDir root;
 };
 
 } // namespace

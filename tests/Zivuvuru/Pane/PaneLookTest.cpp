@@ -32,7 +32,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
-#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Program/ExPopupList.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"

@@ -30,7 +30,7 @@ namespace
 
 using PaneTesting::Pump;
 
-class PanePreviewMode : public PaneFixture
+class PanePreviewMode : public PreviewPaneFixture
 {
   protected:
     void SetUp() override
@@ -39,17 +39,9 @@ class PanePreviewMode : public PaneFixture
         // No highlighter takes ".bin": the shell's preview shows it.
         TestSupport::WriteBytes(files.File(L"a.bin"), "one");
         TestSupport::WriteBytes(files.File(L"b.bin"), "two");
-        workspace->SetBounds(20, 20, 900, 560);
-        pane = AddTab(files.Path());
-        ASSERT_NE(pane, nullptr);
-        ASSERT_TRUE(TestSupport::WaitUntil([this] { return PaneTestAccess::IsPopulated(pane); }, 10000));
-        const int row = pane->View()->IndexOf(files.File(L"a.bin"));
-        ASSERT_GE(row, 0);
-        pane->View()->SelectItem(row, SVSI_SELECT | SVSI_DESELECTOTHERS | SVSI_FOCUSED);
-        ASSERT_TRUE(ShowFilePreview(pane));
-        form = PaneTestAccess::FilePreview(pane);
+        ASSERT_NO_FATAL_FAILURE(ListFiles());
+        form = OpenPreview(L"a.bin");
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(TestSupport::WaitUntil([this] { return !form->Timer1->Enabled(); }, 10000));
         ASSERT_EQ(pane->ViewMode(), emPreview);
     }
 
@@ -61,8 +53,6 @@ class PanePreviewMode : public PaneFixture
         return focus && (focus == files || IsChild(files, focus));
     }
 
-    TestSupport::TempDir files;
-    TZivuvuruInstance *pane = nullptr;
     TfrmFilePreview *form = nullptr;
 };
 

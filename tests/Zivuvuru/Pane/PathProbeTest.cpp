@@ -16,7 +16,7 @@
 #include "Common/Globals.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
-#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Program/ExPopupList.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"

@@ -19,7 +19,6 @@
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/SpeedButton.h"
-#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Workspace/IdlePool.h"

@@ -20,6 +20,7 @@
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"

@@ -22,6 +22,7 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "Common/Globals.h"
 #include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/View/JamBreadCrumbBar.h"
 #include "Zivuvuru/Pane/PanePath.h"

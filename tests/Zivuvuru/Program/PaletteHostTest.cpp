@@ -32,6 +32,7 @@
 #include "Zivuvuru/Shell/DdeServer.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"

@@ -13,7 +13,6 @@
 #include "tests/Support/TempDir.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
-#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Search/SearchForm.h"
 #include "tests/Platform/Ui/UiFixture.h"
 

@@ -20,19 +20,14 @@
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/ModalDialog.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 
 namespace
 {
 
-struct Box
-{
-    std::wstring Text;
-    UINT Flags;
-};
-
-class FilterEditor : public UiTest
+class FilterEditor : public UiTest, public TestSupport::AskedBoxes
 {
   public:
     void SetUp() override
@@ -47,10 +42,7 @@ class FilterEditor : public UiTest
         a = AddOrUpdateFilter({0, L"Alpha", L"*.a", L"", false, false}, -1);
         b = AddOrUpdateFilter({0, L"Beta", L"*.b", L"*.tmp", true, false}, -1);
         c = AddOrUpdateFilter({0, L"Gamma", L"*", L"", false, true}, -1);
-        Ui::SetAskUserHook([this](const std::wstring &text, UINT flags) {
-            boxes.push_back({text, flags});
-            return answer;
-        });
+        StartAnswering();
         Ui::SetInputQueryHook([this](const std::wstring &prompt, std::wstring &value) {
             prompts.push_back(prompt);
             presets.push_back(value);
@@ -67,7 +59,7 @@ class FilterEditor : public UiTest
     }
     void TearDown() override
     {
-        Ui::SetAskUserHook(nullptr);
+        StopAnswering();
         Ui::SetInputQueryHook(nullptr);
         UiTest::TearDown();
         EXPECT_TRUE(errors.empty()) << Rtl::ToUtf8(errors.empty() ? L"" : errors[0]);
@@ -81,18 +73,9 @@ class FilterEditor : public UiTest
     // a dialog the steps left open is closed with Esc.
     bool Run(int initial, const std::function<void(TfrmFilterEditor &)> &steps)
     {
-        bool ran = false;
-        Ui::CallDelayed(10, [&] {
-            TfrmFilterEditor *form = FilterEditorForm();
-            ASSERT_NE(form, nullptr);
-            ran = true;
-            steps(*form);
-            if (form->Modal() && form->ModalResult() == Ui::mrNone)
-                PressKey(form->lvFilters->Handle(), VK_ESCAPE);
-        });
-        bool refresh = ShowFilterEditor(nullptr, initial, L"QuorvelleZivuvuruTest", changed);
-        EXPECT_TRUE(ran);
-        return refresh;
+        return TestSupport::RunInsideModalLoop(
+            FilterEditorForm, steps, [](TfrmFilterEditor &form) { PressKey(form.lvFilters->Handle(), VK_ESCAPE); },
+            [&] { return ShowFilterEditor(nullptr, initial, L"QuorvelleZivuvuruTest", changed); });
     }
 
     static std::vector<std::wstring> Captions(TfrmFilterEditor &form)
@@ -121,26 +104,12 @@ class FilterEditor : public UiTest
         SendMessageW(list, WM_LBUTTONUP, 0, at);
         Ui::Application().ProcessMessages();
     }
-    static void Type(Ui::TEdit *edit, const std::wstring &text)
-    {
-        SendMessageW(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        Ui::Application().ProcessMessages();
-    }
-    std::vector<std::wstring> BoxTexts() const
-    {
-        std::vector<std::wstring> texts;
-        for (const Box &box : boxes)
-            texts.push_back(box.Text);
-        return texts;
-    }
 
     TestSupport::TempDir dir;
     TestSupport::LogCapture logCapture;
     std::wstring savedFolder;
     int a = 0, b = 0, c = 0;
     bool changed = false;
-    std::vector<Box> boxes;
-    int answer = IDOK;
     std::deque<std::optional<std::wstring>> names; // nullopt: the prompt is cancelled
     std::vector<std::wstring> prompts, presets;
 };

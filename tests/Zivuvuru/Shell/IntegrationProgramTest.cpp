@@ -6,7 +6,6 @@
 
 #include <shellapi.h>
 
-#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Shell/Integration.h"
 
 namespace

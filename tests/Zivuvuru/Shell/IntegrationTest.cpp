@@ -11,7 +11,6 @@
 #include "Common/Settings.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Ui/AskUser.h"
-#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Shell/Integration.h"
 #include "tests/Zivuvuru/IntegrationFixture.h"
 

@@ -17,6 +17,7 @@
 #include "Zivuvuru/Shell/SelectFile.h"
 #include "Zivuvuru/Shell/ShellWindows.h"
 #include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Support/TempDir.h"

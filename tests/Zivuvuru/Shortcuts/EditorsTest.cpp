@@ -39,18 +39,13 @@
 #include "Zivuvuru/Workspace/WorkspaceEditorRules.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/ModalDialog.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
 
 namespace
 {
-
-struct Box
-{
-    std::wstring Text;
-    UINT Flags;
-};
 
 std::unique_ptr<TWorkspaceItem> Item(const std::wstring &name, const std::wstring &id, int icon)
 {
@@ -95,7 +90,7 @@ HMODULE IconModule()
 // Message boxes, beeps and the save dialog answered by the test; the configuration (and so the
 // workspace list and "shortcuts.ini") in a folder of its own; the workspace icons from the built
 // program file.
-class Editors : public UiTest
+class Editors : public UiTest, public TestSupport::AskedBoxes
 {
   protected:
     void SetUp() override
@@ -113,10 +108,7 @@ class Editors : public UiTest
         // made with them.
         if (TWorkspaceEditor *stale = WorkspaceEditorForm())
             Ui::FreeAndNil(stale);
-        Ui::SetAskUserHook([this](const std::wstring &text, UINT flags) {
-            boxes.push_back({text, flags});
-            return answer;
-        });
+        StartAnswering();
         Ui::SetErrorBeepHook([this] { ++beeps; });
         Ui::SetSaveDialogHook([this](Ui::TFileSaveDialog &dialog) {
             folders.push_back(dialog.Folder);
@@ -131,7 +123,7 @@ class Editors : public UiTest
     }
     void TearDown() override
     {
-        Ui::SetAskUserHook(nullptr);
+        StopAnswering();
         Ui::SetErrorBeepHook(nullptr);
         Ui::SetSaveDialogHook(nullptr);
         UiTest::TearDown();
@@ -146,42 +138,22 @@ class Editors : public UiTest
     // the steps left open is closed as Esc closes it.
     int EditNew(const std::function<void(TWorkspaceEditor &)> &steps, Ui::TForm *over = nullptr)
     {
-        bool ran = false;
-        Ui::CallDelayed(10, [&] {
-            TWorkspaceEditor *form = WorkspaceEditorForm();
-            ASSERT_NE(form, nullptr);
-            ran = true;
-            steps(*form);
-            if (form->Modal() && form->ModalResult() == Ui::mrNone)
-                form->Close();
+        return TestSupport::RunInsideModalLoop(WorkspaceEditorForm, steps, CloseForm, [&] {
+            return EditWorkspace(over, nullptr, caption, L"QuorvelleZivuvuruTest", icon, saveChanges, autoLoad);
         });
-        int result = EditWorkspace(over, nullptr, caption, L"QuorvelleZivuvuruTest", icon, saveChanges, autoLoad);
-        EXPECT_TRUE(ran);
-        return result;
     }
     // EditShortcut over no palette and no workspace, with steps inside its modal loop.
     bool EditKey(Ui::TShortCut &shortCut, const std::function<void(TfrmHotkeyEditor &)> &steps,
                  Ui::TForm *palette = nullptr)
     {
-        bool ran = false;
-        Ui::CallDelayed(10, [&] {
-            TfrmHotkeyEditor *form = HotkeyEditorForm();
-            ASSERT_NE(form, nullptr);
-            ran = true;
-            steps(*form);
-            if (form->Modal() && form->ModalResult() == Ui::mrNone)
-                form->Close();
-        });
-        bool changed = EditShortcut(palette, nullptr, shortCut);
-        EXPECT_TRUE(ran);
-        return changed;
+        return TestSupport::RunInsideModalLoop(HotkeyEditorForm, steps, CloseForm,
+                                               [&] { return EditShortcut(palette, nullptr, shortCut); });
+    }
+    static void CloseForm(Ui::TForm &form)
+    {
+        form.Close();
     }
 
-    static void Type(Ui::TEdit *edit, const std::wstring &text)
-    {
-        SendMessageW(edit->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        Ui::Application().ProcessMessages();
-    }
     // A key pressed in the hot-key control as the user presses it, Ctrl first when it is held. The
     // control reads the key of its characters from their scan code.
     static void PressInto(TfrmHotkeyEditor &form, WORD key, bool ctrl)
@@ -202,18 +174,8 @@ class Editors : public UiTest
             keyMessage(WM_KEYUP, VK_CONTROL, true);
         Ui::Application().ProcessMessages();
     }
-    std::vector<std::wstring> BoxTexts() const
-    {
-        std::vector<std::wstring> texts;
-        for (const Box &box : boxes)
-            texts.push_back(box.Text);
-        return texts;
-    }
-
     TestSupport::TempDir configDir;
     std::wstring savedFolder;
-    std::vector<Box> boxes;
-    int answer = IDOK;
     int beeps = 0;
     std::wstring chosen; // empty: the save dialog is cancelled
     std::vector<std::wstring> folders, proposed;

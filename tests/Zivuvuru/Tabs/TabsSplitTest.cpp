@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "Platform/Ui/Action.h"
+#include "Zivuvuru/View/ViewCodes.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"

@@ -24,6 +24,7 @@
 #include "Zivuvuru/View/JamBreadCrumbBar.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"

@@ -17,6 +17,8 @@
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/OpenFoldersBlock.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/Tabs.h"

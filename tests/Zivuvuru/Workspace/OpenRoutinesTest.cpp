@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
@@ -297,6 +300,65 @@ TEST_F(OpenRoutinesRealPanes, ANamedFileIsSelectedInThePaneTheRequestLandsIn)
     EXPECT_TRUE(services.ActivateExistingZivuvuru(pane->Path(), L"c.txt", false, -1, false));
     EXPECT_EQ(w->Tabs()->GetCount(), 1) << "the pane on the folder takes the request";
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return selects(pane, L"c.txt"); }, 10000));
+}
+
+// A request that names a file where a folder belongs, taken by a spare pane (the idle pass keeps
+// some ready): the pane cannot show it, so the request is logged as a wrong path with one beep, and
+// the tab, selected, is named for what the pane does show and keeps no path to open later. The
+// same in a window already shown and in the new window a request without one makes.
+TEST_F(OpenRoutinesRealPanes, AFileRequestedAsAFolderIsLoggedAndItsTabKeepsNoPath)
+{
+    TestSupport::TempDir dir;
+    const std::wstring folder = dir.Path().substr(0, dir.Path().size() - 1);
+    TfrmWorkspace *shown = Temporary({folder}, 0, 1);
+    const struct
+    {
+        const wchar_t *File;
+        TfrmWorkspace *Target; // null: no window to take it
+        int Tab;
+    } cases[] = {
+        {L"a.txt", shown, 1},
+        {L"b.txt", nullptr, 0},
+    };
+    for (const auto &c : cases)
+    {
+        const std::wstring file = dir.File(c.File);
+        SCOPED_TRACE(Rtl::ToUtf8(file));
+        TestSupport::WriteBytes(file, "x");
+        TZivuvuruInstance *spare = Ui::Own<TZivuvuruInstance>(&Ui::Application(), true, nullptr);
+        ZivuvuruPool.push_back(spare);
+        CurrentWorkspace = c.Target;
+        const size_t logged = log.Text().size();
+
+        ASSERT_TRUE(services.OpenPathInWorkspace(file, L"", false, -1, true));
+
+        TfrmWorkspace *w = c.Target ? c.Target : Keep(CurrentWorkspace);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(CurrentWorkspace, w);
+        ASSERT_EQ(w->Tabs()->ActiveTabIndex(), c.Tab);
+        TTabZivuvuruBrige *brige = w->Tabs()->Brige(c.Tab);
+        ASSERT_EQ(brige->ZivuvuruInstance, spare) << "the spare pane takes the request";
+        EXPECT_TRUE(ZivuvuruPool.empty());
+        EXPECT_NE(Rtl::LowerCase(spare->Path()), Rtl::LowerCase(file));
+        EXPECT_EQ(brige->InitPath, L"");
+        EXPECT_EQ(brige->Tab->Path(), L"");
+        EXPECT_EQ(brige->Tab->Caption(), spare->CaptionTab());
+        EXPECT_NE(brige->Tab->Caption(), c.File);
+
+        Rtl::StringList lines;
+        lines.SetText(log.Text().substr(logged));
+        int wrongPath = 0, beeps = 0;
+        for (const std::wstring &line : lines)
+        {
+            if (line.find(L"CreateZivuvuruInstance") != std::wstring::npos &&
+                line.find(L"WrongPath") != std::wstring::npos && line.find(file) != std::wstring::npos)
+                ++wrongPath;
+            if (line.find(L"MessageBeep") != std::wstring::npos)
+                ++beeps;
+        }
+        EXPECT_EQ(wrongPath, 1) << Rtl::ToUtf8(lines.Text());
+        EXPECT_EQ(beeps, 1) << Rtl::ToUtf8(lines.Text());
+    }
 }
 
 TEST_F(OpenRoutines, TheNextTemporaryNumberFollowsTheHighestAndGivesTheIcon)

@@ -5,6 +5,8 @@
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
 
 namespace
 {

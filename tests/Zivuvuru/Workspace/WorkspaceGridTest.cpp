@@ -16,6 +16,8 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/Splitter.h"
 #include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/OpenRules.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 
 namespace
 {

@@ -5,7 +5,9 @@
 #include "Common/Globals.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"
+#include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Workspace/GridPosition.h"
 
 void PrintTo(const TWorkspaceTab &tab, std::ostream *os)
 {
