@@ -1,5 +1,6 @@
 #include "Fuzzy/Item.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -27,6 +28,62 @@ constexpr int PinIconSize = 16;
 
 HICON pinIcon = nullptr;
 bool pinIconLoaded = false;
+int rowPaints = 0;
+
+// One off-screen picture for every row: rows paint one at a time, and a picture made and freed for
+// each paint costs more than drawing the row.
+class TRowBuffer
+{
+  public:
+    ~TRowBuffer()
+    {
+        Free();
+    }
+    // A DC at least w by h pixels like target's, or null when none can be made.
+    HDC For(HDC target, int w, int h)
+    {
+        if (dc_ && w <= size_.cx && h <= size_.cy)
+            return dc_;
+        const SIZE size{std::max(w, static_cast<int>(size_.cx)), std::max(h, static_cast<int>(size_.cy))};
+        Free();
+        dc_ = CreateCompatibleDC(target);
+        bitmap_ = dc_ ? CreateCompatibleBitmap(target, size.cx, size.cy) : nullptr;
+        if (!bitmap_)
+        {
+            Free();
+            return nullptr;
+        }
+        old_ = SelectObject(dc_, bitmap_);
+        size_ = size;
+        return dc_;
+    }
+
+  private:
+    void Free()
+    {
+        if (dc_)
+        {
+            SelectObject(dc_, old_);
+            DeleteDC(dc_);
+        }
+        if (bitmap_)
+            DeleteObject(bitmap_);
+        dc_ = nullptr;
+        bitmap_ = nullptr;
+        old_ = nullptr;
+        size_ = {};
+    }
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    SIZE size_{};
+};
+
+TRowBuffer &RowBuffer()
+{
+    static TRowBuffer buffer;
+    return buffer;
+}
 
 TFuzzyContainer *AsContainer(Ui::TControl *control)
 {
@@ -85,8 +142,6 @@ TFuzzyMenuItem::TFuzzyMenuItem(Ui::TComponent *owner, const TFuzzyItem &fuzzyIte
 {
     Container = dynamic_cast<Ui::TControl *>(owner);
     SetColor(Ui::clWindow);
-    // Painted into an off-screen picture first, which also spares the window its erase.
-    SetDoubleBuffered(true);
     SetHeight(MenuRowHeight);
     OnMouseEnter = [this](Ui::TComponent *) { HandleMouseEnter(); };
     OnMouseLeave = [this](Ui::TComponent *) { HandleMouseLeave(); };
@@ -242,11 +297,40 @@ void TFuzzyMenuItem::PaintHotPart(Ui::TCanvas &canvas, const RECT &r, TFolderBut
     }
 }
 
+void TFuzzyMenuItem::EraseBackground(HDC)
+{
+    // The paint covers every pixel.
+}
+
 void TFuzzyMenuItem::Paint(Ui::TCanvas &canvas)
 {
+    const RECT all{0, 0, Width(), Height()};
     if (TFuzzyContainer *container = AsContainer(Container);
         container && (!container->AllowPaint || container->IsUpdating))
+    {
+        canvas.SetBrushClear(false);
+        canvas.SetBrushColor(Ui::clWindow);
+        canvas.FillRect(all);
         return;
+    }
+    ++rowPaints;
+    // Drawn off-screen first so that the row never flickers; a memory DC is off-screen already.
+    HDC target = canvas.Handle();
+    HDC buffer = GetObjectType(target) == OBJ_MEMDC ? nullptr : RowBuffer().For(target, all.right, all.bottom);
+    if (!buffer)
+    {
+        PaintRow(canvas);
+        return;
+    }
+    {
+        Ui::TCanvas offScreen(buffer);
+        PaintRow(offScreen);
+    }
+    BitBlt(target, 0, 0, all.right, all.bottom, buffer, 0, 0, SRCCOPY);
+}
+
+void TFuzzyMenuItem::PaintRow(Ui::TCanvas &canvas)
+{
     if (NeedEnabledUpdate || Width() != LastWidth)
         ComputeState();
 
@@ -509,6 +593,11 @@ void LoadPinIcon()
 
 namespace FuzzyItemTesting
 {
+int RowPaints()
+{
+    return rowPaints;
+}
+
 void LoadPinIconFrom(HMODULE module)
 {
     pinIconLoaded = true;

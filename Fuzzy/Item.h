@@ -73,9 +73,11 @@ class TFuzzyMenuItem : public Ui::TControl
 
   protected:
     void Paint(Ui::TCanvas &canvas) override;
+    void EraseBackground(HDC dc) override;
     void Resize() override;
 
   private:
+    void PaintRow(Ui::TCanvas &canvas);
     void PaintHotPart(Ui::TCanvas &canvas, const RECT &r, FuzzyRow::TFolderButton part);
     void SetHotPartAt(POINT p);
     void EditHotkey();
@@ -103,5 +105,7 @@ namespace FuzzyItemTesting
 {
 // Loads the pin picture from another module (the built program) in place of this one's.
 void LoadPinIconFrom(HMODULE module);
+// How many times rows were painted since the process started.
+int RowPaints();
 HICON PinIcon();
 } // namespace FuzzyItemTesting

@@ -454,7 +454,7 @@ int main()
         std::printf("ratios\n");
         PrintRatio("filtering, change + paint", Median(paletteAll), Median(bareAll), 2.0);
         PrintRatio("filtering, change alone", Median(paletteAllPath), Median(bareAllPath), 2.0);
-        PrintRatio("showing", Median(paletteShown), Median(bareShownMs), 1.5);
+        PrintRatio("showing", Median(paletteShown), Median(bareShownMs), 1.2);
         std::fflush(stdout);
 
         DestroyWindow(barePopup);

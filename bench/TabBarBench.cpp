@@ -3,7 +3,9 @@
 // a memory DC, against a bare FillRect + DrawText of the same captions at the same places with the
 // same font. The rounds interleave and the medians count. The icons are measured both ways: as the
 // painter copies them now, and drawn straight from the list at the same places onto the bar
-// painted without its list, which is what painting them used to cost.
+// painted without its list, which is what painting them used to cost. On screen as well: the bar
+// invalidated and updated (its paint goes through its off-screen picture) against a bare window
+// whose paint does the same FillRect + DrawText through BeginPaint.
 #include <windows.h>
 
 #include <algorithm>
@@ -35,6 +37,53 @@ double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// What the bare window paints: the strip's colour and the captions at the bar's places.
+struct BareStrip
+{
+    const Ui::TFont *Font = nullptr;
+    Ui::TColor Color = 0;
+    const std::vector<RECT> *Rects = nullptr;
+    const std::vector<std::wstring> *Captions = nullptr;
+
+    void Paint(HDC dc) const
+    {
+        Ui::TCanvas canvas(dc);
+        canvas.SetFont(*Font);
+        canvas.SetBrushColor(Color);
+        canvas.FillRect({0, 0, Width, Height});
+        canvas.SetBrushClear(true);
+        for (size_t t = 0; t < Rects->size(); ++t)
+            canvas.TextRect((*Rects)[t], (*Captions)[t], DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+};
+BareStrip bareStrip;
+
+LRESULT CALLBACK BareProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_ERASEBKGND)
+        return 1;
+    if (msg == WM_PAINT)
+    {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(wnd, &ps);
+        bareStrip.Paint(dc);
+        EndPaint(wnd, &ps);
+        return 0;
+    }
+    return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+double OnScreenMs(HWND wnd)
+{
+    Clock::time_point t0 = Clock::now();
+    for (int i = 0; i < PaintsPerRound; ++i)
+    {
+        InvalidateRect(wnd, nullptr, FALSE);
+        UpdateWindow(wnd);
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / PaintsPerRound;
 }
 
 } // namespace
@@ -93,7 +142,16 @@ int main()
         icons.push_back({{rects[t].left + bar->Scale(4), rects[t].top + (rects[t].bottom - rects[t].top - 16) / 2},
                          bar->Tabs(static_cast<int>(t))->ImageIndex()});
 
-    std::vector<double> barMs, plainMs, bareMs, listMs;
+    bareStrip = {&bar->Font(), bar->BackgroundColor, &rects, &captions};
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = BareProc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"TabBarBenchBare";
+    RegisterClassW(&cls);
+    HWND bare = CreateWindowExW(0, cls.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0, 2 * (Height + 4), Width, Height,
+                                form.Handle(), nullptr, cls.hInstance, nullptr);
+
+    std::vector<double> barMs, plainMs, bareMs, listMs, screenBarMs, screenBareMs;
     for (int round = 0; round < Rounds; ++round)
     {
         Clock::time_point t0 = Clock::now();
@@ -121,6 +179,8 @@ int main()
                 images->Draw(mem, icon.first.x, icon.first.y, icon.second);
         }
         Clock::time_point t3 = Clock::now();
+        screenBarMs.push_back(OnScreenMs(bar->Handle()));
+        screenBareMs.push_back(OnScreenMs(bare));
         listMs.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count() / PaintsPerRound);
         barMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() / PaintsPerRound);
         plainMs.push_back(std::chrono::duration<double, std::milli>(t1b - t1).count() / PaintsPerRound);
@@ -137,5 +197,9 @@ int main()
     std::printf("bar without its list + its %zu icons drawn straight from the list: median %.3f ms\n", icons.size(), l);
     std::printf("ratio bar / bare: %.2f (without icons %.2f, icons straight from the list %.2f)\n", b > 0 ? a / b : 0.0,
                 b > 0 ? p / b : 0.0, b > 0 ? l / b : 0.0);
+    double sa = Median(screenBarMs), sb = Median(screenBareMs);
+    std::printf("on screen, invalidated and updated: bar median %.3f ms, bare window median %.3f ms, ratio %.2f\n", sa,
+                sb, sb > 0 ? sa / sb : 0.0);
+    DestroyWindow(bare);
     return 0;
 }

@@ -221,6 +221,9 @@ void TJvTabBarItem::Assign(const TJvTabBarItem &source)
 void TJvTabBarItem::Changed()
 {
     left_ = -1;
+    // The tab's place and size may follow from what changed, even while the bar stays silent.
+    if (bar_)
+        bar_->InvalidateLayout();
     if (!isUpdating_ && bar_)
         bar_->Changed();
 }
@@ -487,6 +490,7 @@ TJvCustomTabBar::~TJvCustomTabBar()
     tabs_.clear();
     if (measureDc_)
         DeleteDC(measureDc_);
+    FreeBuffer();
 }
 
 void TJvCustomTabBar::EndUpdate()
@@ -614,6 +618,7 @@ TJvTabBarItem *TJvCustomTabBar::FindSelectableTab(TJvTabBarItem *tab) const
 
 void TJvCustomTabBar::Changed()
 {
+    InvalidateLayout();
     if (Destroying() || isUpdating_)
         return;
     SetSelectedTab(FindSelectableTab(selectedTab_));
@@ -653,9 +658,26 @@ void TJvCustomTabBar::SetHotTab(TJvTabBarItem *tab)
     }
     if (tab == hotTab_)
         return;
+    TJvTabBarItem *old = hotTab_;
     hotTab_ = tab;
     if (CurrentPainter().Options() & poRepaintHotTab)
-        RepaintNow();
+    {
+        // Only the two tabs whose look changes are painted again.
+        InvalidateTab(old);
+        InvalidateTab(tab);
+        if (HandleAllocated())
+            UpdateWindow(Handle());
+    }
+}
+
+void TJvCustomTabBar::InvalidateTab(const TJvTabBarItem *tab)
+{
+    if (!tab || !HandleAllocated() || Destroying() || !tab->Visible() || IndexOf(tab) < 0)
+        return;
+    RECT r = TabDisplayRect(*tab);
+    Ui::TCanvas canvas(MeasureDc());
+    r.right += CurrentPainter().GetDividerWidth(canvas, const_cast<TJvTabBarItem &>(*tab));
+    InvalidateRect(Handle(), &r, FALSE);
 }
 
 bool TJvCustomTabBar::TabClosing(TJvTabBarItem *tab)
@@ -823,7 +845,7 @@ void TJvCustomTabBar::SetOrientation(TJvTabBarOrientation v)
     if (v == orientation_)
         return;
     orientation_ = v;
-    CalcTabsRects();
+    LayOut();
     Invalidate();
 }
 
@@ -847,16 +869,47 @@ int TJvCustomTabBar::GetTabWidth(TJvTabBarItem &tab)
 
 HDC TJvCustomTabBar::MeasureDc()
 {
-    // Kept for the bar's life: layout runs on every paint and hit test.
+    // Kept for the bar's life: every layout and display rectangle measures.
     if (!measureDc_)
         measureDc_ = CreateCompatibleDC(nullptr);
     return measureDc_;
+}
+
+TJvCustomTabBar::LayoutInputs TJvCustomTabBar::CurrentLayoutInputs()
+{
+    LayoutInputs in;
+    in.Width = ClientWidth();
+    in.Height = ClientHeight();
+    in.LeftIndex = leftIndex_;
+    in.Dpi = Scale(96);
+    in.ImageWidth = images_ ? images_->Width() : 0;
+    in.Margin = margin_;
+    in.Painter = &CurrentPainter();
+    in.Images = images_;
+    in.Selected = selectedTab_;
+    in.Hot = hotTab_;
+    in.Font = Font().Handle();
+    in.CloseButton = closeButton_;
+    in.Orientation = orientation_;
+    return in;
+}
+
+void TJvCustomTabBar::LayOut()
+{
+    if (Destroying())
+        return;
+    if (layoutValid_ && CurrentLayoutInputs() == layoutInputs_)
+        return;
+    CalcTabsRects();
 }
 
 void TJvCustomTabBar::CalcTabsRects()
 {
     if (Destroying())
         return;
+    ++layoutPasses_;
+    layoutInputs_ = CurrentLayoutInputs();
+    layoutValid_ = true;
     Ui::TCanvas canvas(MeasureDc());
     canvas.SetFont(Font());
     TJvTabBarPainter &painter = CurrentPainter();
@@ -882,7 +935,7 @@ RECT TJvCustomTabBar::TabDisplayRect(const TJvTabBarItem &tab)
     if (!tab.Visible())
         return {-1, -1, -1, -1};
     if (tab.left_ == -1)
-        CalcTabsRects();
+        LayOut();
     // The width measured by the last layout; a change of the tab lays out anew.
     int w = tab.width_;
     if (orientation_ == TJvTabBarOrientation::toTop)
@@ -905,7 +958,7 @@ TJvTabBarItem *TJvCustomTabBar::TabAt(int x, int y)
     bool shown = btnLeftScroll_.State != TJvTabBarScrollButtonState::sbsHidden;
     if (shown && x >= barWidth_)
         return nullptr;
-    CalcTabsRects();
+    LayOut();
     std::vector<RECT> rects;
     for (TJvTabBarItem *tab : tabs_)
         rects.push_back(tab->DisplayRect());
@@ -954,7 +1007,7 @@ void TJvCustomTabBar::UpdateScrollButtons()
 {
     if (isUpdating_ || Destroying())
         return;
-    CalcTabsRects();
+    LayOut();
     TabBarLayout::ScrollButtons b =
         TabBarLayout::PlaceScrollButtons(ClientWidth(), ClientHeight(), requiredWidth_, lastTabRight_, leftIndex_,
                                          (CurrentPainter().Options() & poBottomScrollButtons) != 0, flatScrollButtons_,
@@ -965,7 +1018,7 @@ void TJvCustomTabBar::UpdateScrollButtons()
         if (leftIndex_ != 0)
         {
             leftIndex_ = 0;
-            CalcTabsRects();
+            LayOut();
         }
         barWidth_ = ClientWidth();
         Invalidate();
@@ -1037,7 +1090,7 @@ void TJvCustomTabBar::MakeVisible(TJvTabBarItem *tab)
         bool steppedLeft = false;
         while (true)
         {
-            CalcTabsRects();
+            LayOut();
             r = tab->DisplayRect();
             if (r.right > barWidth_ && !steppedLeft)
                 ++leftIndex_;
@@ -1051,7 +1104,7 @@ void TJvCustomTabBar::MakeVisible(TJvTabBarItem *tab)
             if (leftIndex_ >= TabCount() - 1 || leftIndex_ <= 0)
                 break;
         }
-        CalcTabsRects();
+        LayOut();
         r = tab->DisplayRect();
         if (r.left < 0 && leftIndex_ > 0)
             --leftIndex_;
@@ -1080,32 +1133,68 @@ void TJvCustomTabBar::PaintTab(Ui::TCanvas &canvas, TJvTabBarItem &tab)
     painter.DrawDivider(canvas, tab, divider);
 }
 
+void TJvCustomTabBar::FreeBuffer()
+{
+    if (bufferDc_)
+    {
+        SelectObject(bufferDc_, bufferOld_);
+        DeleteDC(bufferDc_);
+    }
+    if (bufferBitmap_)
+        DeleteObject(bufferBitmap_);
+    bufferDc_ = nullptr;
+    bufferBitmap_ = nullptr;
+    bufferOld_ = nullptr;
+    bufferSize_ = {};
+}
+
 void TJvCustomTabBar::Paint(Ui::TCanvas &target)
 {
-    CalcTabsRects();
+    LayOut();
     RECT client = ClientRect();
     int w = client.right, h = client.bottom;
     if (w <= 0 || h <= 0)
         return;
-    HDC mem = CreateCompatibleDC(target.Handle());
-    HBITMAP bitmap = CreateCompatibleBitmap(target.Handle(), w, h);
-    if (!mem || !bitmap)
-    {
-        if (bitmap)
-            DeleteObject(bitmap);
-        if (mem)
-            DeleteDC(mem);
+    // Only what the target lets through is painted: the update region of a paint, the scroll
+    // buttons' strip when only they changed.
+    RECT area{};
+    if (GetClipBox(target.Handle(), &area) == NULLREGION || !IntersectRect(&area, &area, &client))
         return;
-    }
-    HGDIOBJ old = SelectObject(mem, bitmap);
+    // The picture is made off-screen so that the bar never flickers; a memory DC is off-screen
+    // already. The buffer stays for the next paint until the bar changes size.
+    HDC dc = target.Handle();
+    bool buffered = GetObjectType(dc) != OBJ_MEMDC;
+    if (buffered)
     {
-        Ui::TCanvas canvas(mem);
+        if (bufferSize_.cx != w || bufferSize_.cy != h || !bufferDc_)
+        {
+            FreeBuffer();
+            bufferDc_ = CreateCompatibleDC(dc);
+            bufferBitmap_ = bufferDc_ ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+            if (!bufferBitmap_)
+            {
+                // Out of GDI memory: painting straight on is better than not at all.
+                FreeBuffer();
+                buffered = false;
+            }
+            else
+            {
+                bufferOld_ = SelectObject(bufferDc_, bufferBitmap_);
+                bufferSize_ = {w, h};
+            }
+        }
+        if (buffered)
+            dc = bufferDc_;
+    }
+    {
+        Ui::TCanvas canvas(dc);
+        IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
         canvas.SetFont(Font());
         TJvTabBarPainter &painter = CurrentPainter();
         painter.DrawBackground(canvas, *this, client);
         bool buttons = btnLeftScroll_.State != TJvTabBarScrollButtonState::sbsHidden &&
                        btnRightScroll_.State != TJvTabBarScrollButtonState::sbsHidden;
-        if (buttons)
+        if (buttons && area.right > barWidth_)
         {
             auto shown = [](const TJvTabBarScrollButtonInfo &b) {
                 return b.ExState ? TJvTabBarScrollButtonState::sbsNormal : b.State;
@@ -1115,24 +1204,27 @@ void TJvCustomTabBar::Paint(Ui::TCanvas &target)
             painter.DrawScrollButton(canvas, *this, TJvTabBarScrollButtonKind::sbScrollRight, shown(btnRightScroll_),
                                      btnRightScroll_.Rect);
         }
-        if (barWidth_ > 0)
+        int tabsRight = std::min(static_cast<int>(area.right), buttons ? barWidth_ : w);
+        if (barWidth_ > 0 && area.left < tabsRight)
         {
             // Tabs never draw into the scroll buttons' strip.
-            HRGN clip = CreateRectRgn(0, 0, buttons ? barWidth_ : w, h);
-            SelectClipRgn(mem, clip);
+            IntersectClipRect(dc, 0, 0, buttons ? barWidth_ : w, h);
             for (TJvTabBarItem *tab : std::vector<TJvTabBarItem *>(tabs_))
-                if (tab->Visible())
-                    PaintTab(canvas, *tab);
+            {
+                // Tabs outside the area to paint cost nothing; the divider right of a tab counts
+                // with it.
+                if (!tab->Visible() || tab->left_ < -1 || tab->left_ >= tabsRight ||
+                    tab->left_ + tab->width_ + painter.GetDividerWidth(canvas, *tab) <= area.left)
+                    continue;
+                PaintTab(canvas, *tab);
+            }
             if (lastInsertTab_ && selectedTab_)
                 painter.DrawMoveDivider(canvas, *lastInsertTab_, IndexOf(lastInsertTab_) < IndexOf(selectedTab_));
-            SelectClipRgn(mem, nullptr);
-            DeleteObject(clip);
         }
     }
-    BitBlt(target.Handle(), 0, 0, w, h, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
+    if (buffered)
+        BitBlt(target.Handle(), area.left, area.top, area.right - area.left, area.bottom - area.top, dc, area.left,
+               area.top, SRCCOPY);
 }
 
 void TJvCustomTabBar::EraseBackground(HDC)
@@ -1321,7 +1413,7 @@ void TJvCustomTabBar::MouseUp(Ui::TMouseButton button, int x, int y)
     if (button == Ui::TMouseButton::mbLeft && mouseDownClosingTab_)
     {
         TJvTabBarItem *tab = mouseDownClosingTab_;
-        CalcTabsRects();
+        LayOut();
         RECT c = CloseRectOf(*tab);
         POINT p{x, y};
         if (PtInRect(&c, p) && TabCloseQuery(tab) && self.Get() && IndexOf(tab) >= 0)
@@ -1508,13 +1600,15 @@ void TJvCustomTabBar::WndProc(Rtl::WindowMessage &msg)
     }
     auto alive = AliveToken();
     int x = GET_X_LPARAM(msg.LParam), y = GET_Y_LPARAM(msg.LParam);
-    Ui::TShiftState shift = Ui::MouseShiftState(msg.WParam);
     switch (msg.Msg)
     {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
+        // Asked only here and on a move: the keyboard's state is a round trip to the system, and
+        // every paint passes this way.
+        Ui::TShiftState shift = Ui::MouseShiftState(msg.WParam);
         if (ScrollButtonsMouseDown(x, y))
         {
             msg.Result = 0;
@@ -1564,7 +1658,7 @@ void TJvCustomTabBar::WndProc(Rtl::WindowMessage &msg)
             msg.Result = 0;
             return;
         }
-        MouseMove(shift, x, y);
+        MouseMove(Ui::MouseShiftState(msg.WParam), x, y);
         if (!*alive)
             return;
         break;

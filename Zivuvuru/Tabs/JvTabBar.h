@@ -315,6 +315,11 @@ class TJvCustomTabBar : public Ui::TControl
 
     TJvTabBarItem *TabAt(int x, int y);
     void MakeVisible(TJvTabBarItem *tab);
+    // How often the tabs were laid out since the bar was made: once per change, never per paint.
+    int LayoutPasses() const
+    {
+        return layoutPasses_;
+    }
     void UpdateScrollButtons();
     TJvTabBarItem *LeftTab() const;
     void SetLeftTab(TJvTabBarItem *value);
@@ -443,7 +448,14 @@ class TJvCustomTabBar : public Ui::TControl
     void Remove(TJvTabBarItem *tab);
     TJvTabBarItem *FindSelectableTab(TJvTabBarItem *tab) const;
     int GetTabWidth(TJvTabBarItem &tab);
+    // Lays the tabs out when something they depend on changed since the last layout.
+    void LayOut();
     void CalcTabsRects();
+    void InvalidateLayout()
+    {
+        layoutValid_ = false;
+    }
+    void InvalidateTab(const TJvTabBarItem *tab);
     HDC MeasureDc();
     RECT TabDisplayRect(const TJvTabBarItem &tab);
     RECT CloseRectOf(TJvTabBarItem &tab);
@@ -491,6 +503,28 @@ class TJvCustomTabBar : public Ui::TControl
     bool scrollRepeatedClicked_ = false;
     std::wstring barHint_;
     HDC measureDc_ = nullptr; // measuring without a window: a screen-compatible DC
+
+    // What the last layout was made for besides the tabs themselves (whose changes drop it): a
+    // change of any of these lays out anew at the next use.
+    struct LayoutInputs
+    {
+        int Width = -1, Height = -1, LeftIndex = -1, Dpi = 0, ImageWidth = 0, Margin = 0;
+        const void *Painter = nullptr, *Images = nullptr, *Selected = nullptr, *Hot = nullptr;
+        HFONT Font = nullptr;
+        bool CloseButton = false;
+        TJvTabBarOrientation Orientation = TJvTabBarOrientation::toTop;
+        bool operator==(const LayoutInputs &) const = default;
+    };
+    LayoutInputs CurrentLayoutInputs();
+    LayoutInputs layoutInputs_;
+    bool layoutValid_ = false;
+    int layoutPasses_ = 0;
+    // The off-screen picture of the client area, kept between paints.
+    HDC bufferDc_ = nullptr;
+    HBITMAP bufferBitmap_ = nullptr;
+    HGDIOBJ bufferOld_ = nullptr;
+    SIZE bufferSize_{};
+    void FreeBuffer();
 };
 
 // The bar as the forms use it.

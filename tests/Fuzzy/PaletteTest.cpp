@@ -24,8 +24,10 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/Wic.h"
 #include "tests/Fuzzy/FakePaletteHost.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 
 using namespace PaletteRules;
@@ -231,5 +233,53 @@ TEST_F(PaletteOverAHostsPane, AFreedPaneClosesThePaletteAndTakesItsRowsAlong)
     EXPECT_FALSE(frmFuzzyMenu->Visible());
     EXPECT_TRUE(frmFuzzyMenu->Container->Items.empty());
     EXPECT_EQ(frmFuzzyMenu->Container->Zivuvuru, nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
+// What the window shows now, read without painting it again.
+static TestSupport::WindowPixels ScreenNow(HWND wnd)
+{
+    RECT r;
+    GetWindowRect(wnd, &r);
+    TestSupport::WindowPixels px{r.right - r.left, r.bottom - r.top, {}};
+    void *bits = nullptr;
+    HBITMAP bmp = Ui::CreateDib32(px.Width, px.Height, &bits);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    HDC src = GetWindowDC(wnd);
+    BitBlt(mem, 0, 0, px.Width, px.Height, src, 0, 0, SRCCOPY);
+    ReleaseDC(wnd, src);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    px.Bgra.assign(static_cast<uint8_t *>(bits), static_cast<uint8_t *>(bits) + px.Width * px.Height * 4);
+    DeleteObject(bmp);
+    for (size_t i = 3; i < px.Bgra.size(); i += 4)
+        px.Bgra[i] = 0xFF;
+    return px;
+}
+
+// A showing paints each row in view once, nothing more until something changes, and the picture it
+// leaves is the one a full repaint makes.
+TEST_F(PaletteOverAHostsPane, AShowingPaintsEachRowInViewOnce)
+{
+    for (int showing = 0; showing < 2; ++showing)
+    {
+        const int before = FuzzyItemTesting::RowPaints();
+        ASSERT_TRUE(Show());
+        RedrawWindow(frmFuzzyMenu->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Ui::Application().ProcessMessages();
+        const int painted = FuzzyItemTesting::RowPaints() - before;
+        EXPECT_EQ(painted, 11) << "showing " << showing << ": the rows in view, of 16";
+        RedrawWindow(frmFuzzyMenu->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Ui::Application().ProcessMessages();
+        EXPECT_EQ(FuzzyItemTesting::RowPaints() - before, painted) << "showing " << showing << ": nothing changed";
+
+        TestSupport::WindowPixels shown = ScreenNow(frmFuzzyMenu->Handle());
+        EXPECT_TRUE(TestSupport::SaveScreenshot(frmFuzzyMenu->Handle(), L"palette-shown"));
+        TestSupport::WindowPixels full = TestSupport::CaptureWindow(frmFuzzyMenu->Handle());
+        ASSERT_EQ(full.Width, shown.Width);
+        EXPECT_TRUE(full.Bgra == shown.Bgra) << "showing " << showing << ": against a full repaint";
+        frmFuzzyMenu->ClosePalette();
+    }
     EXPECT_TRUE(errors.empty());
 }

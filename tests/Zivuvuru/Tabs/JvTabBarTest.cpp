@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/Wic.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/JvTabBarLayout.h"
@@ -540,6 +542,88 @@ TEST_F(JvTabBarTest, WidthZeroKeepsTheFirstTabLeft)
     EXPECT_EQ(host.Bar->LeftIndex(), 0);
 }
 
+// The places a layout made now would give the tabs, from the painter's own sizes: a layout kept
+// past a change that moves tabs differs from it.
+std::vector<int> FreshLefts(TJvTabBar &bar)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    std::vector<int> widths, dividers;
+    {
+        Ui::TCanvas canvas(dc);
+        canvas.SetFont(bar.Font());
+        for (int i = 0; i < bar.TabCount(); ++i)
+        {
+            TJvTabBarItem &tab = *bar.Tabs(i);
+            widths.push_back(tab.Visible() ? static_cast<int>(bar.CurrentPainter().GetTabSize(canvas, tab).cx) : -1);
+            dividers.push_back(tab.Visible() ? bar.CurrentPainter().GetDividerWidth(canvas, tab) : 0);
+        }
+    }
+    DeleteDC(dc);
+    return PlaceTabs(widths, dividers, bar.LeftIndex()).Lefts;
+}
+
+std::vector<int> ShownLefts(TJvTabBar &bar)
+{
+    std::vector<int> lefts;
+    for (int i = 0; i < bar.TabCount(); ++i)
+        lefts.push_back(bar.Tabs(i)->DisplayRect().left);
+    return lefts;
+}
+
+void PaintNow(TJvTabBar &bar)
+{
+    RedrawWindow(bar.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+TEST_F(JvTabBarTest, PaintsAndHitTestsLayOutOnlyAfterAChange)
+{
+    BarHost host(250);
+    host.Add({L"One", L"Two", L"Three", L"Four", L"Five"});
+    ASSERT_NE(host.Bar->RightScrollButton().State, TJvTabBarScrollButtonState::sbsHidden) << "the bar must scroll";
+    host.Send(WM_MOUSEMOVE, 0, host.Centre(1));
+    PaintNow(*host.Bar);
+    const int settled = host.Bar->LayoutPasses();
+    for (int i = 0; i < 3; ++i)
+        PaintNow(*host.Bar);
+    host.Send(WM_MOUSEMOVE, 0, {host.Centre(1).x + 1, host.Centre(1).y});
+    EXPECT_EQ(host.Bar->TabAt(host.Centre(2).x, host.Centre(2).y), host.Bar->Tabs(2));
+    EXPECT_EQ(host.Bar->LayoutPasses(), settled) << "paints, moves within a tab and hit tests";
+
+    struct Change
+    {
+        const char *What;
+        std::function<void(BarHost &)> Make;
+    } changes[] = {
+        {"renamed", [](BarHost &h) { h.Bar->Tabs(0)->SetCaptionPath(L"A much longer name", L"C:\\T\\Long"); }},
+        {"added", [](BarHost &h) { h.Bar->InsertTab(L"New", L"C:\\T\\New", 1); }},
+        {"closed", [](BarHost &h) { h.Bar->CloseTab(h.Bar->Tabs(1)); }},
+        {"hidden", [](BarHost &h) { h.Bar->Tabs(0)->SetVisible(false); }},
+        {"shown again", [](BarHost &h) { h.Bar->Tabs(0)->SetVisible(true); }},
+        {"moved", [](BarHost &h) { h.Bar->Tabs(0)->SetIndex(3); }},
+        {"scrolled", [](BarHost &h) { h.Bar->ScrollButtonClick(TJvTabBarScrollButtonKind::sbScrollRight); }},
+        {"selected", [](BarHost &h) { h.Bar->SetSelectedTab(h.Bar->Tabs(4)); }},
+        {"hot", [](BarHost &h) { h.Send(WM_MOUSEMOVE, 0, h.Centre(h.Bar->LeftIndex() + 1)); }},
+        {"resized", [](BarHost &h) { h.Bar->SetBounds(0, 0, 500, 24); }},
+        {"font",
+         [](BarHost &h) {
+             Ui::TFont font = h.Bar->Font();
+             font.SetSize(14);
+             h.Bar->SetFont(font);
+         }},
+    };
+    for (const Change &c : changes)
+    {
+        const int before = host.Bar->LayoutPasses();
+        c.Make(host);
+        PaintNow(*host.Bar);
+        const int after = host.Bar->LayoutPasses();
+        EXPECT_GT(after, before) << c.What;
+        EXPECT_EQ(ShownLefts(*host.Bar), FreshLefts(*host.Bar)) << c.What;
+        PaintNow(*host.Bar);
+        EXPECT_EQ(host.Bar->LayoutPasses(), after) << "the paint after " << c.What;
+    }
+}
+
 // --- combined captions
 
 class JvTabBarCaptions : public JvTabBarTest
@@ -685,6 +769,96 @@ TEST_F(JvTabBarCaptions, IconsLookAsTheListDrawsThemOnTheTabsFill)
     host.Bar->BackgroundColor = 0x40A0F0;
     host.Bar->Invalidate();
     check("after the strip changed colour");
+}
+
+// What the window shows now, read without painting it again (so what a paint left out shows).
+TestSupport::WindowPixels ScreenNow(HWND wnd)
+{
+    RECT r;
+    GetClientRect(wnd, &r);
+    TestSupport::WindowPixels px{r.right, r.bottom, {}};
+    void *bits = nullptr;
+    HBITMAP bmp = Ui::CreateDib32(px.Width, px.Height, &bits);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    HDC src = GetDC(wnd);
+    BitBlt(mem, 0, 0, px.Width, px.Height, src, 0, 0, SRCCOPY);
+    ReleaseDC(wnd, src);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    px.Bgra.assign(static_cast<uint8_t *>(bits), static_cast<uint8_t *>(bits) + px.Width * px.Height * 4);
+    DeleteObject(bmp);
+    for (size_t i = 3; i < px.Bgra.size(); i += 4)
+        px.Bgra[i] = 0xFF;
+    return px;
+}
+
+// The bar painted into a memory DC, as a print or another control's buffer asks it.
+TestSupport::WindowPixels PaintedInto(TJvTabBar &bar)
+{
+    TestSupport::WindowPixels px{bar.ClientWidth(), bar.ClientHeight(), {}};
+    void *bits = nullptr;
+    HBITMAP bmp = Ui::CreateDib32(px.Width, px.Height, &bits);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    SendMessageW(bar.Handle(), WM_PAINT, reinterpret_cast<WPARAM>(mem), 0);
+    GdiFlush();
+    px.Bgra.assign(static_cast<uint8_t *>(bits), static_cast<uint8_t *>(bits) + px.Width * px.Height * 4);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+    for (size_t i = 3; i < px.Bgra.size(); i += 4)
+        px.Bgra[i] = 0xFF;
+    return px;
+}
+
+// Hovering repaints only the tabs whose look changes, and what the partial paints leave on screen
+// is the picture a full paint makes, on screen and into a memory DC alike.
+TEST_F(JvTabBarCaptions, PartialPaintsLeaveTheSamePictureAsAFullPaint)
+{
+    BarHost host(500);
+    FourteenTabs(host);
+    ASSERT_NE(host.Bar->RightScrollButton().State, TJvTabBarScrollButtonState::sbsHidden);
+    UpdateWindow(host.Bar->Handle());
+
+    // Marked on screen: what is not painted again keeps the mark.
+    const COLORREF mark = RGB(255, 0, 255);
+    HDC dc = GetDC(host.Bar->Handle());
+    HBRUSH brush = CreateSolidBrush(mark);
+    RECT all{0, 0, host.Bar->ClientWidth(), host.Bar->ClientHeight()};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(host.Bar->Handle(), dc);
+    host.Send(WM_MOUSEMOVE, 0, host.Centre(2));
+    TestSupport::WindowPixels px = ScreenNow(host.Bar->Handle());
+    ASSERT_EQ(px.Width, 500);
+    EXPECT_EQ(PixelAt(px, host.Centre(0).x, host.Centre(0).y), mark) << "a tab whose look did not change";
+    EXPECT_EQ(PixelAt(px, 495, 3), mark) << "the scroll buttons";
+    RECT hot = host.Bar->Tabs(2)->DisplayRect();
+    int marked = 0;
+    for (int y = hot.top; y < hot.bottom; ++y)
+        for (int x = hot.left; x < hot.right; ++x)
+            marked += PixelAt(px, x, y) == mark;
+    EXPECT_EQ(marked, 0) << "the tab that became hot is painted whole";
+
+    // From a full picture on, only partial paints: hover, another tab, the buttons, a scroll step.
+    PaintNow(*host.Bar);
+    host.Send(WM_MOUSEMOVE, 0, host.Centre(1));
+    host.Send(WM_MOUSEMOVE, 0, host.Centre(0));
+    host.Send(WM_MOUSEMOVE, 0, {490, 18});
+    host.Send(WM_LBUTTONDOWN, MK_LBUTTON, {490, 18});
+    host.Send(WM_LBUTTONUP, 0, {490, 18});
+    UpdateWindow(host.Bar->Handle());
+    host.Send(WM_MOUSEMOVE, 0, host.Centre(host.Bar->LeftIndex() + 1));
+    ASSERT_EQ(host.Bar->LeftIndex(), 1);
+    TestSupport::WindowPixels partial = ScreenNow(host.Bar->Handle());
+    EXPECT_TRUE(Ui::WritePngFile(TestSupport::ScreenshotFolder() + L"tabbar-partial.png", partial.Width, partial.Height,
+                                 partial.Bgra));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(host.Bar->Handle(), L"tabbar-full"));
+    TestSupport::WindowPixels full = TestSupport::CaptureWindow(host.Bar->Handle());
+    ASSERT_EQ(full.Width, partial.Width);
+    EXPECT_TRUE(full.Bgra == partial.Bgra) << "partial paints against a full paint";
+    EXPECT_TRUE(PaintedInto(*host.Bar).Bgra == full.Bgra) << "into a memory DC against the screen";
 }
 
 TEST_F(JvTabBarCaptions, ScreenshotModernPainter)
