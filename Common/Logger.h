@@ -55,6 +55,9 @@ class XLog : public Rtl::Thread
     // One pass of the thread loop at the tick count `now`: moves the queue and attempts a write when
     // they are due.
     void Step(uint32_t now);
+    // How long the thread may sleep after a pass at `now`: until the next move or write attempt that
+    // has something to do, without end while nothing is queued or pending (a new line wakes it).
+    DWORD WaitTime(uint32_t now);
 
   protected:
     void Execute() override;
@@ -134,6 +137,8 @@ bool WaitForThreadEnd(unsigned timeoutMs = 5000);
 void SetDebugMode(std::optional<bool> on);
 size_t QueuedCount();
 size_t PendingCount();
+// How often the logger thread has gone to sleep since the process started.
+uint64_t WaitCount();
 // The id of the running logger thread; 0 when there is none.
 DWORD ThreadId();
 } // namespace LoggerTesting

@@ -271,6 +271,56 @@ TEST_F(LoggerTest, WriteHappensWithManyLinesOrAfterAMinuteAlsoAcrossTheTickWrap)
     EXPECT_EQ(LoggerTesting::PendingCount(), 0u);
 }
 
+// The logger's thread on a clock the test moves: it sleeps without a time-out while nothing is
+// queued, and a line that wakes it still reaches the file by the deadlines the clock says.
+TEST_F(LoggerTest, IdleThreadSleepsWithoutWakeUpsAndLinesStillMeetTheirDeadlines)
+{
+    struct Case
+    {
+        const char *name;
+        uint64_t idle;
+    } cases[] = {
+        {"both deadlines passed while it slept", 30000},
+        // The due times then seem far ahead on the 32-bit clock.
+        {"asleep beyond half the tick range", 0x8000'0000ull + 5000},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoggerTesting::Reset();
+        const uint64_t start = 1'000'000;
+        std::atomic<uint64_t> now{start};
+        Rtl::SetTickSource([&] { return now.load(); });
+        const uint64_t before = LoggerTesting::WaitCount();
+        StartLogger(dir.Path());
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return LoggerTesting::WaitCount() > before; }));
+
+        uint64_t asleep = LoggerTesting::WaitCount();
+        Sleep(500);
+        EXPECT_EQ(LoggerTesting::WaitCount(), asleep) << "woke with nothing logged";
+
+        now = start + c.idle;
+        XLog::Info(L"After the idle time");
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return FileExists(MainLog()) && MainLines().size() == 1; }))
+            << "the line waits although its move and write attempt are overdue";
+        asleep = LoggerTesting::WaitCount();
+        Sleep(300);
+        EXPECT_EQ(LoggerTesting::WaitCount(), asleep) << "woke with everything written";
+
+        now = start + c.idle + 4000;
+        XLog::Info(L"Before its move");
+        Sleep(300);
+        EXPECT_EQ(LoggerTesting::QueuedCount(), 1u) << "moved before its time";
+        now = start + c.idle + 5000;
+        EXPECT_TRUE(TestSupport::WaitUntil([] { return LoggerTesting::PendingCount() == 1; }, 3000));
+
+        XLog::CloseAllLogs();
+        std::vector<std::wstring> want = {L": After the idle time", L": Before its move"};
+        EXPECT_EQ(MainLines(), want) << "closing writes what waits";
+        DeleteFileW(MainLog().c_str());
+    }
+}
+
 TEST_F(LoggerTest, FileIsUtf16WithBomCrLfAndAnEmptyLineAfterEachAppendedBatch)
 {
     LoggerTesting::StartWithoutThread(dir.Path());
@@ -508,6 +558,12 @@ class FailingLoggerLoop
     {
         Rtl::SetTickSource(nullptr);
     }
+    // The idle thread reads no tick until a line wakes it.
+    void Arm()
+    {
+        armed = true;
+        XLog::Info(L"Waking the logger");
+    }
     std::atomic<bool> armed{false};
 };
 
@@ -528,7 +584,7 @@ TEST_F(LoggerTest, LoggerThreadFailureReachesTheHandlerOnlyWhileItIsInstalled)
         StartLogger(dir.Path());
         if (c.clearFirst)
             SetGlobalExceptionHandler(nullptr);
-        loop.armed = true;
+        loop.Arm();
         ASSERT_TRUE(LoggerTesting::WaitForThreadEnd());
 
         EXPECT_EQ(handler.calls, c.calls);
@@ -593,7 +649,7 @@ TEST_F(LoggerTest, ClearingTheHandlerWaitsForItsRunningCall)
     HeldHandler held;
     FailingLoggerLoop loop;
     StartLogger(dir.Path());
-    loop.armed = true;
+    loop.Arm();
     ASSERT_TRUE(held.Entered());
 
     held.ExpectClearingWaitsForTheCall();
