@@ -1,10 +1,12 @@
 #include "Common/Logger.h"
 
 #include <algorithm>
+#include <iterator>
 #include <deque>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "Common/ExceptClass.h"
 #include "Common/Globals.h"
@@ -102,6 +104,9 @@ struct LoggerState
     std::wstring logFolder;
     std::wstring baseName = L"zivuvuru";
     std::function<void()> debugWindowProc;
+
+    // Keys of the expected absences logged in this process.
+    std::set<std::wstring, std::less<>> absences;
 
     std::deque<LoggerAccess::Report> reports;
     size_t reportsLeftOut = 0;
@@ -496,6 +501,43 @@ void XLog::Info(std::wstring_view logMessage, std::wstring_view logParams)
         // The logger cannot log its own failure, and logging never raises into its caller.
     }
     LogStarted = true;
+}
+
+void XLog::ExpectedAbsence(std::wstring_view key, std::wstring_view text, std::wstring_view params)
+{
+    auto &st = State();
+    try
+    {
+        // Counted only once it can be logged: a line before the start would be lost.
+        if (st.closing || !HasLogger())
+            return;
+        {
+            Rtl::LockGuard guard(st.queueLock);
+            if (!st.absences.emplace(key).second)
+                return;
+        }
+        Info(text, params);
+    }
+    catch (...)
+    {
+        // Logging never raises into its caller.
+    }
+}
+
+bool XLog::IsAbsence(HRESULT hr)
+{
+    static const HRESULT absent[] = {
+        REGDB_E_CLASSNOTREG,
+        CLASS_E_CLASSNOTAVAILABLE,
+        CO_E_CLASSSTRING,
+        E_NOINTERFACE,
+        E_NOTIMPL,
+        DISP_E_UNKNOWNNAME,
+        DISP_E_MEMBERNOTFOUND,
+        HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
+        HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND),
+    };
+    return std::find(std::begin(absent), std::end(absent), hr) != std::end(absent);
 }
 
 void XLog::AddLogLine(const std::wstring &line, bool isError, const SYSTEMTIME &time, Report *report)
@@ -978,6 +1020,7 @@ void Reset()
     st.reportBody = nullptr;
     st.reports.clear();
     st.reportsLeftOut = 0;
+    st.absences.clear();
     st.closing = false;
     st.isSinchronizing = false;
     st.debugModeOverride = -1;

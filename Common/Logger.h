@@ -29,6 +29,12 @@ class XLog : public Rtl::Thread
                       DWORD lastError = 0);
     // Queues an information line. Never raises; does no file work on the calling thread.
     static void Info(std::wstring_view logMessage, std::wstring_view logParams = {});
+    // What this system lacks (a class, an interface, a method, a library) is no failure: an
+    // information line, once per key in the process, and no error report.
+    static void ExpectedAbsence(std::wstring_view key, std::wstring_view text, std::wstring_view params = {});
+    // True for the results by which the system says it lacks what was asked for (class, interface,
+    // method, library), not that it failed.
+    static bool IsAbsence(HRESULT hr);
     // Writes everything queued now, the error reports first; with terminate the logger closes for good.
     static void SaveAllLogs(bool terminate);
     static void CloseAllLogs();
@@ -124,7 +130,7 @@ extern std::atomic<bool> GlobalErrorHappened;
 namespace LoggerTesting
 {
 // Ends the logger and waits for its thread, then forgets the closing, the folder, the file base
-// name, the hooks (the debug window, the report body, the exception handler) and the debug-mode
+// name, the absences logged, the hooks (the debug window, the report body, the exception handler) and the debug-mode
 // override.
 void Reset();
 // A logger without its thread, driven by Step; times come from Rtl::TickCount32.

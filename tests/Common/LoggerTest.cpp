@@ -819,6 +819,59 @@ TEST_F(LoggerTest, ReportsBeyondAHundredWaitingAreLeftOutAndCounted)
     EXPECT_EQ(CountOf(report, L"Reports of 3 later errors left out: too many were waiting"), 1u);
 }
 
+TEST_F(LoggerTest, WhatTheSystemLacksIsAnAbsenceAndWhatFailsIsNot)
+{
+    struct Case
+    {
+        HRESULT hr;
+        bool absent;
+    } cases[] = {
+        {REGDB_E_CLASSNOTREG, true},
+        {CLASS_E_CLASSNOTAVAILABLE, true},
+        {CO_E_CLASSSTRING, true},
+        {E_NOINTERFACE, true},
+        {E_NOTIMPL, true},
+        {DISP_E_UNKNOWNNAME, true},
+        {DISP_E_MEMBERNOTFOUND, true},
+        {HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), true},
+        {HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), true},
+        {S_OK, false},
+        {E_FAIL, false},
+        {E_ACCESSDENIED, false},
+        {E_OUTOFMEMORY, false},
+        {E_INVALIDARG, false},
+        // A method that exists and raised: its own code tells what happened.
+        {DISP_E_EXCEPTION, false},
+        {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), false},
+        {HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT), false},
+        {RPC_E_DISCONNECTED, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(XLog::IsAbsence(c.hr), c.absent) << XLog::HResultText(c.hr);
+}
+
+TEST_F(LoggerTest, AnExpectedAbsenceIsOneInformationLinePerProcessAndNoReport)
+{
+    XLog::ExpectedAbsence(L"Early", L"Before the start");
+    StartLogger(dir.Path());
+    for (int i = 0; i < 3; ++i)
+    {
+        XLog::ExpectedAbsence(L"ICDBurn", L"ICDBurn not available", L"0x80040154");
+        XLog::ExpectedAbsence(L"winshfhc.dll", L"System library not available", L"winshfhc.dll");
+        XLog::ExpectedAbsence(L"Early", L"Before the start");
+    }
+    XLog::SaveAllLogs(false);
+
+    std::vector<std::wstring> want = {L": ICDBurn not available PARAMS: 0x80040154",
+                                      L": System library not available PARAMS: winshfhc.dll", L": Before the start"};
+    EXPECT_EQ(MainLines(), want);
+    EXPECT_FALSE(FileExists(ErrorLog())) << "an absence writes no error report";
+
+    XLog::Error(L"Unit.Func", L"Real failure");
+    XLog::SaveAllLogs(false);
+    EXPECT_TRUE(FileExists(ErrorLog())) << "a real failure still does";
+}
+
 TEST_F(LoggerTest, HResultsAreLoggedInOneForm)
 {
     EXPECT_EQ(XLog::HResultText(E_FAIL), L"0x80004005 (" + Rtl::SysErrorMessage(E_FAIL) + L")");
