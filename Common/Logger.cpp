@@ -1,10 +1,12 @@
 #include "Common/Logger.h"
 
 #include <algorithm>
+#include <iterator>
 #include <deque>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "Common/ExceptClass.h"
 #include "Common/Globals.h"
@@ -103,10 +105,16 @@ struct LoggerState
     std::wstring baseName = L"zivuvuru";
     std::function<void()> debugWindowProc;
 
+    // Keys of the expected absences logged in this process.
+    std::set<std::wstring, std::less<>> absences;
+
     std::deque<LoggerAccess::Report> reports;
     size_t reportsLeftOut = 0;
-    // Wakes the logger's thread when a report is queued.
+    // Wakes the logger's thread when a report or the first line of an empty queue is queued, and at
+    // closing.
     Rtl::UniqueHandle reportQueued{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    // How often the logger's thread went to sleep.
+    std::atomic<uint64_t> waits{0};
 
     std::atomic<ErrorReportBody> reportBody{nullptr};
     std::atomic<TExceptClassEx *> exceptionHandler{nullptr};
@@ -274,6 +282,13 @@ bool LoadLastLines(const std::wstring &name, size_t count, Rtl::StringList &line
         if (lines.Count() >= count)
             return true;
     }
+}
+
+// True when the due time has come, also when the thread slept past it for more than half the tick
+// range: the due time then seems far ahead, beyond the interval that set it.
+bool IsDue(uint32_t now, uint32_t due, uint32_t interval)
+{
+    return Rtl::TickReached(now, due) || due - now > interval;
 }
 
 // File lock held by the caller.
@@ -488,6 +503,43 @@ void XLog::Info(std::wstring_view logMessage, std::wstring_view logParams)
     LogStarted = true;
 }
 
+void XLog::ExpectedAbsence(std::wstring_view key, std::wstring_view text, std::wstring_view params)
+{
+    auto &st = State();
+    try
+    {
+        // Counted only once it can be logged: a line before the start would be lost.
+        if (st.closing || !HasLogger())
+            return;
+        {
+            Rtl::LockGuard guard(st.queueLock);
+            if (!st.absences.emplace(key).second)
+                return;
+        }
+        Info(text, params);
+    }
+    catch (...)
+    {
+        // Logging never raises into its caller.
+    }
+}
+
+bool XLog::IsAbsence(HRESULT hr)
+{
+    static const HRESULT absent[] = {
+        REGDB_E_CLASSNOTREG,
+        CLASS_E_CLASSNOTAVAILABLE,
+        CO_E_CLASSSTRING,
+        E_NOINTERFACE,
+        E_NOTIMPL,
+        DISP_E_UNKNOWNNAME,
+        DISP_E_MEMBERNOTFOUND,
+        HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND),
+        HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND),
+    };
+    return std::find(std::begin(absent), std::end(absent), hr) != std::end(absent);
+}
+
 void XLog::AddLogLine(const std::wstring &line, bool isError, const SYSTEMTIME &time, Report *report)
 {
     auto &st = State();
@@ -511,6 +563,7 @@ void XLog::AddLogLine(const std::wstring &line, bool isError, const SYSTEMTIME &
                 st.reports.push_back(std::move(*report));
             }
         }
+        const bool wasEmpty = log->Buffer.empty();
         bool repeat = false;
         if (isError && line == log->LastError)
         {
@@ -538,6 +591,8 @@ void XLog::AddLogLine(const std::wstring &line, bool isError, const SYSTEMTIME &
             }
             log->AddToBuffer(std::move(stamped));
             (isError ? log->LastError : log->LastLog) = line;
+            // The thread sleeps without a time-out while it has nothing to move.
+            wake = wake || wasEmpty;
         }
         else
             isError = false; // no new line: no debug window
@@ -657,16 +712,33 @@ void XLog::SaveLogToFile(bool force)
 
 void XLog::Step(uint32_t now)
 {
-    if (Rtl::TickReached(now, NextAddTime))
+    if (IsDue(now, NextAddTime, fAddTimeOut))
     {
         MoveBufferToList();
         NextAddTime = now + fAddTimeOut;
     }
-    if (Rtl::TickReached(now, NextSaveTime))
+    if (IsDue(now, NextSaveTime, fTimeOut))
     {
         SaveLogToFile(false);
         NextSaveTime = now + fTimeOut;
     }
+}
+
+DWORD XLog::WaitTime(uint32_t now)
+{
+    auto &st = State();
+    FileLockGuard guard(st.lock);
+    Rtl::LockGuard queueGuard(st.queueLock);
+    DWORD wait = INFINITE;
+    auto until = [&](uint32_t due, uint32_t interval) {
+        wait = std::min<DWORD>(wait, IsDue(now, due, interval) ? 0 : due - now);
+    };
+    if (!Buffer.empty())
+        until(NextAddTime, fAddTimeOut);
+    // A write attempt also turns a count of repeated errors into its line.
+    if (!LogStringList.Empty() || LastErrorCount > 0)
+        until(NextSaveTime, fTimeOut);
+    return wait;
 }
 
 void XLog::EndLoop()
@@ -695,7 +767,9 @@ void XLog::Execute()
         {
             Step(Rtl::TickCount32());
             WriteQueuedReports();
-            WaitForSingleObject(st.reportQueued.Get(), 100);
+            const DWORD wait = WaitTime(Rtl::TickCount32());
+            ++st.waits;
+            WaitForSingleObject(st.reportQueued.Get(), wait);
         }
     }
     catch (...)
@@ -946,6 +1020,7 @@ void Reset()
     st.reportBody = nullptr;
     st.reports.clear();
     st.reportsLeftOut = 0;
+    st.absences.clear();
     st.closing = false;
     st.isSinchronizing = false;
     st.debugModeOverride = -1;
@@ -1018,6 +1093,11 @@ size_t PendingCount()
     auto &st = State();
     FileLockGuard guard(st.lock);
     return st.instance ? LoggerAccess::Pending(*st.instance) : 0;
+}
+
+uint64_t WaitCount()
+{
+    return State().waits;
 }
 
 DWORD ThreadId()

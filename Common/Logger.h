@@ -29,6 +29,12 @@ class XLog : public Rtl::Thread
                       DWORD lastError = 0);
     // Queues an information line. Never raises; does no file work on the calling thread.
     static void Info(std::wstring_view logMessage, std::wstring_view logParams = {});
+    // What this system lacks (a class, an interface, a method, a library) is no failure: an
+    // information line, once per key in the process, and no error report.
+    static void ExpectedAbsence(std::wstring_view key, std::wstring_view text, std::wstring_view params = {});
+    // True for the results by which the system says it lacks what was asked for (class, interface,
+    // method, library), not that it failed.
+    static bool IsAbsence(HRESULT hr);
     // Writes everything queued now, the error reports first; with terminate the logger closes for good.
     static void SaveAllLogs(bool terminate);
     static void CloseAllLogs();
@@ -55,6 +61,9 @@ class XLog : public Rtl::Thread
     // One pass of the thread loop at the tick count `now`: moves the queue and attempts a write when
     // they are due.
     void Step(uint32_t now);
+    // How long the thread may sleep after a pass at `now`: until the next move or write attempt that
+    // has something to do, without end while nothing is queued or pending (a new line wakes it).
+    DWORD WaitTime(uint32_t now);
 
   protected:
     void Execute() override;
@@ -121,7 +130,7 @@ extern std::atomic<bool> GlobalErrorHappened;
 namespace LoggerTesting
 {
 // Ends the logger and waits for its thread, then forgets the closing, the folder, the file base
-// name, the hooks (the debug window, the report body, the exception handler) and the debug-mode
+// name, the absences logged, the hooks (the debug window, the report body, the exception handler) and the debug-mode
 // override.
 void Reset();
 // A logger without its thread, driven by Step; times come from Rtl::TickCount32.
@@ -134,6 +143,8 @@ bool WaitForThreadEnd(unsigned timeoutMs = 5000);
 void SetDebugMode(std::optional<bool> on);
 size_t QueuedCount();
 size_t PendingCount();
+// How often the logger thread has gone to sleep since the process started.
+uint64_t WaitCount();
 // The id of the running logger thread; 0 when there is none.
 DWORD ThreadId();
 } // namespace LoggerTesting

@@ -146,6 +146,11 @@ void SpecialFolderMap::CollectRecorderDrive()
     {
         Rtl::ComPtr<ICDBurn> burner;
         HRESULT hr = CoCreateInstance(ClsidCDBurn, nullptr, CLSCTX_INPROC_SERVER, IID_ICDBurn, burner.PutVoid());
+        if (XLog::IsAbsence(hr))
+        {
+            XLog::ExpectedAbsence(L"ICDBurn", L"CollectSpecialFolders: ICDBurn not available", XLog::HResultText(hr));
+            return;
+        }
         if (FAILED(hr))
             throw Rtl::Exception(L"CoCreateInstance CDBurn fail: " + XLog::HResultText(hr));
         BOOL has = FALSE;

@@ -118,10 +118,13 @@ void TZivuvuruInstance::ShellRegisterPending()
             // has listed: the pane stays pending on its own.
             if (hr != E_NOTIMPL)
             {
-                XLog::Error(tag, message, Rtl::IntToHex(static_cast<uint32_t>(hr), 8), GetLastError());
+                if (XLog::IsAbsence(hr))
+                    XLog::ExpectedAbsence(L"RegisterPending", message, Rtl::IntToHex(static_cast<uint32_t>(hr), 8));
+                else
+                    XLog::Error(tag, message, Rtl::IntToHex(static_cast<uint32_t>(hr), 8), GetLastError());
                 return;
             }
-            XLog::Info(message, Rtl::IntToHex(static_cast<uint32_t>(hr), 8));
+            XLog::ExpectedAbsence(L"RegisterPending", message, Rtl::IntToHex(static_cast<uint32_t>(hr), 8));
             shell_.ShellCookie = 0;
         }
         shell_.IsShellRegisterPending = true;

@@ -38,8 +38,13 @@ void LoadSystemLibrary(const wchar_t *name)
         return;
     }
     const std::wstring path = std::wstring(folder) + L"\\" + name;
-    if (!LoadLibraryW(path.c_str()))
-        XLog::Error(L"TfrmData.FormCreate", L"LoadLibrary fail", path, GetLastError());
+    if (LoadLibraryW(path.c_str()))
+        return;
+    const DWORD error = GetLastError();
+    if (XLog::IsAbsence(HRESULT_FROM_WIN32(error)))
+        XLog::ExpectedAbsence(path, L"TfrmData.FormCreate: System library not available", path);
+    else
+        XLog::Error(L"TfrmData.FormCreate", L"LoadLibrary fail", path, error);
 }
 
 // Closes the workspace's update bracket however the move inside it ends.

@@ -264,7 +264,11 @@ void WriteSettings(Rtl::MemIniFile &ini)
     ini.WriteString(ClosingSection, L"Finish", L"Success");
 }
 
+constexpr wchar_t ShellSettingsKey[] = L"Shell.Application GetSetting";
+constexpr wchar_t ShellSettingsAbsent[] = L"LoadSettings: Shell.Application GetSetting not available";
+
 // GetSetting of the shell automation object through its late-bound interface, as scripts call it.
+
 HRESULT ShellApplicationGetSetting(int setting, bool &value)
 {
     Rtl::ComApartment apartment;
@@ -290,7 +294,19 @@ HRESULT ShellApplicationGetSetting(int setting, bool &value)
     DISPPARAMS params{&arg, nullptr, 1, 0};
     VARIANT result;
     VariantInit(&result);
-    hr = shell->Invoke(dispId, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+    EXCEPINFO raised{};
+    hr = shell->Invoke(dispId, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &raised, nullptr);
+    if (hr == DISP_E_EXCEPTION)
+    {
+        // The method's own code tells a setting the system does not keep from a real failure.
+        if (raised.pfnDeferredFillIn)
+            raised.pfnDeferredFillIn(&raised);
+        if (FAILED(raised.scode))
+            hr = raised.scode;
+        SysFreeString(raised.bstrSource);
+        SysFreeString(raised.bstrDescription);
+        SysFreeString(raised.bstrHelpFile);
+    }
     if (SUCCEEDED(hr))
         hr = VariantChangeType(&result, &result, 0, VT_BOOL);
     if (SUCCEEDED(hr))
@@ -498,6 +514,8 @@ void LoadSettings()
         HRESULT hr = ShellGetSetting(SsfShowAllObjects, hidden);
         if (SUCCEEDED(hr))
             DefaultShowHiddenFiles = hidden;
+        else if (XLog::IsAbsence(hr))
+            XLog::ExpectedAbsence(ShellSettingsKey, ShellSettingsAbsent, XLog::HResultText(hr));
         else
             XLog::Error(tag, L"Shell.Application fail", XLog::HResultText(hr));
     }
@@ -510,6 +528,8 @@ void LoadSettings()
     HRESULT hr = ShellGetSetting(SsfShowExtensions, extensions);
     if (SUCCEEDED(hr))
         ShowExtensions = extensions;
+    else if (XLog::IsAbsence(hr))
+        XLog::ExpectedAbsence(ShellSettingsKey, ShellSettingsAbsent, XLog::HResultText(hr));
     else
         XLog::Error(tag, L"Shell.Application fail 2", XLog::HResultText(hr));
 

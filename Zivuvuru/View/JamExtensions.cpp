@@ -273,8 +273,11 @@ std::optional<std::wstring> TJamSystemShellView::SortColumn()
     const HRESULT hr = fViewState->GetSortColumns(columns);
     if (FAILED(hr))
     {
-        XLog::Error(tag, IsNoInterface(hr) ? L"Supports IFolderView2 fail" : L"GetSortColumns fail",
-                    XLog::HResultText(hr), GetLastError());
+        if (XLog::IsAbsence(hr))
+            XLog::ExpectedAbsence(L"GetSortColumns", Rtl::Format(L"%s: GetSortColumns not available", {tag}),
+                                  XLog::HResultText(hr));
+        else
+            XLog::Error(tag, L"GetSortColumns fail", XLog::HResultText(hr), GetLastError());
         return std::nullopt;
     }
     if (columns.empty())
@@ -312,7 +315,10 @@ void TJamSystemShellView::SetSortColumn(const std::wstring &value)
         return;
     }
     const HRESULT hr = fViewState->SetSortColumns({column});
-    if (FAILED(hr))
+    if (XLog::IsAbsence(hr))
+        XLog::ExpectedAbsence(L"SetSortColumns", Rtl::Format(L"%s: SetSortColumns not available", {tag}),
+                              XLog::HResultText(hr));
+    else if (FAILED(hr))
         XLog::Error(tag, L"SetSortColumns fail for " + fViewState->FolderPath(), XLog::HResultText(hr), GetLastError());
 }
 

@@ -271,6 +271,56 @@ TEST_F(LoggerTest, WriteHappensWithManyLinesOrAfterAMinuteAlsoAcrossTheTickWrap)
     EXPECT_EQ(LoggerTesting::PendingCount(), 0u);
 }
 
+// The logger's thread on a clock the test moves: it sleeps without a time-out while nothing is
+// queued, and a line that wakes it still reaches the file by the deadlines the clock says.
+TEST_F(LoggerTest, IdleThreadSleepsWithoutWakeUpsAndLinesStillMeetTheirDeadlines)
+{
+    struct Case
+    {
+        const char *name;
+        uint64_t idle;
+    } cases[] = {
+        {"both deadlines passed while it slept", 30000},
+        // The due times then seem far ahead on the 32-bit clock.
+        {"asleep beyond half the tick range", 0x8000'0000ull + 5000},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoggerTesting::Reset();
+        const uint64_t start = 1'000'000;
+        std::atomic<uint64_t> now{start};
+        Rtl::SetTickSource([&] { return now.load(); });
+        const uint64_t before = LoggerTesting::WaitCount();
+        StartLogger(dir.Path());
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return LoggerTesting::WaitCount() > before; }));
+
+        uint64_t asleep = LoggerTesting::WaitCount();
+        Sleep(500);
+        EXPECT_EQ(LoggerTesting::WaitCount(), asleep) << "woke with nothing logged";
+
+        now = start + c.idle;
+        XLog::Info(L"After the idle time");
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return FileExists(MainLog()) && MainLines().size() == 1; }))
+            << "the line waits although its move and write attempt are overdue";
+        asleep = LoggerTesting::WaitCount();
+        Sleep(300);
+        EXPECT_EQ(LoggerTesting::WaitCount(), asleep) << "woke with everything written";
+
+        now = start + c.idle + 4000;
+        XLog::Info(L"Before its move");
+        Sleep(300);
+        EXPECT_EQ(LoggerTesting::QueuedCount(), 1u) << "moved before its time";
+        now = start + c.idle + 5000;
+        EXPECT_TRUE(TestSupport::WaitUntil([] { return LoggerTesting::PendingCount() == 1; }, 3000));
+
+        XLog::CloseAllLogs();
+        std::vector<std::wstring> want = {L": After the idle time", L": Before its move"};
+        EXPECT_EQ(MainLines(), want) << "closing writes what waits";
+        DeleteFileW(MainLog().c_str());
+    }
+}
+
 TEST_F(LoggerTest, FileIsUtf16WithBomCrLfAndAnEmptyLineAfterEachAppendedBatch)
 {
     LoggerTesting::StartWithoutThread(dir.Path());
@@ -508,6 +558,12 @@ class FailingLoggerLoop
     {
         Rtl::SetTickSource(nullptr);
     }
+    // The idle thread reads no tick until a line wakes it.
+    void Arm()
+    {
+        armed = true;
+        XLog::Info(L"Waking the logger");
+    }
     std::atomic<bool> armed{false};
 };
 
@@ -528,7 +584,7 @@ TEST_F(LoggerTest, LoggerThreadFailureReachesTheHandlerOnlyWhileItIsInstalled)
         StartLogger(dir.Path());
         if (c.clearFirst)
             SetGlobalExceptionHandler(nullptr);
-        loop.armed = true;
+        loop.Arm();
         ASSERT_TRUE(LoggerTesting::WaitForThreadEnd());
 
         EXPECT_EQ(handler.calls, c.calls);
@@ -593,7 +649,7 @@ TEST_F(LoggerTest, ClearingTheHandlerWaitsForItsRunningCall)
     HeldHandler held;
     FailingLoggerLoop loop;
     StartLogger(dir.Path());
-    loop.armed = true;
+    loop.Arm();
     ASSERT_TRUE(held.Entered());
 
     held.ExpectClearingWaitsForTheCall();
@@ -761,6 +817,59 @@ TEST_F(LoggerTest, ReportsBeyondAHundredWaitingAreLeftOutAndCounted)
     EXPECT_EQ(CountEndingWith(report, L": ERROR (): Storm PARAMS: 99"), 1u);
     EXPECT_EQ(CountEndingWith(report, L": ERROR (): Storm PARAMS: 100"), 0u);
     EXPECT_EQ(CountOf(report, L"Reports of 3 later errors left out: too many were waiting"), 1u);
+}
+
+TEST_F(LoggerTest, WhatTheSystemLacksIsAnAbsenceAndWhatFailsIsNot)
+{
+    struct Case
+    {
+        HRESULT hr;
+        bool absent;
+    } cases[] = {
+        {REGDB_E_CLASSNOTREG, true},
+        {CLASS_E_CLASSNOTAVAILABLE, true},
+        {CO_E_CLASSSTRING, true},
+        {E_NOINTERFACE, true},
+        {E_NOTIMPL, true},
+        {DISP_E_UNKNOWNNAME, true},
+        {DISP_E_MEMBERNOTFOUND, true},
+        {HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), true},
+        {HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), true},
+        {S_OK, false},
+        {E_FAIL, false},
+        {E_ACCESSDENIED, false},
+        {E_OUTOFMEMORY, false},
+        {E_INVALIDARG, false},
+        // A method that exists and raised: its own code tells what happened.
+        {DISP_E_EXCEPTION, false},
+        {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), false},
+        {HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT), false},
+        {RPC_E_DISCONNECTED, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(XLog::IsAbsence(c.hr), c.absent) << XLog::HResultText(c.hr);
+}
+
+TEST_F(LoggerTest, AnExpectedAbsenceIsOneInformationLinePerProcessAndNoReport)
+{
+    XLog::ExpectedAbsence(L"Early", L"Before the start");
+    StartLogger(dir.Path());
+    for (int i = 0; i < 3; ++i)
+    {
+        XLog::ExpectedAbsence(L"ICDBurn", L"ICDBurn not available", L"0x80040154");
+        XLog::ExpectedAbsence(L"winshfhc.dll", L"System library not available", L"winshfhc.dll");
+        XLog::ExpectedAbsence(L"Early", L"Before the start");
+    }
+    XLog::SaveAllLogs(false);
+
+    std::vector<std::wstring> want = {L": ICDBurn not available PARAMS: 0x80040154",
+                                      L": System library not available PARAMS: winshfhc.dll", L": Before the start"};
+    EXPECT_EQ(MainLines(), want);
+    EXPECT_FALSE(FileExists(ErrorLog())) << "an absence writes no error report";
+
+    XLog::Error(L"Unit.Func", L"Real failure");
+    XLog::SaveAllLogs(false);
+    EXPECT_TRUE(FileExists(ErrorLog())) << "a real failure still does";
 }
 
 TEST_F(LoggerTest, HResultsAreLoggedInOneForm)

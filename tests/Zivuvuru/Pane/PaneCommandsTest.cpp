@@ -695,7 +695,7 @@ TEST_F(ReviewCommands, AnEditRunStopsWhenItsPaneIsFreedDuringALaunch)
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
 
-TEST_F(ReviewCommands, SortByNameReachesTheViewAscendingThenDescendingWithOneLogLinePerListing)
+TEST_F(ReviewCommands, SortByNameReachesTheViewAscendingThenDescendingAndSaysTheMissingSortOnce)
 {
     const std::wstring folder = Folder(L"sort");
     TestSupport::WriteBytes(folder + L"\\a.txt", "x");
@@ -711,18 +711,20 @@ TEST_F(ReviewCommands, SortByNameReachesTheViewAscendingThenDescendingWithOneLog
     {
         SCOPED_TRACE(round);
         applied.clear();
-        const size_t setBefore = Occurrences(logCapture.Text(), L"TJamSystemShellView.SetSortColumn");
-        const size_t getBefore = Occurrences(logCapture.Text(), L"TJamSystemShellView.GetSortColumn");
         ASSERT_TRUE(sort->Execute());
         ASSERT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
         TestSupport::WaitUntil([] { return false; }, 200);
         ASSERT_EQ(applied.size(), 1u) << "one sort call per listing";
         EXPECT_EQ(applied[0].direction, expected[round]);
-        // The listing logs the failed sort call once; the click's own read of the order once.
-        const std::wstring log = logCapture.Text();
-        EXPECT_EQ(Occurrences(log, L"TJamSystemShellView.SetSortColumn") - setBefore, 1u) << Rtl::ToUtf8(log);
-        EXPECT_EQ(Occurrences(log, L"TJamSystemShellView.GetSortColumn") - getBefore, 1u) << Rtl::ToUtf8(log);
     }
+    // A view that cannot sort is said once in the process, not for every listing or click, and is
+    // no error.
+    const std::wstring log = logCapture.Text();
+    EXPECT_EQ(Occurrences(log, L"TJamSystemShellView.SetSortColumn: SetSortColumns not available"), 1u)
+        << Rtl::ToUtf8(log);
+    EXPECT_EQ(Occurrences(log, L"TJamSystemShellView.GetSortColumn: GetSortColumns not available"), 1u)
+        << Rtl::ToUtf8(log);
+    EXPECT_EQ(Occurrences(log, L"SortColumns fail"), 0u) << Rtl::ToUtf8(log);
     EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).SortColumn, SortColumnToString(0, false) + L"DRCTN=1");
 }
 

@@ -10,6 +10,7 @@
 #include "Common/Globals.h"
 #include "Platform/Runtime/Handles.h"
 #include "Zivuvuru/Settings/Common.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"
 
@@ -78,8 +79,8 @@ class ZivuvuruSettings : public testing::Test
         SetWindowsVersion(10, 0);
         SetExplorerKey(explorer.Path());
         SetShellSettingReader([this](int setting, bool &value) -> HRESULT {
-            if (shellFails)
-                return E_FAIL;
+            if (FAILED(shellAnswer))
+                return shellAnswer;
             value = setting == 1 ? shellHidden : shellExtensions;
             return S_OK;
         });
@@ -107,7 +108,7 @@ class ZivuvuruSettings : public testing::Test
     TestSupport::TempDir dir;
     TestSupport::RegistryTestKey explorer;
     std::wstring savedFolder;
-    bool shellFails = false;
+    HRESULT shellAnswer = S_OK;
     bool shellHidden = true;
     bool shellExtensions = false;
 };
@@ -138,10 +139,35 @@ TEST_F(ZivuvuruSettings, FirstStartWithoutFileGivesDefaultsAndDerivedValues)
 
 TEST_F(ZivuvuruSettings, ShellFailureKeepsDefaults)
 {
-    shellFails = true;
-    LoadSettings();
-    EXPECT_FALSE(DefaultShowHiddenFiles);
-    EXPECT_TRUE(ShowExtensions);
+    struct Case
+    {
+        HRESULT answer;
+        const wchar_t *logged;
+        size_t times;
+        bool error;
+    } cases[] = {
+        {E_FAIL, L"ERROR (): LoadSettings MESS: Shell.Application fail", 2, true},
+        // A system whose shell object keeps no such settings: said once, and no error report.
+        {E_NOTIMPL, L": LoadSettings: Shell.Application GetSetting not available PARAMS: 0x80004001", 1, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(XLog::HResultText(c.answer));
+        TestSupport::LogCapture log;
+        log.Start();
+        ResetSettings();
+        shellAnswer = c.answer;
+        LoadSettings();
+        EXPECT_FALSE(DefaultShowHiddenFiles);
+        EXPECT_TRUE(ShowExtensions);
+        const std::wstring text = log.Text();
+        size_t times = 0;
+        for (size_t at = text.find(c.logged); at != std::wstring::npos; at = text.find(c.logged, at + 1))
+            ++times;
+        EXPECT_EQ(times, c.times) << text;
+        EXPECT_EQ(text.find(L"ERROR") != std::wstring::npos, c.error) << text;
+        log.Stop();
+    }
 }
 
 TEST_F(ZivuvuruSettings, WindowsXpFirstStartDefaults)

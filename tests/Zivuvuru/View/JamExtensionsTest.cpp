@@ -265,6 +265,8 @@ TEST_F(JamShellView, AFailedReadIsUnknownNeverEmpty)
         {"view mode", [](FakeViewState &f) { f.viewModeResult = E_FAIL; }, false, true, false, false,
          L"TJamSystemShellView.CurrentViewStyle MESS: GetViewMode fail"},
         {"sort not implemented", [](FakeViewState &f) { f.getSortResult = E_NOTIMPL; }, true, false, true, true,
+         L": TJamSystemShellView.GetSortColumn: GetSortColumns not available PARAMS: 0x80004001"},
+        {"sort", [](FakeViewState &f) { f.getSortResult = E_FAIL; }, true, false, true, true,
          L"TJamSystemShellView.GetSortColumn MESS: GetSortColumns fail"},
         {"no sort column", [](FakeViewState &f) { f.sort.clear(); }, true, false, true, true,
          L"TJamSystemShellView.GetSortColumn MESS: Empty result PARAMS: C:\\Data"},
@@ -418,9 +420,16 @@ TEST_F(JamShellView, WritesThatTheShellRefusesAreLogged)
     EXPECT_EQ(fake->setSortCalls, 0);
     fake->recycleBin = false;
 
+    fake->setSortResult = E_FAIL;
+    view.SetSortColumn(std::wstring(StorageText) + L" 12DRCTN=1");
+    EXPECT_TRUE(Logged(L"SetSortColumn MESS: SetSortColumns fail for C:\\Data PARAMS: 0x80004005")) << Log();
+    // A view that cannot sort at all says so once, not for every listing.
     fake->setSortResult = E_NOTIMPL;
     view.SetSortColumn(std::wstring(StorageText) + L" 12DRCTN=1");
-    EXPECT_TRUE(Logged(L"SetSortColumn MESS: SetSortColumns fail for C:\\Data PARAMS: 0x80004001")) << Log();
+    view.SetSortColumn(std::wstring(StorageText) + L" 12DRCTN=1");
+    const std::wstring absent = L": TJamSystemShellView.SetSortColumn: SetSortColumns not available PARAMS: 0x80004001";
+    EXPECT_EQ(Log().find(absent), Log().rfind(absent)) << Log();
+    EXPECT_TRUE(Logged(absent)) << Log();
 
     // A width the shell refuses leaves the others set.
     fake->failWidthOf = KeyName;
