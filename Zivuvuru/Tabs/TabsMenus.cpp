@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -356,12 +357,27 @@ void TfrmTabs::CreateMenus()
     actCopyAddress->OnUpdate = [this](Ui::TComponent *) {
         actCopyAddress->SetEnabled(currentZivuvuru_ && !currentZivuvuru_->Path().empty());
     };
-    auto favouriteUpdate = [this](Ui::TComponent *) {
+    // The idle update runs this for both actions on every pass: whether the shown path is a folder is
+    // asked of the file system once per path, not twice per pass.
+    struct TShownFolder
+    {
+        std::wstring Path;
+        bool IsFolder = false;
+        bool Known = false;
+    };
+    auto shown = std::make_shared<TShownFolder>();
+    auto favouriteUpdate = [this, shown](Ui::TComponent *) {
         bool add = false;
         if (currentZivuvuru_)
         {
             const std::wstring path = currentZivuvuru_->Path();
-            add = AddToFavoritesAllowed(FindFavoriteByPath(path) != nullptr, IsFolderPath(path));
+            if (!shown->Known || shown->Path != path)
+            {
+                shown->Path = path;
+                shown->IsFolder = IsFolderPath(path);
+                shown->Known = true;
+            }
+            add = AddToFavoritesAllowed(FindFavoriteByPath(path) != nullptr, shown->IsFolder);
         }
         actAddToFavs->SetEnabled(add);
         actRemoveFromFavs->SetEnabled(!add);
