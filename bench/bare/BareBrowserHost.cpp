@@ -1,5 +1,6 @@
 // The bare program the process benches start beside ours: a plain window with the system's explorer
-// browser in details view on the folder of its command line, and nothing else. A request
+// browser in details view (list view with QZ_BARE_VIEW=list, the view a first start of ours takes
+// where the system has no folder defaults) on the folder of its command line, and nothing else. A request
 // (WM_APP + 1 with a global atom of a folder, answered at once like a peer's open request) makes
 // one more such window on that folder and hides the one shown before, as a new tab covers the last.
 // WM_CLOSE to any of its windows ends it. It links nothing of ours.
@@ -38,7 +39,10 @@ void Open(const wchar_t *folder)
                                 reinterpret_cast<void **>(&hosts.back().browser))))
         return;
     const RECT viewRect = {0, 0, 800, 600};
-    FOLDERSETTINGS fs{FVM_DETAILS, FWF_NOWEBVIEW};
+    wchar_t view[16] = {};
+    GetEnvironmentVariableW(L"QZ_BARE_VIEW", view, 16);
+    FOLDERSETTINGS fs{lstrcmpiW(view, L"list") == 0 ? static_cast<UINT>(FVM_LIST) : static_cast<UINT>(FVM_DETAILS),
+                      FWF_NOWEBVIEW};
     hosts.back().browser->Initialize(host.window, &viewRect, &fs);
     PIDLIST_ABSOLUTE pidl = nullptr;
     if (SUCCEEDED(SHParseDisplayName(folder, nullptr, &pidl, 0, nullptr)))
