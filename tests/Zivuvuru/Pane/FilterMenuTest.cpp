@@ -704,7 +704,7 @@ TEST_F(ReviewFilter, TheBoxNarrowsWithinTheFolderFilterAndClosingKeepsIt)
 {
     TZivuvuruInstance *pane = OpenFiltered(images);
     ASSERT_NE(pane, nullptr);
-    Pump(400);
+    TestSupport::WaitUntil([&] { return pane->lblFileSize->Caption() == L"2 items"; });
     ASSERT_EQ(pane->lblFileSize->Caption(), L"2 items");
 
     pane->HandleKeyChar(L'b');
@@ -722,7 +722,7 @@ TEST_F(ReviewFilter, TheBoxNarrowsWithinTheFolderFilterAndClosingKeepsIt)
     ASSERT_TRUE(Settled(pane));
     EXPECT_TRUE(pane->View()->OnAdmit) << "closing the box dropped the folder filter's test";
     EXPECT_EQ(ShownU(pane), "a.jpg|sub");
-    Pump(400);
+    TestSupport::WaitUntil([&] { return pane->lblFileSize->Caption() == L"2 items"; });
     EXPECT_EQ(pane->lblFileSize->Caption(), L"2 items");
     EXPECT_TRUE(pane->lblFileSize->Visible());
 
@@ -874,7 +874,7 @@ TEST_F(ReviewFilter, TheStatusLabelCountsAgainAfterABoxThatFilteredNothing)
 {
     TZivuvuruInstance *pane = OpenTab(folder);
     ASSERT_NE(pane, nullptr);
-    Pump(400);
+    TestSupport::WaitUntil([&] { return pane->lblFileSize->Caption() == L"3 items"; });
     ASSERT_EQ(pane->lblFileSize->Caption(), L"3 items");
     // The crumb bar's editing opens the box with the path: nothing is filtered, nothing relisted.
     pane->StartQuickSearch(folder, true, true);
@@ -884,7 +884,7 @@ TEST_F(ReviewFilter, TheStatusLabelCountsAgainAfterABoxThatFilteredNothing)
     LetGuardPass();
     pane->CancelQuickSearch(true);
     EXPECT_FALSE(pane->IsQuickSearchMode());
-    Pump(600);
+    TestSupport::WaitUntil([&] { return pane->lblFileSize->Caption() == L"3 items"; });
     EXPECT_EQ(pane->lblFileSize->Caption(), L"3 items");
 }
 
