@@ -704,7 +704,8 @@ TEST_F(ReviewFilter, TheBoxNarrowsWithinTheFolderFilterAndClosingKeepsIt)
 {
     TZivuvuruInstance *pane = OpenFiltered(images);
     ASSERT_NE(pane, nullptr);
-    TestSupport::WaitUntil([&] { return pane->lblFileSize->Caption() == L"2 items"; });
+    // A fixed moment: what the opening still has to do must be done before the box's 300 ms start.
+    Pump(400);
     ASSERT_EQ(pane->lblFileSize->Caption(), L"2 items");
 
     pane->HandleKeyChar(L'b');
@@ -715,7 +716,8 @@ TEST_F(ReviewFilter, TheBoxNarrowsWithinTheFolderFilterAndClosingKeepsIt)
     // Esc in the box: within 300 ms of the opening the box stays, later it closes.
     ASSERT_NE(pane->edtQuickSearch, nullptr);
     PressKey(pane->edtQuickSearch->Handle(), VK_ESCAPE);
-    EXPECT_TRUE(pane->IsQuickSearchMode());
+    // A closed box has no edit left for the second Esc.
+    ASSERT_TRUE(pane->IsQuickSearchMode());
     LetGuardPass();
     PressKey(pane->edtQuickSearch->Handle(), VK_ESCAPE);
     EXPECT_FALSE(pane->IsQuickSearchMode());
