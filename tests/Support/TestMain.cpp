@@ -8,6 +8,7 @@
 #include <ole2.h>
 
 #include <cstdio>
+#include <string>
 
 #include "Platform/Runtime/Thread.h"
 #include "tests/Support/TempDir.h"
@@ -15,35 +16,148 @@
 namespace
 {
 
-// An exe that ctest starts gets a window station and a desktop of its own, named by QZ_TEST_DESKTOP:
-// the front window, the focus, the clipboard and the global atoms are then its own, so the window
-// tests of different exes run side by side. The programs it starts inherit both. The cursor stays
-// one for all (tests/CMakeLists.txt: the mouse lock). False when they were asked for and could not
-// be had.
-bool EnterOwnDesktop()
+std::wstring ObjectName(HANDLE object)
 {
-    wchar_t name[64];
-    const DWORD length = GetEnvironmentVariableW(L"QZ_TEST_DESKTOP", name, ARRAYSIZE(name));
-    if (length == 0)
-        return true;
-    if (length >= ARRAYSIZE(name))
-        return false;
-    // Before the first window or hook of this thread: a thread that has one cannot change desktops.
-    HWINSTA station = CreateWindowStationW(name, 0, GENERIC_ALL, nullptr);
-    if (!station || !SetProcessWindowStation(station))
-        return false;
-    HDESK desktop = CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-    return desktop && SetThreadDesktop(desktop);
+    wchar_t name[256];
+    DWORD needed = 0;
+    if (!object || !GetUserObjectInformationW(object, UOI_NAME, name, sizeof(name), &needed))
+        return {};
+    return name;
 }
+
+// An exe that ctest starts runs on a window station and a desktop of its own, named by
+// QZ_TEST_DESKTOP: the front window, the focus, the clipboard and the global atoms are then its own,
+// so the window tests of different exes run side by side. The cursor stays one for all
+// (tests/CMakeLists.txt: the mouse lock). Switching the main thread over is not enough: every other
+// thread (a dialog answerer, a worker of the code under test) would start on the first desktop and
+// never see the windows of this one. So the exe starts itself again, whole, on that desktop, and
+// only hands on its output and exit code; the programs the tests start inherit the desktop.
+class OwnDesktop
+{
+  public:
+    OwnDesktop()
+    {
+        wchar_t name[64];
+        const DWORD length = GetEnvironmentVariableW(L"QZ_TEST_DESKTOP", name, ARRAYSIZE(name));
+        if (length >= ARRAYSIZE(name))
+            error_ = ERROR_INSUFFICIENT_BUFFER;
+        else if (length > 0)
+            name_ = name;
+    }
+
+    // True when the tests run in this process: no desktop was asked for, or this is the process
+    // started on it.
+    bool Here() const
+    {
+        return error_ == 0 &&
+               (name_.empty() ||
+                (_wcsicmp(ObjectName(GetProcessWindowStation()).c_str(), name_.c_str()) == 0 &&
+                 _wcsicmp(ObjectName(GetThreadDesktop(GetCurrentThreadId())).c_str(), name_.c_str()) == 0));
+    }
+    // This process was started on the desktop and is not there.
+    bool MissedIt() const
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        GetStartupInfoW(&startup);
+        return error_ || (startup.lpDesktop && _wcsicmp(startup.lpDesktop, Path().c_str()) == 0);
+    }
+    DWORD Error() const
+    {
+        return error_;
+    }
+
+    // Runs this exe with the same command line on the desktop and gives its exit code. False when it
+    // could not be started (Error() says why).
+    bool RunThere(int &code)
+    {
+        // Made here and held until the run ends, so that the started exe finds them.
+        HWINSTA station = CreateWindowStationW(name_.c_str(), 0, GENERIC_ALL, nullptr);
+        HDESK desktop = nullptr;
+        if (station && SetProcessWindowStation(station))
+            desktop = CreateDesktopW(name_.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        if (!desktop)
+            return Failed();
+
+        std::wstring path = Path();
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.lpDesktop = path.data();
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = Inheritable(STD_INPUT_HANDLE);
+        startup.hStdOutput = Inheritable(STD_OUTPUT_HANDLE);
+        startup.hStdError = Inheritable(STD_ERROR_HANDLE);
+
+        // A run that ctest ends on its time-out ends this process only: the job takes the started
+        // exe with it. What the tests start themselves leaves the job and lives on as before.
+        HANDLE job = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+        if (job)
+            SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+
+        wchar_t exe[MAX_PATH];
+        std::wstring commandLine = GetCommandLineW();
+        PROCESS_INFORMATION process{};
+        if (!GetModuleFileNameW(nullptr, exe, ARRAYSIZE(exe)) ||
+            !CreateProcessW(exe, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                            &startup, &process))
+            return Failed();
+        if (job)
+            AssignProcessToJobObject(job, process.hProcess);
+        ResumeThread(process.hThread);
+        CloseHandle(process.hThread);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD exitCode = 1;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        code = static_cast<int>(exitCode);
+        CloseHandle(process.hProcess);
+        if (job)
+            CloseHandle(job);
+        CloseDesktop(desktop);
+        CloseWindowStation(station);
+        return true;
+    }
+
+  private:
+    std::wstring Path() const
+    {
+        return name_ + L"\\" + name_;
+    }
+    static HANDLE Inheritable(DWORD which)
+    {
+        HANDLE handle = GetStdHandle(which);
+        HANDLE copy = nullptr;
+        if (handle && handle != INVALID_HANDLE_VALUE &&
+            DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+            return copy;
+        return handle;
+    }
+    bool Failed()
+    {
+        error_ = GetLastError();
+        return false;
+    }
+
+    std::wstring name_;
+    DWORD error_ = 0;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!EnterOwnDesktop())
+    OwnDesktop desktop;
+    if (!desktop.Here())
     {
-        fprintf(stderr, "no desktop of its own (error %lu)\n", GetLastError());
-        return 1;
+        int result = 1;
+        if (desktop.MissedIt() || !desktop.RunThere(result))
+        {
+            fprintf(stderr, "no desktop of its own (error %lu)\n", desktop.Error());
+            return 1;
+        }
+        return result;
     }
     Rtl::InitMainThread();
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);

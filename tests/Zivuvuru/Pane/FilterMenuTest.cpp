@@ -714,6 +714,7 @@ TEST_F(ReviewFilter, TheBoxNarrowsWithinTheFolderFilterAndClosingKeepsIt)
 {
     TZivuvuruInstance *pane = OpenFiltered(images);
     ASSERT_NE(pane, nullptr);
+    // A fixed moment: what the opening still has to do must be done before the box's 300 ms start.
     Pump(400);
     ASSERT_EQ(PaneTestAccess::Controls(pane).lblFileSize->Caption(), L"2 items");
 
@@ -726,14 +727,15 @@ TEST_F(ReviewFilter, TheBoxNarrowsWithinTheFolderFilterAndClosingKeepsIt)
     // Esc in the box: within 300 ms of the opening the box stays, later it closes.
     ASSERT_NE(PaneTestAccess::Quick(pane).edtQuickSearch, nullptr);
     PressKey(PaneTestAccess::Quick(pane).edtQuickSearch->Handle(), VK_ESCAPE);
-    EXPECT_TRUE(PaneTestAccess::IsQuickSearchMode(pane));
+    // A closed box has no edit left for the second Esc.
+    ASSERT_TRUE(PaneTestAccess::IsQuickSearchMode(pane));
     LetGuardPass();
     PressKey(PaneTestAccess::Quick(pane).edtQuickSearch->Handle(), VK_ESCAPE);
     EXPECT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
     ASSERT_TRUE(Settled(pane));
     EXPECT_TRUE(pane->View()->OnAdmit) << "closing the box dropped the folder filter's test";
     EXPECT_EQ(ShownU(pane), "a.jpg|sub");
-    Pump(400);
+    TestSupport::WaitUntil([&] { return PaneTestAccess::Controls(pane).lblFileSize->Caption() == L"2 items"; });
     EXPECT_EQ(PaneTestAccess::Controls(pane).lblFileSize->Caption(), L"2 items");
     EXPECT_TRUE(PaneTestAccess::Controls(pane).lblFileSize->Visible());
 
@@ -886,7 +888,7 @@ TEST_F(ReviewFilter, TheStatusLabelCountsAgainAfterABoxThatFilteredNothing)
 {
     TZivuvuruInstance *pane = OpenTab(folder);
     ASSERT_NE(pane, nullptr);
-    Pump(400);
+    TestSupport::WaitUntil([&] { return PaneTestAccess::Controls(pane).lblFileSize->Caption() == L"3 items"; });
     ASSERT_EQ(PaneTestAccess::Controls(pane).lblFileSize->Caption(), L"3 items");
     // The crumb bar's editing opens the box with the path: nothing is filtered, nothing relisted.
     pane->StartQuickSearch(folder, true, true);
@@ -896,7 +898,7 @@ TEST_F(ReviewFilter, TheStatusLabelCountsAgainAfterABoxThatFilteredNothing)
     LetGuardPass();
     PaneTestAccess::CancelQuickSearch(pane, true);
     EXPECT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
-    Pump(600);
+    TestSupport::WaitUntil([&] { return PaneTestAccess::Controls(pane).lblFileSize->Caption() == L"3 items"; });
     EXPECT_EQ(PaneTestAccess::Controls(pane).lblFileSize->Caption(), L"3 items");
 }
 

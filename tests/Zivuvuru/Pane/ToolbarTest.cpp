@@ -614,10 +614,11 @@ class ReviewToolbar : public PaneFixture
                 Ui::TMenuItem item(nullptr);
                 item.SetTag(index);
                 PaneTestAccess::mitNofilterClick(pane, &item);
+                // Help mode puts its label after the name.
                 return TestSupport::WaitUntil(
                     [&] {
                         return PaneTestAccess::IsPopulated(pane) &&
-                               PaneTestAccess::Controls(pane).btnFilter->Caption() == name;
+                               PaneTestAccess::Controls(pane).btnFilter->Caption().starts_with(name);
                     },
                     10000);
             }
@@ -747,7 +748,7 @@ TEST_F(ReviewToolbar, PinsFollowTheFolderTheTabAndThePane)
     ASSERT_EQ(second->IndividualCommands.size(), 1u);
     EXPECT_TRUE(second->IndividualCommands[0]->Visible());
     tabs->SetActiveTab(0);
-    Pump(200);
+    TestSupport::WaitUntil([&] { return PinsOn(tabs) == std::make_pair(3, 2); });
     ASSERT_EQ(tabs->CurrentZivuvuru(), first);
     EXPECT_EQ(PinsOn(tabs), std::make_pair(3, 2));
     for (Ui::TSpeedButton *b : first->IndividualCommands)
@@ -757,7 +758,7 @@ TEST_F(ReviewToolbar, PinsFollowTheFolderTheTabAndThePane)
     // Closing the first tab takes its pins off the strip; the strip is laid out again safely.
     tabs->RemoveTab(tabs->tbrTabs->Tabs(0));
     // The closed pane is freed by a later idle pass; its pins go with it and stay hidden meanwhile.
-    Pump(300);
+    TestSupport::WaitUntil([&] { return PinsOn(tabs).second == 1; });
     EXPECT_EQ(PinsOn(tabs).second, 1);
     EXPECT_TRUE(second->IndividualCommands[0]->Visible());
     tabs->UpdateSeparateButtons();
@@ -795,7 +796,7 @@ TEST_F(ReviewToolbar, TheCrumbMenuOpensSplitsAndClipboardAddressesInTheWorkspace
     TfrmTabs *tabs = workspace->Tabs();
 
     bar->BreadCrumbPopupCommand(bcVerticalSplit, L"");
-    Pump(300);
+    TestSupport::WaitUntil([&] { return workspace->Grid[gpRightTop] && workspace->Grid[gpRightTop]->GetCount() == 1; });
     TfrmTabs *right = workspace->Grid[gpRightTop];
     ASSERT_NE(right, nullptr);
     ASSERT_EQ(right->GetCount(), 1);
@@ -819,13 +820,14 @@ TEST_F(ReviewToolbar, ASplitShowsTheFoldersPinsOnItsOwnStrip)
     TZivuvuruInstance *pane = Open(Folder());
     ASSERT_NE(pane, nullptr);
     workspace->Tabs()->VerticalSplit(nullptr, Folder(L"plain"));
-    Pump(300);
+    TestSupport::WaitUntil(
+        [&] { return workspace->Grid[gpRightTop] && workspace->Grid[gpRightTop]->CurrentZivuvuru(); });
     TfrmTabs *right = workspace->Grid[gpRightTop];
     ASSERT_NE(right, nullptr);
     TZivuvuruInstance *split = right->CurrentZivuvuru();
     ASSERT_NE(split, nullptr);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::IsPopulated(split); }, 10000));
-    Pump(200);
+    TestSupport::WaitUntil([&] { return split->IndividualCommands.size() == 1; });
     ASSERT_EQ(split->IndividualCommands.size(), 1u);
     Ui::TSpeedButton *pin = split->IndividualCommands[0];
     EXPECT_EQ(pin->Parent(), right->pnlTop);

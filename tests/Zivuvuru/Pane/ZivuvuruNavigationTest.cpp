@@ -310,7 +310,14 @@ TEST_F(PaneWine, SurvivesPathsThatAreNoFolders)
     {
         SCOPED_TRACE(Rtl::ToUtf8(c.input.substr(0, 60)));
         pane->SetPath(c.input);
-        Pump(300);
+        // What the case shows once the pane settles; a path that may show anything gets a fixed moment.
+        TestSupport::WaitUntil(
+            [&] {
+                return c.shows == page
+                           ? pane->ViewMode() == emNonConnected
+                           : c.shows == myComputer && PaneTestAccess::IsPopulated(pane) && pane->Path().empty();
+            },
+            c.shows == anyFolderOrPage ? 300 : 5000);
         const std::wstring path = pane->Path();
         EXPECT_FALSE(IsSettingsPathSentinel(path)) << Rtl::ToUtf8(path);
         const bool onPage = pane->ViewMode() == emNonConnected;
