@@ -143,58 +143,63 @@ class Started
             GetWindowThreadProcessId(window, &pid);
             return pid == id_ ? window : nullptr;
         }
-        struct Search
-        {
-            DWORD id;
-            HWND found;
-        } search{id_, nullptr};
-        EnumWindows(
-            [](HWND h, LPARAM l) -> BOOL {
-                auto *s = reinterpret_cast<Search *>(l);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(h, &pid);
-                wchar_t cls[64];
-                if (pid == s->id && GetClassNameW(h, cls, 64) && lstrcmpW(cls, L"QzBareBrowserHost") == 0)
-                    s->found = h; // the enumeration runs from the top: the last one found was made first
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        Search search{id_, nullptr};
+        EnumWindows(&FindBareHost, reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
 
   private:
+    struct Search
+    {
+        DWORD id;
+        HWND found;
+    };
+    static BOOL CALLBACK FindBareHost(HWND h, LPARAM l)
+    {
+        auto *s = reinterpret_cast<Search *>(l);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        wchar_t cls[64];
+        if (pid == s->id && GetClassNameW(h, cls, 64) && lstrcmpW(cls, L"QzBareBrowserHost") == 0)
+            s->found = h; // the enumeration runs from the top: the last one found was made first
+        return TRUE;
+    }
+
     bool ours_;
     HANDLE process_ = nullptr;
     DWORD id_ = 0;
 };
 
 // The list views shown in visible windows of the process.
+struct ShownListsSearch
+{
+    DWORD id;
+    std::vector<HWND> found;
+};
+
+inline BOOL CALLBACK CollectShownList(HWND child, LPARAM l)
+{
+    wchar_t cls[32];
+    if (IsWindowVisible(child) && GetClassNameW(child, cls, 32) && lstrcmpW(cls, WC_LISTVIEWW) == 0)
+        reinterpret_cast<std::vector<HWND> *>(l)->push_back(child);
+    return TRUE;
+}
+
+inline BOOL CALLBACK CollectShownListsOf(HWND top, LPARAM l)
+{
+    auto *s = reinterpret_cast<ShownListsSearch *>(l);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(top, &pid);
+    if (pid != s->id || !IsWindowVisible(top))
+        return TRUE;
+    EnumChildWindows(top, &CollectShownList, reinterpret_cast<LPARAM>(&s->found));
+    return TRUE;
+}
+
 inline std::vector<HWND> ShownLists(DWORD processId)
 {
-    struct Search
-    {
-        DWORD id;
-        std::vector<HWND> found;
-    } search{processId, {}};
-    EnumWindows(
-        [](HWND top, LPARAM l) -> BOOL {
-            auto *s = reinterpret_cast<Search *>(l);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(top, &pid);
-            if (pid != s->id || !IsWindowVisible(top))
-                return TRUE;
-            EnumChildWindows(
-                top,
-                [](HWND child, LPARAM l2) -> BOOL {
-                    wchar_t cls[32];
-                    if (IsWindowVisible(child) && GetClassNameW(child, cls, 32) && lstrcmpW(cls, WC_LISTVIEWW) == 0)
-                        reinterpret_cast<std::vector<HWND> *>(l2)->push_back(child);
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&s->found));
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ShownListsSearch search{processId, {}};
+    EnumWindows(&CollectShownListsOf, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

@@ -120,20 +120,20 @@ std::wstring FileNameOf(const std::wstring &path)
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
+BOOL CALLBACK TakeFirstList(HWND wnd, LPARAM data)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(wnd, name, 64);
+    if (std::wstring(name) != L"SysListView32")
+        return TRUE;
+    *reinterpret_cast<HWND *>(data) = wnd;
+    return FALSE;
+}
+
 HWND FindListIn(HWND top)
 {
     HWND found = nullptr;
-    EnumChildWindows(
-        top,
-        [](HWND wnd, LPARAM data) -> BOOL {
-            wchar_t name[64] = {};
-            GetClassNameW(wnd, name, 64);
-            if (std::wstring(name) != L"SysListView32")
-                return TRUE;
-            *reinterpret_cast<HWND *>(data) = wnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumChildWindows(top, &TakeFirstList, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

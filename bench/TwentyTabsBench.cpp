@@ -75,19 +75,20 @@ struct Side
     bool ok = false;
 };
 
+BOOL CALLBACK CountShownWindow(HWND h, LPARAM l)
+{
+    auto *s = reinterpret_cast<std::pair<DWORD, int> *>(l);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    s->second += pid == s->first && IsWindowVisible(h);
+    return TRUE;
+}
+
 // The process's shown top-level windows: the tabs must have gone into the one window.
 int ShownWindows(DWORD processId)
 {
     std::pair<DWORD, int> search{processId, 0};
-    EnumWindows(
-        [](HWND h, LPARAM l) -> BOOL {
-            auto *s = reinterpret_cast<std::pair<DWORD, int> *>(l);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(h, &pid);
-            s->second += pid == s->first && IsWindowVisible(h);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(&CountShownWindow, reinterpret_cast<LPARAM>(&search));
     return search.second;
 }
 

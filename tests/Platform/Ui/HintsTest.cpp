@@ -43,6 +43,12 @@ std::wstring ClassOf(HWND wnd)
     return name;
 }
 
+BOOL CALLBACK CountProperty(HWND, LPWSTR, HANDLE, ULONG_PTR data)
+{
+    ++*reinterpret_cast<int *>(data);
+    return TRUE;
+}
+
 } // namespace
 
 TEST(Hints, ShortAndLongParts)
@@ -171,10 +177,7 @@ TEST_F(HintsTest, TipShowsTheShortHintUnderTheMouse)
     // The tip hears of the mouse from our window procedure: the button carries no property of a
     // tooltip's subclass, which every message to it would have to look up.
     int properties = 0;
-    EnumPropsExW(
-        button->Handle(),
-        [](HWND, LPWSTR, HANDLE, ULONG_PTR data) -> BOOL { return ++*reinterpret_cast<int *>(data), TRUE; },
-        reinterpret_cast<LPARAM>(&properties));
+    EnumPropsExW(button->Handle(), &CountProperty, reinterpret_cast<LPARAM>(&properties));
     EXPECT_EQ(properties, 0);
 }
 

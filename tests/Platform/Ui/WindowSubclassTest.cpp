@@ -185,12 +185,16 @@ TEST_F(WindowSubclassTest, TwoSubclassesOfOneWindowGoInEitherOrder)
 namespace
 {
 
+BOOL CALLBACK CountProperty(HWND, LPWSTR, HANDLE, ULONG_PTR data)
+{
+    ++*reinterpret_cast<int *>(data);
+    return TRUE;
+}
+
 int PropertyCount(HWND wnd)
 {
     int count = 0;
-    EnumPropsExW(
-        wnd, [](HWND, LPWSTR, HANDLE, ULONG_PTR data) -> BOOL { return ++*reinterpret_cast<int *>(data), TRUE; },
-        reinterpret_cast<LPARAM>(&count));
+    EnumPropsExW(wnd, &CountProperty, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 
