@@ -16,6 +16,7 @@
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/OffscreenBuffer.h"
 #include "Platform/Ui/Pictures.h"
 
 using namespace FuzzyRow;
@@ -30,58 +31,10 @@ HICON pinIcon = nullptr;
 bool pinIconLoaded = false;
 int rowPaints = 0;
 
-// One off-screen picture for every row: rows paint one at a time, and a picture made and freed for
-// each paint costs more than drawing the row.
-class TRowBuffer
+// One off-screen picture for every row: rows paint one at a time.
+Ui::TOffscreenBuffer &RowBuffer()
 {
-  public:
-    ~TRowBuffer()
-    {
-        Free();
-    }
-    // A DC at least w by h pixels like target's, or null when none can be made.
-    HDC For(HDC target, int w, int h)
-    {
-        if (dc_ && w <= size_.cx && h <= size_.cy)
-            return dc_;
-        const SIZE size{std::max(w, static_cast<int>(size_.cx)), std::max(h, static_cast<int>(size_.cy))};
-        Free();
-        dc_ = CreateCompatibleDC(target);
-        bitmap_ = dc_ ? CreateCompatibleBitmap(target, size.cx, size.cy) : nullptr;
-        if (!bitmap_)
-        {
-            Free();
-            return nullptr;
-        }
-        old_ = SelectObject(dc_, bitmap_);
-        size_ = size;
-        return dc_;
-    }
-
-  private:
-    void Free()
-    {
-        if (dc_)
-        {
-            SelectObject(dc_, old_);
-            DeleteDC(dc_);
-        }
-        if (bitmap_)
-            DeleteObject(bitmap_);
-        dc_ = nullptr;
-        bitmap_ = nullptr;
-        old_ = nullptr;
-        size_ = {};
-    }
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    SIZE size_{};
-};
-
-TRowBuffer &RowBuffer()
-{
-    static TRowBuffer buffer;
+    static Ui::TOffscreenBuffer buffer;
     return buffer;
 }
 

@@ -490,7 +490,6 @@ TJvCustomTabBar::~TJvCustomTabBar()
     tabs_.clear();
     if (measureDc_)
         DeleteDC(measureDc_);
-    FreeBuffer();
 }
 
 void TJvCustomTabBar::EndUpdate()
@@ -1133,21 +1132,6 @@ void TJvCustomTabBar::PaintTab(Ui::TCanvas &canvas, TJvTabBarItem &tab)
     painter.DrawDivider(canvas, tab, divider);
 }
 
-void TJvCustomTabBar::FreeBuffer()
-{
-    if (bufferDc_)
-    {
-        SelectObject(bufferDc_, bufferOld_);
-        DeleteDC(bufferDc_);
-    }
-    if (bufferBitmap_)
-        DeleteObject(bufferBitmap_);
-    bufferDc_ = nullptr;
-    bufferBitmap_ = nullptr;
-    bufferOld_ = nullptr;
-    bufferSize_ = {};
-}
-
 void TJvCustomTabBar::Paint(Ui::TCanvas &target)
 {
     LayOut();
@@ -1166,25 +1150,11 @@ void TJvCustomTabBar::Paint(Ui::TCanvas &target)
     bool buffered = GetObjectType(dc) != OBJ_MEMDC;
     if (buffered)
     {
-        if (bufferSize_.cx != w || bufferSize_.cy != h || !bufferDc_)
-        {
-            FreeBuffer();
-            bufferDc_ = CreateCompatibleDC(dc);
-            bufferBitmap_ = bufferDc_ ? CreateCompatibleBitmap(dc, w, h) : nullptr;
-            if (!bufferBitmap_)
-            {
-                // Out of GDI memory: painting straight on is better than not at all.
-                FreeBuffer();
-                buffered = false;
-            }
-            else
-            {
-                bufferOld_ = SelectObject(bufferDc_, bufferBitmap_);
-                bufferSize_ = {w, h};
-            }
-        }
-        if (buffered)
-            dc = bufferDc_;
+        // Out of GDI memory: painting straight on is better than not at all.
+        if (HDC buffer = buffer_.For(dc, w, h))
+            dc = buffer;
+        else
+            buffered = false;
     }
     {
         Ui::TCanvas canvas(dc);

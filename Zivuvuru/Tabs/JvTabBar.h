@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Ui/Control.h"
+#include "Platform/Ui/OffscreenBuffer.h"
 #include "Platform/Ui/Font.h"
 #include "Platform/Ui/Types.h"
 
@@ -520,11 +521,7 @@ class TJvCustomTabBar : public Ui::TControl
     bool layoutValid_ = false;
     int layoutPasses_ = 0;
     // The off-screen picture of the client area, kept between paints.
-    HDC bufferDc_ = nullptr;
-    HBITMAP bufferBitmap_ = nullptr;
-    HGDIOBJ bufferOld_ = nullptr;
-    SIZE bufferSize_{};
-    void FreeBuffer();
+    Ui::TOffscreenBuffer buffer_;
 };
 
 // The bar as the forms use it.
