@@ -237,27 +237,6 @@ TEST_F(PaletteOverAHostsPane, AFreedPaneClosesThePaletteAndTakesItsRowsAlong)
 }
 
 // What the window shows now, read without painting it again.
-static TestSupport::WindowPixels ScreenNow(HWND wnd)
-{
-    RECT r;
-    GetWindowRect(wnd, &r);
-    TestSupport::WindowPixels px{r.right - r.left, r.bottom - r.top, {}};
-    void *bits = nullptr;
-    HBITMAP bmp = Ui::CreateDib32(px.Width, px.Height, &bits);
-    HDC mem = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    HDC src = GetWindowDC(wnd);
-    BitBlt(mem, 0, 0, px.Width, px.Height, src, 0, 0, SRCCOPY);
-    ReleaseDC(wnd, src);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    px.Bgra.assign(static_cast<uint8_t *>(bits), static_cast<uint8_t *>(bits) + px.Width * px.Height * 4);
-    DeleteObject(bmp);
-    for (size_t i = 3; i < px.Bgra.size(); i += 4)
-        px.Bgra[i] = 0xFF;
-    return px;
-}
-
 // A showing paints each row in view once, nothing more until something changes, and the picture it
 // leaves is the one a full repaint makes.
 TEST_F(PaletteOverAHostsPane, AShowingPaintsEachRowInViewOnce)
@@ -274,7 +253,7 @@ TEST_F(PaletteOverAHostsPane, AShowingPaintsEachRowInViewOnce)
         Ui::Application().ProcessMessages();
         EXPECT_EQ(FuzzyItemTesting::RowPaints() - before, painted) << "showing " << showing << ": nothing changed";
 
-        TestSupport::WindowPixels shown = ScreenNow(frmFuzzyMenu->Handle());
+        TestSupport::WindowPixels shown = TestSupport::ScreenPixels(frmFuzzyMenu->Handle(), true);
         EXPECT_TRUE(TestSupport::SaveScreenshot(frmFuzzyMenu->Handle(), L"palette-shown"));
         TestSupport::WindowPixels full = TestSupport::CaptureWindow(frmFuzzyMenu->Handle());
         ASSERT_EQ(full.Width, shown.Width);

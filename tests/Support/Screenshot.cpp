@@ -65,4 +65,33 @@ bool SaveScreenshot(HWND wnd, const std::wstring &name)
     return SaveWindowPng(wnd, ScreenshotFolder() + name + L".png");
 }
 
+WindowPixels ScreenPixels(HWND wnd, bool whole)
+{
+    RECT r;
+    if (whole)
+    {
+        GetWindowRect(wnd, &r);
+        OffsetRect(&r, -r.left, -r.top);
+    }
+    else
+        GetClientRect(wnd, &r);
+    WindowPixels px{r.right, r.bottom, {}};
+    void *bits = nullptr;
+    HBITMAP bmp = Ui::CreateDib32(px.Width, px.Height, &bits);
+    if (!bmp)
+        return {};
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    HDC src = whole ? GetWindowDC(wnd) : GetDC(wnd);
+    BitBlt(mem, 0, 0, px.Width, px.Height, src, 0, 0, SRCCOPY);
+    ReleaseDC(wnd, src);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    px.Bgra.assign(static_cast<uint8_t *>(bits), static_cast<uint8_t *>(bits) + px.Width * px.Height * 4);
+    DeleteObject(bmp);
+    for (size_t i = 3; i < px.Bgra.size(); i += 4)
+        px.Bgra[i] = 0xFF;
+    return px;
+}
+
 } // namespace TestSupport

@@ -22,6 +22,9 @@ struct WindowPixels
     std::vector<uint8_t> Bgra;
 };
 WindowPixels CaptureWindow(HWND wnd);
+// What the screen shows of the window now, without a redraw (so that a test sees what its partial
+// paints left): the client area, or with whole the frame too.
+WindowPixels ScreenPixels(HWND wnd, bool whole);
 // Writes the window with its children to fileName as PNG. False on failure.
 bool SaveWindowPng(HWND wnd, const std::wstring &fileName);
 // SaveWindowPng into ScreenshotFolder() under name (".png" added).

@@ -772,27 +772,6 @@ TEST_F(JvTabBarCaptions, IconsLookAsTheListDrawsThemOnTheTabsFill)
 }
 
 // What the window shows now, read without painting it again (so what a paint left out shows).
-TestSupport::WindowPixels ScreenNow(HWND wnd)
-{
-    RECT r;
-    GetClientRect(wnd, &r);
-    TestSupport::WindowPixels px{r.right, r.bottom, {}};
-    void *bits = nullptr;
-    HBITMAP bmp = Ui::CreateDib32(px.Width, px.Height, &bits);
-    HDC mem = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    HDC src = GetDC(wnd);
-    BitBlt(mem, 0, 0, px.Width, px.Height, src, 0, 0, SRCCOPY);
-    ReleaseDC(wnd, src);
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    px.Bgra.assign(static_cast<uint8_t *>(bits), static_cast<uint8_t *>(bits) + px.Width * px.Height * 4);
-    DeleteObject(bmp);
-    for (size_t i = 3; i < px.Bgra.size(); i += 4)
-        px.Bgra[i] = 0xFF;
-    return px;
-}
-
 // The bar painted into a memory DC, as a print or another control's buffer asks it.
 TestSupport::WindowPixels PaintedInto(TJvTabBar &bar)
 {
@@ -830,7 +809,7 @@ TEST_F(JvTabBarCaptions, PartialPaintsLeaveTheSamePictureAsAFullPaint)
     DeleteObject(brush);
     ReleaseDC(host.Bar->Handle(), dc);
     host.Send(WM_MOUSEMOVE, 0, host.Centre(2));
-    TestSupport::WindowPixels px = ScreenNow(host.Bar->Handle());
+    TestSupport::WindowPixels px = TestSupport::ScreenPixels(host.Bar->Handle(), false);
     ASSERT_EQ(px.Width, 500);
     EXPECT_EQ(PixelAt(px, host.Centre(0).x, host.Centre(0).y), mark) << "a tab whose look did not change";
     EXPECT_EQ(PixelAt(px, 495, 3), mark) << "the scroll buttons";
@@ -851,7 +830,7 @@ TEST_F(JvTabBarCaptions, PartialPaintsLeaveTheSamePictureAsAFullPaint)
     UpdateWindow(host.Bar->Handle());
     host.Send(WM_MOUSEMOVE, 0, host.Centre(host.Bar->LeftIndex() + 1));
     ASSERT_EQ(host.Bar->LeftIndex(), 1);
-    TestSupport::WindowPixels partial = ScreenNow(host.Bar->Handle());
+    TestSupport::WindowPixels partial = TestSupport::ScreenPixels(host.Bar->Handle(), false);
     EXPECT_TRUE(Ui::WritePngFile(TestSupport::ScreenshotFolder() + L"tabbar-partial.png", partial.Width, partial.Height,
                                  partial.Bgra));
     EXPECT_TRUE(TestSupport::SaveScreenshot(host.Bar->Handle(), L"tabbar-full"));
