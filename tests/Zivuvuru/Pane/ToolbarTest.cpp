@@ -86,6 +86,21 @@ Ui::TMenuItem *ItemNamed(Ui::TPopupMenu *menu, const std::wstring &name)
     return nullptr;
 }
 
+// A new selected tab of tabs on path, once listed.
+TZivuvuruInstance *OpenListed(TfrmTabs *tabs, const std::wstring &path)
+{
+    TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
+    tabs->SetActiveTab(tabs->GetCount() - 1);
+    TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
+    EXPECT_NE(pane, nullptr);
+    if (pane)
+    {
+        EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
+    }
+    Pump(100);
+    return pane;
+}
+
 class Toolbar : public PaneFixture
 {
   protected:
@@ -136,17 +151,7 @@ class Toolbar : public PaneFixture
 
     TZivuvuruInstance *Open(const std::wstring &path)
     {
-        TfrmTabs *tabs = workspace->Tabs();
-        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
-        tabs->SetActiveTab(tabs->GetCount() - 1);
-        TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
-        EXPECT_NE(pane, nullptr);
-        if (pane)
-        {
-            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
-        }
-        Pump(100);
-        return pane;
+        return OpenListed(workspace->Tabs(), path);
     }
 
     std::vector<std::wstring> StoredCaptions()
@@ -528,17 +533,7 @@ class ReviewToolbar : public PaneFixture
 
     TZivuvuruInstance *Open(const std::wstring &path, TfrmTabs *tabs = nullptr)
     {
-        tabs = tabs ? tabs : workspace->Tabs();
-        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, false, 0, false);
-        tabs->SetActiveTab(tabs->GetCount() - 1);
-        TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
-        EXPECT_NE(pane, nullptr);
-        if (pane)
-        {
-            EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
-        }
-        Pump(100);
-        return pane;
+        return OpenListed(tabs ? tabs : workspace->Tabs(), path);
     }
 
     bool GoTo(TZivuvuruInstance *pane, const std::wstring &path)

@@ -66,10 +66,9 @@ std::wstring NameOf(PCIDLIST_ABSOLUTE pidl)
     return Rtl::LowerCase(FileNameOf(path));
 }
 
-// A "Shell IDList Array" block of the named files of folder.
-std::vector<uint8_t> Block(const std::wstring &folder, const std::vector<std::wstring> &names)
+// A "Shell IDList Array" block of names under the folder list parent.
+std::vector<uint8_t> Block(PCIDLIST_ABSOLUTE parent, const std::wstring &folder, const std::vector<std::wstring> &names)
 {
-    Shl::Pidl parent = Parse(folder);
     std::vector<Shl::Pidl> full;
     std::vector<PCUIDLIST_RELATIVE> children;
     for (const std::wstring &name : names)
@@ -77,12 +76,19 @@ std::vector<uint8_t> Block(const std::wstring &folder, const std::vector<std::ws
         full.push_back(Parse(Join(folder, name)));
         children.push_back(ILFindLastID(full.back().Get()));
     }
-    HGLOBAL h = Ui::BuildIdListArray(parent.Get(), children);
+    HGLOBAL h = Ui::BuildIdListArray(parent, children);
     std::vector<uint8_t> bytes(GlobalSize(h));
     memcpy(bytes.data(), GlobalLock(h), bytes.size());
     GlobalUnlock(h);
     GlobalFree(h);
     return bytes;
+}
+
+// A "Shell IDList Array" block of the named files of folder.
+std::vector<uint8_t> Block(const std::wstring &folder, const std::vector<std::wstring> &names)
+{
+    Shl::Pidl parent = Parse(folder);
+    return Block(parent.Get(), folder, names);
 }
 
 // What the fake engine is told and what it saw.
@@ -626,24 +632,6 @@ std::wstring NoBackslash(std::wstring path)
     while (path.size() > 3 && path.back() == L'\\')
         path.pop_back();
     return path;
-}
-
-// A "Shell IDList Array" block of names under the folder list parent.
-std::vector<uint8_t> Block(PCIDLIST_ABSOLUTE parent, const std::wstring &folder, const std::vector<std::wstring> &names)
-{
-    std::vector<Shl::Pidl> full;
-    std::vector<PCUIDLIST_RELATIVE> children;
-    for (const std::wstring &name : names)
-    {
-        full.push_back(Parse(Join(folder, name)));
-        children.push_back(ILFindLastID(full.back().Get()));
-    }
-    HGLOBAL h = Ui::BuildIdListArray(parent, children);
-    std::vector<uint8_t> bytes(GlobalSize(h));
-    memcpy(bytes.data(), GlobalLock(h), bytes.size());
-    GlobalUnlock(h);
-    GlobalFree(h);
-    return bytes;
 }
 
 // Does what a system dialog of the engine does first: it sends to its owner window, on the main
