@@ -62,3 +62,43 @@ void SetFolderServices(IFolderServices *services)
 void PrecreateFolderMenu()
 {
 }
+
+std::wstring FolderConfigurationFolder;
+std::wstring LinksFolder;
+TFolderSettings FolderSettings;
+
+// The smallest behaviour until the folder-menu program's set-up arrives: each step says it ran.
+void SaveFolderSettings()
+{
+    XLog::Info(L"SaveFolderSettings");
+}
+
+void UpdateFolderAutostart(bool enable)
+{
+    XLog::Info(L"UpdateFolderAutostart", enable ? L"1" : L"0");
+}
+
+void InitFolderPaths()
+{
+    XLog::Info(L"InitFolderPaths");
+}
+
+void InitFolderCommon()
+{
+    XLog::Info(L"InitFolderCommon");
+}
+
+void DoneFolderCommon()
+{
+    XLog::Info(L"DoneFolderCommon");
+}
+
+void FolderInit(bool installHook, bool registerHotkey)
+{
+    XLog::Info(L"FolderInit", Rtl::Format(L"%d %d", {installHook ? 1u : 0u, registerHotkey ? 1u : 0u}));
+}
+
+void FolderDeInit(bool removeHook, bool unregisterHotkey)
+{
+    XLog::Info(L"FolderDeInit", Rtl::Format(L"%d %d", {removeHook ? 1u : 0u, unregisterHotkey ? 1u : 0u}));
+}

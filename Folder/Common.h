@@ -96,6 +96,43 @@ inline void UpdateContainers()
     FavoriteServices().UpdateContainers();
 }
 
+// The folders the folder menu works in, each ending in a backslash: the folder-menu configuration folder
+// (data folder + "Folder configuration\\") and the user's Links folder (the first-run favourites come from it).
+// Set once at start (the main program's InitSystem, the folder-menu program's InitFolderCommon); tests point
+// them at their own folders.
+extern std::wstring FolderConfigurationFolder;
+extern std::wstring LinksFolder;
+
+// The folder menu's options, stored in "settings.ini" of the folder-menu configuration folder and shared by
+// both programs. The values here are the defaults that stand while no file was read.
+struct TFolderSettings
+{
+    WORD ShowFolderMenuOnHotkey = 0; // a menu shortcut value; 0: the double-Ctrl detection instead
+    bool ShowMenuOnMiddleClick = true;
+    bool ShowFolderRecentMenu = true;
+    bool NewTab = true;
+    bool Workspace = true;
+    bool VertSplit = true;
+    bool HorzSplit = true;
+    bool Pin = true;
+    bool HintFavorite = false;
+};
+extern TFolderSettings FolderSettings;
+
+// Writes "settings.ini" from FolderSettings.
+void SaveFolderSettings();
+// Switches the folder-menu program's start with Windows on or off.
+void UpdateFolderAutostart(bool enable);
+// The folder-menu program's first step: the data, configuration and log folders, the logger, the
+// registered message and the "MainExe" value.
+void InitFolderPaths();
+// The one-time set-up of the folder menu in this program (later calls do nothing) and its undoing.
+void InitFolderCommon();
+void DoneFolderCommon();
+// Installs the hook library's hooks and the hot key, and removes them.
+void FolderInit(bool installHook, bool registerHotkey);
+void FolderDeInit(bool removeHook, bool unregisterHotkey);
+
 namespace FolderTesting
 {
 // Receives every AddPathsToRecent call instead of the folder menu (null: the real one).

@@ -23,9 +23,6 @@
 #include "Zivuvuru/Shell/ShellWindows.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 
-std::wstring LinksFolder;
-std::wstring FolderConfigurationFolder;
-
 namespace
 {
 
