@@ -13,7 +13,9 @@
 #include "Platform/Shell/Pidl.h"
 #include "Platform/ShellView/ShellListView.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
+#include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
@@ -324,6 +326,99 @@ TEST_F(Lifecycle, KeysTypedIntoTheFileListAreTakenForTheQuickFilter)
         EXPECT_EQ(reached, c.passes) << c.name;
     }
     Ui::Application().RemoveMessageHook(hook);
+}
+
+// Dark pixels the list shows on screen now: its item texts and icons on the light background.
+int ListInk(HWND list)
+{
+    const TestSupport::WindowPixels pixels = TestSupport::ScreenPixels(list, false);
+    int ink = 0;
+    for (size_t i = 0; i + 3 < pixels.Bgra.size(); i += 4)
+        if (pixels.Bgra[i] + pixels.Bgra[i + 1] + pixels.Bgra[i + 2] < 300)
+            ++ink;
+    return ink;
+}
+
+// The keys go the way the user's do: into the file list, then into the box the first one opens.
+TEST_F(Lifecycle, AListQuickFilteredAndClosedWithEscStaysListedAfterASplit)
+{
+    Rtl::SetTickSource(nullptr); // the list's population and the box's close guard run on the real clock
+    for (const wchar_t *name : {L"system.ini", L"sync.txt", L"alpha.txt", L"beta.txt", L"gamma.txt"})
+        TestSupport::WriteBytes(dataDir.File(name), "data");
+    struct RestoreViewStyle
+    {
+        int Saved = DefaultViewStyle;
+        ~RestoreViewStyle()
+        {
+            DefaultViewStyle = Saved;
+        }
+    } restoreViewStyle;
+    struct Case
+    {
+        const char *name;
+        int viewStyle;
+    } cases[] = {{"list", 3000}, {"details", 4000}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DefaultViewStyle = c.viewStyle;
+        TfrmWorkspace *w = Window(true);
+        TZivuvuruInstance *pane = Open(w, dataDir.Path());
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::IsPopulated(pane); }));
+        HWND list = pane->View()->ListViewHandle();
+        ASSERT_NE(list, nullptr);
+        SetActiveWindow(w->Handle());
+        SetFocus(list);
+        Ui::Application().ProcessMessages();
+        ASSERT_GT(ListInk(list), 0);
+
+        auto post = [](HWND to, UINT message, WPARAM key) {
+            PostMessageW(to, message, key, message == WM_KEYUP ? 0xC0000001 : 1);
+            Ui::Application().ProcessMessages();
+        };
+        auto listed = [&](TZivuvuruInstance *p, int count) {
+            return TestSupport::WaitUntil([&] {
+                Ui::Application().ProcessMessages();
+                return PaneTestAccess::IsPopulated(p) && p->View()->ItemCount() == count;
+            });
+        };
+        post(list, WM_KEYDOWN, 'S');
+        Ui::TEdit *box = PaneTestAccess::Quick(pane).edtQuickSearch;
+        ASSERT_NE(box, nullptr);
+        // The message loop translates the key into the box's character.
+        post(box->Handle(), WM_KEYDOWN, 'Y');
+        ASSERT_EQ(box->Caption(), L"sy");
+        ASSERT_TRUE(listed(pane, 2));
+        // Past the guard that keeps the opening's own keys from closing the box.
+        const uint32_t opened = Rtl::TickCount32();
+        TestSupport::WaitUntil([&] { return Rtl::TickCount32() - opened > 400; });
+        post(box->Handle(), WM_KEYDOWN, VK_ESCAPE);
+        post(box->Handle(), WM_KEYUP, VK_ESCAPE);
+        ASSERT_FALSE(PaneTestAccess::IsQuickSearchMode(pane));
+        ASSERT_TRUE(listed(pane, 5));
+
+        Ui::TSpeedButton *split = w->Tabs()->btnVertical;
+        ASSERT_NE(split, nullptr);
+        PostMessageW(split->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(split->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        Ui::Application().ProcessMessages();
+        TfrmTabs *rightSet = w->Grid[gpRightTop];
+        ASSERT_NE(rightSet, nullptr);
+        TZivuvuruInstance *right = rightSet->CurrentZivuvuru();
+        ASSERT_NE(right, nullptr);
+        ASSERT_TRUE(listed(right, 5));
+        Ui::Application().ProcessMessages();
+        TestSupport::SaveScreenshot(w->Handle(), std::wstring(L"quick-filter-then-split-") +
+                                                     (c.viewStyle == 3000 ? L"list" : L"details"));
+
+        ASSERT_EQ(pane->View()->ListViewHandle(), list);
+        EXPECT_EQ(pane->View()->ItemCount(), 5);
+        EXPECT_TRUE(IsWindowVisible(list));
+        EXPECT_GT(ListInk(list), 0) << "the first pane's list shows nothing";
+        w->Close();
+        Ui::Application().ProcessMessages();
+    }
 }
 
 // --- the cell the user works in
