@@ -586,6 +586,7 @@ TEST_F(NavPane, TheViewsWordThatItsListingIsCompleteCompletesItBeforeThePollsFir
     Pump(300);
     ASSERT_FALSE(population.FIsPopulated) << "nothing but a tick of the poll could have completed it";
 
+    ASSERT_TRUE(pane->View()->OnEnumerationDone) << "the pane listens to the view's word";
     pane->View()->OnEnumerationDone(pane->View());
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return population.FIsPopulated; }, 2000));
     EXPECT_EQ(population.PopulatedLastItemCount, -1) << "no tick ran";
