@@ -264,7 +264,7 @@ class TShellListView::Events : public Rtl::ComObject<IExplorerBrowserEvents>
     }
     HRESULT STDMETHODCALLTYPE OnNavigationFailed(PCIDLIST_ABSOLUTE) override
     {
-        return S_OK;
+        return Call("TShellListView.OnNavigationFailed", [](TShellListView *view) { view->viewPending_ = false; });
     }
 
   private:
@@ -346,6 +346,9 @@ void TShellListView::CreateBrowser()
 
 void TShellListView::DestroyBrowser()
 {
+    viewEvents_.Disconnect();
+    enumerationDone_ = false;
+    viewPending_ = false;
     list_.Detach();
     defView_.Detach();
     folderView_.Reset();
@@ -404,7 +407,11 @@ void TShellListView::FireBeforeFullRefresh(PCIDLIST_ABSOLUTE target)
     auto alive = AliveToken();
     listing_ = Pidl::Copy(target);
     if (target)
+    {
         targetPrepared_ = true;
+        viewPending_ = true;
+    }
+    enumerationDone_ = false;
     preparingListing_ = true;
     Fire(OnBeforeFullRefresh);
     if (!*alive)
@@ -452,6 +459,7 @@ bool TShellListView::Navigate(PCIDLIST_ABSOLUTE idList, int historyTarget)
     {
         pending_.Reset();
         historyTarget_ = -1;
+        viewPending_ = false;
         // Our handlers prepared a listing of the target that never comes: the shown folder is
         // prepared and listed anew, so that they end up with it again.
         if (targetPrepared_ && shellView_)
@@ -463,6 +471,9 @@ bool TShellListView::Navigate(PCIDLIST_ABSOLUTE idList, int historyTarget)
 
 void TShellListView::ViewCreated(IShellView *view)
 {
+    viewEvents_.Disconnect();
+    enumerationDone_ = false;
+    viewPending_ = false;
     list_.Detach();
     defView_.Detach();
     shellView_.Reset();
@@ -472,12 +483,14 @@ void TShellListView::ViewCreated(IShellView *view)
     view->AddRef();
     shellView_ = Rtl::ComPtr<IShellView>(view);
     folderView_ = shellView_.As<IFolderView>();
+    viewEvents_.Connect(view, [this] { ViewEnumerationDone(); });
     AttachViewWindows();
     ShellViewCreated();
 }
 
 void TShellListView::NavigationComplete(PCIDLIST_ABSOLUTE idList)
 {
+    viewPending_ = false;
     if (!shellView_ && browser_)
     {
         // Some browsers report the view only through GetCurrentView.
@@ -516,6 +529,16 @@ void TShellListView::NavigationComplete(PCIDLIST_ABSOLUTE idList)
     Fire(OnPathChanged);
     if (*alive)
         Fire(OnChanged);
+}
+
+void TShellListView::ViewEnumerationDone()
+{
+    // A view on its way out that finishes listing says nothing about the listing to come.
+    if (viewPending_)
+        return;
+    Site::CallGuard call(this);
+    enumerationDone_ = true;
+    Fire(OnEnumerationDone);
 }
 
 void TShellListView::SetShellLink(TShellLink *link)
@@ -596,6 +619,8 @@ void TShellListView::Refresh(TRefreshLevel level)
         return;
     auto alive = AliveToken();
     const bool full = level == TRefreshLevel::rfFull;
+    // The view lists anew: an earlier end of its listing no longer holds.
+    enumerationDone_ = false;
     if (full)
         FireBeforeFullRefresh(nullptr);
     else

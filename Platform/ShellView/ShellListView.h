@@ -13,6 +13,7 @@
 
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Shell/Pidl.h"
+#include "Platform/ShellView/FolderViewEvents.h"
 #include "Platform/ShellView/ShellLink.h"
 #include "Platform/Ui/Control.h"
 #include "Platform/Ui/WindowSubclass.h"
@@ -127,6 +128,17 @@ class TShellListView : public Ui::TControl
     {
         return defView_.Handle();
     }
+    // The shown view announces the end of each of its listings (OnEnumerationDone); without that,
+    // completion can only be judged by watching the item count.
+    bool EnumerationSignalled() const
+    {
+        return viewEvents_.Connected();
+    }
+    // The view announced that its current listing (since it was made or last listed anew) is complete.
+    bool EnumerationDone() const
+    {
+        return enumerationDone_;
+    }
     // The list control inside the view; null when the folder cannot be shown.
     HWND ListViewHandle() const
     {
@@ -193,6 +205,9 @@ class TShellListView : public Ui::TControl
     Ui::TNotifyEvent OnRefresh;
     // A double click in the list, before the view opens the item (which may leave the folder).
     Ui::TNotifyEvent OnListDblClick;
+    // The view finished listing its folder: every item it lists is in the list. Raised only by
+    // views that announce it (EnumerationSignalled), possibly before OnPathChanged.
+    Ui::TNotifyEvent OnEnumerationDone;
     // Items or the selection changed.
     Ui::TNotifyEvent OnChanged;
     Ui::TNotifyEvent OnSelectionChanged;
@@ -246,6 +261,7 @@ class TShellListView : public Ui::TControl
     void DestroyBrowser();
     void ViewCreated(IShellView *view);
     void NavigationComplete(PCIDLIST_ABSOLUTE idList);
+    void ViewEnumerationDone();
     bool Admit(IShellView *view, PCUITEMID_CHILD child);
     void AttachViewWindows();
     void DefViewMessage(Rtl::WindowMessage &msg);
@@ -287,6 +303,10 @@ class TShellListView : public Ui::TControl
     IShellView *admitView_ = nullptr;
     Pidl admitFolder_;
     Rtl::ComPtr<IShellFolder> admitShellFolder_;
+    TFolderViewEvents viewEvents_;
+    bool enumerationDone_ = false;
+    // Between a navigation's start and its new view: the view still shown is on its way out.
+    bool viewPending_ = false;
     Ui::TWindowSubclass defView_;
     Ui::TWindowSubclass list_;
     uint64_t listStamp_ = NextListStamp();

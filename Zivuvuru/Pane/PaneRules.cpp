@@ -5,10 +5,11 @@
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 
-TPopulatedPollState StartPopulatedPoll(uint32_t now)
+TPopulatedPollState StartPopulatedPoll(uint32_t now, int startItemCount)
 {
     TPopulatedPollState state;
     state.StartTick = now;
+    state.StartItemCount = startItemCount;
     return state;
 }
 
@@ -18,7 +19,12 @@ TPopulatedPollStep PopulatedPollTick(TPopulatedPollState &state, uint32_t now, i
     TPopulatedPollStep step;
     uint32_t elapsed = now - state.StartTick;
     step.ShowLoadingLook = elapsed > PopulatedLoadingLookAfter;
-    if (itemCount == state.LastItemCount)
+    if (state.LastItemCount < 0 && state.StartItemCount > 0 && itemCount == state.StartItemCount)
+    {
+        state.UnchangedTicks = 1;
+        step.Complete = true;
+    }
+    else if (itemCount == state.LastItemCount)
     {
         ++state.UnchangedTicks;
         if (itemCount == 0 && state.UnchangedTicks == PopulatedEmptyCheckTick && folderIsEmpty && folderIsEmpty())
@@ -47,6 +53,13 @@ bool IsUncShareOrBelow(const std::wstring &path)
 }
 
 } // namespace
+
+bool ListingMayPause(TJamSpecialFolder kind, const std::wstring &path, UINT driveType)
+{
+    if (kind == TJamSpecialFolder::sfNetwork || Rtl::IsDoubleBackslashPath(path))
+        return true;
+    return driveType == DRIVE_REMOTE || driveType == DRIVE_REMOVABLE || driveType == DRIVE_CDROM;
+}
 
 TEmptinessCheck ChooseEmptinessCheck(const TEmptinessInputs &inputs)
 {

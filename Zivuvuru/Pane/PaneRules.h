@@ -27,6 +27,9 @@ struct TPopulatedPollState
     uint32_t StartTick = 0; // tick count at which the listing started
     int LastItemCount = -1; // the count seen at the previous tick; -1 before the first
     int UnchangedTicks = 0; // ticks in a row with an unchanged count
+    // The count when the view's navigation completed, for a listing whose first tick may decide;
+    // -1 otherwise.
+    int StartItemCount = -1;
 };
 
 struct TPopulatedPollStep
@@ -35,13 +38,23 @@ struct TPopulatedPollStep
     bool Complete = false;
 };
 
-// The state of a listing that starts now.
-TPopulatedPollState StartPopulatedPoll(uint32_t now);
+// The state of a listing that starts now. startItemCount: the list's count when the view's
+// navigation completed, where that may be the final count (see ListingMayPause); -1 where not.
+// A view that lists while its navigation runs is done when it completes: when the first tick finds
+// the same count, nothing came for a whole interval after the listing had items, which is what
+// the later ticks wait for too, so it decides at once instead of a tick later. A count of 0 then
+// never decides early: the emptiness check and the time limits still judge an empty listing.
+TPopulatedPollState StartPopulatedPoll(uint32_t now, int startItemCount = -1);
 // One tick of the poll at the tick count now with the list's item count. folderIsEmpty is asked
 // only once per quiet spell: on the tick at which no item has shown for PopulatedEmptyCheckTick
 // ticks in a row.
 TPopulatedPollStep PopulatedPollTick(TPopulatedPollState &state, uint32_t now, int itemCount,
                                      const std::function<bool()> &folderIsEmpty);
+
+// A network path, a removable or optical drive and the network neighbourhood list at the pace of a
+// server or a medium: a pause there says nothing about the end, so their first tick never decides.
+// driveType: DRIVE_* of the path's drive; 0 when it has none.
+bool ListingMayPause(TJamSpecialFolder kind, const std::wstring &path, UINT driveType);
 
 // How the pane finds out whether a folder that lists no item is really empty.
 enum class TEmptinessCheck : uint8_t

@@ -573,6 +573,7 @@ void TZivuvuruInstance::CreateAllComponents()
         PreviewPaneFolderChanged(this);
     };
     shvShellView_->OnRefresh = [this](Ui::TComponent *s) { shvShellViewRefresh(s); };
+    shvShellView_->OnEnumerationDone = [this](Ui::TComponent *s) { shvShellViewEnumerationDone(s); };
     shvShellView_->OnBeforeRealRefresh = [this](Ui::TComponent *s) { BeforeRealRefresh(s); };
     shvShellView_->OnEnter = [this](Ui::TComponent *s) { ZivuvuruEnter(s); };
     shvShellView_->OnClick = [this](Ui::TComponent *s) { ZivuvuruClick(s); };

@@ -188,6 +188,10 @@ struct TPanePopulation
     int PopulatedLastItemCount = -1;
     // Ticks with an unchanged count (the poll timer's tag).
     int PopulatedTicks = 0;
+    // The count the first tick may take as final; -1 when it may not.
+    int PopulatedStartItemCount = -1;
+    // The completion the view's own word on the end of its listing brought forward.
+    Ui::TDelayedCall DoneCall;
 };
 
 // The pane's entry in the shell's window list (ZivuvuruShellWindows.cpp).
@@ -464,6 +468,8 @@ class TZivuvuruInstance : public Ui::TForm
     // A smart refresh of the list: the folder's listing is made anew, nothing of its navigation.
     void shvShellViewRefresh(Ui::TComponent *sender);
     void shvShellViewBeforeFullRefresh(Ui::TComponent *sender);
+    // The view announced that its listing is complete.
+    void shvShellViewEnumerationDone(Ui::TComponent *sender);
     void PopulatedTimer(Ui::TComponent *sender);
     void SetViewMode(int value, int piImageSize);
     void ShowLoadingLook();
@@ -490,7 +496,11 @@ class TZivuvuruInstance : public Ui::TForm
     void BreadCrumbMenuItemClick();
     void SetIsPopulated(bool value);
     // The poll that tells when the listing under way is complete, from a full interval on.
-    void RestartPopulatedPoll();
+    // viewListed: the view's navigation or full refresh has just completed (not a smart refresh
+    // about to list).
+    void RestartPopulatedPoll(bool viewListed);
+    int PopulatedStartItemCount();
+    void CompleteOnEnumerationDone();
     static bool NonConnectedShown(const TZivuvuruInstance &pane);
     // The emptiness test of a listing that shows no item.
     static bool ListedFolderIsEmpty(TZivuvuruInstance &pane);

@@ -299,7 +299,7 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
     else
         SetInactive();
 
-    RestartPopulatedPoll();
+    RestartPopulatedPoll(true);
 
     if (!shvShellView_->ListViewHandle())
     {
@@ -330,10 +330,10 @@ void TZivuvuruInstance::shvShellViewRefresh(Ui::TComponent *)
         SetViewMode(4, 0);
     else if (controls_.lblFileSize)
         controls_.lblFileSize->SetCaption(L"");
-    RestartPopulatedPoll();
+    RestartPopulatedPoll(false);
 }
 
-void TZivuvuruInstance::RestartPopulatedPoll()
+void TZivuvuruInstance::RestartPopulatedPoll(bool viewListed)
 {
     if (!population_.tmrPopulated)
     {
@@ -342,13 +342,52 @@ void TZivuvuruInstance::RestartPopulatedPoll()
         population_.tmrPopulated->SetInterval(PopulatedPollInterval);
         population_.tmrPopulated->SetOnTimer([this](Ui::TComponent *sender) { PopulatedTimer(sender); });
     }
-    TPopulatedPollState poll = StartPopulatedPoll(Rtl::TickCount32());
+    population_.DoneCall.Cancel();
+    TPopulatedPollState poll = StartPopulatedPoll(Rtl::TickCount32(), viewListed ? PopulatedStartItemCount() : -1);
     population_.PopulatedIterations = poll.StartTick;
     population_.PopulatedLastItemCount = poll.LastItemCount;
     population_.PopulatedTicks = poll.UnchangedTicks;
+    population_.PopulatedStartItemCount = poll.StartItemCount;
     // A restart begins a full interval.
     population_.tmrPopulated->SetEnabled(false);
     population_.tmrPopulated->SetEnabled(true);
+    // The view may have finished listing before its navigation completed.
+    if (shvShellView_ && shvShellView_->EnumerationDone())
+        CompleteOnEnumerationDone();
+}
+
+// A view that announces the end of its listings is trusted to announce this one: its count may
+// still be growing when the navigation completes, so only the normal pace of the poll backs it up.
+// Elsewhere the count seen now may be the final one, unless the folder lists at a medium's pace.
+int TZivuvuruInstance::PopulatedStartItemCount()
+{
+    if (!shvShellView_ || shvShellView_->EnumerationSignalled())
+        return -1;
+    std::wstring path = shvShellView_->GetPathDirect();
+    // The drive type is asked of drive letters only; a "\\" path never reaches the system here.
+    UINT driveType = path.size() >= 2 && path[1] == L':' ? GetPathDriveType(path) : 0;
+    if (ListingMayPause(SpecialFolder, path, driveType))
+        return -1;
+    return shvShellView_->ItemCount();
+}
+
+void TZivuvuruInstance::shvShellViewEnumerationDone(Ui::TComponent *)
+{
+    // Only a listing the poll still waits for; a view listing anew on its own starts none.
+    if (isRemoving_ || Destroying() || !shvShellView_ || !population_.tmrPopulated ||
+        !population_.tmrPopulated->Enabled())
+        return;
+    CompleteOnEnumerationDone();
+}
+
+void TZivuvuruInstance::CompleteOnEnumerationDone()
+{
+    population_.tmrPopulated->SetEnabled(false);
+    // The view announces it from inside its own work; what follows selects and renames in it.
+    population_.DoneCall.Start(1, [this] {
+        if (!isRemoving_ && !IsProgramTerminated && !Destroying() && shvShellView_)
+            NotifyPopulated();
+    });
 }
 
 void TZivuvuruInstance::PopulatedTimer(Ui::TComponent *)
@@ -360,7 +399,7 @@ void TZivuvuruInstance::PopulatedTimer(Ui::TComponent *)
         return;
     }
     TPopulatedPollState poll{population_.PopulatedIterations, population_.PopulatedLastItemCount,
-                             population_.PopulatedTicks};
+                             population_.PopulatedTicks, population_.PopulatedStartItemCount};
     TPopulatedPollStep step = PopulatedPollTick(poll, Rtl::TickCount32(), shvShellView_->ItemCount(),
                                                 [this] { return ListedFolderIsEmpty(*this); });
     population_.PopulatedLastItemCount = poll.LastItemCount;

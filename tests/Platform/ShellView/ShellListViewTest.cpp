@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -176,6 +177,44 @@ TEST_F(ShellListViewTest, NavigationRaisesItsEventsInOrderAFullRefreshTheMiddleT
         seen.clear();
         view->Refresh(c.Level);
         EXPECT_EQ(seen, c.Seen) << static_cast<int>(c.Level);
+    }
+}
+
+TEST_F(ShellListViewTest, AViewThatAnnouncesTheEndOfItsListingAnnouncesItWithEveryItemListed)
+{
+    int done = 0;
+    int countAtDone = -1;
+    view->OnEnumerationDone = [&](TComponent *) {
+        ++done;
+        countAtDone = view->ItemCount();
+    };
+    ASSERT_TRUE(Open(dir.Path()));
+    const bool signalled = view->EnumerationSignalled();
+    RecordProperty("EnumerationSignalled", signalled ? "yes" : "no");
+    std::printf("the view %s the end of its listing\n", signalled ? "announces" : "does not announce");
+    if (!signalled)
+    {
+        // Without the view's word the listing is never taken as complete on our side.
+        TestSupport::WaitUntil([] { return false; }, 200);
+        EXPECT_EQ(done, 0);
+        EXPECT_FALSE(view->EnumerationDone());
+        return;
+    }
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return done > 0; }));
+    EXPECT_EQ(countAtDone, 5);
+    EXPECT_TRUE(view->EnumerationDone());
+    // A listing anew is not complete until the view says so again.
+    for (auto level : {Shl::TRefreshLevel::rfFull, Shl::TRefreshLevel::rfSmart})
+    {
+        TestSupport::WriteBytes(dir.File(L"new" + std::to_wstring(static_cast<int>(level)) + L".txt"), "x");
+        done = 0;
+        bool doneBeforeListing = true;
+        view->OnRefresh =
+            view->OnBeforeFullRefresh = [&](TComponent *) { doneBeforeListing = view->EnumerationDone(); };
+        view->Refresh(level);
+        EXPECT_FALSE(doneBeforeListing);
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return done > 0; }));
+        EXPECT_EQ(countAtDone, level == Shl::TRefreshLevel::rfFull ? 6 : 7);
     }
 }
 

@@ -31,6 +31,7 @@ struct PollCase
     int CompleteAtTick; // 1-based; 0: never within the ticks
     int EmptyChecks;
     int FirstLoadingTick; // 1-based; 0: never
+    int StartCount = -1;  // the count the first tick may take as final
 };
 
 std::vector<std::pair<uint32_t, int>> Every100ms(std::vector<int> counts)
@@ -58,11 +59,19 @@ TEST(PaneRules, TheCompletionPollDecidesOnTheTickTheTableSays)
         {"a second quiet spell asks again", 1000, Every100ms({0, 0, 0, 2, 0, 0, 0}), 2, 7, 2, 6},
         {"a slow listing shows the loading look after 500 ms", 1000, Every100ms({1, 2, 3, 4, 5, 6, 7, 7}), 0, 8, 0, 6},
         {"the tick count wrapping does not matter", 0xFFFFFF9Cu, Every100ms({4, 4}), 0, 2, 0, 0},
+        // A view that listed while it navigated.
+        {"a count already final completes on the first tick", 1000, Every100ms({7}), 0, 1, 0, 0, 7},
+        {"an early first tick still takes a final count", 1000, {{60, 7}}, 0, 1, 0, 0, 7},
+        {"a count still growing waits as before", 1000, Every100ms({9, 12, 12}), 0, 3, 0, 0, 7},
+        {"a count that fell (listed anew) waits as before", 1000, Every100ms({3, 3}), 0, 2, 0, 0, 7},
+        {"the first tick's count is its own only once", 1000, Every100ms({9, 7, 7}), 0, 3, 0, 0, 7},
+        {"nothing listed yet never decides early", 1000, Every100ms({0, 0, 0}), 1, 3, 1, 0, 0},
+        {"nothing listed yet waits for items", 1000, Every100ms({0, 5, 5}), 0, 3, 0, 0, 0},
     };
     for (const PollCase &c : cases)
     {
         SCOPED_TRACE(c.Name);
-        TPopulatedPollState state = StartPopulatedPoll(c.Start);
+        TPopulatedPollState state = StartPopulatedPoll(c.Start, c.StartCount);
         int checks = 0;
         int completeAt = 0;
         int firstLoading = 0;
@@ -81,6 +90,31 @@ TEST(PaneRules, TheCompletionPollDecidesOnTheTickTheTableSays)
         EXPECT_EQ(checks, c.EmptyChecks);
         EXPECT_EQ(firstLoading, c.FirstLoadingTick);
     }
+}
+
+TEST(PaneRules, AFolderOnANetworkOrAMediumMayPauseWhileItLists)
+{
+    using TJ = TJamSpecialFolder;
+    const struct
+    {
+        TJ Kind;
+        const wchar_t *Path;
+        UINT DriveType;
+        bool MayPause;
+    } cases[] = {
+        {TJ::sfFileSystem, L"C:\\x", DRIVE_FIXED, false},
+        {TJ::sfNone, L"R:\\x", DRIVE_RAMDISK, false},
+        {TJ::sfDrives, L"", 0, false},
+        {TJ::sfRecycleBin, L"", 0, false},
+        {TJ::sfNetwork, L"", 0, true},
+        {TJ::sfFileSystem, L"\\\\srv\\share\\x", 0, true},
+        {TJ::sfFileSystem, L"N:\\mapped", DRIVE_REMOTE, true},
+        {TJ::sfFileSystem, L"E:\\Photos", DRIVE_REMOVABLE, true},
+        {TJ::sfFileSystem, L"D:\\", DRIVE_CDROM, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ListingMayPause(c.Kind, c.Path, c.DriveType), c.MayPause)
+            << testing::PrintToString(std::wstring(c.Path)) << " kind " << static_cast<int>(c.Kind);
 }
 
 TEST(PaneRules, TheEmptinessCheckNeverSearchesANetworkOrRemovablePath)

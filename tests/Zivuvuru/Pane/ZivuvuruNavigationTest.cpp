@@ -13,6 +13,7 @@
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/Ui/Action.h"
@@ -536,4 +537,83 @@ TEST_F(NavPane, AListingThatEndsOnTheUnavailablePathPageTakesTheLoadingLookAway)
     EXPECT_TRUE(
         TestSupport::WaitUntil([&] { return !PaneTestAccess::Population(pane).tmrPopulated->Enabled(); }, 6000));
     EXPECT_FALSE(PaneTestAccess::IsLoading(pane));
+}
+
+namespace
+{
+
+// Keeps the tick clock standing still for the test: a listing with items then never completes by
+// the poll's time limit, only by what the view itself says or by a count taken as final.
+struct StillClock
+{
+    StillClock()
+    {
+        const uint64_t now = Rtl::TickCount64();
+        Rtl::SetTickSource([now] { return now; });
+    }
+    ~StillClock()
+    {
+        Rtl::SetTickSource(nullptr);
+    }
+};
+
+std::wstring FolderWithFiles(TestSupport::TempDir &dir, const std::wstring &name, int files)
+{
+    std::wstring folder = dir.File(name);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (int i = 0; i < files; ++i)
+        TestSupport::WriteBytes(folder + L"\\f" + std::to_wstring(i) + L".txt", "x");
+    return folder;
+}
+
+} // namespace
+
+TEST_F(NavPane, TheViewsWordThatItsListingIsCompleteCompletesItBeforeThePollsFirstTick)
+{
+    TestSupport::TempDir dir;
+    std::wstring a = FolderWithFiles(dir, L"A", 2);
+    std::wstring b = FolderWithFiles(dir, L"B", 3);
+    TZivuvuruInstance *pane = NewPane();
+    pane->SetPath(a);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Population(pane).FIsPopulated; }));
+
+    StillClock still;
+    TPanePopulation &population = PaneTestAccess::Population(pane);
+    // The poll's first tick lies beyond the test.
+    population.tmrPopulated->SetInterval(60000);
+    pane->SetPath(b);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return Lower(pane->View()->GetPathDirect()) == Lower(b); }));
+    Pump(300);
+    ASSERT_FALSE(population.FIsPopulated) << "nothing but a tick of the poll could have completed it";
+
+    ASSERT_TRUE(pane->View()->OnEnumerationDone) << "the pane listens to the view's word";
+    pane->View()->OnEnumerationDone(pane->View());
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return population.FIsPopulated; }, 2000));
+    EXPECT_EQ(population.PopulatedLastItemCount, -1) << "no tick ran";
+    EXPECT_FALSE(population.tmrPopulated->Enabled());
+    EXPECT_EQ(Lower(PaneTestAccess::GetPath(pane)), Lower(b));
+
+    // The view listing anew on its own starts no listing of the pane's: its word finds none to end.
+    pane->View()->OnEnumerationDone(pane->View());
+    EXPECT_FALSE(population.DoneCall.Pending());
+    population.tmrPopulated->SetInterval(PopulatedPollInterval);
+}
+
+TEST_F(NavPane, AListingCompleteWhenItsNavigationCompletesEndsOnThePollsFirstTick)
+{
+    TestSupport::TempDir dir;
+    std::wstring a = FolderWithFiles(dir, L"A", 2);
+    std::wstring b = FolderWithFiles(dir, L"B", 3);
+    TZivuvuruInstance *pane = NewPane();
+    pane->SetPath(a);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Population(pane).FIsPopulated; }));
+    if (pane->View()->EnumerationSignalled())
+        GTEST_SKIP() << "the view announces the end of its listings; the poll only backs that up";
+
+    // With no time passing, the poll's later ticks could never decide on a listing with items.
+    StillClock still;
+    pane->SetPath(b);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Population(pane).FIsPopulated; }, 3000));
+    EXPECT_EQ(PaneTestAccess::Population(pane).PopulatedLastItemCount, 3);
+    EXPECT_EQ(Lower(PaneTestAccess::GetPath(pane)), Lower(b));
 }
