@@ -62,6 +62,7 @@ void InitSystem()
     StartLogger(logFolder);
 
     LoadSettings();
+    SetFolderCommonBuild(&MainProgramFolderCommon());
     LoadFolderSettings();
 
     // The registered message passes the filter only at the message window, once that exists
@@ -87,6 +88,15 @@ void DeInitSystem()
     catch (const std::exception &)
     {
         XLog::Error(tag, L"DDEDeInit failed",
+                    Rtl::ExceptionMessage(std::current_exception()) + L" " + HandlerStackText());
+    }
+    try
+    {
+        DoneFolderCommon();
+    }
+    catch (const std::exception &)
+    {
+        XLog::Error(tag, L"FolderDeInit failed",
                     Rtl::ExceptionMessage(std::current_exception()) + L" " + HandlerStackText());
     }
     try
