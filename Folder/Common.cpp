@@ -169,6 +169,7 @@ void InitFolderPaths()
         SetFolderCommonBuild(&FolderProgramFolderCommon());
     const std::wstring dataFolder = GetDataFolder();
     ZivuvuruConfigurationFolder = dataFolder + ZivuvuruConfigurationFolderName;
+    SetLogFileBaseName(L"folder");
     StartLogger(dataFolder + LogFolderName);
     XSystem::ChangeWindowMessageFilter(RegisterZivuvuruMessage(), MSGFLT_ADD);
     SaveMainExePath(XSettings::GetRegMainPath(ixFolder));
