@@ -88,6 +88,21 @@ std::wstring UserName()
     return name;
 }
 
+std::wstring GetComputerName()
+{
+    static std::wstring cached;
+    if (cached.empty())
+    {
+        wchar_t name[100];
+        DWORD size = ARRAYSIZE(name);
+        if (::GetComputerNameW(name, &size))
+            cached.assign(name, size);
+        if (cached.empty())
+            XLog::Error(L"XSystem.GetComputerName", L"FComputerName empty", {}, GetLastError());
+    }
+    return cached;
+}
+
 uint64_t GetTickCount64()
 {
     static const auto fn = Kernel32Function<TickCount64Fn>("GetTickCount64");

@@ -22,6 +22,9 @@ bool Wow64RevertWow64FsRedirection(PVOID oldValue);
 // The logon name; cached once it is known, asked again while it is empty.
 std::wstring UserName();
 
+// The computer's name, cached once it is known (asked again while empty).
+std::wstring GetComputerName();
+
 // The system's 64-bit tick count, or the 32-bit one widened where the system lacks it.
 uint64_t GetTickCount64();
 

@@ -1,7 +1,16 @@
 #include "Folder/Common.h"
 
+#include <exception>
+
+#include "Common/ConfigFiles.h"
+#include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
+#include "Common/Settings.h"
+#include "Common/XFile.h"
+#include "Common/XSystem.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -16,7 +25,7 @@ class LoggingFolderServices : public IFolderServices
     }
     void LoadFolderSettings() override
     {
-        XLog::Info(L"LoadFolderSettings");
+        LoadFolderSettingsFile();
     }
     void ExternalDialogsHandleMessages(WPARAM code, LPARAM lParam) override
     {
@@ -67,38 +76,101 @@ std::wstring FolderConfigurationFolder;
 std::wstring LinksFolder;
 TFolderSettings FolderSettings;
 
-// The smallest behaviour until the folder-menu program's set-up arrives: each step says it ran.
-void SaveFolderSettings()
+std::wstring FolderSettingsFileName()
 {
-    XLog::Info(L"SaveFolderSettings");
+    return FolderConfigurationFolder + L"settings.ini";
 }
 
-void UpdateFolderAutostart(bool enable)
+void ReadFolderSettings(const Rtl::MemIniFile &ini, TFolderSettings &settings)
 {
-    XLog::Info(L"UpdateFolderAutostart", enable ? L"1" : L"0");
+    settings.ShowMenuOnMiddleClick = ini.ReadBool(L"General", L"ShowMenuOnMiddleClick", settings.ShowMenuOnMiddleClick);
+    settings.ShowFolderRecentMenu = ini.ReadBool(L"General", L"ShowFolderRecentMenu", settings.ShowFolderRecentMenu);
+    // A menu shortcut value: what does not fit into 16 bits is dropped, as the file was always read.
+    settings.ShowFolderMenuOnHotkey =
+        static_cast<WORD>(ini.ReadInteger(L"General", L"ShowFolderMenuOnHotkey", settings.ShowFolderMenuOnHotkey));
+    settings.NewTab = ini.ReadBool(L"Buttons", L"NewTab", settings.NewTab);
+    settings.Workspace = ini.ReadBool(L"Buttons", L"Workspace", settings.Workspace);
+    settings.VertSplit = ini.ReadBool(L"Buttons", L"VertSplit", settings.VertSplit);
+    settings.HorzSplit = ini.ReadBool(L"Buttons", L"HorzSplit", settings.HorzSplit);
+    settings.Pin = ini.ReadBool(L"Buttons", L"Pin", settings.Pin);
+    settings.HintFavorite = ini.ReadBool(L"Hints", L"HintFavorite", settings.HintFavorite);
+}
+
+void WriteFolderSettings(Rtl::MemIniFile &ini, const TFolderSettings &settings)
+{
+    ini.WriteInteger(L"General", L"ShowFolderMenuOnHotkey", settings.ShowFolderMenuOnHotkey);
+    ini.WriteBool(L"General", L"ShowMenuOnMiddleClick", settings.ShowMenuOnMiddleClick);
+    ini.WriteBool(L"General", L"ShowFolderRecentMenu", settings.ShowFolderRecentMenu);
+    ini.WriteBool(L"Buttons", L"NewTab", settings.NewTab);
+    ini.WriteBool(L"Buttons", L"Workspace", settings.Workspace);
+    ini.WriteBool(L"Buttons", L"VertSplit", settings.VertSplit);
+    ini.WriteBool(L"Buttons", L"HorzSplit", settings.HorzSplit);
+    ini.WriteBool(L"Buttons", L"Pin", settings.Pin);
+    ini.WriteBool(L"Hints", L"HintFavorite", settings.HintFavorite);
+    ini.WriteString(L"IntegrityCheckingSignature", L"Finish", L"Success");
+}
+
+void LoadFolderSettingsFile()
+{
+    constexpr wchar_t tag[] = L"LoadFolderSettings";
+    if (FolderConfigurationFolder.empty())
+        return;
+    const std::wstring fileName = FolderSettingsFileName();
+    // A save cut short between its two moves leaves only the ".temp" or ".prev" copy; the load puts
+    // the newest complete one back instead of falling back to the defaults.
+    if (!XFile::FileExists(fileName) && !XFile::FileExists(fileName + L".temp") &&
+        !XFile::FileExists(fileName + L".prev"))
+        return;
+    try
+    {
+        if (auto ini = CheckAndLoadConfiguration(fileName))
+            ReadFolderSettings(*ini, FolderSettings);
+    }
+    catch (const std::exception &)
+    {
+        XLog::Error(tag, L"Load fail", fileName + L": " + Rtl::ExceptionMessage(std::current_exception()));
+    }
+}
+
+void SaveFolderSettings()
+{
+    constexpr wchar_t tag[] = L"SaveFolderSettings";
+    // Without the folder the file would land in whatever the current folder is.
+    if (FolderConfigurationFolder.empty())
+    {
+        XLog::Error(tag, L"No folder");
+        return;
+    }
+    if (!XFile::ForceDirectories(FolderConfigurationFolder))
+    {
+        XLog::Error(tag, L"ForceDirectories fail", FolderConfigurationFolder, GetLastError());
+        return;
+    }
+    const std::wstring fileName = FolderSettingsFileName();
+    const std::wstring tempName = fileName + L".temp";
+    try
+    {
+        Rtl::MemIniFile ini;
+        WriteFolderSettings(ini, FolderSettings);
+        ini.SaveToFile(tempName);
+    }
+    catch (const std::exception &)
+    {
+        XLog::Error(tag, L"Write fail", tempName + L": " + Rtl::ExceptionMessage(std::current_exception()));
+        return;
+    }
+    FinishSavingConfiguration(fileName, tempName);
 }
 
 void InitFolderPaths()
 {
-    XLog::Info(L"InitFolderPaths");
-}
-
-void InitFolderCommon()
-{
-    XLog::Info(L"InitFolderCommon");
-}
-
-void DoneFolderCommon()
-{
-    XLog::Info(L"DoneFolderCommon");
-}
-
-void FolderInit(bool installHook, bool registerHotkey)
-{
-    XLog::Info(L"FolderInit", Rtl::Format(L"%d %d", {installHook ? 1u : 0u, registerHotkey ? 1u : 0u}));
-}
-
-void FolderDeInit(bool removeHook, bool unregisterHotkey)
-{
-    XLog::Info(L"FolderDeInit", Rtl::Format(L"%d %d", {removeHook ? 1u : 0u, unregisterHotkey ? 1u : 0u}));
+    // The folder-menu program is the only caller: its set-up is the one that hooks other programs.
+    if (!FolderCommonBuild())
+        SetFolderCommonBuild(&FolderProgramFolderCommon());
+    const std::wstring dataFolder = GetDataFolder();
+    ZivuvuruConfigurationFolder = dataFolder + ZivuvuruConfigurationFolderName;
+    SetLogFileBaseName(L"folder");
+    StartLogger(dataFolder + LogFolderName);
+    XSystem::ChangeWindowMessageFilter(RegisterZivuvuruMessage(), MSGFLT_ADD);
+    SaveMainExePath(XSettings::GetRegMainPath(ixFolder));
 }

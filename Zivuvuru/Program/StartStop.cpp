@@ -17,6 +17,7 @@
 #include "Folder/Common.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/Shell/DdeServer.h"
@@ -50,7 +51,7 @@ void InitSystem()
     PWSTR links = nullptr;
     HRESULT hr = SHGetKnownFolderPath(FOLDERID_Links, KF_FLAG_DEFAULT, nullptr, &links);
     if (SUCCEEDED(hr))
-        LinksFolder = links;
+        LinksFolder = Rtl::WithTrailingBackslash(links);
     else
         XLog::Error(L"InitSystem", L"Links folder fail", XLog::HResultText(hr));
     CoTaskMemFree(links);
@@ -62,6 +63,7 @@ void InitSystem()
     StartLogger(logFolder);
 
     LoadSettings();
+    SetFolderCommonBuild(&MainProgramFolderCommon());
     LoadFolderSettings();
 
     // The registered message passes the filter only at the message window, once that exists
@@ -87,6 +89,15 @@ void DeInitSystem()
     catch (const std::exception &)
     {
         XLog::Error(tag, L"DDEDeInit failed",
+                    Rtl::ExceptionMessage(std::current_exception()) + L" " + HandlerStackText());
+    }
+    try
+    {
+        DoneFolderCommon();
+    }
+    catch (const std::exception &)
+    {
+        XLog::Error(tag, L"FolderDeInit failed",
                     Rtl::ExceptionMessage(std::current_exception()) + L" " + HandlerStackText());
     }
     try

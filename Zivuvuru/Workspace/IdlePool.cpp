@@ -8,6 +8,7 @@
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
+#include "Folder/Common.h"
 #include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"
@@ -190,6 +191,8 @@ bool PreloadStep()
 {
     if (IsProgramTerminated)
         return true;
+    // Acts once: the folder menu's set-up, which starts the folder-menu program beside us.
+    InitFolderCommon();
     // Also outside the full passes: a closed pane's memory goes back soon after its 5000 ms.
     for (TZivuvuruInstance *due : freeSchedule.TakeDue(Rtl::TickCount64()))
         Free(due);

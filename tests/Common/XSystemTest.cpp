@@ -164,3 +164,12 @@ TEST(SaveMainExePath, WritesTheProgramPathUnderTheGivenKey)
     GetModuleFileNameW(nullptr, expected, MAX_PATH);
     EXPECT_STREQ(value->Text().c_str(), expected);
 }
+
+TEST(XSystemComputerName, IsTheSystemsNameAndStaysTheSame)
+{
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = ARRAYSIZE(name);
+    ASSERT_TRUE(::GetComputerNameW(name, &size));
+    EXPECT_EQ(XSystem::GetComputerName(), std::wstring(name, size));
+    EXPECT_EQ(XSystem::GetComputerName(), std::wstring(name, size));
+}

@@ -1,0 +1,489 @@
+// The folder menu's set-up in the two programs: the folder messages, the system image list, the
+// autostart value, and the two builds of InitFolderCommon / FolderInit with their undoing.
+#include "Folder/Common.h"
+
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <memory>
+
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Common/PeerMessages.h"
+#include "Common/ProgramFiles.h"
+#include "Common/QozRegistry.h"
+#include "Common/Settings.h"
+#include "Common/XFile.h"
+#include "Common/XSystem.h"
+#include "Common/XWindow.h"
+#include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Runtime/Wow64.h"
+#include "Platform/ShellView/SystemImageList.h"
+#include "Platform/Ui/Application.h"
+
+UINT WmPathDialogGet = 0;
+UINT WmPathDialogSet = 0;
+UINT WmPathBrowseSet = 0;
+UINT WmDialogYps = 0;
+UINT WmWindowCommand = 0;
+UINT WmHookWindow = 0;
+UINT WmHookLog = 0;
+UINT WmWindowFound = 0;
+UINT WmWindowFound2 = 0;
+
+namespace
+{
+
+constexpr wchar_t RunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t HookLibraryName[] = L"Folder.dll";
+constexpr wchar_t MiddleClickMutexName[] = L"QuorvelleFolderMiddleClick";
+
+std::wstring autostartKeyOverride;
+std::function<bool(const std::wstring &)> starterOverride;
+std::function<bool()> runningOverride;
+IFolderCommonBuild *currentBuild = nullptr;
+Shl::TSystemImageList *systemImages = nullptr;
+
+struct TFolderMessage
+{
+    const wchar_t *Name;
+    UINT *Number;
+    bool Filtered; // let through to us from less privileged processes
+};
+
+void RegisterFolderMessages(std::initializer_list<TFolderMessage> messages)
+{
+    for (const TFolderMessage &m : messages)
+    {
+        *m.Number = RegisterWindowMessageW(m.Name);
+        if (!*m.Number)
+            XLog::Error(L"InitFolderCommon", L"RegisterWindowMessage fail", m.Name, GetLastError());
+        else if (m.Filtered)
+            XSystem::ChangeWindowMessageFilter(*m.Number, MSGFLT_ADD);
+    }
+}
+
+std::wstring ReadLinksFolder()
+{
+    PWSTR links = nullptr;
+    std::wstring result;
+    HRESULT hr = SHGetKnownFolderPath(FOLDERID_Links, KF_FLAG_DEFAULT, nullptr, &links);
+    if (SUCCEEDED(hr))
+        result = Rtl::WithTrailingBackslash(links);
+    else
+        XLog::Error(L"InitFolderCommon", L"Links folder fail", XLog::HResultText(hr));
+    CoTaskMemFree(links);
+    return result;
+}
+
+void ForceConfigurationFolder()
+{
+    if (!FolderConfigurationFolder.empty() && !XFile::ForceDirectories(FolderConfigurationFolder))
+        XLog::Error(L"InitFolderCommon", L"ForceDirectories fail", FolderConfigurationFolder, GetLastError());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main program: its folder menu acts on dialogs through the hook library's helper windows, and
+// the hook library itself is the folder-menu program's business, which is started beside it.
+
+class TMainProgramBuild : public IFolderCommonBuild
+{
+  public:
+    void InitFolderCommon() override
+    {
+        if (done_)
+            return;
+        done_ = true;
+        FolderSystemImages();
+        // The start-up read both folders already; the menu's files need the folder to exist.
+        if (LinksFolder.empty())
+            LinksFolder = ReadLinksFolder();
+        ForceConfigurationFolder();
+        RegisterFolderMessages({{L"WM_SET_FOREGROUND by Quorvelle Folder", &WmSetForeground, false},
+                                {L"WM_PATH_DIALOG_GET by Quorvelle Folder", &WmPathDialogGet, false},
+                                {L"WM_PATH_DIALOG_SET by Quorvelle Folder", &WmPathDialogSet, false},
+                                {L"WM_PATH_BROWSE_SET by Quorvelle Folder", &WmPathBrowseSet, false},
+                                {L"WM_DIALOG_YPS by Quorvelle Folder", &WmDialogYps, false},
+                                {L"WM_WINDOW_COMMAND by Quorvelle Torvask", &WmWindowCommand, false},
+                                {L"WM_HOOK_WINDOW by Quorvelle Folder", &WmHookWindow, true}});
+        FolderInit(true, true);
+    }
+
+    void DoneFolderCommon() override
+    {
+        FolderDeInit(true, true);
+    }
+
+    void FolderInit(bool, bool) override
+    {
+        constexpr wchar_t tag[] = L"FolderInit";
+        // Without the hook library the folder-menu program could not show its menu anywhere.
+        if (!XFile::FileExists(GetProgramFolder() + HookLibraryName))
+            return;
+        XLog::Info(tag, L"SetHook");
+        // A running copy would end the new one at once; not starting it spares the process.
+        if (FolderProgramRuns())
+        {
+            XLog::Info(tag, L"QuorvelleFolder runs");
+            return;
+        }
+        const std::wstring exe = GetProgramFolder() + L"QuorvelleFolder.exe";
+        if (starterOverride)
+        {
+            starterOverride(exe);
+            return;
+        }
+        const auto result =
+            reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, exe.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        if (result <= 32)
+            XLog::Error(tag, L"ShellExecute fail", Rtl::IntToStr(static_cast<long long>(result)), GetLastError());
+    }
+
+    void FolderDeInit(bool, bool) override
+    {
+    }
+
+    void Reset()
+    {
+        done_ = false;
+    }
+
+  private:
+    static bool FolderProgramRuns()
+    {
+        if (runningOverride)
+            return runningOverride();
+        Rtl::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, FolderMappingName));
+        return static_cast<bool>(mapping.Get());
+    }
+
+    bool done_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The folder-menu program: it loads the hook library and hands it the hook window, to which the
+// library's hooks in other processes post what the user does there.
+
+using SetHookFn = void(WINAPI *)(HWND notify, BOOL middleClick);
+using RemoveHookFn = void(WINAPI *)();
+
+class TFolderProgramBuild : public IFolderCommonBuild
+{
+  public:
+    void InitFolderCommon() override
+    {
+        if (done_)
+            return;
+        done_ = true;
+        CheckHookLibraries();
+        FolderSystemImages();
+        LinksFolder = ReadLinksFolder();
+        FolderConfigurationFolder = GetDataFolder() + FolderConfigurationFolderName;
+        ForceConfigurationFolder();
+        RegisterFolderMessages({{L"WM_SET_FOREGROUND by Quorvelle Folder", &WmSetForeground, false},
+                                {L"WM_PATH_DIALOG_GET by Quorvelle Folder", &WmPathDialogGet, false},
+                                {L"WM_PATH_DIALOG_SET by Quorvelle Folder", &WmPathDialogSet, false},
+                                {L"WM_PATH_BROWSE_SET by Quorvelle Folder", &WmPathBrowseSet, false},
+                                {L"WM_DIALOG_YPS by Quorvelle Folder", &WmDialogYps, false},
+                                {L"WM_HOOK_WINDOW by Quorvelle Folder", &WmHookWindow, true},
+                                {L"WM_HOOK_LOG by Quorvelle Folder", &WmHookLog, true},
+                                {L"WM_WINDOW_FOUND by Quorvelle Folder", &WmWindowFound, true},
+                                {L"WM_WINDOW_FOUND by Quorvelle Folder 2", &WmWindowFound2, true}});
+        hookWindow_ = Ui::Application().AllocateHWnd([this](Rtl::WindowMessage &msg) { HandleMessage(msg); });
+        LoadFolderSettings();
+        UpdateFolderAutostart(true);
+        FolderInit(true, true);
+    }
+
+    void DoneFolderCommon() override
+    {
+        FolderDeInit(true, true);
+        if (hookWindow_)
+            Ui::Application().DeallocateHWnd(hookWindow_);
+        hookWindow_ = nullptr;
+    }
+
+    void FolderInit(bool installHook, bool registerHotkey) override
+    {
+        constexpr wchar_t tag[] = L"FolderInit";
+        // Without the hook library there is no menu over other programs: no hook, no hot key.
+        if (!XFile::FileExists(GetProgramFolder() + HookLibraryName))
+            return;
+        XLog::Info(tag, L"SetHook");
+        if (installHook)
+        {
+            // A library that cannot serve leaves the program running without its hooks.
+            if (!BindLibrary())
+                return;
+            setHook_(hookWindow_, FolderSettings.ShowMenuOnMiddleClick ? -1 : 0);
+            hookInstalled_ = true;
+            if (Handles64BitLibraries())
+                StartHost64();
+            // Other programs learn from it that the middle click belongs to the folder menu.
+            if (!mutex_)
+            {
+                mutex_ = Rtl::UniqueHandle(CreateMutexW(nullptr, FALSE, MiddleClickMutexName));
+                if (!mutex_)
+                    XLog::Error(tag, L"CreateMutex fail", MiddleClickMutexName, GetLastError());
+            }
+        }
+        if (registerHotkey && !hotkeyRegistered_)
+            XLog::Info(tag, FolderSettings.ShowFolderMenuOnHotkey ? L"RegisterHotKey later"
+                                                                  : L"StartDoubleCtrlDetection later");
+    }
+
+    void FolderDeInit(bool removeHook, bool unregisterHotkey) override
+    {
+        if (removeHook && hookInstalled_)
+        {
+            mutex_ = Rtl::UniqueHandle();
+            if (removeHook_)
+                removeHook_();
+            if (Handles64BitLibraries())
+                if (HWND host = FindWindowW(L"QuorvelleFolder64", nullptr))
+                    PostMessageW(host, WM_CLOSE, 0, 0);
+            hookInstalled_ = false;
+        }
+        if (unregisterHotkey)
+            XLog::Info(L"FolderDeInit", L"StopDoubleCtrlDetection later");
+    }
+
+    HWND HookWindow() const
+    {
+        return hookWindow_;
+    }
+
+    void Reset()
+    {
+        DoneFolderCommon();
+        if (library_)
+            FreeLibrary(library_);
+        library_ = nullptr;
+        setHook_ = nullptr;
+        removeHook_ = nullptr;
+        done_ = false;
+    }
+
+  private:
+    static void CheckHookLibraries()
+    {
+        const bool besideMainProgram = XFile::FileExists(GetProgramFolder() + L"QuorvelleZivuvuru.exe");
+        if (besideMainProgram)
+            CheckFile(L"Ostrevan32.dll");
+        CheckFile(HookLibraryName);
+        if (Handles64BitLibraries())
+        {
+            CheckFile(L"Folder64.dll");
+            if (besideMainProgram)
+                CheckFile(L"Ostrevan64.dll");
+        }
+    }
+
+    bool BindLibrary()
+    {
+        constexpr wchar_t tag[] = L"FolderInit";
+        if (setHook_ && removeHook_)
+            return true;
+        const std::wstring path = GetProgramFolder() + HookLibraryName;
+        library_ = LoadLibraryW(path.c_str());
+        if (!library_)
+        {
+            XLog::Error(tag, L"LoadLibrary fail", path, GetLastError());
+            return false;
+        }
+        setHook_ = reinterpret_cast<SetHookFn>(reinterpret_cast<void *>(GetProcAddress(library_, "SetHook")));
+        removeHook_ = reinterpret_cast<RemoveHookFn>(reinterpret_cast<void *>(GetProcAddress(library_, "RemoveHook")));
+        if (setHook_ && removeHook_)
+            return true;
+        XLog::Error(tag, L"GetProcAddress fail", path + (setHook_ ? L" RemoveHook" : L" SetHook"), GetLastError());
+        FreeLibrary(library_);
+        library_ = nullptr;
+        setHook_ = nullptr;
+        removeHook_ = nullptr;
+        return false;
+    }
+
+    void StartHost64() const
+    {
+        const std::wstring exe = GetProgramFolder() + L"QuorvelleFolder64.exe";
+        const std::wstring parameter = Rtl::IntToStr(static_cast<long long>(reinterpret_cast<uintptr_t>(hookWindow_)));
+        const auto result = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(nullptr, nullptr, exe.c_str(), parameter.c_str(), nullptr, SW_SHOWNORMAL));
+        if (result <= 32)
+            XLog::Error(L"FolderInit", L"ShellExecute 64 fail", Rtl::IntToStr(static_cast<long long>(result)),
+                        GetLastError());
+    }
+
+    // What the hooks report is acted on once the menu over other programs arrives; until then the
+    // notifications are logged, and the texts they carry are taken so that no atom is left behind.
+    void HandleMessage(Rtl::WindowMessage &msg)
+    {
+        constexpr wchar_t tag[] = L"TMessageHandler.HandleMessage";
+        msg.Result = DefWindowProcW(hookWindow_, msg.Msg, msg.WParam, msg.LParam);
+        if (msg.Msg == 0)
+            return;
+        if (msg.Msg == WmHookLog)
+        {
+            std::wstring text;
+            if (ReadAndDeleteAtom(static_cast<LPARAM>(msg.WParam), text, L"WM_HOOK_LOG"))
+                XLog::Info(L"HOOK LOG: " + text);
+            msg.Result = 1;
+        }
+        else if (msg.Msg == WmDialogYps)
+        {
+            std::wstring text;
+            ReadAndDeleteAtom(msg.LParam, text, L"WM_DIALOG_YPS");
+            XLog::Info(tag, L"WM_DIALOG_YPS " + text);
+            msg.Result = 1;
+        }
+        else if (msg.Msg == WmWindowFound)
+            XLog::Info(tag, L"WM_WINDOW_FOUND");
+        else if (msg.Msg == WmWindowFound2)
+            XLog::Info(tag, L"WM_WINDOW_FOUND_2");
+        else if (msg.Msg == WmHookWindow)
+            XLog::Info(tag, L"WM_HOOK_WINDOW");
+    }
+
+    bool done_ = false;
+    HWND hookWindow_ = nullptr;
+    HMODULE library_ = nullptr;
+    SetHookFn setHook_ = nullptr;
+    RemoveHookFn removeHook_ = nullptr;
+    bool hookInstalled_ = false;
+    bool hotkeyRegistered_ = false;
+    Rtl::UniqueHandle mutex_;
+};
+
+TMainProgramBuild mainProgramBuild;
+TFolderProgramBuild folderProgramBuild;
+
+} // namespace
+
+std::wstring FolderAutostartCommand(const std::wstring &exePath)
+{
+    return L"\"" + exePath + L"\" /startup";
+}
+
+void UpdateFolderAutostart(bool enable)
+{
+    constexpr wchar_t tag[] = L"UpdateFolderAutostart";
+    TQozRegistry reg;
+    const std::wstring key = autostartKeyOverride.empty() ? std::wstring(RunKey) : autostartKeyOverride;
+    if (!reg.OpenRegistryKey(true, key, true))
+    {
+        XLog::Error(tag, L"OpenKey fail", key, GetLastError());
+        return;
+    }
+    try
+    {
+        if (enable)
+        {
+            if (!reg.WriteString(FolderAutostartValue, FolderAutostartCommand(Rtl::ProgramFilePath())))
+                XLog::Error(tag, L"WriteString current fail", key, GetLastError());
+        }
+        else if (reg.ValueExists(FolderAutostartValue) && !reg.DeleteValue(FolderAutostartValue))
+            XLog::Error(tag, L"DeleteValue current fail", key, GetLastError());
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(tag, enable ? L"WriteString current fail" : L"DeleteValue current fail", Rtl::FromUtf8(e.what()),
+                    GetLastError());
+    }
+    reg.CloseKey();
+}
+
+Shl::TSystemImageList &FolderSystemImages()
+{
+    if (!systemImages)
+        systemImages = Ui::Own<Shl::TSystemImageList>(&Ui::Application(), Shl::TSystemImageSize::Small);
+    return *systemImages;
+}
+
+IFolderCommonBuild &MainProgramFolderCommon()
+{
+    return mainProgramBuild;
+}
+
+IFolderCommonBuild &FolderProgramFolderCommon()
+{
+    return folderProgramBuild;
+}
+
+void SetFolderCommonBuild(IFolderCommonBuild *build)
+{
+    currentBuild = build;
+}
+
+IFolderCommonBuild *FolderCommonBuild()
+{
+    return currentBuild;
+}
+
+HWND FolderHookWindow()
+{
+    return currentBuild == &folderProgramBuild ? folderProgramBuild.HookWindow() : nullptr;
+}
+
+bool Handles64BitLibraries()
+{
+    return Rtl::IsWow64();
+}
+
+void InitFolderCommon()
+{
+    if (currentBuild)
+        currentBuild->InitFolderCommon();
+}
+
+void DoneFolderCommon()
+{
+    if (currentBuild)
+        currentBuild->DoneFolderCommon();
+}
+
+void FolderInit(bool installHook, bool registerHotkey)
+{
+    if (currentBuild)
+        currentBuild->FolderInit(installHook, registerHotkey);
+}
+
+void FolderDeInit(bool removeHook, bool unregisterHotkey)
+{
+    if (currentBuild)
+        currentBuild->FolderDeInit(removeHook, unregisterHotkey);
+}
+
+namespace FolderTesting
+{
+
+void SetProgramFolder(const std::wstring &folder)
+{
+    ProgramFilesTesting::SetProgramFolder(folder);
+}
+
+void SetAutostartKey(const std::wstring &key)
+{
+    autostartKeyOverride = key;
+}
+
+void SetFolderProgramStarter(std::function<bool(const std::wstring &exePath)> starter)
+{
+    starterOverride = std::move(starter);
+}
+
+void SetFolderProgramRunning(std::function<bool()> running)
+{
+    runningOverride = std::move(running);
+}
+
+void ResetFolderCommon()
+{
+    mainProgramBuild.Reset();
+    folderProgramBuild.Reset();
+}
+
+} // namespace FolderTesting
