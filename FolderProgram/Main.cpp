@@ -1,5 +1,6 @@
 #include "FolderProgram/Main.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -37,7 +38,8 @@ constexpr unsigned StartDelayMs = 1000;
 constexpr ULONGLONG PublishWaitMs = 5000;
 
 bool shutdownDone = false;
-bool globalExceptionGuard = false;
+// Read by worker threads too: it keeps them from recording while the dialog for an earlier error shows.
+std::atomic<bool> globalExceptionGuard = false;
 std::function<void()> showFolderMenuAtCursor;
 
 std::wstring FirstArgument()
