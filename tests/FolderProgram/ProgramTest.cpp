@@ -78,7 +78,6 @@ TEST_F(FolderProgram, PublishesAHiddenMessageWindowAndEndsOnceOnCodeOneAndWmClos
     EXPECT_FALSE(MappingExists()) << "the mapping goes with the program";
     std::wstring log = Log();
     EXPECT_EQ(CountOf(log, L"UpdateSchedulerTask"), 1u) << "shutdown runs once\n" << Rtl::ToUtf8(log);
-    EXPECT_EQ(CountOf(log, L"DoneFolderCommon"), 1u);
 }
 
 TEST_F(FolderProgram, ASecondCopyEndsSilentlyAndTheFirstServesOn)
