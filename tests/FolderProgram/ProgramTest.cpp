@@ -211,3 +211,101 @@ TEST_F(FolderProgram, DISABLED_ATextFileNamedFolderDllIsSurvived)
     ShutDownAndReadLog(window);
     EXPECT_EQ(ExitCode(first), 0u);
 }
+
+namespace
+{
+
+HWND ShownHint(DWORD processId)
+{
+    for (HWND h : WindowsOf(processId))
+        if (ClassOf(h) == L"TfrmFolderHints" && IsWindowVisible(h))
+            return h;
+    return nullptr;
+}
+
+BOOL CALLBACK FindHintButton(HWND h, LPARAM l)
+{
+    wchar_t text[32] = {};
+    GetWindowTextW(h, text, 32);
+    std::wstring t = text;
+    if (t == L"Got it" || (t.size() == 1 && t[0] >= L'1' && t[0] <= L'5'))
+    {
+        *reinterpret_cast<HWND *>(l) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::wstring TextOf(HWND h)
+{
+    wchar_t text[32] = {};
+    GetWindowTextW(h, text, 32);
+    return text;
+}
+
+} // namespace
+
+// The start right after installation shows the favourites hint once the folder menu is set up; it can
+// be closed only with "Got it", and the program serves on.
+TEST_F(FolderProgram, AfterInstallTheHintShowsAndClosesOnlyWithGotIt)
+{
+    HWND window = StartFirst(L"/afterinstall");
+    ASSERT_NE(window, nullptr);
+    HWND hint = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (hint = ShownHint(firstId)) != nullptr; }, 10000));
+    HWND button = nullptr;
+    EnumChildWindows(hint, FindHintButton, reinterpret_cast<LPARAM>(&button));
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(TextOf(button), L"Got it");
+    EXPECT_FALSE(IsWindowEnabled(button)) << "closable only after the countdown";
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(button) == L"Got it"; }, 10000));
+    EXPECT_TRUE(IsWindowEnabled(button));
+    PostMessageW(button, BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ShownHint(firstId) == nullptr; }, 5000));
+
+    bool sent = false;
+    Send(window, 99, 0, &sent);
+    EXPECT_TRUE(sent) << "the program serves on after the hint";
+    ShutDownAndReadLog(window);
+    EXPECT_EQ(ExitCode(first), 0u);
+}
+
+// The main program may end while the hint still counts down: code 1 ends the program with it.
+TEST_F(FolderProgram, CodeOneEndsTheProgramWhileTheHintShows)
+{
+    HWND window = StartFirst(L"/afterinstall");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return ShownHint(firstId) != nullptr; }, 10000));
+    Send(window, pcShutDown, 0);
+    ASSERT_TRUE(Ended(first));
+    EXPECT_EQ(ExitCode(first), 0u);
+    EXPECT_FALSE(MappingExists());
+}
+
+TEST_F(FolderProgram, AStartAtLogonShowsNoHint)
+{
+    HWND window = StartFirst(L"/startup");
+    ASSERT_NE(window, nullptr);
+    // Well past the delayed start.
+    EXPECT_FALSE(WaitUntil([&] { return ShownHint(firstId) != nullptr; }, 3000));
+    EXPECT_EQ(WaitForSingleObject(first, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    ShutDownAndReadLog(window);
+}
+
+// Needs the folder menu's settings file: the hint's flag is saved before it shows, so a later start
+// after installation shows nothing.
+TEST_F(FolderProgram, DISABLED_TheHintShowsOnceAcrossStarts)
+{
+    HWND window = StartFirst(L"/afterinstall");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return ShownHint(firstId) != nullptr; }, 10000));
+    Send(window, pcShutDown, 0);
+    ASSERT_TRUE(Ended(first));
+    const std::string settings = TestSupport::ReadBytes(dir.File(L"Folder configuration\\settings.ini"));
+    EXPECT_TRUE(Contains(Rtl::FromUtf8(settings), L"HintFavorite=1")) << settings;
+
+    window = StartFirst(L"/afterinstall");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(WaitUntil([&] { return ShownHint(firstId) != nullptr; }, 3000));
+    ShutDownAndReadLog(window);
+}
