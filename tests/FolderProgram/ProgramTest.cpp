@@ -258,8 +258,8 @@ TEST_F(FolderProgram, AfterInstallTheHintShowsAndClosesOnlyWithGotIt)
     ASSERT_NE(button, nullptr);
     EXPECT_NE(TextOf(button), L"Got it");
     EXPECT_FALSE(IsWindowEnabled(button)) << "closable only after the countdown";
-    ASSERT_TRUE(WaitUntil([&] { return TextOf(button) == L"Got it"; }, 10000));
-    EXPECT_TRUE(IsWindowEnabled(button));
+    // The program sets the caption and then enables the button: the test may look in between.
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(button) == L"Got it" && IsWindowEnabled(button); }, 10000));
     PostMessageW(button, BM_CLICK, 0, 0);
     EXPECT_TRUE(WaitUntil([&] { return ShownHint(firstId) == nullptr; }, 5000));
 
