@@ -26,7 +26,7 @@ enum TPeerCommand : WPARAM
     pcOpenPath = 5,         // to itself, re-post of pcOpenPathRequest; atom: monitor text with a path
     pcOpenNewTemp = 6,      // to itself, re-post of pcOpenNewTempRequest; atom: monitor text with a path
     pcOpenWorkspace = 7,    // to itself, re-post of pcOpenWorkspaceRequest; atom: a workspace name
-    pcRunAsAdmin = 8,       // to the folder-menu program; atom: path, "!@#$" and parameters
+    pcRunAsAdmin = 8,       // refused: nobody starts files elevated for another process; atom deleted
     pcShellRequest = 9,     // to itself, re-post of pcHookRequest; atom: the request text
     pcHookRequest = 10,     // from the shell-execute hook; atom: the request text
     pcOpenPathRequest = 11, // from a second instance or the folder menu; atom: monitor text

@@ -198,7 +198,7 @@ TLaunchRoute ChooseLaunchRoute(bool asAdmin, bool uac, bool elevated, bool folde
     if (!asAdmin && uac && elevated)
         return TLaunchRoute::ThroughDesktop;
     if (asAdmin && uac && !elevated && !folderProgram)
-        return TLaunchRoute::HandToFolder;
+        return TLaunchRoute::Elevate;
     return TLaunchRoute::Direct;
 }
 
@@ -223,22 +223,7 @@ void ShellExecutePlus(const std::wstring &path, bool asAdmin, const std::wstring
             XLog::Error(tag, L"ShellExecuteFromZivuvuru fail", path, GetLastError());
         }
     }
-    std::wstring useVerb = verb;
-    if (route == TLaunchRoute::HandToFolder)
-    {
-        // An atom carries at most 255 characters; a longer launch goes to the system's elevation
-        // prompt instead of being handed over cut.
-        ATOM atom = AddTextAtom(params.empty() ? path : path + L"!@#$" + params, tag);
-        if (atom)
-        {
-            AllowSetForegroundWindow(ASFW_ANY);
-            if (SendFolderZivuvuruMessage(pcRunAsAdmin, atom, false))
-                return;
-            XLog::Error(tag, L"SendFolderZivuvuruMessage fail", {}, GetLastError());
-            GlobalDeleteAtom(atom);
-        }
-        useVerb = L"runas";
-    }
+    std::wstring useVerb = route == TLaunchRoute::Elevate ? std::wstring(L"runas") : verb;
     ShellExecuteW(nullptr, useVerb.empty() ? nullptr : useVerb.c_str(), path.c_str(),
                   params.empty() ? nullptr : params.c_str(), dir.empty() ? nullptr : dir.c_str(), showCmd);
 }

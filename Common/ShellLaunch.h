@@ -26,12 +26,12 @@ enum class TLaunchRoute
 {
     Direct,         // ShellExecute with our own rights (and the given verb)
     ThroughDesktop, // through the desktop's shell, with the user's normal rights
-    HandToFolder,   // handed to the folder-menu program, which runs elevated
+    Elevate,        // ShellExecute with the verb "runas": the system asks the user
 };
 
 // The route for a launch: an elevated program under UAC starts what is not asked to run as
-// administrator with the user's rights; the main program hands an administrator launch to the
-// folder-menu program when it is not elevated itself.
+// administrator with the user's rights; the main program has an administrator launch confirmed by the
+// system's prompt when it is not elevated itself (no other process starts it elevated on our behalf).
 TLaunchRoute ChooseLaunchRoute(bool asAdmin, bool uac, bool elevated, bool folderProgram);
 
 // Starts a program or opens a document. An empty dir becomes the folder of path.

@@ -312,8 +312,8 @@ TEST(ShellExecutePlus, RouteByRightsAndProgram)
     } cases[] = {
         {false, true, true, false, TLaunchRoute::ThroughDesktop}, // elevated under UAC: the user's rights
         {false, true, false, false, TLaunchRoute::Direct},        {false, false, true, false, TLaunchRoute::Direct},
-        {true, true, false, false, TLaunchRoute::HandToFolder}, // no prompt: the folder program runs elevated
-        {true, true, false, true, TLaunchRoute::Direct},        // the folder program itself
+        {true, true, false, false, TLaunchRoute::Elevate}, // the system's prompt, no hand-over to another process
+        {true, true, false, true, TLaunchRoute::Direct},   // the folder program itself
         {true, true, true, false, TLaunchRoute::Direct},          {true, false, false, false, TLaunchRoute::Direct},
         {false, true, true, true, TLaunchRoute::ThroughDesktop},
     };

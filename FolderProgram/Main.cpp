@@ -1,0 +1,486 @@
+#include "FolderProgram/Main.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "Common/CombinedCaptions.h"
+#include "Common/GlobalErrorForm.h"
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Common/PeerMessages.h"
+#include "Common/ProgramFiles.h"
+#include "Common/Scheduler.h"
+#include "Common/Settings.h"
+#include "Common/SpecialFolders.h"
+#include "Common/XSystem.h"
+#include "Folder/Common.h"
+#include "FolderProgram/Hints.h"
+#include "Platform/Debug/CallStack.h"
+#include "Platform/Debug/ExceptionCatcher.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Runtime/Thread.h"
+#include "Platform/Ui/Application.h"
+
+namespace
+{
+
+constexpr wchar_t Tag[] = L"Folder.MainWindowProc";
+constexpr wchar_t RunTag[] = L"Main";
+constexpr wchar_t ProgramName[] = L"Quorvelle Folder";
+constexpr unsigned StartDelayMs = 1000;
+// How long a mapping that names no window of ours is given before this process takes it over: the first
+// instance publishes its window a moment after it made the mapping.
+constexpr ULONGLONG PublishWaitMs = 5000;
+
+bool shutdownDone = false;
+// Read by worker threads too: it keeps them from recording while the dialog for an earlier error shows.
+std::atomic<bool> globalExceptionGuard = false;
+std::function<void()> showFolderMenuAtCursor;
+
+std::wstring FirstArgument()
+{
+    int argc = 0;
+    LPWSTR *argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::wstring first = (argv && argc > 1) ? argv[1] : L"";
+    if (argv)
+        LocalFree(argv);
+    return first;
+}
+
+std::wstring ProgramFolder()
+{
+    std::wstring path = Rtl::ProgramFilePath();
+    path.resize(path.find_last_of(L'\\') + 1);
+    return path;
+}
+
+// Only a 32-bit build on 64-bit Windows has the 64-bit hook library beside it to keep; the 64-bit build
+// never touches it.
+bool HasFolder64Library()
+{
+    return sizeof(void *) == 4 && XSystem::Is64BitWindows();
+}
+
+void ShowFolderMenuAtCursor()
+{
+    if (showFolderMenuAtCursor)
+        showFolderMenuAtCursor();
+    else
+        XLog::Info(L"ShowFolderMenuAtCursor");
+}
+
+// Starting files as administrator on behalf of another process would let any program on the desktop
+// run anything elevated through us: the request is dropped. The main program asks the system instead.
+void RefuseRunAsAdmin(LPARAM lParam)
+{
+    std::wstring text;
+    ReadAndDeleteAtom(lParam, text, Tag);
+    XLog::Error(Tag, L"Run as administrator refused", text);
+}
+
+void Dispatch(HWND window, WPARAM code, LPARAM lParam)
+{
+    switch (code)
+    {
+    case pcShutDown:
+        ShutdownFolderProgram();
+        break;
+    case pcReloadFavorites:
+        ReloadFavorites();
+        break;
+    case pcRunAsAdmin:
+        RefuseRunAsAdmin(lParam);
+        break;
+    case pcReloadCombinedCaptions:
+        ReloadCombinedCaptions();
+        break;
+    case pcRecentDialogAdd:
+    case pcRecentDialogRemove:
+    case pcRecentDialogUpdate:
+        ExternalDialogsHandleMessages(code, lParam);
+        break;
+    case pcRecentPinAdd:
+    case pcRecentPinRemove:
+        PinsHandleMessages(code, lParam);
+        break;
+    case pcFolderSettingsChanged:
+        // The user changed the folder menu's options in the main program's menu.
+        LoadFolderSettings();
+        break;
+    case pcFavoritesSaved:
+        // Through the queue: the sender's save is complete before the file is read.
+        PostMessageW(window, WM_ZIVUVURU_FOLDER, pcReloadFavorites, lParam);
+        break;
+    default:
+        XLog::Error(Tag, L"wParam unknown", Rtl::IntToStr(static_cast<long long>(code)));
+        break;
+    }
+}
+
+} // namespace
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_HOTKEY)
+        ShowFolderMenuAtCursor();
+    else if (message == WM_ZIVUVURU_FOLDER && message != 0)
+        Dispatch(window, wParam, lParam);
+    if (message == WM_DESTROY)
+    {
+        XLog::Info(L"WindowProc", L"ShutDown message receive");
+        ShutdownFolderProgram();
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void ShutdownFolderProgram()
+{
+    if (shutdownDone)
+        return;
+    shutdownDone = true;
+    BeginProgramTermination();
+    UpdateSchedulerTask(ProgramName, false);
+    DoneFolderCommon();
+    XLog::SaveAllLogs(true);
+    if (MessageWindowHandle)
+        PostMessageW(MessageWindowHandle, WM_QUIT, 0, 0);
+    else
+        PostQuitMessage(0);
+}
+
+void StartFolderMenu()
+{
+    CollectSpecialFolders(false, false);
+    // Where the folder menu will be built once, hidden, so that its first showing is quick; for now the
+    // favourites it will list are loaded.
+    ReloadFavorites();
+    ShowWindow(Ui::Application().Handle(), SW_HIDE);
+    if (FirstArgument() == L"/afterinstall" && !FolderSettings.HintFavorite)
+        FolderHints::HintShow(nullptr, FolderHints::hkFavorite);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main form
+
+TQuorvelle_Folder_Main_Form::TQuorvelle_Folder_Main_Form(Ui::TComponent *owner) : Ui::TForm(owner)
+{
+    SetName(L"Quorvelle_Folder_Main_Form");
+    SetCaption(L"Quorvelle_Folder_Main_Form");
+    SetClientWidth(0);
+    SetClientHeight(0);
+    start_.Start(StartDelayMs, [this] { Start(); });
+}
+
+void TQuorvelle_Folder_Main_Form::Start()
+{
+    if (IsProgramTerminated)
+        return;
+    try
+    {
+        InitFolderCommon();
+        StartFolderMenu();
+    }
+    catch (...)
+    {
+        Ui::Application().HandleException(this, std::current_exception());
+    }
+}
+
+void TQuorvelle_Folder_Main_Form::WndProc(Rtl::WindowMessage &msg)
+{
+    if (msg.Msg == WM_CLOSE)
+    {
+        ShutdownFolderProgram();
+        return;
+    }
+    Ui::TForm::WndProc(msg);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The global exception handler
+
+namespace FolderMain
+{
+
+void TExceptClassEx::GlobalException(const void *sender, const std::exception_ptr &e)
+{
+    if (globalExceptionGuard)
+        return;
+    GlobalErrorHappened = true;
+    if (sender != LoggerMarker())
+        SaveGlobalErrorState(e);
+    if (!Rtl::IsMainThread())
+    {
+        if (sender != LoggerMarker())
+            XLog::SynchronizeGlobalException(sender, e);
+        return;
+    }
+    globalExceptionGuard = true;
+    try
+    {
+        std::wstring message = Rtl::ExceptionMessage(e);
+        XLog::Info(L"GlobalException: " + message, L"See error_folder.log");
+        XLog::SaveAllLogs(false);
+        if (!GlobalErrorDialogShowing())
+        {
+            try
+            {
+                ShowGlobalErrorDialog(message);
+            }
+            catch (...)
+            {
+                XLog::Error(L"GlobalException", L"ShowModal fail", {}, GetLastError());
+            }
+        }
+    }
+    catch (...)
+    {
+        XLog::Error(L"GlobalException", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
+    }
+    globalExceptionGuard = false;
+}
+
+void TExceptClassEx::HandleMessage(Rtl::WindowMessage &message)
+{
+    try
+    {
+        message.Result = WindowProc(MessageWindowHandle, message.Msg, message.WParam, message.LParam);
+    }
+    catch (...)
+    {
+        Ui::Application().HandleException(&Ui::Application(), std::current_exception());
+    }
+}
+
+void TExceptClassEx::OtherDestination(const void *)
+{
+}
+
+} // namespace FolderMain
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+namespace
+{
+
+struct HandleMapping
+{
+    Rtl::UniqueHandle mapping;
+    volatile uint32_t *view = nullptr;
+    void Release()
+    {
+        if (view && !UnmapViewOfFile(const_cast<uint32_t *>(view)))
+            XLog::Error(RunTag, L"UnmapViewOfFile fail", {}, GetLastError());
+        view = nullptr;
+        mapping.Reset();
+    }
+    ~HandleMapping()
+    {
+        Release();
+    }
+};
+
+// True when the mapping names the message window of a running copy of this program file. A value that
+// names another program's window, or stays 0 or names no window for the wait, is no instance of ours:
+// this process takes the mapping over (a crashed copy or a stranger must not keep us from running).
+bool InstanceRuns(const volatile uint32_t *view)
+{
+    if (!view)
+        return true;
+    const std::wstring self = Rtl::ProgramFilePath();
+    const ULONGLONG until = GetTickCount64() + PublishWaitMs;
+    for (;;)
+    {
+        HWND h = reinterpret_cast<HWND>(static_cast<uintptr_t>(*view));
+        if (h && IsWindow(h))
+        {
+            if (WindowBelongsToProgram(h, self))
+                return true;
+            XLog::Error(RunTag, L"Foreign window in the mapping, taken over",
+                        Rtl::IntToHex(reinterpret_cast<uintptr_t>(h), 8));
+            return false;
+        }
+        if (GetTickCount64() >= until)
+        {
+            XLog::Error(RunTag, L"Mapping taken over", Rtl::IntToHex(reinterpret_cast<uintptr_t>(h), 8));
+            return false;
+        }
+        Sleep(50);
+    }
+}
+
+void InstallDebugHandler(FolderMain::TExceptClassEx &handler)
+{
+    Dbg::CatcherHooks hooks;
+    hooks.WriteErrorLog = [](const std::wstring &report) {
+        Rtl::StringList lines;
+        lines.SetText(report);
+        XLog::SaveLogToFileExt(XLog::ErrorLogFileName(), lines, false);
+    };
+    hooks.CallStack = [](const CONTEXT *) {
+        Dbg::CallStack stack = Dbg::CaptureCallStack(2);
+        std::wstring text;
+        for (const auto &f : stack.frames)
+            text += f + L"\r\n";
+        return text;
+    };
+    hooks.OtherDestination = [&handler](const void *sender) { handler.OtherDestination(sender); };
+    hooks.ThreadException = [](const std::exception_ptr &e) { CallGlobalExceptionHandler(nullptr, e); };
+    Dbg::InstallExceptionCatcher(std::move(hooks));
+}
+
+// The maintenance switches of the installer; true when one ran (the program then ends).
+bool RunSwitch(const std::wstring &first)
+{
+    if (first == L"/update")
+    {
+        UpdateSchedulerTask(ProgramName, true);
+        UpdateFile(L"Folder.dll");
+        if (HasFolder64Library())
+            UpdateFile(L"Folder64.dll");
+        return true;
+    }
+    if (first == L"/uninstall" || first == L"/uninstallfull")
+    {
+        DeleteFromScheduler(L"\\", ProgramName);
+        UpdateFolderAutostart(false);
+        if (first == L"/uninstallfull")
+            EraseProgramData(L"Folder");
+        DeleteProgramFile(L"Folder.dll");
+        if (HasFolder64Library())
+            DeleteProgramFile(L"Folder64.dll");
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int RunFolderProgram()
+{
+    CurrentProgramIndex = ixFolder;
+    SetLogFileBaseName(L"folder");
+    SetPeerProgram(ZivuvuruMappingName, ProgramFolder() + L"QuorvelleZivuvuru.exe");
+
+    auto handler = std::make_unique<FolderMain::TExceptClassEx>();
+    SetGlobalExceptionHandler(handler.get());
+    Ui::TApplication &app = Ui::Application();
+    XSystem::SetApplicationStateSource([] {
+        Ui::TApplication::ReportState state = Ui::Application().ReportedState();
+        return XSystem::ApplicationState{std::move(state.ActiveForm), std::move(state.ActiveControl), state.Terminated};
+    });
+    SetErrorReportBody([] { return XSystem::GetSystemInfo(true); });
+    InstallDebugHandler(*handler);
+    app.OnException = [h = handler.get()](const void *sender, const std::exception_ptr &e) {
+        h->GlobalException(sender, e);
+    };
+
+    auto finish = [&] {
+        XLog::CloseAllLogs();
+        Dbg::UninstallExceptionCatcher();
+        app.OnException = nullptr;
+        SetGlobalExceptionHandler(nullptr);
+        handler.reset();
+    };
+
+    const std::wstring first = FirstArgument();
+    HandleMapping srv3;
+    try
+    {
+        InitFolderPaths();
+        // The program is nothing without its log and its message: both stand before anything else runs.
+        if (XLog::GetLogFolder().empty())
+            StartLogger(GetDataLogFolder());
+        RegisterZivuvuruMessage();
+
+        if (RunSwitch(first))
+        {
+            finish();
+            return 0;
+        }
+        if (TrySchedulerStart(ProgramName, L"TQuorvelle_Folder_Main_Form"))
+        {
+            finish();
+            return 0;
+        }
+
+        srv3.mapping.Reset(
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(uint32_t), FolderMappingName));
+        const DWORD lastError = GetLastError();
+        if (!srv3.mapping)
+            XLog::Error(RunTag, L"CreateFileMapping fail", {}, lastError);
+        else
+        {
+            srv3.view = static_cast<volatile uint32_t *>(
+                MapViewOfFile(srv3.mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(uint32_t)));
+            if (!srv3.view)
+                XLog::Error(RunTag, L"MapViewOfFile fail", {}, GetLastError());
+            if (lastError == ERROR_ALREADY_EXISTS && InstanceRuns(srv3.view))
+            {
+                srv3.Release();
+                finish();
+                return 0;
+            }
+        }
+    }
+    catch (...)
+    {
+        app.HandleException(&app, std::current_exception());
+        srv3.Release();
+    }
+
+    app.SetShowMainForm(false);
+    app.SetMainFormOnTaskBar(true);
+    app.SetTitle(ProgramName);
+    app.SetMainForm(Ui::Own<TQuorvelle_Folder_Main_Form>(&app));
+    app.MainForm()->Handle(); // hidden, but found by its class and takes WM_CLOSE
+
+    HWND messageWindow = app.AllocateHWnd([h = handler.get()](Rtl::WindowMessage &msg) { h->HandleMessage(msg); });
+    MessageWindowHandle = messageWindow;
+    // Only the message window takes the registered message from less privileged senders.
+    XSystem::ChangeWindowMessageFilter(RegisterZivuvuruMessage(), MSGFLT_ALLOW, messageWindow);
+    if (srv3.view)
+        *srv3.view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(messageWindow));
+
+    app.Run();
+
+    try
+    {
+        srv3.Release();
+        if (messageWindow)
+            app.DeallocateHWnd(messageWindow); // WM_DESTROY: shutdown runs now if it has not yet
+        MessageWindowHandle = nullptr;
+    }
+    catch (...)
+    {
+        app.HandleException(&app, std::current_exception());
+    }
+    finish();
+    return 0;
+}
+
+namespace FolderMainTesting
+{
+
+void SetShowFolderMenuAtCursor(std::function<void()> proc)
+{
+    showFolderMenuAtCursor = std::move(proc);
+}
+
+void ResetShutdown()
+{
+    shutdownDone = false;
+}
+
+bool ShutdownDone()
+{
+    return shutdownDone;
+}
+
+} // namespace FolderMainTesting
