@@ -394,10 +394,6 @@ int RunFolderProgram()
     try
     {
         InitFolderPaths();
-        // The program is nothing without its log and its message: both stand before anything else runs.
-        if (XLog::GetLogFolder().empty())
-            StartLogger(GetDataLogFolder());
-        RegisterZivuvuruMessage();
 
         if (RunSwitch(first))
         {

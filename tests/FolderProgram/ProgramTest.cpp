@@ -180,7 +180,7 @@ TEST_F(FolderProgram, UninstallDeletesTheHookLibraryBesideTheProgramAndEnds)
 }
 
 // Needs the autostart of the folder-menu set-up.
-TEST_F(FolderProgram, DISABLED_TheRunValueStartsTheProgramAndUninstallRemovesIt)
+TEST_F(FolderProgram, TheRunValueStartsTheProgramAndUninstallRemovesIt)
 {
     std::wstring copy = CopyProgramTo(dir);
     first = Start(L"", copy, &firstId);
@@ -195,7 +195,7 @@ TEST_F(FolderProgram, DISABLED_TheRunValueStartsTheProgramAndUninstallRemovesIt)
 }
 
 // Needs the hook library's loading in the folder-menu set-up.
-TEST_F(FolderProgram, DISABLED_ATextFileNamedFolderDllIsSurvived)
+TEST_F(FolderProgram, ATextFileNamedFolderDllIsSurvived)
 {
     std::wstring copy = CopyProgramTo(dir);
     TestSupport::WriteBytes(dir.File(L"bin\\Folder.dll"), "not a library");
@@ -294,7 +294,7 @@ TEST_F(FolderProgram, AStartAtLogonShowsNoHint)
 
 // Needs the folder menu's settings file: the hint's flag is saved before it shows, so a later start
 // after installation shows nothing.
-TEST_F(FolderProgram, DISABLED_TheHintShowsOnceAcrossStarts)
+TEST_F(FolderProgram, TheHintShowsOnceAcrossStarts)
 {
     HWND window = StartFirst(L"/afterinstall");
     ASSERT_NE(window, nullptr);
