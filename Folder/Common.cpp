@@ -2,6 +2,7 @@
 
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
+#include "Folder/Collection.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -12,7 +13,7 @@ class LoggingFolderServices : public IFolderServices
   public:
     void ReloadFavorites() override
     {
-        XLog::Info(L"ReloadFavorites");
+        FolderCollection::ReloadFavorites();
     }
     void LoadFolderSettings() override
     {
