@@ -128,9 +128,46 @@ void MendGroups(TFavoriteCollection &into)
         }
 }
 
+// The keys of one section, each as first written (a repeated key does not count), looked at once.
+struct TSectionValues
+{
+    std::wstring caption, path, params, asAdmin, itemType, groupIndex;
+    bool hasItemType = false;
+
+    void Read(const Rtl::StringList &lines)
+    {
+        bool seen[6] = {};
+        std::wstring *values[6] = {&path, &caption, &asAdmin, &params, &itemType, &groupIndex};
+        static constexpr std::wstring_view keys[6] = {L"Path",   L"Caption",  L"AsAdmin",
+                                                      L"Params", L"ItemType", L"GroupIndex"};
+        for (size_t i = 0; i < lines.Count(); ++i)
+        {
+            const std::wstring &line = lines[i];
+            const size_t equals = line.find(L'=');
+            if (equals == std::wstring::npos)
+                continue;
+            const std::wstring_view name = std::wstring_view(line).substr(0, equals);
+            for (int k = 0; k < 6; ++k)
+                if (!seen[k] && Rtl::SameText(name, keys[k]))
+                {
+                    seen[k] = true;
+                    *values[k] = line.substr(equals + 1);
+                    break;
+                }
+        }
+        hasItemType = seen[4];
+    }
+};
+
+int IntegerOr(const std::wstring &text, int def)
+{
+    int value;
+    return Rtl::TryStrToInt(text, value) ? value : def;
+}
+
 void ReadEntries(const Rtl::MemIniFile &ini, TFavoriteCollection &into)
 {
-    Rtl::StringList sections;
+    Rtl::StringList sections, lines;
     ini.ReadSections(sections);
     for (size_t i = 0; i < sections.Count(); ++i)
     {
@@ -138,25 +175,28 @@ void ReadEntries(const Rtl::MemIniFile &ini, TFavoriteCollection &into)
         int number = 0;
         if (!Rtl::TryStrToInt(name, number) || number == -1)
             continue;
-        auto f = std::make_shared<TFavorite>(DropControlCharacters(ini.ReadString(name, L"Caption")),
-                                             DropControlCharacters(ini.ReadString(name, L"Path")),
-                                             DropControlCharacters(ini.ReadString(name, L"Params")));
+        ini.ReadSectionValues(name, lines);
+        TSectionValues values;
+        values.Read(lines);
+        auto f = std::make_shared<TFavorite>(DropControlCharacters(std::move(values.caption)),
+                                             DropControlCharacters(std::move(values.path)),
+                                             DropControlCharacters(std::move(values.params)));
         if (f->Caption.empty() && f->Path.empty())
         {
             XLog::Error(kLoadTag, L"Empty entry", name);
             continue;
         }
-        f->AsAdmin = ini.ReadBool(name, L"AsAdmin", false);
-        const std::wstring type = ini.ReadString(name, L"ItemType", L"0");
+        f->AsAdmin = IntegerOr(values.asAdmin, 0) != 0;
         int kind = 0;
-        if (!Rtl::TryStrToInt(Rtl::Trim(type), kind) || (kind != ftFavorite && kind != ftGroup))
+        if (values.hasItemType &&
+            (!Rtl::TryStrToInt(Rtl::Trim(values.itemType), kind) || (kind != ftFavorite && kind != ftGroup)))
         {
             // Only favourites and groups are ever saved; anything else would be shown as what it is not.
-            XLog::Error(kLoadTag, L"Wrong ItemType", name + L": " + type);
+            XLog::Error(kLoadTag, L"Wrong ItemType", name + L": " + values.itemType);
             kind = ftFavorite;
         }
         f->ItemType = static_cast<TFavoriteType>(kind);
-        f->GroupIndex = ini.ReadInteger(name, L"GroupIndex", 0);
+        f->GroupIndex = IntegerOr(values.groupIndex, 0);
         into.Add(std::move(f));
     }
     MendGroups(into);
@@ -218,24 +258,28 @@ bool WriteFile()
     }
     if (!XFile::ForceDirectories(FolderConfigurationFolder))
         XLog::Error(L"SaveFolderConfiguration", L"ForceDirectories fail", FolderConfigurationFolder, GetLastError());
-    Rtl::MemIniFile ini;
+    // Built as lines and handed over at once: one section lookup per entry instead of one per key.
+    Rtl::StringList lines;
     const TFavoriteCollection &c = Collection();
     for (int i = 0; i < c.Count(); ++i)
     {
         const TFavorite &f = *c[i];
         if (f.ItemType != ftFavorite && f.ItemType != ftGroup)
             continue;
-        const std::wstring section = Rtl::IntToStr(i);
-        ini.WriteString(section, L"Path", DropControlCharacters(f.Path));
-        ini.WriteString(section, L"Caption", DropControlCharacters(f.Caption));
+        lines.Add(L"[" + Rtl::IntToStr(i) + L"]");
+        lines.Add(L"Path=" + DropControlCharacters(f.Path));
+        lines.Add(L"Caption=" + DropControlCharacters(f.Caption));
         if (f.AsAdmin)
-            ini.WriteBool(section, L"AsAdmin", true);
+            lines.Add(L"AsAdmin=1");
         if (!f.Params.empty())
-            ini.WriteString(section, L"Params", DropControlCharacters(f.Params));
-        ini.WriteInteger(section, L"ItemType", f.ItemType);
-        ini.WriteInteger(section, L"GroupIndex", f.GroupIndex);
+            lines.Add(L"Params=" + DropControlCharacters(f.Params));
+        lines.Add(L"ItemType=" + Rtl::IntToStr(f.ItemType));
+        lines.Add(L"GroupIndex=" + Rtl::IntToStr(f.GroupIndex));
     }
-    ini.WriteString(kClosingSection, L"Finish", L"Success");
+    lines.Add(std::wstring(L"[") + kClosingSection + L"]");
+    lines.Add(L"Finish=Success");
+    Rtl::MemIniFile ini;
+    ini.SetStrings(lines);
     try
     {
         ini.SaveToFile(name + L".temp");
