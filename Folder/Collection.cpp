@@ -692,10 +692,17 @@ bool SaveFolderConfiguration()
 void ReloadFavorites()
 {
     if (!collection)
+    {
+        XLog::Info(L"ReloadFavorites", L"Not loaded");
         return;
+    }
     TSharedFile::Lock lock = File().Acquire();
     if (!unreadable && !File().Changed())
+    {
+        XLog::Info(L"ReloadFavorites", L"Unchanged");
         return;
+    }
+    XLog::Info(L"ReloadFavorites", L"Changed");
     // Rows and editors that show an old entry keep it; the rest goes once the lists are rebuilt.
     TFavoriteCollection old = std::move(*collection);
     *collection = TFavoriteCollection();
