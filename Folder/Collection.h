@@ -95,7 +95,9 @@ namespace FolderCollection
 TFavoriteCollection &GetFavoriteCollection();
 // Fills the process-wide collection from "favorites.ini", the legacy store or the first-run defaults.
 void LoadFolderConfiguration();
-// Writes "favorites.ini" and tells the other program. False when nothing was saved.
+// Writes "favorites.ini" and tells the other program. False when nothing was saved. When the other
+// program saved since, its file is read first and saved as read: fields changed on entries directly are
+// then lost, so an edit goes through ChangeFavorite.
 bool SaveFolderConfiguration();
 // The other program saved: reads the file again when it changed since this process last read or
 // wrote it (and when the collection exists at all).
