@@ -10,6 +10,7 @@
 #include "Common/XFile.h"
 #include "Common/XSystem.h"
 #include "Platform/Runtime/Exception.h"
+#include "Folder/Collection.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/Strings.h"
 
@@ -21,7 +22,7 @@ class LoggingFolderServices : public IFolderServices
   public:
     void ReloadFavorites() override
     {
-        XLog::Info(L"ReloadFavorites");
+        FolderCollection::ReloadFavorites();
     }
     void LoadFolderSettings() override
     {

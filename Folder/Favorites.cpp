@@ -1,34 +1,46 @@
 #include "Common/Logger.h"
+#include "Folder/Collection.h"
 #include "Folder/Common.h"
 
 namespace
 {
 
-// No favourites model yet: the menus see no favourites and adding one stores nothing.
-class NoFavorites : public IFavoriteServices
+// The favourites as the program's menus use them.
+class CollectionFavorites : public IFavoriteServices
 {
   public:
-    TFavorite *FindFavoriteByPath(const std::wstring &) override
+    TFavorite *FindFavoriteByPath(const std::wstring &path) override
     {
-        return nullptr;
+        return FolderCollection::FindFavoriteByPath(path).get();
     }
-    bool ShowAddToFavorites(const std::wstring &path, POINT, int, const std::wstring &, const std::wstring &,
-                            HWND) override
+
+    bool ShowAddToFavorites(const std::wstring &path, POINT point, int index, const std::wstring &caption,
+                            const std::wstring &parameters, HWND owner) override
     {
-        XLog::Info(L"ShowAddToFavorites", path);
-        return false;
+        return FolderCollection::ShowAddToFavorites(path, point, index, 0, caption, parameters, owner);
     }
-    void RemoveFromFavorites(TFavorite *) override
+
+    void RemoveFromFavorites(TFavorite *favorite) override
     {
-        XLog::Info(L"RemoveFromFavorites");
+        TFavoriteCollection &c = FolderCollection::GetFavoriteCollection();
+        const int index = c.IndexOf(favorite);
+        if (index < 0)
+        {
+            // Not dereferenced: an entry of a collection read before may be gone by now.
+            XLog::Error(L"RemoveFromFavorites", L"Not found");
+            return;
+        }
+        FolderCollection::RemoveFromFavorites(c[index]);
     }
+
     void UpdateContainers() override
     {
+        // The folder-menu lists arrive with their own step; nothing shows favourites yet.
     }
 };
 
-NoFavorites noFavorites;
-IFavoriteServices *favoriteServices = &noFavorites;
+CollectionFavorites collectionFavorites;
+IFavoriteServices *favoriteServices = &collectionFavorites;
 
 } // namespace
 
@@ -39,5 +51,5 @@ IFavoriteServices &FavoriteServices()
 
 void SetFavoriteServices(IFavoriteServices *services)
 {
-    favoriteServices = services ? services : &noFavorites;
+    favoriteServices = services ? services : &collectionFavorites;
 }

@@ -643,6 +643,10 @@ void TfrmTabs::mitRemovefromFavoritesClick()
     }
     if (Ui::AskUser(L"Are you sure you want to remove it from Favorites?", MB_YESNO | MB_ICONQUESTION, L"") == IDNO)
         return;
+    // While the question showed, the other program may have saved and this one read the favourites anew.
+    favorite = FindFavoriteByPath(path);
+    if (!favorite)
+        return;
     RemoveFromFavorites(favorite);
     UpdateContainers();
 }

@@ -1,0 +1,83 @@
+#pragma once
+// A configuration file that both programs change. Each change runs under one named mutex that both
+// programs open by the same name; inside it the changer first reads the file again when another
+// process wrote it since this one last read or wrote it, applies its change to that content, and
+// saves. So neither program's save throws away what the other one saved a moment before.
+#include <windows.h>
+
+#include <string>
+
+#include "Platform/Runtime/Handles.h"
+
+class TSharedFile
+{
+  public:
+    TSharedFile(std::wstring fileName, std::wstring mutexName);
+
+    const std::wstring &FileName() const
+    {
+        return fileName_;
+    }
+    void SetFileName(std::wstring fileName);
+
+    // Holds the mutex while it lives. A mutex left by a process that died is taken over.
+    class Lock
+    {
+      public:
+        Lock() = default;
+        explicit Lock(HANDLE mutex) : mutex_(mutex)
+        {
+        }
+        Lock(Lock &&o) noexcept : mutex_(std::exchange(o.mutex_, nullptr))
+        {
+        }
+        Lock &operator=(Lock &&) = delete;
+        Lock(const Lock &) = delete;
+        ~Lock()
+        {
+            if (mutex_)
+                ReleaseMutex(mutex_);
+        }
+        explicit operator bool() const
+        {
+            return mutex_ != nullptr;
+        }
+
+      private:
+        HANDLE mutex_ = nullptr;
+    };
+    // Waits for the mutex at most timeoutMs; an empty lock (logged) when it did not come. The mutex is
+    // recursive for the thread that holds it.
+    Lock Acquire(DWORD timeoutMs = kDefaultTimeoutMs);
+
+    // True when the file under the name is not the one this process last read or wrote: another
+    // content, another file moved in, or a file that came or went.
+    bool Changed() const;
+    // Takes the file as it is now as the one this process knows (after a load or a save).
+    void Remember();
+    // Nothing is known: the next Changed() is true unless the file is missing.
+    void Forget();
+
+    static constexpr DWORD kDefaultTimeoutMs = 10000;
+
+  private:
+    struct Stamp
+    {
+        bool exists = false;
+        ULONGLONG size = 0;
+        FILETIME written{};
+        DWORD volume = 0;
+        ULONGLONG index = 0;
+        bool operator==(const Stamp &o) const
+        {
+            return exists == o.exists && size == o.size && written.dwLowDateTime == o.written.dwLowDateTime &&
+                   written.dwHighDateTime == o.written.dwHighDateTime && volume == o.volume && index == o.index;
+        }
+    };
+    Stamp Current() const;
+
+    std::wstring fileName_;
+    std::wstring mutexName_;
+    Rtl::UniqueHandle mutex_;
+    Stamp known_;
+};
