@@ -515,7 +515,7 @@ void AddDefaultLinks()
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         std::wstring arguments, workingDirectory, target;
-        FolderCollection::ReadShortcut(folder + data.cFileName, arguments, workingDirectory, target);
+        GetShortcutPath(folder + data.cFileName, arguments, workingDirectory, target);
         target = CleanPath(target);
         if (FolderCollection::FindFavoriteByPath(target))
             continue;
@@ -804,7 +804,7 @@ bool ShowAddToFavorites(const std::wstring &rawPath, POINT, int index, int group
     if (Rtl::LowerCase(Rtl::ExtractFileExt(path)) == L".lnk")
     {
         std::wstring arguments, workingDirectory, target;
-        ReadShortcut(path, arguments, workingDirectory, target);
+        GetShortcutPath(path, arguments, workingDirectory, target);
         if (!target.empty())
         {
             if (Rtl::LowerCase(Rtl::ExtractFileExt(target)) == L".exe")
@@ -834,41 +834,6 @@ bool ShowAddToFavorites(const std::wstring &rawPath, POINT, int index, int group
         GetPathAndCaption(shownPath, shownCaption, browser);
     }
     return AddToFavorites(path, index, shownCaption, params, groupIndex, false);
-}
-
-void ReadShortcut(const std::wstring &path, std::wstring &arguments, std::wstring &workingDirectory,
-                  std::wstring &target)
-{
-    target.clear();
-    arguments.clear();
-    workingDirectory.clear();
-    if (!XFile::FileExists(path))
-        return;
-    Rtl::ComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid())))
-        return;
-    Rtl::ComPtr<IPersistFile> file = link.As<IPersistFile>();
-    HRESULT hr = file ? file->Load(path.c_str(), 0) : E_NOINTERFACE;
-    if (FAILED(hr))
-    {
-        XLog::Error(L"XFile.GetShortcutPath", L"PFile.Load fail", path, static_cast<DWORD>(hr));
-        return;
-    }
-    link->Resolve(nullptr, 0xA0089);
-    wchar_t buffer[MAX_PATH + 1] = {};
-    PIDLIST_ABSOLUTE pidl = nullptr;
-    if (SUCCEEDED(link->GetIDList(&pidl)) && pidl)
-    {
-        if (SHGetPathFromIDListW(pidl, buffer))
-            target = buffer;
-        CoTaskMemFree(pidl);
-    }
-    buffer[0] = 0;
-    if (SUCCEEDED(link->GetArguments(buffer, MAX_PATH)))
-        arguments = buffer;
-    buffer[0] = 0;
-    if (SUCCEEDED(link->GetWorkingDirectory(buffer, MAX_PATH)))
-        workingDirectory = buffer;
 }
 
 bool MoveFavorite(const TFavoritePtr &favorite, int newIndex)

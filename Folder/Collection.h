@@ -140,10 +140,6 @@ bool ConvertLegacyFavorites(const std::vector<std::wstring> &names, const std::v
 // "text$n": rest = text, n = the number after the last "$" (0 when none or not a number).
 void SplitLegacyValue(const std::wstring &text, int &n, std::wstring &rest);
 
-// Target, arguments and working folder of a ".lnk" file; an empty target when it cannot be read.
-void ReadShortcut(const std::wstring &path, std::wstring &arguments, std::wstring &workingDirectory,
-                  std::wstring &target);
-
 // The file's name: the configuration folder and "favorites.ini"; empty while the folder is not set.
 std::wstring FavoritesFileName();
 

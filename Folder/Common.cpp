@@ -11,6 +11,7 @@
 #include "Common/XSystem.h"
 #include "Platform/Runtime/Exception.h"
 #include "Folder/Collection.h"
+#include "Folder/SharedFile.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/Strings.h"
 
@@ -111,6 +112,72 @@ void WriteFolderSettings(Rtl::MemIniFile &ini, const TFolderSettings &settings)
     ini.WriteString(L"IntegrityCheckingSignature", L"Finish", L"Success");
 }
 
+namespace
+{
+
+// Both programs change "settings.ini"; each change runs under this file's mutex.
+TSharedFile &SettingsFile()
+{
+    static TSharedFile file(L"", L"QuorvelleFolderSettingsFile");
+    file.SetFileName(FolderSettingsFileName());
+    return file;
+}
+
+// The values as this process last read or wrote them. A save over a file the other program wrote
+// since then keeps that program's values and writes only what this process changed.
+TFolderSettings knownSettings;
+std::wstring knownFileName;
+
+TFolderSettings &KnownSettings()
+{
+    if (knownFileName != FolderSettingsFileName())
+    {
+        knownFileName = FolderSettingsFileName();
+        knownSettings = TFolderSettings{};
+    }
+    return knownSettings;
+}
+
+template <typename T> void TakeIfChanged(T &into, const T &mine, const T &known)
+{
+    if (mine != known)
+        into = mine;
+}
+
+// Loads the file (falling back to its copies) with settings as the defaults; false when it failed.
+bool ReadFolderSettingsFile(const std::wstring &fileName, TFolderSettings &settings, const wchar_t *tag)
+{
+    try
+    {
+        if (auto ini = CheckAndLoadConfiguration(fileName))
+            ReadFolderSettings(*ini, settings);
+        return true;
+    }
+    catch (const std::exception &)
+    {
+        XLog::Error(tag, L"Load fail", fileName + L": " + Rtl::ExceptionMessage(std::current_exception()));
+        return false;
+    }
+}
+
+} // namespace
+
+TFolderSettings MergeFolderSettings(const TFolderSettings &fromFile, const TFolderSettings &known,
+                                    const TFolderSettings &mine)
+{
+    TFolderSettings merged = fromFile;
+    TakeIfChanged(merged.ShowFolderMenuOnHotkey, mine.ShowFolderMenuOnHotkey, known.ShowFolderMenuOnHotkey);
+    TakeIfChanged(merged.ShowMenuOnMiddleClick, mine.ShowMenuOnMiddleClick, known.ShowMenuOnMiddleClick);
+    TakeIfChanged(merged.ShowFolderRecentMenu, mine.ShowFolderRecentMenu, known.ShowFolderRecentMenu);
+    TakeIfChanged(merged.NewTab, mine.NewTab, known.NewTab);
+    TakeIfChanged(merged.Workspace, mine.Workspace, known.Workspace);
+    TakeIfChanged(merged.VertSplit, mine.VertSplit, known.VertSplit);
+    TakeIfChanged(merged.HorzSplit, mine.HorzSplit, known.HorzSplit);
+    TakeIfChanged(merged.Pin, mine.Pin, known.Pin);
+    TakeIfChanged(merged.HintFavorite, mine.HintFavorite, known.HintFavorite);
+    return merged;
+}
+
 void LoadFolderSettingsFile()
 {
     constexpr wchar_t tag[] = L"LoadFolderSettings";
@@ -122,14 +189,12 @@ void LoadFolderSettingsFile()
     if (!XFile::FileExists(fileName) && !XFile::FileExists(fileName + L".temp") &&
         !XFile::FileExists(fileName + L".prev"))
         return;
-    try
+    TSharedFile &file = SettingsFile();
+    TSharedFile::Lock lock = file.Acquire();
+    if (ReadFolderSettingsFile(fileName, FolderSettings, tag))
     {
-        if (auto ini = CheckAndLoadConfiguration(fileName))
-            ReadFolderSettings(*ini, FolderSettings);
-    }
-    catch (const std::exception &)
-    {
-        XLog::Error(tag, L"Load fail", fileName + L": " + Rtl::ExceptionMessage(std::current_exception()));
+        KnownSettings() = FolderSettings;
+        file.Remember();
     }
 }
 
@@ -149,6 +214,22 @@ void SaveFolderSettings()
     }
     const std::wstring fileName = FolderSettingsFileName();
     const std::wstring tempName = fileName + L".temp";
+    TSharedFile &file = SettingsFile();
+    TSharedFile::Lock lock = file.Acquire();
+    if (!lock)
+    {
+        // Saving without the lock could throw away what the other program is saving.
+        MessageBeep(MB_ICONERROR);
+        XLog::Error(tag, L"Lock fail", fileName);
+        return;
+    }
+    TFolderSettings &known = KnownSettings();
+    if (file.Changed() && XFile::FileExists(fileName))
+    {
+        TFolderSettings fromFile = known;
+        if (ReadFolderSettingsFile(fileName, fromFile, tag))
+            FolderSettings = MergeFolderSettings(fromFile, known, FolderSettings);
+    }
     try
     {
         Rtl::MemIniFile ini;
@@ -161,6 +242,8 @@ void SaveFolderSettings()
         return;
     }
     FinishSavingConfiguration(fileName, tempName);
+    known = FolderSettings;
+    file.Remember();
 }
 
 void InitFolderPaths()

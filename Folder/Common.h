@@ -154,6 +154,10 @@ void WriteFolderSettings(Rtl::MemIniFile &ini, const TFolderSettings &settings);
 // What the built-in LoadFolderSettings service does: reads the file into FolderSettings when it exists
 // (a damaged file falls back to its ".prev" copy); otherwise the current values stand.
 void LoadFolderSettingsFile();
+// What a save writes when the file changed since this process last read or wrote it (known): the
+// file's values, with those this process changed since (mine against known) over them.
+TFolderSettings MergeFolderSettings(const TFolderSettings &fromFile, const TFolderSettings &known,
+                                    const TFolderSettings &mine);
 
 // Favourite groups are always offered.
 inline bool AreGroupsAvailable()

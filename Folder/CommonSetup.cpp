@@ -1,5 +1,6 @@
 // The folder menu's set-up in the two programs: the folder messages, the system image list, the
 // autostart value, and the two builds of InitFolderCommon / FolderInit with their undoing.
+#include "Folder/Collection.h"
 #include "Folder/Common.h"
 
 #include <knownfolders.h>
@@ -125,6 +126,7 @@ class TMainProgramBuild : public IFolderCommonBuild
         if (!XFile::FileExists(GetProgramFolder() + HookLibraryName))
             return;
         XLog::Info(tag, L"SetHook");
+        FolderCollection::GetFavoriteCollection();
         // A running copy would end the new one at once; not starting it spares the process.
         if (FolderProgramRuns())
         {

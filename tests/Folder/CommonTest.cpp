@@ -167,6 +167,24 @@ TEST_F(FolderSettingsFile, AFileHeldOpenLeavesTheValuesAndIsLogged)
     EXPECT_TRUE(log.Contains(L"Load fail"));
 }
 
+TEST_F(FolderSettingsFile, ASaveKeepsWhatTheOtherProgramSavedSinceAndWritesOnlyItsOwnChange)
+{
+    SaveFolderSettings();
+    // The other program saves its change as every save does: a new file moved in.
+    Write(L".other", kBom + "[General]\r\nShowFolderRecentMenu=0\r\n\r\n[IntegrityCheckingSignature]\r\n"
+                            "Finish=Success\r\n\r\n");
+    ASSERT_TRUE(MoveFileExW(File(L".other").c_str(), File().c_str(), MOVEFILE_REPLACE_EXISTING));
+
+    FolderSettings.HintFavorite = true;
+    SaveFolderSettings();
+    EXPECT_FALSE(FolderSettings.ShowFolderRecentMenu) << "this program now holds the other one's value too";
+
+    FolderSettings = TFolderSettings{};
+    LoadFolderSettings();
+    EXPECT_FALSE(FolderSettings.ShowFolderRecentMenu) << "the other program's change was written over";
+    EXPECT_TRUE(FolderSettings.HintFavorite);
+}
+
 TEST(FolderAutostart, TheValueStartsTheProgramWithStartupAndGoesAway)
 {
     TestSupport::LogCapture log;
