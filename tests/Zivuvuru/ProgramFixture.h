@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <map>
@@ -122,6 +123,43 @@ inline std::vector<std::wstring> OpenFoldersOf(HWND workspace)
     return paths;
 }
 
+inline std::wstring FolderProgramPath()
+{
+    std::wstring p = ProgramPath();
+    return p.substr(0, p.find_last_of(L'\\') + 1) + L"QuorvelleFolder.exe";
+}
+
+// The running processes of QuorvelleFolder.exe.
+inline std::vector<DWORD> FolderProgramProcesses()
+{
+    std::vector<DWORD> ids;
+    Rtl::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    if (!snapshot.Valid() || !Process32FirstW(snapshot.Get(), &entry))
+        return ids;
+    do
+        if (_wcsicmp(entry.szExeFile, L"QuorvelleFolder.exe") == 0)
+            ids.push_back(entry.th32ProcessID);
+    while (Process32NextW(snapshot.Get(), &entry));
+    return ids;
+}
+
+// The main program starts QuorvelleFolder beside it at its first idle pass (the hook library lies
+// in the build tree); a test that ends the main program hard leaves it running.
+inline void EndFolderPrograms()
+{
+    for (DWORD id : FolderProgramProcesses())
+    {
+        Rtl::UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+        if (process.Valid() && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT)
+        {
+            TerminateProcess(process.Get(), 1);
+            WaitForSingleObject(process.Get(), 5000);
+        }
+    }
+}
+
 class Program : public testing::Test
 {
   protected:
@@ -145,6 +183,7 @@ class Program : public testing::Test
         for (auto &p : processes)
             if (WaitForSingleObject(p.Get(), 0) == WAIT_TIMEOUT)
                 TerminateProcess(p.Get(), 1);
+        EndFolderPrograms();
         if (hadSaveDir)
             SetSaveDir(oldSaveDir);
         else

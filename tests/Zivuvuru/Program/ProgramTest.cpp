@@ -256,6 +256,47 @@ TEST_F(Program, NothingGoesToAStrangerNamedInTheFolderProgramsMapping)
     EXPECT_EQ(strangerReceived, 0);
 }
 
+// With the hook library beside it the main program starts the folder-menu program at its first idle
+// pass, and only once however many passes follow or when one runs already; its end ends it.
+TEST_F(Program, TheFolderMenuProgramStartsOnceBesideItAndEndsWithIt)
+{
+    for (bool alreadyRunning : {false, true})
+    {
+        SCOPED_TRACE(alreadyRunning ? "one runs already" : "none runs");
+        ASSERT_TRUE(FolderProgramProcesses().empty());
+        if (alreadyRunning)
+        {
+            std::wstring cmd = L"\"" + FolderProgramPath() + L"\"";
+            STARTUPINFOW si{};
+            si.cb = sizeof(si);
+            PROCESS_INFORMATION pi{};
+            ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+            CloseHandle(pi.hThread);
+            processes.emplace_back(pi.hProcess);
+            ASSERT_TRUE(WaitUntil([] { return ReadHandleMapping(FolderMappingName) != nullptr; }, 15000));
+        }
+        HWND window = StartFirst(L"/startup");
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitUntil([] { return ReadHandleMapping(FolderMappingName) != nullptr; }, 15000))
+            << "no folder-menu program was started";
+        // Many idle passes: a second copy would show up within this time (it ends itself only after
+        // it has looked at the mapping).
+        size_t most = 0;
+        WaitUntil(
+            [&] {
+                most = std::max(most, FolderProgramProcesses().size());
+                return false;
+            },
+            3000);
+        EXPECT_EQ(most, 1u);
+
+        std::wstring log = ShutDownAndReadLog(window);
+        EXPECT_TRUE(WaitUntil([] { return FolderProgramProcesses().empty(); }, 15000))
+            << "the folder-menu program did not end with the main program";
+        EXPECT_TRUE(Contains(log, L"SetHook")) << Rtl::ToUtf8(log);
+    }
+}
+
 // A user opens a folder with the program, a second instance and the shell hook each open another:
 // every one lands in a tab of the one workspace window, which a folder menu can query.
 TEST_F(Program, EveryFolderOpeningLandsInATabOfTheOneWorkspaceWindow)
