@@ -37,6 +37,7 @@
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Shell/FileOperation.h"
+#include "Zivuvuru/Shell/ShellWindows.h"
 #include "Zivuvuru/Workspace/Requests.h"
 
 namespace
@@ -786,6 +787,8 @@ int RunProgram()
             return 0;
         }
 
+        // The first instance: the shell's window list gets ready while the first window is built.
+        PrepareShellWindowList();
         app.SetShowMainForm(false);
         app.SetMainFormOnTaskBar(false);
         app.SetHintShortCuts(false);
