@@ -114,12 +114,17 @@ void RunShellRequest(LPARAM lParam)
         ErrorBeep(L"WindowProc");
         return;
     }
-    if (XFile::FileExists(path))
+    // One look at the target answers both questions for a file or a folder; a path that is neither
+    // (a special folder's name, a folder inside an archive) is judged as before.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool isFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (isFile)
     {
         file = Rtl::ExtractFileName(path);
         path = CleanPath(FolderPartOf(path));
     }
-    if (!IsFolderPath(path))
+    if (!isFolder && !IsFolderPath(path))
     {
         ErrorBeep(L"WindowProc");
         return;
