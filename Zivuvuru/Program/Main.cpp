@@ -32,6 +32,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/Wic.h"
 #include "Zivuvuru/Program/StartStop.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
@@ -763,7 +764,8 @@ int RunProgram()
 
     HandleMapping srv3;
     HWND messageWindow = nullptr;
-    std::optional<Rtl::OleApartment> ole; // from the first windows on, until the program ends
+    std::optional<Rtl::OleApartment> ole;  // from the first windows on, until the program ends
+    std::optional<Ui::TWicScope> pictures; // the pictures of every window decode through one factory
     try
     {
         InitSystem();
@@ -807,6 +809,7 @@ int RunProgram()
         if (srv3.view)
             *srv3.view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(messageWindow));
         ole.emplace();
+        pictures.emplace();
         Execute(); // the data form's idle handler drives the preloading from now on
     }
     catch (...)
