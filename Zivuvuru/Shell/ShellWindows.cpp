@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -87,10 +88,28 @@ class TSystemShellWindowList final : public IShellWindowList
         if (pending_ || windows_)
             return;
         auto preparation = std::make_shared<TPreparation>();
-        pending_ = lastPreparation_ = preparation;
         // The first creation in a process loads the libraries behind the list and connects to the
         // process that serves it, which takes longer than building the first window; the object made
         // here only warms that up and goes (an object of another apartment would need marshalling).
+        // Without a thread the first call makes the object itself, as it always could.
+        try
+        {
+            StartPreparation(preparation);
+        }
+        catch (const std::system_error &)
+        {
+            return;
+        }
+        pending_ = lastPreparation_ = preparation;
+    }
+    bool Preparing() const
+    {
+        return lastPreparation_ && !lastPreparation_->Done;
+    }
+
+  private:
+    static void StartPreparation(const std::shared_ptr<TPreparation> &preparation)
+    {
         std::thread([preparation] {
             try
             {
@@ -109,12 +128,7 @@ class TSystemShellWindowList final : public IShellWindowList
             preparation->Done = true;
         }).detach();
     }
-    bool Preparing() const
-    {
-        return lastPreparation_ && !lastPreparation_->Done;
-    }
 
-  private:
     HRESULT Ensure()
     {
         if (windows_)
