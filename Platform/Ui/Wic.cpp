@@ -10,6 +10,73 @@
 namespace Ui
 {
 
+namespace
+{
+
+thread_local TWicScope *currentScope = nullptr;
+thread_local int decodeFactoriesMade = 0;
+
+Rtl::ComPtr<IWICImagingFactory> DecodeFactory()
+{
+    if (currentScope && currentScope->Factory())
+    {
+        currentScope->Factory()->AddRef();
+        return Rtl::ComPtr<IWICImagingFactory>(currentScope->Factory());
+    }
+    Rtl::ComPtr<IWICImagingFactory> factory;
+    if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                   factory.PutVoid())))
+        ++decodeFactoriesMade;
+    return factory;
+}
+
+// The PNG decoder straight from its class object where the scope holds it; else (or when it refuses
+// the bytes) the one the factory finds for them.
+bool CreatePngDecoder(IWICImagingFactory *factory, IWICStream *stream, IWICBitmapDecoder **decoder)
+{
+    if (currentScope && currentScope->PngDecoders())
+    {
+        Rtl::ComPtr<IWICBitmapDecoder> png;
+        if (SUCCEEDED(currentScope->PngDecoders()->CreateInstance(nullptr, IID_IWICBitmapDecoder, png.PutVoid())) &&
+            SUCCEEDED(png->Initialize(stream, WICDecodeMetadataCacheOnLoad)))
+        {
+            *decoder = png.Detach();
+            return true;
+        }
+        LARGE_INTEGER start{};
+        if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)))
+            return false;
+    }
+    return SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnLoad, decoder));
+}
+
+} // namespace
+
+TWicScope::TWicScope() : outer_(currentScope)
+{
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                reinterpret_cast<void **>(&factory_))))
+        factory_ = nullptr;
+    if (FAILED(CoGetClassObject(CLSID_WICPngDecoder, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                reinterpret_cast<void **>(&pngDecoders_))))
+        pngDecoders_ = nullptr;
+    currentScope = this;
+}
+
+TWicScope::~TWicScope()
+{
+    currentScope = outer_;
+    if (pngDecoders_)
+        pngDecoders_->Release();
+    if (factory_)
+        factory_->Release();
+}
+
+int WicTesting::DecodeFactoriesMade()
+{
+    return decodeFactoriesMade;
+}
+
 std::string_view RcDataBytes(HMODULE module, const wchar_t *name)
 {
     HRSRC res = FindResourceW(module, name, MAKEINTRESOURCEW(10)); // RT_RCDATA
@@ -37,9 +104,8 @@ bool DecodePng(std::string_view png, int width, int height, bool premultiplied, 
 {
     if (png.empty() || width <= 0 || height <= 0 || !pixels)
         return false;
-    Rtl::ComPtr<IWICImagingFactory> factory;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                factory.PutVoid())))
+    Rtl::ComPtr<IWICImagingFactory> factory = DecodeFactory();
+    if (!factory)
         return false;
     Rtl::ComPtr<IWICStream> stream;
     if (FAILED(factory->CreateStream(stream.Put())) ||
@@ -50,8 +116,8 @@ bool DecodePng(std::string_view png, int width, int height, bool premultiplied, 
     Rtl::ComPtr<IWICBitmapFrameDecode> frame;
     Rtl::ComPtr<IWICFormatConverter> converter;
     const GUID &format = premultiplied ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat32bppBGRA;
-    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, decoder.Put())) ||
-        FAILED(decoder->GetFrame(0, frame.Put())) || FAILED(factory->CreateFormatConverter(converter.Put())) ||
+    if (!CreatePngDecoder(factory.Get(), stream.Get(), decoder.Put()) || FAILED(decoder->GetFrame(0, frame.Put())) ||
+        FAILED(factory->CreateFormatConverter(converter.Put())) ||
         FAILED(converter->Initialize(frame.Get(), format, WICBitmapDitherTypeNone, nullptr, 0,
                                      WICBitmapPaletteTypeCustom)))
         return false;

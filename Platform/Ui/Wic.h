@@ -6,8 +6,38 @@
 #include <string_view>
 #include <vector>
 
+struct IClassFactory;
+struct IWICImagingFactory;
+
 namespace Ui
 {
+
+// While one lives on a thread, that thread's PNG decoding reuses one imaging factory and the PNG
+// decoder's class object: otherwise every picture looks both up in the registry again and finds its
+// decoder by asking each registered one. Made and ended on one thread, inside its COM
+// initialization; scopes nest.
+class TWicScope
+{
+  public:
+    TWicScope();
+    ~TWicScope();
+    TWicScope(const TWicScope &) = delete;
+    TWicScope &operator=(const TWicScope &) = delete;
+
+    IWICImagingFactory *Factory() const
+    {
+        return factory_;
+    }
+    IClassFactory *PngDecoders() const
+    {
+        return pngDecoders_;
+    }
+
+  private:
+    IWICImagingFactory *factory_ = nullptr;
+    IClassFactory *pngDecoders_ = nullptr;
+    TWicScope *outer_ = nullptr;
+};
 
 // A 32-bit top-down DIB section of the given size; bits receives its pixels. Null on failure.
 HBITMAP CreateDib32(int width, int height, void **bits);
@@ -38,5 +68,11 @@ bool EncodePngBgra32(int width, int height, const std::vector<BYTE> &pixels, std
 
 // The PNG bytes of 24-bit BGR top-down pixels, stride bytes a row. False on failure.
 bool EncodePngBgr24(int width, int height, size_t stride, const std::vector<BYTE> &pixels, std::string &png);
+
+namespace WicTesting
+{
+// The imaging factories made for decoding on this thread so far.
+int DecodeFactoriesMade();
+} // namespace WicTesting
 
 } // namespace Ui

@@ -32,11 +32,13 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/Wic.h"
 #include "Zivuvuru/Program/StartStop.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Shell/FileOperation.h"
+#include "Zivuvuru/Shell/ShellWindows.h"
 #include "Zivuvuru/Workspace/Requests.h"
 
 namespace
@@ -113,12 +115,17 @@ void RunShellRequest(LPARAM lParam)
         ErrorBeep(L"WindowProc");
         return;
     }
-    if (XFile::FileExists(path))
+    // One look at the target answers both questions for a file or a folder; a path that is neither
+    // (a special folder's name, a folder inside an archive) is judged as before.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool isFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (isFile)
     {
         file = Rtl::ExtractFileName(path);
         path = CleanPath(FolderPartOf(path));
     }
-    if (!IsFolderPath(path))
+    if (!isFolder && !IsFolderPath(path))
     {
         ErrorBeep(L"WindowProc");
         return;
@@ -757,7 +764,8 @@ int RunProgram()
 
     HandleMapping srv3;
     HWND messageWindow = nullptr;
-    std::optional<Rtl::OleApartment> ole; // from the first windows on, until the program ends
+    std::optional<Rtl::OleApartment> ole;  // from the first windows on, until the program ends
+    std::optional<Ui::TWicScope> pictures; // the pictures of every window decode through one factory
     try
     {
         InitSystem();
@@ -786,6 +794,8 @@ int RunProgram()
             return 0;
         }
 
+        // The first instance: the shell's window list gets ready while the first window is built.
+        PrepareShellWindowList();
         app.SetShowMainForm(false);
         app.SetMainFormOnTaskBar(false);
         app.SetHintShortCuts(false);
@@ -799,6 +809,7 @@ int RunProgram()
         if (srv3.view)
             *srv3.view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(messageWindow));
         ole.emplace();
+        pictures.emplace();
         Execute(); // the data form's idle handler drives the preloading from now on
     }
     catch (...)

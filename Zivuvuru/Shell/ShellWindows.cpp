@@ -2,8 +2,42 @@
 
 #include <exdisp.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "Platform/Runtime/Thread.h"
+
 namespace
 {
+
+// Creates the shell's list object into *windows (null on failure).
+using TCreator = std::function<HRESULT(IShellWindows **windows)>;
+
+HRESULT CreateSystemObject(IShellWindows **windows)
+{
+    return CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows,
+                            reinterpret_cast<void **>(windows));
+}
+
+TCreator creatorForTests;
+
+HRESULT Create(IShellWindows **windows)
+{
+    *windows = nullptr;
+    return creatorForTests ? creatorForTests(windows) : CreateSystemObject(windows);
+}
+
+// What a creation ahead of the first need left behind: shared with its thread, which the program
+// does not wait for.
+struct TPreparation
+{
+    std::atomic<bool> Done{false};
+    HRESULT Result = S_OK;
+};
 
 class TSystemShellWindowList final : public IShellWindowList
 {
@@ -48,15 +82,69 @@ class TSystemShellWindowList final : public IShellWindowList
     }
 
   private:
+  public:
+    void Prepare()
+    {
+        if (pending_ || windows_)
+            return;
+        auto preparation = std::make_shared<TPreparation>();
+        // The first creation in a process loads the libraries behind the list and connects to the
+        // process that serves it, which takes longer than building the first window; the object made
+        // here only warms that up and goes (an object of another apartment would need marshalling).
+        // Without a thread the first call makes the object itself, as it always could.
+        try
+        {
+            StartPreparation(preparation);
+        }
+        catch (const std::system_error &)
+        {
+            return;
+        }
+        pending_ = lastPreparation_ = preparation;
+    }
+    bool Preparing() const
+    {
+        return lastPreparation_ && !lastPreparation_->Done;
+    }
+
+  private:
+    static void StartPreparation(const std::shared_ptr<TPreparation> &preparation)
+    {
+        std::thread([preparation] {
+            try
+            {
+                const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                IShellWindows *windows = nullptr;
+                preparation->Result = Create(&windows);
+                if (windows)
+                    windows->Release();
+                if (SUCCEEDED(com))
+                    CoUninitialize();
+            }
+            catch (...)
+            {
+                Rtl::HandleThreadException(std::current_exception());
+            }
+            preparation->Done = true;
+        }).detach();
+    }
+
     HRESULT Ensure()
     {
         if (windows_)
             return S_OK;
-        return CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows,
-                                reinterpret_cast<void **>(&windows_));
+        // A failed creation ahead of time is the first call's answer, as if that call had made it;
+        // the next call tries again. One still under way is not waited for, and its outcome no longer
+        // counts.
+        if (std::shared_ptr<TPreparation> prepared = std::exchange(pending_, nullptr);
+            prepared && prepared->Done && FAILED(prepared->Result))
+            return prepared->Result;
+        return Create(&windows_);
     }
 
     IShellWindows *windows_ = nullptr;
+    std::shared_ptr<TPreparation> pending_;
+    std::shared_ptr<TPreparation> lastPreparation_; // for the tests' wait
 };
 
 TSystemShellWindowList &SystemList()
@@ -80,6 +168,11 @@ IShellWindowList &SystemShellWindowList()
     return SystemList();
 }
 
+void PrepareShellWindowList()
+{
+    SystemList().Prepare();
+}
+
 void ReleaseShellWindowList()
 {
     SystemList().Release();
@@ -88,4 +181,14 @@ void ReleaseShellWindowList()
 void ShellWindowsTesting::Install(IShellWindowList *list)
 {
     installed = list;
+}
+
+void ShellWindowsTesting::SetCreator(std::function<HRESULT(IShellWindows **)> creator)
+{
+    creatorForTests = std::move(creator);
+}
+
+bool ShellWindowsTesting::Preparing()
+{
+    return SystemList().Preparing();
 }

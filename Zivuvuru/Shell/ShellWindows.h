@@ -5,7 +5,10 @@
 // process's object and every call crosses to it.
 #include <windows.h>
 
+#include <exdisp.h>
 #include <oaidl.h>
+
+#include <functional>
 
 class IShellWindowList
 {
@@ -25,6 +28,10 @@ IShellWindowList &ShellWindowList();
 // The shell's own list. Its object is created on the first call that needs it (a failed creation is
 // tried again on the next call, which then answers the creation's result).
 IShellWindowList &SystemShellWindowList();
+// Makes the shell's object once on a thread of its own and lets it go again, so that the first call on
+// the main thread finds the list's libraries and its server ready. A failure of that creation is
+// the first call's answer (that call then does not try again). Returns at once.
+void PrepareShellWindowList();
 // Lets go of the shell's object; called at shutdown, once the panes are gone.
 void ReleaseShellWindowList();
 
@@ -32,4 +39,8 @@ namespace ShellWindowsTesting
 {
 // Installs list in place of the shell's own (null: the shell's own again); the caller keeps it alive.
 void Install(IShellWindowList *list);
+// Replaces how the shell's object is made, on every thread (null: the shell's own).
+void SetCreator(std::function<HRESULT(IShellWindows **)> creator);
+// True while a creation ahead of time has not ended.
+bool Preparing();
 } // namespace ShellWindowsTesting

@@ -1,0 +1,42 @@
+# System libraries the programs need only for an occasional command (file and colour dialogs,
+# network drive dialogs, stored passwords, sort column keys). Each one a program imports directly
+# is loaded, with what it pulls in, before the program's first line runs, and under Wine that costs
+# tens of milliseconds a library; these are imported delayed instead and load at their first call.
+#
+# qz_delay_import(<target> <dll> <entry>...): an imported library <target> that binds the entries
+# (written with their 32-bit stdcall suffix, "@<bytes>") of <dll> at their first call. A function of
+# the DLL that is not listed still links through the DLL's ordinary import library listed after it.
+function(qz_delay_import target dll)
+    set(dir ${CMAKE_BINARY_DIR}/delay-import)
+    set(def ${dir}/${dll}.def)
+    set(lib ${dir}/lib${dll}-delay.a)
+    set(text "LIBRARY ${dll}.dll\nEXPORTS\n")
+    foreach(entry IN LISTS ARGN)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+            string(REGEX REPLACE "@[0-9]+$" "" entry ${entry})
+        endif()
+        string(APPEND text "    ${entry}\n")
+    endforeach()
+    file(MAKE_DIRECTORY ${dir})
+    file(CONFIGURE OUTPUT ${def} CONTENT "${text}")
+    set(kill_at)
+    if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(kill_at --kill-at)
+    endif()
+    add_custom_command(OUTPUT ${lib}
+        COMMAND ${CMAKE_DLLTOOL} --input-def ${def} --dllname ${dll}.dll ${kill_at} --output-delaylib ${lib}
+        DEPENDS ${def}
+        VERBATIM)
+    add_custom_target(${target}Library DEPENDS ${lib})
+    add_library(${target} STATIC IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${lib})
+    add_dependencies(${target} ${target}Library)
+endfunction()
+
+qz_delay_import(QzDelayComdlg32 comdlg32 ChooseColorW@4 GetOpenFileNameW@4 GetSaveFileNameW@4)
+qz_delay_import(QzDelayCrypt32 crypt32 CryptBinaryToStringW@20 CryptProtectData@28 CryptStringToBinaryW@28
+    CryptUnprotectData@28)
+qz_delay_import(QzDelayMpr mpr WNetConnectionDialog@8 WNetDisconnectDialog@8)
+qz_delay_import(QzDelayPropsys propsys PSPropertyKeyFromString@8 PSStringFromPropertyKey@12)
+# The delayed libraries first, then the helper that loads them on the first call.
+set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayMpr QzDelayPropsys delayimp)
