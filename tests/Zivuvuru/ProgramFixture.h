@@ -20,6 +20,7 @@
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Strings.h"
 #include "tests/Support/MessageWindow.h"
 #include "tests/Support/TempDir.h"
 
@@ -123,7 +124,7 @@ inline std::vector<std::wstring> OpenFoldersOf(HWND workspace)
     return paths;
 }
 
-inline std::wstring FolderProgramPath()
+inline std::wstring BuiltFolderProgramPath()
 {
     std::wstring p = ProgramPath();
     return p.substr(0, p.find_last_of(L'\\') + 1) + L"QuorvelleFolder.exe";

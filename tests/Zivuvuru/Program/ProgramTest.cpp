@@ -266,7 +266,7 @@ TEST_F(Program, TheFolderMenuProgramStartsOnceBesideItAndEndsWithIt)
         ASSERT_TRUE(FolderProgramProcesses().empty());
         if (alreadyRunning)
         {
-            std::wstring cmd = L"\"" + FolderProgramPath() + L"\"";
+            std::wstring cmd = L"\"" + BuiltFolderProgramPath() + L"\"";
             STARTUPINFOW si{};
             si.cb = sizeof(si);
             PROCESS_INFORMATION pi{};
