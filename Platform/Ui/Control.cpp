@@ -258,7 +258,10 @@ void TControl::CreateHandle()
     // Children whose windows were made before this one (parked or under an earlier parent) move in.
     for (size_t i = 0; i < controls_.size(); ++i)
         if (!controls_[i]->handle_)
-            controls_[i]->CreateHandle();
+        {
+            if (!controls_[i]->windowWhenShown_ || controls_[i]->visible_)
+                controls_[i]->CreateHandle();
+        }
         else if (GetParent(controls_[i]->handle_) != handle_)
             ::SetParent(controls_[i]->handle_, handle_);
     ClientSizeChanged();
@@ -328,7 +331,7 @@ void TControl::SetParent(TControl *parent)
         else if (parent_ && !parent_->handle_)
             parent_->HandleNeeded();
     }
-    else if (parent_ && parent_->handle_)
+    else if (parent_ && parent_->handle_ && (!windowWhenShown_ || visible_))
         CreateHandle();
     UpdateToolTip(this, true);
     if (old && align_ != TAlign::alNone)
@@ -379,6 +382,8 @@ void TControl::SetVisible(bool visible)
     visible_ = visible;
     if (handle_)
         ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+    else if (visible && windowWhenShown_ && parent_ && parent_->handle_)
+        CreateHandle();
     if (parent_ && (align_ != TAlign::alNone))
         parent_->Realign();
 }

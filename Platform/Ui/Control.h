@@ -317,6 +317,12 @@ class TControl : public TComponent
         return tabStop_;
     }
     void SetTabStop(bool v);
+    // A control that stays hidden most of the time gets its window when it is first shown (or its
+    // handle is asked for), not with its parent's: each window costs memory while it waits.
+    void SetWindowWhenShown(bool v)
+    {
+        windowWhenShown_ = v;
+    }
     // The place among the parent's children in the Tab order (-1 without a parent). Setting it
     // moves the control there; the siblings after it move one place on.
     int TabOrder() const;
@@ -509,6 +515,7 @@ class TControl : public TComponent
     ComponentRef<TPopupMenu> popupMenu_;
     HCURSOR cursor_ = nullptr;
     bool tabStop_ = false;
+    bool windowWhenShown_ = false;
     uint64_t tabKey_ = 0;
     bool doubleBuffered_ = false;
     TDragMode dragMode_ = TDragMode::dmManual;
@@ -530,5 +537,12 @@ template <class T, class... Args> T *CreateControl(TComponent *owner, TControl *
     }
     return control;
 }
+
+namespace LayoutTesting
+{
+// Called for each layout pass a control runs over its children (null: none); tests count which
+// controls a change lays out.
+void SetPassHook(std::function<void(TControl &)> hook);
+} // namespace LayoutTesting
 
 } // namespace Ui

@@ -239,6 +239,20 @@ void TControl::EnableAlign()
         Realign();
 }
 
+namespace
+{
+std::function<void(TControl &)> &PassHook()
+{
+    static std::function<void(TControl &)> hook;
+    return hook;
+}
+} // namespace
+
+void LayoutTesting::SetPassHook(std::function<void(TControl &)> hook)
+{
+    PassHook() = std::move(hook);
+}
+
 void TControl::Realign()
 {
     if (alignDisabled_ > 0)
@@ -258,6 +272,8 @@ void TControl::Realign()
     // A few passes: children that keep changing their size in their handlers end no layout.
     for (int pass = 0; pass < 4; ++pass)
     {
+        if (PassHook())
+            PassHook()(*this);
         alignPending_ = false;
         std::vector<TControl *> kids;
         std::vector<AlignItem> items;

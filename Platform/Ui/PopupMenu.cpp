@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -553,6 +554,14 @@ TPopupMenu::~TPopupMenu()
     BeginDestroy();
 }
 
+TMenuItem *TPopupMenu::Items() const
+{
+    // Taken out before it runs: the builder reads the items too.
+    if (std::function<void()> build = std::exchange(builder_, nullptr))
+        build();
+    return items_;
+}
+
 bool TPopupMenu::IsPopupShowing()
 {
     return showing > 0;
@@ -562,13 +571,14 @@ HMENU TPopupMenu::BuildMenu()
 {
     ForgetDestroyedMenus();
     HMENU menu = CreatePopupMenu();
-    BuildInto(menu, items_, this);
+    BuildInto(menu, Items(), this);
     return menu;
 }
 
 void TPopupMenu::Popup(int x, int y)
 {
     auto alive = AliveToken();
+    Items();
     FireEvent(OnPopup, this);
     if (!*alive)
         return;
@@ -603,7 +613,7 @@ bool TPopupMenu::IsShortCut(WORD key, TShiftState shift)
     TShortCut sc = ShortCut(key, shift);
     if (!sc)
         return false;
-    TMenuItem *item = FindShortCut(items_, sc);
+    TMenuItem *item = FindShortCut(Items(), sc);
     if (!item || (item->Action() && TActionList::IsShortCutClaimed(*item->Action())))
         return false;
     if (TAction *a = item->Action())

@@ -7,6 +7,7 @@
 // for them, and right clicks and closing submenus reach their items.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 
 #include "Platform/Runtime/WindowMessage.h"
@@ -61,9 +62,19 @@ class TPopupMenu : public TComponent
     explicit TPopupMenu(TComponent *owner);
     ~TPopupMenu() override;
 
-    TMenuItem *Items() const
+    // The items; a builder set with SetItemsBuilder runs first, once.
+    TMenuItem *Items() const;
+    // Fills the items on their first use instead of now: most menus of a window are never opened,
+    // and their items cost memory for every window that has them. The builder adds the items the
+    // menu would otherwise have been given at once.
+    void SetItemsBuilder(std::function<void()> build)
     {
-        return items_;
+        builder_ = std::move(build);
+    }
+    // The items are there (no builder waits).
+    bool ItemsBuilt() const
+    {
+        return !builder_;
     }
     TImageList *Images() const
     {
@@ -105,6 +116,7 @@ class TPopupMenu : public TComponent
 
   private:
     TMenuItem *items_;
+    mutable std::function<void()> builder_;
     ComponentRef<TImageList> images_;
     ComponentRef<TComponent> popupComponent_;
     bool autoPopup_ = true;

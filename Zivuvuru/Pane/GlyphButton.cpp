@@ -9,6 +9,8 @@
 
 TGlyphButton::TGlyphButton(Ui::TComponent *owner, const std::wstring &glyph) : Ui::TSpeedButton(owner), glyph_(glyph)
 {
+    // Several of a strip's buttons stay hidden by the settings or until their moment.
+    SetWindowWhenShown(true);
     SetCaption(glyph);
 }
 

@@ -235,7 +235,6 @@ TZivuvuruInstance::TZivuvuruInstance(Ui::TComponent *owner, bool createComponent
     CreateForm();
     SetIsPopulated(false);
     viewMode_ = emZivuvuru;
-    controls_.mitNewfolder->SetShortCut(Ui::scShift | Ui::scCtrl | 'N');
     if (createComponents)
         CreateAllComponents();
     else
@@ -332,13 +331,8 @@ void TZivuvuruInstance::CreateForm()
     auto newMenu = [this](const wchar_t *name) {
         auto *m = Ui::Own<Ui::TPopupMenu>(this);
         m->SetName(name);
+        m->SetItemsBuilder([this, m] { BuildMenuItems(m); });
         return m;
-    };
-    auto addItem = [this](Ui::TPopupMenu *menu, const wchar_t *actionName) {
-        auto *item = Ui::Own<Ui::TMenuItem>(this);
-        item->SetAction(aclActions->FindAction(actionName));
-        menu->Items()->Add(item);
-        return item;
     };
     controls_.pmnFilters = newMenu(L"pmnFilters");
     controls_.pmnIndivSettings = newMenu(L"pmnIndivSettings");
@@ -349,36 +343,15 @@ void TZivuvuruInstance::CreateForm()
     controls_.pmnMove = newMenu(L"pmnMove");
     controls_.pmnListView = newMenu(L"pmnListView");
     controls_.pmnNavigation = newMenu(L"pmnNavigation");
-    addItem(controls_.pmnNavigation, L"actUp")->SetCaption(L"Up");
-    addItem(controls_.pmnNavigation, L"actBack")->SetCaption(L"Back");
-    addItem(controls_.pmnNavigation, L"actForward")->SetCaption(L"Forward");
-    addItem(controls_.pmnCopy, L"actCopyTo");
-    addItem(controls_.pmnCopy, L"actCopyPath");
-    addItem(controls_.pmnCopy, L"actCopyName");
-    addItem(controls_.pmnMove, L"actMoveTo");
-    addItem(controls_.pmnDelete, L"actDeletePerm");
+    // The two items of their own are made now, as the commands and their tests reach them by name.
     controls_.mitNewfolder = Ui::Own<Ui::TMenuItem>(this);
     controls_.mitNewfolder->SetName(L"mitNewfolder");
-    controls_.mitNewfolder->SetCaption(L"New Folder");
+    controls_.mitNewfolder->SetCaption(NewFolderCaption);
     controls_.mitNewfolder->OnClick = [this](Ui::TComponent *) {
         if (Ui::TAction *a = aclActions->FindAction(L"actNewFolder"))
             a->Execute();
     };
-    controls_.pmnMore->Items()->Add(controls_.mitNewfolder);
-    addItem(controls_.pmnMore, L"actNewText");
-    addItem(controls_.pmnMore, L"actSelectAll");
-    addItem(controls_.pmnMore, L"actSelectInvert");
-    addItem(controls_.pmnMore, L"actSearchFiles");
-    addItem(controls_.pmnMore, L"actOpenCommand");
-    addItem(controls_.pmnMore, L"actOpenCommandAdmin");
-    addItem(controls_.pmnMore, L"actDriveMap");
-    addItem(controls_.pmnMore, L"actDriveUnmap");
-    for (const wchar_t *name : {L"actLargeIcons", L"actMediumIcons", L"actSmallIcons", L"actThumbnails", L"actTiles",
-                                L"actIcons", L"actList", L"actDetails", L"actContent"})
-        addItem(controls_.pmnListView, name);
-    addItem(controls_.pmnFilters, L"actFilterDisableTill");
-    addItem(controls_.pmnFilters, L"actFilterNo");
-    addItem(controls_.pmnFilters, L"actFilterEdit");
+    controls_.mitNewfolder->SetShortCut(Ui::scShift | Ui::scCtrl | 'N');
 
     controls_.pnlTop = Ui::Own<Ui::TPanel>(this);
     controls_.pnlTop->SetName(L"pnlTop");
@@ -470,6 +443,60 @@ void TZivuvuruInstance::CreateForm()
     ConnectViewCommands();
     ConnectDynamicActions();
     ConnectToolbar();
+}
+
+// The items of one of the pane's menus, made when the menu is first opened or searched.
+void TZivuvuruInstance::BuildMenuItems(Ui::TPopupMenu *menu)
+{
+    auto addItem = [this, menu](const wchar_t *actionName) {
+        auto *item = Ui::Own<Ui::TMenuItem>(this);
+        item->SetAction(aclActions->FindAction(actionName));
+        menu->Items()->Add(item);
+        return item;
+    };
+    if (menu == controls_.pmnNavigation)
+    {
+        addItem(L"actUp")->SetCaption(L"Up");
+        addItem(L"actBack")->SetCaption(L"Back");
+        addItem(L"actForward")->SetCaption(L"Forward");
+    }
+    else if (menu == controls_.pmnCopy)
+    {
+        addItem(L"actCopyTo");
+        addItem(L"actCopyPath");
+        addItem(L"actCopyName");
+    }
+    else if (menu == controls_.pmnMove)
+        addItem(L"actMoveTo");
+    else if (menu == controls_.pmnDelete)
+    {
+        addItem(L"actDeletePerm");
+        AddDeleteMenuItems();
+    }
+    else if (menu == controls_.pmnMore)
+    {
+        menu->Items()->Add(controls_.mitNewfolder);
+        for (const wchar_t *name : {L"actNewText", L"actSelectAll", L"actSelectInvert", L"actSearchFiles",
+                                    L"actOpenCommand", L"actOpenCommandAdmin", L"actDriveMap", L"actDriveUnmap"})
+            addItem(name);
+        AddMoreMenuItems();
+    }
+    else if (menu == controls_.pmnListView)
+    {
+        for (const wchar_t *name : {L"actLargeIcons", L"actMediumIcons", L"actSmallIcons", L"actThumbnails",
+                                    L"actTiles", L"actIcons", L"actList", L"actDetails", L"actContent"})
+            addItem(name);
+        AddListViewMenuItems();
+    }
+    else if (menu == controls_.pmnFilters)
+    {
+        addItem(L"actFilterDisableTill");
+        addItem(L"actFilterNo");
+        addItem(L"actFilterEdit");
+        AddFilterMenuLines();
+    }
+    else if (menu == controls_.pmnIndivSettings)
+        AddPinnedMenuItems();
 }
 
 TZivuvuruInstance::~TZivuvuruInstance()

@@ -79,6 +79,8 @@ inline constexpr wchar_t NotInitYetPath[] = L"notinityet";
 inline constexpr wchar_t NonConnectedPath[] = L"nonconnected";
 inline constexpr wchar_t FullRefreshPath[] = L"fullrefresh";
 inline constexpr wchar_t FilterChangedPath[] = L"666";
+// The "More" menu's item for a new folder, and the name a new folder starts from.
+inline constexpr wchar_t NewFolderCaption[] = L"New Folder";
 
 // Background colours of the list (0x00BBGGRR).
 inline constexpr COLORREF InactiveBackground = 0xF5F5F5;
@@ -542,7 +544,8 @@ class TZivuvuruInstance : public Ui::TForm
     static TAdmissionPane AdmissionPaneOf(TZivuvuruInstance &pane, const std::wstring &panePath);
 
     // --- filter menu and status label (ZivuvuruFilterMenu.cpp)
-    void ConnectFilterMenu(); // from CreateForm
+    void ConnectFilterMenu();  // from CreateForm
+    void AddFilterMenuLines(); // from BuildMenuItems
     void pmnFiltersPopup();
     // Chooses the filter whose index is the sender's tag (0: none).
     void mitNofilterClick(Ui::TComponent *sender);
@@ -554,7 +557,9 @@ class TZivuvuruInstance : public Ui::TForm
     void UpdateStatusLabel();
 
     // --- the fixed commands (ZivuvuruCommands.cpp)
-    void ConnectCommands(); // from CreateForm
+    void ConnectCommands();    // from CreateForm
+    void AddMoreMenuItems();   // from BuildMenuItems
+    void AddDeleteMenuItems(); // from BuildMenuItems
     void FilePreviewExecute();
     void actSearchFilesExecute();
     void lblFileSizeClick();
@@ -573,7 +578,8 @@ class TZivuvuruInstance : public Ui::TForm
     Ui::TDelayedCall EditLaunchCall;
 
     // --- sorting, view styles and the list-view menu (ZivuvuruViewCommands.cpp)
-    void ConnectViewCommands(); // from CreateForm
+    void ConnectViewCommands();  // from CreateForm
+    void AddListViewMenuItems(); // from BuildMenuItems
     bool TryToSwitchToNextViewStyle(TZivuvuruViewStyle viewStyle);
     // A "Configure" item was clicked (its check already flipped): the cycle set follows it.
     void mitLargeicons1Click(Ui::TComponent *sender);
@@ -593,7 +599,8 @@ class TZivuvuruInstance : public Ui::TForm
     Ui::TDelayedCall PaletteCall;
 
     // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
-    void ConnectToolbar(); // from CreateForm
+    void ConnectToolbar();     // from CreateForm
+    void AddPinnedMenuItems(); // from BuildMenuItems
     // Rebuilds the pinned-command buttons from IndividualSettings.Commands (step of UpdateIndividualSettings).
     void UpdateIndividualCommandButtons();
     void UpdateButtonPosition();
@@ -610,6 +617,8 @@ class TZivuvuruInstance : public Ui::TForm
 
     // --- the form's making, the reachability probe, flash and file selection (Zivuvuru.cpp)
     void CreateForm();
+    // The items of one of the pane's menus (the menu's builder: made on the menu's first use).
+    void BuildMenuItems(Ui::TPopupMenu *menu);
     void RestoreActiveLook();
     bool ShouldTakeFocus();
     void HandleSetPathFailure(const std::wstring &value);

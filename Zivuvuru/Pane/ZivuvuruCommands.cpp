@@ -228,7 +228,6 @@ void TZivuvuruInstance::ConnectCommands()
     if (controls_.lblFileSize)
         controls_.lblFileSize->OnClick = [this](Ui::TComponent *) { lblFileSizeClick(); };
 
-    // The "More" menu: the palette first, then the commands in groups.
     controls_.mitCommandPalette = Ui::Own<Ui::TMenuItem>(this);
     controls_.mitCommandPalette->SetName(L"mitCommandPalette");
     controls_.mitCommandPalette->SetCaption(L"Command Palette...");
@@ -236,25 +235,6 @@ void TZivuvuruInstance::ConnectCommands()
     controls_.mitCommandPalette->OnClick = [this](Ui::TComponent *) {
         ShowCommandPalette(this, ZivuvuruToWorkspace(this), AllowBasicOperations(), L"", true, true);
     };
-    Ui::TMenuItem *more = controls_.pmnMore->Items();
-    auto addLine = [this, more](int index) {
-        auto *line = Ui::Own<Ui::TMenuItem>(this);
-        line->SetCaption(L"-");
-        more->Insert(static_cast<size_t>(index), line);
-    };
-    more->Insert(0, controls_.mitCommandPalette);
-    addLine(1);
-    for (const wchar_t *name : {L"actSelectAll", L"actSearchFiles", L"actOpenCommand", L"actDriveMap"})
-        for (size_t i = 0; i < more->Count(); ++i)
-            if (Ui::TAction *a = more->Items(i)->Action(); a && a == action(name))
-            {
-                addLine(static_cast<int>(i));
-                break;
-            }
-
-    Ui::TMenuItem *later = controls_.pmnDelete->Items()->NewItem(L"Delete after restart");
-    later->SetName(L"mitDeleteAfterRestart");
-    later->SetVisible(false);
 
     for (Ui::TPopupMenu *menu :
          {controls_.pmnCopy, controls_.pmnMove, controls_.pmnDelete, controls_.pmnMore, controls_.pmnNavigation})
@@ -289,6 +269,33 @@ void TZivuvuruInstance::ConnectCommands()
             a->OnHint = [name = a->Name()](std::wstring &hint, bool &) { HotkeyCaption(name, hint); };
     // Once the pane is made: the first pane registers the shortcuts only when its components exist.
     HintShortcutsCall.Start(1, [this] { ApplyHintShortcuts(); });
+}
+
+void TZivuvuruInstance::AddMoreMenuItems()
+{
+    // The "More" menu: the palette first, then the commands in groups.
+    Ui::TMenuItem *more = controls_.pmnMore->Items();
+    auto addLine = [this, more](int index) {
+        auto *line = Ui::Own<Ui::TMenuItem>(this);
+        line->SetCaption(L"-");
+        more->Insert(static_cast<size_t>(index), line);
+    };
+    more->Insert(0, controls_.mitCommandPalette);
+    addLine(1);
+    for (const wchar_t *name : {L"actSelectAll", L"actSearchFiles", L"actOpenCommand", L"actDriveMap"})
+        for (size_t i = 0; i < more->Count(); ++i)
+            if (Ui::TAction *a = more->Items(i)->Action(); a && a == aclActions->FindAction(name))
+            {
+                addLine(static_cast<int>(i));
+                break;
+            }
+}
+
+void TZivuvuruInstance::AddDeleteMenuItems()
+{
+    Ui::TMenuItem *later = controls_.pmnDelete->Items()->NewItem(L"Delete after restart");
+    later->SetName(L"mitDeleteAfterRestart");
+    later->SetVisible(false);
 }
 
 void TZivuvuruInstance::ApplyHintShortcuts()
@@ -362,7 +369,7 @@ void TZivuvuruInstance::NewFolder()
     shvShellView_->CollectCurrentItems();
     const std::wstring folder = Path();
     // A file of the name blocks a folder of that name as well.
-    const std::wstring name = NewItemName(CaptionWithoutAccelerator(controls_.mitNewfolder->Caption()), L"",
+    const std::wstring name = NewItemName(CaptionWithoutAccelerator(NewFolderCaption), L"",
                                           [&folder](const std::wstring &n) { return PathTaken(folder, n); });
     shvShellView_->CreateDir(name, true);
 }

@@ -82,11 +82,15 @@ void TZivuvuruInstance::ConnectFilterMenu()
     if (edit)
         edit->OnExecute = [this](Ui::TComponent *) { mitEditfiltersClick(); };
 
+    controls_.pmnFilters->OnPopup = [this](Ui::TComponent *) { pmnFiltersPopup(); };
+}
+
+void TZivuvuruInstance::AddFilterMenuLines()
+{
     // "Disable till refresh", "-", "No filter", (the filters), "-", "Edit filters...".
     Ui::TMenuItem *items = controls_.pmnFilters->Items();
     items->Insert(1, NewSeparator(this));
     items->Insert(3, NewSeparator(this));
-    controls_.pmnFilters->OnPopup = [this](Ui::TComponent *) { pmnFiltersPopup(); };
 }
 
 void TZivuvuruInstance::pmnFiltersPopup()

@@ -53,6 +53,16 @@ void TZivuvuruInstance::ConnectToolbar()
     controls_.btnOptions->OnClick = [this](Ui::TComponent *) { btnOptionsClick(); };
     controls_.btnFind->OnClick = [this](Ui::TComponent *) { btnFindClick(); };
 
+    controls_.pmnIndivSettings->OnPopup = [this](Ui::TComponent *) {
+        // The menu opens where the click was; the editor follows it there.
+        DWORD at = GetMessagePos();
+        controls_.IndivSettingsPopupPoint = {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+        ApplyMenuShortcuts(controls_.pmnIndivSettings);
+    };
+}
+
+void TZivuvuruInstance::AddPinnedMenuItems()
+{
     auto *edit = Ui::Own<Ui::TMenuItem>(this);
     edit->SetName(L"mitEdit");
     edit->SetCaption(L"Edit...");
@@ -63,12 +73,6 @@ void TZivuvuruInstance::ConnectToolbar()
     remove->SetCaption(L"Unpin this file from folder");
     remove->OnClick = [this](Ui::TComponent *) { mitRemoveClick(); };
     controls_.pmnIndivSettings->Items()->Add(remove);
-    controls_.pmnIndivSettings->OnPopup = [this](Ui::TComponent *) {
-        // The menu opens where the click was; the editor follows it there.
-        DWORD at = GetMessagePos();
-        controls_.IndivSettingsPopupPoint = {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-        ApplyMenuShortcuts(controls_.pmnIndivSettings);
-    };
 }
 
 void TZivuvuruInstance::UpdateIndividualCommandButtons()

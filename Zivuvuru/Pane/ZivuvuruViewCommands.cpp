@@ -66,8 +66,12 @@ void TZivuvuruInstance::ConnectViewCommands()
     if (controls_.actListView)
         controls_.actListView->OnExecute = [this](Ui::TComponent *) { actListViewExecute(); };
 
-    if (!controls_.pmnListView)
-        return;
+    if (controls_.pmnListView)
+        controls_.pmnListView->OnPopup = [this](Ui::TComponent *) { pmnListViewPopup(); };
+}
+
+void TZivuvuruInstance::AddListViewMenuItems()
+{
     // The pane owns the items, so that they are found by name.
     auto newItem = [this](Ui::TMenuItem *parent, const std::wstring &name, const std::wstring &caption) {
         auto *item = Ui::Own<Ui::TMenuItem>(this);
@@ -86,7 +90,6 @@ void TZivuvuruInstance::ConnectViewCommands()
         item->SetAutoCheck(true);
         item->OnClick = [this](Ui::TComponent *sender) { mitLargeicons1Click(sender); };
     }
-    controls_.pmnListView->OnPopup = [this](Ui::TComponent *) { pmnListViewPopup(); };
 }
 
 void TZivuvuruInstance::SortByColumn(int column)
@@ -148,6 +151,8 @@ void TZivuvuruInstance::actListViewExecute()
 
 void TZivuvuruInstance::pmnListViewPopup()
 {
+    // The "Configure" items are set below by name: they exist once the menu's items were made.
+    controls_.pmnListView->Items();
     ApplyMenuShortcuts(controls_.pmnListView);
     std::optional<int> code = shvShellView_ ? shvShellView_->CurrentViewStyle() : std::nullopt;
     const TZivuvuruViewStyle current = ConvertToViewStyle(code.value_or(IndividualSettings.ViewStyle));

@@ -240,3 +240,54 @@ TEST_F(ControlTest, DragAndDropBetweenControls)
     EXPECT_EQ(endTarget, target);
     EXPECT_EQ(TDragManager::Source(), nullptr);
 }
+
+TEST_F(ControlTest, AControlThatWaitsToBeShownGetsItsWindowThenInItsPlace)
+{
+    TForm form(nullptr);
+    form.SetBorderStyle(TBorderStyle::bsNone);
+    form.SetBounds(0, 0, 400, 300);
+    auto *strip = Own<TPanel>(&form);
+    strip->SetParent(&form);
+    strip->SetHeight(26);
+    strip->SetAlign(TAlign::alTop);
+    auto *shown = Own<TPanel>(&form);
+    shown->SetWidth(30);
+    shown->SetAlign(TAlign::alRight);
+    shown->SetParent(strip);
+    // Hidden before and after its parent has a window: no window either way.
+    auto *early = Own<TPanel>(&form);
+    early->SetWindowWhenShown(true);
+    early->SetVisible(false);
+    early->SetWidth(40);
+    early->SetAlign(TAlign::alRight);
+    early->SetParent(strip);
+    form.Show();
+    auto *late = Own<TPanel>(&form);
+    late->SetWindowWhenShown(true);
+    late->SetVisible(false);
+    late->SetParent(strip);
+    EXPECT_TRUE(shown->HandleAllocated());
+    EXPECT_FALSE(early->HandleAllocated());
+    EXPECT_FALSE(late->HandleAllocated());
+    EXPECT_EQ(shown->Left(), 370);
+
+    early->SetVisible(true);
+    ASSERT_TRUE(early->HandleAllocated());
+    EXPECT_TRUE(IsWindowVisible(early->Handle()));
+    EXPECT_EQ(GetParent(early->Handle()), strip->Handle());
+    RECT r{};
+    GetWindowRect(early->Handle(), &r);
+    MapWindowPoints(nullptr, strip->Handle(), reinterpret_cast<POINT *>(&r), 2);
+    EXPECT_EQ(early->Left(), 330);
+    EXPECT_EQ(r.left, 330);
+    EXPECT_EQ(r.right - r.left, 40);
+
+    // Asking for the handle makes the window, hidden as the control is.
+    HWND wnd = late->Handle();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(GetParent(wnd), strip->Handle());
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    late->SetVisible(true);
+    EXPECT_TRUE(IsWindowVisible(wnd));
+    EXPECT_TRUE(errors.empty());
+}

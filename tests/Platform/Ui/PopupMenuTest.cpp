@@ -482,3 +482,57 @@ TEST_F(PopupMenuTest, CommandIdsStayUniqueWhileItemsComeAndGo)
     Track(menu, {VK_HOME, VK_RETURN});
     EXPECT_EQ(ran, (std::vector<TMenuItem *>{kept.back(), kept.front()}));
 }
+
+TEST_F(PopupMenuTest, ItemsMadeOnFirstUseServeThePopupAndTheShortcutsAlike)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(TPopupMenu &)> firstUse;
+        size_t openings;
+    };
+    int runs = 0;
+    const Case cases[] = {
+        {"opened",
+         [this](TPopupMenu &menu) {
+             Track(menu, {VK_DOWN, VK_RETURN});
+         },
+         1},
+        {"its shortcut pressed", [](TPopupMenu &menu) { EXPECT_TRUE(menu.IsShortCut('N', ssCtrl)); }, 0},
+    };
+    for (const Case &c : cases)
+    {
+        TPopupMenu menu(nullptr);
+        int builds = 0;
+        std::vector<std::vector<std::wstring>> opened;
+        list->OnMessage = [&](const Rtl::WindowMessage &msg) {
+            if (msg.Msg == WM_INITMENUPOPUP)
+                opened.push_back(MenuTexts(reinterpret_cast<HMENU>(msg.WParam)));
+        };
+        menu.SetItemsBuilder([&] {
+            ++builds;
+            TMenuItem *item = menu.Items()->NewItem(L"&New", [&runs](TComponent *) { ++runs; });
+            item->SetShortCut(scCtrl | 'N');
+        });
+        // The popup's own handler reads the items it is about to show.
+        size_t seenByOnPopup = 0;
+        menu.OnPopup = [&](TComponent *) { seenByOnPopup = menu.Items()->Count(); };
+        EXPECT_FALSE(menu.ItemsBuilt()) << c.what;
+        EXPECT_EQ(builds, 0) << c.what;
+        const int before = runs;
+        c.firstUse(menu);
+        EXPECT_EQ(runs, before + 1) << c.what;
+        EXPECT_EQ(builds, 1) << c.what;
+        EXPECT_TRUE(menu.ItemsBuilt()) << c.what;
+        // A second use finds the same items: nothing is added twice.
+        EXPECT_EQ(menu.Items()->Count(), 1u) << c.what;
+        EXPECT_EQ(builds, 1) << c.what;
+        ASSERT_EQ(opened.size(), c.openings) << c.what;
+        if (c.openings)
+        {
+            EXPECT_EQ(opened[0], std::vector<std::wstring>{L"&New\tCtrl+N"}) << c.what;
+            EXPECT_EQ(seenByOnPopup, 1u) << c.what;
+        }
+    }
+    EXPECT_TRUE(errors.empty());
+}
