@@ -53,7 +53,11 @@ void TScrollBox::SetVertPosition(int pos)
     int maxPos = std::max(0, ContentHeight() - VisibleHeight());
     pos = std::clamp(pos, 0, maxPos);
     if (pos == pos_)
+    {
+        // The content may have grown or shrunk in place: the bar follows it.
+        UpdateRange();
         return;
+    }
     int delta = pos - pos_;
     pos_ = pos;
     DisableAlign();

@@ -289,3 +289,17 @@ TEST_F(PaletteOverAHostsPane, AShowingDrawsTheListsScrollBarOnce)
     }
     EXPECT_TRUE(errors.empty());
 }
+
+// Typing keeps the palette's height while more than eleven rows match; the bar still follows the rows.
+TEST_F(PaletteOverAHostsPane, TheScrollBarFollowsTheRowsThatMatch)
+{
+    ASSERT_TRUE(Show());
+    frmFuzzyMenu->edtSearch->SetText(L"actpane");
+    ASSERT_EQ(frmFuzzyMenu->Container->Count(), 14);
+    RedrawWindow(frmFuzzyMenu->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(frmFuzzyMenu->scrlbxFavorites->Handle(), SB_VERT, &si));
+    EXPECT_EQ(si.nMax + 1, 14 * MenuRowHeight);
+    EXPECT_EQ(static_cast<int>(si.nPage), 11 * MenuRowHeight);
+    EXPECT_TRUE(errors.empty());
+}
