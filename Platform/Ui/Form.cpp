@@ -414,7 +414,13 @@ void TForm::SetVisible(bool visible)
         if (Parent() && Align() != TAlign::alNone)
             Parent()->Realign();
         HWND h = Handle();
-        ShowWindow(h, Parent() ? SW_SHOWNA : SW_SHOWNORMAL);
+        // Shown while its painting is off, the form paints nothing yet: the system would draw its
+        // frame and every child's at once, and the redraw that ends the lock all of it again.
+        if (!Parent() && redrawOff_ && !IsIconic(h) && !IsZoomed(h))
+            SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOREDRAW);
+        else
+            ShowWindow(h, Parent() ? SW_SHOWNA : SW_SHOWNORMAL);
         if (!Parent())
             BringToForeground();
         return;
@@ -780,6 +786,9 @@ void TForm::WndProc(Rtl::WindowMessage &msg)
     case WM_CLOSE:
         Close();
         return;
+    case WM_SETREDRAW:
+        redrawOff_ = msg.WParam == 0;
+        break;
     case WM_NCDESTROY:
         // The loop may be waiting for a message that no longer comes to this window.
         if (modal_)

@@ -228,6 +228,8 @@ class TForm : public TControl
     int clientHeight_ = -1;
     ComponentRef<TControl> activeControl_;
     bool releasePending_ = false;
+    // The last WM_SETREDRAW turned the window's painting off.
+    bool redrawOff_ = false;
 };
 
 } // namespace Ui

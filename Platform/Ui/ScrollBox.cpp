@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+namespace
+{
+ScrollBoxTesting::TCounts counts;
+} // namespace
+
 namespace Ui
 {
 
@@ -48,7 +53,11 @@ void TScrollBox::SetVertPosition(int pos)
     int maxPos = std::max(0, ContentHeight() - VisibleHeight());
     pos = std::clamp(pos, 0, maxPos);
     if (pos == pos_)
+    {
+        // The content may have grown or shrunk in place: the bar follows it.
+        UpdateRange();
         return;
+    }
     int delta = pos - pos_;
     pos_ = pos;
     DisableAlign();
@@ -69,16 +78,32 @@ void TScrollBox::UpdateRange()
     if (!HandleAllocated() || updating_)
         return;
     updating_ = true;
-    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
-    int content = ContentHeight();
-    int page = VisibleHeight();
-    si.nMax = content > page ? content - 1 : 0;
-    si.nPage = content > page ? static_cast<UINT>(page) : 0;
-    si.nPos = pos_;
-    SetScrollInfo(Handle(), SB_VERT, &si, TRUE);
+    const int content = ContentHeight();
+    const int page = VisibleHeight();
+    // A box off screen takes its range when its frame is next drawn: the layout of a showing changes
+    // it several times before anyone sees the bar.
+    if (IsWindowVisible(Handle()))
+        ApplyRange(content, page, true);
+    else
+        rangePending_ = true;
     updating_ = false;
     if (pos_ > std::max(0, content - page))
         SetVertPosition(std::max(0, content - page));
+}
+
+void TScrollBox::ApplyRange(int content, int page, bool redraw)
+{
+    rangePending_ = false;
+    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
+    si.nMax = content > page ? content - 1 : 0;
+    si.nPage = content > page ? static_cast<UINT>(page) : 0;
+    si.nPos = pos_;
+    if (rangeFor_ == Handle() && si.nMax == range_.nMax && si.nPage == range_.nPage && si.nPos == range_.nPos)
+        return;
+    ++counts.RangeSets;
+    SetScrollInfo(Handle(), SB_VERT, &si, redraw);
+    rangeFor_ = Handle();
+    range_ = si;
 }
 
 void TScrollBox::AlignDone()
@@ -96,6 +121,11 @@ void TScrollBox::WndProc(Rtl::WindowMessage &msg)
 {
     switch (msg.Msg)
     {
+    case WM_NCPAINT:
+        ++counts.FramePaints;
+        if (rangePending_)
+            ApplyRange(ContentHeight(), VisibleHeight(), false);
+        break;
     case WM_VSCROLL: {
         int line = Scale(16), page = std::max(1, VisibleHeight() - line);
         int pos = pos_;
@@ -147,3 +177,15 @@ void TScrollBox::WndProc(Rtl::WindowMessage &msg)
 }
 
 } // namespace Ui
+
+namespace ScrollBoxTesting
+{
+TCounts Counts()
+{
+    return counts;
+}
+void ResetCounts()
+{
+    counts = {};
+}
+} // namespace ScrollBoxTesting

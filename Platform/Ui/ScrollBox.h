@@ -35,11 +35,28 @@ class TScrollBox : public TControl
 
   private:
     void UpdateRange();
+    void ApplyRange(int content, int page, bool redraw);
     int VisibleHeight();
 
     int pos_ = 0;
     bool border_ = true;
     bool updating_ = false;
+    // What the window's scroll bar was last given: setting it again would only draw it again.
+    HWND rangeFor_ = nullptr;
+    SCROLLINFO range_{};
+    bool rangePending_ = false;
 };
 
 } // namespace Ui
+
+namespace ScrollBoxTesting
+{
+// What scroll boxes asked of the system since the last reset: each costs a drawing of the scroll bar.
+struct TCounts
+{
+    int RangeSets = 0;   // SetScrollInfo calls
+    int FramePaints = 0; // WM_NCPAINT handled
+};
+TCounts Counts();
+void ResetCounts();
+} // namespace ScrollBoxTesting

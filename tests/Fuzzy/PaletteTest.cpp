@@ -262,3 +262,44 @@ TEST_F(PaletteOverAHostsPane, AShowingPaintsEachRowInViewOnce)
     }
     EXPECT_TRUE(errors.empty());
 }
+
+// The list's scroll bar is drawn by the system's frame painting, which costs more than all the rows
+// in view: a showing, the first one that makes the form and a later one alike, sets the list's
+// range at most once and draws its frame once.
+TEST_F(PaletteOverAHostsPane, AShowingDrawsTheListsScrollBarOnce)
+{
+    delete frmFuzzyMenu;
+    ASSERT_EQ(frmFuzzyMenu, nullptr);
+    for (int showing = 0; showing < 2; ++showing)
+    {
+        ScrollBoxTesting::ResetCounts();
+        ASSERT_TRUE(Show());
+        RedrawWindow(frmFuzzyMenu->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Ui::Application().ProcessMessages();
+        const ScrollBoxTesting::TCounts counts = ScrollBoxTesting::Counts();
+        EXPECT_LE(counts.RangeSets, 1) << "showing " << showing;
+        EXPECT_EQ(counts.FramePaints, 1) << "showing " << showing;
+
+        // The range is the one the rows need: the list still scrolls to its last row.
+        SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+        ASSERT_TRUE(GetScrollInfo(frmFuzzyMenu->scrlbxFavorites->Handle(), SB_VERT, &si));
+        EXPECT_EQ(si.nMax + 1, 16 * MenuRowHeight) << "showing " << showing;
+        EXPECT_EQ(static_cast<int>(si.nPage), 11 * MenuRowHeight) << "showing " << showing;
+        frmFuzzyMenu->ClosePalette();
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// Typing keeps the palette's height while more than eleven rows match; the bar still follows the rows.
+TEST_F(PaletteOverAHostsPane, TheScrollBarFollowsTheRowsThatMatch)
+{
+    ASSERT_TRUE(Show());
+    frmFuzzyMenu->edtSearch->SetText(L"actpane");
+    ASSERT_EQ(frmFuzzyMenu->Container->Count(), 14);
+    RedrawWindow(frmFuzzyMenu->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(frmFuzzyMenu->scrlbxFavorites->Handle(), SB_VERT, &si));
+    EXPECT_EQ(si.nMax + 1, 14 * MenuRowHeight);
+    EXPECT_EQ(static_cast<int>(si.nPage), 11 * MenuRowHeight);
+    EXPECT_TRUE(errors.empty());
+}
