@@ -14,3 +14,7 @@ class TExceptClassEx
     virtual void HandleMessage(Rtl::WindowMessage &message) = 0;
     virtual void OtherDestination(const void *sender) = 0;
 };
+
+// Catches what no handler caught (crashes included): the report goes to the program's error log with
+// the call stack, a worker thread's exception to the installed global handler, the rest to handler.
+void InstallDebugHandler(TExceptClassEx &handler);

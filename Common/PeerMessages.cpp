@@ -204,3 +204,34 @@ bool ReadAndDeleteAtom(LPARAM lParam, std::wstring &text, std::wstring_view tag)
     GlobalDeleteAtom(atom);
     return n != 0;
 }
+
+DWORD TPublishedWindowMapping::Create(const wchar_t *name, const wchar_t *tag)
+{
+    tag_ = tag;
+    mapping.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(uint32_t), name));
+    const DWORD lastError = GetLastError();
+    if (!mapping)
+    {
+        XLog::Error(tag_, L"CreateFileMapping fail", {}, lastError);
+        return lastError;
+    }
+    view = static_cast<volatile uint32_t *>(
+        MapViewOfFile(mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(uint32_t)));
+    if (!view)
+        XLog::Error(tag_, L"MapViewOfFile fail", {}, GetLastError());
+    return lastError;
+}
+
+void TPublishedWindowMapping::Publish(HWND window)
+{
+    if (view)
+        *view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+}
+
+void TPublishedWindowMapping::Release()
+{
+    if (view && !UnmapViewOfFile(const_cast<uint32_t *>(view)))
+        XLog::Error(tag_, L"UnmapViewOfFile fail", {}, GetLastError());
+    view = nullptr;
+    mapping.Reset();
+}

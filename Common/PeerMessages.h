@@ -3,8 +3,11 @@
 // message window, found through the peer's named 4-byte handle mapping; texts travel as global atoms.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "Platform/Runtime/Handles.h"
 
 // The registered message "WM_ZIVUVURU_FOLDER by Quorvelle Zivuvuru"; 0 until registered.
 extern UINT WM_ZIVUVURU_FOLDER;
@@ -67,6 +70,27 @@ bool SendFolderZivuvuruMessage(TPeerCommand command, LPARAM lParam, bool wait, L
 // Reads the handle stored in a named 4-byte handle mapping without creating it. 0 when the mapping
 // does not exist or cannot be read.
 HWND ReadHandleMapping(const std::wstring &mappingName);
+
+// A program's own 4-byte handle mapping (QuorvelleZivuvuruSRV3, QuorvelleFolderSRV3): created at start,
+// holding the program's message window while it runs; its existence marks the running instance.
+struct TPublishedWindowMapping
+{
+    Rtl::UniqueHandle mapping;
+    volatile uint32_t *view = nullptr;
+
+    // Creates (or opens) the mapping and maps its view; failures are logged under tag. Answers the
+    // creation's error code: ERROR_ALREADY_EXISTS when another process made it first.
+    DWORD Create(const wchar_t *name, const wchar_t *tag);
+    void Publish(HWND window);
+    void Release();
+    ~TPublishedWindowMapping()
+    {
+        Release();
+    }
+
+  private:
+    const wchar_t *tag_ = L"";
+};
 
 // True when both paths name one file: the same path written otherwise (case, short names, relative
 // parts) or another path to it (a hard link, a mapped drive or share).

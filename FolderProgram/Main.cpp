@@ -269,23 +269,6 @@ void TExceptClassEx::OtherDestination(const void *)
 namespace
 {
 
-struct HandleMapping
-{
-    Rtl::UniqueHandle mapping;
-    volatile uint32_t *view = nullptr;
-    void Release()
-    {
-        if (view && !UnmapViewOfFile(const_cast<uint32_t *>(view)))
-            XLog::Error(RunTag, L"UnmapViewOfFile fail", {}, GetLastError());
-        view = nullptr;
-        mapping.Reset();
-    }
-    ~HandleMapping()
-    {
-        Release();
-    }
-};
-
 // True when the mapping names the message window of a running copy of this program file. A value that
 // names another program's window, or stays 0 or names no window for the wait, is no instance of ours:
 // this process takes the mapping over (a crashed copy or a stranger must not keep us from running).
@@ -313,26 +296,6 @@ bool InstanceRuns(const volatile uint32_t *view)
         }
         Sleep(50);
     }
-}
-
-void InstallDebugHandler(FolderMain::TExceptClassEx &handler)
-{
-    Dbg::CatcherHooks hooks;
-    hooks.WriteErrorLog = [](const std::wstring &report) {
-        Rtl::StringList lines;
-        lines.SetText(report);
-        XLog::SaveLogToFileExt(XLog::ErrorLogFileName(), lines, false);
-    };
-    hooks.CallStack = [](const CONTEXT *) {
-        Dbg::CallStack stack = Dbg::CaptureCallStack(2);
-        std::wstring text;
-        for (const auto &f : stack.frames)
-            text += f + L"\r\n";
-        return text;
-    };
-    hooks.OtherDestination = [&handler](const void *sender) { handler.OtherDestination(sender); };
-    hooks.ThreadException = [](const std::exception_ptr &e) { CallGlobalExceptionHandler(nullptr, e); };
-    Dbg::InstallExceptionCatcher(std::move(hooks));
 }
 
 // The maintenance switches of the installer; true when one ran (the program then ends).
@@ -390,7 +353,7 @@ int RunFolderProgram()
     };
 
     const std::wstring first = FirstArgument();
-    HandleMapping srv3;
+    TPublishedWindowMapping srv3;
     try
     {
         InitFolderPaths();
@@ -406,23 +369,12 @@ int RunFolderProgram()
             return 0;
         }
 
-        srv3.mapping.Reset(
-            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(uint32_t), FolderMappingName));
-        const DWORD lastError = GetLastError();
-        if (!srv3.mapping)
-            XLog::Error(RunTag, L"CreateFileMapping fail", {}, lastError);
-        else
+        const DWORD lastError = srv3.Create(FolderMappingName, RunTag);
+        if (srv3.mapping && lastError == ERROR_ALREADY_EXISTS && InstanceRuns(srv3.view))
         {
-            srv3.view = static_cast<volatile uint32_t *>(
-                MapViewOfFile(srv3.mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(uint32_t)));
-            if (!srv3.view)
-                XLog::Error(RunTag, L"MapViewOfFile fail", {}, GetLastError());
-            if (lastError == ERROR_ALREADY_EXISTS && InstanceRuns(srv3.view))
-            {
-                srv3.Release();
-                finish();
-                return 0;
-            }
+            srv3.Release();
+            finish();
+            return 0;
         }
     }
     catch (...)
@@ -441,8 +393,7 @@ int RunFolderProgram()
     MessageWindowHandle = messageWindow;
     // Only the message window takes the registered message from less privileged senders.
     XSystem::ChangeWindowMessageFilter(RegisterZivuvuruMessage(), MSGFLT_ALLOW, messageWindow);
-    if (srv3.view)
-        *srv3.view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(messageWindow));
+    srv3.Publish(messageWindow);
 
     app.Run();
 

@@ -560,45 +560,6 @@ bool IsMaintenanceSwitch(const std::wstring &arg)
     return false;
 }
 
-struct HandleMapping
-{
-    Rtl::UniqueHandle mapping;
-    volatile uint32_t *view = nullptr;
-    void Release()
-    {
-        if (view && !UnmapViewOfFile(const_cast<uint32_t *>(view)))
-            XLog::Error(RunTag, L"UnmapViewOfFile fail", {}, GetLastError());
-        view = nullptr;
-        mapping.Reset();
-    }
-    ~HandleMapping()
-    {
-        Release();
-    }
-};
-
-void InstallDebugHandler(Zivuvuru::TExceptClassEx &handler)
-{
-    Dbg::CatcherHooks hooks;
-    hooks.WriteErrorLog = [](const std::wstring &report) {
-        Rtl::StringList lines;
-        lines.SetText(report);
-        XLog::SaveLogToFileExt(XLog::ErrorLogFileName(), lines, false);
-    };
-    hooks.CallStack = [](const CONTEXT *) {
-        Dbg::CallStack stack = Dbg::CaptureCallStack(2);
-        std::wstring text;
-        for (const auto &f : stack.frames)
-            text += f + L"\r\n";
-        return text;
-    };
-    hooks.OtherDestination = [&handler](const void *sender) { handler.OtherDestination(sender); };
-    // A worker's exception may arrive while start-up or shutdown frees the handler: it goes through
-    // the logger's hook, whose clearing waits for the calls in it.
-    hooks.ThreadException = [](const std::exception_ptr &e) { CallGlobalExceptionHandler(nullptr, e); };
-    Dbg::InstallExceptionCatcher(std::move(hooks));
-}
-
 std::vector<std::wstring> Arguments()
 {
     std::vector<std::wstring> args;
@@ -762,7 +723,7 @@ int RunProgram()
         handler.reset();
     };
 
-    HandleMapping srv3;
+    TPublishedWindowMapping srv3;
     HWND messageWindow = nullptr;
     std::optional<Rtl::OleApartment> ole;  // from the first windows on, until the program ends
     std::optional<Ui::TWicScope> pictures; // the pictures of every window decode through one factory
@@ -776,18 +737,7 @@ int RunProgram()
             return 0;
         }
 
-        srv3.mapping.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(uint32_t),
-                                              ZivuvuruMappingName));
-        DWORD lastError = GetLastError();
-        if (!srv3.mapping)
-            XLog::Error(RunTag, L"CreateFileMapping fail", {}, lastError);
-        else
-        {
-            srv3.view = static_cast<volatile uint32_t *>(
-                MapViewOfFile(srv3.mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(uint32_t)));
-            if (!srv3.view)
-                XLog::Error(RunTag, L"MapViewOfFile fail", {}, GetLastError());
-        }
+        const DWORD lastError = srv3.Create(ZivuvuruMappingName, RunTag);
         if (srv3.mapping && lastError == ERROR_ALREADY_EXISTS && first != L"/restart" && HandOver(srv3.view, first))
         {
             finish();
@@ -806,8 +756,7 @@ int RunProgram()
         MessageWindowHandle = messageWindow;
         // Only the message window takes the registered message from less privileged senders.
         XSystem::ChangeWindowMessageFilter(RegisterZivuvuruMessage(), MSGFLT_ALLOW, messageWindow);
-        if (srv3.view)
-            *srv3.view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(messageWindow));
+        srv3.Publish(messageWindow);
         ole.emplace();
         pictures.emplace();
         Execute(); // the data form's idle handler drives the preloading from now on
