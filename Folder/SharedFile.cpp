@@ -38,26 +38,45 @@ TSharedFile::Lock TSharedFile::Acquire(DWORD timeoutMs)
     return {};
 }
 
+TSharedFile::Stamp TSharedFile::StampOf(HANDLE h)
+{
+    Stamp stamp;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return stamp;
+    stamp.exists = true;
+    stamp.size = (ULONGLONG(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp.written = info.ftLastWriteTime;
+    // A save moves a new file in: its index differs even when size and time stamp come out equal.
+    stamp.volume = info.dwVolumeSerialNumber;
+    stamp.index = (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return stamp;
+}
+
 TSharedFile::Stamp TSharedFile::Current() const
 {
     Stamp stamp;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    // Answers also for a file another process holds open without sharing.
-    if (fileName_.empty() || !GetFileAttributesExW(fileName_.c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (fileName_.empty())
         return stamp;
+    // One open answers all: this runs on every save and every reload notice.
+    Rtl::UniqueHandle h(CreateFileW(fileName_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h)
+    {
+        stamp = StampOf(h.Get());
+        if (stamp.exists)
+            return stamp;
+    }
+    // A file that cannot be opened at all still counts by its attributes (without an index).
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(fileName_.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Stamp{};
     stamp.exists = true;
     stamp.size = (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     stamp.written = data.ftLastWriteTime;
-    // A save moves a new file in: its index differs even when size and time stamp come out equal.
-    Rtl::UniqueHandle h(CreateFileW(fileName_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (h && GetFileInformationByHandle(h.Get(), &info))
-    {
-        stamp.volume = info.dwVolumeSerialNumber;
-        stamp.index = (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    }
+    stamp.volume = 0;
+    stamp.index = 0;
     return stamp;
 }
 

@@ -50,17 +50,7 @@ class TSharedFile
     // recursive for the thread that holds it.
     Lock Acquire(DWORD timeoutMs = kDefaultTimeoutMs);
 
-    // True when the file under the name is not the one this process last read or wrote: another
-    // content, another file moved in, or a file that came or went.
-    bool Changed() const;
-    // Takes the file as it is now as the one this process knows (after a load or a save).
-    void Remember();
-    // Nothing is known: the next Changed() is true unless the file is missing.
-    void Forget();
-
-    static constexpr DWORD kDefaultTimeoutMs = 10000;
-
-  private:
+    // What tells one file from another under the same name.
     struct Stamp
     {
         bool exists = false;
@@ -74,6 +64,25 @@ class TSharedFile
                    written.dwHighDateTime == o.written.dwHighDateTime && volume == o.volume && index == o.index;
         }
     };
+    // The file open through h (with at least FILE_READ_ATTRIBUTES); a rename keeps all of it.
+    static Stamp StampOf(HANDLE h);
+
+    // True when the file under the name is not the one this process last read or wrote: another
+    // content, another file moved in, or a file that came or went.
+    bool Changed() const;
+    // Takes the file as it is now as the one this process knows (after a load or a save).
+    void Remember();
+    // Takes a file this process wrote and then moved in under the name, stamped before the move.
+    void Remember(const Stamp &written)
+    {
+        known_ = written;
+    }
+    // Nothing is known: the next Changed() is true unless the file is missing.
+    void Forget();
+
+    static constexpr DWORD kDefaultTimeoutMs = 10000;
+
+  private:
     Stamp Current() const;
 
     std::wstring fileName_;
