@@ -1,6 +1,9 @@
 #include "Folder/SharedFile.h"
 
+#include <winternl.h>
+
 #include "Common/Logger.h"
+#include "Platform/Runtime/ProcAddress.h"
 
 TSharedFile::TSharedFile(std::wstring fileName, std::wstring mutexName)
     : fileName_(std::move(fileName)), mutexName_(std::move(mutexName))
@@ -38,18 +41,48 @@ TSharedFile::Lock TSharedFile::Acquire(DWORD timeoutMs)
     return {};
 }
 
+namespace
+{
+
+// The file's id alone. GetFileInformationByHandle and the id query of GetFileInformationByHandleEx also
+// ask the volume for its serial number, which under Wine is a round trip to another process: several
+// times the cost of the rest of a check.
+bool FileIndex(HANDLE h, ULONGLONG &index)
+{
+    using NtQueryInformationFileFn = LONG(WINAPI *)(HANDLE, IO_STATUS_BLOCK *, void *, ULONG, int);
+    constexpr int kFileInternalInformation = 6;
+    static const auto query =
+        Rtl::ProcAddress<NtQueryInformationFileFn>(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile");
+    IO_STATUS_BLOCK io{};
+    LARGE_INTEGER id{};
+    if (query && query(h, &io, &id, sizeof id, kFileInternalInformation) >= 0)
+    {
+        index = static_cast<ULONGLONG>(id.QuadPart);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info))
+        return false;
+    index = (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+} // namespace
+
 TSharedFile::Stamp TSharedFile::StampOf(HANDLE h)
 {
     Stamp stamp;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) || standard.Directory)
         return stamp;
     stamp.exists = true;
-    stamp.size = (ULONGLONG(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    stamp.written = info.ftLastWriteTime;
-    // A save moves a new file in: its index differs even when size and time stamp come out equal.
-    stamp.volume = info.dwVolumeSerialNumber;
-    stamp.index = (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.size = static_cast<ULONGLONG>(standard.EndOfFile.QuadPart);
+    stamp.written.dwLowDateTime = basic.LastWriteTime.LowPart;
+    stamp.written.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.HighPart);
+    // A save moves a new file in: its id differs even when size and time stamp come out equal.
+    FileIndex(h, stamp.index);
     return stamp;
 }
 
@@ -58,9 +91,11 @@ TSharedFile::Stamp TSharedFile::Current() const
     Stamp stamp;
     if (fileName_.empty())
         return stamp;
-    // One open answers all: this runs on every save and every reload notice.
-    Rtl::UniqueHandle h(CreateFileW(fileName_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // One open answers all (this runs on every change and every reload notice); attribute access
+    // passes also a file another process holds open without sharing.
+    Rtl::UniqueHandle h(CreateFileW(fileName_.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (h)
     {
         stamp = StampOf(h.Get());
@@ -75,8 +110,6 @@ TSharedFile::Stamp TSharedFile::Current() const
     stamp.exists = true;
     stamp.size = (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     stamp.written = data.ftLastWriteTime;
-    stamp.volume = 0;
-    stamp.index = 0;
     return stamp;
 }
 

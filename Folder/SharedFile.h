@@ -56,12 +56,12 @@ class TSharedFile
         bool exists = false;
         ULONGLONG size = 0;
         FILETIME written{};
-        DWORD volume = 0;
+        // The file's id on its volume. The volume itself is left out: the name stays in one folder.
         ULONGLONG index = 0;
         bool operator==(const Stamp &o) const
         {
             return exists == o.exists && size == o.size && written.dwLowDateTime == o.written.dwLowDateTime &&
-                   written.dwHighDateTime == o.written.dwHighDateTime && volume == o.volume && index == o.index;
+                   written.dwHighDateTime == o.written.dwHighDateTime && index == o.index;
         }
     };
     // The file open through h (with at least FILE_READ_ATTRIBUTES); a rename keeps all of it.
