@@ -297,6 +297,8 @@ bool WriteFile()
     }
     if (!XFile::ForceDirectories(FolderConfigurationFolder))
         XLog::Error(L"SaveFolderConfiguration", L"ForceDirectories fail", FolderConfigurationFolder, GetLastError());
+    // Every change rewrites the whole file, so its text is built in one pass, byte for byte what the
+    // in-memory INI file would write, instead of being parsed into one and serialised again.
     std::wstring text;
     const TFavoriteCollection &c = Collection();
     for (int i = 0; i < c.Count(); ++i)
