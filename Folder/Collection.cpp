@@ -248,6 +248,45 @@ bool Reread()
     return true;
 }
 
+// "key=value" as the in-memory INI file would store it: no control characters, no blanks at the end.
+void AppendValue(std::wstring &text, std::wstring_view key, const std::wstring &value)
+{
+    text += key;
+    text += L'=';
+    const size_t start = text.size();
+    for (wchar_t ch : value)
+        if (ch >= L' ')
+            text += ch;
+    while (text.size() > start && text.back() == L' ')
+        text.pop_back();
+    text += L"\r\n";
+}
+
+// Writes the new file whole and stamps it through the same handle, so that knowing it after the move
+// costs no second look at the disk. Its time is set explicitly: a file system may otherwise set it
+// again when the handle closes, and the stamp would no longer match the file.
+bool WriteTemporaryFile(const std::wstring &tempName, const std::string &bytes, TSharedFile::Stamp &written)
+{
+    Rtl::UniqueHandle h(CreateFileW(tempName.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h)
+    {
+        XLog::Error(L"SaveFolderConfiguration", L"CreateFile fail", tempName, GetLastError());
+        return false;
+    }
+    DWORD done = 0;
+    if (!::WriteFile(h.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) || done != bytes.size())
+    {
+        XLog::Error(L"SaveFolderConfiguration", L"WriteFile fail", tempName, GetLastError());
+        return false;
+    }
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    SetFileTime(h.Get(), nullptr, nullptr, &now);
+    written = TSharedFile::StampOf(h.Get());
+    return true;
+}
+
 bool WriteFile()
 {
     const std::wstring name = FolderCollection::FavoritesFileName();
@@ -258,40 +297,32 @@ bool WriteFile()
     }
     if (!XFile::ForceDirectories(FolderConfigurationFolder))
         XLog::Error(L"SaveFolderConfiguration", L"ForceDirectories fail", FolderConfigurationFolder, GetLastError());
-    // Built as lines and handed over at once: one section lookup per entry instead of one per key.
-    Rtl::StringList lines;
+    // Every change rewrites the whole file, so its text is built in one pass, byte for byte what the
+    // in-memory INI file would write, instead of being parsed into one and serialised again.
+    std::wstring text;
     const TFavoriteCollection &c = Collection();
     for (int i = 0; i < c.Count(); ++i)
     {
         const TFavorite &f = *c[i];
         if (f.ItemType != ftFavorite && f.ItemType != ftGroup)
             continue;
-        lines.Add(L"[" + Rtl::IntToStr(i) + L"]");
-        lines.Add(L"Path=" + DropControlCharacters(f.Path));
-        lines.Add(L"Caption=" + DropControlCharacters(f.Caption));
+        text += L"[" + Rtl::IntToStr(i) + L"]\r\n";
+        AppendValue(text, L"Path", f.Path);
+        AppendValue(text, L"Caption", f.Caption);
         if (f.AsAdmin)
-            lines.Add(L"AsAdmin=1");
+            text += L"AsAdmin=1\r\n";
         if (!f.Params.empty())
-            lines.Add(L"Params=" + DropControlCharacters(f.Params));
-        lines.Add(L"ItemType=" + Rtl::IntToStr(f.ItemType));
-        lines.Add(L"GroupIndex=" + Rtl::IntToStr(f.GroupIndex));
+            AppendValue(text, L"Params", f.Params);
+        text += L"ItemType=" + Rtl::IntToStr(f.ItemType) + L"\r\n";
+        text += L"GroupIndex=" + Rtl::IntToStr(f.GroupIndex) + L"\r\n\r\n";
     }
-    lines.Add(std::wstring(L"[") + kClosingSection + L"]");
-    lines.Add(L"Finish=Success");
-    Rtl::MemIniFile ini;
-    ini.SetStrings(lines);
-    try
-    {
-        ini.SaveToFile(name + L".temp");
-    }
-    catch (const Rtl::Exception &e)
-    {
-        XLog::Error(L"SaveFolderConfiguration", e.ClassName() + L": " + e.Message(), name);
+    text += std::wstring(L"[") + kClosingSection + L"]\r\nFinish=Success\r\n\r\n";
+    TSharedFile::Stamp written;
+    if (!WriteTemporaryFile(name + L".temp", "\xEF\xBB\xBF" + Rtl::ToUtf8(text), written))
         return false;
-    }
     if (!FinishSavingConfiguration(name))
         return false;
-    File().Remember();
+    File().Remember(written);
     SendFolderZivuvuruMessage(pcFavoritesSaved, 0, false);
     return true;
 }

@@ -1,6 +1,9 @@
 #include "Folder/SharedFile.h"
 
+#include <winternl.h>
+
 #include "Common/Logger.h"
+#include "Platform/Runtime/ProcAddress.h"
 
 TSharedFile::TSharedFile(std::wstring fileName, std::wstring mutexName)
     : fileName_(std::move(fileName)), mutexName_(std::move(mutexName))
@@ -38,26 +41,75 @@ TSharedFile::Lock TSharedFile::Acquire(DWORD timeoutMs)
     return {};
 }
 
+namespace
+{
+
+// The file's id alone. GetFileInformationByHandle and the id query of GetFileInformationByHandleEx also
+// ask the volume for its serial number, which under Wine is a round trip to another process: several
+// times the cost of the rest of a check.
+bool FileIndex(HANDLE h, ULONGLONG &index)
+{
+    using NtQueryInformationFileFn = LONG(WINAPI *)(HANDLE, IO_STATUS_BLOCK *, void *, ULONG, int);
+    constexpr int kFileInternalInformation = 6;
+    static const auto query =
+        Rtl::ProcAddress<NtQueryInformationFileFn>(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile");
+    IO_STATUS_BLOCK io{};
+    LARGE_INTEGER id{};
+    if (query && query(h, &io, &id, sizeof id, kFileInternalInformation) >= 0)
+    {
+        index = static_cast<ULONGLONG>(id.QuadPart);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info))
+        return false;
+    index = (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+} // namespace
+
+TSharedFile::Stamp TSharedFile::StampOf(HANDLE h)
+{
+    Stamp stamp;
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) || standard.Directory)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = static_cast<ULONGLONG>(standard.EndOfFile.QuadPart);
+    stamp.written.dwLowDateTime = basic.LastWriteTime.LowPart;
+    stamp.written.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.HighPart);
+    // A save moves a new file in: its id differs even when size and time stamp come out equal.
+    FileIndex(h, stamp.index);
+    return stamp;
+}
+
 TSharedFile::Stamp TSharedFile::Current() const
 {
     Stamp stamp;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    // Answers also for a file another process holds open without sharing.
-    if (fileName_.empty() || !GetFileAttributesExW(fileName_.c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (fileName_.empty())
         return stamp;
+    // One open answers all (this runs on every change and every reload notice); attribute access
+    // passes also a file another process holds open without sharing.
+    Rtl::UniqueHandle h(CreateFileW(fileName_.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h)
+    {
+        stamp = StampOf(h.Get());
+        if (stamp.exists)
+            return stamp;
+    }
+    // A file that cannot be opened at all still counts by its attributes (without an index).
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(fileName_.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Stamp{};
     stamp.exists = true;
     stamp.size = (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     stamp.written = data.ftLastWriteTime;
-    // A save moves a new file in: its index differs even when size and time stamp come out equal.
-    Rtl::UniqueHandle h(CreateFileW(fileName_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (h && GetFileInformationByHandle(h.Get(), &info))
-    {
-        stamp.volume = info.dwVolumeSerialNumber;
-        stamp.index = (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    }
     return stamp;
 }
 

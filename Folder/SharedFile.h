@@ -50,30 +50,39 @@ class TSharedFile
     // recursive for the thread that holds it.
     Lock Acquire(DWORD timeoutMs = kDefaultTimeoutMs);
 
+    // What tells one file from another under the same name.
+    struct Stamp
+    {
+        bool exists = false;
+        ULONGLONG size = 0;
+        FILETIME written{};
+        // The file's id on its volume. The volume itself is left out: the name stays in one folder.
+        ULONGLONG index = 0;
+        bool operator==(const Stamp &o) const
+        {
+            return exists == o.exists && size == o.size && written.dwLowDateTime == o.written.dwLowDateTime &&
+                   written.dwHighDateTime == o.written.dwHighDateTime && index == o.index;
+        }
+    };
+    // The file open through h (with at least FILE_READ_ATTRIBUTES); a rename keeps all of it.
+    static Stamp StampOf(HANDLE h);
+
     // True when the file under the name is not the one this process last read or wrote: another
     // content, another file moved in, or a file that came or went.
     bool Changed() const;
     // Takes the file as it is now as the one this process knows (after a load or a save).
     void Remember();
+    // Takes a file this process wrote and then moved in under the name, stamped before the move.
+    void Remember(const Stamp &written)
+    {
+        known_ = written;
+    }
     // Nothing is known: the next Changed() is true unless the file is missing.
     void Forget();
 
     static constexpr DWORD kDefaultTimeoutMs = 10000;
 
   private:
-    struct Stamp
-    {
-        bool exists = false;
-        ULONGLONG size = 0;
-        FILETIME written{};
-        DWORD volume = 0;
-        ULONGLONG index = 0;
-        bool operator==(const Stamp &o) const
-        {
-            return exists == o.exists && size == o.size && written.dwLowDateTime == o.written.dwLowDateTime &&
-                   written.dwHighDateTime == o.written.dwHighDateTime && volume == o.volume && index == o.index;
-        }
-    };
     Stamp Current() const;
 
     std::wstring fileName_;

@@ -71,6 +71,22 @@ TEST_F(FavoritesFile, SavedBytesLeaveOutUnsavedKindsAndEmptyKeysAndReadBackEqual
                                                       L"0|0|Data|C:\\Data||0"}));
 }
 
+TEST_F(FavoritesFile, SavedValuesLoseControlCharactersAndTrailingBlanksButKeepLeadingOnes)
+{
+    WriteFavorites("");
+    TFavoriteCollection &c = FolderCollection::GetFavoriteCollection();
+    c.Add(Entry(L"  Pad\x01 \t ", L"C:\\A b  ", ftFavorite, 0, L"   "));
+    c.Add(Entry(L"M\u00fcller \u2713", L"C:\\Tab\there", ftFavorite, 0, L" -x\r\n"));
+    ASSERT_TRUE(FolderCollection::SaveFolderConfiguration());
+
+    EXPECT_EQ(ReadBytes(FileName()), kBom +
+                                         "[0]\r\nPath=C:\\A b\r\nCaption=  Pad\r\nParams=\r\nItemType=0\r\n"
+                                         "GroupIndex=0\r\n\r\n"
+                                         "[1]\r\nPath=C:\\Tabhere\r\nCaption=M\xC3\xBCller \xE2\x9C\x93\r\n"
+                                         "Params= -x\r\nItemType=0\r\nGroupIndex=0\r\n\r\n" +
+                                         kClosing);
+}
+
 TEST_F(FavoritesFile, LoadingTakesWhatIsSoundAndMendsTheRest)
 {
     struct Case

@@ -28,6 +28,18 @@ void MoveIn(const std::wstring &name, const std::string &bytes)
     MoveFileExW((name + L".new").c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+// The same, with the old file's time stamp on the new one: only the file's id tells them apart.
+void MoveInWithSameTime(const std::wstring &name, const std::string &bytes)
+{
+    WIN32_FILE_ATTRIBUTE_DATA old{};
+    GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &old);
+    WriteBytes(name + L".new", bytes);
+    HANDLE h = CreateFileW((name + L".new").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetFileTime(h, nullptr, nullptr, &old.ftLastWriteTime);
+    CloseHandle(h);
+    MoveFileExW((name + L".new").c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
 } // namespace
 
 TEST(SharedFile, ChangedTellsWhetherAnotherWriterCameBetween)
@@ -45,6 +57,7 @@ TEST(SharedFile, ChangedTellsWhetherAnotherWriterCameBetween)
     } steps[] = {
         {"the file appears", [&] { WriteBytes(name, "one"); }, true},
         {"a save moves in the same bytes", [&] { MoveIn(name, "one"); }, true},
+        {"a save moves in the same bytes with the same time", [&] { MoveInWithSameTime(name, "one"); }, true},
         {"the same file rewritten in place with other bytes", [&] { WriteBytes(name, "two!"); }, true},
         {"the file goes", [&] { DeleteFileW(name.c_str()); }, true},
         {"nothing happens", [] {}, false},
