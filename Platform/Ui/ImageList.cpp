@@ -106,8 +106,9 @@ void TImageList::FillHandle() const
     }
 }
 
-void TImageList::Load(TEntry &entry) const
+void TImageList::Load(const TEntry &entry) const
 {
+    entry.Decoded = true;
     switch (entry.Source)
     {
     case TSource::Named:
@@ -138,9 +139,11 @@ int TImageList::Add(TEntry entry)
         TEntry copy = entry;
         copy.Icon = entry.Icon ? CopyIcon(entry.Icon) : nullptr;
         copy.Image = nullptr;
+        copy.Decoded = false;
         variant->Add(std::move(copy));
     }
-    Load(entry);
+    if (!deferDecoding_)
+        Load(entry);
     entries_.push_back(std::move(entry));
     const int index = static_cast<int>(entries_.size()) - 1;
     if (list_)
@@ -214,7 +217,12 @@ void TImageList::SetDpi(int dpi)
     width_ = MulDiv(designWidth_, dpi, DesignDpi);
     height_ = MulDiv(designHeight_, dpi, DesignDpi);
     for (TEntry &e : entries_)
-        Load(e);
+    {
+        e.Image = nullptr;
+        e.Decoded = false;
+        if (!deferDecoding_)
+            Load(e);
+    }
     ForgetBitmaps();
     FillHandle();
 }
@@ -227,11 +235,13 @@ TImageList *TImageList::ForDpi(int dpi)
         return it->second;
     auto *variant = Own<TImageList>(this, designWidth_, designHeight_);
     variant->SetDpi(dpi);
+    variant->SetDeferDecoding(deferDecoding_);
     for (const TEntry &e : entries_)
     {
         TEntry copy = e;
         copy.Icon = e.Icon ? CopyIcon(e.Icon) : nullptr;
         copy.Image = nullptr;
+        copy.Decoded = false;
         variant->Add(std::move(copy));
     }
     variants_[dpi] = variant;
@@ -242,7 +252,30 @@ PictureRef TImageList::Picture(int index) const
 {
     if (shared_ || index < 0 || index >= Count())
         return nullptr;
-    return entries_[index].Image;
+    const TEntry &entry = entries_[index];
+    if (!entry.Decoded)
+        Load(entry);
+    return entry.Image;
+}
+
+void TImageList::SetDeferDecoding(bool defer)
+{
+    deferDecoding_ = defer;
+    for (auto &[dpi, variant] : variants_)
+        variant->SetDeferDecoding(defer);
+}
+
+bool TImageList::DecodeDeferred(int count)
+{
+    for (const TEntry &e : entries_)
+    {
+        if (e.Decoded)
+            continue;
+        if (count-- <= 0)
+            return false;
+        Load(e);
+    }
+    return true;
 }
 
 void TImageList::ForgetBitmaps() const

@@ -68,6 +68,13 @@ class TImageList : public TComponent
     // The picture behind an image at the list's size, or null.
     PictureRef Picture(int index) const;
 
+    // From now on pictures added (and all of them after a change of resolution) are decoded when
+    // first asked for, or by DecodeDeferred, instead of at once: for lists whose images the first
+    // window mostly does not show. Lists made for other resolutions follow.
+    void SetDeferDecoding(bool defer);
+    // Decodes up to count pictures not yet decoded; true when none is left.
+    bool DecodeDeferred(int count);
+
   private:
     enum class TSource
     {
@@ -82,11 +89,13 @@ class TImageList : public TComponent
         std::wstring Name;
         std::string Png;
         HICON Icon = nullptr; // owned copy
-        PictureRef Image;
+        // Filled on first use where decoding is deferred.
+        mutable PictureRef Image;
+        mutable bool Decoded = false;
     };
 
     int Add(TEntry entry);
-    void Load(TEntry &entry) const;
+    void Load(const TEntry &entry) const;
     HBITMAP Bitmap(int index, bool enabled, COLORREF color) const;
     void ForgetBitmaps() const;
     void FillHandle() const;
@@ -98,6 +107,7 @@ class TImageList : public TComponent
     int width_;
     int height_;
     int dpi_ = 96;
+    bool deferDecoding_ = false;
     std::vector<TEntry> entries_;
     mutable std::map<unsigned long long, HBITMAP> bitmaps_;
     std::map<int, TImageList *> variants_;

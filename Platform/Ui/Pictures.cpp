@@ -175,6 +175,25 @@ PictureRef NamedPicture(const std::wstring &name, int size)
     return picture;
 }
 
+bool HasNamedPicture(const std::wstring &name)
+{
+    if (name.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(cacheLock);
+    for (int s : NamedPictureSizes())
+        if (!ReadResource(NamedPictureResource(name, s)).empty())
+            return true;
+    return false;
+}
+
+bool HasIconResource(const std::wstring &name)
+{
+    if (name.empty())
+        return false;
+    std::lock_guard<std::mutex> lock(cacheLock);
+    return FindResourceW(ModuleNow(), name.c_str(), RT_GROUP_ICON) != nullptr;
+}
+
 PictureRef IconResourcePicture(const std::wstring &name, int size)
 {
     if (name.empty() || size <= 0)

@@ -41,6 +41,10 @@ int NearestPictureSize(const std::vector<int> &available, int size);
 
 // The named picture at size x size pixels, or null when the module has none of that name.
 PictureRef NamedPicture(const std::wstring &name, int size);
+// Whether the module carries a named picture of that name in any size; decodes nothing.
+bool HasNamedPicture(const std::wstring &name);
+// Whether the module carries an ICON resource of that name; decodes nothing.
+bool HasIconResource(const std::wstring &name);
 // The ICON resource of that name at size x size pixels (the system picks and scales its nearest
 // image), or null.
 PictureRef IconResourcePicture(const std::wstring &name, int size);

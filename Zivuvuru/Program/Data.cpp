@@ -99,18 +99,22 @@ void TfrmData::FormCreate()
     DDEInit(
         [this](TDDEHandler *sender, const std::vector<std::wstring> &lines) { DdeServerExecuteMacro(sender, lines); });
 
+    // The first window shows a few of these pictures: those are decoded when drawn, the rest at the
+    // idle passes (DecodeDeferredPictures).
     imlIconsSmall = Ui::Own<Ui::TImageList>(this);
     imlIconsSmall->SetName(L"imlIconsSmall");
+    imlIconsSmall->SetDeferDecoding(true);
     for (const wchar_t *name : SmallIconNames())
-        if (imlIconsSmall->AddNamed(name) >= 0 && !imlIconsSmall->Picture(imlIconsSmall->Count() - 1))
+        if (imlIconsSmall->AddNamed(name) >= 0 && !Ui::HasNamedPicture(name))
             XLog::Error(L"TfrmData.FormCreate", L"Picture not found", name, 0);
     imlWorkspacesSmall = Ui::Own<Ui::TImageList>(this, 16, 16);
     imlWorkspacesSmall->SetName(L"imlWorkspacesSmall");
+    imlWorkspacesSmall->SetDeferDecoding(true);
     // Stops at the first icon the program file lacks, so that icon n stays image n - 1.
     for (int n = 1; n <= 26; ++n)
     {
         const std::wstring name = L"Icon_" + std::to_wstring(n);
-        if (!Ui::IconResourcePicture(name, 16))
+        if (!Ui::HasIconResource(name))
             break;
         imlWorkspacesSmall->AddIconResource(name);
     }
@@ -215,6 +219,17 @@ void TfrmData::MouseWheel(const MSG &msg, bool &handled)
     handled = true;
 }
 
+bool TfrmData::DecodeDeferredPictures()
+{
+    if (picturesDecoded_)
+        return true;
+    // A few per pass (a millisecond or two each), so that a message waiting meanwhile is not held up.
+    constexpr int PicturesPerPass = 4;
+    picturesDecoded_ =
+        imlIconsSmall->DecodeDeferred(PicturesPerPass) && imlWorkspacesSmall->DecodeDeferred(PicturesPerPass);
+    return picturesDecoded_;
+}
+
 void TfrmData::ApplicationEvents1Idle(bool &done)
 {
     // A modal loop while the program ends still runs idle passes: nothing new is made then.
@@ -230,9 +245,10 @@ void TfrmData::ApplicationEvents1Idle(bool &done)
             done = idleSteps();
             return;
         }
+        const bool picturesDone = DecodeDeferredPictures();
         PrecreateFolderMenu();
         // A request that came in meanwhile is answered before the next piece of preloading.
-        done = HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0 && PreloadWorkspaces();
+        done = HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0 && PreloadWorkspaces() && picturesDone;
         if (!GetSpecialFolderMap().Built())
             CollectSpecialFolders(false, false);
         AutoCheckForUpdates(ixZivuvuru);

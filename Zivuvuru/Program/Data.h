@@ -53,9 +53,12 @@ class TfrmData : public Ui::TForm
     void PaletteKeyDown(const MSG &msg, bool &handled);
     void SideButtonUp(WPARAM wParam);
     void MouseWheel(const MSG &msg, bool &handled);
+    // Decodes a few of the small pictures the windows have not asked for yet; true when all are.
+    bool DecodeDeferredPictures();
 
     int messageHookId_ = 0;
     int idleHandlerId_ = 0;
+    bool picturesDecoded_ = false;
 };
 
 // The names of imlIconsSmall's pictures in image order: the named glyphs (0 to 18), then the pictures

@@ -137,6 +137,61 @@ TEST_F(ImageListTest, EachPictureIsDecodedOncePerSizeWhateverTheLists)
     EXPECT_EQ(at144->Picture(1)->Width, 24);
 }
 
+// A list that defers decoding costs nothing when filled; whatever asks for an image first gets the
+// picture the process holds for that name and size, and the idle work catches up on the rest.
+TEST_F(ImageListTest, ADeferredListDecodesAPictureOnFirstUseOrWhenAskedToCatchUp)
+{
+    TImageList list(nullptr);
+    list.SetDeferDecoding(true);
+    const size_t before = PictureDecodeCount();
+    for (const wchar_t *name : {L"full", L"missing", L"half", L"dot"})
+        list.AddNamed(name);
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(PictureDecodeCount(), before) << "nothing decoded while filling";
+
+    ASSERT_NE(list.Picture(2), nullptr);
+    EXPECT_EQ(PictureDecodeCount(), before + 1) << "only the one asked for";
+    EXPECT_EQ(list.Picture(2), NamedPicture(L"half", 16));
+    EXPECT_EQ(list.Picture(1), nullptr) << "a missing picture still keeps its place";
+
+    // Drawing is a first use as well: the glyph shows at once.
+    void *bits = nullptr;
+    HBITMAP target = CreateDib32(16, 16, &bits);
+    ASSERT_NE(target, nullptr);
+    std::fill_n(static_cast<uint32_t *>(bits), 16 * 16, 0x00FFFFFFu);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, target);
+    list.Draw(dc, 0, 0, 3, true, static_cast<TColor>(RGB(0, 0, 200)));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    GdiFlush();
+    EXPECT_EQ(static_cast<uint32_t *>(bits)[8 * 16 + 8] & 0xFFFFFF, 0x0000C8u);
+    DeleteObject(target);
+    EXPECT_EQ(PictureDecodeCount(), before + 2);
+
+    // Catching up, one at a time: "full" is left (the missing one was looked for already).
+    EXPECT_FALSE(list.DecodeDeferred(0));
+    EXPECT_TRUE(list.DecodeDeferred(1));
+    EXPECT_EQ(PictureDecodeCount(), before + 3);
+    EXPECT_TRUE(list.DecodeDeferred(4));
+    EXPECT_EQ(PictureDecodeCount(), before + 3);
+
+    // At another resolution the pictures are asked for anew, at that size.
+    list.SetDpi(144);
+    const size_t at144 = PictureDecodeCount();
+    EXPECT_FALSE(list.DecodeDeferred(1));
+    EXPECT_EQ(PictureDecodeCount(), at144 + 1);
+    ASSERT_NE(list.Picture(2), nullptr);
+    EXPECT_EQ(list.Picture(2)->Width, 24);
+    auto [left, right] = HalfCoverage(*list.Picture(2));
+    EXPECT_GT(left, 0.9) << "scaled from the 32-pixel image, as an eager list does";
+    EXPECT_LT(right, 0.1);
+    TImageList *at192 = list.ForDpi(192);
+    ASSERT_NE(at192->Picture(0), nullptr);
+    EXPECT_EQ(at192->Picture(0)->Width, 32);
+    EXPECT_EQ(ImageList_GetImageCount(list.Handle()), 4) << "the system list gets every image";
+}
+
 TEST_F(ImageListTest, TheGlyphTakesTheColourAskedForAndIsGreyedWhenDisabled)
 {
     TImageList list(nullptr);

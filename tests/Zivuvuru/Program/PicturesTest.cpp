@@ -286,6 +286,35 @@ TEST_F(Pictures, TheSmallIconsHoldTheNamedPicturesInOrder)
     EXPECT_EQ(frmData->imlWorkspacesSmall->Count(), 26);
 }
 
+// The start makes the workspace icons' list without decoding it: the first window, a pane listing a
+// folder, shows none of them. Whoever asks before the idle passes caught up gets icon n as image n - 1.
+TEST_F(Pictures, TheWorkspaceIconsWaitUntilFirstAskedForAndThenAreTheRightOnes)
+{
+    TZivuvuruInstance *pane = AddTab(PaneTesting::WindowsFolder());
+    ASSERT_TRUE(pane && TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
+    Pump(100);
+    Ui::TImageList *icons = frmData->imlWorkspacesSmall;
+    ASSERT_EQ(icons->Count(), 26);
+    for (int n : {5, 1, 26})
+    {
+        const size_t before = Ui::PictureDecodeCount();
+        Ui::PictureRef picture = icons->Picture(n - 1);
+        EXPECT_EQ(Ui::PictureDecodeCount(), before + 1) << n << ": not decoded until now";
+        ASSERT_NE(picture, nullptr) << n;
+        EXPECT_EQ(picture->Width, 16);
+        EXPECT_EQ(picture, Ui::IconResourcePicture(L"Icon_" + std::to_wstring(n), 16)) << n;
+        EXPECT_EQ(icons->Picture(n - 1), picture) << n << ": decoded once";
+        EXPECT_EQ(Ui::PictureDecodeCount(), before + 1) << n;
+    }
+    // The rest as the idle passes do it, a few at a time.
+    int passes = 0;
+    while (!icons->DecodeDeferred(4))
+        ++passes;
+    EXPECT_EQ(passes, 5) << "23 left";
+    for (int n = 1; n <= 26; ++n)
+        EXPECT_EQ(icons->Picture(n - 1), Ui::IconResourcePicture(L"Icon_" + std::to_wstring(n), 16)) << n;
+}
+
 // Every shown button of the toolbar and of the strip draws its picture, at 100 % and 150 %.
 TEST_F(Pictures, TheToolbarAndTheStripShowTheirPictures)
 {
