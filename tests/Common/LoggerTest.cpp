@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Common/ExceptClass.h"
@@ -284,6 +285,19 @@ TEST_F(LoggerTest, IdleThreadSleepsWithoutWakeUpsAndLinesStillMeetTheirDeadlines
         // The due times then seem far ahead on the 32-bit clock.
         {"asleep beyond half the tick range", 0x8000'0000ull + 5000},
     };
+    // The thread counts a wait just before it goes to sleep, so a line can reach the file a moment
+    // before that count moves: the count is read once it has stopped moving.
+    auto asleepCount = [] {
+        uint64_t last = LoggerTesting::WaitCount();
+        TestSupport::WaitUntil(
+            [&] {
+                Sleep(50);
+                const uint64_t now = LoggerTesting::WaitCount();
+                return std::exchange(last, now) == now;
+            },
+            2000);
+        return last;
+    };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -295,7 +309,7 @@ TEST_F(LoggerTest, IdleThreadSleepsWithoutWakeUpsAndLinesStillMeetTheirDeadlines
         StartLogger(dir.Path());
         ASSERT_TRUE(TestSupport::WaitUntil([&] { return LoggerTesting::WaitCount() > before; }));
 
-        uint64_t asleep = LoggerTesting::WaitCount();
+        uint64_t asleep = asleepCount();
         Sleep(500);
         EXPECT_EQ(LoggerTesting::WaitCount(), asleep) << "woke with nothing logged";
 
@@ -303,7 +317,7 @@ TEST_F(LoggerTest, IdleThreadSleepsWithoutWakeUpsAndLinesStillMeetTheirDeadlines
         XLog::Info(L"After the idle time");
         EXPECT_TRUE(TestSupport::WaitUntil([&] { return FileExists(MainLog()) && MainLines().size() == 1; }))
             << "the line waits although its move and write attempt are overdue";
-        asleep = LoggerTesting::WaitCount();
+        asleep = asleepCount();
         Sleep(300);
         EXPECT_EQ(LoggerTesting::WaitCount(), asleep) << "woke with everything written";
 
