@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Common/CombinedCaptions.h"
@@ -18,6 +19,7 @@
 #include "FolderProgram/Hints.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Debug/ExceptionCatcher.h"
+#include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
@@ -353,6 +355,9 @@ int RunFolderProgram()
     };
 
     const std::wstring first = FirstArgument();
+    // The shell's items, pictures and drag and drop of the folder menu need OLE on this thread for the
+    // whole run; the maintenance switches end before.
+    std::optional<Rtl::OleApartment> ole;
     TPublishedWindowMapping srv3;
     try
     {
@@ -394,6 +399,9 @@ int RunFolderProgram()
     // Only the message window takes the registered message from less privileged senders.
     XSystem::ChangeWindowMessageFilter(RegisterZivuvuruMessage(), MSGFLT_ALLOW, messageWindow);
     srv3.Publish(messageWindow);
+    ole.emplace();
+    if (FAILED(ole->Result()))
+        XLog::Error(RunTag, L"OleInitialize fail", XLog::HResultText(ole->Result()));
 
     app.Run();
 

@@ -266,8 +266,11 @@ TEST_F(FolderProgram, AfterInstallTheHintShowsAndClosesOnlyWithGotIt)
     bool sent = false;
     Send(window, 99, 0, &sent);
     EXPECT_TRUE(sent) << "the program serves on after the hint";
-    ShutDownAndReadLog(window);
+    const std::wstring log = ShutDownAndReadLog(window);
     EXPECT_EQ(ExitCode(first), 0u);
+    // The picture decodes through COM, which the program itself must have started.
+    EXPECT_FALSE(Contains(log, L"Picture missing")) << Rtl::ToUtf8(log);
+    EXPECT_FALSE(Contains(log, L"0x800401F0")) << "COM not started: " << Rtl::ToUtf8(log);
 }
 
 // The main program may end while the hint still counts down: code 1 ends the program with it.
