@@ -102,6 +102,8 @@ inline void UpdateContainers()
 // them at their own folders.
 extern std::wstring FolderConfigurationFolder;
 extern std::wstring LinksFolder;
+// The user's Links folder with a trailing backslash; empty (logged under tag) when the shell has none.
+std::wstring ReadLinksFolder(const wchar_t *tag);
 
 // The folder menu's options, stored in "settings.ini" of the folder-menu configuration folder and shared by
 // both programs. The values here are the defaults that stand while no file was read.

@@ -68,19 +68,6 @@ void RegisterFolderMessages(std::initializer_list<TFolderMessage> messages)
     }
 }
 
-std::wstring ReadLinksFolder()
-{
-    PWSTR links = nullptr;
-    std::wstring result;
-    HRESULT hr = SHGetKnownFolderPath(FOLDERID_Links, KF_FLAG_DEFAULT, nullptr, &links);
-    if (SUCCEEDED(hr))
-        result = Rtl::WithTrailingBackslash(links);
-    else
-        XLog::Error(L"InitFolderCommon", L"Links folder fail", XLog::HResultText(hr));
-    CoTaskMemFree(links);
-    return result;
-}
-
 void ForceConfigurationFolder()
 {
     if (!FolderConfigurationFolder.empty() && !XFile::ForceDirectories(FolderConfigurationFolder))
@@ -102,7 +89,7 @@ class TMainProgramBuild : public IFolderCommonBuild
         FolderSystemImages();
         // The start-up read both folders already; the menu's files need the folder to exist.
         if (LinksFolder.empty())
-            LinksFolder = ReadLinksFolder();
+            LinksFolder = ReadLinksFolder(L"InitFolderCommon");
         ForceConfigurationFolder();
         RegisterFolderMessages({{L"WM_SET_FOREGROUND by Quorvelle Folder", &WmSetForeground, false},
                                 {L"WM_PATH_DIALOG_GET by Quorvelle Folder", &WmPathDialogGet, false},
@@ -183,7 +170,7 @@ class TFolderProgramBuild : public IFolderCommonBuild
         done_ = true;
         CheckHookLibraries();
         FolderSystemImages();
-        LinksFolder = ReadLinksFolder();
+        LinksFolder = ReadLinksFolder(L"InitFolderCommon");
         FolderConfigurationFolder = GetDataFolder() + FolderConfigurationFolderName;
         ForceConfigurationFolder();
         RegisterFolderMessages({{L"WM_SET_FOREGROUND by Quorvelle Folder", &WmSetForeground, false},
@@ -364,6 +351,19 @@ TMainProgramBuild mainProgramBuild;
 TFolderProgramBuild folderProgramBuild;
 
 } // namespace
+
+std::wstring ReadLinksFolder(const wchar_t *tag)
+{
+    PWSTR links = nullptr;
+    std::wstring result;
+    HRESULT hr = SHGetKnownFolderPath(FOLDERID_Links, KF_FLAG_DEFAULT, nullptr, &links);
+    if (SUCCEEDED(hr))
+        result = Rtl::WithTrailingBackslash(links);
+    else
+        XLog::Error(tag, L"Links folder fail", XLog::HResultText(hr));
+    CoTaskMemFree(links);
+    return result;
+}
 
 std::wstring FolderAutostartCommand(const std::wstring &exePath)
 {

@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include <knownfolders.h>
-#include <shlobj.h>
-
 #include <exception>
 
 #include "Color/Collection.h"
@@ -48,13 +45,7 @@ void InitSystem()
     ZivuvuruConfigurationFolder = dataFolder + ZivuvuruConfigurationFolderName;
     const std::wstring logFolder = dataFolder + LogFolderName;
 
-    PWSTR links = nullptr;
-    HRESULT hr = SHGetKnownFolderPath(FOLDERID_Links, KF_FLAG_DEFAULT, nullptr, &links);
-    if (SUCCEEDED(hr))
-        LinksFolder = Rtl::WithTrailingBackslash(links);
-    else
-        XLog::Error(L"InitSystem", L"Links folder fail", XLog::HResultText(hr));
-    CoTaskMemFree(links);
+    LinksFolder = ReadLinksFolder(L"InitSystem");
 
     FolderConfigurationFolder = dataFolder + FolderConfigurationFolderName;
     if (!XFile::ForceDirectories(FolderConfigurationFolder))

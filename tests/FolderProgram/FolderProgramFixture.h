@@ -12,6 +12,7 @@
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
+#include "tests/Support/SuiteSaveDir.h"
 #include "tests/Support/TempDir.h"
 
 namespace TestFolderProgram
@@ -89,15 +90,7 @@ class FolderProgram : public testing::Test
     {
         ASSERT_FALSE(MappingExists()) << "another QuorvelleFolder is running";
         // The program keeps its data (logs, settings) in the folder the suite key names.
-        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VantrelTools\\Ombrelay", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &suite, nullptr);
-        wchar_t old[1024];
-        DWORD size = sizeof(old), type = 0;
-        hadSaveDir =
-            RegQueryValueExW(suite, L"SaveDir", nullptr, &type, reinterpret_cast<BYTE *>(old), &size) == ERROR_SUCCESS;
-        if (hadSaveDir)
-            oldSaveDir = old;
-        SetSaveDir(dir.Path());
+        saveDir.Point(dir.Path());
         RegisterZivuvuruMessage();
     }
     void TearDown() override
@@ -108,16 +101,7 @@ class FolderProgram : public testing::Test
                 TerminateProcess(p.Get(), 1);
                 WaitForSingleObject(p.Get(), 5000);
             }
-        if (hadSaveDir)
-            SetSaveDir(oldSaveDir);
-        else
-            RegDeleteValueW(suite, L"SaveDir");
-        RegCloseKey(suite);
-    }
-    void SetSaveDir(const std::wstring &v)
-    {
-        RegSetValueExW(suite, L"SaveDir", 0, REG_SZ, reinterpret_cast<const BYTE *>(v.c_str()),
-                       static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+        saveDir.Restore();
     }
 
     // Starts the program (by default the built one) with args; its process handle, kept until the test ends.
@@ -176,9 +160,7 @@ class FolderProgram : public testing::Test
     }
 
     TestSupport::TempDir dir;
-    HKEY suite = nullptr;
-    bool hadSaveDir = false;
-    std::wstring oldSaveDir;
+    TestSupport::SuiteSaveDir saveDir;
     std::vector<Rtl::UniqueHandle> processes;
     HANDLE first = nullptr;
     DWORD firstId = 0;

@@ -22,6 +22,7 @@
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/MessageWindow.h"
+#include "tests/Support/SuiteSaveDir.h"
 #include "tests/Support/TempDir.h"
 
 namespace TestProgram
@@ -168,15 +169,7 @@ class Program : public testing::Test
     {
         ASSERT_FALSE(MappingExists()) << "another instance is running";
         // The program keeps its data (logs, settings) in the folder the suite key names.
-        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VantrelTools\\Ombrelay", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &suite, nullptr);
-        wchar_t old[1024];
-        DWORD size = sizeof(old), type = 0;
-        hadSaveDir =
-            RegQueryValueExW(suite, L"SaveDir", nullptr, &type, reinterpret_cast<BYTE *>(old), &size) == ERROR_SUCCESS;
-        if (hadSaveDir)
-            oldSaveDir = old;
-        SetSaveDir(dir.Path());
+        saveDir.Point(dir.Path());
         RegisterZivuvuruMessage();
     }
     void TearDown() override
@@ -185,16 +178,7 @@ class Program : public testing::Test
             if (WaitForSingleObject(p.Get(), 0) == WAIT_TIMEOUT)
                 TerminateProcess(p.Get(), 1);
         EndFolderPrograms();
-        if (hadSaveDir)
-            SetSaveDir(oldSaveDir);
-        else
-            RegDeleteValueW(suite, L"SaveDir");
-        RegCloseKey(suite);
-    }
-    void SetSaveDir(const std::wstring &v)
-    {
-        RegSetValueExW(suite, L"SaveDir", 0, REG_SZ, reinterpret_cast<const BYTE *>(v.c_str()),
-                       static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+        saveDir.Restore();
     }
 
     HANDLE Start(const std::wstring &args)
@@ -248,9 +232,7 @@ class Program : public testing::Test
     std::map<ATOM, std::wstring> sentTexts;
 
     TestSupport::TempDir dir;
-    HKEY suite = nullptr;
-    bool hadSaveDir = false;
-    std::wstring oldSaveDir;
+    TestSupport::SuiteSaveDir saveDir;
     std::vector<Rtl::UniqueHandle> processes;
     HANDLE first = nullptr;
 };
