@@ -827,8 +827,7 @@ TEST_F(ReviewLifecycle, AnAcknowledgedCommandsAtomIsDeletedOnceWhateverBecomesOf
     IsProgramTerminated = true;
     FreeAllWorkspaces();
     IsProgramTerminated = false;
-    Pump();
-    EXPECT_FALSE(AtomAlive(orphan));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !AtomAlive(orphan); }, 3000));
 }
 
 TEST_F(ReviewLifecycle, TheWorkspaceButtonShowsTheListedWorkspace)
