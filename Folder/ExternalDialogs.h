@@ -1,0 +1,13 @@
+#pragma once
+// The folders of other programs' open and save dialogs, kept by the folder-menu program and told to
+// the main program. Until that subsystem comes, a use of one is only recorded for tests.
+#include <functional>
+#include <string>
+
+// A recent dialog folder was used again from a menu.
+void ExternalDialogsUpdateOpened(const std::wstring &path, bool notify);
+
+namespace ExternalDialogsTesting
+{
+void SetUpdateOpenedHook(std::function<void(const std::wstring &path, bool notify)> hook);
+} // namespace ExternalDialogsTesting

@@ -1,0 +1,68 @@
+#pragma once
+// What the folder-menu lists need of the program that shows them. The main program has workspace
+// windows, explorer panes and tab bars; the folder-menu program only reads the main program's
+// workspace files and asks the main program to show a workspace. Each program installs its host at
+// start; tests install fakes.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace Ui
+{
+class TComponent;
+class TForm;
+} // namespace Ui
+
+// A workspace as its entry shows it.
+struct TWorkspaceEntry
+{
+    std::wstring ID;
+    std::wstring Name;
+    int IconIndex = 0;
+    bool Temporary = false;
+};
+
+// What a class-library drag source carries to a list.
+enum class TDragSourceKind
+{
+    None,
+    BreadcrumbBar, // an explorer pane's breadcrumb bar: its active item's folder
+    TabBar,        // a tab set's tab bar: the folder of its selected tab
+};
+
+class IFolderListHost
+{
+  public:
+    virtual ~IFolderListHost() = default;
+    // The folder-menu program's build of the lists (command entries, no drops, workspaces by file).
+    virtual bool IsFolderProgram() = 0;
+    // The main program's setting that shows favourites and recent folders in its lists.
+    virtual bool ShowItemsInBuildInFavorites() = 0;
+    // The workspaces for workspace entries, in list order (by ID).
+    virtual std::vector<TWorkspaceEntry> Workspaces() = 0;
+    // A workspace entry was clicked in the folder-menu program: the main program shows it on the
+    // monitor of entryWindow (and is started for it when it does not run).
+    virtual void ShowWorkspaceFromEntry(const std::wstring &name, HWND entryWindow) = 0;
+    // The main program opens path in a new temporary workspace window on the default monitor.
+    virtual void OpenInNewTemporaryWorkspace(const std::wstring &path) = 0;
+    // The main program's workspace commands of an entry's context menu (the workspace loaded first
+    // when it is not); an ID that no longer names a workspace is logged and does nothing.
+    virtual void EditWorkspace(const std::wstring &id) = 0;
+    virtual void DeleteWorkspace(const std::wstring &id) = 0;
+    // False while the list's form is the foreground workspace window and the pointer rests on its
+    // left pane: a list under the user's pointer is not rebuilt.
+    virtual bool CanRefreshNow(Ui::TForm *mainForm) = 0;
+    // What a class-library drag source carries; path is set for the two kinds that carry a folder.
+    virtual TDragSourceKind DragSource(Ui::TComponent *source, std::wstring &path) = 0;
+};
+
+IFolderListHost &FolderListHost();
+// Null restores the default: no workspaces, no drag sources, always refreshable, the main program's
+// build with its favourites shown.
+void SetFolderListHost(IFolderListHost *host);
+
+// The folder-menu program's host: reads the main program's workspace files (read-only) when
+// QuorvelleZivuvuru.exe lies beside it, and asks the main program for a workspace with code 21, or
+// starts it with "/w".
+IFolderListHost &FolderProgramListHost();

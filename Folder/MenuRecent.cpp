@@ -1,0 +1,6 @@
+#include "Folder/MenuRecent.h"
+
+void FillRecentFavorites(TFavoriteCollection &collection, bool, HWND, bool)
+{
+    collection.Clear();
+}
