@@ -1,9 +1,69 @@
-// The folder-menu program's host of the lists. Filled in with the folder-menu program's workspace
-// entries; until then it answers as the default host does.
+// The folder-menu program's host of the lists. This program has no workspace windows: it lists the
+// main program's workspaces from their files and asks the main program to show one.
+#include "Folder/FolderProgramHost.h"
+
+#include <windows.h>
+
+#include "Common/Globals.h"
+#include "Common/PeerMessages.h"
+#include "Common/ProgramFiles.h"
+#include "Common/ShellLaunch.h"
+#include "Common/WorkspaceFiles.h"
+#include "Common/XFile.h"
 #include "Folder/ListHost.h"
+#include "Platform/Runtime/Strings.h"
 
 namespace
 {
+
+constexpr wchar_t kTag[] = L"TFolderItem.MouseClick";
+
+std::function<void(const std::wstring &, const std::wstring &, const std::wstring &)> &StartHook()
+{
+    static std::function<void(const std::wstring &, const std::wstring &, const std::wstring &)> hook;
+    return hook;
+}
+
+std::wstring MainProgramPath()
+{
+    return GetProgramFolder() + L"QuorvelleZivuvuru.exe";
+}
+
+struct TMonitorSearch
+{
+    HMONITOR Target;
+    int Index = 0;
+    int Found = 0;
+};
+
+BOOL CALLBACK FindMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    auto *search = reinterpret_cast<TMonitorSearch *>(data);
+    if (monitor == search->Target)
+    {
+        search->Found = search->Index;
+        return FALSE;
+    }
+    ++search->Index;
+    return TRUE;
+}
+
+// The number the main program gives the monitor nearest to the window: its place in the system's
+// enumeration of the monitors.
+int MonitorNumberOf(HWND window)
+{
+    TMonitorSearch search{window ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
+                                 : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)};
+    EnumDisplayMonitors(nullptr, nullptr, &FindMonitor, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// "<monitor>|<name>": the main program splits at the first "|", so a name holding one travels whole.
+std::wstring WorkspaceRequest(const std::wstring &name, HWND entryWindow)
+{
+    return Rtl::IntToStr(MonitorNumberOf(entryWindow)) + L"|" + name;
+}
+
 class TFolderProgramListHost : public IFolderListHost
 {
   public:
@@ -11,35 +71,63 @@ class TFolderProgramListHost : public IFolderListHost
     {
         return true;
     }
+    // This program has no such setting: favourites and recent folders are always listed.
     bool ShowItemsInBuildInFavorites() override
     {
         return true;
     }
+    // Read anew at every build, so the menu shows the workspaces as they are now; the files belong
+    // to the main program and are only read. Nothing is marked temporary: this program lists every
+    // workspace that has a file.
     std::vector<TWorkspaceEntry> Workspaces() override
     {
-        return {};
+        std::vector<TWorkspaceEntry> result;
+        if (!XFile::FileExists(MainProgramPath()))
+            return result;
+        for (const TWorkspaceFileEntry &file :
+             ReadWorkspaceFiles(ZivuvuruConfigurationFolder, TConfigLoad::ReadOnly, L"GetWorkspaces", false))
+            result.push_back({file.ID, file.Name, file.IconIndex, false});
+        return result;
     }
-    void ShowWorkspaceFromEntry(const std::wstring &, HWND) override
+    void ShowWorkspaceFromEntry(const std::wstring &name, HWND entryWindow) override
     {
+        AllowSetForegroundWindow(ASFW_ANY);
+        const ATOM atom = AddTextAtom(WorkspaceRequest(name, entryWindow), kTag);
+        if (atom && SendFolderZivuvuruMessage(pcOpenWorkspaceRequest, atom, false))
+            return;
+        if (atom)
+            GlobalDeleteAtom(atom);
+        // The main program reads the whole tail after "/w ", so the request is not quoted. A start
+        // that fails shows nothing: the user sees that no workspace came.
+        const std::wstring parameters = L"/w " + WorkspaceRequest(name, entryWindow);
+        if (StartHook())
+            StartHook()(MainProgramPath(), parameters, GetProgramFolder());
+        else
+            ShellExecutePlus(MainProgramPath(), false, parameters, GetProgramFolder(), L"", SW_SHOWNORMAL);
     }
+    // A folder's workspace button goes to the menu window's click in this program.
     void OpenInNewTemporaryWorkspace(const std::wstring &) override
     {
     }
+    // Workspace entries have no context menu here.
     void EditWorkspace(const std::wstring &) override
     {
     }
     void DeleteWorkspace(const std::wstring &) override
     {
     }
+    // No workspace window here: nothing is ever deferred.
     bool CanRefreshNow(Ui::TForm *) override
     {
         return true;
     }
+    // No panes or tab bars here.
     TDragSourceKind DragSource(Ui::TComponent *, std::wstring &) override
     {
         return TDragSourceKind::None;
     }
 };
+
 } // namespace
 
 IFolderListHost &FolderProgramListHost()
@@ -47,3 +135,12 @@ IFolderListHost &FolderProgramListHost()
     static TFolderProgramListHost host;
     return host;
 }
+
+namespace FolderProgramHostTesting
+{
+void SetStartMainProgram(
+    std::function<void(const std::wstring &file, const std::wstring &parameters, const std::wstring &folder)> start)
+{
+    StartHook() = std::move(start);
+}
+} // namespace FolderProgramHostTesting

@@ -16,6 +16,7 @@
 #include "Common/SpecialFolders.h"
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
+#include "Folder/ListHost.h"
 #include "FolderProgram/Hints.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Debug/ExceptionCatcher.h"
@@ -332,6 +333,7 @@ int RunFolderProgram()
     CurrentProgramIndex = ixFolder;
     SetLogFileBaseName(L"folder");
     SetPeerProgram(ZivuvuruMappingName, ProgramFolder() + L"QuorvelleZivuvuru.exe");
+    SetFolderListHost(&FolderProgramListHost());
 
     auto handler = std::make_unique<FolderMain::TExceptClassEx>();
     SetGlobalExceptionHandler(handler.get());

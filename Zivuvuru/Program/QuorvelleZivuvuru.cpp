@@ -7,6 +7,7 @@
 #include "Platform/Runtime/Thread.h"
 #include "Zivuvuru/Shell/Clipboard.h"
 #include "Zivuvuru/Program/ExPopupList.h"
+#include "Zivuvuru/Program/FolderListHost.h"
 #include "Zivuvuru/Program/Main.h"
 #include "Zivuvuru/Program/PaletteHost.h"
 
@@ -18,6 +19,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     InstallExPopupList();
     InitAutoplay();
     InstallPaletteHost();
+    InstallFolderListHost();
     LoadPinIcon();
 
     int exitCode = RunProgram();

@@ -128,7 +128,7 @@ const wchar_t *WorkspaceCellSection(int cell)
 
 std::wstring WorkspaceFileName(const std::wstring &id)
 {
-    return ZivuvuruConfigurationFolder + L"Workspace_" + id + L".ini";
+    return WorkspaceFileNameIn(ZivuvuruConfigurationFolder, id);
 }
 
 std::wstring WorkspaceTimeToText(TDateTime time)

@@ -5,15 +5,13 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cstring>
-#include <cwchar>
 #include <iterator>
 #include <map>
-#include <set>
 
 #include "Common/ConfigFiles.h"
 #include "Common/Globals.h"
 #include "Common/Logger.h"
+#include "Common/WorkspaceFiles.h"
 #include "Common/XFile.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/Strings.h"
@@ -24,8 +22,9 @@ namespace
 {
 
 constexpr wchar_t kListTag[] = L"GetWorkspaces";
-constexpr wchar_t kPrefix[] = L"Workspace_";
-constexpr size_t kPrefixLength = 10;
+
+// The copies a save leaves beside "Workspace_<ID>.ini" while it runs.
+constexpr const wchar_t *kCopySuffixes[] = {L".temp", L".prev"};
 
 std::unique_ptr<TWorkspaceList> &List()
 {
@@ -92,33 +91,6 @@ bool WorkspaceFileExists(const std::wstring &path)
     return FileExistsHook() ? FileExistsHook()(path) : XFile::FileExists(path);
 }
 
-std::string AnsiKey(const std::wstring &id)
-{
-    const int n = WideCharToMultiByte(CP_ACP, 0, id.c_str(), static_cast<int>(id.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_ACP, 0, id.c_str(), static_cast<int>(id.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
-
-// The copies a save leaves beside "Workspace_<ID>.ini" while it runs.
-constexpr const wchar_t *kCopySuffixes[] = {L".temp", L".prev"};
-
-// Calls visit for each file (not folder) that matches the pattern.
-template <class Visit> void ForEachFile(const std::wstring &pattern, Visit visit)
-{
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do
-    {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            visit(data);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-}
-
 // The installer starts the program with "/afterinstall" before any configuration exists.
 bool IsAfterInstall()
 {
@@ -131,57 +103,6 @@ bool IsAfterInstall()
     return after;
 }
 
-bool IsClosed(const Rtl::MemIniFile &ini)
-{
-    return ini.ReadString(L"IntegrityCheckingSignature", L"Finish") == L"Success";
-}
-
-// The item of one file, or null (logged) when the file gives none.
-std::unique_ptr<TWorkspaceItem> ReadItem(const std::wstring &folder, const WIN32_FIND_DATAW &found)
-{
-    const std::wstring fileName = found.cFileName;
-    const std::wstring id = WorkspaceIDFromFileName(fileName);
-    if (id.empty())
-        return nullptr;
-    if (IsTemporaryWorkspace(id))
-        XLog::Info(kListTag, L"Temporary workspace " + id);
-    const std::wstring path = folder + fileName;
-    std::unique_ptr<Rtl::MemIniFile> ini;
-    try
-    {
-        ini = CheckAndLoadConfiguration(path, LoadMode());
-    }
-    catch (const std::exception &e)
-    {
-        XLog::Error(kListTag, L"Wrong workspace", path + L" " + Rtl::FromUtf8(e.what()));
-        return nullptr;
-    }
-    // The loader keeps an incomplete file when it has no copy to recover; such a file lost its
-    // tail in a crash and is not listed.
-    if (!ini || !IsClosed(*ini))
-    {
-        XLog::Error(kListTag, L"Wrong workspace", path);
-        return nullptr;
-    }
-    auto item = std::make_unique<TWorkspaceItem>();
-    item->Name = ini->ReadString(L"Settings", L"Name");
-    if (item->Name.empty())
-    {
-        XLog::Error(kListTag, L"Name empty", path);
-        return nullptr;
-    }
-    item->ID = id;
-    item->AutoLoad = ini->ReadBool(L"Settings", L"AutoLoad", true);
-    const int icon = ini->ReadInteger(L"Settings", L"IconIndex", 1);
-    item->IconIndex = icon >= 1 && icon <= 26 ? icon : 1;
-    if (item->IconIndex != icon)
-        XLog::Error(kListTag, L"Value out of range", Rtl::Format(L"%s IconIndex=%d -> 1", {path, icon}));
-    item->LastTimeOpen = ReadWorkspaceLastTimeOpen(*ini, kListTag);
-    ListedFiles()[Rtl::UpperCase(WorkspaceFileName(id))] = {std::move(ini), found.ftCreationTime, found.ftLastWriteTime,
-                                                            found.nFileSizeHigh, found.nFileSizeLow};
-    return item;
-}
-
 void ReadList(TWorkspaceList &list)
 {
     const std::wstring folder = ZivuvuruConfigurationFolder;
@@ -191,31 +112,19 @@ void ReadList(TWorkspaceList &list)
             XLog::Info(kListTag, L"Folder not found: " + folder);
         return;
     }
-    std::set<std::wstring> seen; // upper-cased file names
-    ForEachFile(folder + L"Workspace_*.ini", [&](const WIN32_FIND_DATAW &data) {
-        seen.insert(Rtl::UpperCase(data.cFileName));
-        if (auto item = ReadItem(folder, data))
-            list.push_back(std::move(item));
-    });
-    // A save stopped between its two moves leaves a workspace with only its copies: the loader puts
-    // the newest complete one back under the real name, so the workspace is neither lost nor its ID
-    // taken for free.
-    for (const wchar_t *suffix : kCopySuffixes)
-        ForEachFile(folder + L"Workspace_*.ini" + suffix, [&](const WIN32_FIND_DATAW &copy) {
-            const std::wstring copyName = copy.cFileName;
-            if (!Rtl::EndsText(suffix, copyName))
-                return;
-            WIN32_FIND_DATAW data{};
-            const std::wstring fileName = copyName.substr(0, copyName.size() - std::wcslen(suffix));
-            if (fileName.size() >= std::size(data.cFileName) || !seen.insert(Rtl::UpperCase(fileName)).second ||
-                XFile::FileExists(folder + fileName))
-                return;
-            XLog::Info(kListTag, L"Recovering workspace from " + copyName);
-            fileName.copy(data.cFileName, fileName.size());
-            if (auto item = ReadItem(folder, data))
-                list.push_back(std::move(item));
-        });
-    SortWorkspaces(list);
+    for (TWorkspaceFileEntry &entry : ReadWorkspaceFiles(folder, LoadMode(), kListTag, true))
+    {
+        auto item = std::make_unique<TWorkspaceItem>();
+        item->Name = entry.Name;
+        item->ID = entry.ID;
+        item->AutoLoad = entry.AutoLoad;
+        item->IconIndex = entry.IconIndex;
+        item->LastTimeOpen = ReadWorkspaceLastTimeOpen(*entry.Ini, kListTag);
+        const WIN32_FIND_DATAW &found = entry.Found;
+        ListedFiles()[Rtl::UpperCase(WorkspaceFileName(entry.ID))] = {
+            std::move(entry.Ini), found.ftCreationTime, found.ftLastWriteTime, found.nFileSizeHigh, found.nFileSizeLow};
+        list.push_back(std::move(item));
+    }
     // A reader of the files that does not own them (the folder menu) writes no settings either.
     if (!list.empty() && !filesReadOnly)
         DisableHint(0);
@@ -223,38 +132,10 @@ void ReadList(TWorkspaceList &list)
 
 } // namespace
 
-std::wstring WorkspaceIDFromFileName(const std::wstring &fileName)
-{
-    // "Workspace_*.ini" also matches longer names on some file systems (short names), so the end
-    // is tested here again.
-    if (fileName.size() < kPrefixLength + 4 || !Rtl::StartsText(kPrefix, fileName) || !Rtl::EndsText(L".ini", fileName))
-    {
-        XLog::Error(kListTag, L"Wrong file name", fileName);
-        return {};
-    }
-    const std::wstring id = fileName.substr(kPrefixLength, fileName.size() - kPrefixLength - 4);
-    if (id.empty())
-    {
-        XLog::Error(kListTag, L"WorkspaceID is empty", fileName);
-        return {};
-    }
-    const bool digits =
-        id.size() == 3 && std::all_of(id.begin(), id.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-    if (!digits && id.find(L"TMP") == std::wstring::npos)
-    {
-        // Another ID would be cut to three characters by older readers and mixed up with the
-        // workspace of those three (a "Workspace_1000.ini" listed as 100), so it is left alone.
-        XLog::Error(kListTag, L"Wrong WorkspaceID", fileName);
-        return {};
-    }
-    return id;
-}
-
 void SortWorkspaces(TWorkspaceList &list)
 {
-    std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
-        return std::strcmp(AnsiKey(a->ID).c_str(), AnsiKey(b->ID).c_str()) < 0;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto &a, const auto &b) { return WorkspaceIDLess(a->ID, b->ID); });
 }
 
 TWorkspaceList *GetWorkspaces()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/WorkspaceFiles.h"
 #include "Zivuvuru/Workspace/WorkspaceFile.h"
 
 class TfrmWorkspace;
@@ -37,9 +38,6 @@ bool IsTemporaryWorkspace(const std::wstring &id);
 std::wstring GetFreeWorkspaceID();
 // Sorts the list by ID, as the system's ANSI code page orders the bytes.
 void SortWorkspaces(TWorkspaceList &list);
-// The ID of a file name "Workspace_<ID>.ini": everything between the first "_" and ".ini", when it
-// is three digits or holds "TMP". Empty for every other name.
-std::wstring WorkspaceIDFromFileName(const std::wstring &fileName);
 // The snapshot of the workspace of an ID, as ReadWorkspaceFile gives it. The first call after the
 // list was read takes the file the list parsed, when the file on disk is unchanged since, so that
 // the file is not read a second time; every other call reads the file.
