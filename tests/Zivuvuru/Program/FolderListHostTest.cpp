@@ -56,6 +56,8 @@ class FolderListHostPanes : public PaneCommandFixture
 // A list in the left pane is not rebuilt under the user's pointer; anywhere else it is.
 TEST_F(FolderListHostPanes, RefreshWaitsOnlyWhileThePointerRestsOnTheForegroundWorkspacesLeftPane)
 {
+    POINT savedCursor{};
+    GetCursorPos(&savedCursor);
     workspace->SetBounds(40, 40, 700, 450);
     workspace->pnlLeftMenu->SetWidth(150);
     workspace->pnlLeftMenu->SetVisible(true);
@@ -91,6 +93,7 @@ TEST_F(FolderListHostPanes, RefreshWaitsOnlyWhileThePointerRestsOnTheForegroundW
         SetCursorPos(c.cursor.x, c.cursor.y);
         EXPECT_EQ(host.CanRefreshNow(c.listForm), c.canRefresh);
     }
+    SetCursorPos(savedCursor.x, savedCursor.y);
 }
 
 // What a breadcrumb bar and a tab bar carry when dragged onto a list.
