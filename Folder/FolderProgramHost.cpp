@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "Common/Globals.h"
+#include "Common/Logger.h"
 #include "Common/PeerMessages.h"
 #include "Common/ProgramFiles.h"
 #include "Common/ShellLaunch.h"
@@ -84,6 +85,11 @@ class TFolderProgramListHost : public IFolderListHost
         std::vector<TWorkspaceEntry> result;
         if (!XFile::FileExists(MainProgramPath()))
             return result;
+        if (!XFile::DirectoryExists(ZivuvuruConfigurationFolder))
+        {
+            XLog::Info(L"GetWorkspaces", L"Folder not found: " + ZivuvuruConfigurationFolder);
+            return result;
+        }
         for (const TWorkspaceFileEntry &file :
              ReadWorkspaceFiles(ZivuvuruConfigurationFolder, TConfigLoad::ReadOnly, L"GetWorkspaces", false))
             result.push_back({file.ID, file.Name, file.IconIndex, false});

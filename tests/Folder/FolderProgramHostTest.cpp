@@ -219,6 +219,11 @@ TEST_F(FolderProgramHost, WorkspacesAreListedOnlyBesideTheMainProgramAndReadAnew
     DeleteFileW(config.File(L"Workspace_010.ini").c_str());
     EXPECT_EQ(Listed(), (std::vector<std::wstring>{L"001=One", L"002=Two", L"TMP5=Kept"}));
     EXPECT_FALSE(log.Contains(L"Temporary workspace"));
+
+    // Before the main program made its configuration folder.
+    ZivuvuruConfigurationFolder = config.File(L"missing\\");
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(log.Contains(L"GetWorkspaces PARAMS: Folder not found: " + ZivuvuruConfigurationFolder));
 }
 
 // The main program's own reading would put copies in place and move damaged files aside; this
