@@ -18,7 +18,6 @@ class TButton;
 class TCheckBox;
 class TComboBox;
 class TEdit;
-class TImageList;
 class TLabel;
 class TSpeedButton;
 } // namespace Ui
