@@ -631,6 +631,33 @@ bool TFavorite::IsExists(bool force)
     return cached ? *cached : true;
 }
 
+bool TFavorite::IsOpenSaveDialogFriendly(TWindowType windowType)
+{
+    if (ItemType == ftWorkspace || ItemType == ftMenu)
+        return false;
+    if (ItemType == ftGroup)
+    {
+        // Members carry the group's index; the members decide, each under the same dialog's rule.
+        for (const TFavoritePtr &member : FolderCollection::GetFavoriteCollection())
+            if (member.get() != this && member->GroupIndex == GroupIndex && member->ItemType != ftGroup &&
+                member->ItemType != ftWorkspace && member->ItemType != ftMenu &&
+                member->IsOpenSaveDialogFriendly(windowType))
+                return true;
+        return false;
+    }
+    if (Path.empty() || !IsFolder(false))
+        return false;
+    const std::wstring lower = Rtl::LowerCase(Path);
+    if (lower.find(L".zip\\") != std::wstring::npos || Rtl::LowerCase(Rtl::ExtractFileExt(Path)) == L".zip")
+        return false;
+    if (IsSpecialFolderName(Path))
+        return false;
+    // The installer's folder dialog takes drive paths only.
+    if (windowType == wtBrowseFolderInno && (Path.size() < 2 || Path[1] != L':'))
+        return false;
+    return true;
+}
+
 int TFavoriteCollection::IndexOf(const TFavorite *favorite) const
 {
     for (size_t i = 0; i < items_.size(); ++i)

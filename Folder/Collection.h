@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Folder/WindowType.h"
 #include "Platform/Shell/ShellItem.h"
 
 // Stored as "ItemType" in "favorites.ini"; only favourites and groups are saved.
@@ -36,6 +37,10 @@ struct TFavorite
     bool IsFolder(bool force);
     // Whether the path exists; always false for workspaces, menu commands and groups.
     bool IsExists(bool force);
+    // Whether an open or save dialog or a folder-browse dialog of that kind can be set to the entry:
+    // a folder that is no zip and no special-folder name (a drive path for the installer's dialog),
+    // or a group with such a member.
+    bool IsOpenSaveDialogFriendly(TWindowType windowType);
 
     std::wstring Caption;
     std::wstring Path;
