@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Common/UserRights.h"
-#include "Folder/CommandEditor.h"
+#include "Folder/ItemEditor.h"
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/CheckBox.h"
 #include "Platform/Ui/Edit.h"
