@@ -50,10 +50,13 @@ class Drops : public FavoritesFixture
         });
         form = std::make_unique<Ui::TForm>(nullptr);
         form->SetBounds(100, 100, 360, 400);
+        form->SetClientHeight(400);
         form->Show();
     }
     void TearDown() override
     {
+        for (TFolders *&list : lists)
+            Ui::FreeAndNil(list);
         form.reset();
         Ui::SetAskUserHook(nullptr);
         PinsTesting::SetHook(nullptr);
@@ -63,9 +66,9 @@ class Drops : public FavoritesFixture
     // A list as a menu window holds it, built and laid out.
     TFolders *List(TContainerType type, int groupID = 0, int left = 0)
     {
-        auto *list = Ui::Own<TFolders>(form.get(), form.get(), nullptr, true, false, false, TFolderClick(),
-                                       Ui::clWindow, groupID, type);
-        list->SetParent(form.get());
+        auto *list = new TFolders(form.get(), nullptr, true, false, false, TFolderClick(), Ui::clWindow, groupID, type);
+        lists.push_back(list);
+        list->SetAlign(Ui::TAlign::alNone);
         list->SetBounds(left, 0, 170, 380);
         list->MainForm = form.get();
         list->CreateItems(true, false, groupID);
@@ -103,6 +106,7 @@ class Drops : public FavoritesFixture
     }
 
     std::unique_ptr<Ui::TForm> form;
+    std::vector<TFolders *> lists;
     std::vector<PinCall> pins;
     std::vector<std::wstring> questions;
     int answer = IDYES;
@@ -298,10 +302,9 @@ TEST_F(OleDrops, AMoveOfferedIsAnsweredWithALinkOrACopy)
         Drop(recent, one.Get(), c.offered, effect, &enter);
         EXPECT_EQ(enter, c.answer) << c.offered;
         EXPECT_EQ(effect, c.answer) << c.offered;
+        Settle();
     }
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return pins.size() == 2; })) << "nothing taken without a link or copy";
-    Settle();
-    EXPECT_EQ(pins.size(), 2u);
+    EXPECT_EQ(pins.size(), 2u) << "nothing is taken without a link or a copy";
 }
 
 TEST_F(OleDrops, ABlockThatLiesAboutItsBoundsGivesNothing)
@@ -336,7 +339,8 @@ TEST_F(OleDrops, ADropOntoAListRebuiltOrFreedMeanwhileDoesNoHarm)
     pins.clear();
     TFolders *doomed = List(ctRecent, 0, 180);
     Drop(doomed, two.Get(), DROPEFFECT_COPY, effect);
-    delete doomed;
+    std::erase(lists, doomed);
+    Ui::FreeAndNil(doomed);
     Settle();
     EXPECT_TRUE(pins.empty());
 }
