@@ -64,10 +64,11 @@ class Drops : public FavoritesFixture
     }
 
     // A list as a menu window holds it, built and laid out.
-    TFolders *List(TContainerType type, int groupID = 0, int left = 0)
+    TFolders *List(TContainerType type, int groupID = 0, int left = 0,
+                   std::unique_ptr<TFavoriteCollection> recent = nullptr)
     {
         auto *list = new TFolders(
-            form.get(), nullptr, true, false, false,
+            form.get(), std::move(recent), true, false, false,
             [this](Ui::TComponent *, TFolderButton part, const std::wstring &path, const std::wstring &) {
                 clicks.push_back({part, path});
             },
@@ -103,6 +104,16 @@ class Drops : public FavoritesFixture
         Ui::TDragManager::Begin(source, true, 10);
         Ui::TDragManager::DragTo(point);
         Ui::TDragManager::Finish(true);
+    }
+    // Whether the entry still lives when its drag ends (the drag manager then calls it).
+    static void WatchEnd(TFolderItem *entry, bool &aliveAtEnd)
+    {
+        entry->OnEndDrag = [&aliveAtEnd, alive = entry->AliveToken(),
+                            end = entry->OnEndDrag](Ui::TComponent *sender, Ui::TComponent *target, int x, int y) {
+            aliveAtEnd = *alive;
+            if (*alive)
+                end(sender, target, x, y);
+        };
     }
     void AddFolders(std::initializer_list<const wchar_t *> names)
     {
@@ -185,12 +196,36 @@ TEST_F(Drops, AGroupedEntryDroppedOnEmptySpaceLeavesItsGroupAndGoesLast)
     // Below the last entry of the top-level list.
     RECT r{};
     GetWindowRect(top->Handle(), &r);
+    bool aliveAtEnd = false;
+    WatchEnd(a, aliveAtEnd);
     DragAndDrop(a, {r.left + 20, r.bottom - 5});
+    EXPECT_TRUE(aliveAtEnd);
     EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"B", L"C", L"Work", L"A"}));
     EXPECT_EQ(FindFavoriteByCaption(L"A")->GroupIndex, 0);
     EXPECT_EQ(FindFavoriteByCaption(L"B")->GroupIndex, work->GroupIndex);
     // The list the drag came from is rebuilt after the drag, not under it.
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return Entry(members, L"A") == nullptr; }));
+}
+
+TEST_F(Drops, ARecentEntryDroppedOnItsOwnListIsPinnedAndTheListRefilledAfterTheDrag)
+{
+    auto recent = std::make_unique<TFavoriteCollection>();
+    auto folder = std::make_shared<TFavorite>(L"Reports", Folder(L"Reports"), L"");
+    folder->ItemType = folder->ItemTypeInitial = ftRecentZivuvuru;
+    recent->Add(folder);
+    TFolders *list = List(ctRecent, 0, 0, std::move(recent));
+    TFolderItem *entry = Entry(list, L"Reports");
+    ASSERT_NE(entry, nullptr);
+    RECT r{};
+    GetWindowRect(list->Handle(), &r);
+    // The entry is the drag's source: the refill must not free it under the drag.
+    bool aliveAtEnd = false;
+    WatchEnd(entry, aliveAtEnd);
+    DragAndDrop(entry, {r.left + 20, r.bottom - 5});
+    EXPECT_TRUE(aliveAtEnd);
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0].Caption, L"Reports");
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return Entry(list, L"Reports") == nullptr; }));
 }
 
 namespace
