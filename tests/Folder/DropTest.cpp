@@ -12,6 +12,7 @@
 #include "Folder/Container.h"
 #include "Folder/DropRules.h"
 #include "Folder/Item.h"
+#include "Folder/ItemEditor.h"
 #include "Folder/ListHost.h"
 #include "Folder/Pins.h"
 #include "Platform/Ui/Application.h"
@@ -55,6 +56,7 @@ class Drops : public FavoritesFixture
     }
     void TearDown() override
     {
+        FolderEditorTesting::SetFavoriteHook(nullptr);
         for (TFolders *&list : lists)
             Ui::FreeAndNil(list);
         form.reset();
@@ -423,4 +425,46 @@ TEST_F(OleDrops, RestingOnAnEntryOpensItAndLeavingStopsIt)
     Ui::TDragManager::DragTo(w);
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return log.Contains(L"ShowGroupFolderMenu"); }, 2500));
     Ui::TDragManager::Finish(false);
+}
+
+TEST_F(OleDrops, ItemsDroppedOnAFavoriteGoBeforeItUntilTheEditorIsCancelled)
+{
+    AddFolders({L"A", L"B"});
+    TFolders *list = List(ctMain);
+    IDropTarget *target = list->DropTargetInterface();
+    ASSERT_NE(target, nullptr);
+    int edits = 0;
+    bool confirm = true;
+    FolderEditorTesting::SetFavoriteHook([&](TFavorite &, const std::wstring &) {
+        ++edits;
+        return confirm;
+    });
+    auto two = Files(2);
+    ASSERT_TRUE(two);
+    const POINT p = Centre(Entry(list, L"B"));
+    const POINTL pl{p.x, p.y};
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(two.Get(), MK_LBUTTON, pl, &effect);
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(two.Get(), 0, pl, &effect), S_OK);
+    EXPECT_EQ(edits, 0) << "the editor showed inside Drop";
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return edits == 2; }));
+    EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"file0.txt", L"file1.txt", L"B"}));
+
+    // The first item refused ends the walk.
+    names = {L"file2.txt", L"file3.txt"};
+    TestSupport::WriteBytes(dir.File(names[0]), "x");
+    TestSupport::WriteBytes(dir.File(names[1]), "x");
+    confirm = false;
+    edits = 0;
+    auto more = Files(2);
+    ASSERT_TRUE(more);
+    effect = DROPEFFECT_COPY;
+    target->DragEnter(more.Get(), MK_LBUTTON, pl, &effect);
+    effect = DROPEFFECT_COPY;
+    target->Drop(more.Get(), 0, pl, &effect);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return edits == 1; }));
+    Settle();
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(GetFavoriteCollection().Count(), 4);
 }
