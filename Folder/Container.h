@@ -115,6 +115,11 @@ class TFolders : public Ui::TControl
     void OleDragOver(Ui::TOleDragEvent &e);
     void OleDragLeave();
     void OleDrop(Ui::TOleDragEvent &e);
+    // The drop target the system calls (null before the window exists and in the folder-menu program).
+    IDropTarget *DropTargetInterface() const
+    {
+        return dropTarget_ ? dropTarget_->Interface() : nullptr;
+    }
 
     Ui::TNotifyEvent OnChange;
     bool AllowEdit = false;

@@ -83,9 +83,7 @@ void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
             if (dragged->GroupIndex > 0 && dragged->ItemType != ftGroup)
                 FolderCollection::RemoveItemFromFavoriteGroup(dragged);
             FolderCollection::MoveFavorite(dragged, -1);
-            // The dragged entry is the drag's source, still in use once this returns: the lists are
-            // rebuilt after the drag has ended, not under it.
-            UpdateContainersDelay();
+            UpdateContainersAfterDrag(this);
         }
         else
             XLog::Error(tag, L"Unknown ContainerType 3");

@@ -13,6 +13,7 @@
 #include "Folder/Collection.h"
 
 class TFolderItem;
+class TFolders;
 namespace Ui
 {
 class TComponent;
@@ -80,6 +81,9 @@ std::vector<TItemMenuEntry> ItemMenuEntries(const TItemMenuFacts &facts);
 std::vector<TItemMenuEntry> FolderItemMenuEntries(TFolderItem *item);
 // The hot part the open-in items click with; fbInvalid for the other tags.
 TFolderButton ItemMenuHotPart(int tag);
+
+// Rebuilds the main lists 10 ms after an entry was dropped on container (null: every main list).
+void UpdateContainersAfterDrag(TFolders *container);
 
 // Where a class-library drag comes from.
 enum class TDragFrom

@@ -13,6 +13,7 @@
 #include "Folder/ListHost.h"
 #include "Folder/Menu.h"
 #include "Folder/Pins.h"
+#include "Platform/Ui/DelayedCall.h"
 
 TDragFrom ClassifyDragSource(Ui::TComponent *source, std::wstring &path)
 {
@@ -43,6 +44,19 @@ std::wstring SourceClassName(Ui::TComponent *source)
 }
 
 } // namespace
+
+void UpdateContainersAfterDrag(TFolders *container)
+{
+    // The dragged entry is the drag's source, still used once the drop returns: the lists are rebuilt
+    // after the drag has ended, not under it.
+    Ui::ComponentRef<TFolders> list = container;
+    Ui::CallDelayed(10, [list] {
+        if (TFolders *c = list.Get())
+            c->UpdateContainersDelay();
+        else
+            UpdateContainers(nullptr, ctMain);
+    });
+}
 
 void TFolderItem::ItemMouseDown(Ui::TMouseButton button, Ui::TShiftState, int, int)
 {
@@ -195,7 +209,7 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
         }
         // Indices are taken now: leaving a group may have removed the emptied group before the target.
         FolderCollection::MoveFavorite(dragged, DropInsertIndex(indexOf(target), indexOf(dragged)));
-        container->UpdateContainersDelay();
+        UpdateContainersAfterDrag(container);
         if (container->GroupID <= 0)
         {
             if (IsGroupFolderMenuShowing())
@@ -211,7 +225,7 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
     {
         if (FolderCollection::ShowAddToFavorites(sourcePath, cursor, indexOf(target), Favorite->GroupIndex, L"", L"",
                                                  nullptr))
-            container->UpdateContainersDelay();
+            UpdateContainersAfterDrag(container);
     }
     else if (container->ContainerType == ctRecent)
     {

@@ -10,6 +10,7 @@
 #include "Folder/Container.h"
 #include "Folder/DropRules.h"
 #include "Folder/Item.h"
+#include "Folder/ItemEditor.h"
 #include "Folder/ListHost.h"
 #include "Folder/Menu.h"
 #include "Platform/Runtime/Strings.h"
@@ -17,20 +18,6 @@
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/Form.h"
-
-#if __has_include("Folder/ItemEditor.h")
-#include "Folder/ItemEditor.h"
-#else
-// Until the favourite editor arrives an entry cannot be edited.
-static bool ShowFolderFavoriteEditor(const TFavoritePtr &, POINT, const std::wstring &, int, HWND)
-{
-    return false;
-}
-static bool IsFolderEditorClosed()
-{
-    return true;
-}
-#endif
 
 namespace
 {
