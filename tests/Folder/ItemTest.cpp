@@ -425,6 +425,19 @@ TEST_F(FolderItem, ClickActsByEntryAndPart)
         EXPECT_EQ(events, expected) << c.Name;
         Ui::FreeAndNil(list);
     }
+    // A click of the mouse on a row that cannot be dragged runs once the mouse message is done.
+    const std::wstring docsPath = CleanPath(docs);
+    auto favorite = Favorite(L"Docs", docs, ftFavorite);
+    TFolders *list = List({favorite});
+    ShowForm(list->GetHeight());
+    events.clear();
+    HWND row = Row(list, favorite)->Handle();
+    SendMessageW(row, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(row, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(events.empty()) << "not inside the mouse message";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !events.empty(); }, 2000));
+    EXPECT_EQ(events, (std::vector<std::wstring>{L"click 1 " + docsPath}));
+
     EXPECT_TRUE(log.Contains(L"Workspace not found"));
     EXPECT_TRUE(log.Contains(L"Not exists 1 MessageBeep") || log.Contains(L"Not exists 2 MessageBeep"));
     EXPECT_TRUE(log.Contains(L"Unknown command"));
@@ -531,7 +544,7 @@ TEST_F(FolderItem, ArrowKeysAndThePointerPickTheHotPart)
 
     // The pointer: one pixel left of the pin is the pin; held parts do not follow it.
     const RECT pin = TFolderItemAccess::Pin(*row);
-    row->ItemMouseMove(0, pin.left - 1, 5);
+    SendMessageW(row->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(pin.left - 1, 5));
     EXPECT_EQ(row->HotPart, fbPin);
     row->ItemMouseMove(0, 5, 5);
     EXPECT_EQ(row->HotPart, fbMain);
