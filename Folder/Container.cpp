@@ -324,7 +324,6 @@ bool TFolders::Search(const std::wstring &text, bool force)
         item->Index = i;
         if (searching)
         {
-            item->SetVisible(false);
             if (item->HiddenInitially)
                 continue;
             std::wstring mask;
@@ -340,7 +339,6 @@ bool TFolders::Search(const std::wstring &text, bool force)
         {
             item->TextMask.clear();
             item->FindRank = total - i;
-            item->SetVisible(false);
             if (item->HiddenInitially)
                 continue;
             if (ContainerRules::ShownWithoutSearch(*item->Favorite, GroupID))
@@ -356,6 +354,16 @@ bool TFolders::Search(const std::wstring &text, bool force)
                          [](const TFolderItem *a, const TFolderItem *b) {
                              return ContainerRules::SortsBefore({a->FindRank, a->Index}, {b->FindRank, b->Index});
                          });
+    // Only the rows that leave are hidden: a row shown before and after keeps its window shown, which
+    // saves two window calls per row and a flicker.
+    {
+        std::vector<bool> stays(Items.size(), false);
+        for (const TFolderItem *item : VisibleItemList)
+            stays[static_cast<size_t>(item->Index)] = true;
+        for (int i = 0; i < total; ++i)
+            if (!stays[static_cast<size_t>(i)])
+                Items[static_cast<size_t>(i)]->SetVisible(false);
+    }
     EnableAlign();
     std::vector<TFavoriteType> types;
     types.reserve(VisibleItemList.size());
