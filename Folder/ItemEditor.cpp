@@ -542,9 +542,14 @@ void SetFavoriteHook(TFavoriteHook hook)
 {
     favoriteHook = std::move(hook);
 }
-Ui::TForm *Form()
+TfrmFolderEditor *Form()
 {
     return EditorForm();
+}
+void FreeForm()
+{
+    if (TfrmFolderEditor *form = EditorForm())
+        Ui::FreeAndNil(form);
 }
 } // namespace FolderEditorTesting
 

@@ -121,7 +121,9 @@ using TFavoriteHook = std::function<bool(TFavorite &edited, const std::wstring &
 void SetFavoriteHook(TFavoriteHook hook);
 
 // The editor's form, null before its first use.
-Ui::TForm *Form();
+TfrmFolderEditor *Form();
+// Frees the form: the next use makes it anew for the program's build then in force.
+void FreeForm();
 } // namespace FolderEditorTesting
 
 namespace CommandEditorTesting
