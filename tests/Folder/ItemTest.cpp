@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "Common/Paths.h"
+#include "Common/Utils.h"
 #include "Folder/Container.h"
 #include "Folder/ExternalDialogs.h"
+#include "Folder/ItemEditor.h"
 #include "Folder/Item.h"
 #include "Folder/ItemRules.h"
 #include "Folder/ListHost.h"
@@ -423,6 +425,19 @@ TEST_F(FolderItem, ClickActsByEntryAndPart)
         EXPECT_EQ(events, expected) << c.Name;
         Ui::FreeAndNil(list);
     }
+    // A click of the mouse on a row that cannot be dragged runs once the mouse message is done.
+    const std::wstring docsPath = CleanPath(docs);
+    auto favorite = Favorite(L"Docs", docs, ftFavorite);
+    TFolders *list = List({favorite});
+    ShowForm(list->GetHeight());
+    events.clear();
+    HWND row = Row(list, favorite)->Handle();
+    SendMessageW(row, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(row, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(events.empty()) << "not inside the mouse message";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !events.empty(); }, 2000));
+    EXPECT_EQ(events, (std::vector<std::wstring>{L"click 1 " + docsPath}));
+
     EXPECT_TRUE(log.Contains(L"Workspace not found"));
     EXPECT_TRUE(log.Contains(L"Not exists 1 MessageBeep") || log.Contains(L"Not exists 2 MessageBeep"));
     EXPECT_TRUE(log.Contains(L"Unknown command"));
@@ -447,8 +462,9 @@ TEST_F(FolderItem, PinToggleKeepsTheInitialKind)
     EXPECT_EQ(madeAsPin->ItemType, ftRecentDialog);
 }
 
-// A group opens its menu; a remove command asks first and removes only on Yes.
-TEST_F(FolderItem, GroupOpensItsMenuAndRemoveAsksFirst)
+// A group opens its menu; the add command goes through the editor; the remove command asks first and
+// removes only on Yes.
+TEST_F(FolderItem, GroupOpensItsMenuAndCommandsAddAndRemove)
 {
     const std::wstring docs = Folder(L"Docs");
     ASSERT_TRUE(FolderCollection::AddToFavorites(docs, -1, L"Docs", L"", 0, false));
@@ -464,6 +480,15 @@ TEST_F(FolderItem, GroupOpensItsMenuAndRemoveAsksFirst)
         EXPECT_EQ(text, L"Are you sure you want to remove it from Favorites?");
         return answer;
     });
+    const std::wstring music = Folder(L"Music");
+    int edited = 0;
+    FolderEditorTesting::SetFavoriteHook([&](TFavorite &, const std::wstring &) { return ++edited == 1; });
+    auto *add = new TFolderItem(list, false, true, Favorite(L"Add", music, ftMenu, L"add"), nullptr);
+    add->MouseClick();
+    FolderEditorTesting::SetFavoriteHook(nullptr);
+    EXPECT_EQ(edited, 1);
+    EXPECT_NE(FolderCollection::FindFavoriteByPath(music), nullptr);
+
     auto *remove = new TFolderItem(list, false, true, Favorite(L"Remove", docs, ftMenu, L"remove"), nullptr);
     remove->MouseClick();
     EXPECT_NE(FolderCollection::FindFavoriteByPath(docs), nullptr);
@@ -471,6 +496,30 @@ TEST_F(FolderItem, GroupOpensItsMenuAndRemoveAsksFirst)
     remove->MouseClick();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(FolderCollection::FindFavoriteByPath(docs), nullptr);
+}
+
+// A favourite in a group keeps the right edge its group's frame needs; the folder-menu program keeps it
+// for every row.
+TEST_F(FolderItem, RightEdgeByGroupAndProgram)
+{
+    auto plain = Favorite(L"Plain", Folder(L"Plain"), ftFavorite);
+    auto member = Favorite(L"Member", Folder(L"Member"), ftFavorite);
+    member->GroupIndex = 1;
+    auto group = Favorite(L"Work", L"", ftGroup);
+    group->GroupIndex = 1;
+    for (bool folderProgram : {false, true})
+    {
+        host.folderProgram = folderProgram;
+        TFolders *list = List({plain, member, group});
+        const int width = list->Width();
+        ASSERT_GT(width, 100);
+        // A member shows in its group's list, not at the top: it is laid out here by hand.
+        Row(list, member)->SetBounds(0, 0, width, MenuRowHeight);
+        EXPECT_EQ(TFolderItemAccess::Whole(*Row(list, plain)).right, folderProgram ? width : width - 1);
+        EXPECT_EQ(TFolderItemAccess::Whole(*Row(list, member)).right, width);
+        EXPECT_EQ(TFolderItemAccess::Whole(*Row(list, group)).right, folderProgram ? width : width - 1);
+        Ui::FreeAndNil(list);
+    }
 }
 
 TEST_F(FolderItem, ArrowKeysAndThePointerPickTheHotPart)
@@ -495,7 +544,7 @@ TEST_F(FolderItem, ArrowKeysAndThePointerPickTheHotPart)
 
     // The pointer: one pixel left of the pin is the pin; held parts do not follow it.
     const RECT pin = TFolderItemAccess::Pin(*row);
-    row->ItemMouseMove(0, pin.left - 1, 5);
+    SendMessageW(row->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(pin.left - 1, 5));
     EXPECT_EQ(row->HotPart, fbPin);
     row->ItemMouseMove(0, 5, 5);
     EXPECT_EQ(row->HotPart, fbMain);
