@@ -55,11 +55,6 @@ Ui::TPanel *NewSeparator(TFolders *owner)
     return line;
 }
 
-template <class T> void FreeControl(T *&control)
-{
-    Ui::FreeAndNil(control);
-}
-
 } // namespace
 
 TFolders::TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> recent, bool allowEdit, bool isFloatMenu,
@@ -242,7 +237,7 @@ void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
         const bool topMain = GroupID == 0 && ContainerType == ctMain;
         if (topMain)
         {
-            FreeControl(Separator);
+            Ui::FreeAndNil(Separator);
             if (createWorkspaces)
             {
                 std::vector<TWorkspaceEntry> workspaces = host.Workspaces();
@@ -270,14 +265,14 @@ void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
                     {
                         Separator->SetTag(reinterpret_cast<intptr_t>(first));
                         if (!first)
-                            FreeControl(Separator);
+                            Ui::FreeAndNil(Separator);
                     }
                 }
             }
         }
         if (topMain && folderProgram)
         {
-            FreeControl(Separator2);
+            Ui::FreeAndNil(Separator2);
             Separator2 = NewSeparator(this);
             auto command = [&](const wchar_t *caption, const wchar_t *params) {
                 auto favorite = std::make_shared<TFavorite>(caption, Path(), params);
