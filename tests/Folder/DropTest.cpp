@@ -66,7 +66,12 @@ class Drops : public FavoritesFixture
     // A list as a menu window holds it, built and laid out.
     TFolders *List(TContainerType type, int groupID = 0, int left = 0)
     {
-        auto *list = new TFolders(form.get(), nullptr, true, false, false, TFolderClick(), Ui::clWindow, groupID, type);
+        auto *list = new TFolders(
+            form.get(), nullptr, true, false, false,
+            [this](Ui::TComponent *, TFolderButton part, const std::wstring &path, const std::wstring &) {
+                clicks.push_back({part, path});
+            },
+            Ui::clWindow, groupID, type);
         lists.push_back(list);
         list->SetAlign(Ui::TAlign::alNone);
         list->SetBounds(left, 0, 170, 380);
@@ -108,6 +113,7 @@ class Drops : public FavoritesFixture
     std::unique_ptr<Ui::TForm> form;
     std::vector<TFolders *> lists;
     std::vector<PinCall> pins;
+    std::vector<std::pair<TFolderButton, std::wstring>> clicks;
     std::vector<std::wstring> questions;
     int answer = IDYES;
     bool insideDrop = false;
@@ -343,4 +349,43 @@ TEST_F(OleDrops, ADropOntoAListRebuiltOrFreedMeanwhileDoesNoHarm)
     Ui::FreeAndNil(doomed);
     Settle();
     EXPECT_TRUE(pins.empty());
+}
+
+TEST_F(OleDrops, RestingOnAnEntryOpensItAndLeavingStopsIt)
+{
+    AddFolders({L"A"});
+    ASSERT_TRUE(CreateFavoriteGroup(L"Work"));
+    TFolders *list = List(ctMain);
+    TFolderItem *a = Entry(list, L"A");
+    ASSERT_NE(a, nullptr);
+    IDropTarget *target = list->DropTargetInterface();
+    ASSERT_NE(target, nullptr);
+    auto one = Files(1);
+    const POINT p = Centre(a);
+    const POINTL pl{p.x, p.y};
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(one.Get(), MK_LBUTTON, pl, &effect);
+    effect = DROPEFFECT_COPY;
+    target->DragOver(MK_LBUTTON, pl, &effect);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return !clicks.empty(); }, 3500));
+    EXPECT_EQ(clicks[0].first, a->HotPart);
+    EXPECT_EQ(Rtl::LowerCase(clicks[0].second), Rtl::LowerCase(Folder(L"A")));
+
+    clicks.clear();
+    effect = DROPEFFECT_COPY;
+    target->DragOver(MK_LBUTTON, {pl.x, pl.y + 1}, &effect);
+    target->DragLeave();
+    (void)TestSupport::WaitUntil([] { return false; }, 2300);
+    EXPECT_TRUE(clicks.empty());
+
+    // An entry dragged onto a group rests there: the group's menu opens.
+    TFolderItem *work = Entry(list, L"Work");
+    ASSERT_NE(work, nullptr);
+    const POINT w = Centre(work);
+    SetCursorPos(w.x, w.y);
+    Ui::TDragManager::NoteMouseDown(Centre(a));
+    Ui::TDragManager::Begin(a, true, 10);
+    Ui::TDragManager::DragTo(w);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return log.Contains(L"ShowGroupFolderMenu"); }, 2500));
+    Ui::TDragManager::Finish(false);
 }
