@@ -55,11 +55,6 @@ Ui::TPanel *NewSeparator(TFolders *owner)
     return line;
 }
 
-template <class T> void FreeControl(T *&control)
-{
-    Ui::FreeAndNil(control);
-}
-
 } // namespace
 
 TFolders::TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> recent, bool allowEdit, bool isFloatMenu,
@@ -242,7 +237,7 @@ void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
         const bool topMain = GroupID == 0 && ContainerType == ctMain;
         if (topMain)
         {
-            FreeControl(Separator);
+            Ui::FreeAndNil(Separator);
             if (createWorkspaces)
             {
                 std::vector<TWorkspaceEntry> workspaces = host.Workspaces();
@@ -270,14 +265,14 @@ void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
                     {
                         Separator->SetTag(reinterpret_cast<intptr_t>(first));
                         if (!first)
-                            FreeControl(Separator);
+                            Ui::FreeAndNil(Separator);
                     }
                 }
             }
         }
         if (topMain && folderProgram)
         {
-            FreeControl(Separator2);
+            Ui::FreeAndNil(Separator2);
             Separator2 = NewSeparator(this);
             auto command = [&](const wchar_t *caption, const wchar_t *params) {
                 auto favorite = std::make_shared<TFavorite>(caption, Path(), params);
@@ -324,7 +319,6 @@ bool TFolders::Search(const std::wstring &text, bool force)
         item->Index = i;
         if (searching)
         {
-            item->SetVisible(false);
             if (item->HiddenInitially)
                 continue;
             std::wstring mask;
@@ -340,7 +334,6 @@ bool TFolders::Search(const std::wstring &text, bool force)
         {
             item->TextMask.clear();
             item->FindRank = total - i;
-            item->SetVisible(false);
             if (item->HiddenInitially)
                 continue;
             if (ContainerRules::ShownWithoutSearch(*item->Favorite, GroupID))
@@ -356,6 +349,16 @@ bool TFolders::Search(const std::wstring &text, bool force)
                          [](const TFolderItem *a, const TFolderItem *b) {
                              return ContainerRules::SortsBefore({a->FindRank, a->Index}, {b->FindRank, b->Index});
                          });
+    // Only the rows that leave are hidden: a row shown before and after keeps its window shown, which
+    // saves two window calls per row and a flicker.
+    {
+        std::vector<bool> stays(Items.size(), false);
+        for (const TFolderItem *item : VisibleItemList)
+            stays[static_cast<size_t>(item->Index)] = true;
+        for (int i = 0; i < total; ++i)
+            if (!stays[static_cast<size_t>(i)])
+                Items[static_cast<size_t>(i)]->SetVisible(false);
+    }
     EnableAlign();
     std::vector<TFavoriteType> types;
     types.reserve(VisibleItemList.size());

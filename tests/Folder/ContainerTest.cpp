@@ -537,6 +537,26 @@ TEST_F(FolderProgramLists, ARebuildShowsTheCommandThatFitsTheDataNow)
     EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Docs", L"Other", L"Remove from Favorites"}));
 }
 
+// The same text searches again when the target turns from a file manager window into a dialog: the
+// dialog sees fewer entries.
+TEST_F(FolderProgramLists, ASwitchToADialogSearchesTheSameTextAgain)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    Add(L"Docs.zip", Folder(L"Docs.zip"));
+    TFolders *list = List();
+    Target(list, NoPathEntered, L"doc");
+    EXPECT_EQ(Shown(list).size(), 2u);
+    EXPECT_FALSE(list->Search(L"doc", false));
+    list->UpdateState(wtOpenSaveDialog, false, false, false, false, NoPathEntered);
+    EXPECT_TRUE(list->Search(L"doc", false));
+    EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"Docs"});
+    EXPECT_FALSE(list->Search(L"doc", false));
+
+    host.folderProgram = false;
+    list->UpdateState(wtZivuvuru, true, true, true, true, NoPathEntered);
+    EXPECT_FALSE(list->Search(L"doc", false)) << "the main program's list waits for its caller to force it";
+}
+
 TEST_F(FolderProgramLists, WorkspacesSitBetweenTwoLinesAndNoneIsSkipped)
 {
     Add(L"Docs", Folder(L"Docs"));
@@ -578,7 +598,15 @@ TEST_F(Lists, Screenshots)
     form->SetClientHeight(list->GetHeight() + 2);
     list->SetActiveItem(Row(list, L"Music"));
     Ui::Application().ProcessMessages();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"TFolders_Main"));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(list->Handle(), L"TFolders_Main"));
+    // The line above the workspaces is drawn in the gap the rows leave for it.
+    const TestSupport::WindowPixels pixels = TestSupport::CaptureWindow(list->Handle());
+    ASSERT_GT(pixels.Height, list->Separator->Top());
+    const size_t at = (static_cast<size_t>(list->Separator->Top()) * pixels.Width + 5) * 4;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(pixels.Bgra[at + 2], GetRValue(face));
+    EXPECT_EQ(pixels.Bgra[at + 1], GetGValue(face));
+    EXPECT_EQ(pixels.Bgra[at], GetBValue(face));
     delete list;
 
     host.folderProgram = true;
@@ -590,7 +618,7 @@ TEST_F(Lists, Screenshots)
     program2->Search(L"", true);
     form->SetClientHeight(program2->GetHeight() + 2);
     Ui::Application().ProcessMessages();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"TFolders_FolderProgram"));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(program2->Handle(), L"TFolders_FolderProgram"));
 }
 
 } // namespace
