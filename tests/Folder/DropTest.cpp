@@ -14,11 +14,13 @@
 #include "Folder/Item.h"
 #include "Folder/ItemEditor.h"
 #include "Folder/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Pins.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/Panel.h"
 #include "tests/Autoplay/AutoplayDataObject.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 
@@ -228,6 +230,101 @@ TEST_F(Drops, ARecentEntryDroppedOnItsOwnListIsPinnedAndTheListRefilledAfterTheD
     ASSERT_EQ(pins.size(), 1u);
     EXPECT_EQ(pins[0].Caption, L"Reports");
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return Entry(list, L"Reports") == nullptr; }));
+}
+
+namespace
+{
+
+// The main program's host as far as drags are concerned: one control that is a breadcrumb bar.
+class BreadcrumbHost : public IFolderListHost
+{
+  public:
+    bool IsFolderProgram() override
+    {
+        return false;
+    }
+    bool ShowItemsInBuildInFavorites() override
+    {
+        return true;
+    }
+    std::vector<TWorkspaceEntry> Workspaces() override
+    {
+        return {};
+    }
+    void ShowWorkspaceFromEntry(const std::wstring &, HWND) override
+    {
+    }
+    void OpenInNewTemporaryWorkspace(const std::wstring &) override
+    {
+    }
+    void EditWorkspace(const std::wstring &) override
+    {
+    }
+    void DeleteWorkspace(const std::wstring &) override
+    {
+    }
+    bool CanRefreshNow(Ui::TForm *) override
+    {
+        return true;
+    }
+    TDragSourceKind DragSource(Ui::TComponent *source, std::wstring &path) override
+    {
+        if (source != bar)
+            return TDragSourceKind::None;
+        path = folder;
+        return TDragSourceKind::BreadcrumbBar;
+    }
+
+    Ui::TComponent *bar = nullptr;
+    std::wstring folder;
+};
+
+} // namespace
+
+TEST_F(Drops, ABreadcrumbItemBecomesAFavoriteBeforeTheEntryOrAPin)
+{
+    AddFolders({L"A", L"B"});
+    BreadcrumbHost host;
+    SetFolderListHost(&host);
+    struct Restore
+    {
+        std::vector<TFolders *> &lists;
+        ~Restore()
+        {
+            for (TFolders *&l : lists)
+                Ui::FreeAndNil(l);
+            SetFolderListHost(nullptr);
+        }
+    } restore{lists};
+    auto *bar = Ui::Own<Ui::TPanel>(form.get());
+    bar->SetParent(form.get());
+    bar->SetBounds(0, 385, 300, 15);
+    host.bar = bar;
+    host.folder = Folder(L"Crumb");
+    int edits = 0;
+    FolderEditorTesting::SetFavoriteHook([&](TFavorite &, const std::wstring &) { return ++edits > 0; });
+    TFolders *favorites = List(ctMain);
+    TFolders *recent = List(ctRecent, 0, 180);
+    Ui::Application().ProcessMessages();
+
+    const POINT onB = Centre(Entry(favorites, L"B"));
+    SetCursorPos(onB.x, onB.y);
+    Ui::TDragManager::NoteMouseDown(Centre(bar));
+    Ui::TDragManager::Begin(bar, true, 10);
+    Ui::TDragManager::DragTo(onB);
+    Ui::TDragManager::Finish(true);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"Crumb", L"B"}));
+
+    const POINT onRecent = Centre(recent);
+    SetCursorPos(onRecent.x, onRecent.y);
+    Ui::TDragManager::NoteMouseDown(Centre(bar));
+    Ui::TDragManager::Begin(bar, true, 10);
+    Ui::TDragManager::DragTo(onRecent);
+    Ui::TDragManager::Finish(true);
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0].Caption, L"");
+    EXPECT_EQ(Rtl::LowerCase(pins[0].Path), Rtl::LowerCase(Folder(L"Crumb")));
 }
 
 namespace
