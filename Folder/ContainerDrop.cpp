@@ -17,7 +17,6 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/IdListArray.h"
 #include "Platform/Ui/AskUser.h"
-#include "Platform/Ui/Form.h"
 
 namespace
 {
@@ -243,8 +242,7 @@ void TFolders::OleDrop(Ui::TOleDragEvent &e)
             if (type == ctMain)
             {
                 const int index = target && *alive && Favorites ? Favorites->IndexOf(target.get()) : -1;
-                HWND owner = *alive && MainForm ? MainForm->Handle() : nullptr;
-                if (!FolderCollection::ShowAddToFavorites(path, point, index, group, L"", L"", owner))
+                if (!FolderCollection::ShowAddToFavorites(path, point, index, group, L"", L"", nullptr))
                     break;
             }
             else if (type == ctRecent)
