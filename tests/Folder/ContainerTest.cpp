@@ -191,6 +191,8 @@ TEST_F(Lists, AnEmptyCollectionShowsNoRowsAndTakesNoHeight)
     EXPECT_TRUE(list->Items.empty());
     EXPECT_EQ(list->Separator, nullptr);
     EXPECT_EQ(list->GetWidth(0), 100) << "never narrower than 100";
+    EXPECT_NE(list->DropTargetInterface(), nullptr) << "the main program's lists take drops";
+    EXPECT_FALSE(log.Contains(L"RegisterDragDrop"));
     list->SelectFirst();
     list->Down();
     EXPECT_EQ(list->ActiveItem(), nullptr);
@@ -493,6 +495,7 @@ TEST_F(FolderProgramLists, TheCommandEntryFollowsTheFolderOfTheTarget)
     TFolders *list = List();
     ASSERT_NE(list->Separator2, nullptr);
     EXPECT_EQ(list->Separator, nullptr) << "no workspaces from the host";
+    EXPECT_EQ(list->DropTargetInterface(), nullptr) << "the folder program's lists take no drops";
 
     struct Case
     {
