@@ -83,7 +83,7 @@ void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
             if (dragged->GroupIndex > 0 && dragged->ItemType != ftGroup)
                 FolderCollection::RemoveItemFromFavoriteGroup(dragged);
             FolderCollection::MoveFavorite(dragged, -1);
-            UpdateContainersAfterDrag(this);
+            UpdateContainersAfterDrag(this, ctMain);
         }
         else
             XLog::Error(tag, L"Unknown ContainerType 3");
@@ -96,7 +96,13 @@ void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
     }
     }
     if (ContainerType == ctRecent)
-        RefreshAllContainers(this);
+    {
+        // An entry is the drag's source: a recent one would be freed by the refill under the drag.
+        if (from == TDragFrom::Entry)
+            UpdateContainersAfterDrag(this, ctRecent);
+        else
+            RefreshAllContainers(this);
+    }
     EndUpdate();
 }
 

@@ -5,6 +5,7 @@
 // when it asks first. The entries and lists act on them.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 
 class TFolderItem;
 class TFolders;
+enum TContainerType : uint8_t;
 namespace Ui
 {
 class TComponent;
@@ -82,8 +84,9 @@ std::vector<TItemMenuEntry> FolderItemMenuEntries(TFolderItem *item);
 // The hot part the open-in items click with; fbInvalid for the other tags.
 TFolderButton ItemMenuHotPart(int tag);
 
-// Rebuilds the main lists 10 ms after an entry was dropped on container (null: every main list).
-void UpdateContainersAfterDrag(TFolders *container);
+// Rebuilds the lists of type (the main lists, or the recent lists) 10 ms after an entry was dropped on
+// container; a container freed meanwhile is left out.
+void UpdateContainersAfterDrag(TFolders *container, TContainerType type);
 
 // Where a class-library drag comes from.
 enum class TDragFrom

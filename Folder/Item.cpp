@@ -472,7 +472,8 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
     input.OsMajor = PaintOsMajor();
     const TItemPaintPlan plan = FolderItemPaintPlan(input);
 
-    const int imageOffset = (h - PartImageSize) / 2;
+    // The pictures are as large as the small icons: centred in their squares.
+    const int imageOffset = (h - PartImages().Height()) / 2;
     for (const TItemPaintStep &step : plan.Steps)
     {
         if (step.Filled)

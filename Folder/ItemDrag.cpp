@@ -45,13 +45,16 @@ std::wstring SourceClassName(Ui::TComponent *source)
 
 } // namespace
 
-void UpdateContainersAfterDrag(TFolders *container)
+void UpdateContainersAfterDrag(TFolders *container, TContainerType type)
 {
     // The dragged entry is the drag's source, still used once the drop returns: the lists are rebuilt
     // after the drag has ended, not under it.
     Ui::ComponentRef<TFolders> list = container;
-    Ui::CallDelayed(10, [list] {
-        if (TFolders *c = list.Get())
+    Ui::CallDelayed(10, [list, type] {
+        TFolders *c = list.Get();
+        if (type == ctRecent)
+            RefreshAllContainers(c);
+        else if (c)
             c->UpdateContainersDelay();
         else
             UpdateContainers(nullptr, ctMain);
@@ -209,7 +212,7 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
         }
         // Indices are taken now: leaving a group may have removed the emptied group before the target.
         FolderCollection::MoveFavorite(dragged, DropInsertIndex(indexOf(target), indexOf(dragged)));
-        UpdateContainersAfterDrag(container);
+        UpdateContainersAfterDrag(container, ctMain);
         if (container->GroupID <= 0)
         {
             if (IsGroupFolderMenuShowing())
@@ -225,7 +228,7 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
     {
         if (FolderCollection::ShowAddToFavorites(sourcePath, cursor, indexOf(target), Favorite->GroupIndex, L"", L"",
                                                  nullptr))
-            UpdateContainersAfterDrag(container);
+            UpdateContainersAfterDrag(container, ctMain);
     }
     else if (container->ContainerType == ctRecent)
     {

@@ -12,12 +12,15 @@
 #include "Folder/Container.h"
 #include "Folder/DropRules.h"
 #include "Folder/Item.h"
+#include "Folder/ItemEditor.h"
+#include "Folder/ListHost.h"
 #include "Folder/ListHost.h"
 #include "Folder/Pins.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/Panel.h"
 #include "tests/Autoplay/AutoplayDataObject.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 
@@ -55,6 +58,7 @@ class Drops : public FavoritesFixture
     }
     void TearDown() override
     {
+        FolderEditorTesting::SetFavoriteHook(nullptr);
         for (TFolders *&list : lists)
             Ui::FreeAndNil(list);
         form.reset();
@@ -64,10 +68,11 @@ class Drops : public FavoritesFixture
     }
 
     // A list as a menu window holds it, built and laid out.
-    TFolders *List(TContainerType type, int groupID = 0, int left = 0)
+    TFolders *List(TContainerType type, int groupID = 0, int left = 0,
+                   std::unique_ptr<TFavoriteCollection> recent = nullptr)
     {
         auto *list = new TFolders(
-            form.get(), nullptr, true, false, false,
+            form.get(), std::move(recent), true, false, false,
             [this](Ui::TComponent *, TFolderButton part, const std::wstring &path, const std::wstring &) {
                 clicks.push_back({part, path});
             },
@@ -103,6 +108,16 @@ class Drops : public FavoritesFixture
         Ui::TDragManager::Begin(source, true, 10);
         Ui::TDragManager::DragTo(point);
         Ui::TDragManager::Finish(true);
+    }
+    // Whether the entry still lives when its drag ends (the drag manager then calls it).
+    static void WatchEnd(TFolderItem *entry, bool &aliveAtEnd)
+    {
+        entry->OnEndDrag = [&aliveAtEnd, alive = entry->AliveToken(),
+                            end = entry->OnEndDrag](Ui::TComponent *sender, Ui::TComponent *target, int x, int y) {
+            aliveAtEnd = *alive;
+            if (*alive)
+                end(sender, target, x, y);
+        };
     }
     void AddFolders(std::initializer_list<const wchar_t *> names)
     {
@@ -185,12 +200,131 @@ TEST_F(Drops, AGroupedEntryDroppedOnEmptySpaceLeavesItsGroupAndGoesLast)
     // Below the last entry of the top-level list.
     RECT r{};
     GetWindowRect(top->Handle(), &r);
+    bool aliveAtEnd = false;
+    WatchEnd(a, aliveAtEnd);
     DragAndDrop(a, {r.left + 20, r.bottom - 5});
+    EXPECT_TRUE(aliveAtEnd);
     EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"B", L"C", L"Work", L"A"}));
     EXPECT_EQ(FindFavoriteByCaption(L"A")->GroupIndex, 0);
     EXPECT_EQ(FindFavoriteByCaption(L"B")->GroupIndex, work->GroupIndex);
     // The list the drag came from is rebuilt after the drag, not under it.
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return Entry(members, L"A") == nullptr; }));
+}
+
+TEST_F(Drops, ARecentEntryDroppedOnItsOwnListIsPinnedAndTheListRefilledAfterTheDrag)
+{
+    auto recent = std::make_unique<TFavoriteCollection>();
+    auto folder = std::make_shared<TFavorite>(L"Reports", Folder(L"Reports"), L"");
+    folder->ItemType = folder->ItemTypeInitial = ftRecentZivuvuru;
+    recent->Add(folder);
+    TFolders *list = List(ctRecent, 0, 0, std::move(recent));
+    TFolderItem *entry = Entry(list, L"Reports");
+    ASSERT_NE(entry, nullptr);
+    RECT r{};
+    GetWindowRect(list->Handle(), &r);
+    // The entry is the drag's source: the refill must not free it under the drag.
+    bool aliveAtEnd = false;
+    WatchEnd(entry, aliveAtEnd);
+    DragAndDrop(entry, {r.left + 20, r.bottom - 5});
+    EXPECT_TRUE(aliveAtEnd);
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0].Caption, L"Reports");
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return Entry(list, L"Reports") == nullptr; }));
+}
+
+namespace
+{
+
+// The main program's host as far as drags are concerned: one control that is a breadcrumb bar.
+class BreadcrumbHost : public IFolderListHost
+{
+  public:
+    bool IsFolderProgram() override
+    {
+        return false;
+    }
+    bool ShowItemsInBuildInFavorites() override
+    {
+        return true;
+    }
+    std::vector<TWorkspaceEntry> Workspaces() override
+    {
+        return {};
+    }
+    void ShowWorkspaceFromEntry(const std::wstring &, HWND) override
+    {
+    }
+    void OpenInNewTemporaryWorkspace(const std::wstring &) override
+    {
+    }
+    void EditWorkspace(const std::wstring &) override
+    {
+    }
+    void DeleteWorkspace(const std::wstring &) override
+    {
+    }
+    bool CanRefreshNow(Ui::TForm *) override
+    {
+        return true;
+    }
+    TDragSourceKind DragSource(Ui::TComponent *source, std::wstring &path) override
+    {
+        if (source != bar)
+            return TDragSourceKind::None;
+        path = folder;
+        return TDragSourceKind::BreadcrumbBar;
+    }
+
+    Ui::TComponent *bar = nullptr;
+    std::wstring folder;
+};
+
+} // namespace
+
+TEST_F(Drops, ABreadcrumbItemBecomesAFavoriteBeforeTheEntryOrAPin)
+{
+    AddFolders({L"A", L"B"});
+    BreadcrumbHost host;
+    SetFolderListHost(&host);
+    struct Restore
+    {
+        std::vector<TFolders *> &lists;
+        ~Restore()
+        {
+            for (TFolders *&l : lists)
+                Ui::FreeAndNil(l);
+            SetFolderListHost(nullptr);
+        }
+    } restore{lists};
+    auto *bar = Ui::Own<Ui::TPanel>(form.get());
+    bar->SetParent(form.get());
+    bar->SetBounds(0, 385, 300, 15);
+    host.bar = bar;
+    host.folder = Folder(L"Crumb");
+    int edits = 0;
+    FolderEditorTesting::SetFavoriteHook([&](TFavorite &, const std::wstring &) { return ++edits > 0; });
+    TFolders *favorites = List(ctMain);
+    TFolders *recent = List(ctRecent, 0, 180);
+    Ui::Application().ProcessMessages();
+
+    const POINT onB = Centre(Entry(favorites, L"B"));
+    SetCursorPos(onB.x, onB.y);
+    Ui::TDragManager::NoteMouseDown(Centre(bar));
+    Ui::TDragManager::Begin(bar, true, 10);
+    Ui::TDragManager::DragTo(onB);
+    Ui::TDragManager::Finish(true);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"Crumb", L"B"}));
+
+    const POINT onRecent = Centre(recent);
+    SetCursorPos(onRecent.x, onRecent.y);
+    Ui::TDragManager::NoteMouseDown(Centre(bar));
+    Ui::TDragManager::Begin(bar, true, 10);
+    Ui::TDragManager::DragTo(onRecent);
+    Ui::TDragManager::Finish(true);
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins[0].Caption, L"");
+    EXPECT_EQ(Rtl::LowerCase(pins[0].Path), Rtl::LowerCase(Folder(L"Crumb")));
 }
 
 namespace
@@ -388,4 +522,46 @@ TEST_F(OleDrops, RestingOnAnEntryOpensItAndLeavingStopsIt)
     Ui::TDragManager::DragTo(w);
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return log.Contains(L"ShowGroupFolderMenu"); }, 2500));
     Ui::TDragManager::Finish(false);
+}
+
+TEST_F(OleDrops, ItemsDroppedOnAFavoriteGoBeforeItUntilTheEditorIsCancelled)
+{
+    AddFolders({L"A", L"B"});
+    TFolders *list = List(ctMain);
+    IDropTarget *target = list->DropTargetInterface();
+    ASSERT_NE(target, nullptr);
+    int edits = 0;
+    bool confirm = true;
+    FolderEditorTesting::SetFavoriteHook([&](TFavorite &, const std::wstring &) {
+        ++edits;
+        return confirm;
+    });
+    auto two = Files(2);
+    ASSERT_TRUE(two);
+    const POINT p = Centre(Entry(list, L"B"));
+    const POINTL pl{p.x, p.y};
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(two.Get(), MK_LBUTTON, pl, &effect);
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(two.Get(), 0, pl, &effect), S_OK);
+    EXPECT_EQ(edits, 0) << "the editor showed inside Drop";
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return edits == 2; }));
+    EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"A", L"file0.txt", L"file1.txt", L"B"}));
+
+    // The first item refused ends the walk.
+    names = {L"file2.txt", L"file3.txt"};
+    TestSupport::WriteBytes(dir.File(names[0]), "x");
+    TestSupport::WriteBytes(dir.File(names[1]), "x");
+    confirm = false;
+    edits = 0;
+    auto more = Files(2);
+    ASSERT_TRUE(more);
+    effect = DROPEFFECT_COPY;
+    target->DragEnter(more.Get(), MK_LBUTTON, pl, &effect);
+    effect = DROPEFFECT_COPY;
+    target->Drop(more.Get(), 0, pl, &effect);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return edits == 1; }));
+    Settle();
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(GetFavoriteCollection().Count(), 4);
 }

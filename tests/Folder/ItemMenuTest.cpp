@@ -12,6 +12,7 @@
 #include "Folder/DropRules.h"
 #include "Folder/Item.h"
 #include "Folder/ItemEditor.h"
+#include "Folder/ListHost.h"
 #include "Folder/Menu.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Application.h"
@@ -354,4 +355,98 @@ TEST_F(ItemMenu, APressReleasedNearWhereItStartedIsOneClick)
         EXPECT_EQ(clicks.size(), c.clicks) << c.name;
         EXPECT_EQ(Ui::TDragManager::Source(), nullptr) << c.name;
     }
+}
+
+namespace
+{
+
+class WorkspaceHost : public IFolderListHost
+{
+  public:
+    bool IsFolderProgram() override
+    {
+        return folderProgram;
+    }
+    bool ShowItemsInBuildInFavorites() override
+    {
+        return true;
+    }
+    std::vector<TWorkspaceEntry> Workspaces() override
+    {
+        return {{L"7", L"Travel", 1, false}};
+    }
+    void ShowWorkspaceFromEntry(const std::wstring &, HWND) override
+    {
+    }
+    void OpenInNewTemporaryWorkspace(const std::wstring &) override
+    {
+    }
+    void EditWorkspace(const std::wstring &id) override
+    {
+        calls.push_back(L"edit " + id);
+    }
+    void DeleteWorkspace(const std::wstring &id) override
+    {
+        calls.push_back(L"delete " + id);
+    }
+    bool CanRefreshNow(Ui::TForm *) override
+    {
+        return true;
+    }
+    TDragSourceKind DragSource(Ui::TComponent *, std::wstring &) override
+    {
+        return TDragSourceKind::None;
+    }
+
+    bool folderProgram = false;
+    std::vector<std::wstring> calls;
+};
+
+} // namespace
+
+TEST_F(ItemMenu, AWorkspaceRowOffersItsCommandsOnlyInTheMainProgram)
+{
+    WorkspaceHost host;
+    SetFolderListHost(&host);
+    // The lists go before the host they ask, whatever fails below.
+    struct Restore
+    {
+        std::vector<TFolders *> &lists;
+        ~Restore()
+        {
+            for (TFolders *&l : lists)
+                Ui::FreeAndNil(l);
+            SetFolderListHost(nullptr);
+        }
+    } restore{lists};
+    ASSERT_TRUE(AddToFavorites(Folder(L"A"), -1, L"", L"", 0, false));
+    TFolders *list = List();
+    TFolderItem *travel = Entry(list, L"Travel");
+    ASSERT_NE(travel, nullptr);
+    std::vector<int> tags;
+    for (const TItemMenuEntry &e : FolderItemMenuEntries(travel))
+        tags.push_back(e.Tag);
+    EXPECT_EQ(tags, (std::vector<int>{imtWorkspaceEdit, imtWorkspaceDelete}));
+    Choose(travel, imtWorkspaceEdit);
+    Choose(Entry(list, L"Travel"), imtWorkspaceDelete);
+    EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"edit 7", L"delete 7"}));
+
+    // The folder-menu program: a right press on a workspace row opens nothing.
+    host.folderProgram = true;
+    TFolders *folderList = List();
+    travel = Entry(folderList, L"Travel");
+    ASSERT_NE(travel, nullptr);
+    EXPECT_TRUE(FolderItemMenuEntries(travel).empty());
+    MenuShot shot;
+    shot.form = form->Handle();
+    menuShot = &shot;
+    UINT_PTR timer = SetTimer(nullptr, 0, 100, MenuShotTimer);
+    const POINT at = Centre(travel);
+    SetCursorPos(at.x, at.y);
+    const POINT client = travel->ScreenToClient(at);
+    SendMessageW(travel->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.x, client.y));
+    Pump(150);
+    KillTimer(nullptr, timer);
+    menuShot = nullptr;
+    EXPECT_FALSE(shot.seen);
 }
