@@ -1,8 +1,6 @@
 // The entry context menu: one pop-up menu for the process, filled for the entry it opens over. The
 // list may be rebuilt while the menu shows (a reload by the other program, a timer): the menu keeps
 // the favourite alive and finds the entry and its list again only if they still live.
-#include <windowsx.h>
-
 #include "Common/Logger.h"
 #include "Common/Paths.h"
 #include "Common/SpecialFolders.h"
