@@ -191,6 +191,8 @@ TEST_F(Lists, AnEmptyCollectionShowsNoRowsAndTakesNoHeight)
     EXPECT_TRUE(list->Items.empty());
     EXPECT_EQ(list->Separator, nullptr);
     EXPECT_EQ(list->GetWidth(0), 100) << "never narrower than 100";
+    EXPECT_NE(list->DropTargetInterface(), nullptr) << "the main program's lists take drops";
+    EXPECT_FALSE(log.Contains(L"RegisterDragDrop"));
     list->SelectFirst();
     list->Down();
     EXPECT_EQ(list->ActiveItem(), nullptr);
@@ -418,6 +420,31 @@ TEST_F(Lists, ARefreshUnderThePointerWaitsAndTicksWithOneTimer)
     EXPECT_EQ(Shown(waiting), (std::vector<std::wstring>{L"Docs", L"Music"}));
 }
 
+// Recent lists refill their own collection from the recent folders (none here); main lists stay.
+TEST_F(Lists, RecentListsRebuildFromTheRecentFoldersAndMainListsStay)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    TFolders *main = List();
+    int mainChanges = 0;
+    main->OnChange = [&](Ui::TComponent *) { ++mainChanges; };
+    auto recent = std::make_unique<TFavoriteCollection>();
+    recent->Add(std::make_shared<TFavorite>(L"Old", Folder(L"Old"), L""));
+    (*recent)[0]->ItemType = ftRecentDialog;
+    TFolders *recentList = List(ctRecent, 0, nullptr, std::move(recent));
+    ASSERT_EQ(Shown(recentList), std::vector<std::wstring>{L"Old"});
+
+    RefreshAllContainers(nullptr);
+    EXPECT_EQ(recentList->Count(), 0);
+    EXPECT_EQ(recentList->Favorites->Count(), 0);
+    EXPECT_EQ(mainChanges, 0);
+    EXPECT_FALSE(log.Contains(L"Different ContainerType"));
+
+    // A list of the other kind given as the sender is rebuilt anyway, and the mix-up logged.
+    UpdateContainers(main, ctRecent);
+    EXPECT_EQ(mainChanges, 1);
+    EXPECT_TRUE(log.Contains(L"Different ContainerType"));
+}
+
 TEST_F(Lists, ADeferredRefreshEndsWithItsListOrWithTheProgram)
 {
     Add(L"Docs", Folder(L"Docs"));
@@ -493,6 +520,7 @@ TEST_F(FolderProgramLists, TheCommandEntryFollowsTheFolderOfTheTarget)
     TFolders *list = List();
     ASSERT_NE(list->Separator2, nullptr);
     EXPECT_EQ(list->Separator, nullptr) << "no workspaces from the host";
+    EXPECT_EQ(list->DropTargetInterface(), nullptr) << "the folder program's lists take no drops";
 
     struct Case
     {

@@ -509,7 +509,10 @@ TEST_F(ItemEditor, ASecondEditWhileOneIsOpenIsRefused)
     bool second = true;
     EXPECT_TRUE(Edit(ByCaption(L"Docs"), [&](TfrmFolderEditor &form) {
         Type(form.edtCaption, L"Documents");
+        // Were the second one shown, nothing would close it but this.
+        const Ui::DelayedCallId rescue = Ui::CallDelayed(300, [&] { form.Close(); });
         second = ShowFolderFavoriteEditor(ByCaption(L"Music"), {0, 0}, L"Second", 0, nullptr);
+        Ui::CancelDelayed(rescue);
         EXPECT_EQ(form.edtCaption->Text(), L"Documents");
         PressKey(form.edtCaption->Handle(), VK_RETURN);
     }));
