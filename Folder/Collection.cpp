@@ -13,6 +13,7 @@
 #include "Common/SpecialFolders.h"
 #include "Common/XFile.h"
 #include "Folder/Common.h"
+#include "Folder/ItemEditor.h"
 #include "Folder/SharedFile.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/FileNames.h"
@@ -631,6 +632,33 @@ bool TFavorite::IsExists(bool force)
     return cached ? *cached : true;
 }
 
+bool TFavorite::IsOpenSaveDialogFriendly(TWindowType windowType)
+{
+    if (ItemType == ftWorkspace || ItemType == ftMenu)
+        return false;
+    if (ItemType == ftGroup)
+    {
+        // Members carry the group's index; the members decide, each under the same dialog's rule.
+        for (const TFavoritePtr &member : FolderCollection::GetFavoriteCollection())
+            if (member.get() != this && member->GroupIndex == GroupIndex && member->ItemType != ftGroup &&
+                member->ItemType != ftWorkspace && member->ItemType != ftMenu &&
+                member->IsOpenSaveDialogFriendly(windowType))
+                return true;
+        return false;
+    }
+    if (Path.empty() || !IsFolder(false))
+        return false;
+    const std::wstring lower = Rtl::LowerCase(Path);
+    if (lower.find(L".zip\\") != std::wstring::npos || Rtl::LowerCase(Rtl::ExtractFileExt(Path)) == L".zip")
+        return false;
+    if (IsSpecialFolderName(Path))
+        return false;
+    // The installer's folder dialog takes drive paths only.
+    if (windowType == wtBrowseFolderInno && (Path.size() < 2 || Path[1] != L':'))
+        return false;
+    return true;
+}
+
 int TFavoriteCollection::IndexOf(const TFavorite *favorite) const
 {
     for (size_t i = 0; i < items_.size(); ++i)
@@ -827,8 +855,8 @@ bool AddToFavorites(const std::wstring &path, int index, const std::wstring &cap
     return Change(L"AddToFavorites", [&] { return DoAdd(path, index, caption, params, groupIndex, asAdmin); });
 }
 
-bool ShowAddToFavorites(const std::wstring &rawPath, POINT, int index, int groupIndex, const std::wstring &caption,
-                        const std::wstring &rawParams, HWND)
+bool ShowAddToFavorites(const std::wstring &rawPath, POINT point, int index, int groupIndex,
+                        const std::wstring &caption, const std::wstring &rawParams, HWND owner)
 {
     std::wstring path = CleanPath(rawPath);
     std::wstring params = rawParams;
@@ -855,7 +883,8 @@ bool ShowAddToFavorites(const std::wstring &rawPath, POINT, int index, int group
             AddToFavorites(path, index, {}, {}, 0, false);
             return true;
         }
-        return ChangeFavorite(existing, [groupIndex](TFavorite &f) { f.GroupIndex = groupIndex; });
+        // The editor applies a confirmed edit to the stored entry and saves.
+        return ShowFolderFavoriteEditor(existing, point, L"", groupIndex, owner);
     }
     std::wstring shownCaption = caption;
     if (shownCaption.empty())
@@ -864,7 +893,10 @@ bool ShowAddToFavorites(const std::wstring &rawPath, POINT, int index, int group
         std::wstring shownPath = path;
         GetPathAndCaption(shownPath, shownCaption, browser);
     }
-    return AddToFavorites(path, index, shownCaption, params, groupIndex, false);
+    auto entry = std::make_shared<TFavorite>(shownCaption, path, params);
+    if (!ShowFolderFavoriteEditor(entry, point, L"Add to Favorites", groupIndex, owner))
+        return false;
+    return AddToFavorites(entry->Path, index, entry->Caption, entry->Params, entry->GroupIndex, entry->AsAdmin);
 }
 
 bool MoveFavorite(const TFavoritePtr &favorite, int newIndex)

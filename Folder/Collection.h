@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Folder/WindowType.h"
 #include "Platform/Shell/ShellItem.h"
 
 // Stored as "ItemType" in "favorites.ini"; only favourites and groups are saved.
@@ -36,6 +37,10 @@ struct TFavorite
     bool IsFolder(bool force);
     // Whether the path exists; always false for workspaces, menu commands and groups.
     bool IsExists(bool force);
+    // Whether an open or save dialog or a folder-browse dialog of that kind can be set to the entry:
+    // a folder that is no zip and no special-folder name (a drive path for the installer's dialog),
+    // or a group with such a member.
+    bool IsOpenSaveDialogFriendly(TWindowType windowType);
 
     std::wstring Caption;
     std::wstring Path;
@@ -126,8 +131,8 @@ TFavoritePtr CreateFavoriteGroup(const std::wstring &caption);
 void CheckToRemoveFavoriteGroup(const TFavoritePtr &item);
 void RemoveItemFromFavoriteGroup(const TFavoritePtr &favorite);
 void AddItemToFavoriteGroup(const TFavoritePtr &favorite, const TFavoritePtr &target);
-// The "Add to Favorites" flow at a screen point and owner. Until the favourite editor exists the entry
-// is stored as if the editor had been confirmed with the given fields. True when a favourite was stored.
+// The "Add to Favorites" flow: the favourite editor at a screen point (or over owner) shows the entry,
+// and only a confirmed one is stored. True when a favourite was stored or changed.
 bool ShowAddToFavorites(const std::wstring &path, POINT point, int index, int groupIndex, const std::wstring &caption,
                         const std::wstring &params, HWND owner);
 // Changes fields of an entry (as an editor does) under the file's protocol and saves. The entry is

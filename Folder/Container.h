@@ -62,6 +62,8 @@ class TFolders : public Ui::TControl
     void Init();
     void CheckState();
     void UpdateDynamicState(bool repaint);
+    // The folder-menu program's command entries: which one shows, its path and its row.
+    void UpdateMenuItems();
     void ClearItems();
     // Visible entries.
     int Count() const;
@@ -101,6 +103,10 @@ class TFolders : public Ui::TControl
     void StopTimerOverGroup();
     // Rebuilds the main lists a moment later (after a drop has returned).
     void UpdateContainersDelay();
+    // A rebuild that must wait until the list may be rebuilt (checked every second); asking again
+    // while one waits adds nothing.
+    void RefreshLater();
+    bool RefreshPending() const;
 
     // Class-library drags onto the list, and the OLE drop target's steps.
     void ListDragOver(Ui::TComponent *source, int x, int y, Ui::TDragState state, bool &accept);
@@ -109,6 +115,11 @@ class TFolders : public Ui::TControl
     void OleDragOver(Ui::TOleDragEvent &e);
     void OleDragLeave();
     void OleDrop(Ui::TOleDragEvent &e);
+    // The drop target the system calls (null before the window exists and in the folder-menu program).
+    IDropTarget *DropTargetInterface() const
+    {
+        return dropTarget_ ? dropTarget_->Interface() : nullptr;
+    }
 
     Ui::TNotifyEvent OnChange;
     bool AllowEdit = false;
@@ -163,6 +174,7 @@ class TFolders : public Ui::TControl
     std::unique_ptr<Ui::TOleDropTarget> dropTarget_;
     // One deferral per list, whatever number of rebuilds were asked for meanwhile.
     Ui::TTimer *refreshLater_ = nullptr;
+    void RefreshLaterTick();
     Ui::TDelayedCall updateDelay_;
     Ui::TDelayedCall pendingDrop_;
 };

@@ -6,6 +6,7 @@
 // an entry keeps its favourite alive, so a reload or a removal meanwhile frees nothing it shows.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -102,6 +103,10 @@ class TFolderItem : public Ui::TControl
   private:
     friend class TFolderItemAccess; // tests
 
+    void PaintItem(Ui::TCanvas &canvas);
+    // Reads the disk's free space unless the disk sleeps; false when nothing was read.
+    bool ReadFreeSpace();
+
     bool allowEdit_ = false;
     bool isFloatMenu_ = false;
     bool isHot_ = false;
@@ -150,3 +155,24 @@ class TPopupMenu : public Ui::TPopupMenu
 // Shows the context menu of an entry at the cursor (nothing for a menu command or, in the folder-menu
 // program, a workspace).
 void ShowFolderItemMenu(TFolderItem *item);
+
+namespace FolderItemTesting
+{
+// Starts what a file entry starts instead of the shell (null: the shell again).
+void SetShellStarter(
+    std::function<void(const std::wstring &path, bool asAdmin, const std::wstring &params, const std::wstring &dir)>
+        starter);
+// Replaces the sleeping-disk test and the disk-space reader of the entries (null: the system's).
+void SetDiskSleep(std::function<bool(const std::wstring &path)> sleeping);
+void SetDiskSpace(std::function<bool(const std::wstring &path, uint64_t &total, uint64_t &free)> reader);
+// Replaces the system icon index of a path (null: the system's).
+void SetIconIndex(std::function<int(const std::wstring &path)> lookup);
+// The system generation the entries paint for (0: the running one).
+void SetOsMajor(DWORD major);
+// Loads the part pictures from module (the built program, loaded as a data file).
+void LoadPartImagesFrom(HMODULE module);
+bool PartImagesLoaded();
+// The icon cache: its size, and forgetting it.
+size_t IconCacheCount();
+void ClearIconCache();
+} // namespace FolderItemTesting

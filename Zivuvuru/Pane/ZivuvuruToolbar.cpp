@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Common/Logger.h"
-#include "Folder/CommandEditor.h"
+#include "Folder/ItemEditor.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/ShellView/SystemImageList.h"

@@ -9,7 +9,7 @@
 #include "Common/Paths.h"
 #include "Common/SpecialFolders.h"
 #include "Common/XWindow.h"
-#include "Folder/CommandEditor.h"
+#include "Folder/ItemEditor.h"
 #include "Folder/Common.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/AskUser.h"

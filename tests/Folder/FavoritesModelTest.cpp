@@ -226,6 +226,8 @@ TEST_F(FavoritesModel, ChangesThroughTheMenuServicesReachTheFile)
 {
     const std::wstring folder = Folder(L"Menu");
     POINT point{};
+    // The editor confirmed as it was filled.
+    FolderEditorTesting::SetFavoriteHook([](TFavorite &, const std::wstring &) { return true; });
     EXPECT_TRUE(ShowAddToFavorites(folder, point, -1, L"", L"", nullptr));
     TFavorite *found = ::FindFavoriteByPath(folder);
     ASSERT_NE(found, nullptr);

@@ -9,6 +9,7 @@
 
 #include "Folder/Collection.h"
 #include "Folder/Common.h"
+#include "Folder/ItemEditor.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/RegistryTestKey.h"
@@ -38,6 +39,7 @@ class FavoritesFixture : public testing::Test
         FolderCollectionTesting::Reset();
         FolderCollectionTesting::SetLegacyKey(L"");
         FolderCollectionTesting::SetDiskSleep(nullptr);
+        FolderEditorTesting::SetFavoriteHook(nullptr);
         FolderConfigurationFolder = savedFolder;
         LinksFolder = savedLinks;
         log.Stop();

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "Common/UserRights.h"
-#include "Folder/CommandEditor.h"
+#include "Folder/ItemEditor.h"
+#include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/CheckBox.h"
 #include "Platform/Ui/Edit.h"
@@ -40,10 +41,12 @@ void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD)
     (void)id;
 }
 
-// Shows the editor; once it is up, reads it, lets edit change it and presses OK or Cancel.
+// Shows the editor; once it is up, reads it, lets edit change it and presses OK or closes it. The
+// made-up paths exist nowhere: the question about that is answered Yes.
 bool RunEditor(TEditedCommand &command, POINT at, TSeen &seen, bool ok,
                const std::function<void(std::vector<Ui::TEdit *> &)> &edit)
 {
+    Ui::SetAskUserHook([](const std::wstring &, UINT) { return IDYES; });
     UINT_PTR timer = SetTimer(nullptr, 0, 30, TimerProc);
     onTimer = [&] {
         HWND dialog = FindWindowW(nullptr, Title);
@@ -53,7 +56,7 @@ bool RunEditor(TEditedCommand &command, POINT at, TSeen &seen, bool ok,
         seen.Found = true;
         GetWindowRect(dialog, &seen.Bounds);
         std::vector<Ui::TEdit *> edits;
-        Ui::TButton *okButton = nullptr, *cancelButton = nullptr;
+        Ui::TButton *okButton = nullptr;
         for (size_t i = 0; i < form->ControlCount(); ++i)
         {
             Ui::TControl *c = form->Controls(i);
@@ -61,8 +64,8 @@ bool RunEditor(TEditedCommand &command, POINT at, TSeen &seen, bool ok,
                 edits.push_back(e);
             else if (auto *box = dynamic_cast<Ui::TCheckBox *>(c))
                 seen.AdminShown = box->Visible();
-            else if (auto *b = dynamic_cast<Ui::TButton *>(c))
-                (b->Caption() == L"OK" ? okButton : cancelButton) = b;
+            else if (auto *b = dynamic_cast<Ui::TButton *>(c); b && b->Caption() == L"OK")
+                okButton = b;
         }
         for (Ui::TEdit *e : edits)
             seen.Texts.push_back(e->Text());
@@ -70,12 +73,15 @@ bool RunEditor(TEditedCommand &command, POINT at, TSeen &seen, bool ok,
             seen.ParametersEnabled = edits[2]->Enabled();
         if (edit)
             edit(edits);
-        if (okButton && cancelButton)
-            (ok ? okButton : cancelButton)->Click();
+        if (ok && okButton)
+            okButton->Click();
+        else if (!ok)
+            form->Close();
     };
     bool result = ShowIndividualCommandEditor(command, at, Title, nullptr);
     KillTimer(nullptr, timer);
     onTimer = nullptr;
+    Ui::SetAskUserHook(nullptr);
     return result;
 }
 
@@ -89,15 +95,16 @@ TEST_F(CommandEditor, AProgramTakesParametersAndTheEditsComeBack)
 {
     TEditedCommand command{L"Tool", L"c:\\tools\\tool.exe", L"-a", true};
     TSeen seen;
-    bool result = RunEditor(command, {40, 50}, seen, true, [](std::vector<Ui::TEdit *> &edits) {
+    bool result = RunEditor(command, {400, 50}, seen, true, [](std::vector<Ui::TEdit *> &edits) {
         EXPECT_TRUE(TestSupport::SaveScreenshot(FindWindowW(nullptr, Title), L"CommandEditor_Program"));
         edits[0]->SetText(L"Renamed");
         edits[2]->SetText(L"-b");
     });
     ASSERT_TRUE(seen.Found);
     EXPECT_TRUE(result);
-    EXPECT_EQ(seen.Bounds.left, 40);
-    EXPECT_EQ(seen.Bounds.top, 50);
+    // Centred under the point, a little below it.
+    EXPECT_EQ(seen.Bounds.left, 400 - (seen.Bounds.right - seen.Bounds.left) / 2);
+    EXPECT_EQ(seen.Bounds.top, 80);
     EXPECT_EQ(seen.Texts, (std::vector<std::wstring>{L"Tool", L"c:\\tools\\tool.exe", L"-a"}));
     EXPECT_TRUE(seen.ParametersEnabled);
     // The administrator box exists only where User Account Control does.

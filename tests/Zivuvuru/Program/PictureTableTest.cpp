@@ -293,7 +293,8 @@ TEST_F(PictureTable, EveryIconCarriesEachOfItsSizesIn32BitAndLoadsAt16And32)
                       std::set<int>(row.Sizes.begin(), row.Sizes.end()));
             EXPECT_TRUE(all32Bit);
         }
-        else
+        else if (std::none_of(rows.begin(), rows.end(),
+                              [&](const Row &r) { return r.Name == row.Name && r.Kind == row.Kind && Embedded(r); }))
         {
             // Not embedded in this program: its own program is not built yet.
             EXPECT_EQ(FindResourceW(program, Wide(row.Name).c_str(), RT_GROUP_ICON), nullptr);
@@ -313,7 +314,7 @@ TEST_F(PictureTable, EveryIconCarriesEachOfItsSizesIn32BitAndLoadsAt16And32)
     std::set<COLORREF> tiles;
     int workspaceIcons = 0;
     for (const Row &row : rows)
-        if (row.Name.rfind("Icon_", 0) == 0)
+        if (row.Name.rfind("Icon_", 0) == 0 && Embedded(row))
         {
             Pixels icon = LoadIconPixels(program, Wide(row.Name), 32);
             ASSERT_EQ(icon.Width, 32);

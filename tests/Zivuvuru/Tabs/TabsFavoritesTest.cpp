@@ -7,6 +7,7 @@
 
 #include "Folder/Collection.h"
 #include "Folder/Common.h"
+#include "Folder/ItemEditor.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/MenuItem.h"
@@ -30,6 +31,11 @@ class TabsFavorites : public TabsWindowTesting::TabsWindow
         FolderCollectionTesting::Reset();
         // An existing file without entries: no first-run defaults.
         TestSupport::WriteBytes(FileName(), kBom + kClosing);
+        // "Add to Favorites..." opens the favourite editor: confirmed as it was filled.
+        FolderEditorTesting::SetFavoriteHook([this](TFavorite &, const std::wstring &title) {
+            EditorTitles.push_back(title);
+            return true;
+        });
         Ui::SetAskUserHook([this](const std::wstring &text, UINT) {
             Asked.push_back(text);
             if (WhileAsking)
@@ -39,6 +45,7 @@ class TabsFavorites : public TabsWindowTesting::TabsWindow
     }
     void TearDown() override
     {
+        FolderEditorTesting::SetFavoriteHook(nullptr);
         FolderCollectionTesting::Reset();
         FolderConfigurationFolder = savedFolder;
         TabsWindow::TearDown();
@@ -62,6 +69,7 @@ class TabsFavorites : public TabsWindowTesting::TabsWindow
 
     std::wstring savedFolder;
     std::vector<std::wstring> Asked;
+    std::vector<std::wstring> EditorTitles;
     std::function<void()> WhileAsking;
 };
 
@@ -75,6 +83,7 @@ TEST_F(TabsFavorites, AddStoresTheTabsFolderAndRemoveAsksAndTakesItOut)
     ASSERT_TRUE(tabs->mitAddtoFavorites->Visible());
 
     tabs->mitAddtoFavoritesClick();
+    EXPECT_EQ(EditorTitles, std::vector<std::wstring>{L"Add to Favorites"});
     ASSERT_NE(FindFavoriteByPath(folder), nullptr);
     EXPECT_EQ(FindFavoriteByPath(folder)->Caption, L"Projects");
     EXPECT_NE(TestSupport::ReadBytes(FileName()).find("Caption=Projects"), std::string::npos);

@@ -1,0 +1,652 @@
+// The folder-menu lists as real windows: what they build from the favourites and workspaces, search,
+// the target window, the keys and digits, the rebuild of every list of a kind, and the folder-menu
+// program's command entries.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Common/Globals.h"
+#include "Common/Utils.h"
+#include "Folder/Container.h"
+#include "Folder/ContainerRules.h"
+#include "Folder/Item.h"
+#include "Folder/ListHost.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Form.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/ScrollBox.h"
+#include "Platform/Ui/Timer.h"
+#include "tests/Folder/FavoritesTestSupport.h"
+#include "tests/Support/Screenshot.h"
+
+using FavoritesTest::FavoritesFixture;
+using FolderCollection::GetFavoriteCollection;
+
+namespace
+{
+
+class FakeListHost : public IFolderListHost
+{
+  public:
+    bool IsFolderProgram() override
+    {
+        return folderProgram;
+    }
+    bool ShowItemsInBuildInFavorites() override
+    {
+        return showItems;
+    }
+    std::vector<TWorkspaceEntry> Workspaces() override
+    {
+        return workspaces;
+    }
+    void ShowWorkspaceFromEntry(const std::wstring &, HWND) override
+    {
+    }
+    void OpenInNewTemporaryWorkspace(const std::wstring &) override
+    {
+    }
+    void EditWorkspace(const std::wstring &) override
+    {
+    }
+    void DeleteWorkspace(const std::wstring &) override
+    {
+    }
+    bool CanRefreshNow(Ui::TForm *) override
+    {
+        ++refreshAsks;
+        return canRefresh;
+    }
+    TDragSourceKind DragSource(Ui::TComponent *, std::wstring &) override
+    {
+        return TDragSourceKind::None;
+    }
+
+    bool folderProgram = false;
+    bool showItems = true;
+    std::vector<TWorkspaceEntry> workspaces;
+    bool canRefresh = true;
+    int refreshAsks = 0;
+};
+
+struct Click
+{
+    TFolderButton Button;
+    std::wstring Path;
+};
+
+class Lists : public FavoritesFixture
+{
+  protected:
+    void SetUp() override
+    {
+        FavoritesFixture::SetUp();
+        WriteFavorites("");
+        ASSERT_EQ(GetFavoriteCollection().Count(), 0);
+        SetFolderListHost(&host);
+        Ui::SetErrorBeepHook([this] { ++beeps; });
+        Ui::Application().OnException = [this](const void *, const std::exception_ptr &e) {
+            errors.push_back(Rtl::ExceptionMessage(e));
+        };
+        form = std::make_unique<Ui::TForm>(nullptr);
+        form->SetBounds(100, 100, 320, 600);
+        form->SetColor(Ui::clWindow);
+        form->Show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        Ui::Application().ProcessMessages();
+        Ui::Application().OnException = nullptr;
+        Ui::SetErrorBeepHook(nullptr);
+        SetFolderListHost(nullptr);
+        IsProgramTerminated = false;
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : Rtl::ToUtf8(errors.front()));
+        FavoritesFixture::TearDown();
+    }
+
+    TFavoritePtr Add(const std::wstring &caption, const std::wstring &path, TFavoriteType type = ftFavorite,
+                     int group = 0)
+    {
+        auto f = std::make_shared<TFavorite>(caption, path, L"");
+        f->ItemType = f->ItemTypeInitial = type;
+        f->GroupIndex = group;
+        GetFavoriteCollection().Add(f);
+        return f;
+    }
+    // A list as a menu window or a left pane holds it: made, told its target and laid out.
+    TFolders *List(TContainerType type = ctMain, int group = 0, Ui::TControl *parent = nullptr,
+                   std::unique_ptr<TFavoriteCollection> recent = nullptr)
+    {
+        Ui::TControl *into = parent ? parent : form.get();
+        // The list takes its parent as owner, which frees it.
+        auto *list = new TFolders(
+            into, std::move(recent), true, true, false,
+            [this](Ui::TComponent *, TFolderButton button, const std::wstring &path, const std::wstring &) {
+                clicks.push_back({button, path});
+            },
+            Ui::clWindow, group, type);
+        list->MainForm = form.get();
+        list->UpdateState(wtZivuvuru, true, true, true, true, NoPathEntered);
+        list->Search(L"", true);
+        Ui::Application().ProcessMessages();
+        return list;
+    }
+    // Captions of the rows shown, top to bottom.
+    static std::vector<std::wstring> Shown(const TFolders *list)
+    {
+        std::vector<std::wstring> captions;
+        for (auto it = list->VisibleItemList.rbegin(); it != list->VisibleItemList.rend(); ++it)
+        {
+            EXPECT_TRUE((*it)->Visible()) << Rtl::ToUtf8((*it)->Favorite->Caption);
+            captions.push_back((*it)->Favorite->Caption);
+        }
+        return captions;
+    }
+    static TFolderItem *Row(const TFolders *list, const std::wstring &caption)
+    {
+        for (TFolderItem *item : list->Items)
+            if (item->Favorite->Caption == caption)
+                return item;
+        return nullptr;
+    }
+    static int Timers(const TFolders *list)
+    {
+        int n = 0;
+        for (size_t i = 0; i < list->ComponentCount(); ++i)
+            n += dynamic_cast<Ui::TTimer *>(list->Components(i)) != nullptr;
+        return n;
+    }
+    template <class Pred> static bool PumpUntil(Pred pred, DWORD ms)
+    {
+        const ULONGLONG end = GetTickCount64() + ms;
+        while (!pred() && GetTickCount64() < end)
+        {
+            Ui::Application().ProcessMessages();
+            Sleep(20);
+        }
+        return pred();
+    }
+
+    FakeListHost host;
+    std::unique_ptr<Ui::TForm> form;
+    std::vector<Click> clicks;
+    std::vector<std::wstring> errors;
+    int beeps = 0;
+};
+
+const int H = MenuRowHeight;
+
+TEST_F(Lists, AnEmptyCollectionShowsNoRowsAndTakesNoHeight)
+{
+    TFolders *list = List();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(list->GetHeight(), 0);
+    EXPECT_TRUE(list->Items.empty());
+    EXPECT_EQ(list->Separator, nullptr);
+    EXPECT_EQ(list->GetWidth(0), 100) << "never narrower than 100";
+    EXPECT_NE(list->DropTargetInterface(), nullptr) << "the main program's lists take drops";
+    EXPECT_FALSE(log.Contains(L"RegisterDragDrop"));
+    list->SelectFirst();
+    list->Down();
+    EXPECT_EQ(list->ActiveItem(), nullptr);
+}
+
+// Favourites in collection order on top; below a line the workspaces, the highest ID first; the
+// shared collection gets none of the workspace favourites, however often the list is rebuilt.
+TEST_F(Lists, WorkspacesFollowTheFavouritesBelowALineAndStayOutOfTheCollection)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    Add(L"Music", Folder(L"Music"));
+    host.workspaces = {{L"001", L"Alpha", 0, false}, {L"TMP1234", L"", 0, true}, {L"002", L"Beta", 1, false}};
+    TFolders *list = List();
+    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Docs", L"Music", L"Beta", L"Alpha"}));
+    ASSERT_NE(list->Separator, nullptr);
+    EXPECT_TRUE(list->Separator->Visible());
+    TFolderItem *beta = Row(list, L"Beta");
+    EXPECT_EQ(Row(list, L"Docs")->Top(), 1);
+    EXPECT_EQ(beta->Top(), 2 * H + 2) << "one pixel below the line";
+    EXPECT_EQ(list->Separator->Top(), beta->Top() - 1);
+    EXPECT_EQ(beta->WorkspaceID, L"002");
+    EXPECT_EQ(list->ExtraFavorites.size(), 2u);
+
+    UpdateContainers(nullptr, ctMain);
+    UpdateContainers(list, ctMain);
+    EXPECT_EQ(GetFavoriteCollection().Count(), 2);
+    EXPECT_EQ(Shown(list).size(), 4u);
+    ASSERT_TRUE(FolderCollection::SaveFolderConfiguration());
+    const std::string saved = TestSupport::ReadBytes(FileName());
+    EXPECT_EQ(saved.find("Alpha"), std::string::npos) << "a workspace was saved as a favourite";
+}
+
+TEST_F(Lists, OnlyTemporaryWorkspacesGiveNoWorkspaceRowsAndNoLine)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    host.workspaces = {{L"TMP1", L"", 0, true}, {L"TMP2", L"", 0, true}};
+    TFolders *list = List();
+    EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"Docs"});
+    EXPECT_EQ(list->Separator, nullptr);
+    EXPECT_EQ(list->GetHeight(), H);
+}
+
+TEST_F(Lists, WithoutBuiltInFavouritesOnlyWorkspacesShowWithoutALine)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    host.showItems = false;
+    host.workspaces = {{L"001", L"Alpha", 0, false}};
+    TFolders *main = List();
+    EXPECT_EQ(Shown(main), std::vector<std::wstring>{L"Alpha"});
+    EXPECT_EQ(main->Separator, nullptr);
+
+    auto recent = std::make_unique<TFavoriteCollection>();
+    recent->Add(std::make_shared<TFavorite>(L"Recent", Folder(L"Recent"), L""));
+    recent->operator[](0)->ItemType = ftRecentDialog;
+    TFolders *recentList = List(ctRecent, 0, nullptr, std::move(recent));
+    EXPECT_EQ(recentList->Count(), 0);
+}
+
+TEST_F(Lists, SearchPutsTheBetterMatchOnTopAndRunsOnceForTheSameText)
+{
+    Add(L"My docs", Folder(L"My docs"));
+    Add(L"Documents", Folder(L"Documents"));
+    Add(L"Music", Folder(L"Music"));
+    TFolders *list = List();
+    ASSERT_TRUE(list->Search(L"DOC", false));
+    EXPECT_EQ(list->SearchText, L"doc");
+    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Documents", L"My docs"}));
+    EXPECT_EQ(Row(list, L"Documents")->TextMask, L"111000000");
+    EXPECT_FALSE(Row(list, L"Music")->Visible());
+    EXPECT_EQ(Row(list, L"Documents")->Top(), 1);
+    EXPECT_EQ(Row(list, L"My docs")->Top(), H + 1);
+
+    EXPECT_FALSE(list->Search(L"DOC", false));
+    EXPECT_TRUE(list->Search(L"DOC", true));
+    list->CreateItems(false, true, -1);
+    EXPECT_TRUE(list->Search(L"DOC", false)) << "a rebuild runs the same text again";
+    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Documents", L"My docs"}));
+
+    ASSERT_TRUE(list->Search(L"", false));
+    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"My docs", L"Documents", L"Music"}));
+    EXPECT_TRUE(Row(list, L"Documents")->TextMask.empty());
+}
+
+TEST_F(Lists, ATopLevelSearchFindsGroupMembersAndClearingItHidesThem)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    Add(L"Work", L"", ftGroup, 1);
+    Add(L"Reports", Folder(L"Reports"), ftFavorite, 1);
+    TFolders *top = List();
+    EXPECT_EQ(Shown(top), (std::vector<std::wstring>{L"Docs", L"Work"}));
+    top->Search(L"rep", false);
+    EXPECT_EQ(Shown(top), std::vector<std::wstring>{L"Reports"});
+    top->Search(L"", false);
+    EXPECT_EQ(Shown(top), (std::vector<std::wstring>{L"Docs", L"Work"}));
+    EXPECT_FALSE(Row(top, L"Reports")->Visible());
+
+    TFolders *group = List(ctMain, 1);
+    EXPECT_EQ(Shown(group), std::vector<std::wstring>{L"Reports"});
+    EXPECT_EQ(group->Separator, nullptr);
+}
+
+TEST_F(Lists, DialogTargetsHideWorkspacesAndUnfriendlyEntriesAndRenumber)
+{
+    Add(L"Packed", Folder(L"Packed.zip"));
+    Add(L"Plain", Folder(L"Plain"));
+    host.workspaces = {{L"001", L"Alpha", 0, false}};
+    TFolders *list = List();
+    list->ShowGroups = true;
+    list->UpdateState(wtOpenSaveDialog, false, false, false, false, NoPathEntered);
+    list->Search(L"", true);
+    EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"Plain"});
+    EXPECT_FALSE(list->Separator->Visible());
+    EXPECT_EQ(Row(list, L"Plain")->IndexVisible, 0);
+
+    list->ClickItemByIndex(1);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].Path, Row(list, L"Plain")->Favorite->Path);
+
+    list->UpdateState(wtZivuvuru, true, true, true, true, NoPathEntered);
+    list->Search(L"", true);
+    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Packed", L"Plain", L"Alpha"}));
+    EXPECT_TRUE(list->Separator->Visible());
+    EXPECT_EQ(Row(list, L"Plain")->IndexVisible, 1);
+}
+
+TEST_F(Lists, DigitZeroClicksTheTenthRowAndAMissingRowBeepsAndLogs)
+{
+    std::vector<std::wstring> paths;
+    for (int i = 1; i <= 11; ++i)
+        paths.push_back(Add(L"F" + std::to_wstring(i), Folder(L"F" + std::to_wstring(i)))->Path);
+    TFolders *list = List();
+    list->ShowGroups = true;
+    list->Search(L"", true);
+    list->ClickItemByIndex(0);
+    list->ClickItemByIndex(1);
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].Path, paths[9]);
+    EXPECT_EQ(clicks[0].Button, fbMain);
+    EXPECT_EQ(clicks[1].Path, paths[0]);
+    EXPECT_EQ(beeps, 0);
+
+    list->Search(L"f1", false); // F1, F10, F11
+    ASSERT_EQ(list->Count(), 3);
+    list->ClickItemByIndex(4);
+    EXPECT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(log.Contains(L"Not found:3"));
+}
+
+TEST_F(Lists, KeysStepThroughTheRowsAndReachTheForm)
+{
+    Add(L"A", Folder(L"A"));
+    Add(L"B", Folder(L"B"));
+    Add(L"C", Folder(L"C"));
+    TFolders *list = List();
+    EXPECT_TRUE(list->IsFirstActive());
+    list->Down();
+    EXPECT_EQ(list->ActiveItem(), Row(list, L"A"));
+    list->Down();
+    EXPECT_EQ(list->ActiveItem(), Row(list, L"B"));
+    list->Up();
+    EXPECT_TRUE(list->IsFirstActive());
+    list->Up();
+    EXPECT_EQ(list->ActiveItem(), Row(list, L"A")) << "the top row stays";
+    list->SelectLast();
+    EXPECT_TRUE(list->IsLastActive());
+    list->Down();
+    EXPECT_EQ(list->ActiveItem(), Row(list, L"C")) << "the bottom row stays";
+    EXPECT_TRUE(list->IsLeftestActive());
+    EXPECT_FALSE(list->IsKeyboard);
+
+    std::vector<WORD> keys;
+    form->OnKeyDown = [&](Ui::TComponent *sender, WORD &key, Ui::TShiftState) {
+        EXPECT_EQ(sender, list);
+        keys.push_back(key);
+    };
+    SendMessageW(list->Handle(), WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(keys, std::vector<WORD>{VK_DOWN});
+    EXPECT_EQ(list->ActiveItem(), Row(list, L"C")) << "the list leaves keys to its form";
+}
+
+TEST_F(Lists, TheWheelScrollsTheBoxAListSitsIn)
+{
+    for (int i = 0; i < 30; ++i)
+        Add(L"F" + std::to_wstring(i), L"C:\\F" + std::to_wstring(i));
+    auto *box = Ui::CreateControl<Ui::TScrollBox>(form.get(), form.get());
+    box->SetBounds(0, 0, 300, 200);
+    TFolders *list = List(ctMain, 0, box);
+    list->SetAlign(Ui::TAlign::alNone);
+    list->SetBounds(0, 0, 280, list->GetHeight());
+    Ui::Application().ProcessMessages();
+    ASSERT_EQ(box->VertPosition(), 0);
+    SendMessageW(list->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(box->VertPosition(), 40);
+}
+
+// A list under the user's pointer waits, asking every second, and is rebuilt once it may be; however
+// many rebuilds were asked for meanwhile, one timer waits.
+TEST_F(Lists, ARefreshUnderThePointerWaitsAndTicksWithOneTimer)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    TFolders *sender = List();
+    TFolders *waiting = List();
+    int recentChanges = 0;
+    TFolders *recent = List(ctRecent);
+    recent->OnChange = [&](Ui::TComponent *) { ++recentChanges; };
+    const int timersBefore = Timers(waiting);
+
+    Add(L"Music", Folder(L"Music"));
+    host.canRefresh = false;
+    UpdateContainers(sender, ctMain);
+    UpdateContainers(sender, ctMain);
+    EXPECT_EQ(Shown(sender).size(), 2u);
+    EXPECT_EQ(Shown(waiting).size(), 1u);
+    EXPECT_TRUE(waiting->RefreshPending());
+    EXPECT_EQ(Timers(waiting), timersBefore + 1) << "one deferral timer per list";
+    EXPECT_EQ(recentChanges, 0) << "a recent list is no main list";
+
+    const int asked = host.refreshAsks;
+    EXPECT_TRUE(PumpUntil([&] { return host.refreshAsks >= asked + 2; }, 4000)) << "it ticks while it waits";
+    EXPECT_EQ(Shown(waiting).size(), 1u);
+
+    host.canRefresh = true;
+    EXPECT_TRUE(PumpUntil([&] { return !waiting->RefreshPending(); }, 3000));
+    EXPECT_EQ(Shown(waiting), (std::vector<std::wstring>{L"Docs", L"Music"}));
+}
+
+// Recent lists refill their own collection from the recent folders (none here); main lists stay.
+TEST_F(Lists, RecentListsRebuildFromTheRecentFoldersAndMainListsStay)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    TFolders *main = List();
+    int mainChanges = 0;
+    main->OnChange = [&](Ui::TComponent *) { ++mainChanges; };
+    auto recent = std::make_unique<TFavoriteCollection>();
+    recent->Add(std::make_shared<TFavorite>(L"Old", Folder(L"Old"), L""));
+    (*recent)[0]->ItemType = ftRecentDialog;
+    TFolders *recentList = List(ctRecent, 0, nullptr, std::move(recent));
+    ASSERT_EQ(Shown(recentList), std::vector<std::wstring>{L"Old"});
+
+    RefreshAllContainers(nullptr);
+    EXPECT_EQ(recentList->Count(), 0);
+    EXPECT_EQ(recentList->Favorites->Count(), 0);
+    EXPECT_EQ(mainChanges, 0);
+    EXPECT_FALSE(log.Contains(L"Different ContainerType"));
+
+    // A list of the other kind given as the sender is rebuilt anyway, and the mix-up logged.
+    UpdateContainers(main, ctRecent);
+    EXPECT_EQ(mainChanges, 1);
+    EXPECT_TRUE(log.Contains(L"Different ContainerType"));
+}
+
+TEST_F(Lists, ADeferredRefreshEndsWithItsListOrWithTheProgram)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    TFolders *sender = List();
+    TFolders *closing = List();
+    TFolders *staying = List();
+    host.canRefresh = false;
+    Add(L"Music", Folder(L"Music"));
+    UpdateContainers(sender, ctMain);
+    ASSERT_TRUE(closing->RefreshPending());
+    ASSERT_TRUE(staying->RefreshPending());
+    delete closing;
+
+    IsProgramTerminated = true;
+    host.canRefresh = true;
+    EXPECT_TRUE(PumpUntil([&] { return !staying->RefreshPending(); }, 3000));
+    EXPECT_EQ(Shown(staying).size(), 1u) << "no rebuild while the program ends";
+}
+
+TEST_F(Lists, FiveHundredFavouritesStackInOrder)
+{
+    for (int i = 0; i < 500; ++i)
+        Add(L"Favourite " + std::to_wstring(i), L"C:\\Folder" + std::to_wstring(i));
+    TFolders *list = List();
+    ASSERT_EQ(list->Count(), 500);
+    EXPECT_EQ(list->GetHeight(), 500 * H);
+    EXPECT_EQ(list->VisibleItemList.back()->Favorite->Caption, L"Favourite 0");
+    EXPECT_EQ(list->VisibleItemList.back()->Top(), 1);
+    EXPECT_EQ(list->VisibleItemList.front()->Top(), 499 * H + 1);
+    list->Search(L"499", false);
+    EXPECT_EQ(Shown(list).front(), L"Favourite 499");
+    list->Search(L"", false);
+    EXPECT_EQ(list->Count(), 500);
+}
+
+TEST_F(Lists, ARecentPinThatWasUnpinnedReturnsToItsKind)
+{
+    auto recent = std::make_unique<TFavoriteCollection>();
+    auto pinned = std::make_shared<TFavorite>(L"Pinned", L"C:\\Pinned", L"");
+    pinned->ItemType = pinned->ItemTypeInitial = ftRecentPin;
+    auto media = std::make_shared<TFavorite>(L"Media", L"E:\\", L"");
+    media->ItemTypeInitial = ftRecentMedia;
+    media->ItemType = ftRecentPin;
+    recent->Add(pinned);
+    recent->Add(media);
+    List(ctRecent, 0, nullptr, std::move(recent));
+    UpdateRecentPinStates();
+    EXPECT_EQ(pinned->ItemType, ftRecentDialog);
+    EXPECT_EQ(media->ItemType, ftRecentMedia);
+}
+
+class FolderProgramLists : public Lists
+{
+  protected:
+    void SetUp() override
+    {
+        Lists::SetUp();
+        host.folderProgram = true;
+    }
+    // As the menu window shows its list over a target.
+    static void Target(TFolders *list, const std::wstring &path, const std::wstring &search = L"")
+    {
+        list->UpdateState(wtZivuvuru, true, true, true, true, path);
+        list->Init();
+        list->Search(search, true);
+    }
+};
+
+TEST_F(FolderProgramLists, TheCommandEntryFollowsTheFolderOfTheTarget)
+{
+    const std::wstring favourite = Add(L"Docs", Folder(L"Docs"))->Path;
+    const std::wstring other = Folder(L"Other");
+    TFolders *list = List();
+    ASSERT_NE(list->Separator2, nullptr);
+    EXPECT_EQ(list->Separator, nullptr) << "no workspaces from the host";
+    EXPECT_EQ(list->DropTargetInterface(), nullptr) << "the folder program's lists take no drops";
+
+    struct Case
+    {
+        const char *Name;
+        std::wstring Path;
+        std::vector<std::wstring> Shown;
+        bool Line;
+    } cases[] = {
+        {"a folder that is no favourite", other, {L"Docs", L"Add to Favorites"}, true},
+        {"a favourite", favourite, {L"Docs", L"Remove from Favorites"}, true},
+        {"no folder", NoPathEntered, {L"Docs"}, false},
+        {"not a folder", dir.File(L"missing.txt"), {L"Docs"}, false},
+    };
+    for (const Case &c : cases)
+    {
+        Target(list, c.Path);
+        EXPECT_EQ(Shown(list), c.Shown) << c.Name;
+        EXPECT_EQ(list->Separator2->Visible(), c.Line) << c.Name;
+        EXPECT_EQ(list->GetHeight(), static_cast<int>(c.Shown.size()) * H + (c.Line ? 1 : 0)) << c.Name;
+    }
+    Target(list, other);
+    EXPECT_EQ(list->AddItem->Favorite->Path, other);
+    EXPECT_EQ(list->AddItem->Top(), H + 1);
+    EXPECT_EQ(list->Separator2->Top(), H);
+    EXPECT_EQ(GetFavoriteCollection().Count(), 1) << "command favourites are never stored";
+
+    Target(list, other, L"add");
+    EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"Add to Favorites"});
+    EXPECT_FALSE(list->Separator2->Visible());
+}
+
+// After the folder became a favourite, a rebuild shows the other command at once.
+TEST_F(FolderProgramLists, ARebuildShowsTheCommandThatFitsTheDataNow)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    const std::wstring other = Folder(L"Other");
+    TFolders *list = List();
+    Target(list, other);
+    ASSERT_EQ(Shown(list).back(), L"Add to Favorites");
+    Add(L"Other", other);
+    UpdateContainers(nullptr, ctMain);
+    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Docs", L"Other", L"Remove from Favorites"}));
+}
+
+// The same text searches again when the target turns from a file manager window into a dialog: the
+// dialog sees fewer entries.
+TEST_F(FolderProgramLists, ASwitchToADialogSearchesTheSameTextAgain)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    Add(L"Docs.zip", Folder(L"Docs.zip"));
+    TFolders *list = List();
+    Target(list, NoPathEntered, L"doc");
+    EXPECT_EQ(Shown(list).size(), 2u);
+    EXPECT_FALSE(list->Search(L"doc", false));
+    list->UpdateState(wtOpenSaveDialog, false, false, false, false, NoPathEntered);
+    EXPECT_TRUE(list->Search(L"doc", false));
+    EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"Docs"});
+    EXPECT_FALSE(list->Search(L"doc", false));
+
+    host.folderProgram = false;
+    list->UpdateState(wtZivuvuru, true, true, true, true, NoPathEntered);
+    EXPECT_FALSE(list->Search(L"doc", false)) << "the main program's list waits for its caller to force it";
+}
+
+TEST_F(FolderProgramLists, WorkspacesSitBetweenTwoLinesAndNoneIsSkipped)
+{
+    Add(L"Docs", Folder(L"Docs"));
+    host.workspaces = {{L"001", L"Alpha", 0, false}, {L"TMP1", L"Spare", 0, true}};
+    TFolders *list = List();
+    Target(list, Folder(L"Other"));
+    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Docs", L"Spare", L"Alpha", L"Add to Favorites"}));
+    ASSERT_NE(list->Separator, nullptr);
+    EXPECT_EQ(Row(list, L"Docs")->Top(), 0);
+    EXPECT_EQ(Row(list, L"Spare")->Top(), H + 1);
+    EXPECT_EQ(list->Separator->Top(), H);
+    EXPECT_EQ(list->AddItem->Top(), 3 * H + 2);
+    EXPECT_EQ(list->Separator2->Top(), 3 * H + 1);
+    EXPECT_EQ(list->GetHeight(), 4 * H + 2);
+}
+
+// Pictures for a look by eye: a main list with a group, numbered rows, its line and workspaces; the
+// folder program's list with its command entry.
+TEST_F(Lists, Screenshots)
+{
+    std::wstring program = Rtl::ProgramFilePath();
+    program.resize(program.find_last_of(L'\\'));
+    program.resize(program.find_last_of(L'\\') + 1);
+    HMODULE module = LoadLibraryExW((program + L"QuorvelleZivuvuru.exe").c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    FolderItemTesting::LoadPartImagesFrom(module);
+    FreeLibrary(module);
+
+    Add(L"Documents", Folder(L"Documents"));
+    Add(L"Work", L"", ftGroup, 1);
+    Add(L"Reports", Folder(L"Reports"), ftFavorite, 1);
+    Add(L"Music", Folder(L"Music"));
+    host.workspaces = {{L"001", L"Alpha", 0, false}, {L"002", L"Beta", 1, false}};
+    form->SetClientWidth(260);
+    TFolders *list = List();
+    list->ShowGroups = true;
+    list->Search(L"", true);
+    form->SetClientHeight(list->GetHeight() + 2);
+    list->SetActiveItem(Row(list, L"Music"));
+    Ui::Application().ProcessMessages();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(list->Handle(), L"TFolders_Main"));
+    // The line above the workspaces is drawn in the gap the rows leave for it.
+    const TestSupport::WindowPixels pixels = TestSupport::CaptureWindow(list->Handle());
+    ASSERT_GT(pixels.Height, list->Separator->Top());
+    const size_t at = (static_cast<size_t>(list->Separator->Top()) * pixels.Width + 5) * 4;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(pixels.Bgra[at + 2], GetRValue(face));
+    EXPECT_EQ(pixels.Bgra[at + 1], GetGValue(face));
+    EXPECT_EQ(pixels.Bgra[at], GetBValue(face));
+    delete list;
+
+    host.folderProgram = true;
+    host.workspaces.clear();
+    TFolders *program2 = List();
+    program2->ShowGroups = true;
+    program2->UpdateState(wtZivuvuru, true, true, true, true, Folder(L"Other"));
+    program2->Init();
+    program2->Search(L"", true);
+    form->SetClientHeight(program2->GetHeight() + 2);
+    Ui::Application().ProcessMessages();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(program2->Handle(), L"TFolders_FolderProgram"));
+}
+
+} // namespace
