@@ -10,7 +10,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <new>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -31,6 +33,31 @@
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+
+// The bytes our own objects hold on the C++ heap, to tell them from what the system keeps per pane.
+std::atomic<long long> liveHeapBytes{0};
+
+void *operator new(size_t size)
+{
+    void *p = HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    liveHeapBytes += static_cast<long long>(HeapSize(GetProcessHeap(), 0, p));
+    return p;
+}
+
+void operator delete(void *p) noexcept
+{
+    if (!p)
+        return;
+    liveHeapBytes -= static_cast<long long>(HeapSize(GetProcessHeap(), 0, p));
+    HeapFree(GetProcessHeap(), 0, p);
+}
+
+void operator delete(void *p, size_t) noexcept
+{
+    operator delete(p);
+}
 
 namespace
 {
@@ -205,14 +232,15 @@ size_t ThreadWindowCount()
     return count;
 }
 
-// The windows each instance of the last batch added.
-std::vector<double> paneWindows, bareWindows;
+// The windows each instance of the last batch added, and the C++ heap bytes each pane holds.
+std::vector<double> paneWindows, bareWindows, paneHeap;
 
 // Adds PanesPerBatch panes to the host, each listing path, and answers the private bytes each added.
 double AddPanes(PaneHost &host, const std::wstring &path)
 {
     PumpFor(100);
     const size_t windowsBefore = ThreadWindowCount();
+    const long long heapBefore = liveHeapBytes;
     const SIZE_T before = PrivateBytes();
     for (int i = 0; i < PanesPerBatch; ++i)
     {
@@ -222,6 +250,7 @@ double AddPanes(PaneHost &host, const std::wstring &path)
     PumpFor(100);
     paneWindows.push_back((static_cast<double>(ThreadWindowCount()) - static_cast<double>(windowsBefore)) /
                           PanesPerBatch);
+    paneHeap.push_back(static_cast<double>(liveHeapBytes - heapBefore) / PanesPerBatch);
     return (static_cast<double>(PrivateBytes()) - static_cast<double>(before)) / PanesPerBatch;
 }
 
@@ -455,6 +484,7 @@ int main(int argc, char **argv)
             std::printf("   pane (tab of a tab set)         : %8.0f KB\n", Median(panePer) / 1024);
             std::printf("   ratio pane / bare               : %8.2f (goal <= 1.2)\n",
                         Ratio(Median(panePer), Median(barePer)));
+            std::printf("   of which our C++ objects        : %8.0f KB\n", Median(paneHeap) / 1024);
             std::printf("   windows per bare browser host   : %8.1f\n", Median(bareWindows));
             std::printf("   windows per pane                : %8.1f (%.1f beyond the bare host's; goal <= 10)\n",
                         Median(paneWindows), Median(paneWindows) - Median(bareWindows));
