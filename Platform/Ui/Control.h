@@ -503,6 +503,7 @@ class TControl : public TComponent
     // Hands a mouse message of this window to the windowless child it concerns; true when one took it.
     bool RouteToWindowless(Rtl::WindowMessage &msg);
     void SetMouseChild(TControl *child);
+    bool HasWindowless() const;
     void PaintWindowlessChildren(HDC dc);
     void InvalidateHostArea(const RECT &bounds);
     void MarkControlParent();

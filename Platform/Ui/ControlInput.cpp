@@ -288,6 +288,12 @@ TControl *TControl::WindowlessChildAt(POINT client) const
     return nullptr;
 }
 
+bool TControl::HasWindowless() const
+{
+    // Most windows have none: their messages then cost no look at the mouse.
+    return std::any_of(controls_.begin(), controls_.end(), [](const TControl *c) { return c->windowless_; });
+}
+
 void TControl::SetMouseChild(TControl *child)
 {
     if (child == mouseChild_)
@@ -321,7 +327,7 @@ bool TControl::RouteToWindowless(Rtl::WindowMessage &msg)
         }
         return false;
     case WM_SETCURSOR: {
-        if (LOWORD(msg.LParam) != HTCLIENT || reinterpret_cast<HWND>(msg.WParam) != handle_)
+        if (LOWORD(msg.LParam) != HTCLIENT || reinterpret_cast<HWND>(msg.WParam) != handle_ || !HasWindowless())
             return false;
         POINT p;
         GetCursorPos(&p);
@@ -335,7 +341,7 @@ bool TControl::RouteToWindowless(Rtl::WindowMessage &msg)
     }
     case WM_CONTEXTMENU: {
         POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
-        if (p.x == -1 && p.y == -1)
+        if ((p.x == -1 && p.y == -1) || !HasWindowless())
             return false;
         ::ScreenToClient(handle_, &p);
         // Without a menu of its own the child hands the click on to this window, as a window's default would.
@@ -349,7 +355,7 @@ bool TControl::RouteToWindowless(Rtl::WindowMessage &msg)
     case WM_MOUSEHWHEEL:
         return false;
     }
-    if (msg.Msg < WM_MOUSEFIRST || msg.Msg > WM_MOUSELAST || controls_.empty())
+    if (msg.Msg < WM_MOUSEFIRST || msg.Msg > WM_MOUSELAST || !HasWindowless())
         return false;
     const POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
     TControl *under = WindowlessChildAt(p);
