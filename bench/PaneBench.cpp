@@ -10,7 +10,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <new>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -31,6 +33,31 @@
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BenchSupport.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+
+// The bytes our own objects hold on the C++ heap, to tell them from what the system keeps per pane.
+std::atomic<long long> liveHeapBytes{0};
+
+void *operator new(size_t size)
+{
+    void *p = HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    liveHeapBytes += static_cast<long long>(HeapSize(GetProcessHeap(), 0, p));
+    return p;
+}
+
+void operator delete(void *p) noexcept
+{
+    if (!p)
+        return;
+    liveHeapBytes -= static_cast<long long>(HeapSize(GetProcessHeap(), 0, p));
+    HeapFree(GetProcessHeap(), 0, p);
+}
+
+void operator delete(void *p, size_t) noexcept
+{
+    operator delete(p);
+}
 
 namespace
 {
@@ -182,10 +209,38 @@ SIZE_T PrivateBytes()
     return privateUsageCounted ? pmc.PrivateUsage : pmc.PagefileUsage;
 }
 
+BOOL CALLBACK CountWindow(HWND, LPARAM param)
+{
+    ++*reinterpret_cast<size_t *>(param);
+    return TRUE;
+}
+
+// Every window of this thread, the top-level ones and all their children.
+size_t ThreadWindowCount()
+{
+    std::vector<HWND> tops;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND wnd, LPARAM param) {
+            reinterpret_cast<std::vector<HWND> *>(param)->push_back(wnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&tops));
+    size_t count = tops.size();
+    for (HWND top : tops)
+        EnumChildWindows(top, CountWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// The windows each instance of the last batch added, and the C++ heap bytes each pane holds.
+std::vector<double> paneWindows, bareWindows, paneHeap;
+
 // Adds PanesPerBatch panes to the host, each listing path, and answers the private bytes each added.
 double AddPanes(PaneHost &host, const std::wstring &path)
 {
     PumpFor(100);
+    const size_t windowsBefore = ThreadWindowCount();
+    const long long heapBefore = liveHeapBytes;
     const SIZE_T before = PrivateBytes();
     for (int i = 0; i < PanesPerBatch; ++i)
     {
@@ -193,12 +248,16 @@ double AddPanes(PaneHost &host, const std::wstring &path)
         PumpUntil([&] { return pane && PaneTestAccess::IsPopulated(pane); });
     }
     PumpFor(100);
+    paneWindows.push_back((static_cast<double>(ThreadWindowCount()) - static_cast<double>(windowsBefore)) /
+                          PanesPerBatch);
+    paneHeap.push_back(static_cast<double>(liveHeapBytes - heapBefore) / PanesPerBatch);
     return (static_cast<double>(PrivateBytes()) - static_cast<double>(before)) / PanesPerBatch;
 }
 
 double AddBares(std::vector<std::unique_ptr<BareHost>> &hosts, HWND parent, PCIDLIST_ABSOLUTE folder)
 {
     PumpFor(100);
+    const size_t windowsBefore = ThreadWindowCount();
     const SIZE_T before = PrivateBytes();
     for (int i = 0; i < PanesPerBatch; ++i)
     {
@@ -207,6 +266,8 @@ double AddBares(std::vector<std::unique_ptr<BareHost>> &hosts, HWND parent, PCID
         hosts.back()->Browse(folder, items);
     }
     PumpFor(100);
+    bareWindows.push_back((static_cast<double>(ThreadWindowCount()) - static_cast<double>(windowsBefore)) /
+                          PanesPerBatch);
     return (static_cast<double>(PrivateBytes()) - static_cast<double>(before)) / PanesPerBatch;
 }
 
@@ -318,6 +379,8 @@ int main(int argc, char **argv)
     }
 
     const bool stallOnly = argc > 1 && std::string(argv[1]) == "--stall";
+    // --memory runs only the memory rounds.
+    const bool memoryOnly = argc > 1 && std::string(argv[1]) == "--memory";
     int rc = 0;
     {
         // --stall runs only the stall rounds, which take a minute instead of several.
@@ -352,61 +415,66 @@ int main(int argc, char **argv)
                     }
             }
 
-            // One untimed opening each first: the folder is in the caches and the code is loaded.
-            OpenBare(windowsPidl.Get(), false);
-            OpenPane(windows, true);
-            OpenPane(windows, false);
-
-            std::vector<double> bareNew, bareMade, pooled, fresh, pooledListed, freshListed, pooledCall, freshCall;
-            int bareItems = 0, pooledItems = 0, freshItems = 0;
-            for (int r = 0; r < Rounds; ++r)
-                for (int k = 0; k < 4; ++k)
-                    switch ((r + k) % 4)
-                    {
-                    case 0: {
-                        BareTiming t = OpenBare(windowsPidl.Get(), false);
-                        bareNew.push_back(t.listed);
-                        bareItems = t.items;
-                        break;
-                    }
-                    case 1: {
-                        BareTiming t = OpenBare(windowsPidl.Get(), true);
-                        bareMade.push_back(t.listed);
-                        break;
-                    }
-                    case 2: {
-                        PaneTiming t = OpenPane(windows, true);
-                        pooled.push_back(t.populated);
-                        pooledListed.push_back(t.listed);
-                        pooledCall.push_back(t.created);
-                        pooledItems = t.items;
-                        break;
-                    }
-                    default: {
-                        PaneTiming t = OpenPane(windows, false);
-                        fresh.push_back(t.populated);
-                        freshListed.push_back(t.listed);
-                        freshCall.push_back(t.created);
-                        freshItems = t.items;
-                        break;
-                    }
-                    }
-
-            std::printf("1. request -> complete listing of %ls, %d rounds (medians)\n", windowsDir, Rounds);
-            std::printf("   bare host, made on request      : %8.1f ms, %d items\n", Median(bareNew), bareItems);
-            std::printf("   bare host, made beforehand      : %8.1f ms\n", Median(bareMade));
-            std::printf("   pane from the pool, populated   : %8.1f ms, %d items (listed at %.1f ms, call %.1f ms)\n",
-                        Median(pooled), pooledItems, Median(pooledListed), Median(pooledCall));
-            std::printf("   new pane (no pool), populated   : %8.1f ms, %d items (listed at %.1f ms, call %.1f ms)\n",
-                        Median(fresh), freshItems, Median(freshListed), Median(freshCall));
-            std::printf("   ratio pooled pane / bare (new)  : %8.2f (goal <= 1.2)\n",
-                        Ratio(Median(pooled), Median(bareNew)));
-            std::printf("   ratio pooled pane / bare (made) : %8.2f\n", Ratio(Median(pooled), Median(bareMade)));
-            std::printf("   ratio new pane / bare (new)     : %8.2f\n", Ratio(Median(fresh), Median(bareNew)));
-            if (pooledItems != bareItems || freshItems != bareItems)
+            if (!memoryOnly)
             {
-                std::printf("   MISMATCH: the hosts list different items\n");
-                rc = 1;
+                // One untimed opening each first: the folder is in the caches and the code is loaded.
+                OpenBare(windowsPidl.Get(), false);
+                OpenPane(windows, true);
+                OpenPane(windows, false);
+
+                std::vector<double> bareNew, bareMade, pooled, fresh, pooledListed, freshListed, pooledCall, freshCall;
+                int bareItems = 0, pooledItems = 0, freshItems = 0;
+                for (int r = 0; r < Rounds; ++r)
+                    for (int k = 0; k < 4; ++k)
+                        switch ((r + k) % 4)
+                        {
+                        case 0: {
+                            BareTiming t = OpenBare(windowsPidl.Get(), false);
+                            bareNew.push_back(t.listed);
+                            bareItems = t.items;
+                            break;
+                        }
+                        case 1: {
+                            BareTiming t = OpenBare(windowsPidl.Get(), true);
+                            bareMade.push_back(t.listed);
+                            break;
+                        }
+                        case 2: {
+                            PaneTiming t = OpenPane(windows, true);
+                            pooled.push_back(t.populated);
+                            pooledListed.push_back(t.listed);
+                            pooledCall.push_back(t.created);
+                            pooledItems = t.items;
+                            break;
+                        }
+                        default: {
+                            PaneTiming t = OpenPane(windows, false);
+                            fresh.push_back(t.populated);
+                            freshListed.push_back(t.listed);
+                            freshCall.push_back(t.created);
+                            freshItems = t.items;
+                            break;
+                        }
+                        }
+
+                std::printf("1. request -> complete listing of %ls, %d rounds (medians)\n", windowsDir, Rounds);
+                std::printf("   bare host, made on request      : %8.1f ms, %d items\n", Median(bareNew), bareItems);
+                std::printf("   bare host, made beforehand      : %8.1f ms\n", Median(bareMade));
+                std::printf(
+                    "   pane from the pool, populated   : %8.1f ms, %d items (listed at %.1f ms, call %.1f ms)\n",
+                    Median(pooled), pooledItems, Median(pooledListed), Median(pooledCall));
+                std::printf(
+                    "   new pane (no pool), populated   : %8.1f ms, %d items (listed at %.1f ms, call %.1f ms)\n",
+                    Median(fresh), freshItems, Median(freshListed), Median(freshCall));
+                std::printf("   ratio pooled pane / bare (new)  : %8.2f (goal <= 1.2)\n",
+                            Ratio(Median(pooled), Median(bareNew)));
+                std::printf("   ratio pooled pane / bare (made) : %8.2f\n", Ratio(Median(pooled), Median(bareMade)));
+                std::printf("   ratio new pane / bare (new)     : %8.2f\n", Ratio(Median(fresh), Median(bareNew)));
+                if (pooledItems != bareItems || freshItems != bareItems)
+                {
+                    std::printf("   MISMATCH: the hosts list different items\n");
+                    rc = 1;
+                }
             }
 
             std::printf("2. private bytes (%s) per extra instance on %ls, %d per batch, %d rounds (medians)\n",
@@ -416,8 +484,22 @@ int main(int argc, char **argv)
             std::printf("   pane (tab of a tab set)         : %8.0f KB\n", Median(panePer) / 1024);
             std::printf("   ratio pane / bare               : %8.2f (goal <= 1.2)\n",
                         Ratio(Median(panePer), Median(barePer)));
+            std::printf("   of which our C++ objects        : %8.0f KB\n", Median(paneHeap) / 1024);
+            std::printf("   windows per bare browser host   : %8.1f\n", Median(bareWindows));
+            std::printf("   windows per pane                : %8.1f (%.1f beyond the bare host's; goal <= 10)\n",
+                        Median(paneWindows), Median(paneWindows) - Median(bareWindows));
         }
 
+        if (memoryOnly)
+        {
+            ClearZivuvuruPool();
+            PumpFor(100);
+            XLog::CloseAllLogs();
+            LoggerTesting::WaitForThreadEnd(10000);
+            BenchSupport::RemoveFolder(folder);
+            OleUninitialize();
+            return rc;
+        }
         const double idle = IdleGap();
         std::vector<double> realGap, realShown, realCall, slowGap, slowShown, slowCall, paneGap, bareGap;
         SlowReachability slow(5000);

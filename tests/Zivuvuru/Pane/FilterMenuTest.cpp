@@ -457,7 +457,7 @@ TEST_F(FilterMenu, ScreenshotOfTheOpenMenu)
     (void)TestSupport::WaitUntil([] { return false; }, 300);
 
     RECT button{};
-    GetWindowRect(PaneTestAccess::Controls(pane).btnFilter->Handle(), &button);
+    button = PaneTestAccess::ScreenRect(PaneTestAccess::Controls(pane).btnFilter);
     MenuShot shot;
     shot.workspace = workspace->Handle();
     menuShot = &shot;
