@@ -215,17 +215,17 @@ BOOL CALLBACK CountWindow(HWND, LPARAM param)
     return TRUE;
 }
 
+BOOL CALLBACK CollectWindow(HWND wnd, LPARAM param)
+{
+    reinterpret_cast<std::vector<HWND> *>(param)->push_back(wnd);
+    return TRUE;
+}
+
 // Every window of this thread, the top-level ones and all their children.
 size_t ThreadWindowCount()
 {
     std::vector<HWND> tops;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND wnd, LPARAM param) {
-            reinterpret_cast<std::vector<HWND> *>(param)->push_back(wnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&tops));
+    EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&tops));
     size_t count = tops.size();
     for (HWND top : tops)
         EnumChildWindows(top, CountWindow, reinterpret_cast<LPARAM>(&count));
