@@ -1,6 +1,7 @@
 #include "Common/Logger.h"
 #include "Folder/Collection.h"
 #include "Folder/Common.h"
+#include "Folder/Container.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ class CollectionFavorites : public IFavoriteServices
 
     void UpdateContainers() override
     {
-        // The folder-menu lists arrive with their own step; nothing shows favourites yet.
+        ::UpdateContainers(nullptr, ctMain);
     }
 };
 

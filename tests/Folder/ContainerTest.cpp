@@ -11,6 +11,7 @@
 #include "Common/Globals.h"
 #include "Common/Utils.h"
 #include "Folder/Container.h"
+#include "Folder/Common.h"
 #include "Folder/ContainerRules.h"
 #include "Folder/Item.h"
 #include "Folder/ListHost.h"
@@ -200,6 +201,21 @@ TEST_F(Lists, AnEmptyCollectionShowsNoRowsAndTakesNoHeight)
 
 // Favourites in collection order on top; below a line the workspaces, the highest ID first; the
 // shared collection gets none of the workspace favourites, however often the list is rebuilt.
+TEST_F(Lists, TheOtherProgramsSaveRebuildsEveryMainList)
+{
+    Add(L"Old", Folder(L"Old"));
+    TFolders *menu = List();
+    TFolders *pane = List();
+    ASSERT_EQ(Shown(menu), (std::vector<std::wstring>{L"Old"}));
+
+    // The other program saved: its notice reloads the file, and every list shows what it holds now.
+    const std::wstring kept = Folder(L"Kept");
+    WriteFavorites("[0]\r\nPath=" + Rtl::ToUtf8(kept) + "\r\nCaption=Kept\r\nItemType=0\r\nGroupIndex=0\r\n\r\n");
+    ReloadFavorites();
+    EXPECT_EQ(Shown(menu), (std::vector<std::wstring>{L"Kept"}));
+    EXPECT_EQ(Shown(pane), (std::vector<std::wstring>{L"Kept"}));
+}
+
 TEST_F(Lists, WorkspacesFollowTheFavouritesBelowALineAndStayOutOfTheCollection)
 {
     Add(L"Docs", Folder(L"Docs"));
