@@ -23,58 +23,16 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
 #include "Platform/Ui/Timer.h"
+#include "tests/Folder/FakeListHost.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Support/Screenshot.h"
 
 using FavoritesTest::FavoritesFixture;
 using FolderCollection::GetFavoriteCollection;
+using FolderTesting::FakeListHost;
 
 namespace
 {
-
-class FakeListHost : public IFolderListHost
-{
-  public:
-    bool IsFolderProgram() override
-    {
-        return folderProgram;
-    }
-    bool ShowItemsInBuildInFavorites() override
-    {
-        return showItems;
-    }
-    std::vector<TWorkspaceEntry> Workspaces() override
-    {
-        return workspaces;
-    }
-    void ShowWorkspaceFromEntry(const std::wstring &, HWND) override
-    {
-    }
-    void OpenInNewTemporaryWorkspace(const std::wstring &) override
-    {
-    }
-    void EditWorkspace(const std::wstring &) override
-    {
-    }
-    void DeleteWorkspace(const std::wstring &) override
-    {
-    }
-    bool CanRefreshNow(Ui::TForm *) override
-    {
-        ++refreshAsks;
-        return canRefresh;
-    }
-    TDragSourceKind DragSource(Ui::TComponent *, std::wstring &) override
-    {
-        return TDragSourceKind::None;
-    }
-
-    bool folderProgram = false;
-    bool showItems = true;
-    std::vector<TWorkspaceEntry> workspaces;
-    bool canRefresh = true;
-    int refreshAsks = 0;
-};
 
 struct Click
 {

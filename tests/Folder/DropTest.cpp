@@ -22,6 +22,7 @@
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Panel.h"
 #include "tests/Autoplay/AutoplayDataObject.h"
+#include "tests/Folder/FakeListHost.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 
 using namespace FavoritesTest;
@@ -232,59 +233,11 @@ TEST_F(Drops, ARecentEntryDroppedOnItsOwnListIsPinnedAndTheListRefilledAfterTheD
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return Entry(list, L"Reports") == nullptr; }));
 }
 
-namespace
-{
-
-// The main program's host as far as drags are concerned: one control that is a breadcrumb bar.
-class BreadcrumbHost : public IFolderListHost
-{
-  public:
-    bool IsFolderProgram() override
-    {
-        return false;
-    }
-    bool ShowItemsInBuildInFavorites() override
-    {
-        return true;
-    }
-    std::vector<TWorkspaceEntry> Workspaces() override
-    {
-        return {};
-    }
-    void ShowWorkspaceFromEntry(const std::wstring &, HWND) override
-    {
-    }
-    void OpenInNewTemporaryWorkspace(const std::wstring &) override
-    {
-    }
-    void EditWorkspace(const std::wstring &) override
-    {
-    }
-    void DeleteWorkspace(const std::wstring &) override
-    {
-    }
-    bool CanRefreshNow(Ui::TForm *) override
-    {
-        return true;
-    }
-    TDragSourceKind DragSource(Ui::TComponent *source, std::wstring &path) override
-    {
-        if (source != bar)
-            return TDragSourceKind::None;
-        path = folder;
-        return TDragSourceKind::BreadcrumbBar;
-    }
-
-    Ui::TComponent *bar = nullptr;
-    std::wstring folder;
-};
-
-} // namespace
-
 TEST_F(Drops, ABreadcrumbItemBecomesAFavoriteBeforeTheEntryOrAPin)
 {
     AddFolders({L"A", L"B"});
-    BreadcrumbHost host;
+    // The main program's host as far as drags are concerned: one control that is a breadcrumb bar.
+    FolderTesting::FakeListHost host;
     SetFolderListHost(&host);
     struct Restore
     {
@@ -299,8 +252,13 @@ TEST_F(Drops, ABreadcrumbItemBecomesAFavoriteBeforeTheEntryOrAPin)
     auto *bar = Ui::Own<Ui::TPanel>(form.get());
     bar->SetParent(form.get());
     bar->SetBounds(0, 385, 300, 15);
-    host.bar = bar;
-    host.folder = Folder(L"Crumb");
+    const std::wstring crumb = Folder(L"Crumb");
+    host.dragSource = [bar, crumb](Ui::TComponent *source, std::wstring &path) {
+        if (source != bar)
+            return TDragSourceKind::None;
+        path = crumb;
+        return TDragSourceKind::BreadcrumbBar;
+    };
     int edits = 0;
     FolderEditorTesting::SetFavoriteHook([&](TFavorite &, const std::wstring &) { return ++edits > 0; });
     TFolders *favorites = List(ctMain);

@@ -24,6 +24,7 @@
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/Wic.h"
+#include "tests/Folder/FakeListHost.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Support/Screenshot.h"
 
@@ -357,56 +358,10 @@ TEST_F(ItemMenu, APressReleasedNearWhereItStartedIsOneClick)
     }
 }
 
-namespace
-{
-
-class WorkspaceHost : public IFolderListHost
-{
-  public:
-    bool IsFolderProgram() override
-    {
-        return folderProgram;
-    }
-    bool ShowItemsInBuildInFavorites() override
-    {
-        return true;
-    }
-    std::vector<TWorkspaceEntry> Workspaces() override
-    {
-        return {{L"7", L"Travel", 1, false}};
-    }
-    void ShowWorkspaceFromEntry(const std::wstring &, HWND) override
-    {
-    }
-    void OpenInNewTemporaryWorkspace(const std::wstring &) override
-    {
-    }
-    void EditWorkspace(const std::wstring &id) override
-    {
-        calls.push_back(L"edit " + id);
-    }
-    void DeleteWorkspace(const std::wstring &id) override
-    {
-        calls.push_back(L"delete " + id);
-    }
-    bool CanRefreshNow(Ui::TForm *) override
-    {
-        return true;
-    }
-    TDragSourceKind DragSource(Ui::TComponent *, std::wstring &) override
-    {
-        return TDragSourceKind::None;
-    }
-
-    bool folderProgram = false;
-    std::vector<std::wstring> calls;
-};
-
-} // namespace
-
 TEST_F(ItemMenu, AWorkspaceRowOffersItsCommandsOnlyInTheMainProgram)
 {
-    WorkspaceHost host;
+    FolderTesting::FakeListHost host;
+    host.workspaces = {{L"7", L"Travel", 1, false}};
     SetFolderListHost(&host);
     // The lists go before the host they ask, whatever fails below.
     struct Restore

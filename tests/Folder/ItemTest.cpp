@@ -27,6 +27,7 @@
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Pictures.h"
+#include "tests/Folder/FakeListHost.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Support/Screenshot.h"
 
@@ -58,49 +59,6 @@ class TFolderItemAccess
 namespace
 {
 
-class RecordingHost : public IFolderListHost
-{
-  public:
-    bool IsFolderProgram() override
-    {
-        return folderProgram;
-    }
-    bool ShowItemsInBuildInFavorites() override
-    {
-        return true;
-    }
-    std::vector<TWorkspaceEntry> Workspaces() override
-    {
-        return workspaces;
-    }
-    void ShowWorkspaceFromEntry(const std::wstring &name, HWND) override
-    {
-        events->push_back(L"show workspace " + name);
-    }
-    void OpenInNewTemporaryWorkspace(const std::wstring &path) override
-    {
-        events->push_back(L"temporary workspace " + path);
-    }
-    void EditWorkspace(const std::wstring &) override
-    {
-    }
-    void DeleteWorkspace(const std::wstring &) override
-    {
-    }
-    bool CanRefreshNow(Ui::TForm *) override
-    {
-        return true;
-    }
-    TDragSourceKind DragSource(Ui::TComponent *, std::wstring &) override
-    {
-        return TDragSourceKind::None;
-    }
-
-    bool folderProgram = false;
-    std::vector<TWorkspaceEntry> workspaces;
-    std::vector<std::wstring> *events = nullptr;
-};
-
 TFavoritePtr Favorite(const std::wstring &caption, const std::wstring &path, TFavoriteType type,
                       const std::wstring &params = L"")
 {
@@ -118,7 +76,7 @@ class FolderItem : public FavoritesTest::FavoritesFixture
         Ui::Application().OnException = [this](const void *, const std::exception_ptr &e) {
             errors.push_back(Rtl::ExceptionMessage(e));
         };
-        host.events = &events;
+        host.log = &events;
         SetFolderListHost(&host);
         PinsTesting::SetHook([this](const std::wstring &call, const std::wstring &caption, const std::wstring &path) {
             events.push_back(L"pins " + call + L" " + caption + L"|" + path);
@@ -206,7 +164,7 @@ class FolderItem : public FavoritesTest::FavoritesFixture
         Ui::Application().ProcessMessages();
     }
 
-    RecordingHost host;
+    FolderTesting::FakeListHost host;
     std::vector<std::wstring> events;
     std::vector<std::wstring> errors;
     std::unique_ptr<Ui::TForm> form;

@@ -1,0 +1,74 @@
+#pragma once
+// A program around the folder-menu lists for tests: what it answers is set field by field, and what
+// the lists ask of it is written to calls ("show workspace <name>", "temporary workspace <path>",
+// "edit <id>", "delete <id>").
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Folder/ListHost.h"
+
+namespace FolderTesting
+{
+
+class FakeListHost : public IFolderListHost
+{
+  public:
+    bool IsFolderProgram() override
+    {
+        return folderProgram;
+    }
+    bool ShowItemsInBuildInFavorites() override
+    {
+        return showItems;
+    }
+    std::vector<TWorkspaceEntry> Workspaces() override
+    {
+        return workspaces;
+    }
+    void ShowWorkspaceFromEntry(const std::wstring &name, HWND) override
+    {
+        Note(L"show workspace " + name);
+    }
+    void OpenInNewTemporaryWorkspace(const std::wstring &path) override
+    {
+        Note(L"temporary workspace " + path);
+    }
+    void EditWorkspace(const std::wstring &id) override
+    {
+        Note(L"edit " + id);
+    }
+    void DeleteWorkspace(const std::wstring &id) override
+    {
+        Note(L"delete " + id);
+    }
+    bool CanRefreshNow(Ui::TForm *) override
+    {
+        ++refreshAsks;
+        return canRefresh;
+    }
+    TDragSourceKind DragSource(Ui::TComponent *source, std::wstring &path) override
+    {
+        return dragSource ? dragSource(source, path) : TDragSourceKind::None;
+    }
+
+    bool folderProgram = false;
+    bool showItems = true;
+    std::vector<TWorkspaceEntry> workspaces;
+    bool canRefresh = true;
+    int refreshAsks = 0;
+    std::function<TDragSourceKind(Ui::TComponent *source, std::wstring &path)> dragSource;
+    // Where the calls are written: calls itself unless a test points it at a log of its own.
+    std::vector<std::wstring> calls;
+    std::vector<std::wstring> *log = nullptr;
+
+  private:
+    void Note(const std::wstring &call)
+    {
+        (log ? *log : calls).push_back(call);
+    }
+};
+
+} // namespace FolderTesting
