@@ -23,7 +23,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
 #include "Platform/Ui/Timer.h"
-#include "tests/Folder/FakeListHost.h"
+#include "tests/Folder/ListTestSupport.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Support/Screenshot.h"
 

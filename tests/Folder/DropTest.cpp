@@ -22,7 +22,7 @@
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Panel.h"
 #include "tests/Autoplay/AutoplayDataObject.h"
-#include "tests/Folder/FakeListHost.h"
+#include "tests/Folder/ListTestSupport.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 
 using namespace FavoritesTest;
@@ -30,6 +30,9 @@ using namespace FolderCollection;
 
 namespace
 {
+
+using FolderTesting::Centre;
+using FolderTesting::Entry;
 
 struct PinCall
 {
@@ -87,19 +90,6 @@ class Drops : public FavoritesFixture
         list->Search(L"", true);
         Ui::Application().ProcessMessages();
         return list;
-    }
-    static TFolderItem *Entry(TFolders *list, const std::wstring &caption)
-    {
-        for (TFolderItem *item : list->Items)
-            if (item->Favorite && item->Favorite->Caption == caption)
-                return item;
-        return nullptr;
-    }
-    static POINT Centre(Ui::TControl *control)
-    {
-        RECT r{};
-        GetWindowRect(control->Handle(), &r);
-        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
     // An in-process drag of source that is released over point.
     static void DragAndDrop(TFolderItem *source, POINT point)

@@ -24,7 +24,7 @@
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/Wic.h"
-#include "tests/Folder/FakeListHost.h"
+#include "tests/Folder/ListTestSupport.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Support/Screenshot.h"
 
@@ -33,6 +33,9 @@ using namespace FolderCollection;
 
 namespace
 {
+
+using FolderTesting::Centre;
+using FolderTesting::Entry;
 
 struct ClickCall
 {
@@ -84,19 +87,6 @@ class ItemMenu : public FavoritesFixture
         list->Search(L"", true);
         Ui::Application().ProcessMessages();
         return list;
-    }
-    static TFolderItem *Entry(TFolders *list, const std::wstring &caption)
-    {
-        for (TFolderItem *item : list->Items)
-            if (item->Favorite && item->Favorite->Caption == caption)
-                return item;
-        return nullptr;
-    }
-    static POINT Centre(Ui::TControl *control)
-    {
-        RECT r{};
-        GetWindowRect(control->Handle(), &r);
-        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
     // The action of a menu item with tag, as if chosen from the entry's menu.
     static void Choose(TFolderItem *item, int tag)

@@ -27,7 +27,7 @@
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Pictures.h"
-#include "tests/Folder/FakeListHost.h"
+#include "tests/Folder/ListTestSupport.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Support/Screenshot.h"
 

@@ -1,13 +1,15 @@
 #pragma once
-// A program around the folder-menu lists for tests: what it answers is set field by field, and what
-// the lists ask of it is written to calls ("show workspace <name>", "temporary workspace <path>",
-// "edit <id>", "delete <id>").
+// For tests of the folder-menu lists: a program around the lists whose answers are set field by field
+// and which writes what the lists ask of it to calls ("show workspace <name>", "temporary workspace
+// <path>", "edit <id>", "delete <id>"), and the entries and places of a shown list.
 #include <windows.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Folder/Container.h"
+#include "Folder/Item.h"
 #include "Folder/ListHost.h"
 
 namespace FolderTesting
@@ -70,5 +72,22 @@ class FakeListHost : public IFolderListHost
         (log ? *log : calls).push_back(call);
     }
 };
+
+// The entry of a list with this caption, or null.
+inline TFolderItem *Entry(const TFolders *list, const std::wstring &caption)
+{
+    for (TFolderItem *item : list->Items)
+        if (item->Favorite && item->Favorite->Caption == caption)
+            return item;
+    return nullptr;
+}
+
+// The centre of a control on the screen.
+inline POINT Centre(Ui::TControl *control)
+{
+    RECT r{};
+    GetWindowRect(control->Handle(), &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 } // namespace FolderTesting
