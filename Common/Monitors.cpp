@@ -168,3 +168,32 @@ void MoveWindowToFrontPlain(HWND wnd)
 {
     XWindow::MoveWindowToFront(wnd, false);
 }
+
+namespace
+{
+struct TMonitorSearch
+{
+    HMONITOR Target;
+    int Index = 0;
+    int Found = 0;
+};
+
+BOOL CALLBACK FindMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    auto *search = reinterpret_cast<TMonitorSearch *>(data);
+    if (monitor == search->Target)
+    {
+        search->Found = search->Index;
+        return FALSE;
+    }
+    ++search->Index;
+    return TRUE;
+}
+} // namespace
+
+int MonitorIndex(HMONITOR monitor)
+{
+    TMonitorSearch search{monitor};
+    EnumDisplayMonitors(nullptr, nullptr, &FindMonitor, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}

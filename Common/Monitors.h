@@ -39,3 +39,7 @@ bool PointInControl(POINT p, HWND control);
 std::wstring GetWindowClassName(HWND wnd);
 
 void MoveWindowToFrontPlain(HWND wnd);
+
+// The monitor's place (from 0) in the system's enumeration of the monitors: the number the programs
+// give a monitor in their messages. 0 when the monitor is not found.
+int MonitorIndex(HMONITOR monitor);

@@ -6,6 +6,7 @@
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
+#include "Common/Monitors.h"
 #include "Common/PeerMessages.h"
 #include "Common/ProgramFiles.h"
 #include "Common/ShellLaunch.h"
@@ -30,33 +31,12 @@ std::wstring MainProgramPath()
     return GetProgramFolder() + L"QuorvelleZivuvuru.exe";
 }
 
-struct TMonitorSearch
-{
-    HMONITOR Target;
-    int Index = 0;
-    int Found = 0;
-};
-
-BOOL CALLBACK FindMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
-{
-    auto *search = reinterpret_cast<TMonitorSearch *>(data);
-    if (monitor == search->Target)
-    {
-        search->Found = search->Index;
-        return FALSE;
-    }
-    ++search->Index;
-    return TRUE;
-}
-
 // The number the main program gives the monitor nearest to the window: its place in the system's
 // enumeration of the monitors.
 int MonitorNumberOf(HWND window)
 {
-    TMonitorSearch search{window ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
-                                 : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)};
-    EnumDisplayMonitors(nullptr, nullptr, &FindMonitor, reinterpret_cast<LPARAM>(&search));
-    return search.Found;
+    return MonitorIndex(window ? MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)
+                               : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
 }
 
 // "<monitor>|<name>": the main program splits at the first "|", so a name holding one travels whole.

@@ -11,6 +11,7 @@
 #include "Common/GlobalErrorForm.h"
 #include "Common/Globals.h"
 #include "Common/Logger.h"
+#include "Common/Monitors.h"
 #include "Common/Paths.h"
 #include "Common/PeerMessages.h"
 #include "Common/Settings.h"
@@ -384,33 +385,12 @@ std::wstring FirstArgument()
     return first;
 }
 
-struct MonitorSearch
-{
-    HMONITOR target;
-    int index = 0;
-    int found = 0;
-};
-
-BOOL CALLBACK FindMonitorIndex(HMONITOR m, HDC, LPRECT, LPARAM data)
-{
-    auto *s = reinterpret_cast<MonitorSearch *>(data);
-    if (m == s->target)
-    {
-        s->found = s->index;
-        return FALSE;
-    }
-    ++s->index;
-    return TRUE;
-}
-
 // The class library's index (from 0) of the monitor nearest to the mouse cursor.
 int MonitorIndexUnderCursor()
 {
     POINT pt{};
     GetCursorPos(&pt);
-    MonitorSearch search{MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST)};
-    EnumDisplayMonitors(nullptr, nullptr, &FindMonitorIndex, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return MonitorIndex(MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST));
 }
 
 // The handle the mapping holds. The first instance may still be starting: its handle appears once its
