@@ -45,15 +45,13 @@ std::wstring WorkspaceRequest(const std::wstring &name, HWND entryWindow)
     return Rtl::IntToStr(MonitorNumberOf(entryWindow)) + L"|" + name;
 }
 
-class TFolderProgramListHost : public IFolderListHost
+// Everything not overridden is as for a list with no program around it: no workspace windows, panes
+// or tab bars here, so nothing is deferred, no drag source counts, and a folder's workspace button and
+// workspace entries' commands go to the menu window.
+class TFolderProgramListHost : public TPlainFolderListHost
 {
   public:
     bool IsFolderProgram() override
-    {
-        return true;
-    }
-    // This program has no such setting: favourites and recent folders are always listed.
-    bool ShowItemsInBuildInFavorites() override
     {
         return true;
     }
@@ -90,27 +88,6 @@ class TFolderProgramListHost : public IFolderListHost
             StartHook()(MainProgramPath(), parameters, GetProgramFolder());
         else
             ShellExecutePlus(MainProgramPath(), false, parameters, GetProgramFolder(), L"", SW_SHOWNORMAL);
-    }
-    // A folder's workspace button goes to the menu window's click in this program.
-    void OpenInNewTemporaryWorkspace(const std::wstring &) override
-    {
-    }
-    // Workspace entries have no context menu here.
-    void EditWorkspace(const std::wstring &) override
-    {
-    }
-    void DeleteWorkspace(const std::wstring &) override
-    {
-    }
-    // No workspace window here: nothing is ever deferred.
-    bool CanRefreshNow(Ui::TForm *) override
-    {
-        return true;
-    }
-    // No panes or tab bars here.
-    TDragSourceKind DragSource(Ui::TComponent *, std::wstring &) override
-    {
-        return TDragSourceKind::None;
     }
 };
 

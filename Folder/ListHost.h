@@ -57,6 +57,45 @@ class IFolderListHost
     virtual TDragSourceKind DragSource(Ui::TComponent *source, std::wstring &path) = 0;
 };
 
+// A list with no program around it: the main program's build with its favourites shown, no
+// workspaces, nothing to open, no drag sources, always refreshable. Hosts override what they have.
+class TPlainFolderListHost : public IFolderListHost
+{
+  public:
+    bool IsFolderProgram() override
+    {
+        return false;
+    }
+    bool ShowItemsInBuildInFavorites() override
+    {
+        return true;
+    }
+    std::vector<TWorkspaceEntry> Workspaces() override
+    {
+        return {};
+    }
+    void ShowWorkspaceFromEntry(const std::wstring &, HWND) override
+    {
+    }
+    void OpenInNewTemporaryWorkspace(const std::wstring &) override
+    {
+    }
+    void EditWorkspace(const std::wstring &) override
+    {
+    }
+    void DeleteWorkspace(const std::wstring &) override
+    {
+    }
+    bool CanRefreshNow(Ui::TForm *) override
+    {
+        return true;
+    }
+    TDragSourceKind DragSource(Ui::TComponent *, std::wstring &) override
+    {
+        return TDragSourceKind::None;
+    }
+};
+
 IFolderListHost &FolderListHost();
 // Null restores the default: no workspaces, no drag sources, always refreshable, the main program's
 // build with its favourites shown.

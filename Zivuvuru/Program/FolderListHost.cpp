@@ -79,11 +79,6 @@ std::vector<TWorkspaceEntry> TProgramFolderListHost::Workspaces()
     return result;
 }
 
-// Workspace entries of this program open their workspace through the list's click.
-void TProgramFolderListHost::ShowWorkspaceFromEntry(const std::wstring &, HWND)
-{
-}
-
 void TProgramFolderListHost::OpenInNewTemporaryWorkspace(const std::wstring &path)
 {
     if (TfrmWorkspace *workspace = CreateNewTempWorkspace(path, -1, false))

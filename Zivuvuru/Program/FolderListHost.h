@@ -4,13 +4,14 @@
 // tab bars as drag sources.
 #include "Folder/ListHost.h"
 
-class TProgramFolderListHost final : public IFolderListHost
+// Workspace entries of this program open their workspace through the list's click, so the request
+// of the folder-menu program's entries stays the plain host's.
+class TProgramFolderListHost final : public TPlainFolderListHost
 {
   public:
     bool IsFolderProgram() override;
     bool ShowItemsInBuildInFavorites() override;
     std::vector<TWorkspaceEntry> Workspaces() override;
-    void ShowWorkspaceFromEntry(const std::wstring &name, HWND entryWindow) override;
     void OpenInNewTemporaryWorkspace(const std::wstring &path) override;
     void EditWorkspace(const std::wstring &id) override;
     void DeleteWorkspace(const std::wstring &id) override;
