@@ -84,3 +84,27 @@ void SetGlobalErrorDialogProc(std::function<void(const std::wstring &)> proc)
 {
     dialogProc = std::move(proc);
 }
+
+void ReportGlobalError(const std::wstring &message, const std::wstring &errorLogName)
+{
+    try
+    {
+        XLog::Info(L"GlobalException: " + message, L"See " + errorLogName);
+        XLog::SaveAllLogs(false);
+        if (GlobalErrorDialogShowing())
+            return;
+        try
+        {
+            ShowGlobalErrorDialog(message);
+        }
+        catch (...)
+        {
+            XLog::Error(L"GlobalException", L"ShowModal fail", {}, GetLastError());
+        }
+    }
+    catch (...)
+    {
+        XLog::Error(L"GlobalException", L"Common error", Rtl::ExceptionMessage(std::current_exception()),
+                    GetLastError());
+    }
+}

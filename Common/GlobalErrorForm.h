@@ -14,6 +14,10 @@ void SaveGlobalErrorState(const std::exception_ptr &e);
 void ShowGlobalErrorDialog(const std::wstring &message);
 // True while the dialog is visible or shown modally.
 bool GlobalErrorDialogShowing();
+// What a program's global exception handler does on the main thread: notes the message (pointing at
+// the program's error log), writes the logs out and shows the dialog unless it shows already. Never
+// throws.
+void ReportGlobalError(const std::wstring &message, const std::wstring &errorLogName);
 
 // Replaces how the dialog is shown (tests; a headless run must never block on a dialog).
 void SetGlobalErrorDialogProc(std::function<void(const std::wstring &message)> proc);

@@ -224,27 +224,7 @@ void TExceptClassEx::GlobalException(const void *sender, const std::exception_pt
         return;
     }
     globalExceptionGuard = true;
-    try
-    {
-        std::wstring message = Rtl::ExceptionMessage(e);
-        XLog::Info(L"GlobalException: " + message, L"See error_folder.log");
-        XLog::SaveAllLogs(false);
-        if (!GlobalErrorDialogShowing())
-        {
-            try
-            {
-                ShowGlobalErrorDialog(message);
-            }
-            catch (...)
-            {
-                XLog::Error(L"GlobalException", L"ShowModal fail", {}, GetLastError());
-            }
-        }
-    }
-    catch (...)
-    {
-        XLog::Error(L"GlobalException", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
-    }
+    ReportGlobalError(Rtl::ExceptionMessage(e), L"error_folder.log");
     globalExceptionGuard = false;
 }
 

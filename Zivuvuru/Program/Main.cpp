@@ -296,28 +296,8 @@ void TExceptClassEx::GlobalException(const void *sender, const std::exception_pt
         return;
     }
     handlerShowing = true;
-    try
-    {
-        LogStarted = true;
-        XLog::Info(L"GlobalException: " + message, L"See error.log");
-        XLog::SaveAllLogs(false);
-        if (!GlobalErrorDialogShowing())
-        {
-            try
-            {
-                ShowGlobalErrorDialog(message);
-            }
-            catch (...)
-            {
-                XLog::Error(L"GlobalException", L"ShowModal fail", {}, GetLastError());
-            }
-        }
-    }
-    catch (...)
-    {
-        XLog::Error(L"GlobalException", L"Common error", Rtl::ExceptionMessage(std::current_exception()),
-                    GetLastError());
-    }
+    LogStarted = true;
+    ReportGlobalError(message, L"error.log");
     handlerShowing = false;
 }
 
