@@ -216,30 +216,6 @@ struct MenuShot
 };
 MenuShot *menuShot = nullptr;
 
-// The form with the open menu over it, as one picture.
-bool SaveFormWithMenu(HWND formWnd, HWND menu, const std::wstring &name)
-{
-    RECT w{}, m{};
-    GetWindowRect(formWnd, &w);
-    GetWindowRect(menu, &m);
-    RECT all{};
-    UnionRect(&all, &w, &m);
-    const int width = all.right - all.left, height = all.bottom - all.top;
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4, 0xFF);
-    auto paste = [&](HWND wnd, const RECT &r) {
-        TestSupport::WindowPixels shot = TestSupport::CaptureWindow(wnd);
-        if (shot.Bgra.empty())
-            return false;
-        for (int y = 0; y < shot.Height; ++y)
-            std::copy_n(&shot.Bgra[static_cast<size_t>(y) * shot.Width * 4], shot.Width * 4,
-                        &pixels[(static_cast<size_t>(y + r.top - all.top) * width + (r.left - all.left)) * 4]);
-        return true;
-    };
-    if (!paste(formWnd, w) || !paste(menu, m))
-        return false;
-    return Ui::WritePngFile(TestSupport::ScreenshotFolder() + name + L".png", width, height, pixels);
-}
-
 void CALLBACK MenuShotTimer(HWND, UINT, UINT_PTR, DWORD)
 {
     if (!menuShot)
@@ -256,7 +232,7 @@ void CALLBACK MenuShotTimer(HWND, UINT, UINT_PTR, DWORD)
                 GetMenuStringW(m, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
                 menuShot->captions.push_back(text);
             }
-        menuShot->saved = SaveFormWithMenu(menuShot->form, menu, L"TFolderItem_ContextMenu");
+        menuShot->saved = TestSupport::SaveScreenshotWithMenu(menuShot->form, menu, L"TFolderItem_ContextMenu");
     }
     // Closed once the picture is taken, or after two seconds whatever happened.
     if (menuShot->saved || menuShot->ticks > 20)

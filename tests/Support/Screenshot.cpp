@@ -3,6 +3,7 @@
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Wic.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace TestSupport
@@ -92,6 +93,29 @@ WindowPixels ScreenPixels(HWND wnd, bool whole)
     for (size_t i = 3; i < px.Bgra.size(); i += 4)
         px.Bgra[i] = 0xFF;
     return px;
+}
+
+bool SaveScreenshotWithMenu(HWND wnd, HWND menu, const std::wstring &name)
+{
+    RECT w{}, m{};
+    GetWindowRect(wnd, &w);
+    GetWindowRect(menu, &m);
+    RECT all{};
+    UnionRect(&all, &w, &m);
+    const int width = all.right - all.left, height = all.bottom - all.top;
+    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4, 0xFF);
+    auto paste = [&](HWND from, const RECT &r) {
+        WindowPixels shot = CaptureWindow(from);
+        if (shot.Bgra.empty())
+            return false;
+        for (int y = 0; y < shot.Height; ++y)
+            std::copy_n(&shot.Bgra[static_cast<size_t>(y) * shot.Width * 4], shot.Width * 4,
+                        &pixels[(static_cast<size_t>(y + r.top - all.top) * width + (r.left - all.left)) * 4]);
+        return true;
+    };
+    if (!paste(wnd, w) || !paste(menu, m))
+        return false;
+    return Ui::WritePngFile(ScreenshotFolder() + name + L".png", width, height, pixels);
 }
 
 } // namespace TestSupport

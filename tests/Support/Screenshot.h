@@ -29,5 +29,8 @@ WindowPixels ScreenPixels(HWND wnd, bool whole);
 bool SaveWindowPng(HWND wnd, const std::wstring &fileName);
 // SaveWindowPng into ScreenshotFolder() under name (".png" added).
 bool SaveScreenshot(HWND wnd, const std::wstring &name);
+// The window with an open popup menu over it, as one picture in ScreenshotFolder() under name: each
+// top-level window is drawn from its own surface, so the two are put together here.
+bool SaveScreenshotWithMenu(HWND wnd, HWND menu, const std::wstring &name);
 
 } // namespace TestSupport

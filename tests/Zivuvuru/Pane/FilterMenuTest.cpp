@@ -400,31 +400,6 @@ struct MenuShot
 };
 MenuShot *menuShot = nullptr;
 
-// The workspace with the open menu over it, as one picture: each top-level window is drawn from its
-// own surface, so the two are put together here.
-bool SaveWorkspaceWithMenu(HWND workspace, HWND menu, const std::wstring &name)
-{
-    RECT w{}, m{};
-    GetWindowRect(workspace, &w);
-    GetWindowRect(menu, &m);
-    RECT all{};
-    UnionRect(&all, &w, &m);
-    const int width = all.right - all.left, height = all.bottom - all.top;
-    std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4, 0xFF);
-    auto paste = [&](HWND wnd, const RECT &r) {
-        TestSupport::WindowPixels shot = TestSupport::CaptureWindow(wnd);
-        if (shot.Bgra.empty())
-            return false;
-        for (int y = 0; y < shot.Height; ++y)
-            std::copy_n(&shot.Bgra[static_cast<size_t>(y) * shot.Width * 4], shot.Width * 4,
-                        &pixels[(static_cast<size_t>(y + r.top - all.top) * width + (r.left - all.left)) * 4]);
-        return true;
-    };
-    if (!paste(workspace, w) || !paste(menu, m))
-        return false;
-    return Ui::WritePngFile(TestSupport::ScreenshotFolder() + name + L".png", width, height, pixels);
-}
-
 void CALLBACK MenuShotTimer(HWND, UINT, UINT_PTR, DWORD)
 {
     if (!menuShot)
@@ -434,7 +409,7 @@ void CALLBACK MenuShotTimer(HWND, UINT, UINT_PTR, DWORD)
     if (menu && IsWindowVisible(menu) && !menuShot->saved)
     {
         menuShot->menuSeen = true;
-        menuShot->saved = SaveWorkspaceWithMenu(menuShot->workspace, menu, L"FilterMenu_Open");
+        menuShot->saved = TestSupport::SaveScreenshotWithMenu(menuShot->workspace, menu, L"FilterMenu_Open");
     }
     // Closed once the picture is taken, or after two seconds whatever happened.
     if (menuShot->saved || menuShot->ticks > 20)
