@@ -83,7 +83,8 @@ void TSpeedButton::WndProc(Rtl::WindowMessage &msg)
     case WM_MOUSELEAVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-        Invalidate();
+        if (HandleAllocated())
+            InvalidateRect(Handle(), nullptr, TRUE);
         break;
     }
 }

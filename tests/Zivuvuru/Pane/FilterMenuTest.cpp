@@ -432,7 +432,7 @@ TEST_F(FilterMenu, ScreenshotOfTheOpenMenu)
     (void)TestSupport::WaitUntil([] { return false; }, 300);
 
     RECT button{};
-    button = PaneTestAccess::ScreenRect(PaneTestAccess::Controls(pane).btnFilter);
+    GetWindowRect(PaneTestAccess::Controls(pane).btnFilter->Handle(), &button);
     MenuShot shot;
     shot.workspace = workspace->Handle();
     menuShot = &shot;

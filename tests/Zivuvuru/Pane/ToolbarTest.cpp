@@ -60,7 +60,9 @@ using PaneTesting::Pump;
 
 int ScreenLeft(Ui::TControl *control)
 {
-    return PaneTestAccess::ScreenRect(control).left;
+    RECT r{};
+    GetWindowRect(control->Handle(), &r);
+    return r.left;
 }
 
 int CaptionWidth(Ui::TControl *control, const std::wstring &text)
@@ -376,7 +378,7 @@ TEST_F(Toolbar, HelpModeLabelsTheButtonsAndKeepsTheRightGroupInOrder)
                 << mode << ": " << Rtl::ToUtf8(order[i - 1]->Name()) << " before " << Rtl::ToUtf8(order[i]->Name());
         RECT top{}, more{};
         GetWindowRect(PaneTestAccess::Controls(pane).pnlTop->Handle(), &top);
-        more = PaneTestAccess::ScreenRect(PaneTestAccess::Controls(pane).btnMore);
+        GetWindowRect(PaneTestAccess::Controls(pane).btnMore->Handle(), &more);
         EXPECT_GE(more.right, top.right - 3) << mode << ": More stands at the right edge";
     };
     expectOrder("plain");
@@ -477,7 +479,9 @@ using PaneTesting::Pump;
 
 RECT ScreenRect(Ui::TControl *control)
 {
-    return PaneTestAccess::ScreenRect(control);
+    RECT r{};
+    GetWindowRect(control->Handle(), &r);
+    return r;
 }
 
 std::wstring Lower(std::wstring path)

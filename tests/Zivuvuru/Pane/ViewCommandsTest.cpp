@@ -293,7 +293,7 @@ TEST_F(ViewCommands, ListViewMenuScreenshot)
 {
     Run(L"actDetails");
     RECT r{};
-    r = PaneTestAccess::ScreenRect(PaneTestAccess::Controls(pane).btnListView);
+    GetWindowRect(PaneTestAccess::Controls(pane).btnListView->Handle(), &r);
     menuShot = false;
     UINT_PTR timer = SetTimer(nullptr, 0, 300, ShootMenu);
     ASSERT_NE(timer, 0u);

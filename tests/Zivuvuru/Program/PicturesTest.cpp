@@ -65,9 +65,9 @@ int InkIn(const TestSupport::WindowPixels &p, RECT r)
 // A control's rectangle within the top-level window's capture.
 RECT RectIn(HWND top, Ui::TControl *control)
 {
-    RECT w{};
+    RECT w{}, c{};
     GetWindowRect(top, &w);
-    RECT c = PaneTestAccess::ScreenRect(control);
+    GetWindowRect(control->Handle(), &c);
     OffsetRect(&c, -w.left, -w.top);
     return c;
 }
