@@ -4,13 +4,29 @@
 // menu; until then nothing shows and the lists go on as if the menu had closed.
 #include <windows.h>
 
+#include <string>
+
+#include "Folder/Item.h"
+#include "Folder/WindowType.h"
+
 class TFolderItem;
+class TfrmFolderMenu;
 
 namespace Ui
 {
 class TForm;
 class TImageList;
 } // namespace Ui
+
+// Builds and shows the folder menu for a target window of a kind at a screen point. statusRequest goes
+// with the status request to a workspace window (7: the pane under the cursor). doShow false only makes
+// the form and preloads its icons. groupID 0 is the main menu; onClick null: the menu's own action.
+void ShowFolderMenu(HWND window, TWindowType windowType, POINT point, int statusRequest, bool doShow, int groupID,
+                    const std::wstring &searchText, HWND previousForeground, TFolderClick onClick);
+// The main menu form (group 0), null before its first use.
+TfrmFolderMenu *MainFolderMenu();
+// Whether the main menu shows.
+bool IsFolderMenuShowing();
 
 // Shows the members of the group entry's group in a menu beside it.
 void ShowGroupFolderMenu(TFolderItem *item);

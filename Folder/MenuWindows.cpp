@@ -4,6 +4,21 @@
 
 #include "Common/Logger.h"
 
+void ShowFolderMenu(HWND, TWindowType, POINT, int, bool, int, const std::wstring &, HWND, TFolderClick)
+{
+    XLog::Info(L"ShowFolderMenu", L"No folder menu window in this build");
+}
+
+TfrmFolderMenu *MainFolderMenu()
+{
+    return nullptr;
+}
+
+bool IsFolderMenuShowing()
+{
+    return false;
+}
+
 void ShowGroupFolderMenu(TFolderItem *)
 {
     XLog::Info(L"ShowGroupFolderMenu", L"No folder menu window in this build");
