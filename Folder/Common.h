@@ -134,6 +134,8 @@ void DoneFolderCommon();
 // Installs the hook library's hooks and the hot key, and removes them.
 void FolderInit(bool installHook, bool registerHotkey);
 void FolderDeInit(bool removeHook, bool unregisterHotkey);
+// Replaces the hook part (hook) or the hot-key part (hotkey) after an option change.
+void ReinstallFolderHook(bool hook, bool hotkey);
 
 // ---------------------------------------------------------------------------------------------
 // The settings file. Both programs write it; the file name lives here only.

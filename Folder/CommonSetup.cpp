@@ -459,6 +459,12 @@ void FolderDeInit(bool removeHook, bool unregisterHotkey)
         currentBuild->FolderDeInit(removeHook, unregisterHotkey);
 }
 
+void ReinstallFolderHook(bool hook, bool hotkey)
+{
+    FolderDeInit(hook, hotkey);
+    FolderInit(hook, hotkey);
+}
+
 namespace FolderTesting
 {
 
