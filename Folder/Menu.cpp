@@ -174,7 +174,6 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
     SetFormStyle(Ui::TFormStyle::fsStayOnTop);
     SetKeyPreview(true);
     SetDoubleBuffered(true);
-    SetColor(Ui::clWindow);
     Ui::TFont font = Font();
     font.SetName(L"Tahoma");
     font.SetHeight(-11);

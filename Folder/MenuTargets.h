@@ -3,6 +3,7 @@
 // manager's address box, an open or save dialog, a folder-browse dialog.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "Folder/MenuRules.h"
@@ -21,3 +22,10 @@ void SetBrowseFolder(HWND dialog, const std::wstring &path);
 // The display names of the special folders that a file-manager window is sent to by shell name.
 MenuRules::TSpecialNames ShellNames();
 } // namespace MenuTargets
+
+namespace MenuTargetsTesting
+{
+// Receives the settings of targets' folders ("zivuvuru", "dialog", "browse") with the window and the
+// path, instead of the windows (null: the windows).
+void SetRecorder(std::function<void(const std::wstring &call, HWND window, const std::wstring &path)> recorder);
+} // namespace MenuTargetsTesting
