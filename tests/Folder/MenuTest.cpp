@@ -112,6 +112,7 @@ class FolderMenu : public FavoritesFixture
     void SetUp() override
     {
         FavoritesFixture::SetUp();
+        FolderMenuTesting::FreeMenus();
         WriteFavorites("");
         savedSettings = FolderSettings;
         FolderSettings = TFolderSettings{};
