@@ -217,7 +217,12 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
         tmrCheckThumbnails->SetEnabled(false);
         RECT r{};
         GetWindowRect(btnOptions->Handle(), &r);
+        // The menu's owner window takes the activation while it tracks: the form stays meanwhile.
+        optionsOpen_ = true;
         pmnOptions->Popup(r.left, r.bottom);
+        optionsOpen_ = false;
+        if (Visible() && GetForegroundWindow() != Handle())
+            SetForegroundWindow(Handle());
     };
 
     edtSearch = Ui::CreateControl<Ui::TEdit>(this, pnlBottom);
@@ -270,7 +275,7 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
         canvas.FillRect(rect);
         canvas.SetBrushClear(true);
         RECT r = rect;
-        r.left += GetSystemMetrics(SM_CXMENUCHECK) + 8;
+        r.left += GetSystemMetrics(SM_CXMENUCHECK) + 4;
         r.right -= 8;
         canvas.TextRect(r, Rtl::Trim(mitChangehotkey->Caption()), DT_SINGLELINE | DT_VCENTER | DT_LEFT);
         if (mitChangehotkey->ShortCut())
@@ -626,7 +631,8 @@ void TfrmFolderMenu::WndProc(Rtl::WindowMessage &msg)
             if (InShowing && Visible())
                 XWindow::MoveWindowToFront(Handle());
         }
-        else if (LOWORD(msg.WParam) == WA_INACTIVE && Visible() && !InShowing && !Ui::TPopupMenu::IsPopupShowing())
+        else if (LOWORD(msg.WParam) == WA_INACTIVE && Visible() && !InShowing && !optionsOpen_ &&
+                 !Ui::TPopupMenu::IsPopupShowing())
         {
             Ui::TForm::WndProc(msg);
             Hide();

@@ -110,6 +110,7 @@ class TfrmFolderMenu : public Ui::TForm
 
     TFolders *activeContainer_ = nullptr;
     int messageHook_ = 0;
+    bool optionsOpen_ = false;
 };
 
 // Builds and shows the folder menu for a target window of a kind at a screen point. statusRequest goes

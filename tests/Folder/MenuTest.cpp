@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -691,6 +692,62 @@ TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMa
     SetPeerProgram(FolderMappingName, FolderProgramPath());
     ResetFolderZivuvuruHandle();
     MessageWindowHandle = savedMessageWindow;
+}
+
+} // namespace
+
+namespace
+{
+
+// For a look by hand under a display: the folder program's menu over a stand-in dialog, shown again
+// a second after it closes, until a file "menu-by-hand.stop" appears beside the test's folder or two
+// minutes pass. Every choice is printed.
+TEST_F(FolderMenu, DISABLED_ByHand)
+{
+    host.folderProgram = true;
+    AddFolders({L"Documents", L"Downloads", L"Music", L"Projects"});
+    auto group = Add(L"Work", L"", ftGroup);
+    group->GroupIndex = 1;
+    for (const wchar_t *name : {L"W1", L"W2", L"W3", L"W4"})
+        Add(name, Folder(name), ftFavorite, 1);
+    HWND dialog = Target(L"#32770", L"Open");
+    size_t printed = 0;
+    bool wasShowing = false;
+    bool groupWasShowing = false;
+    ULONGLONG hiddenSince = 0;
+    const ULONGLONG end = GetTickCount64() + 120000;
+    while (GetTickCount64() < end && GetFileAttributesW(L"menu-by-hand.stop") == INVALID_FILE_ATTRIBUTES)
+    {
+        const bool groupShowing = IsGroupFolderMenuShowing();
+        if (groupShowing != groupWasShowing)
+        {
+            RECT r{};
+            if (TfrmFolderMenu *g = FolderMenuTesting::GroupFolderMenu())
+                GetWindowRect(g->Handle(), &r);
+            std::printf("group menu %s at %ld,%ld-%ld,%ld, window visible %d, main showing %d\n",
+                        groupShowing ? "shows" : "closed", r.left, r.top, r.right, r.bottom,
+                        FolderMenuTesting::GroupFolderMenu()
+                            ? IsWindowVisible(FolderMenuTesting::GroupFolderMenu()->Handle())
+                            : -1,
+                        IsFolderMenuShowing());
+        }
+        groupWasShowing = groupShowing;
+        const bool showing = IsFolderMenuShowing() || groupShowing;
+        if (!showing && (!wasShowing || GetTickCount64() - hiddenSince > 1000))
+        {
+            if (wasShowing || !hiddenSince)
+                std::printf("showing the menu\n");
+            ShowFolderMenu(dialog, wtOpenSaveDialog, {400, 300}, 786, true, 0, L"", nullptr, nullptr);
+            hiddenSince = GetTickCount64();
+        }
+        if (wasShowing && !showing)
+            hiddenSince = GetTickCount64();
+        wasShowing = showing;
+        for (; printed < targets.size(); ++printed)
+            std::printf("chosen: %ls %ls\n", targets[printed].Call.c_str(), targets[printed].Path.c_str());
+        std::fflush(stdout);
+        Pump(20);
+    }
 }
 
 } // namespace
