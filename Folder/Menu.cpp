@@ -43,6 +43,7 @@ constexpr UINT kSendTimeout = 200;
 Ui::ComponentRef<TfrmFolderMenu> mainMenu;
 Ui::ComponentRef<TfrmFolderMenu> groupMenu;
 std::function<bool(TfrmFolderMenu *, Ui::TShortCut &)> hotkeyEditorHook;
+std::function<void(TFavoriteCollection &)> recentHook;
 
 // The lists cover the panels' faces: erasing them first would only flicker.
 class TMenuPanel : public Ui::TPanel
@@ -141,7 +142,13 @@ void FillRecentList(TfrmFolderMenu &form, bool refresh, const std::wstring &list
     }
     auto fresh = std::make_unique<TFavoriteCollection>();
     TFavoriteCollection &into = form.Current ? *form.Current->Favorites : *fresh;
-    FillRecentFavorites(into, workspace != nullptr, form.Window, refresh);
+    if (recentHook)
+    {
+        into.Clear();
+        recentHook(into);
+    }
+    else
+        FillRecentFavorites(into, workspace != nullptr, form.Window, refresh);
     if (into.Count() == 0)
     {
         form.pnlCurrent->SetVisible(false);
@@ -939,6 +946,10 @@ namespace FolderMenuTesting
 void SetHotkeyEditor(std::function<bool(TfrmFolderMenu *menu, Ui::TShortCut &hotKey)> editor)
 {
     hotkeyEditorHook = std::move(editor);
+}
+void SetRecentFolders(std::function<void(TFavoriteCollection &recent)> fill)
+{
+    recentHook = std::move(fill);
 }
 TfrmFolderMenu *GroupFolderMenu()
 {

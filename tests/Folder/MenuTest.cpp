@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -158,6 +159,7 @@ class FolderMenu : public FavoritesFixture
             DestroyWindow(w);
         Ui::Application().ProcessMessages();
         FolderMenuTesting::SetHotkeyEditor(nullptr);
+        FolderMenuTesting::SetRecentFolders(nullptr);
         MenuTargetsTesting::SetRecorder(nullptr);
         Ui::Application().OnException = nullptr;
         Ui::SetErrorBeepHook(nullptr);
@@ -574,6 +576,74 @@ TEST_F(FolderMenu, AChoiceActsOnTheTargetOfItsKind)
     menu->FavoriteClick(nullptr, fbMain, data, L"");
     EXPECT_TRUE(targets.empty());
     EXPECT_TRUE(log.Contains(L"WindowType invalid"));
+}
+
+TEST_F(FolderMenu, TheRecentListStandsAwayFromThePointAndTheKeysMoveBetweenTheLists)
+{
+    AddFolders({L"Documents", L"Downloads"});
+    const std::wstring recentA = Folder(L"RecentA"), recentB = Folder(L"RecentB");
+    FolderMenuTesting::SetRecentFolders([&](TFavoriteCollection &recent) {
+        for (const std::wstring &path : {recentA, recentB})
+        {
+            auto f = std::make_shared<TFavorite>(path.substr(path.find_last_of(L'\\') + 1), path, L"");
+            f->ItemType = f->ItemTypeInitial = ftRecentZivuvuru;
+            recent.Add(f);
+        }
+    });
+    HWND dialog = Target(L"#32770", L"Open");
+    const int right = GetSystemMetrics(SM_CXSCREEN);
+    struct Case
+    {
+        const char *name;
+        POINT at;
+        bool recentLeft;
+    };
+    for (const Case &c :
+         {Case{"room on the right", {300, 300}, false}, Case{"at the right edge", {right - 20, 300}, true}})
+    {
+        TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog, c.at);
+        ASSERT_TRUE(menu && menu->Visible()) << c.name;
+        ASSERT_NE(menu->Current, nullptr);
+        ASSERT_TRUE(menu->pnlCurrent->Visible()) << c.name;
+        EXPECT_EQ(Shown(menu->Current), (std::vector<std::wstring>{L"RecentA", L"RecentB"})) << c.name;
+        EXPECT_EQ(menu->ClientWidth(), menu->pnlMain->Width() + menu->pnlCurrent->Width() + 3) << c.name;
+        RECT main{}, recent{};
+        GetWindowRect(menu->pnlMain->Handle(), &main);
+        GetWindowRect(menu->pnlCurrent->Handle(), &recent);
+        EXPECT_EQ(recent.left < main.left, c.recentLeft) << c.name;
+        // One pixel of the frame on every side, one between the two lists.
+        RECT form{};
+        GetWindowRect(menu->Handle(), &form);
+        EXPECT_EQ(std::min(main.left, recent.left) - form.left, 1) << c.name;
+        EXPECT_EQ(form.right - std::max(main.right, recent.right), 1) << c.name;
+        EXPECT_EQ(std::max(main.left, recent.left) - std::min(main.right, recent.right), 1) << c.name;
+        if (!c.recentLeft)
+        {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuRecent"));
+        }
+
+        // Tab goes to the other list's first entry; Down from the last entry of one goes to the other.
+        menu->Favorites->SetFocus();
+        EXPECT_EQ(menu->ActiveContainer(), menu->Favorites);
+        EXPECT_TRUE(menu->FormKeyDown(VK_TAB, 0));
+        EXPECT_EQ(menu->ActiveContainer(), menu->Current);
+        ASSERT_NE(menu->Current->ActiveItem(), nullptr);
+        EXPECT_EQ(menu->Current->ActiveItem()->Favorite->Caption, L"RecentA");
+        EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
+        EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
+        EXPECT_EQ(menu->ActiveContainer(), menu->Favorites);
+        ASSERT_NE(menu->Favorites->ActiveItem(), nullptr);
+        EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Documents");
+        EXPECT_EQ(menu->Current->ActiveItem(), nullptr);
+        menu->Hide();
+    }
+
+    // Without the recent setting only the favourites show.
+    FolderSettings.ShowFolderRecentMenu = false;
+    TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
+    EXPECT_FALSE(menu->pnlCurrent->Visible());
+    EXPECT_EQ(menu->ClientWidth(), menu->pnlMain->Width() + 2);
+    FolderMenuTesting::SetRecentFolders(nullptr);
 }
 
 struct MenuShot
