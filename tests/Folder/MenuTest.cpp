@@ -507,6 +507,55 @@ TEST_F(FolderMenu, AGroupMenuHasItsSearchBarFromFourEntriesOn)
     EXPECT_FALSE(IsGroupFolderMenuShowing());
 }
 
+// The main program: a group entry in a window's list shows its group for that window, as a workspace
+// window, and a choice in the group menu goes to the list's own handler.
+TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
+{
+    AddFolders({L"Documents"});
+    auto group = Add(L"Work", L"", ftGroup);
+    group->GroupIndex = 1;
+    for (const wchar_t *name : {L"W1", L"W2", L"W3", L"W4"})
+        Add(name, Folder(name), ftFavorite, 1);
+    auto window = std::make_unique<Ui::TForm>(nullptr);
+    window->SetBounds(100, 100, 320, 400);
+    window->Show();
+    // The list takes the form as owner, which frees it.
+    auto *list = new TFolders(window.get(), nullptr, true, false, false, onClick, Ui::clWindow, 0, ctMain);
+    list->MainForm = window.get();
+    list->UpdateState(wtQuorvelle, true, true, true, false, NoPathEntered);
+    list->Search(L"", true);
+    Pump(30);
+    TFolderItem *entry = FolderTesting::Entry(list, L"Work");
+    ASSERT_NE(entry, nullptr);
+    entry->IsMouseClick = false;
+    const POINT corner = entry->ClientToScreen(POINT{0, 0});
+    ShowGroupFolderMenu(entry);
+    Pump(30);
+    TfrmFolderMenu *menu = FolderMenuTesting::GroupFolderMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->Visible());
+    EXPECT_EQ(menu->Window, window->Handle());
+    EXPECT_EQ(menu->WindowType, wtQuorvelle);
+    EXPECT_EQ(menu->PreviousForeground, window->Handle());
+    EXPECT_EQ(menu->Left(), corner.x); // 5 left of the entry, shown 5 right of that point
+    EXPECT_EQ(Shown(menu->Favorites), (std::vector<std::wstring>{L"W1", L"W2", L"W3", L"W4"}));
+    EXPECT_EQ(MainFolderMenu(), nullptr) << "no main menu is made for a group";
+
+    menu->Favorites->ClickItemByIndex(2);
+    Pump(30);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].Button, fbMain);
+    EXPECT_EQ(clicks[0].Path, Folder(L"W2"));
+    EXPECT_FALSE(IsGroupFolderMenuShowing());
+
+    // The group opens again after a choice.
+    ShowGroupFolderMenu(entry);
+    Pump(30);
+    EXPECT_NE(FolderMenuTesting::GroupFolderMenu(), nullptr);
+    EXPECT_TRUE(IsGroupFolderMenuShowing());
+    FolderMenuTesting::FreeMenus();
+}
+
 TEST_F(FolderMenu, AChoiceActsOnTheTargetOfItsKind)
 {
     const std::wstring data = Folder(L"Data");
