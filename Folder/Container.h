@@ -31,8 +31,6 @@ enum TContainerType : uint8_t
     ctRecent = 1, // recent folders of a collection of the list's own
 };
 
-// The path a list holds while the target window shows no folder.
-inline constexpr wchar_t NoPathEntered[] = L"<nopathentered>";
 // A search text no typing produces: the next search runs whatever the text.
 inline constexpr wchar_t SearchSentinel[] = L"qwqacscscscsc";
 

@@ -529,7 +529,7 @@ void SetDataToDialog(HWND dialog, const std::wstring &path, bool noRetry, const 
     ForegroundCheck(job, 1);
 }
 
-namespace Folder
+namespace XFolderNavigate
 {
 void SetPath(HWND window, HWND edit, const std::wstring &path, bool pressEnter)
 {
@@ -550,7 +550,7 @@ void SetPath(HWND window, HWND edit, const std::wstring &path, bool pressEnter)
         PostMessageW(edit, WM_KEYUP, VK_RETURN, KeyData(0x1C, true, false));
     }
 }
-} // namespace Folder
+} // namespace XFolderNavigate
 
 namespace DialogPathTesting
 {

@@ -7,8 +7,7 @@
 #include <functional>
 #include <string>
 
-// What a dialog's folder reads as when nothing is known.
-inline constexpr wchar_t NoPathEntered[] = L"<nopathentered>";
+#include "Folder/WindowType.h"
 
 // The dialog's current folder as the dialog tracking or its helper knows it; NoPathEntered when none.
 void GetDialogPath(HWND dialog, std::wstring &path);
@@ -38,8 +37,8 @@ using StepScheduler = std::function<void(unsigned delayMs, std::function<void()>
 void SetStepScheduler(StepScheduler scheduler);
 } // namespace DialogPathTesting
 
-namespace Folder
+namespace XFolderNavigate
 {
 // Types path into a file-manager window's address box edit (with Enter when pressEnter).
 void SetPath(HWND window, HWND edit, const std::wstring &path, bool pressEnter);
-} // namespace Folder
+} // namespace XFolderNavigate

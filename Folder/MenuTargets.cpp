@@ -1,7 +1,10 @@
 #include "Folder/MenuTargets.h"
 
+#include "Common/Paths.h"
+#include "Common/SpecialFolders.h"
 #include "Folder/DialogPath.h"
 #include "Folder/WinZivuvuru.h"
+#include "Platform/Runtime/Strings.h"
 
 namespace
 {
@@ -41,7 +44,7 @@ void SetZivuvuruPath(HWND window, const std::wstring &path)
 {
     if (Recorded(L"zivuvuru", window, path))
         return;
-    Folder::SetPath(window, GetZivuvuruComponent(window), path, true);
+    XFolderNavigate::SetPath(window, GetZivuvuruComponent(window), path, true);
 }
 
 void SetDialogFolder(HWND dialog, const std::wstring &path)
@@ -56,6 +59,21 @@ void SetBrowseFolder(HWND dialog, const std::wstring &path)
     if (Recorded(L"browse", dialog, path))
         return;
     SetBrowseDialogPath(dialog, path);
+}
+
+MenuRules::TSpecialNames ShellNames()
+{
+    CollectSpecialFolders(false, false);
+    const SpecialFolderMap &map = GetSpecialFolderMap();
+    MenuRules::TSpecialNames names;
+    names.Computer = Rtl::LowerCase(GetMyComputerName());
+    names.Libraries = map.librariesName;
+    names.Network = map.networkPath;
+    names.ControlPanel = map.controlPanelName;
+    names.RecycleBin = map.recycleBinPath;
+    names.Profile = map.profileName;
+    names.HomeGroup = map.homegroupName;
+    return names;
 }
 
 } // namespace MenuTargets

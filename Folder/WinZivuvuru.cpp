@@ -11,6 +11,7 @@
 #include "Common/Logger.h"
 #include "Common/Monitors.h"
 #include "Common/Paths.h"
+#include "Folder/WindowType.h"
 #include "Common/SpecialFolders.h"
 #include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
@@ -19,9 +20,6 @@
 
 namespace
 {
-
-// NoPathEntered of Folder/DialogPath.h, which cannot be included beside the shell's dispatch headers.
-constexpr wchar_t NoPathEntered[] = L"<nopathentered>";
 
 std::mutex factoryLock;
 WinZivuvuruTesting::ShellWindowsFactory &Factory()

@@ -3,6 +3,9 @@
 // and the values travel between the programs as message parameters: the numbers are fixed.
 #include <cstdint>
 
+// What a target window's folder reads as when none is known (a list holds it as its current path then).
+inline constexpr wchar_t NoPathEntered[] = L"<nopathentered>";
+
 enum TWindowType : uint8_t
 {
     wtUnknown = 0,

@@ -2,8 +2,6 @@
 // focusing its box, the fixed 50 ms pause, typing with Enter and the check that the dialog took it),
 // against a bare WM_SETTEXT and Enter into the same box. Both are timed until the dialog's "Look in"
 // box shows the folder.
-// The shell's dispatch headers name a type "Folder", which is the folder menu's namespace here.
-#define NO_SHDOCVW_GUIDS
 #include <cstdio>
 
 #include "bench/BenchSupport.h"

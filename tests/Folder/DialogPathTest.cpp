@@ -642,7 +642,7 @@ TEST(FileManagerAddress, TheAddressBoxGetsThePathAndEnter)
     HWND edit = GetZivuvuruComponent(fake.window);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit, EditOf(fake.box));
-    Folder::SetPath(fake.window, edit, L"C:\\Data", true);
+    XFolderNavigate::SetPath(fake.window, edit, L"C:\\Data", true);
     EXPECT_TRUE(PumpUntil([&] { return fake.enters > 0; }, 2000));
     EXPECT_EQ(TextOf(edit), L"C:\\Data");
 }
@@ -655,7 +655,7 @@ TEST(FileManagerAddress, TheBreadcrumbTurnsIntoItsEditBoxFirst)
     ASSERT_NE(fake.box, nullptr);
     EXPECT_EQ(edit, EditOf(fake.box));
     EXPECT_EQ(fake.crumbMessages, (std::vector<UINT>{WM_SETFOCUS, WM_LBUTTONDOWN, WM_LBUTTONUP}));
-    Folder::SetPath(fake.window, edit, L"\\\\server\\share", false);
+    XFolderNavigate::SetPath(fake.window, edit, L"\\\\server\\share", false);
     EXPECT_EQ(TextOf(edit), L"\\\\server\\share");
     Pump();
     EXPECT_EQ(fake.enters, 0);
@@ -666,7 +666,7 @@ TEST(FileManagerAddress, AWindowWithoutAnAddressBarHasNoBox)
     HWND window = Make(L"CabinetWClass", nullptr);
     Make(L"ReBarWindow32", Make(L"WorkerW", window));
     EXPECT_EQ(GetZivuvuruComponent(window), nullptr);
-    Folder::SetPath(window, nullptr, L"C:\\Data", true); // nothing to type into: nothing happens
+    XFolderNavigate::SetPath(window, nullptr, L"C:\\Data", true); // nothing to type into: nothing happens
     DestroyWindow(window);
 }
 
@@ -865,7 +865,7 @@ TEST(ForeignTargets, TheFileManagersAddressGetsThePathAndEnter)
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit, window.Box());
         EXPECT_EQ(window.State().breadcrumbSwitches.load(), breadcrumb ? 1 : 0);
-        Folder::SetPath(window.Window(), edit, L"\\\\server\\share", true);
+        XFolderNavigate::SetPath(window.Window(), edit, L"\\\\server\\share", true);
         ASSERT_TRUE(PumpUntil([&] { return !window.State().Entered().empty(); }, 2000));
         EXPECT_EQ(window.State().Entered().front(), L"\\\\server\\share");
     }
