@@ -75,7 +75,11 @@ void DoubleCtrlCompleted()
         CloseFolderMenu();
         return;
     }
-    if (ForegroundClassName() == L"TfrmWorkspace" || !IsForegroundFullScreen())
+    // With no program in front the desktop window itself is the foreground window: it covers the
+    // screen but is no full-screen program.
+    HWND foreground = GetForegroundWindow();
+    if ((foreground && foreground == GetDesktopWindow()) || ForegroundClassName() == L"TfrmWorkspace" ||
+        !IsForegroundFullScreen())
         ShowFolderMenuAtCursor();
 }
 
