@@ -60,6 +60,34 @@ void Pump(int ms = 300)
     }
 }
 
+// A plain window of this process in front, as an editor would be.
+class FrontWindow
+{
+  public:
+    FrontWindow()
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"DoubleCtrlFrontWindow";
+        RegisterClassW(&wc);
+        wnd_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300, nullptr,
+                               nullptr, wc.hInstance, nullptr);
+        SetForegroundWindow(wnd_);
+    }
+    ~FrontWindow()
+    {
+        DestroyWindow(wnd_);
+    }
+    bool Shown() const
+    {
+        return wnd_ && TestSupport::WaitUntil([this] { return GetForegroundWindow() == wnd_; });
+    }
+
+  private:
+    HWND wnd_ = nullptr;
+};
+
 class DoubleCtrl : public UiTest
 {
   protected:
@@ -136,8 +164,32 @@ TEST(DoubleCtrlRules, TwoPressesWithin500MsWithNothingBetweenComplete)
     }
 }
 
+TEST(DoubleCtrlRules, OnlyAFullScreenProgramOtherThanAWorkspaceWindowGetsNoMenu)
+{
+    struct Case
+    {
+        bool desktopWindow;
+        const wchar_t *className;
+        bool fullScreen;
+        bool shows;
+    } cases[] = {
+        {false, L"Notepad", false, true},
+        {false, L"VideoPlayer", true, false},
+        {false, L"TfrmWorkspace", true, true},
+        {false, L"", false, true}, // nothing in front
+        // With no program in front the desktop window is in front (so under Wine): it covers the screen.
+        {true, L"#32769", true, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DoubleCtrlShowsMenuOver(c.desktopWindow, c.className, c.fullScreen), c.shows)
+            << Rtl::ToUtf8(c.className);
+}
+
 TEST_F(DoubleCtrl, TheKeyboardsRawInputOpensTheMenuOnCtrlTwiceAndNothingAfterStop)
 {
+    // The system hands keyboard input out only while some window is in front.
+    FrontWindow front;
+    ASSERT_TRUE(front.Shown());
     StartDoubleCtrlDetection();
     ASSERT_TRUE(DoubleCtrlDetectionRuns());
     ASSERT_NE(DoubleCtrlTesting::RawInputWindow(), nullptr);
@@ -175,7 +227,7 @@ TEST_F(DoubleCtrl, TheKeyboardsRawInputOpensTheMenuOnCtrlTwiceAndNothingAfterSto
     EXPECT_EQ(shown, 1);
 }
 
-TEST_F(DoubleCtrl, AFullScreenProgramInFrontGetsNoMenuButAFullScreenWorkspaceWindowAndTheDesktopDo)
+TEST_F(DoubleCtrl, AFullScreenProgramInFrontGetsNoMenuButAFullScreenWorkspaceWindowDoes)
 {
     const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     struct Case
@@ -207,12 +259,4 @@ TEST_F(DoubleCtrl, AFullScreenProgramInFrontGetsNoMenuButAFullScreenWorkspaceWin
         EXPECT_EQ(shown, c.shows);
         DestroyWindow(wnd);
     }
-    // With no program in front the desktop window is the foreground window: it covers the screen but
-    // is no full-screen program.
-    SetForegroundWindow(GetDesktopWindow());
-    ASSERT_TRUE(TestSupport::WaitUntil([] { return GetForegroundWindow() == GetDesktopWindow(); }))
-        << GetForegroundWindow();
-    shown = 0;
-    DoubleCtrlCompleted();
-    EXPECT_EQ(shown, 1);
 }

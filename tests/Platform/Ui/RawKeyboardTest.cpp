@@ -31,6 +31,18 @@ class RawKeyboard : public UiTest
 
 TEST_F(RawKeyboard, CtrlSentAsInputArrivesDownAndUpAndNothingOnceDisabled)
 {
+    // The system hands keyboard input out only while some window is in front: a plain one of ours.
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"RawKeyboardFrontWindow";
+    RegisterClassW(&wc);
+    HWND front = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(front, nullptr);
+    SetForegroundWindow(front);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return GetForegroundWindow() == front; }));
+
     std::vector<std::pair<bool, WORD>> events;
     Ui::TRawKeyboard keyboard;
     keyboard.OnRawKeyDown = [&](WORD key) { events.emplace_back(true, key); };
@@ -60,4 +72,5 @@ TEST_F(RawKeyboard, CtrlSentAsInputArrivesDownAndUpAndNothingOnceDisabled)
         Sleep(5);
     }
     EXPECT_TRUE(events.empty());
+    DestroyWindow(front);
 }
