@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
@@ -310,4 +312,57 @@ TEST(MenuAtCursorPlace, TheMenuOpensAtThePaneTheWindowOrTheScreensMiddle)
         EXPECT_EQ(place.Point.x, c.point.x);
         EXPECT_EQ(place.Point.y, c.point.y);
     }
+}
+
+namespace
+{
+
+// A workspace window as the centre request sees it: it answers with a point, ignores the request, or
+// hangs on another thread.
+LRESULT CALLBACK CenterAnswerProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_WORKSPACE_GET_CENTER && IsFirstGuard(wParam))
+        return GetWindowLongPtrW(wnd, GWLP_USERDATA);
+    return DefWindowProcW(wnd, message, wParam, lParam);
+}
+
+} // namespace
+
+TEST(MenuAtCursorPlace, TheCentreRequestTakesTheWorkspaceWindowsSignedAnswerAndGivesUpAfter200Ms)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CenterAnswerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"CentreAnswerWorkspace";
+    RegisterClassW(&wc);
+    HWND wnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    SetWindowLongPtrW(wnd, GWLP_USERDATA, MAKELONG(static_cast<WORD>(-640), static_cast<WORD>(-20)));
+    TMenuAtCursorFacts facts{wnd, wtQuorvelle, RequestWorkspaceCenter(wnd), true, RECT{0, 0, 100, 100}, 1920, 1080,
+                             2,   {}};
+    const TMenuAtCursorPlace place = MenuPlaceAtCursor(facts);
+    EXPECT_EQ(place.Point.x, -640);
+    EXPECT_EQ(place.Point.y, -20);
+    DestroyWindow(wnd);
+
+    // A window on a thread that does not take messages.
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HWND hung = nullptr;
+    HANDLE created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread owner([&] {
+        hung = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        SetEvent(created);
+        WaitForSingleObject(release, 10000);
+        DestroyWindow(hung);
+    });
+    WaitForSingleObject(created, 5000);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(RequestWorkspaceCenter(hung), 0);
+    const ULONGLONG took = GetTickCount64() - start;
+    EXPECT_GE(took, 150u);
+    EXPECT_LE(took, 600u);
+    SetEvent(release);
+    owner.join();
+    CloseHandle(release);
+    CloseHandle(created);
 }
