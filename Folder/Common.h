@@ -43,7 +43,7 @@ inline void PinsHandleMessages(WPARAM code, LPARAM lParam)
 }
 
 // Makes the folder menu's window ahead, hidden and with no target, so that its first showing is quick
-// (the main program's idle handler). Nothing yet: the folder menu arrives with its own subsystem.
+// (the main program's idle handler).
 void PrecreateFolderMenu();
 
 // The file-system path of an absolute item identifier list; for an item without one, its desktop
