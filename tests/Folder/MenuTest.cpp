@@ -395,8 +395,8 @@ TEST_F(FolderMenu, AWorkspaceWindowsStatusDecidesTheButtonsAndThePath)
         }
         if (atom)
         {
-            wchar_t text[8];
-            EXPECT_EQ(GlobalGetAtomNameW(atom, text, 8), 0u) << c.name << ": the status atom is deleted";
+            // By its text: a freed atom number can be taken again at once by anyone.
+            EXPECT_EQ(GlobalFindAtomW(c.text.c_str()), 0) << c.name << ": the status atom is deleted";
         }
         if (c.logged)
         {
