@@ -5,14 +5,14 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
-
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/PeerMessages.h"
 #include "Platform/Runtime/Strings.h"
+#include "tests/Folder/FakeTargets.h"
 #include "tests/FolderProgram/EndToEndSupport.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/SuiteSaveDir.h"
@@ -96,26 +96,6 @@ class TestWindow
 
   private:
     HWND window_ = nullptr;
-};
-
-// The desktop as the shell makes it: "Progman" › "SHELLDLL_DefView" › "SysListView32".
-class FakeDesktop : public TestWindow
-{
-  public:
-    FakeDesktop() : TestWindow(L"Progman", L"Program Manager", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN)
-    {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"SHELLDLL_DefView";
-        RegisterClassW(&wc);
-        RECT r{};
-        GetClientRect(Get(), &r);
-        HWND view = CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom, Get(),
-                                    nullptr, wc.hInstance, nullptr);
-        CreateWindowExW(0, WC_LISTVIEWW, L"FolderView", WS_CHILD | WS_VISIBLE | LVS_ICON, 0, 0, r.right, r.bottom, view,
-                        nullptr, wc.hInstance, nullptr);
-    }
 };
 
 // What the suite starts once: the program folder (QuorvelleFolder.exe, Folder.dll and the stand-in as
@@ -370,18 +350,34 @@ TEST_F(FolderMenuEndToEnd, KeysThatAreNoDoubleCtrlShowNothing)
     }
 }
 
-TEST_F(FolderMenuEndToEnd, AChoiceOverTheDesktopGoesToTheMainProgramAsCodeElevenWithTheMonitorNumber)
+TEST_F(FolderMenuEndToEnd, AChoiceOverTheDesktopOrTheTaskbarGoesToTheMainProgramAsCodeElevenWithTheMonitorNumber)
 {
     UseHotkey(FirstHotkey);
-    FakeDesktop desktop;
-    ASSERT_TRUE(BringToFront(desktop.Get()));
-    PressShortcut(FirstHotkey);
-    HWND menu = MenuInFront();
-    ASSERT_NE(menu, nullptr) << "no menu over the desktop";
-    TestSupport::SaveScreenshotWithMenu(desktop.Get(), menu, L"FolderMenuEndToEndOverDesktop");
-    Tap('1');
-    EXPECT_EQ(Utf8(session->record.WaitFor(L"code ")), Utf8(std::wstring(L"code 11 0|") + FavoriteOne))
-        << Joined(session->record.New());
+    struct Case
+    {
+        const char *what;
+        std::function<FakeTargets::TFakeTarget()> make;
+    };
+    const Case cases[] = {
+        {"desktop", [] { return FakeTargets::Desktop(true); }},
+        {"taskbar", [] { return FakeTargets::Taskbar(L"", true); }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        session->record.Mark();
+        FakeTargets::TFakeTarget target = c.make();
+        ASSERT_TRUE(BringToFront(target.Window()));
+        PressShortcut(FirstHotkey);
+        HWND menu = MenuInFront();
+        ASSERT_NE(menu, nullptr) << "no menu in front";
+        if (std::string(c.what) == "desktop")
+            TestSupport::SaveScreenshotWithMenu(target.Window(), menu, L"FolderMenuEndToEndOverDesktop");
+        Tap('1');
+        EXPECT_EQ(Utf8(session->record.WaitFor(L"code ")), Utf8(std::wstring(L"code 11 0|") + FavoriteOne))
+            << Joined(session->record.New());
+        CloseMenu();
+    }
 }
 
 TEST_F(FolderMenuEndToEnd, OverTheMainProgramsWorkspaceWindowItsStatusIsAskedAndTheChoiceArrivesAsAFolderButton)
