@@ -16,6 +16,7 @@
 #include "tests/FolderProgram/EndToEndSupport.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/SuiteSaveDir.h"
+#include "tests/Zivuvuru/ProgramFixture.h"
 
 namespace
 {
@@ -425,4 +426,56 @@ TEST_F(FolderMenuEndToEnd, CodeNineteenWithANewHotkeyFreesTheOldOneAndArmsTheNew
     EXPECT_TRUE(MenuStaysHidden(500)) << "the old combination opens nothing";
     PressShortcut(SecondHotkey);
     EXPECT_TRUE(MenuShows()) << "the new one opens the menu";
+}
+
+namespace
+{
+
+// The built main program from the build tree, which starts the QuorvelleFolder beside it at its first
+// idle pass: the menu over its real workspace window.
+class FolderMenuOverTheMainProgram : public TestProgram::Program
+{
+};
+
+} // namespace
+
+TEST_F(FolderMenuOverTheMainProgram, AChoiceOverItsWorkspaceWindowLandsInItsActiveTabSet)
+{
+    const std::wstring configuration = dir.File(L"Folder configuration\\");
+    CreateDirectoryW(configuration.c_str(), nullptr);
+    WriteIni(configuration + L"settings.ini", "[General]\r\nShowFolderMenuOnHotkey=" + std::to_string(FirstHotkey) +
+                                                  "\r\n\r\n[Hints]\r\nHintFavorite=1"
+                                                  "\r\n\r\n");
+    WriteIni(configuration + L"favorites.ini",
+             "[0]\r\nPath=C:\\windows\r\nCaption=Windows\r\nItemType=0\r\nGroupIndex=0\r\n\r\n");
+    HWND window = StartFirst(L"\"C:\\users\"");
+    ASSERT_NE(window, nullptr);
+    std::vector<HWND> shown;
+    ASSERT_TRUE(
+        WaitUntil([&] { return !(shown = TestProgram::ShownWorkspaceWindows(GetProcessId(first))).empty(); }, 15000));
+    HWND workspace = shown[0];
+    ASSERT_TRUE(WaitUntil(
+        [&] { return TestProgram::OpenFoldersOf(workspace) == std::vector<std::wstring>{L"c:\\users"}; }, 15000));
+    DWORD folderId = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            HWND folderWindow = ReadHandleMapping(FolderMappingName);
+            return folderWindow && (folderId = ProcessOf(folderWindow)) != 0 &&
+                   TopWindowOf(folderId, L"TfrmFolderMenu", false) && HotkeyTaken(FirstHotkey);
+        },
+        15000))
+        << "the folder-menu program did not come up with its hot key";
+
+    ASSERT_TRUE(BringToFront(workspace));
+    PressShortcut(FirstHotkey);
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (menu = TopWindowOf(folderId, L"TfrmFolderMenu", true)) != nullptr; }, 3000))
+        << "no menu over the workspace window";
+    TestSupport::SaveScreenshotWithMenu(workspace, menu, L"FolderMenuEndToEndOverWorkspace");
+    WaitUntil([&] { return GetForegroundWindow() == menu; }, 3000);
+    Tap('1');
+    EXPECT_TRUE(WaitUntil(
+        [&] { return TestProgram::OpenFoldersOf(workspace) == std::vector<std::wstring>{L"c:\\windows"}; }, 10000))
+        << "the active pane goes to the favourite's folder";
+    ShutDownAndReadLog(window);
 }
