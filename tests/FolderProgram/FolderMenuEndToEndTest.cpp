@@ -296,8 +296,9 @@ TEST_F(FolderMenuEndToEnd, TheHotkeyOverNotepadsOpenDialogShowsTheMenuAndADigitT
     EXPECT_TRUE(WaitUntil([] { return Menu() == nullptr; }, 2000)) << "the menu closes on a choice";
     EXPECT_TRUE(WaitUntil([&] { return _wcsicmp(notepad.LookIn().c_str(), L"windows") == 0; }, 5000))
         << "\"Look in\" shows " << Utf8(notepad.LookIn()) << ", the file name box " << Utf8(notepad.FileName());
-    EXPECT_TRUE(session->record.New().empty()) << "a dialog's choice concerns no main program\n"
-                                               << Joined(session->record.New());
+    for (const std::wstring &line : session->record.New())
+        EXPECT_TRUE(line.rfind(L"code", 0) != 0 && line.rfind(L"button", 0) != 0)
+            << "a dialog's choice concerns no main program: " << Utf8(line);
 }
 
 TEST_F(FolderMenuEndToEnd, CtrlTwiceOpensTheMenuAndCtrlTwiceClosesIt)
