@@ -46,10 +46,6 @@ inline void PinsHandleMessages(WPARAM code, LPARAM lParam)
 // (the main program's idle handler). Nothing yet: the folder menu arrives with its own subsystem.
 void PrecreateFolderMenu();
 
-// The file-system path of an absolute item identifier list; for an item without one, its desktop
-// parsing name (empty when that fails too). Never throws.
-std::wstring GetPathFromIDList(PCIDLIST_ABSOLUTE pidl);
-
 // Adds the paths to the folder menu's recent dialog folders when there are 1 to 3 of them (each
 // cleaned, notifying QuorvelleFolder with code 14 when notify); 0 or more than 3 do nothing.
 void AddPathsToRecent(const std::vector<std::wstring> &paths, bool notify);

@@ -14,6 +14,7 @@
 #include "Folder/ListHost.h"
 #include "Folder/Menu.h"
 #include "Folder/Pins.h"
+#include "Folder/WinZivuvuru.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/IdListArray.h"
 #include "Platform/Ui/AskUser.h"

@@ -4,6 +4,7 @@
 // dialog's file-name box; file-manager windows by typing into their address box.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 // What a dialog's folder reads as when nothing is known.
@@ -28,6 +29,14 @@ HWND GetDialogFileNameEdit(HWND dialog);
 // attempts carry the box's text of the first one. Runs in timer steps after the call returns.
 void SetDataToDialog(HWND dialog, const std::wstring &path, bool noRetry, const std::wstring &previousText,
                      int attempt);
+
+namespace DialogPathTesting
+{
+// Runs step on the main thread after delayMs (the waits of the typing); null restores the main thread's
+// delayed calls. Tests collect the steps and run them at once, so no real time passes.
+using StepScheduler = std::function<void(unsigned delayMs, std::function<void()> step)>;
+void SetStepScheduler(StepScheduler scheduler);
+} // namespace DialogPathTesting
 
 namespace Folder
 {

@@ -15,6 +15,16 @@ void ExternalDialogsUpdateOpened(const std::wstring &path, bool notify)
         Hook()(path, notify);
 }
 
+std::wstring ExternalDialogsGetPath(HWND)
+{
+    return {};
+}
+
+bool ExternalDialogsAllowInternalSet(HWND)
+{
+    return false;
+}
+
 namespace ExternalDialogsTesting
 {
 void SetUpdateOpenedHook(std::function<void(const std::wstring &path, bool notify)> hook)

@@ -1,9 +1,18 @@
 #pragma once
-// The system file manager's open windows and their folders, read from the shell's window list.
+// The system file manager's open windows and their folders, read from the shell's window list, and the
+// path of a shell item identifier list.
 #include <windows.h>
 
+#include <shtypes.h>
+
+#include <functional>
 #include <string>
 #include <vector>
+
+// No browser object is kept: the list is read on a worker thread, and its objects belong to that
+// thread's apartment.
+// Only declared: the shell's dispatch headers name a type "Folder", which the folder menu's namespace is.
+struct IShellWindows;
 
 struct TZivuvuruWindow
 {
@@ -13,7 +22,22 @@ struct TZivuvuruWindow
     std::wstring FolderType;
 };
 
-// The open file-manager windows (only the one of handle when it is not 0).
+// The open file-manager windows (only the one of handle when it is not 0). The shell's list is read on a
+// worker thread; when it does not answer within 500 ms the result is empty. The caller's thread keeps
+// answering messages sent to it meanwhile.
 std::vector<TZivuvuruWindow> GetZivuvuruWindows(HWND handle);
-// The folder of the file-manager window; empty when unknown.
+// The folder of the file-manager window; "<nopathentered>" when it is not known.
 void GetZivuvuruPath(HWND window, std::wstring &path);
+
+// The file-system path of an absolute item identifier list; for an item without one, its desktop
+// parsing name (empty when that fails too). Never throws.
+std::wstring GetPathFromIDList(PCIDLIST_ABSOLUTE pidl);
+
+namespace WinZivuvuruTesting
+{
+// Makes the shell's window list on the worker thread (COM is started there); null restores the system's.
+using ShellWindowsFactory = std::function<HRESULT(IShellWindows **windows)>;
+void SetShellWindowsFactory(ShellWindowsFactory factory);
+// How long the caller waits for the worker.
+inline constexpr DWORD Budget = 500;
+} // namespace WinZivuvuruTesting

@@ -10,6 +10,7 @@
 #include "Common/SpecialFolders.h"
 #include "Common/XWindow.h"
 #include "Folder/ItemEditor.h"
+#include "Folder/WinZivuvuru.h"
 #include "Folder/Common.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/AskUser.h"

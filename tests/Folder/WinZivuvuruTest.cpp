@@ -1,0 +1,404 @@
+// The file-manager windows read from the shell's window list, through a fake list whose windows answer
+// as the system's browser objects do: on the worker, within the budget, never the main program's panes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <exdisp.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Folder/WinZivuvuru.h"
+#include "tests/Support/TempDir.h"
+
+namespace
+{
+
+#define NOT_IMPLEMENTED                                                                                                \
+    {                                                                                                                  \
+        return E_NOTIMPL;                                                                                              \
+    }
+
+// One file-manager window as the shell lists it: its browser object, top-level browser, active view and
+// folder are one object here.
+class FakeBrowser : public IWebBrowserApp,
+                    public IServiceProvider,
+                    public IShellBrowser,
+                    public IShellView,
+                    public IFolderView,
+                    public IPersistFolder2
+{
+  public:
+    FakeBrowser(HWND wnd, std::wstring folder, std::wstring caption)
+        : wnd_(wnd), folder_(ILCreateFromPathW(folder.c_str())), caption_(std::move(caption))
+    {
+    }
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID riid, void **out) override
+    {
+        *out = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IWebBrowser || riid == IID_IWebBrowserApp)
+            *out = static_cast<IWebBrowserApp *>(this);
+        else if (riid == IID_IServiceProvider)
+            *out = static_cast<IServiceProvider *>(this);
+        else if (riid == IID_IFolderView)
+            *out = static_cast<IFolderView *>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override
+    {
+        return ++refs_;
+    }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    // IDispatch
+    STDMETHODIMP GetTypeInfoCount(UINT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo **) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override NOT_IMPLEMENTED;
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *,
+                        UINT *) override NOT_IMPLEMENTED;
+
+    // IWebBrowser, IWebBrowserApp: the name and the window are all that is read.
+    STDMETHODIMP GoBack() override NOT_IMPLEMENTED;
+    STDMETHODIMP GoForward() override NOT_IMPLEMENTED;
+    STDMETHODIMP GoHome() override NOT_IMPLEMENTED;
+    STDMETHODIMP GoSearch() override NOT_IMPLEMENTED;
+    STDMETHODIMP Navigate(BSTR, VARIANT *, VARIANT *, VARIANT *, VARIANT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP Refresh() override NOT_IMPLEMENTED;
+    STDMETHODIMP Refresh2(VARIANT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP Stop() override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Application(IDispatch **) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Parent(IDispatch **) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Container(IDispatch **) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Document(IDispatch **) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_TopLevelContainer(VARIANT_BOOL *) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Type(BSTR *) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Left(LONG *) override NOT_IMPLEMENTED;
+    STDMETHODIMP put_Left(LONG) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Top(LONG *) override NOT_IMPLEMENTED;
+    STDMETHODIMP put_Top(LONG) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Width(LONG *) override NOT_IMPLEMENTED;
+    STDMETHODIMP put_Width(LONG) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Height(LONG *) override NOT_IMPLEMENTED;
+    STDMETHODIMP put_Height(LONG) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_LocationName(BSTR *name) override
+    {
+        *name = SysAllocString(caption_.c_str());
+        return S_OK;
+    }
+    STDMETHODIMP get_LocationURL(BSTR *) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Busy(VARIANT_BOOL *) override NOT_IMPLEMENTED;
+    STDMETHODIMP Quit() override NOT_IMPLEMENTED;
+    STDMETHODIMP ClientToWindow(int *, int *) override NOT_IMPLEMENTED;
+    STDMETHODIMP PutProperty(BSTR, VARIANT) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetProperty(BSTR, VARIANT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Name(BSTR *) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_HWND(SHANDLE_PTR *wnd) override
+    {
+        *wnd = reinterpret_cast<SHANDLE_PTR>(wnd_);
+        return S_OK;
+    }
+    STDMETHODIMP get_FullName(BSTR *) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Path(BSTR *) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Visible(VARIANT_BOOL *) override NOT_IMPLEMENTED;
+    STDMETHODIMP put_Visible(VARIANT_BOOL) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_StatusBar(VARIANT_BOOL *) override NOT_IMPLEMENTED;
+    STDMETHODIMP put_StatusBar(VARIANT_BOOL) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_StatusText(BSTR *) override NOT_IMPLEMENTED;
+    STDMETHODIMP put_StatusText(BSTR) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_ToolBar(int *) override NOT_IMPLEMENTED;
+    STDMETHODIMP put_ToolBar(int) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_MenuBar(VARIANT_BOOL *) override NOT_IMPLEMENTED;
+    STDMETHODIMP put_MenuBar(VARIANT_BOOL) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_FullScreen(VARIANT_BOOL *) override NOT_IMPLEMENTED;
+    STDMETHODIMP put_FullScreen(VARIANT_BOOL) override NOT_IMPLEMENTED;
+
+    // IServiceProvider
+    STDMETHODIMP QueryService(REFGUID service, REFIID riid, void **out) override
+    {
+        *out = nullptr;
+        if (service != SID_STopLevelBrowser || riid != IID_IShellBrowser)
+            return E_NOINTERFACE;
+        *out = static_cast<IShellBrowser *>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    // IOleWindow, IShellBrowser, IShellView
+    STDMETHODIMP GetWindow(HWND *) override NOT_IMPLEMENTED;
+    STDMETHODIMP ContextSensitiveHelp(WINBOOL) override NOT_IMPLEMENTED;
+    STDMETHODIMP InsertMenusSB(HMENU, LPOLEMENUGROUPWIDTHS) override NOT_IMPLEMENTED;
+    STDMETHODIMP SetMenuSB(HMENU, HOLEMENU, HWND) override NOT_IMPLEMENTED;
+    STDMETHODIMP RemoveMenusSB(HMENU) override NOT_IMPLEMENTED;
+    STDMETHODIMP SetStatusTextSB(LPCWSTR) override NOT_IMPLEMENTED;
+    STDMETHODIMP EnableModelessSB(WINBOOL) override NOT_IMPLEMENTED;
+    STDMETHODIMP TranslateAcceleratorSB(MSG *, WORD) override NOT_IMPLEMENTED;
+    STDMETHODIMP BrowseObject(PCUIDLIST_RELATIVE, UINT) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetViewStateStream(DWORD, IStream **) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetControlWindow(UINT, HWND *) override NOT_IMPLEMENTED;
+    STDMETHODIMP SendControlMsg(UINT, UINT, WPARAM, LPARAM, LRESULT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP QueryActiveShellView(IShellView **view) override
+    {
+        *view = static_cast<IShellView *>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP OnViewWindowActive(IShellView *) override NOT_IMPLEMENTED;
+    STDMETHODIMP SetToolbarItems(LPTBBUTTONSB, UINT, UINT) override NOT_IMPLEMENTED;
+    STDMETHODIMP TranslateAccelerator(MSG *) override NOT_IMPLEMENTED;
+    STDMETHODIMP EnableModeless(WINBOOL) override NOT_IMPLEMENTED;
+    STDMETHODIMP UIActivate(UINT) override NOT_IMPLEMENTED;
+    STDMETHODIMP CreateViewWindow(IShellView *, LPCFOLDERSETTINGS, IShellBrowser *, RECT *,
+                                  HWND *) override NOT_IMPLEMENTED;
+    STDMETHODIMP DestroyViewWindow() override NOT_IMPLEMENTED;
+    STDMETHODIMP GetCurrentInfo(LPFOLDERSETTINGS) override NOT_IMPLEMENTED;
+    STDMETHODIMP AddPropertySheetPages(DWORD, LPFNSVADDPROPSHEETPAGE, LPARAM) override NOT_IMPLEMENTED;
+    STDMETHODIMP SaveViewState() override NOT_IMPLEMENTED;
+    STDMETHODIMP SelectItem(PCUITEMID_CHILD, SVSIF) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetItemObject(UINT, REFIID, void **) override NOT_IMPLEMENTED;
+
+    // IFolderView
+    STDMETHODIMP GetCurrentViewMode(UINT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP SetCurrentViewMode(UINT) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetFolder(REFIID riid, void **out) override
+    {
+        *out = nullptr;
+        if (riid != IID_IPersistFolder2)
+            return E_NOINTERFACE;
+        *out = static_cast<IPersistFolder2 *>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP Item(int, PITEMID_CHILD *) override NOT_IMPLEMENTED;
+    STDMETHODIMP ItemCount(UINT, int *) override NOT_IMPLEMENTED;
+    STDMETHODIMP Items(UINT, REFIID, void **) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetSelectionMarkedItem(int *) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetFocusedItem(int *) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetItemPosition(PCUITEMID_CHILD, POINT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetSpacing(POINT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetDefaultSpacing(POINT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetAutoArrange() override NOT_IMPLEMENTED;
+    STDMETHODIMP SelectItem(int, DWORD) override NOT_IMPLEMENTED;
+    STDMETHODIMP SelectAndPositionItems(UINT, PCUITEMID_CHILD_ARRAY, POINT *, DWORD) override NOT_IMPLEMENTED;
+
+    // IPersistFolder2
+    STDMETHODIMP GetClassID(CLSID *) override NOT_IMPLEMENTED;
+    STDMETHODIMP Initialize(PCIDLIST_ABSOLUTE) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetCurFolder(PIDLIST_ABSOLUTE *idList) override
+    {
+        *idList = folder_ ? ILClone(folder_) : nullptr;
+        return *idList ? S_OK : E_FAIL;
+    }
+
+  private:
+    virtual ~FakeBrowser()
+    {
+        ILFree(folder_);
+    }
+
+    std::atomic<ULONG> refs_{1};
+    HWND wnd_;
+    PIDLIST_ABSOLUTE folder_;
+    std::wstring caption_;
+};
+
+// The shell's window list; a hung one does not answer its count until released.
+class FakeShellWindows : public IShellWindows
+{
+  public:
+    explicit FakeShellWindows(std::vector<FakeBrowser *> windows, HANDLE hangUntil = nullptr)
+        : windows_(std::move(windows)), hangUntil_(hangUntil)
+    {
+    }
+    STDMETHODIMP QueryInterface(REFIID riid, void **out) override
+    {
+        *out = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_IShellWindows)
+            return E_NOINTERFACE;
+        *out = this;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override
+    {
+        return ++refs_;
+    }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    STDMETHODIMP GetTypeInfoCount(UINT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo **) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override NOT_IMPLEMENTED;
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *,
+                        UINT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP get_Count(LONG *count) override
+    {
+        if (hangUntil_)
+            WaitForSingleObject(hangUntil_, INFINITE);
+        *count = static_cast<LONG>(windows_.size());
+        return S_OK;
+    }
+    STDMETHODIMP Item(VARIANT index, IDispatch **item) override
+    {
+        *item = nullptr;
+        if (index.vt != VT_I4 || index.lVal < 0 || index.lVal >= static_cast<LONG>(windows_.size()))
+            return E_INVALIDARG;
+        FakeBrowser *browser = windows_[static_cast<size_t>(index.lVal)];
+        browser->AddRef();
+        *item = static_cast<IWebBrowserApp *>(browser);
+        return S_OK;
+    }
+    STDMETHODIMP _NewEnum(IUnknown **) override NOT_IMPLEMENTED;
+    STDMETHODIMP Register(IDispatch *, LONG, int, LONG *) override NOT_IMPLEMENTED;
+    STDMETHODIMP RegisterPending(LONG, VARIANT *, VARIANT *, int, LONG *) override NOT_IMPLEMENTED;
+    STDMETHODIMP Revoke(LONG) override NOT_IMPLEMENTED;
+    STDMETHODIMP OnNavigate(LONG, VARIANT *) override NOT_IMPLEMENTED;
+    STDMETHODIMP OnActivated(LONG, VARIANT_BOOL) override NOT_IMPLEMENTED;
+    STDMETHODIMP FindWindowSW(VARIANT *, VARIANT *, int, LONG *, int, IDispatch **) override NOT_IMPLEMENTED;
+    STDMETHODIMP OnCreated(LONG, IUnknown *) override NOT_IMPLEMENTED;
+    STDMETHODIMP ProcessAttachDetach(VARIANT_BOOL) override NOT_IMPLEMENTED;
+
+  private:
+    virtual ~FakeShellWindows()
+    {
+        for (FakeBrowser *browser : windows_)
+            browser->Release();
+    }
+    std::atomic<ULONG> refs_{1};
+    std::vector<FakeBrowser *> windows_;
+    HANDLE hangUntil_;
+};
+
+#undef NOT_IMPLEMENTED
+
+HWND MakeWindow(const wchar_t *className)
+{
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    if (!GetClassInfoExW(GetModuleHandleW(nullptr), className, &info))
+    {
+        info.lpfnWndProc = DefWindowProcW;
+        info.hInstance = GetModuleHandleW(nullptr);
+        info.lpszClassName = className;
+        RegisterClassExW(&info);
+    }
+    return CreateWindowExW(0, className, L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+class ShellWindowList : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        one_ = dir_.File(L"One");
+        two_ = dir_.File(L"Two");
+        CreateDirectoryW(one_.c_str(), nullptr);
+        CreateDirectoryW(two_.c_str(), nullptr);
+        first_ = MakeWindow(L"CabinetWClass");
+        second_ = MakeWindow(L"CabinetWClass");
+        pane_ = MakeWindow(L"TfrmWorkspace");
+    }
+    void TearDown() override
+    {
+        WinZivuvuruTesting::SetShellWindowsFactory(nullptr);
+        DestroyWindow(first_);
+        DestroyWindow(second_);
+        DestroyWindow(pane_);
+    }
+    // The list the worker gets: two file-manager windows and a pane of the main program.
+    void ListThree()
+    {
+        WinZivuvuruTesting::SetShellWindowsFactory([this](IShellWindows **windows) {
+            *windows =
+                new FakeShellWindows({new FakeBrowser(first_, one_, L"One"), new FakeBrowser(pane_, one_, L"Pane"),
+                                      new FakeBrowser(second_, two_, L"Two")});
+            return S_OK;
+        });
+    }
+
+    TestSupport::TempDir dir_;
+    std::wstring one_, two_;
+    HWND first_ = nullptr, second_ = nullptr, pane_ = nullptr;
+};
+
+TEST_F(ShellWindowList, FileManagerWindowsComeWithPathCaptionAndHandleButNoPane)
+{
+    ListThree();
+    std::vector<TZivuvuruWindow> windows = GetZivuvuruWindows(nullptr);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].Path, one_);
+    EXPECT_EQ(windows[0].Caption, L"One");
+    EXPECT_EQ(windows[0].Handle, first_);
+    EXPECT_EQ(windows[1].Path, two_);
+    EXPECT_EQ(windows[1].Caption, L"Two");
+    EXPECT_EQ(windows[1].Handle, second_);
+}
+
+TEST_F(ShellWindowList, OneWindowsPathIsItsOwn)
+{
+    ListThree();
+    std::wstring path;
+    GetZivuvuruPath(second_, path);
+    EXPECT_EQ(path, two_);
+    GetZivuvuruPath(pane_, path);
+    EXPECT_EQ(path, L"<nopathentered>");
+}
+
+TEST_F(ShellWindowList, AListThatCannotBeMadeGivesNoWindows)
+{
+    WinZivuvuruTesting::SetShellWindowsFactory([](IShellWindows **windows) {
+        *windows = nullptr;
+        return REGDB_E_CLASSNOTREG;
+    });
+    EXPECT_TRUE(GetZivuvuruWindows(nullptr).empty());
+}
+
+TEST_F(ShellWindowList, AHungListCostsTheBudgetAndTheCallerKeepsAnswering)
+{
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WinZivuvuruTesting::SetShellWindowsFactory([&](IShellWindows **windows) {
+        *windows = new FakeShellWindows({new FakeBrowser(first_, one_, L"One")}, release);
+        return S_OK;
+    });
+    std::atomic<bool> answered{false};
+    std::thread asker([&] {
+        Sleep(100);
+        DWORD_PTR r = 0;
+        answered = SendMessageTimeoutW(first_, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &r) != 0;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::wstring path;
+    GetZivuvuruPath(first_, path);
+    const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    asker.join();
+    EXPECT_EQ(path, L"<nopathentered>");
+    EXPECT_GE(took, WinZivuvuruTesting::Budget - 20.0);
+    EXPECT_LE(took, WinZivuvuruTesting::Budget + 150.0);
+    EXPECT_TRUE(answered.load());
+    // The worker finishes into its own record once the list answers.
+    SetEvent(release);
+    Sleep(100);
+    CloseHandle(release);
+}
+
+} // namespace
