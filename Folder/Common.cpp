@@ -9,6 +9,7 @@
 #include "Common/Settings.h"
 #include "Common/XFile.h"
 #include "Common/XSystem.h"
+#include "Folder/Menu.h"
 #include "Platform/Runtime/Exception.h"
 #include "Folder/Collection.h"
 #include "Folder/SharedFile.h"
@@ -72,6 +73,8 @@ void SetFolderServices(IFolderServices *services)
 
 void PrecreateFolderMenu()
 {
+    // The form only: no target, nothing shown; the favourites' icons are loaded meanwhile.
+    ShowFolderMenu(nullptr, wtUnknown, POINT{0, 0}, 0, false, 0, L"", nullptr, nullptr);
 }
 
 std::wstring FolderConfigurationFolder;

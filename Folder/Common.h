@@ -43,7 +43,7 @@ inline void PinsHandleMessages(WPARAM code, LPARAM lParam)
 }
 
 // Makes the folder menu's window ahead, hidden and with no target, so that its first showing is quick
-// (the main program's idle handler). Nothing yet: the folder menu arrives with its own subsystem.
+// (the main program's idle handler).
 void PrecreateFolderMenu();
 
 // Adds the paths to the folder menu's recent dialog folders when there are 1 to 3 of them (each

@@ -13,12 +13,21 @@
 #include "Common/WorkspaceFiles.h"
 #include "Common/XFile.h"
 #include "Folder/ListHost.h"
+#include "Folder/MenuRules.h"
+#include "Folder/MenuTargets.h"
+#include "Common/Paths.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
 {
 
 constexpr wchar_t kTag[] = L"TFolderItem.MouseClick";
+
+std::function<void(const std::wstring &, const std::wstring &)> &ShellHook()
+{
+    static std::function<void(const std::wstring &, const std::wstring &)> hook;
+    return hook;
+}
 
 std::function<void(const std::wstring &, const std::wstring &, const std::wstring &)> &StartHook()
 {
@@ -89,6 +98,38 @@ class TFolderProgramListHost : public TPlainFolderListHost
         else
             ShellExecutePlus(MainProgramPath(), false, parameters, GetProgramFolder(), L"", SW_SHOWNORMAL);
     }
+    bool MenuHasOptions() override
+    {
+        return true;
+    }
+    bool GroupMenuFollowsMainMenu() override
+    {
+        return true;
+    }
+    // The main program opens the folder as a second instance would (code 11), or in a new temporary
+    // workspace (code 20), on the menu's monitor; without it the shell opens the folder.
+    void OpenFromDesktop(const std::wstring &path, const std::wstring &params, bool newWorkspace,
+                         HWND menuWindow) override
+    {
+        constexpr wchar_t tag[] = L"TfrmFolderMenu.FavoriteClick";
+        AllowSetForegroundWindow(ASFW_ANY);
+        if (GetFolderZivuvuruHandle())
+        {
+            const std::wstring text =
+                Rtl::IntToStr(MonitorNumberOf(menuWindow)) + L"|" + (path.empty() ? GetMyComputerName() : path);
+            const ATOM atom = AddTextAtom(text, tag);
+            if (!atom)
+                return;
+            if (!SendFolderZivuvuruMessage(newWorkspace ? pcOpenNewTempRequest : pcOpenPathRequest, atom, false))
+                GlobalDeleteAtom(atom);
+            return;
+        }
+        const std::wstring target = MenuRules::ShellNameForPath(path, MenuTargets::ShellNames());
+        if (ShellHook())
+            ShellHook()(target, params);
+        else
+            ShellExecutePlus(target, false, params, L"", L"", SW_SHOWNORMAL);
+    }
 };
 
 } // namespace
@@ -105,5 +146,9 @@ void SetStartMainProgram(
     std::function<void(const std::wstring &file, const std::wstring &parameters, const std::wstring &folder)> start)
 {
     StartHook() = std::move(start);
+}
+void SetShellOpen(std::function<void(const std::wstring &target, const std::wstring &parameters)> open)
+{
+    ShellHook() = std::move(open);
 }
 } // namespace FolderProgramHostTesting

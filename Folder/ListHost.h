@@ -55,6 +55,17 @@ class IFolderListHost
     virtual bool CanRefreshNow(Ui::TForm *mainForm) = 0;
     // What a class-library drag source carries; path is set for the two kinds that carry a folder.
     virtual TDragSourceKind DragSource(Ui::TComponent *source, std::wstring &path) = 0;
+
+    // The menu window's differences between the programs.
+    // The main menu has its options button.
+    virtual bool MenuHasOptions() = 0;
+    // A group menu acts on the main menu's target and takes over its previous foreground window,
+    // rather than acting on the form that hosts the group entry.
+    virtual bool GroupMenuFollowsMainMenu() = 0;
+    // A folder chosen over the desktop or the taskbar is opened (newWorkspace: in a new temporary
+    // workspace); menuWindow tells the monitor.
+    virtual void OpenFromDesktop(const std::wstring &path, const std::wstring &params, bool newWorkspace,
+                                 HWND menuWindow) = 0;
 };
 
 // A list with no program around it: the main program's build with its favourites shown, no
@@ -94,6 +105,17 @@ class TPlainFolderListHost : public IFolderListHost
     {
         return TDragSourceKind::None;
     }
+    bool MenuHasOptions() override
+    {
+        return false;
+    }
+    bool GroupMenuFollowsMainMenu() override
+    {
+        return false;
+    }
+    void OpenFromDesktop(const std::wstring &, const std::wstring &, bool, HWND) override
+    {
+    }
 };
 
 IFolderListHost &FolderListHost();
@@ -103,5 +125,7 @@ void SetFolderListHost(IFolderListHost *host);
 
 // The folder-menu program's host: reads the main program's workspace files (read-only) when
 // QuorvelleZivuvuru.exe lies beside it, and asks the main program for a workspace with code 21, or
-// starts it with "/w".
+// starts it with "/w". Its menu has the options button, its group menus act on the main menu's
+// target, and a folder chosen over the desktop goes to the main program (codes 11 and 20) or, when
+// that does not run, to the shell.
 IFolderListHost &FolderProgramListHost();

@@ -122,6 +122,14 @@ TDragSourceKind TProgramFolderListHost::DragSource(Ui::TComponent *source, std::
     return TDragSourceKind::None;
 }
 
+void TProgramFolderListHost::OpenFromDesktop(const std::wstring &path, const std::wstring &, bool newWorkspace, HWND)
+{
+    if (newWorkspace)
+        OpenInNewTemporaryWorkspace(path);
+    else
+        OpenPathInWorkspace(path, L"", false, -1, false);
+}
+
 void InstallFolderListHost()
 {
     static TProgramFolderListHost host;

@@ -17,6 +17,8 @@ class TProgramFolderListHost final : public TPlainFolderListHost
     void DeleteWorkspace(const std::wstring &id) override;
     bool CanRefreshNow(Ui::TForm *mainForm) override;
     TDragSourceKind DragSource(Ui::TComponent *source, std::wstring &path) override;
+    void OpenFromDesktop(const std::wstring &path, const std::wstring &params, bool newWorkspace,
+                         HWND menuWindow) override;
 };
 
 // Makes the program's host the lists' (at start, and where tests set up the program's state).

@@ -55,6 +55,18 @@ class FakeListHost : public IFolderListHost
     {
         return dragSource ? dragSource(source, path) : TDragSourceKind::None;
     }
+    bool MenuHasOptions() override
+    {
+        return folderProgram;
+    }
+    bool GroupMenuFollowsMainMenu() override
+    {
+        return folderProgram;
+    }
+    void OpenFromDesktop(const std::wstring &path, const std::wstring &, bool newWorkspace, HWND) override
+    {
+        Note((newWorkspace ? L"desktop new workspace " : L"desktop open ") + path);
+    }
 
     bool folderProgram = false;
     bool showItems = true;

@@ -1,0 +1,695 @@
+// The folder menu window as real windows: its making ahead, its showing over each kind of target
+// (status answers of workspace windows included), its keys, its options menu and a choice's effect on
+// the target, with fake targets and a stand-in for the other program.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Globals.h"
+#include "Common/PeerMessages.h"
+#include "Common/Utils.h"
+#include "Common/WorkspaceMessages.h"
+#include "Folder/Collection.h"
+#include "Folder/Common.h"
+#include "Folder/Container.h"
+#include "Folder/Item.h"
+#include "Folder/ListHost.h"
+#include "Folder/Menu.h"
+#include "Folder/MenuTargets.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Edit.h"
+#include "Platform/Ui/MenuItem.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/Pictures.h"
+#include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/SpeedButton.h"
+#include "tests/Folder/FavoritesTestSupport.h"
+#include "tests/Folder/ListTestSupport.h"
+#include "tests/Support/MessageWindow.h"
+#include "tests/Support/Screenshot.h"
+
+using FavoritesTest::FavoritesFixture;
+using FolderCollection::GetFavoriteCollection;
+using FolderTesting::FakeListHost;
+
+namespace
+{
+
+struct Click
+{
+    TFolderButton Button;
+    std::wstring Path;
+};
+
+// A workspace window of the main program as the menu sees it: it answers the status request with
+// StatusAnswer and takes folder-button commands (reading and deleting the atom when it acknowledges).
+struct WorkspaceStandIn
+{
+    static inline LRESULT StatusAnswer = 0;
+    static inline LPARAM StatusRequest = 0;
+    static inline LRESULT ButtonAnswer = WorkspaceGuardAck;
+    static inline std::vector<std::pair<WPARAM, std::wstring>> Buttons;
+
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        if (m == WM_WORKSPACE_GET_STATUS && w == WorkspaceGuardFirst)
+        {
+            StatusRequest = l;
+            return StatusAnswer;
+        }
+        if (m == WM_WORKSPACE_FOLDER_BUTTON)
+        {
+            wchar_t text[300] = {};
+            GlobalGetAtomNameW(static_cast<ATOM>(l), text, 300);
+            Buttons.push_back({w, text});
+            if (ButtonAnswer == WorkspaceGuardAck)
+                GlobalDeleteAtom(static_cast<ATOM>(l));
+            return ButtonAnswer;
+        }
+        return DefWindowProcW(h, m, w, l);
+    }
+};
+
+// The main program's message window: takes the registered message as the main program does.
+struct PeerStandIn
+{
+    static inline std::vector<std::pair<WPARAM, std::wstring>> Requests;
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
+    {
+        if (m != 0 && m == WM_ZIVUVURU_FOLDER)
+        {
+            std::wstring text;
+            if (IsStringAtom(l))
+                ReadAndDeleteAtom(l, text, L"test");
+            Requests.push_back({w, text});
+            return 0;
+        }
+        return DefWindowProcW(h, m, w, l);
+    }
+};
+
+std::wstring BuiltProgram(const wchar_t *name)
+{
+    std::wstring p = Rtl::ProgramFilePath();
+    p.resize(p.find_last_of(L'\\'));
+    p.resize(p.find_last_of(L'\\') + 1);
+    return p + name;
+}
+
+class FolderMenu : public FavoritesFixture
+{
+  protected:
+    void SetUp() override
+    {
+        FavoritesFixture::SetUp();
+        WriteFavorites("");
+        savedSettings = FolderSettings;
+        FolderSettings = TFolderSettings{};
+        SetFolderListHost(&host);
+        Ui::SetErrorBeepHook([this] { ++beeps; });
+        Ui::Application().OnException = [this](const void *, const std::exception_ptr &e) {
+            errors.push_back(Rtl::ExceptionMessage(e));
+        };
+        MenuTargetsTesting::SetRecorder([this](const std::wstring &call, HWND window, const std::wstring &path) {
+            targets.push_back({call, window, path, Rtl::TickCount64()});
+        });
+        program = LoadLibraryExW(BuiltProgram(L"QuorvelleFolder.exe").c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        if (program)
+            Ui::SetPictureModule(program);
+        // The programs' common controls (the search box's cue) as the built program has them.
+        ACTCTXW context{};
+        context.cbSize = sizeof(context);
+        context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        const std::wstring exe = BuiltProgram(L"QuorvelleFolder.exe");
+        context.lpSource = exe.c_str();
+        context.lpResourceName = MAKEINTRESOURCEW(1);
+        actCtx = CreateActCtxW(&context);
+        if (actCtx != INVALID_HANDLE_VALUE)
+            ActivateActCtx(actCtx, &actCookie);
+        WorkspaceStandIn::StatusAnswer = 0;
+        WorkspaceStandIn::ButtonAnswer = WorkspaceGuardAck;
+        WorkspaceStandIn::Buttons.clear();
+        onClick = [this](Ui::TComponent *, TFolderButton button, const std::wstring &path, const std::wstring &) {
+            clicks.push_back({button, path});
+        };
+    }
+    void TearDown() override
+    {
+        FolderMenuTesting::FreeMenus();
+        if (actCtx != INVALID_HANDLE_VALUE)
+        {
+            DeactivateActCtx(0, actCookie);
+            ReleaseActCtx(actCtx);
+        }
+        for (HWND w : windows)
+            DestroyWindow(w);
+        Ui::Application().ProcessMessages();
+        FolderMenuTesting::SetHotkeyEditor(nullptr);
+        MenuTargetsTesting::SetRecorder(nullptr);
+        Ui::Application().OnException = nullptr;
+        Ui::SetErrorBeepHook(nullptr);
+        SetFolderListHost(nullptr);
+        Ui::SetPictureModule(nullptr);
+        if (program)
+            FreeLibrary(program);
+        FolderSettings = savedSettings;
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : Rtl::ToUtf8(errors.front()));
+        FavoritesFixture::TearDown();
+    }
+
+    TFavoritePtr Add(const std::wstring &caption, const std::wstring &path, TFavoriteType type = ftFavorite,
+                     int group = 0)
+    {
+        auto f = std::make_shared<TFavorite>(caption, path, L"");
+        f->ItemType = f->ItemTypeInitial = type;
+        f->GroupIndex = group;
+        GetFavoriteCollection().Add(f);
+        return f;
+    }
+    void AddFolders(std::initializer_list<const wchar_t *> names)
+    {
+        for (const wchar_t *name : names)
+            Add(name, Folder(name));
+    }
+    // A top-level window of a class, as another program's window would be.
+    HWND Target(const wchar_t *className, const wchar_t *caption = L"Target")
+    {
+        HWND w = CreateWindowExW(0, className, caption, WS_POPUP | WS_VISIBLE, 200, 200, 400, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+        windows.push_back(w);
+        return w;
+    }
+    HWND Workspace()
+    {
+        static const bool registered = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = WorkspaceStandIn::Proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"QzMenuTestWorkspace";
+            return RegisterClassW(&wc) != 0;
+        }();
+        EXPECT_TRUE(registered);
+        return Target(L"QzMenuTestWorkspace", L"Workspace");
+    }
+    TfrmFolderMenu *Show(HWND window, TWindowType kind, POINT at = {300, 300}, const std::wstring &search = L"",
+                         bool ownClick = false)
+    {
+        ShowFolderMenu(window, kind, at, 786, true, 0, search, nullptr, ownClick ? nullptr : onClick);
+        Pump(50);
+        return MainFolderMenu();
+    }
+    static void Pump(DWORD ms)
+    {
+        const ULONGLONG end = GetTickCount64() + ms;
+        do
+        {
+            Ui::Application().ProcessMessages();
+            Sleep(10);
+        } while (GetTickCount64() < end);
+    }
+    // Captions of the favourites list's rows shown, top to bottom.
+    static std::vector<std::wstring> Shown(const TFolders *list)
+    {
+        std::vector<std::wstring> captions;
+        for (auto it = list->VisibleItemList.rbegin(); it != list->VisibleItemList.rend(); ++it)
+            captions.push_back((*it)->Favorite->Caption);
+        return captions;
+    }
+    // A key pressed and released at the window that has the keyboard, or at the favourites list.
+    void Key(TfrmFolderMenu *menu, WORD vk)
+    {
+        HWND focus = GetFocus();
+        if (!focus || (focus != menu->Handle() && !IsChild(menu->Handle(), focus)))
+            focus = menu->Favorites->Handle();
+        PostMessageW(focus, WM_KEYDOWN, vk, 1);
+        Pump(30);
+        focus = GetFocus();
+        if (!focus || (focus != menu->Handle() && !IsChild(menu->Handle(), focus)))
+            focus = menu->Favorites->Handle();
+        PostMessageW(focus, WM_KEYUP, vk, 0xC0000001);
+        Pump(30);
+    }
+
+    struct TargetCall
+    {
+        std::wstring Call;
+        HWND Window;
+        std::wstring Path;
+        uint64_t Tick;
+    };
+
+    FakeListHost host;
+    TFolderClick onClick;
+    std::vector<Click> clicks;
+    std::vector<TargetCall> targets;
+    std::vector<HWND> windows;
+    std::vector<std::wstring> errors;
+    TFolderSettings savedSettings;
+    HMODULE program = nullptr;
+    HANDLE actCtx = INVALID_HANDLE_VALUE;
+    ULONG_PTR actCookie = 0;
+    int beeps = 0;
+};
+
+TEST_F(FolderMenu, MadeAheadItIsAHiddenTopMostToolWindowWithAShadow)
+{
+    AddFolders({L"A"});
+    PrecreateFolderMenu();
+    TfrmFolderMenu *menu = MainFolderMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->HandleAllocated());
+    EXPECT_FALSE(menu->Visible());
+    EXPECT_FALSE(IsWindowVisible(menu->Handle()));
+    EXPECT_EQ(FindWindowW(L"TfrmFolderMenu", nullptr), menu->Handle());
+    const LONG_PTR ex = GetWindowLongPtrW(menu->Handle(), GWL_EXSTYLE);
+    EXPECT_TRUE(ex & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(ex & WS_EX_TOPMOST);
+    EXPECT_FALSE(ex & WS_EX_APPWINDOW);
+    EXPECT_TRUE(GetClassLongPtrW(menu->Handle(), GCL_STYLE) & CS_DROPSHADOW);
+    EXPECT_EQ(GetWindowLongPtrW(menu->Handle(), GWLP_HWNDPARENT), 0);
+    // A second making changes nothing; the first showing uses the form made ahead.
+    PrecreateFolderMenu();
+    EXPECT_EQ(MainFolderMenu(), menu);
+    EXPECT_EQ(Show(Target(L"#32770", L"Open"), wtOpenSaveDialog), menu);
+    EXPECT_TRUE(menu->Visible());
+}
+
+TEST_F(FolderMenu, OverADialogItListsTheFavouritesBesideThePointUnderTheSearchBar)
+{
+    AddFolders({L"Documents", L"Downloads", L"Music"});
+    host.workspaces = {{L"001", L"Work", 0, false}};
+    HWND dialog = Target(L"#32770", L"Open");
+    TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog, {300, 300});
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->Visible());
+    EXPECT_EQ(menu->Window, dialog);
+    EXPECT_EQ(menu->WindowType, wtOpenSaveDialog);
+    EXPECT_EQ(Shown(menu->Favorites), (std::vector<std::wstring>{L"Documents", L"Downloads", L"Music"}));
+    EXPECT_EQ(menu->Left(), 305);
+    EXPECT_EQ(menu->Top(), 300 - menu->Height() / 2);
+    // The main program's build has no options button; the search bar is on top with its cue.
+    EXPECT_FALSE(menu->btnOptions->Visible());
+    EXPECT_TRUE(menu->pnlBottom->Visible());
+    EXPECT_EQ(menu->edtSearch->TextHint(), L"Quick search");
+    RECT bar{}, list{};
+    GetWindowRect(menu->pnlBottom->Handle(), &bar);
+    GetWindowRect(menu->pnlMain->Handle(), &list);
+    EXPECT_LT(bar.bottom, list.top + 1);
+    EXPECT_EQ(menu->ClientHeight(), menu->Favorites->GetHeight() + 2 + menu->pnlBottom->Height() + 1);
+    EXPECT_EQ(menu->ClientWidth(), menu->pnlMain->Width() + 2);
+    EXPECT_FALSE(menu->pnlCurrent->Visible()); // no recent folders yet
+    EXPECT_TRUE(log.Contains(L"Left=305"));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuDialog"));
+}
+
+TEST_F(FolderMenu, OverTheDesktopTheFolderProgramListsWorkspacesCommandsAndItsOptionsButton)
+{
+    host.folderProgram = true;
+    AddFolders({L"Documents", L"Projects"});
+    host.workspaces = {{L"001", L"Work", 0, false}, {L"002", L"Home", 0, false}};
+    const int right = GetSystemMetrics(SM_CXSCREEN);
+    TfrmFolderMenu *menu = Show(Target(L"STATIC", L""), wtDesktop, {right - 20, 300});
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->Visible());
+    const std::vector<std::wstring> shown = Shown(menu->Favorites);
+    for (const wchar_t *caption : {L"Documents", L"Projects", L"Work", L"Home"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), caption), shown.end()) << Rtl::ToUtf8(caption);
+    EXPECT_TRUE(menu->btnOptions->Visible());
+    // Passing the right edge of the monitor, it stands left of the point.
+    EXPECT_EQ(menu->Left(), right - 20 - menu->Width() - 5);
+    RECT button{}, bar{};
+    GetWindowRect(menu->btnOptions->Handle(), &button);
+    GetWindowRect(menu->pnlBottom->Handle(), &bar);
+    EXPECT_EQ(button.right, bar.right);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuDesktop"));
+}
+
+TEST_F(FolderMenu, AnEmptyResultBeepsAndShowsNothing)
+{
+    HWND dialog = Target(L"#32770", L"Open");
+    TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->Visible());
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(log.Contains(L"Empty result"));
+
+    // Over the desktop, workspaces alone are something to show.
+    host.workspaces = {{L"001", L"Work", 0, false}};
+    UpdateContainers(nullptr, ctMain);
+    menu = Show(dialog, wtDesktop);
+    EXPECT_TRUE(menu->Visible());
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(FolderMenu, AWorkspaceWindowsStatusDecidesTheButtonsAndThePath)
+{
+    AddFolders({L"Documents"});
+    HWND workspace = Workspace();
+    struct Case
+    {
+        const char *name;
+        std::wstring text; // the answer's atom text; empty: the raw answer below
+        LRESULT raw;
+        bool vertical, horizontal;
+        std::wstring path;
+        const wchar_t *logged;
+    };
+    const Case cases[] = {
+        {"horizontal only", L"4 C:\\x", 0, false, true, L"C:\\x", nullptr},
+        {"both", L"6 C:\\Data", 0, true, true, L"C:\\Data", nullptr},
+        {"no flags", L"abc", 0, false, false, NoPathEntered, nullptr},
+        {"flags without a path", L"2", 0, true, false, NoPathEntered, nullptr},
+        {"no answer", L"", 0, false, false, NoPathEntered, nullptr},
+        {"an integer atom", L"", 0x1234, false, false, NoPathEntered, L"no string atom"},
+    };
+    for (const Case &c : cases)
+    {
+        ATOM atom = c.text.empty() ? 0 : GlobalAddAtomW(c.text.c_str());
+        WorkspaceStandIn::StatusAnswer = atom ? atom : c.raw;
+        TfrmFolderMenu *menu = Show(workspace, wtQuorvelle);
+        ASSERT_TRUE(menu && menu->Visible()) << c.name;
+        EXPECT_EQ(WorkspaceStandIn::StatusRequest, 786) << c.name;
+        TFolders *list = menu->Favorites;
+        EXPECT_TRUE(list->AllowTab) << c.name;
+        EXPECT_EQ(list->AllowVertical, c.vertical) << c.name;
+        EXPECT_EQ(list->AllowHorizontal, c.horizontal) << c.name;
+        EXPECT_FALSE(list->AllowWorkspace) << c.name;
+        if (c.path != NoPathEntered)
+        {
+            EXPECT_EQ(list->Path(), c.path) << c.name;
+        }
+        if (atom)
+        {
+            wchar_t text[8];
+            EXPECT_EQ(GlobalGetAtomNameW(atom, text, 8), 0u) << c.name << ": the status atom is deleted";
+        }
+        if (c.logged)
+        {
+            EXPECT_TRUE(log.Contains(c.logged)) << c.name;
+        }
+        menu->Hide();
+    }
+}
+
+TEST_F(FolderMenu, KeysSearchRunDigitsClearAndClose)
+{
+    AddFolders({L"Documents", L"Downloads", L"Music"});
+    HWND dialog = Target(L"#32770", L"Open");
+
+    // A letter starts the quick search with it.
+    TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
+    ASSERT_TRUE(menu && menu->Visible());
+    Key(menu, 'D');
+    EXPECT_EQ(menu->edtSearch->Text(), L"d");
+    EXPECT_EQ(Shown(menu->Favorites), (std::vector<std::wstring>{L"Documents", L"Downloads"}));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuSearch"));
+
+    // Esc with text clears it and keeps the menu; the second closes it.
+    menu->edtSearch->SetText(L"doc");
+    Key(menu, VK_ESCAPE);
+    EXPECT_EQ(menu->edtSearch->Text(), L"");
+    EXPECT_TRUE(menu->Visible());
+    Key(menu, VK_ESCAPE);
+    EXPECT_FALSE(menu->Visible());
+    EXPECT_TRUE(clicks.empty());
+
+    // A digit runs the entry of that number.
+    menu = Show(dialog, wtOpenSaveDialog);
+    menu->Favorites->SetFocus();
+    Key(menu, '2');
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].Button, fbMain);
+    EXPECT_EQ(clicks[0].Path, Folder(L"Downloads"));
+    EXPECT_FALSE(menu->Visible());
+
+    // Down and Up step through the entries and wrap; Enter runs the active one.
+    clicks.clear();
+    menu = Show(dialog, wtOpenSaveDialog);
+    menu->Favorites->SetFocus();
+    EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
+    ASSERT_NE(menu->ActiveContainer(), nullptr);
+    ASSERT_NE(menu->Favorites->ActiveItem(), nullptr);
+    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Documents");
+    EXPECT_TRUE(menu->FormKeyDown(VK_UP, 0));
+    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Music");
+    EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
+    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Documents");
+    // Tab switches only when both lists show.
+    EXPECT_FALSE(menu->FormKeyDown(VK_TAB, 0));
+    EXPECT_TRUE(menu->FormKeyDown(VK_RETURN, 0));
+    Pump(30);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].Path, Folder(L"Documents"));
+}
+
+TEST_F(FolderMenu, AGroupMenuHasItsSearchBarFromFourEntriesOn)
+{
+    host.folderProgram = true;
+    AddFolders({L"Documents"});
+    auto small = Add(L"Small", L"", ftGroup);
+    small->GroupIndex = 1;
+    auto large = Add(L"Large", L"", ftGroup);
+    large->GroupIndex = 2;
+    for (int i = 0; i < 3; ++i)
+        Add(L"S" + std::to_wstring(i), Folder(L"S" + std::to_wstring(i)), ftFavorite, 1);
+    for (int i = 0; i < 4; ++i)
+        Add(L"L" + std::to_wstring(i), Folder(L"L" + std::to_wstring(i)), ftFavorite, 2);
+    HWND dialog = Target(L"#32770", L"Open");
+    TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
+    ASSERT_TRUE(menu && menu->Visible());
+
+    struct Case
+    {
+        const wchar_t *group;
+        int entries;
+        bool searchBar;
+    };
+    for (const Case &c : {Case{L"Small", 3, false}, Case{L"Large", 4, true}})
+    {
+        TFolderItem *entry = FolderTesting::Entry(menu->Favorites, c.group);
+        ASSERT_NE(entry, nullptr);
+        entry->IsMouseClick = false;
+        ShowGroupFolderMenu(entry);
+        Pump(50);
+        TfrmFolderMenu *group = FolderMenuTesting::GroupFolderMenu();
+        ASSERT_NE(group, nullptr);
+        ASSERT_TRUE(group->Visible()) << Rtl::ToUtf8(c.group);
+        EXPECT_NE(group, menu);
+        EXPECT_EQ(group->Favorites->Count(), c.entries);
+        EXPECT_EQ(group->pnlBottom->Visible(), c.searchBar) << Rtl::ToUtf8(c.group);
+        EXPECT_FALSE(group->btnOptions->Visible());
+        EXPECT_TRUE(menu->btnOptions->Visible());
+        // The group menu acts on the main menu's target.
+        EXPECT_EQ(group->Window, dialog);
+        EXPECT_EQ(group->WindowType, wtOpenSaveDialog);
+        EXPECT_TRUE(IsGroupFolderMenuShowing());
+        if (c.searchBar)
+        {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(group->Handle(), L"FolderMenuGroup"));
+        }
+    }
+    CloseGroupFolderMenu();
+    EXPECT_FALSE(IsGroupFolderMenuShowing());
+}
+
+TEST_F(FolderMenu, AChoiceActsOnTheTargetOfItsKind)
+{
+    const std::wstring data = Folder(L"Data");
+    Add(L"Data", data);
+    HWND dialog = Target(L"#32770", L"Open");
+    HWND browse = Target(L"#32770", L"Browse For Folder");
+    HWND workspace = Workspace();
+    HWND explorer = Target(L"STATIC", L"Data");
+
+    auto choose = [&](HWND window, TWindowType kind, TFolderButton button) {
+        TfrmFolderMenu *menu = Show(window, kind, {300, 300}, L"", true);
+        EXPECT_TRUE(menu && menu->Visible());
+        menu->FavoriteClick(nullptr, button, data, L"");
+        EXPECT_FALSE(menu->Visible());
+        Pump(120);
+    };
+
+    choose(dialog, wtOpenSaveDialog, fbMain);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].Call, L"dialog");
+    EXPECT_EQ(targets[0].Window, dialog);
+    EXPECT_EQ(targets[0].Path, data + L"\\");
+
+    // A folder-browse dialog is set twice, the second time a moment later (not within one call).
+    targets.clear();
+    choose(browse, wtBrowseFolder, fbMain);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].Call, L"browse");
+    EXPECT_EQ(targets[1].Path, data + L"\\");
+    EXPECT_GE(targets[1].Tick - targets[0].Tick, 45u);
+    targets.clear();
+    choose(browse, wtBrowseFolderInno, fbMain);
+    EXPECT_EQ(targets.size(), 1u);
+
+    targets.clear();
+    choose(explorer, wtZivuvuru, fbMain);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].Call, L"zivuvuru");
+    EXPECT_EQ(targets[0].Path, data);
+
+    // A workspace window gets the command with the guard, the button and the path in an atom.
+    WorkspaceStandIn::StatusAnswer = GlobalAddAtomW(L"6 C:\\x");
+    choose(workspace, wtQuorvelle, fbVertical);
+    ASSERT_EQ(WorkspaceStandIn::Buttons.size(), 1u);
+    EXPECT_EQ(WorkspaceStandIn::Buttons[0].first, WorkspaceGuardAck | fbVertical);
+    EXPECT_EQ(WorkspaceStandIn::Buttons[0].second, data);
+    // Not acknowledged: the menu deletes its atom.
+    WorkspaceStandIn::ButtonAnswer = 0;
+    WorkspaceStandIn::StatusAnswer = 0;
+    choose(workspace, wtQuorvelle, fbTab);
+    ASSERT_EQ(WorkspaceStandIn::Buttons.size(), 2u);
+    EXPECT_EQ(WorkspaceStandIn::Buttons[1].first, WorkspaceGuardAck | fbTab);
+    EXPECT_EQ(GlobalFindAtomW(data.c_str()), 0);
+
+    // Desktop and taskbar go to the program; the workspace button opens a new workspace anywhere.
+    host.workspaces = {{L"001", L"Work", 0, false}};
+    choose(dialog, wtDesktop, fbMain);
+    choose(dialog, wtTaskbar, fbWorkspace);
+    choose(dialog, wtOpenSaveDialog, fbWorkspace);
+    EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"desktop open " + data, L"desktop new workspace " + data,
+                                                     L"desktop new workspace " + data}));
+
+    // An unknown target is only logged.
+    targets.clear();
+    TfrmFolderMenu *menu = MainFolderMenu();
+    menu->WindowType = wtUnknown;
+    menu->FavoriteClick(nullptr, fbMain, data, L"");
+    EXPECT_TRUE(targets.empty());
+    EXPECT_TRUE(log.Contains(L"WindowType invalid"));
+}
+
+struct MenuShot
+{
+    HWND form = nullptr;
+    bool saved = false;
+    int ticks = 0;
+    std::vector<std::wstring> captions;
+};
+MenuShot *menuShot = nullptr;
+
+void CALLBACK MenuShotTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!menuShot)
+        return;
+    ++menuShot->ticks;
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu && IsWindowVisible(menu) && !menuShot->saved)
+    {
+        if (HMENU m = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)))
+            for (int i = 0; i < GetMenuItemCount(m); ++i)
+            {
+                wchar_t text[128] = {};
+                GetMenuStringW(m, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+                menuShot->captions.push_back(text);
+            }
+        menuShot->saved = TestSupport::SaveScreenshotWithMenu(menuShot->form, menu, L"FolderMenuOptions");
+    }
+    if (menuShot->saved || menuShot->ticks > 20)
+        EndMenu();
+}
+
+TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMainProgram)
+{
+    host.folderProgram = true;
+    AddFolders({L"Documents"});
+    // The main program's message window, in a mapping of the test's own.
+    RegisterZivuvuruMessage();
+    const std::wstring mapping = L"QzFolderMenuTest" + std::to_wstring(GetCurrentProcessId());
+    HWND peer = TestSupport::CreateMessageWindow(L"QzFolderMenuTestPeer", PeerStandIn::Proc);
+    windows.push_back(peer);
+    Rtl::UniqueHandle map(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, mapping.c_str()));
+    auto *view = static_cast<uint32_t *>(MapViewOfFile(map.Get(), FILE_MAP_WRITE, 0, 0, 4));
+    ASSERT_NE(view, nullptr);
+    *view = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(peer));
+    UnmapViewOfFile(view);
+    SetPeerProgram(mapping, Rtl::ProgramFilePath());
+    const HWND savedMessageWindow = MessageWindowHandle;
+    MessageWindowHandle = nullptr;
+    PeerStandIn::Requests.clear();
+
+    FolderSettings.NewTab = false;
+    FolderSettings.ShowMenuOnMiddleClick = false;
+    FolderSettings.ShowFolderMenuOnHotkey = 0;
+    TfrmFolderMenu *menu = Show(Target(L"#32770", L"Open"), wtOpenSaveDialog);
+    ASSERT_TRUE(menu && menu->Visible());
+    menu->pmnOptionsPopup();
+    EXPECT_FALSE(menu->mitNewtab->Checked());
+    EXPECT_TRUE(menu->mitWorkspace->Checked());
+    EXPECT_TRUE(menu->mitShowrecentmenu->Checked());
+    EXPECT_FALSE(menu->mitShowthefavoritesatmiddleclick->Checked());
+    // "Ctrl twice" is drawn in the room of 24 blanks.
+    EXPECT_EQ(menu->mitChangehotkey->Caption(), L"Change hotkey..." + std::wstring(24, L' '));
+    EXPECT_EQ(menu->mitChangehotkey->ShortCut(), 0);
+
+    // The options menu as it opens under its button.
+    MenuShot shot;
+    shot.form = menu->Handle();
+    menuShot = &shot;
+    UINT_PTR timer = SetTimer(nullptr, 0, 100, MenuShotTimer);
+    menu->btnOptions->Click();
+    KillTimer(nullptr, timer);
+    menuShot = nullptr;
+    Pump(50);
+    EXPECT_TRUE(shot.saved);
+    EXPECT_EQ(shot.captions, (std::vector<std::wstring>{L"Add program/file...", L"Options", L"", L"Exit"}));
+
+    // A button toggle saves and posts code 19.
+    menu->mitNewtab->Click();
+    EXPECT_TRUE(FolderSettings.NewTab);
+    EXPECT_TRUE(TestSupport::WaitUntil([] {
+        Ui::Application().ProcessMessages();
+        return !PeerStandIn::Requests.empty();
+    }));
+    ASSERT_EQ(PeerStandIn::Requests.size(), 1u);
+    EXPECT_EQ(PeerStandIn::Requests[0].first, static_cast<WPARAM>(pcFolderSettingsChanged));
+    TFolderSettings saved;
+    FolderSettings = TFolderSettings{};
+    FolderSettings.NewTab = false;
+    LoadFolderSettingsFile();
+    EXPECT_TRUE(FolderSettings.NewTab) << "saved to the file";
+    saved = FolderSettings;
+
+    // The recent-menu toggle saves without telling the main program.
+    menu->mitShowrecentmenu->Click();
+    EXPECT_FALSE(FolderSettings.ShowFolderRecentMenu);
+    Pump(30);
+    EXPECT_EQ(PeerStandIn::Requests.size(), 1u);
+
+    // A changed hot key is saved and shown as the item's shortcut.
+    const Ui::TShortCut ctrlShiftF = 0x4000 | 0x2000 | 'F';
+    FolderMenuTesting::SetHotkeyEditor([&](TfrmFolderMenu *, Ui::TShortCut &hotKey) {
+        EXPECT_EQ(hotKey, 0);
+        hotKey = ctrlShiftF;
+        return true;
+    });
+    menu->mitChangehotkey->Click();
+    EXPECT_EQ(FolderSettings.ShowFolderMenuOnHotkey, ctrlShiftF);
+    menu->pmnOptionsPopup();
+    EXPECT_EQ(menu->mitChangehotkey->Caption(), L"Change hotkey...");
+    EXPECT_EQ(menu->mitChangehotkey->ShortCut(), ctrlShiftF);
+    FolderSettings = TFolderSettings{};
+    LoadFolderSettingsFile();
+    EXPECT_EQ(FolderSettings.ShowFolderMenuOnHotkey, ctrlShiftF);
+
+    SetPeerProgram(FolderMappingName, FolderProgramPath());
+    ResetFolderZivuvuruHandle();
+    MessageWindowHandle = savedMessageWindow;
+}
+
+} // namespace
