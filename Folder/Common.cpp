@@ -90,9 +90,16 @@ void ReadFolderSettings(const Rtl::MemIniFile &ini, TFolderSettings &settings)
 {
     settings.ShowMenuOnMiddleClick = ini.ReadBool(L"General", L"ShowMenuOnMiddleClick", settings.ShowMenuOnMiddleClick);
     settings.ShowFolderRecentMenu = ini.ReadBool(L"General", L"ShowFolderRecentMenu", settings.ShowFolderRecentMenu);
-    // A menu shortcut value: what does not fit into 16 bits is dropped, as the file was always read.
-    settings.ShowFolderMenuOnHotkey =
-        static_cast<WORD>(ini.ReadInteger(L"General", L"ShowFolderMenuOnHotkey", settings.ShowFolderMenuOnHotkey));
+    // A menu shortcut value. One that does not fit into 16 bits names no combination the user chose:
+    // cut to 16 bits it would arm some other one, so the menu opens with Ctrl twice instead.
+    const int hotkey = ini.ReadInteger(L"General", L"ShowFolderMenuOnHotkey", settings.ShowFolderMenuOnHotkey);
+    if (hotkey < 0 || hotkey > 0xFFFF)
+    {
+        XLog::Error(L"LoadFolderSettings", L"ShowFolderMenuOnHotkey out of range", std::to_wstring(hotkey));
+        settings.ShowFolderMenuOnHotkey = 0;
+    }
+    else
+        settings.ShowFolderMenuOnHotkey = static_cast<WORD>(hotkey);
     settings.NewTab = ini.ReadBool(L"Buttons", L"NewTab", settings.NewTab);
     settings.Workspace = ini.ReadBool(L"Buttons", L"Workspace", settings.Workspace);
     settings.VertSplit = ini.ReadBool(L"Buttons", L"VertSplit", settings.VertSplit);

@@ -230,6 +230,10 @@ IFolderCommonBuild *FolderCommonBuild();
 // 64-bit library and its host; a 64-bit build hooks 64-bit programs with its own "Folder.dll".
 bool Handles64BitLibraries();
 
+// The folder-menu program's watch for Ctrl pressed twice: FolderInit starts it when no hot key is set,
+// FolderDeInit stops it. The program installs both routines (null: none).
+void SetDoubleCtrlDetection(std::function<void()> start, std::function<void()> stop);
+
 // The hook window the hook library posts its notifications to (the folder-menu program); 0 otherwise.
 HWND FolderHookWindow();
 

@@ -2,6 +2,7 @@
 // autostart value, and the two builds of InitFolderCommon / FolderInit with their undoing.
 #include "Folder/Collection.h"
 #include "Folder/Common.h"
+#include "Folder/HotkeyEditor.h"
 
 #include <knownfolders.h>
 #include <shellapi.h>
@@ -15,6 +16,7 @@
 #include "Common/ProgramFiles.h"
 #include "Common/QozRegistry.h"
 #include "Common/Settings.h"
+#include "Common/ShellLaunch.h"
 #include "Common/XFile.h"
 #include "Common/XSystem.h"
 #include "Common/XWindow.h"
@@ -25,6 +27,7 @@
 #include "Platform/Runtime/Wow64.h"
 #include "Platform/ShellView/SystemImageList.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/ShortCut.h"
 
 UINT WmPathDialogGet = 0;
 UINT WmPathDialogSet = 0;
@@ -47,6 +50,10 @@ std::wstring autostartKeyOverride;
 std::function<bool(const std::wstring &)> starterOverride;
 std::function<bool()> runningOverride;
 IFolderCommonBuild *currentBuild = nullptr;
+std::function<void()> doubleCtrlStart;
+std::function<void()> doubleCtrlStop;
+// The folder-menu program's hot key on its message window.
+constexpr int HotkeyId = 1;
 Shl::TSystemImageList *systemImages = nullptr;
 
 struct TFolderMessage
@@ -221,8 +228,7 @@ class TFolderProgramBuild : public IFolderCommonBuild
             }
         }
         if (registerHotkey && !hotkeyRegistered_)
-            XLog::Info(tag, FolderSettings.ShowFolderMenuOnHotkey ? L"RegisterHotKey later"
-                                                                  : L"StartDoubleCtrlDetection later");
+            ArmHotkey();
     }
 
     void FolderDeInit(bool removeHook, bool unregisterHotkey) override
@@ -238,7 +244,17 @@ class TFolderProgramBuild : public IFolderCommonBuild
             hookInstalled_ = false;
         }
         if (unregisterHotkey)
-            XLog::Info(L"FolderDeInit", L"StopDoubleCtrlDetection later");
+        {
+            if (hotkeyRegistered_)
+            {
+                if (UnregisterHotKey(hotkeyWindow_, HotkeyId))
+                    hotkeyRegistered_ = false;
+                else
+                    XLog::Error(L"FolderDeInit", L"UnregisterHotKey fail", L"", GetLastError());
+            }
+            if (doubleCtrlStop)
+                doubleCtrlStop();
+        }
     }
 
     HWND HookWindow() const
@@ -296,6 +312,31 @@ class TFolderProgramBuild : public IFolderCommonBuild
         return false;
     }
 
+    // The hot key of the settings on the message window, or the double-Ctrl detection for 0. A value no
+    // one can press as a hot key (from an old or hand-edited file) is taken as 0: the menu stays reachable.
+    void ArmHotkey()
+    {
+        constexpr wchar_t tag[] = L"FolderInit";
+        const WORD value = FolderSettings.ShowFolderMenuOnHotkey;
+        if (value && !IsUsableFolderHotkey(value))
+            XLog::Error(tag, L"Hotkey unusable, Ctrl twice instead", Rtl::IntToStr(static_cast<long long>(value)));
+        else if (value)
+        {
+            UINT key = 0, modifiers = 0;
+            ShortCutToHotKey(value, key, modifiers);
+            if (RegisterHotKey(MessageWindowHandle, HotkeyId, modifiers, key))
+            {
+                hotkeyRegistered_ = true;
+                hotkeyWindow_ = MessageWindowHandle;
+            }
+            else
+                XLog::Error(tag, L"RegisterHotKey fail", Ui::ShortCutToText(value), GetLastError());
+            return;
+        }
+        if (doubleCtrlStart)
+            doubleCtrlStart();
+    }
+
     void StartHost64() const
     {
         const std::wstring exe = GetProgramFolder() + L"QuorvelleFolder64.exe";
@@ -344,6 +385,7 @@ class TFolderProgramBuild : public IFolderCommonBuild
     RemoveHookFn removeHook_ = nullptr;
     bool hookInstalled_ = false;
     bool hotkeyRegistered_ = false;
+    HWND hotkeyWindow_ = nullptr;
     Rtl::UniqueHandle mutex_;
 };
 
@@ -413,6 +455,12 @@ IFolderCommonBuild &MainProgramFolderCommon()
 IFolderCommonBuild &FolderProgramFolderCommon()
 {
     return folderProgramBuild;
+}
+
+void SetDoubleCtrlDetection(std::function<void()> start, std::function<void()> stop)
+{
+    doubleCtrlStart = std::move(start);
+    doubleCtrlStop = std::move(stop);
 }
 
 void SetFolderCommonBuild(IFolderCommonBuild *build)

@@ -17,7 +17,9 @@
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
 #include "Folder/ListHost.h"
+#include "FolderProgram/DoubleCtrl.h"
 #include "FolderProgram/Hints.h"
+#include "FolderProgram/MenuAtCursor.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Debug/ExceptionCatcher.h"
 #include "Platform/Runtime/ComInit.h"
@@ -43,7 +45,6 @@ constexpr ULONGLONG PublishWaitMs = 5000;
 bool shutdownDone = false;
 // Read by worker threads too: it keeps them from recording while the dialog for an earlier error shows.
 std::atomic<bool> globalExceptionGuard = false;
-std::function<void()> showFolderMenuAtCursor;
 
 std::wstring FirstArgument()
 {
@@ -67,14 +68,6 @@ std::wstring ProgramFolder()
 bool HasFolder64Library()
 {
     return sizeof(void *) == 4 && XSystem::Is64BitWindows();
-}
-
-void ShowFolderMenuAtCursor()
-{
-    if (showFolderMenuAtCursor)
-        showFolderMenuAtCursor();
-    else
-        XLog::Info(L"ShowFolderMenuAtCursor");
 }
 
 // Starting files as administrator on behalf of another process would let any program on the desktop
@@ -111,10 +104,15 @@ void Dispatch(HWND window, WPARAM code, LPARAM lParam)
     case pcRecentPinRemove:
         PinsHandleMessages(code, lParam);
         break;
-    case pcFolderSettingsChanged:
-        // The user changed the folder menu's options in the main program's menu.
+    case pcFolderSettingsChanged: {
+        // The user changed the folder menu's options in the main program's menu. A new hot key takes
+        // the old one's place (or Ctrl twice does).
+        const WORD hotkey = FolderSettings.ShowFolderMenuOnHotkey;
         LoadFolderSettings();
+        if (FolderSettings.ShowFolderMenuOnHotkey != hotkey)
+            ReinstallFolderHook(false, true);
         break;
+    }
     case pcFavoritesSaved:
         // Through the queue: the sender's save is complete before the file is read.
         PostMessageW(window, WM_ZIVUVURU_FOLDER, pcReloadFavorites, lParam);
@@ -146,6 +144,7 @@ void ShutdownFolderProgram()
     if (shutdownDone)
         return;
     shutdownDone = true;
+    StopDoubleCtrlDetection();
     BeginProgramTermination();
     UpdateSchedulerTask(ProgramName, false);
     DoneFolderCommon();
@@ -314,6 +313,7 @@ int RunFolderProgram()
     SetLogFileBaseName(L"folder");
     SetPeerProgram(ZivuvuruMappingName, ProgramFolder() + L"QuorvelleZivuvuru.exe");
     SetFolderListHost(&FolderProgramListHost());
+    SetDoubleCtrlDetection(StartDoubleCtrlDetection, StopDoubleCtrlDetection);
 
     auto handler = std::make_unique<FolderMain::TExceptClassEx>();
     SetGlobalExceptionHandler(handler.get());
@@ -404,11 +404,6 @@ int RunFolderProgram()
 
 namespace FolderMainTesting
 {
-
-void SetShowFolderMenuAtCursor(std::function<void()> proc)
-{
-    showFolderMenuAtCursor = std::move(proc);
-}
 
 void ResetShutdown()
 {

@@ -58,7 +58,7 @@ class TExceptClassEx : public ::TExceptClassEx
 
 namespace FolderMainTesting
 {
-// The folder menu's "show at the cursor" (the hot key) until the menu window exists (null: log only).
+// Stands in for the folder menu shown at the cursor by the hot key and Ctrl twice (null: the menu).
 void SetShowFolderMenuAtCursor(std::function<void()> proc);
 // Forgets that shutdown ran, so a test can run it again.
 void ResetShutdown();

@@ -132,8 +132,9 @@ TEST_F(FolderSettingsFile, LoadChangesOnlyWhatTheFileHolds)
     } cases[] = {
         {"no file: the defaults", nullptr, nullptr, TFolderSettings{}},
         {"only the middle click", "[General]\r\nShowMenuOnMiddleClick=0\r\n\r\n", nullptr, middleClickOff},
-        // What does not fit into 16 bits is dropped.
-        {"a hot key beyond 16 bits", "[General]\r\nShowFolderMenuOnHotkey=98369\r\n\r\n", nullptr, hotkey},
+        // Cut to 16 bits it would be Alt+A: a value beyond them is no hot key, Ctrl twice stands.
+        {"a hot key beyond 16 bits", "[General]\r\nShowFolderMenuOnHotkey=98369\r\n\r\n", nullptr, TFolderSettings{}},
+        {"a hot key within 16 bits", "[General]\r\nShowFolderMenuOnHotkey=32833\r\n\r\n", nullptr, hotkey},
         {"not a number", "[General]\r\nShowFolderMenuOnHotkey=abc\r\nPin=x\r\n\r\n", nullptr, TFolderSettings{}},
         {"a save cut short: its copy", nullptr, "[General]\r\nShowMenuOnMiddleClick=0\r\n\r\n", middleClickOff},
         {"a file without its closing section: the copy", "[General]\r\nShowFolderMenuOnHotkey=1\r\n",
