@@ -7,12 +7,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
+#include "Platform/Ui/Wic.h"
+#include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 
 namespace EndToEnd
@@ -149,6 +152,28 @@ inline HWND TopWindowOf(DWORD processId, const wchar_t *className, bool visibleO
     WindowSearch s{processId, className, visibleOnly, nullptr};
     EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&s));
     return s.found;
+}
+
+struct ChildCount
+{
+    const wchar_t *className;
+    int count;
+};
+
+inline BOOL CALLBACK CountVisibleChild(HWND h, LPARAM l)
+{
+    auto *c = reinterpret_cast<ChildCount *>(l);
+    if (IsWindowVisible(h) && ClassOf(h) == c->className)
+        ++c->count;
+    return TRUE;
+}
+
+// The shown windows of a class inside window (the entries of a folder menu: "TFolderItem").
+inline int VisibleDescendants(HWND window, const wchar_t *className)
+{
+    ChildCount c{className, 0};
+    EnumChildWindows(window, CountVisibleChild, reinterpret_cast<LPARAM>(&c));
+    return c.count;
 }
 
 inline bool BringToFront(HWND window)
@@ -299,6 +324,70 @@ class StandInRecord
     std::wstring fileName_;
     size_t seen_ = 0;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Pictures of other programs' windows: a window of another process cannot be drawn into a bitmap of
+// ours, so the picture is what the screen shows of the windows' rectangles together. Only a real display
+// can be read back (a run under Xvfb with Wine's X11 driver); headless this writes nothing.
+inline BOOL CALLBACK AnyUpdateRegion(HWND child, LPARAM l)
+{
+    if (GetUpdateRect(child, nullptr, FALSE))
+    {
+        *reinterpret_cast<bool *>(l) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Shown, and nothing inside it waits for a paint any more.
+inline bool Painted(HWND window)
+{
+    if (!IsWindowVisible(window) || GetUpdateRect(window, nullptr, FALSE))
+        return false;
+    bool pending = false;
+    EnumChildWindows(window, AnyUpdateRegion, reinterpret_cast<LPARAM>(&pending));
+    return !pending;
+}
+
+inline bool SaveScreenOf(std::initializer_list<HWND> windows, const std::wstring &name)
+{
+    WaitUntil(
+        [&] {
+            for (HWND w : windows)
+                if (!Painted(w))
+                    return false;
+            return true;
+        },
+        3000);
+    Pump(300); // the display shows what was painted
+    RECT all{};
+    for (HWND w : windows)
+    {
+        RECT r{};
+        GetWindowRect(w, &r);
+        UnionRect(&all, &all, &r);
+    }
+    const int width = all.right - all.left, height = all.bottom - all.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    void *bits = nullptr;
+    HBITMAP bmp = Ui::CreateDib32(width, height, &bits);
+    if (!bmp)
+        return false;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    const bool copied = BitBlt(mem, 0, 0, width, height, screen, all.left, all.top, SRCCOPY) != FALSE;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    std::vector<BYTE> pixels(static_cast<BYTE *>(bits),
+                             static_cast<BYTE *>(bits) + static_cast<size_t>(width) * height * 4);
+    DeleteObject(bmp);
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 0xFF;
+    return copied && Ui::WritePngFile(TestSupport::ScreenshotFolder() + name + L".png", width, height, pixels);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The build tree's files the tests copy.

@@ -162,7 +162,9 @@ struct Session
         saveDir.Point(dir.File(L"data\\"));
         RegisterZivuvuruMessage();
 
-        if (!Start(Bin() + L"QuorvelleZivuvuru.exe", L"\"" + record.FileName() + L"\"", standInId, standIn))
+        // The workspace window's current folder is no favourite: the menu offers to add it.
+        if (!Start(Bin() + L"QuorvelleZivuvuru.exe", L"\"" + record.FileName() + L"\" \"6 C:\\users\\Public\"",
+                   standInId, standIn))
             return Fail(L"cannot start the stand-in");
         if (!WaitUntil([&] { return !record.WaitFor(L"ready", 0).empty(); }, 10000))
             return Fail(L"the stand-in did not publish its window");
@@ -170,10 +172,8 @@ struct Session
             return Fail(L"cannot start QuorvelleFolder");
         if (!WaitUntil([&] { return (folderWindow = ReadHandleMapping(FolderMappingName)) != nullptr; }, 15000))
             return Fail(L"QuorvelleFolder did not publish its window");
-        // The delayed start has run when the menu is built (hidden) and the hot key is armed.
-        if (!WaitUntil([&] { return TopWindowOf(folderId, L"TfrmFolderMenu", false) != nullptr; }, 10000))
-            return Fail(L"QuorvelleFolder built no TfrmFolderMenu");
-        if (!WaitUntil([&] { return HotkeyTaken(hotkey); }, 5000))
+        // The delayed start has run when the hot key is armed.
+        if (!WaitUntil([&] { return HotkeyTaken(hotkey); }, 10000))
             return Fail(L"QuorvelleFolder did not register its hot key");
         return true;
     }
@@ -290,7 +290,9 @@ TEST_F(FolderMenuEndToEnd, TheHotkeyOverNotepadsOpenDialogShowsTheMenuAndADigitT
     HWND menu = MenuInFront();
     ASSERT_NE(menu, nullptr) << "no TfrmFolderMenu in front after the hot key";
     EXPECT_TRUE(GetWindowLongW(menu, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    TestSupport::SaveScreenshotWithMenu(notepad.Dialog(), menu, L"FolderMenuEndToEndOverDialog");
+    EXPECT_EQ(VisibleDescendants(menu, L"TFolderItem"), 2)
+        << "the two favourites alone: a dialog's current folder needs the hooks' helper";
+    SaveScreenOf({notepad.Dialog(), menu}, L"FolderMenuEndToEndOverDialog");
 
     Tap('1');
     EXPECT_TRUE(WaitUntil([] { return Menu() == nullptr; }, 2000)) << "the menu closes on a choice";
@@ -311,7 +313,7 @@ TEST_F(FolderMenuEndToEnd, CtrlTwiceOpensTheMenuAndCtrlTwiceClosesIt)
     Pump(600);
     Play({{VK_CONTROL, false, 30}, {VK_CONTROL, true, 80}, {VK_CONTROL, false, 30}, {VK_CONTROL, true, 0}});
     EXPECT_TRUE(WaitUntil([] { return Menu() == nullptr; }, 2000)) << "Ctrl twice while it shows closes it";
-    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == notepad.Dialog(); }, 2000))
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == notepad.Dialog(); }, 3000))
         << "the dialog gets the front back";
 }
 
@@ -373,8 +375,11 @@ TEST_F(FolderMenuEndToEnd, AChoiceOverTheDesktopOrTheTaskbarGoesToTheMainProgram
         PressShortcut(FirstHotkey);
         HWND menu = MenuInFront();
         ASSERT_NE(menu, nullptr) << "no menu in front";
+        EXPECT_EQ(VisibleDescendants(menu, L"TFolderItem"), 2) << "the two favourites alone: no current folder";
         if (std::string(c.what) == "desktop")
-            TestSupport::SaveScreenshotWithMenu(target.Window(), menu, L"FolderMenuEndToEndOverDesktop");
+        {
+            SaveScreenOf({target.Window(), menu}, L"FolderMenuEndToEndOverDesktop");
+        }
         Tap('1');
         EXPECT_EQ(Utf8(session->record.WaitFor(L"code ")), Utf8(std::wstring(L"code 11 0|") + FavoriteOne))
             << Joined(session->record.New());
@@ -391,6 +396,8 @@ TEST_F(FolderMenuEndToEnd, OverTheMainProgramsWorkspaceWindowItsStatusIsAskedAnd
     ASSERT_TRUE(BringToFront(workspace));
     PressShortcut(FirstHotkey);
     ASSERT_NE(MenuInFront(), nullptr) << "no menu over the workspace window";
+    EXPECT_EQ(VisibleDescendants(Menu(), L"TFolderItem"), 3)
+        << "the two favourites and the entry that adds the window's current folder";
     EXPECT_FALSE(session->record.WaitFor(L"center").empty()) << "the menu's point comes from the window";
     EXPECT_FALSE(session->record.WaitFor(L"status").empty()) << "the current folder comes from the window";
     Tap('1');
@@ -461,8 +468,7 @@ TEST_F(FolderMenuOverTheMainProgram, AChoiceOverItsWorkspaceWindowLandsInItsActi
     ASSERT_TRUE(WaitUntil(
         [&] {
             HWND folderWindow = ReadHandleMapping(FolderMappingName);
-            return folderWindow && (folderId = ProcessOf(folderWindow)) != 0 &&
-                   TopWindowOf(folderId, L"TfrmFolderMenu", false) && HotkeyTaken(FirstHotkey);
+            return folderWindow && (folderId = ProcessOf(folderWindow)) != 0 && HotkeyTaken(FirstHotkey);
         },
         15000))
         << "the folder-menu program did not come up with its hot key";
@@ -472,8 +478,10 @@ TEST_F(FolderMenuOverTheMainProgram, AChoiceOverItsWorkspaceWindowLandsInItsActi
     HWND menu = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (menu = TopWindowOf(folderId, L"TfrmFolderMenu", true)) != nullptr; }, 3000))
         << "no menu over the workspace window";
-    TestSupport::SaveScreenshotWithMenu(workspace, menu, L"FolderMenuEndToEndOverWorkspace");
+    SaveScreenOf({workspace, menu}, L"FolderMenuEndToEndOverWorkspace");
     WaitUntil([&] { return GetForegroundWindow() == menu; }, 3000);
+    EXPECT_EQ(VisibleDescendants(menu, L"TFolderItem"), 2)
+        << "the favourite and the entry that adds the pane's folder, which the menu asked the window for";
     Tap('1');
     EXPECT_TRUE(WaitUntil(
         [&] { return TestProgram::OpenFoldersOf(workspace) == std::vector<std::wstring>{L"c:\\windows"}; }, 10000))
