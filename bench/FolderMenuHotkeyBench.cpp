@@ -30,6 +30,12 @@ constexpr UINT MenuHotkeyVk = VK_F9;
 constexpr UINT PopupHotkeyVk = VK_F10;
 constexpr WORD MenuShortcut = 0x4000 | 0x8000 | MenuHotkeyVk; // Ctrl+Alt+F9 as "settings.ini" stores it
 constexpr UINT HidePopup = WM_APP + 1;
+// The rows each window shows when it is complete: the menu's entries (one per favourite) and the
+// popup's children.
+constexpr wchar_t MenuRow[] = L"TFolderItem";
+constexpr int Favorites = 8;
+constexpr wchar_t PopupRow[] = L"QzBenchPlainChild";
+constexpr int PopupRows = 50;
 
 std::wstring BuildFile(const wchar_t *name)
 {
@@ -80,10 +86,30 @@ BOOL CALLBACK AnyUpdateRegion(HWND child, LPARAM l)
     return TRUE;
 }
 
-// Shown, and nothing inside it waits for a paint any more.
-bool Painted(HWND window)
+struct Rows
+{
+    const wchar_t *className;
+    int shown;
+};
+
+BOOL CALLBACK CountShownRow(HWND child, LPARAM l)
+{
+    auto *rows = reinterpret_cast<Rows *>(l);
+    wchar_t cls[64] = {};
+    GetClassNameW(child, cls, 64);
+    if (IsWindowVisible(child) && lstrcmpW(cls, rows->className) == 0)
+        ++rows->shown;
+    return TRUE;
+}
+
+// Shown with all its rows, and nothing inside it waits for a paint any more.
+bool Painted(HWND window, const wchar_t *rowClass, int rows)
 {
     if (!window || !IsWindowVisible(window) || GetUpdateRect(window, nullptr, FALSE))
+        return false;
+    Rows shown{rowClass, 0};
+    EnumChildWindows(window, CountShownRow, reinterpret_cast<LPARAM>(&shown));
+    if (shown.shown < rows)
         return false;
     bool pending = false;
     EnumChildWindows(window, AnyUpdateRegion, reinterpret_cast<LPARAM>(&pending));
@@ -186,7 +212,7 @@ class BarePopup
         WNDCLASSW child{};
         child.lpfnWndProc = PlainChildProc;
         child.hInstance = instance;
-        child.lpszClassName = L"QzBenchPlainChild";
+        child.lpszClassName = PopupRow;
         RegisterClassW(&child);
         WNDCLASSW popup{};
         popup.lpfnWndProc = PopupProc;
@@ -194,7 +220,7 @@ class BarePopup
         popup.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         popup.lpszClassName = L"QzBenchPopup";
         RegisterClassW(&popup);
-        constexpr int rows = 50, rowHeight = 22;
+        constexpr int rows = PopupRows, rowHeight = 22;
         window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, popup.lpszClassName, L"", WS_POPUP | WS_BORDER, 400,
                                   40, 300, rows * rowHeight + 2, nullptr, nullptr, instance, nullptr);
         for (int i = 0; i < rows; ++i)
@@ -233,14 +259,14 @@ HWND MakeTarget()
 }
 
 // The hot key until the window is painted; negative on time-out.
-double PressUntilPainted(UINT vk, const std::function<HWND()> &window)
+double PressUntilPainted(UINT vk, const std::function<HWND()> &window, const wchar_t *rowClass, int rows)
 {
     const Clock::time_point start = Clock::now();
     PressHotkey(vk);
     Clock::time_point painted{};
     const bool ok = PumpUntil(
         [&] {
-            if (!Painted(window()))
+            if (!Painted(window(), rowClass, rows))
                 return false;
             painted = Clock::now();
             return true;
@@ -291,7 +317,7 @@ int main(int argc, char **argv)
         std::string favorites;
         const char *paths[] = {"C:\\windows",       "C:\\users",       "C:\\windows\\system32", "C:\\windows\\temp",
                                "C:\\users\\Public", "C:\\ProgramData", "C:\\windows\\Fonts",    "C:\\"};
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < Favorites; ++i)
             favorites += "[" + std::to_string(i) + "]\r\nPath=" + paths[i] + "\r\nCaption=Favourite " +
                          std::to_string(i + 1) + "\r\nItemType=0\r\nGroupIndex=0\r\n\r\n";
         WriteUtf8(configuration + L"favorites.ini", favorites);
@@ -309,11 +335,18 @@ int main(int argc, char **argv)
         if (rc == 0)
         {
             CloseHandle(pi.hThread);
-            // Ready when its message window is published and the menu is built (one second after start).
+            // Ready when its message window is published and its hot key armed (one second after start):
+            // then this process cannot take the combination.
+            auto armed = [] {
+                if (!RegisterHotKey(nullptr, 0x7A11, MOD_CONTROL | MOD_ALT, MenuHotkeyVk))
+                    return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED;
+                UnregisterHotKey(nullptr, 0x7A11);
+                return false;
+            };
             if (!PumpUntil([&] { return (folderWindow = ReadHandleMapping(FolderMappingName)) != nullptr; }, 15000) ||
-                !PumpUntil([&] { return MenuOf(pi.dwProcessId) != nullptr; }, 10000))
+                !PumpUntil(armed, 10000))
             {
-                std::printf("QuorvelleFolder did not come up with its menu\n");
+                std::printf("QuorvelleFolder did not come up with its hot key\n");
                 rc = 1;
             }
             PumpFor(500);
@@ -334,8 +367,10 @@ int main(int argc, char **argv)
             }
             // An untimed press of each first: the code and pictures come into the caches as a user's
             // second press finds them.
-            if (rc == 0 && (PressUntilPainted(MenuHotkeyVk, menu) < 0 || !HideAndFront(menu(), WM_CLOSE, target) ||
-                            PressUntilPainted(PopupHotkeyVk, popup) < 0 || !HideAndFront(popup(), HidePopup, target)))
+            if (rc == 0 && (PressUntilPainted(MenuHotkeyVk, menu, MenuRow, Favorites) < 0 ||
+                            !HideAndFront(menu(), WM_CLOSE, target) ||
+                            PressUntilPainted(PopupHotkeyVk, popup, PopupRow, PopupRows) < 0 ||
+                            !HideAndFront(popup(), HidePopup, target)))
             {
                 std::printf("a hot key showed nothing painted\n");
                 rc = 1;
@@ -347,7 +382,8 @@ int main(int argc, char **argv)
                 for (int turn = 0; turn < 2 && rc == 0; ++turn)
                 {
                     const bool isOurs = (turn == 0) == oursFirst;
-                    const double ms = PressUntilPainted(isOurs ? MenuHotkeyVk : PopupHotkeyVk, isOurs ? menu : popup);
+                    const double ms = isOurs ? PressUntilPainted(MenuHotkeyVk, menu, MenuRow, Favorites)
+                                             : PressUntilPainted(PopupHotkeyVk, popup, PopupRow, PopupRows);
                     if (ms < 0)
                     {
                         std::printf("round %d: %s not painted\n", round + 1, isOurs ? "menu" : "popup");
