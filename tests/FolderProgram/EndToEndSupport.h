@@ -176,6 +176,33 @@ inline int VisibleDescendants(HWND window, const wchar_t *className)
     return c.count;
 }
 
+struct TopmostSearch
+{
+    const wchar_t *className;
+    HWND found;
+    LONG top;
+};
+
+inline BOOL CALLBACK FindTopmostChild(HWND h, LPARAM l)
+{
+    auto *s = reinterpret_cast<TopmostSearch *>(l);
+    RECT r{};
+    if (IsWindowVisible(h) && ClassOf(h) == s->className && GetWindowRect(h, &r) && (!s->found || r.top < s->top))
+    {
+        s->found = h;
+        s->top = r.top;
+    }
+    return TRUE;
+}
+
+// The shown window of a class inside window that lies highest on the screen (a menu's first entry).
+inline HWND TopmostDescendant(HWND window, const wchar_t *className)
+{
+    TopmostSearch s{className, nullptr, 0};
+    EnumChildWindows(window, FindTopmostChild, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
 inline bool BringToFront(HWND window)
 {
     SetForegroundWindow(window);

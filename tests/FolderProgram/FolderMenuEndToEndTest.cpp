@@ -387,6 +387,27 @@ TEST_F(FolderMenuEndToEnd, AChoiceOverTheDesktopOrTheTaskbarGoesToTheMainProgram
     }
 }
 
+// An entry's workspace button, the square at its right end, clicked over the desktop.
+TEST_F(FolderMenuEndToEnd, AnEntrysWorkspaceButtonOverTheDesktopAsksForANewWorkspaceWithCodeTwenty)
+{
+    UseHotkey(FirstHotkey);
+    FakeTargets::TFakeTarget desktop = FakeTargets::Desktop(true);
+    ASSERT_TRUE(BringToFront(desktop.Window()));
+    PressShortcut(FirstHotkey);
+    HWND menu = MenuInFront();
+    ASSERT_NE(menu, nullptr);
+    HWND first = TopmostDescendant(menu, L"TFolderItem");
+    ASSERT_NE(first, nullptr);
+    RECT r{};
+    GetClientRect(first, &r);
+    const LPARAM at = MAKELPARAM(r.right - r.bottom / 2, r.bottom / 2);
+    PostMessageW(first, WM_MOUSEMOVE, 0, at);
+    PostMessageW(first, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(first, WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(Utf8(session->record.WaitFor(L"code ")), Utf8(std::wstring(L"code 20 0|") + FavoriteOne))
+        << Joined(session->record.New());
+}
+
 TEST_F(FolderMenuEndToEnd, OverTheMainProgramsWorkspaceWindowItsStatusIsAskedAndTheChoiceArrivesAsAFolderButton)
 {
     UseHotkey(FirstHotkey);
