@@ -343,8 +343,10 @@ int main(int argc, char **argv)
                 UnregisterHotKey(nullptr, 0x7A11);
                 return false;
             };
+            // The first probe comes after that second: a probe holds the combination for a moment, and the
+            // program's own registration would fail then.
             if (!PumpUntil([&] { return (folderWindow = ReadHandleMapping(FolderMappingName)) != nullptr; }, 15000) ||
-                !PumpUntil(armed, 10000))
+                (PumpFor(1300), !PumpUntil(armed, 10000)))
             {
                 std::printf("QuorvelleFolder did not come up with its hot key\n");
                 rc = 1;

@@ -58,6 +58,22 @@ bool HotkeyTaken(WORD shortcut)
     return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED;
 }
 
+// Waits for a QuorvelleFolder that has just published its window to arm its hot key, one second later.
+// Each probe holds the combination for a moment, and a program that tries to register it then fails:
+// so the first probe comes after that second, and the next ones seldom.
+bool WaitArmed(WORD shortcut, unsigned timeoutMs)
+{
+    Pump(1300);
+    for (unsigned waited = 0;; waited += 100)
+    {
+        if (HotkeyTaken(shortcut))
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        Pump(100);
+    }
+}
+
 // Windows of the test process with the classes of other programs' windows; each one records the
 // workspace requests it receives.
 std::vector<UINT> received;
@@ -173,7 +189,7 @@ struct Session
         if (!WaitUntil([&] { return (folderWindow = ReadHandleMapping(FolderMappingName)) != nullptr; }, 15000))
             return Fail(L"QuorvelleFolder did not publish its window");
         // The delayed start has run when the hot key is armed.
-        if (!WaitUntil([&] { return HotkeyTaken(hotkey); }, 10000))
+        if (!WaitArmed(hotkey, 10000))
             return Fail(L"QuorvelleFolder did not register its hot key");
         return true;
     }
@@ -489,10 +505,11 @@ TEST_F(FolderMenuOverTheMainProgram, AChoiceOverItsWorkspaceWindowLandsInItsActi
     ASSERT_TRUE(WaitUntil(
         [&] {
             HWND folderWindow = ReadHandleMapping(FolderMappingName);
-            return folderWindow && (folderId = ProcessOf(folderWindow)) != 0 && HotkeyTaken(FirstHotkey);
+            return folderWindow && (folderId = ProcessOf(folderWindow)) != 0;
         },
         15000))
-        << "the folder-menu program did not come up with its hot key";
+        << "the main program started no folder-menu program";
+    ASSERT_TRUE(WaitArmed(FirstHotkey, 10000)) << "the folder-menu program did not arm its hot key";
 
     ASSERT_TRUE(BringToFront(workspace));
     PressShortcut(FirstHotkey);
