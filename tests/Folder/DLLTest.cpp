@@ -474,6 +474,63 @@ TEST(FolderWindowType, AHungTargetIsToldWithoutWaiting)
     EXPECT_LT(GetTickCount64() - start, 100u);
 }
 
+namespace
+{
+
+// A visible top-level window of the process with the class, or 0.
+HWND TopWindowOf(DWORD pid, const wchar_t *className)
+{
+    for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w;
+         w = FindWindowExW(nullptr, w, className, nullptr))
+    {
+        DWORD owner = 0;
+        if (GetWindowThreadProcessId(w, &owner) && owner == pid && IsWindowVisible(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// A program this test started, ended with it.
+struct TStartedProgram
+{
+    PROCESS_INFORMATION info{};
+    ~TStartedProgram()
+    {
+        if (info.hProcess)
+        {
+            TerminateProcess(info.hProcess, 0);
+            WaitForSingleObject(info.hProcess, 5000);
+            CloseHandle(info.hProcess);
+            CloseHandle(info.hThread);
+        }
+    }
+};
+
+} // namespace
+
+// A real program's windows: Notepad is none of the kinds, its File > Open dialog is an open dialog.
+TEST(FolderWindowType, NotepadAndItsOpenDialog)
+{
+    TStartedProgram notepad;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring command = L"notepad.exe";
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &notepad.info));
+    const DWORD pid = notepad.info.dwProcessId;
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (main = TopWindowOf(pid, L"Notepad")) != nullptr; }, 15000));
+    EXPECT_EQ(GetWindowType(main), wtUnknown);
+    EXPECT_FALSE(IsDialogWindow(main, L""));
+
+    PostMessageW(main, WM_COMMAND, 257, 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = TopWindowOf(pid, L"#32770")) != nullptr; }, 15000));
+    // Its children come with it, but give them a moment on a slow machine.
+    EXPECT_TRUE(WaitUntil([&] { return GetWindowType(dialog) == wtOpenSaveDialog; }, 5000));
+    EXPECT_TRUE(IsDialogWindow(dialog, L""));
+}
+
 // The fakes themselves: what other tests rely on.
 TEST(FolderFakeTargets, TheBreadcrumbTurnsIntoTheAddressBoxOnAFarRightClick)
 {
@@ -542,4 +599,33 @@ TEST(FolderFakeTargets, TheBoxKeepsItsTextAndTakesItOnEnter)
         EXPECT_EQ(c.target.BoxText(), L"D:\\") << "ignoring Enter leaves the text";
         EXPECT_EQ(c.target.State().enterDowns.load(), 2);
     }
+}
+
+TEST(FolderFakeTargets, AHungTargetDropsTheMessageAndAClosingOneIsGone)
+{
+    using namespace FakeTargets;
+    auto dialog = OpenDialog(TDialogLayout::Classic, true);
+    HWND edit = dialog.Box();
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"old"));
+
+    dialog.HangOn(WM_SETTEXT, 300);
+    DWORD_PTR answer = 0;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"new"), SMTO_NORMAL, 100, &answer));
+    EXPECT_LT(GetTickCount64() - start, 250u);
+    // A message after the hung one is handled once the hang is over.
+    EXPECT_TRUE(SendMessageTimeoutW(edit, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer));
+    EXPECT_GE(GetTickCount64() - start, 290u);
+    EXPECT_EQ(dialog.BoxText(), L"old") << "the hung message was dropped, not handled late";
+
+    dialog.HangOn(WM_SETTEXT, 50, true);
+    EXPECT_TRUE(
+        SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"late"), SMTO_NORMAL, 1000, &answer));
+    EXPECT_EQ(dialog.BoxText(), L"late");
+
+    dialog.CloseOn(WM_KEYDOWN);
+    PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog.Window()); }));
+    EXPECT_FALSE(IsWindow(edit));
 }

@@ -32,10 +32,15 @@ struct TFakeState
     // On Enter the box's text is taken (recorded) and the box emptied, as a dialog does when it
     // navigates; false ignores Enter and leaves the text.
     std::atomic<bool> takeOnEnter{true};
-    // A message that makes the target's windows sleep (up to hangMs, or until the target is freed)
-    // before they handle it; 0 for none.
+    // A message that makes the target's windows sleep (up to hangMs, or until the target is freed);
+    // 0 for none. A hung message is then dropped unless answerAfterHang: the sender has usually given
+    // up by then, and its buffers (WM_GETTEXT's in this process) are gone.
     std::atomic<UINT> hangMessage{0};
     std::atomic<DWORD> hangMs{0};
+    std::atomic<bool> answerAfterHang{false};
+    // A message on which the target's top window is destroyed before it is handled (a dialog closing
+    // mid-call); 0 for none.
+    std::atomic<UINT> closeOn{0};
     // The breadcrumb turned into its edit box.
     std::atomic<int> breadcrumbSwitches{0};
 
@@ -46,8 +51,17 @@ struct TFakeState
         return entered;
     }
 
+    // The private and registered messages (WM_USER and up) any of the target's windows got, in order
+    // (the real controls' own among them): what a program sent to a window it took for a peer's.
+    std::vector<UINT> Received()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return received;
+    }
+
     std::mutex mutex;
     std::vector<std::wstring> entered;
+    std::vector<UINT> received;
     HANDLE unhang = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ~TFakeState()
     {
@@ -74,11 +88,14 @@ inline TFakeState *StateOf(HWND window)
     return static_cast<TFakeState *>(GetPropW(window, StateProp));
 }
 
-inline void MaybeHang(HWND window, UINT message)
+// True when the message is to be dropped after the hang.
+inline bool MaybeHang(HWND window, UINT message)
 {
     TFakeState *state = StateOf(window);
-    if (state && message != 0 && message == state->hangMessage.load())
-        WaitForSingleObject(state->unhang, state->hangMs.load());
+    if (!state || message == 0 || message != state->hangMessage.load())
+        return false;
+    WaitForSingleObject(state->unhang, state->hangMs.load());
+    return !state->answerAfterHang;
 }
 
 inline std::wstring TextOf(HWND window)
@@ -109,8 +126,20 @@ inline void SwitchBreadcrumb(HWND toolbar)
 inline LRESULT CALLBACK Subclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto old = reinterpret_cast<WNDPROC>(GetPropW(window, OldProcProp));
-    MaybeHang(window, message);
+    if (MaybeHang(window, message))
+        return 0;
     TFakeState *state = StateOf(window);
+    if (state && message >= WM_USER)
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->received.push_back(message);
+    }
+    if (state && message != 0 && message == state->closeOn.load())
+    {
+        // Nothing of this window may be touched once it is gone.
+        DestroyWindow(GetAncestor(window, GA_ROOT));
+        return 0;
+    }
     const auto role = reinterpret_cast<INT_PTR>(GetPropW(window, RoleProp));
     if (role == roleBox && message == WM_KEYDOWN && wParam == VK_RETURN && state)
     {
@@ -229,6 +258,7 @@ class TFakeTarget
     TFakeTarget(const TFakeTarget &) = delete;
     TFakeTarget &operator=(const TFakeTarget &) = delete;
     TFakeTarget(TFakeTarget &&) = default;
+    TFakeTarget &operator=(TFakeTarget &&) = delete;
     ~TFakeTarget()
     {
         if (!state_)
@@ -269,11 +299,18 @@ class TFakeTarget
     {
         return Detail::TextOf(Box());
     }
-    // From now on the target's windows sleep on message (up to ms) before handling it.
-    void HangOn(UINT message, DWORD ms = 5000)
+    // From now on the target's windows sleep on message (up to ms, or until the target is freed),
+    // then drop it, or handle it late with answerAfter (only for waits shorter than the sender's).
+    void HangOn(UINT message, DWORD ms = 5000, bool answerAfter = false)
     {
         state_->hangMs = ms;
+        state_->answerAfterHang = answerAfter;
         state_->hangMessage = message;
+    }
+    // From now on the target closes (its top window is destroyed) when one of its windows gets message.
+    void CloseOn(UINT message)
+    {
+        state_->closeOn = message;
     }
 
   private:
