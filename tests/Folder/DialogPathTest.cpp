@@ -19,6 +19,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Wic.h"
+#include "tests/Folder/FakeTargets.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/Screenshot.h"
 
@@ -790,6 +791,84 @@ TEST_F(NotepadOpenDialog, TypedFolderIsWhereTheDialogGoes)
     EXPECT_EQ(RemoteText(edit), L"");
     EXPECT_EQ(RemoteText(lookIn), L"users");
     SaveForeignScreenshot(dialog_, L"DialogPathNotepadOpen");
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------------------------
+// The look-alike targets on threads of their own, as another program's windows are: the input is
+// attached across threads, and a target that hangs or closes does so while the caller waits for it.
+
+namespace
+{
+
+TEST(ForeignTargets, EachLayoutGetsTheFolderTypedWithEnter)
+{
+    for (FakeTargets::TDialogLayout layout :
+         {FakeTargets::TDialogLayout::Classic, FakeTargets::TDialogLayout::ComboAndEdit,
+          FakeTargets::TDialogLayout::Modern})
+    {
+        SCOPED_TRACE(static_cast<int>(layout));
+        FakeTargets::TFakeTarget dialog = FakeTargets::OpenDialog(layout, true);
+        Steps steps;
+        SetDialogPath(dialog.Window(), L"C:\\Data");
+        steps.RunAll();
+        ASSERT_TRUE(PumpUntil([&] { return !dialog.State().Entered().empty(); }, 2000));
+        EXPECT_EQ(dialog.State().Entered().front(), L"C:\\Data\\");
+        // It took the folder at once: no waits for it to do so.
+        EXPECT_EQ(steps.Count(500), 0u);
+    }
+}
+
+TEST(ForeignTargets, ADialogHangingMidCallCostsOneTimeOut)
+{
+    for (UINT message : {UINT(WM_LBUTTONDOWN), UINT(WM_GETTEXTLENGTH), UINT(WM_SETTEXT)})
+    {
+        SCOPED_TRACE(message);
+        FakeTargets::TFakeTarget dialog = FakeTargets::OpenDialog(FakeTargets::TDialogLayout::Classic, true);
+        dialog.HangOn(message, 3000);
+        Steps steps;
+        const auto start = Clock::now();
+        SetDialogPath(dialog.Window(), L"C:\\Data");
+        steps.RunAll();
+        // The foreground checks are collected, not waited for: what is left is the one time-out.
+        EXPECT_LE(MsSince(start), 320.0);
+        EXPECT_TRUE(steps.queue.empty());
+        EXPECT_TRUE(dialog.State().Entered().empty());
+    }
+}
+
+TEST(ForeignTargets, ADialogClosingMidCallEndsTheCallQuietly)
+{
+    TestSupport::LogCapture log;
+    log.Start();
+    FakeTargets::TFakeTarget dialog = FakeTargets::OpenDialog(FakeTargets::TDialogLayout::Classic, true);
+    dialog.CloseOn(WM_SETTEXT);
+    Steps steps;
+    SetDialogPath(dialog.Window(), L"C:\\Data");
+    steps.RunAll();
+    EXPECT_FALSE(IsWindow(dialog.Window()));
+    EXPECT_TRUE(steps.queue.empty());
+    EXPECT_TRUE(log.Contains(L"Window closed"));
+    EXPECT_FALSE(log.Contains(L"ERROR"));
+    log.Stop();
+}
+
+TEST(ForeignTargets, TheFileManagersAddressGetsThePathAndEnter)
+{
+    for (bool breadcrumb : {false, true})
+    {
+        SCOPED_TRACE(breadcrumb);
+        FakeTargets::TFakeTarget window =
+            breadcrumb ? FakeTargets::ZivuvuruBreadcrumbWindow(true) : FakeTargets::ZivuvuruWindow(true);
+        HWND edit = GetZivuvuruComponent(window.Window());
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit, window.Box());
+        EXPECT_EQ(window.State().breadcrumbSwitches.load(), breadcrumb ? 1 : 0);
+        Folder::SetPath(window.Window(), edit, L"\\\\server\\share", true);
+        ASSERT_TRUE(PumpUntil([&] { return !window.State().Entered().empty(); }, 2000));
+        EXPECT_EQ(window.State().Entered().front(), L"\\\\server\\share");
+    }
 }
 
 } // namespace

@@ -38,6 +38,11 @@ class FakeBrowser : public IWebBrowserApp,
         : wnd_(wnd), folder_(ILCreateFromPathW(folder.c_str())), caption_(std::move(caption))
     {
     }
+    // A window showing a location that has no path, taking over the list.
+    FakeBrowser(HWND wnd, PIDLIST_ABSOLUTE location, std::wstring caption)
+        : wnd_(wnd), folder_(location), caption_(std::move(caption))
+    {
+    }
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void **out) override
@@ -362,6 +367,21 @@ TEST_F(ShellWindowList, OneWindowsPathIsItsOwn)
     EXPECT_EQ(path, two_);
     GetZivuvuruPath(pane_, path);
     EXPECT_EQ(path, L"<nopathentered>");
+}
+
+TEST_F(ShellWindowList, ALocationThatIsNoDrivePathShareOrSpecialFolderIsLeftOut)
+{
+    PIDLIST_ABSOLUTE controls = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_CONTROLS, &controls), S_OK);
+    WinZivuvuruTesting::SetShellWindowsFactory([&](IShellWindows **windows) {
+        *windows = new FakeShellWindows(
+            {new FakeBrowser(second_, ILClone(controls), L"Control Panel"), new FakeBrowser(first_, one_, L"One")});
+        return S_OK;
+    });
+    std::vector<TZivuvuruWindow> windows = GetZivuvuruWindows(nullptr);
+    ILFree(controls);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0].Handle, first_);
 }
 
 TEST_F(ShellWindowList, AListThatCannotBeMadeGivesNoWindows)
