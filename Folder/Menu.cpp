@@ -43,6 +43,7 @@ constexpr UINT kSendTimeout = 200;
 Ui::ComponentRef<TfrmFolderMenu> mainMenu;
 Ui::ComponentRef<TfrmFolderMenu> groupMenu;
 std::function<bool(TfrmFolderMenu *, Ui::TShortCut &)> hotkeyEditorHook;
+std::function<void(TFavoriteCollection &)> recentHook;
 
 // The lists cover the panels' faces: erasing them first would only flicker.
 class TMenuPanel : public Ui::TPanel
@@ -141,7 +142,13 @@ void FillRecentList(TfrmFolderMenu &form, bool refresh, const std::wstring &list
     }
     auto fresh = std::make_unique<TFavoriteCollection>();
     TFavoriteCollection &into = form.Current ? *form.Current->Favorites : *fresh;
-    FillRecentFavorites(into, workspace != nullptr, form.Window, refresh);
+    if (recentHook)
+    {
+        into.Clear();
+        recentHook(into);
+    }
+    else
+        FillRecentFavorites(into, workspace != nullptr, form.Window, refresh);
     if (into.Count() == 0)
     {
         form.pnlCurrent->SetVisible(false);
@@ -217,7 +224,12 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
         tmrCheckThumbnails->SetEnabled(false);
         RECT r{};
         GetWindowRect(btnOptions->Handle(), &r);
+        // The menu's owner window takes the activation while it tracks: the form stays meanwhile.
+        optionsOpen_ = true;
         pmnOptions->Popup(r.left, r.bottom);
+        optionsOpen_ = false;
+        if (Visible() && GetForegroundWindow() != Handle())
+            SetForegroundWindow(Handle());
     };
 
     edtSearch = Ui::CreateControl<Ui::TEdit>(this, pnlBottom);
@@ -270,7 +282,7 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
         canvas.FillRect(rect);
         canvas.SetBrushClear(true);
         RECT r = rect;
-        r.left += GetSystemMetrics(SM_CXMENUCHECK) + 8;
+        r.left += GetSystemMetrics(SM_CXMENUCHECK) + 4;
         r.right -= 8;
         canvas.TextRect(r, Rtl::Trim(mitChangehotkey->Caption()), DT_SINGLELINE | DT_VCENTER | DT_LEFT);
         if (mitChangehotkey->ShortCut())
@@ -626,7 +638,8 @@ void TfrmFolderMenu::WndProc(Rtl::WindowMessage &msg)
             if (InShowing && Visible())
                 XWindow::MoveWindowToFront(Handle());
         }
-        else if (LOWORD(msg.WParam) == WA_INACTIVE && Visible() && !InShowing && !Ui::TPopupMenu::IsPopupShowing())
+        else if (LOWORD(msg.WParam) == WA_INACTIVE && Visible() && !InShowing && !optionsOpen_ &&
+                 !Ui::TPopupMenu::IsPopupShowing())
         {
             Ui::TForm::WndProc(msg);
             Hide();
@@ -933,6 +946,10 @@ namespace FolderMenuTesting
 void SetHotkeyEditor(std::function<bool(TfrmFolderMenu *menu, Ui::TShortCut &hotKey)> editor)
 {
     hotkeyEditorHook = std::move(editor);
+}
+void SetRecentFolders(std::function<void(TFavoriteCollection &recent)> fill)
+{
+    recentHook = std::move(fill);
 }
 TfrmFolderMenu *GroupFolderMenu()
 {

@@ -110,6 +110,7 @@ class TfrmFolderMenu : public Ui::TForm
 
     TFolders *activeContainer_ = nullptr;
     int messageHook_ = 0;
+    bool optionsOpen_ = false;
 };
 
 // Builds and shows the folder menu for a target window of a kind at a screen point. statusRequest goes
@@ -142,6 +143,8 @@ namespace FolderMenuTesting
 {
 // Takes the place of the hot key editor of "Change hotkey..." (null: the real one).
 void SetHotkeyEditor(std::function<bool(TfrmFolderMenu *menu, Ui::TShortCut &hotKey)> editor);
+// Fills the recent list in place of the recent folders (null: the recent folders).
+void SetRecentFolders(std::function<void(TFavoriteCollection &recent)> fill);
 // The group menu form while it exists.
 TfrmFolderMenu *GroupFolderMenu();
 // Frees both menu forms (between tests).

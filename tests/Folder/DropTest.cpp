@@ -14,7 +14,7 @@
 #include "Folder/Item.h"
 #include "Folder/ItemEditor.h"
 #include "Folder/ListHost.h"
-#include "Folder/ListHost.h"
+#include "Folder/Menu.h"
 #include "Folder/Pins.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/AskUser.h"
@@ -468,8 +468,10 @@ TEST_F(OleDrops, RestingOnAnEntryOpensItAndLeavingStopsIt)
     Ui::TDragManager::NoteMouseDown(Centre(a));
     Ui::TDragManager::Begin(a, true, 10);
     Ui::TDragManager::DragTo(w);
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return log.Contains(L"ShowGroupFolderMenu"); }, 2500));
+    // The group's menu is asked for; the group has no member, so it beeps instead of showing.
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return log.Contains(L"Empty result"); }, 2500));
     Ui::TDragManager::Finish(false);
+    FolderMenuTesting::FreeMenus();
 }
 
 TEST_F(OleDrops, ItemsDroppedOnAFavoriteGoBeforeItUntilTheEditorIsCancelled)

@@ -281,3 +281,32 @@ TEST_F(FolderProgramHost, TheWorkspaceFilesAreNeverWrittenOrMoved)
 }
 
 } // namespace
+
+TEST_F(FolderProgramHost, AFolderChosenOverTheDesktopGoesToTheMainProgramOrToTheShell)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> opened;
+    FolderProgramHostTesting::SetShellOpen([&](const std::wstring &target, const std::wstring &parameters) {
+        opened.push_back({target, parameters});
+    });
+    IFolderListHost &host = FolderProgramListHost();
+    EXPECT_TRUE(host.MenuHasOptions());
+    EXPECT_TRUE(host.GroupMenuFollowsMainMenu());
+    {
+        MainProgramStandIn main(mapping);
+        ResetFolderZivuvuruHandle();
+        host.OpenFromDesktop(L"C:\\Data", L"", false, entryWindow);
+        host.OpenFromDesktop(L"C:\\Data", L"", true, entryWindow);
+        ASSERT_TRUE(WaitUntil([] { return MainProgramStandIn::Requests().size() == 2; }));
+        EXPECT_EQ(MainProgramStandIn::Requests()[0],
+                  (std::pair<WPARAM, std::wstring>{pcOpenPathRequest, L"0|C:\\Data"}));
+        EXPECT_EQ(MainProgramStandIn::Requests()[1],
+                  (std::pair<WPARAM, std::wstring>{pcOpenNewTempRequest, L"0|C:\\Data"}));
+        EXPECT_TRUE(opened.empty());
+    }
+    // Without the main program the shell opens the folder, with the entry's parameters.
+    ResetFolderZivuvuruHandle();
+    host.OpenFromDesktop(L"C:\\Data", L"/x", false, entryWindow);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (std::pair<std::wstring, std::wstring>{L"C:\\Data", L"/x"}));
+    FolderProgramHostTesting::SetShellOpen(nullptr);
+}

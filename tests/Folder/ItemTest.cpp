@@ -18,6 +18,7 @@
 #include "Folder/Item.h"
 #include "Folder/ItemRules.h"
 #include "Folder/ListHost.h"
+#include "Folder/Menu.h"
 #include "Folder/Pins.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
@@ -430,6 +431,7 @@ TEST_F(FolderItem, GroupOpensItsMenuAndCommandsAddAndRemove)
     TFolders *list = List({group});
     Row(list, group)->MouseClick();
     EXPECT_TRUE(log.Contains(L"ShowGroupFolderMenu"));
+    FolderMenuTesting::FreeMenus();
 
     int asked = 0;
     int answer = IDNO;

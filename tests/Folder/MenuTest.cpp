@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +114,7 @@ class FolderMenu : public FavoritesFixture
     void SetUp() override
     {
         FavoritesFixture::SetUp();
+        FolderMenuTesting::FreeMenus();
         WriteFavorites("");
         savedSettings = FolderSettings;
         FolderSettings = TFolderSettings{};
@@ -156,6 +159,7 @@ class FolderMenu : public FavoritesFixture
             DestroyWindow(w);
         Ui::Application().ProcessMessages();
         FolderMenuTesting::SetHotkeyEditor(nullptr);
+        FolderMenuTesting::SetRecentFolders(nullptr);
         MenuTargetsTesting::SetRecorder(nullptr);
         Ui::Application().OnException = nullptr;
         Ui::SetErrorBeepHook(nullptr);
@@ -503,6 +507,55 @@ TEST_F(FolderMenu, AGroupMenuHasItsSearchBarFromFourEntriesOn)
     EXPECT_FALSE(IsGroupFolderMenuShowing());
 }
 
+// The main program: a group entry in a window's list shows its group for that window, as a workspace
+// window, and a choice in the group menu goes to the list's own handler.
+TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
+{
+    AddFolders({L"Documents"});
+    auto group = Add(L"Work", L"", ftGroup);
+    group->GroupIndex = 1;
+    for (const wchar_t *name : {L"W1", L"W2", L"W3", L"W4"})
+        Add(name, Folder(name), ftFavorite, 1);
+    auto window = std::make_unique<Ui::TForm>(nullptr);
+    window->SetBounds(100, 100, 320, 400);
+    window->Show();
+    // The list takes the form as owner, which frees it.
+    auto *list = new TFolders(window.get(), nullptr, true, false, false, onClick, Ui::clWindow, 0, ctMain);
+    list->MainForm = window.get();
+    list->UpdateState(wtQuorvelle, true, true, true, false, NoPathEntered);
+    list->Search(L"", true);
+    Pump(30);
+    TFolderItem *entry = FolderTesting::Entry(list, L"Work");
+    ASSERT_NE(entry, nullptr);
+    entry->IsMouseClick = false;
+    const POINT corner = entry->ClientToScreen(POINT{0, 0});
+    ShowGroupFolderMenu(entry);
+    Pump(30);
+    TfrmFolderMenu *menu = FolderMenuTesting::GroupFolderMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->Visible());
+    EXPECT_EQ(menu->Window, window->Handle());
+    EXPECT_EQ(menu->WindowType, wtQuorvelle);
+    EXPECT_EQ(menu->PreviousForeground, window->Handle());
+    EXPECT_EQ(menu->Left(), corner.x); // 5 left of the entry, shown 5 right of that point
+    EXPECT_EQ(Shown(menu->Favorites), (std::vector<std::wstring>{L"W1", L"W2", L"W3", L"W4"}));
+    EXPECT_EQ(MainFolderMenu(), nullptr) << "no main menu is made for a group";
+
+    menu->Favorites->ClickItemByIndex(2);
+    Pump(30);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].Button, fbMain);
+    EXPECT_EQ(clicks[0].Path, Folder(L"W2"));
+    EXPECT_FALSE(IsGroupFolderMenuShowing());
+
+    // The group opens again after a choice.
+    ShowGroupFolderMenu(entry);
+    Pump(30);
+    EXPECT_NE(FolderMenuTesting::GroupFolderMenu(), nullptr);
+    EXPECT_TRUE(IsGroupFolderMenuShowing());
+    FolderMenuTesting::FreeMenus();
+}
+
 TEST_F(FolderMenu, AChoiceActsOnTheTargetOfItsKind)
 {
     const std::wstring data = Folder(L"Data");
@@ -572,6 +625,74 @@ TEST_F(FolderMenu, AChoiceActsOnTheTargetOfItsKind)
     menu->FavoriteClick(nullptr, fbMain, data, L"");
     EXPECT_TRUE(targets.empty());
     EXPECT_TRUE(log.Contains(L"WindowType invalid"));
+}
+
+TEST_F(FolderMenu, TheRecentListStandsAwayFromThePointAndTheKeysMoveBetweenTheLists)
+{
+    AddFolders({L"Documents", L"Downloads"});
+    const std::wstring recentA = Folder(L"RecentA"), recentB = Folder(L"RecentB");
+    FolderMenuTesting::SetRecentFolders([&](TFavoriteCollection &recent) {
+        for (const std::wstring &path : {recentA, recentB})
+        {
+            auto f = std::make_shared<TFavorite>(path.substr(path.find_last_of(L'\\') + 1), path, L"");
+            f->ItemType = f->ItemTypeInitial = ftRecentZivuvuru;
+            recent.Add(f);
+        }
+    });
+    HWND dialog = Target(L"#32770", L"Open");
+    const int right = GetSystemMetrics(SM_CXSCREEN);
+    struct Case
+    {
+        const char *name;
+        POINT at;
+        bool recentLeft;
+    };
+    for (const Case &c :
+         {Case{"room on the right", {300, 300}, false}, Case{"at the right edge", {right - 20, 300}, true}})
+    {
+        TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog, c.at);
+        ASSERT_TRUE(menu && menu->Visible()) << c.name;
+        ASSERT_NE(menu->Current, nullptr);
+        ASSERT_TRUE(menu->pnlCurrent->Visible()) << c.name;
+        EXPECT_EQ(Shown(menu->Current), (std::vector<std::wstring>{L"RecentA", L"RecentB"})) << c.name;
+        EXPECT_EQ(menu->ClientWidth(), menu->pnlMain->Width() + menu->pnlCurrent->Width() + 3) << c.name;
+        RECT main{}, recent{};
+        GetWindowRect(menu->pnlMain->Handle(), &main);
+        GetWindowRect(menu->pnlCurrent->Handle(), &recent);
+        EXPECT_EQ(recent.left < main.left, c.recentLeft) << c.name;
+        // One pixel of the frame on every side, one between the two lists.
+        RECT form{};
+        GetWindowRect(menu->Handle(), &form);
+        EXPECT_EQ(std::min(main.left, recent.left) - form.left, 1) << c.name;
+        EXPECT_EQ(form.right - std::max(main.right, recent.right), 1) << c.name;
+        EXPECT_EQ(std::max(main.left, recent.left) - std::min(main.right, recent.right), 1) << c.name;
+        if (!c.recentLeft)
+        {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuRecent"));
+        }
+
+        // Tab goes to the other list's first entry; Down from the last entry of one goes to the other.
+        menu->Favorites->SetFocus();
+        EXPECT_EQ(menu->ActiveContainer(), menu->Favorites);
+        EXPECT_TRUE(menu->FormKeyDown(VK_TAB, 0));
+        EXPECT_EQ(menu->ActiveContainer(), menu->Current);
+        ASSERT_NE(menu->Current->ActiveItem(), nullptr);
+        EXPECT_EQ(menu->Current->ActiveItem()->Favorite->Caption, L"RecentA");
+        EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
+        EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
+        EXPECT_EQ(menu->ActiveContainer(), menu->Favorites);
+        ASSERT_NE(menu->Favorites->ActiveItem(), nullptr);
+        EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Documents");
+        EXPECT_EQ(menu->Current->ActiveItem(), nullptr);
+        menu->Hide();
+    }
+
+    // Without the recent setting only the favourites show.
+    FolderSettings.ShowFolderRecentMenu = false;
+    TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
+    EXPECT_FALSE(menu->pnlCurrent->Visible());
+    EXPECT_EQ(menu->ClientWidth(), menu->pnlMain->Width() + 2);
+    FolderMenuTesting::SetRecentFolders(nullptr);
 }
 
 struct MenuShot
@@ -690,6 +811,62 @@ TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMa
     SetPeerProgram(FolderMappingName, FolderProgramPath());
     ResetFolderZivuvuruHandle();
     MessageWindowHandle = savedMessageWindow;
+}
+
+} // namespace
+
+namespace
+{
+
+// For a look by hand under a display: the folder program's menu over a stand-in dialog, shown again
+// a second after it closes, until a file "menu-by-hand.stop" appears beside the test's folder or two
+// minutes pass. Every choice is printed.
+TEST_F(FolderMenu, DISABLED_ByHand)
+{
+    host.folderProgram = true;
+    AddFolders({L"Documents", L"Downloads", L"Music", L"Projects"});
+    auto group = Add(L"Work", L"", ftGroup);
+    group->GroupIndex = 1;
+    for (const wchar_t *name : {L"W1", L"W2", L"W3", L"W4"})
+        Add(name, Folder(name), ftFavorite, 1);
+    HWND dialog = Target(L"#32770", L"Open");
+    size_t printed = 0;
+    bool wasShowing = false;
+    bool groupWasShowing = false;
+    ULONGLONG hiddenSince = 0;
+    const ULONGLONG end = GetTickCount64() + 120000;
+    while (GetTickCount64() < end && GetFileAttributesW(L"menu-by-hand.stop") == INVALID_FILE_ATTRIBUTES)
+    {
+        const bool groupShowing = IsGroupFolderMenuShowing();
+        if (groupShowing != groupWasShowing)
+        {
+            RECT r{};
+            if (TfrmFolderMenu *g = FolderMenuTesting::GroupFolderMenu())
+                GetWindowRect(g->Handle(), &r);
+            std::printf("group menu %s at %ld,%ld-%ld,%ld, window visible %d, main showing %d\n",
+                        groupShowing ? "shows" : "closed", r.left, r.top, r.right, r.bottom,
+                        FolderMenuTesting::GroupFolderMenu()
+                            ? IsWindowVisible(FolderMenuTesting::GroupFolderMenu()->Handle())
+                            : -1,
+                        IsFolderMenuShowing());
+        }
+        groupWasShowing = groupShowing;
+        const bool showing = IsFolderMenuShowing() || groupShowing;
+        if (!showing && (!wasShowing || GetTickCount64() - hiddenSince > 1000))
+        {
+            if (wasShowing || !hiddenSince)
+                std::printf("showing the menu\n");
+            ShowFolderMenu(dialog, wtOpenSaveDialog, {400, 300}, 786, true, 0, L"", nullptr, nullptr);
+            hiddenSince = GetTickCount64();
+        }
+        if (wasShowing && !showing)
+            hiddenSince = GetTickCount64();
+        wasShowing = showing;
+        for (; printed < targets.size(); ++printed)
+            std::printf("chosen: %ls %ls\n", targets[printed].Call.c_str(), targets[printed].Path.c_str());
+        std::fflush(stdout);
+        Pump(20);
+    }
 }
 
 } // namespace

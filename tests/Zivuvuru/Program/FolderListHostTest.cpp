@@ -252,3 +252,19 @@ TEST_F(FolderListHostStore, EditAndDeleteOfAWorkspaceRemovedMeanwhileLogAndDoNot
 }
 
 } // namespace
+
+TEST_F(FolderListHostStore, AFolderChosenOverTheDesktopOpensInATemporaryWorkspace)
+{
+    host.OpenFromDesktop(L"C:\\Temp", L"", true, nullptr);
+    ASSERT_EQ(panes.Paths.size(), 1u);
+    EXPECT_EQ(panes.Paths[0], L"C:\\Temp");
+    ASSERT_NE(CurrentWorkspace, nullptr);
+    TfrmWorkspace *first = CurrentWorkspace;
+    EXPECT_TRUE(first->Visible());
+
+    // Any other button: a tab of the current temporary workspace.
+    host.OpenFromDesktop(L"C:\\Windows", L"", false, nullptr);
+    ASSERT_EQ(panes.Paths.size(), 2u);
+    EXPECT_EQ(panes.Paths[1], L"C:\\Windows");
+    EXPECT_EQ(CurrentWorkspace, first);
+}
