@@ -3,6 +3,7 @@
 #include "Common/Logger.h"
 #include "Common/ShellLaunch.h"
 #include "Common/XWindow.h"
+#include "Folder/Menu.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Button.h"
@@ -38,21 +39,6 @@ HICON LargeProgramIcon()
     if (size < 32)
         return nullptr;
     return static_cast<HICON>(LoadImageW(Ui::PictureModule(), L"AMAINICON", IMAGE_ICON, size, size, 0));
-}
-
-// The form the editor is placed over. The menu is a form of the application whose class is defined
-// with the menu: it is found among the application's forms by its address.
-Ui::TForm *PlacementForm(TfrmFolderMenu *menu, Ui::TForm *owner)
-{
-    if (menu)
-    {
-        Ui::TApplication &app = Ui::Application();
-        for (size_t i = 0; i < app.ComponentCount(); ++i)
-            if (auto *form = dynamic_cast<Ui::TForm *>(app.Components(i));
-                form && static_cast<void *>(form) == static_cast<void *>(menu))
-                return form;
-    }
-    return owner;
 }
 
 } // namespace
@@ -194,7 +180,7 @@ bool ShowFolderHotkeyEditor(TfrmFolderMenu *menu, Ui::TForm *owner, Ui::TShortCu
         Ui::Application().ProcessMessages();
     }
     const unsigned run = ++editorRun;
-    Ui::TForm *over = PlacementForm(menu, owner);
+    Ui::TForm *over = menu ? static_cast<Ui::TForm *>(menu) : owner;
     if (over && over->HandleAllocated())
     {
         form->SetPosition(Ui::TPosition::poDesigned);

@@ -67,6 +67,13 @@ bool TDoubleCtrl::RawKeyUp(WORD key)
     return true;
 }
 
+bool DoubleCtrlShowsMenuOver(bool desktopWindow, const std::wstring &className, bool fullScreen)
+{
+    // With no program in front the desktop window itself is the foreground window: it covers the
+    // screen but is no full-screen program.
+    return desktopWindow || className == L"TfrmWorkspace" || !fullScreen;
+}
+
 void DoubleCtrlCompleted()
 {
     if (IsFolderMenuShowing() || IsGroupFolderMenuShowing())
@@ -75,7 +82,9 @@ void DoubleCtrlCompleted()
         CloseFolderMenu();
         return;
     }
-    if (ForegroundClassName() == L"TfrmWorkspace" || !IsForegroundFullScreen())
+    HWND foreground = GetForegroundWindow();
+    if (DoubleCtrlShowsMenuOver(foreground && foreground == GetDesktopWindow(), ForegroundClassName(),
+                                IsForegroundFullScreen()))
         ShowFolderMenuAtCursor();
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 // The count of Ctrl presses over the keyboard's raw key events. A press is a key-down and its key-up
 // with no other key between; the next press continues the sequence when it starts at most 500 ms after
@@ -27,6 +28,9 @@ bool DoubleCtrlDetectionRuns();
 // What a completed double Ctrl does: closes the folder menu when a menu shows, otherwise shows it for
 // the foreground window unless a full-screen program other than a workspace window is in front.
 void DoubleCtrlCompleted();
+// The decision for the window in front: the system's desktop window, its class name, and whether it
+// shows full screen.
+bool DoubleCtrlShowsMenuOver(bool desktopWindow, const std::wstring &className, bool fullScreen);
 
 namespace DoubleCtrlTesting
 {

@@ -24,12 +24,7 @@ TMenuAtCursorFacts ReadFacts()
     facts.Foreground = GetForegroundWindow();
     facts.Kind = facts.Foreground ? GetWindowType(facts.Foreground) : wtUnknown;
     if (facts.Foreground && facts.Kind == wtQuorvelle)
-    {
-        DWORD_PTR answer = 0;
-        if (SendMessageTimeoutW(facts.Foreground, WM_WORKSPACE_GET_CENTER, WorkspaceGuardFirst, 0, SMTO_NORMAL,
-                                CenterTimeoutMs, &answer))
-            facts.CenterAnswer = static_cast<LRESULT>(answer);
-    }
+        facts.CenterAnswer = RequestWorkspaceCenter(facts.Foreground);
     if (facts.Foreground)
         facts.RectKnown = GetWindowRect(facts.Foreground, &facts.Window) != 0;
     facts.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -47,6 +42,15 @@ TMenuAtCursorFacts ReadFacts()
 }
 
 } // namespace
+
+LRESULT RequestWorkspaceCenter(HWND workspace)
+{
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(workspace, WM_WORKSPACE_GET_CENTER, WorkspaceGuardFirst, 0, SMTO_NORMAL, CenterTimeoutMs,
+                             &answer))
+        return 0;
+    return static_cast<LRESULT>(answer);
+}
 
 TMenuAtCursorPlace MenuPlaceAtCursor(const TMenuAtCursorFacts &facts)
 {

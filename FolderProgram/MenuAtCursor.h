@@ -30,6 +30,10 @@ struct TMenuAtCursorPlace
     POINT Point{};
 };
 
+// A workspace window's answer to the centre request (the first guard value), waiting at most 200 ms;
+// 0 when it gave none in time.
+LRESULT RequestWorkspaceCenter(HWND workspace);
+
 // The kind the menu acts as and the screen point it opens at: a workspace window's pane centre, else
 // the middle of the window, else of the screen; over the desktop with several monitors the middle of
 // the monitor at the cursor. A window of no known kind counts as the desktop.
