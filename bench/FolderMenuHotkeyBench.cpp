@@ -367,11 +367,12 @@ int main(int argc, char **argv)
                 std::printf("the popup's hot key could not be registered\n");
                 rc = 1;
             }
-            // An untimed press of each first: the code and pictures come into the caches as a user's
-            // second press finds them.
-            if (rc == 0 && (PressUntilPainted(MenuHotkeyVk, menu, MenuRow, Favorites) < 0 ||
+            // A first press of each outside the medians: the code and pictures come into the caches as a
+            // user's second press finds them. Its time is shown apart (the menu's first showing).
+            double firstOurs = -1, firstPlain = -1;
+            if (rc == 0 && ((firstOurs = PressUntilPainted(MenuHotkeyVk, menu, MenuRow, Favorites)) < 0 ||
                             !HideAndFront(menu(), WM_CLOSE, target) ||
-                            PressUntilPainted(PopupHotkeyVk, popup, PopupRow, PopupRows) < 0 ||
+                            (firstPlain = PressUntilPainted(PopupHotkeyVk, popup, PopupRow, PopupRows)) < 0 ||
                             !HideAndFront(popup(), HidePopup, target)))
             {
                 std::printf("a hot key showed nothing painted\n");
@@ -402,6 +403,7 @@ int main(int argc, char **argv)
                 std::printf("hot key to painted, median of %d: folder menu %.1f ms, pre-created popup of 50 children "
                             "%.1f ms, ratio %.2f (aim <= 1.5)\n",
                             rounds, o, b, Ratio(o, b));
+                std::printf("first press: folder menu %.1f ms, popup %.1f ms\n", firstOurs, firstPlain);
             }
             DestroyWindow(target);
         }
