@@ -416,7 +416,11 @@ TEST_F(FolderMenuEndToEnd, AnEntrysWorkspaceButtonOverTheDesktopAsksForANewWorks
     ASSERT_NE(first, nullptr);
     RECT r{};
     GetClientRect(first, &r);
-    const LPARAM at = MAKELPARAM(r.right - r.bottom / 2, r.bottom / 2);
+    POINT button{r.right - r.bottom / 2, r.bottom / 2};
+    const LPARAM at = MAKELPARAM(button.x, button.y);
+    // Where a display has a pointer, it must agree with the click.
+    ClientToScreen(first, &button);
+    SetCursorPos(button.x, button.y);
     PostMessageW(first, WM_MOUSEMOVE, 0, at);
     PostMessageW(first, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(first, WM_LBUTTONUP, 0, at);
