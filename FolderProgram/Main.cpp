@@ -158,9 +158,9 @@ void ShutdownFolderProgram()
 void StartFolderMenu()
 {
     CollectSpecialFolders(false, false);
-    // Where the folder menu will be built once, hidden, so that its first showing is quick; for now the
-    // favourites it will list are loaded.
     ReloadFavorites();
+    // The menu is built once, hidden, so that its first showing is quick.
+    PrecreateFolderMenu();
     ShowWindow(Ui::Application().Handle(), SW_HIDE);
     if (FirstArgument() == L"/afterinstall" && !FolderSettings.HintFavorite)
         FolderHints::HintShow(nullptr, FolderHints::hkFavorite);
