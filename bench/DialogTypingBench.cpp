@@ -23,22 +23,23 @@ struct Search
     HWND found;
 };
 
+BOOL CALLBACK MatchTopLevel(HWND wnd, LPARAM data)
+{
+    auto *s = reinterpret_cast<Search *>(data);
+    DWORD owner = 0;
+    wchar_t name[64] = {};
+    GetWindowThreadProcessId(wnd, &owner);
+    GetClassNameW(wnd, name, 64);
+    if (owner != s->pid || !IsWindowVisible(wnd) || wcscmp(name, s->className) != 0)
+        return TRUE;
+    s->found = wnd;
+    return FALSE;
+}
+
 HWND TopLevelOf(DWORD pid, const wchar_t *className)
 {
     Search search{pid, className, nullptr};
-    EnumWindows(
-        [](HWND wnd, LPARAM data) -> BOOL {
-            auto *s = reinterpret_cast<Search *>(data);
-            DWORD owner = 0;
-            wchar_t name[64] = {};
-            GetWindowThreadProcessId(wnd, &owner);
-            GetClassNameW(wnd, name, 64);
-            if (owner != s->pid || !IsWindowVisible(wnd) || wcscmp(name, s->className) != 0)
-                return TRUE;
-            s->found = wnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

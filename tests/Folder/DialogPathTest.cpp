@@ -685,22 +685,23 @@ struct WindowSearch
     HWND found = nullptr;
 };
 
+BOOL CALLBACK MatchTopLevel(HWND wnd, LPARAM data)
+{
+    auto *s = reinterpret_cast<WindowSearch *>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(wnd, &owner);
+    if (owner == s->pid && IsWindowVisible(wnd) && ClassOf(wnd) == s->className)
+    {
+        s->found = wnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND TopLevelOf(DWORD pid, const wchar_t *className)
 {
     WindowSearch search{pid, className};
-    EnumWindows(
-        [](HWND wnd, LPARAM data) -> BOOL {
-            auto *s = reinterpret_cast<WindowSearch *>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(wnd, &owner);
-            if (owner == s->pid && IsWindowVisible(wnd) && ClassOf(wnd) == s->className)
-            {
-                s->found = wnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
