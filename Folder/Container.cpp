@@ -143,6 +143,14 @@ void TFolders::WndProc(Rtl::WindowMessage &msg)
         msg.Result = 0;
         return;
     }
+    if (msg.Msg == WM_GETDLGCODE && IsFloatMenu)
+    {
+        // In the menu window every key is the form's to decide, also one that the menu lets go its
+        // ordinary way (a key typed within a few milliseconds of the last): the form's dialog handling
+        // must not take the arrows, Tab or Enter for focus moves of its own.
+        msg.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS;
+        return;
+    }
     if (msg.Msg == WM_MOUSEWHEEL)
     {
         if (auto *box = dynamic_cast<Ui::TScrollBox *>(Parent()))

@@ -245,6 +245,21 @@ class FolderMenu : public FavoritesFixture
         Pump(30);
     }
 
+    // Keys pressed and released in quick succession: all of them queued for the window with the
+    // keyboard before the menu runs any.
+    void Burst(TfrmFolderMenu *menu, const std::vector<WORD> &keys)
+    {
+        HWND focus = GetFocus();
+        if (!focus || (focus != menu->Handle() && !IsChild(menu->Handle(), focus)))
+            focus = menu->Favorites->Handle();
+        for (WORD vk : keys)
+        {
+            PostMessageW(focus, WM_KEYDOWN, vk, 1);
+            PostMessageW(focus, WM_KEYUP, vk, 0xC0000001);
+        }
+        Pump(100);
+    }
+
     struct TargetCall
     {
         std::wstring Call;
@@ -455,6 +470,67 @@ TEST_F(FolderMenu, KeysSearchRunDigitsClearAndClose)
     Pump(30);
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].Path, Folder(L"Documents"));
+}
+
+// Right and Left step the hot part of the active entry across its buttons, and Enter acts with the
+// part reached: over the desktop the workspace button hands the folder over as a new workspace. Keys
+// typed quickly arrive together, within a few milliseconds of each other.
+TEST_F(FolderMenu, RightAndLeftStepThroughTheButtonsOfTheActiveEntryAndEnterUsesTheOneReached)
+{
+    host.folderProgram = true;
+    FolderSettings.ShowFolderRecentMenu = false;
+    const std::wstring documents = Folder(L"Documents");
+    Add(L"Documents", documents);
+    HWND desktop = Target(L"STATIC", L"");
+    HWND dialog = Target(L"#32770", L"Open");
+
+    TfrmFolderMenu *menu = Show(desktop, wtDesktop, {300, 300}, L"", true);
+    ASSERT_TRUE(menu && menu->Visible());
+    Key(menu, VK_DOWN);
+    TFolderItem *item = menu->Favorites->ActiveItem();
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->Favorite->Caption, L"Documents");
+    EXPECT_EQ(item->HotPart, fbMain);
+    Key(menu, VK_RIGHT);
+    EXPECT_EQ(item->HotPart, fbWorkspace);
+    Key(menu, VK_LEFT);
+    EXPECT_EQ(item->HotPart, fbMain);
+    // The only button is the last part: Right from it wraps to the main part.
+    Key(menu, VK_RIGHT);
+    Key(menu, VK_RIGHT);
+    EXPECT_EQ(item->HotPart, fbMain);
+    menu->Hide();
+
+    struct Case
+    {
+        const char *name;
+        std::vector<WORD> keys;
+        const wchar_t *call;
+    };
+    for (const Case &c : {Case{"Enter", {VK_DOWN, VK_RETURN}, L"desktop open "},
+                          Case{"Right, Enter", {VK_DOWN, VK_RIGHT, VK_RETURN}, L"desktop new workspace "},
+                          Case{"Right, Left, Enter", {VK_DOWN, VK_RIGHT, VK_LEFT, VK_RETURN}, L"desktop open "}})
+    {
+        host.calls.clear();
+        menu = Show(desktop, wtDesktop, {300, 300}, L"", true);
+        ASSERT_TRUE(menu && menu->Visible()) << c.name;
+        Burst(menu, c.keys);
+        EXPECT_EQ(host.calls, (std::vector<std::wstring>{c.call + documents})) << c.name;
+    }
+
+    // Over a dialog an entry has no buttons: Right and Left keep the main part.
+    menu = Show(dialog, wtOpenSaveDialog, {300, 300}, L"");
+    ASSERT_TRUE(menu && menu->Visible());
+    Burst(menu, {VK_DOWN, VK_RIGHT});
+    item = menu->Favorites->ActiveItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->HotPart, fbMain);
+    Burst(menu, {VK_LEFT});
+    EXPECT_EQ(item->HotPart, fbMain);
+    Burst(menu, {VK_RIGHT, VK_RETURN});
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].Call, L"dialog");
+    EXPECT_EQ(targets[0].Path, documents + L"\\");
 }
 
 TEST_F(FolderMenu, AGroupMenuHasItsSearchBarFromFourEntriesOn)
