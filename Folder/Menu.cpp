@@ -635,7 +635,9 @@ void TfrmFolderMenu::WndProc(Rtl::WindowMessage &msg)
         {
             SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             SendMessageW(Handle(), WM_NCACTIVATE, TRUE, 0);
-            if (InShowing && Visible())
+            // Activation comes in the middle of showing, before the window is visible on screen: the
+            // show itself brings it to the front then.
+            if (InShowing && IsWindowVisible(Handle()))
                 XWindow::MoveWindowToFront(Handle());
         }
         else if (LOWORD(msg.WParam) == WA_INACTIVE && Visible() && !InShowing && !optionsOpen_ &&

@@ -329,6 +329,8 @@ TEST_F(FolderMenu, OverADialogItListsTheFavouritesBesideThePointUnderTheSearchBa
     EXPECT_EQ(menu->ClientWidth(), menu->pnlMain->Width() + 2);
     EXPECT_FALSE(menu->pnlCurrent->Visible()); // no recent folders yet
     EXPECT_TRUE(log.Contains(L"Left=305"));
+    // Its activation while it shows is no error.
+    EXPECT_FALSE(log.Contains(L"not IsWindowVisible"));
     EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuDialog"));
 }
 
