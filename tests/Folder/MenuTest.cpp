@@ -38,6 +38,7 @@
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Folder/ListTestSupport.h"
 #include "tests/Support/MessageWindow.h"
+#include "tests/Support/MenuShot.h"
 #include "tests/Support/Screenshot.h"
 
 using FavoritesTest::FavoritesFixture;
@@ -771,36 +772,6 @@ TEST_F(FolderMenu, TheRecentListStandsAwayFromThePointAndTheKeysMoveBetweenTheLi
     FolderMenuTesting::SetRecentFolders(nullptr);
 }
 
-struct MenuShot
-{
-    HWND form = nullptr;
-    bool saved = false;
-    int ticks = 0;
-    std::vector<std::wstring> captions;
-};
-MenuShot *menuShot = nullptr;
-
-void CALLBACK MenuShotTimer(HWND, UINT, UINT_PTR, DWORD)
-{
-    if (!menuShot)
-        return;
-    ++menuShot->ticks;
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    if (menu && IsWindowVisible(menu) && !menuShot->saved)
-    {
-        if (HMENU m = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)))
-            for (int i = 0; i < GetMenuItemCount(m); ++i)
-            {
-                wchar_t text[128] = {};
-                GetMenuStringW(m, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
-                menuShot->captions.push_back(text);
-            }
-        menuShot->saved = TestSupport::SaveScreenshotWithMenu(menuShot->form, menu, L"FolderMenuOptions");
-    }
-    if (menuShot->saved || menuShot->ticks > 20)
-        EndMenu();
-}
-
 TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMainProgram)
 {
     host.folderProgram = true;
@@ -835,16 +806,11 @@ TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMa
     EXPECT_EQ(menu->mitChangehotkey->ShortCut(), 0);
 
     // The options menu as it opens under its button.
-    MenuShot shot;
-    shot.form = menu->Handle();
-    menuShot = &shot;
-    UINT_PTR timer = SetTimer(nullptr, 0, 100, MenuShotTimer);
-    menu->btnOptions->Click();
-    KillTimer(nullptr, timer);
-    menuShot = nullptr;
+    const TestSupport::MenuShot shot =
+        TestSupport::TakeMenuShot(menu->Handle(), L"FolderMenuOptions", [&] { menu->btnOptions->Click(); });
     Pump(50);
-    EXPECT_TRUE(shot.saved);
-    EXPECT_EQ(shot.captions, (std::vector<std::wstring>{L"Add program/file...", L"Options", L"", L"Exit"}));
+    EXPECT_TRUE(shot.Saved);
+    EXPECT_EQ(shot.Captions, (std::vector<std::wstring>{L"Add program/file...", L"Options", L"", L"Exit"}));
 
     // A button toggle saves and posts code 19.
     menu->mitNewtab->Click();
