@@ -43,6 +43,7 @@
 
 using FavoritesTest::FavoritesFixture;
 using FolderCollection::GetFavoriteCollection;
+using FolderTesting::AddFavorite;
 using FolderTesting::FakeListHost;
 
 namespace
@@ -173,19 +174,10 @@ class FolderMenu : public FavoritesFixture
         FavoritesFixture::TearDown();
     }
 
-    TFavoritePtr Add(const std::wstring &caption, const std::wstring &path, TFavoriteType type = ftFavorite,
-                     int group = 0)
-    {
-        auto f = std::make_shared<TFavorite>(caption, path, L"");
-        f->ItemType = f->ItemTypeInitial = type;
-        f->GroupIndex = group;
-        GetFavoriteCollection().Add(f);
-        return f;
-    }
     void AddFolders(std::initializer_list<const wchar_t *> names)
     {
         for (const wchar_t *name : names)
-            Add(name, Folder(name));
+            AddFavorite(name, Folder(name));
     }
     // A top-level window of a class, as another program's window would be.
     HWND Target(const wchar_t *className, const wchar_t *caption = L"Target")
@@ -481,7 +473,7 @@ TEST_F(FolderMenu, RightAndLeftStepThroughTheButtonsOfTheActiveEntryAndEnterUses
     host.folderProgram = true;
     FolderSettings.ShowFolderRecentMenu = false;
     const std::wstring documents = Folder(L"Documents");
-    Add(L"Documents", documents);
+    AddFavorite(L"Documents", documents);
     HWND desktop = Target(L"STATIC", L"");
     HWND dialog = Target(L"#32770", L"Open");
 
@@ -538,14 +530,14 @@ TEST_F(FolderMenu, AGroupMenuHasItsSearchBarFromFourEntriesOn)
 {
     host.folderProgram = true;
     AddFolders({L"Documents"});
-    auto small = Add(L"Small", L"", ftGroup);
+    auto small = AddFavorite(L"Small", L"", ftGroup);
     small->GroupIndex = 1;
-    auto large = Add(L"Large", L"", ftGroup);
+    auto large = AddFavorite(L"Large", L"", ftGroup);
     large->GroupIndex = 2;
     for (int i = 0; i < 3; ++i)
-        Add(L"S" + std::to_wstring(i), Folder(L"S" + std::to_wstring(i)), ftFavorite, 1);
+        AddFavorite(L"S" + std::to_wstring(i), Folder(L"S" + std::to_wstring(i)), ftFavorite, 1);
     for (int i = 0; i < 4; ++i)
-        Add(L"L" + std::to_wstring(i), Folder(L"L" + std::to_wstring(i)), ftFavorite, 2);
+        AddFavorite(L"L" + std::to_wstring(i), Folder(L"L" + std::to_wstring(i)), ftFavorite, 2);
     HWND dialog = Target(L"#32770", L"Open");
     TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
     ASSERT_TRUE(menu && menu->Visible());
@@ -589,10 +581,10 @@ TEST_F(FolderMenu, AGroupMenuHasItsSearchBarFromFourEntriesOn)
 TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
 {
     AddFolders({L"Documents"});
-    auto group = Add(L"Work", L"", ftGroup);
+    auto group = AddFavorite(L"Work", L"", ftGroup);
     group->GroupIndex = 1;
     for (const wchar_t *name : {L"W1", L"W2", L"W3", L"W4"})
-        Add(name, Folder(name), ftFavorite, 1);
+        AddFavorite(name, Folder(name), ftFavorite, 1);
     auto window = std::make_unique<Ui::TForm>(nullptr);
     window->SetBounds(100, 100, 320, 400);
     window->Show();
@@ -636,7 +628,7 @@ TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
 TEST_F(FolderMenu, AChoiceActsOnTheTargetOfItsKind)
 {
     const std::wstring data = Folder(L"Data");
-    Add(L"Data", data);
+    AddFavorite(L"Data", data);
     HWND dialog = Target(L"#32770", L"Open");
     HWND browse = Target(L"#32770", L"Browse For Folder");
     HWND workspace = Workspace();
@@ -867,10 +859,10 @@ TEST_F(FolderMenu, DISABLED_ByHand)
 {
     host.folderProgram = true;
     AddFolders({L"Documents", L"Downloads", L"Music", L"Projects"});
-    auto group = Add(L"Work", L"", ftGroup);
+    auto group = AddFavorite(L"Work", L"", ftGroup);
     group->GroupIndex = 1;
     for (const wchar_t *name : {L"W1", L"W2", L"W3", L"W4"})
-        Add(name, Folder(name), ftFavorite, 1);
+        AddFavorite(name, Folder(name), ftFavorite, 1);
     HWND dialog = Target(L"#32770", L"Open");
     size_t printed = 0;
     bool wasShowing = false;
