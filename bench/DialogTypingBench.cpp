@@ -6,6 +6,7 @@
 
 #include "bench/BenchSupport.h"
 #include "Folder/DialogPath.h"
+#include "tests/Support/TopWindow.h"
 
 using namespace BenchSupport;
 
@@ -15,33 +16,6 @@ namespace
 constexpr int Rounds = 10;
 // How long SetDialogPath itself held the caller; the rest runs in timer steps.
 std::vector<double> calls;
-
-struct Search
-{
-    DWORD pid;
-    const wchar_t *className;
-    HWND found;
-};
-
-BOOL CALLBACK MatchTopLevel(HWND wnd, LPARAM data)
-{
-    auto *s = reinterpret_cast<Search *>(data);
-    DWORD owner = 0;
-    wchar_t name[64] = {};
-    GetWindowThreadProcessId(wnd, &owner);
-    GetClassNameW(wnd, name, 64);
-    if (owner != s->pid || !IsWindowVisible(wnd) || wcscmp(name, s->className) != 0)
-        return TRUE;
-    s->found = wnd;
-    return FALSE;
-}
-
-HWND TopLevelOf(DWORD pid, const wchar_t *className)
-{
-    Search search{pid, className, nullptr};
-    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 std::wstring TextOf(HWND wnd)
 {
@@ -114,11 +88,13 @@ int main()
     }
     CloseHandle(process.hThread);
     HWND notepad = nullptr, dialog = nullptr;
-    PumpUntil([&] { return (notepad = TopLevelOf(process.dwProcessId, L"Notepad")) != nullptr; }, 15000);
+    PumpUntil([&] { return (notepad = TestSupport::TopWindowOf(process.dwProcessId, L"Notepad", true)) != nullptr; },
+              15000);
     if (notepad)
     {
         PostMessageW(notepad, WM_COMMAND, 257, 0); // File > Open
-        PumpUntil([&] { return (dialog = TopLevelOf(process.dwProcessId, L"#32770")) != nullptr; }, 15000);
+        PumpUntil([&] { return (dialog = TestSupport::TopWindowOf(process.dwProcessId, L"#32770", true)) != nullptr; },
+                  15000);
     }
     int result = 1;
     if (dialog)

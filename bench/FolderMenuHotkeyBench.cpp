@@ -20,6 +20,7 @@
 #include "Common/PeerMessages.h"
 #include "bench/BenchSupport.h"
 #include "bench/ProgramProcess.h"
+#include "tests/Support/TopWindow.h"
 
 namespace
 {
@@ -116,32 +117,9 @@ bool Painted(HWND window, const wchar_t *rowClass, int rows)
     return !pending;
 }
 
-struct MenuSearch
-{
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK FindMenu(HWND h, LPARAM l)
-{
-    auto *s = reinterpret_cast<MenuSearch *>(l);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    wchar_t cls[64] = {};
-    GetClassNameW(h, cls, 64);
-    if (pid == s->processId && lstrcmpW(cls, L"TfrmFolderMenu") == 0)
-    {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 HWND MenuOf(DWORD processId)
 {
-    MenuSearch s{processId, nullptr};
-    EnumWindows(FindMenu, reinterpret_cast<LPARAM>(&s));
-    return s.found;
+    return TestSupport::TopWindowOf(processId, L"TfrmFolderMenu", false);
 }
 
 // ---------------------------------------------------------------------------------------------

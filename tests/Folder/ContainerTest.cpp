@@ -29,6 +29,7 @@
 
 using FavoritesTest::FavoritesFixture;
 using FolderCollection::GetFavoriteCollection;
+using FolderTesting::AddFavorite;
 using FolderTesting::FakeListHost;
 
 namespace
@@ -70,15 +71,6 @@ class Lists : public FavoritesFixture
         FavoritesFixture::TearDown();
     }
 
-    TFavoritePtr Add(const std::wstring &caption, const std::wstring &path, TFavoriteType type = ftFavorite,
-                     int group = 0)
-    {
-        auto f = std::make_shared<TFavorite>(caption, path, L"");
-        f->ItemType = f->ItemTypeInitial = type;
-        f->GroupIndex = group;
-        GetFavoriteCollection().Add(f);
-        return f;
-    }
     // A list as a menu window or a left pane holds it: made, told its target and laid out.
     TFolders *List(TContainerType type = ctMain, int group = 0, Ui::TControl *parent = nullptr,
                    std::unique_ptr<TFavoriteCollection> recent = nullptr)
@@ -161,7 +153,7 @@ TEST_F(Lists, AnEmptyCollectionShowsNoRowsAndTakesNoHeight)
 // shared collection gets none of the workspace favourites, however often the list is rebuilt.
 TEST_F(Lists, TheOtherProgramsSaveRebuildsEveryMainList)
 {
-    Add(L"Old", Folder(L"Old"));
+    AddFavorite(L"Old", Folder(L"Old"));
     TFolders *menu = List();
     TFolders *pane = List();
     ASSERT_EQ(Shown(menu), (std::vector<std::wstring>{L"Old"}));
@@ -176,8 +168,8 @@ TEST_F(Lists, TheOtherProgramsSaveRebuildsEveryMainList)
 
 TEST_F(Lists, WorkspacesFollowTheFavouritesBelowALineAndStayOutOfTheCollection)
 {
-    Add(L"Docs", Folder(L"Docs"));
-    Add(L"Music", Folder(L"Music"));
+    AddFavorite(L"Docs", Folder(L"Docs"));
+    AddFavorite(L"Music", Folder(L"Music"));
     host.workspaces = {{L"001", L"Alpha", 0, false}, {L"TMP1234", L"", 0, true}, {L"002", L"Beta", 1, false}};
     TFolders *list = List();
     EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Docs", L"Music", L"Beta", L"Alpha"}));
@@ -201,7 +193,7 @@ TEST_F(Lists, WorkspacesFollowTheFavouritesBelowALineAndStayOutOfTheCollection)
 
 TEST_F(Lists, OnlyTemporaryWorkspacesGiveNoWorkspaceRowsAndNoLine)
 {
-    Add(L"Docs", Folder(L"Docs"));
+    AddFavorite(L"Docs", Folder(L"Docs"));
     host.workspaces = {{L"TMP1", L"", 0, true}, {L"TMP2", L"", 0, true}};
     TFolders *list = List();
     EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"Docs"});
@@ -211,7 +203,7 @@ TEST_F(Lists, OnlyTemporaryWorkspacesGiveNoWorkspaceRowsAndNoLine)
 
 TEST_F(Lists, WithoutBuiltInFavouritesOnlyWorkspacesShowWithoutALine)
 {
-    Add(L"Docs", Folder(L"Docs"));
+    AddFavorite(L"Docs", Folder(L"Docs"));
     host.showItems = false;
     host.workspaces = {{L"001", L"Alpha", 0, false}};
     TFolders *main = List();
@@ -227,9 +219,9 @@ TEST_F(Lists, WithoutBuiltInFavouritesOnlyWorkspacesShowWithoutALine)
 
 TEST_F(Lists, SearchPutsTheBetterMatchOnTopAndRunsOnceForTheSameText)
 {
-    Add(L"My docs", Folder(L"My docs"));
-    Add(L"Documents", Folder(L"Documents"));
-    Add(L"Music", Folder(L"Music"));
+    AddFavorite(L"My docs", Folder(L"My docs"));
+    AddFavorite(L"Documents", Folder(L"Documents"));
+    AddFavorite(L"Music", Folder(L"Music"));
     TFolders *list = List();
     ASSERT_TRUE(list->Search(L"DOC", false));
     EXPECT_EQ(list->SearchText, L"doc");
@@ -252,9 +244,9 @@ TEST_F(Lists, SearchPutsTheBetterMatchOnTopAndRunsOnceForTheSameText)
 
 TEST_F(Lists, ATopLevelSearchFindsGroupMembersAndClearingItHidesThem)
 {
-    Add(L"Docs", Folder(L"Docs"));
-    Add(L"Work", L"", ftGroup, 1);
-    Add(L"Reports", Folder(L"Reports"), ftFavorite, 1);
+    AddFavorite(L"Docs", Folder(L"Docs"));
+    AddFavorite(L"Work", L"", ftGroup, 1);
+    AddFavorite(L"Reports", Folder(L"Reports"), ftFavorite, 1);
     TFolders *top = List();
     EXPECT_EQ(Shown(top), (std::vector<std::wstring>{L"Docs", L"Work"}));
     top->Search(L"rep", false);
@@ -270,8 +262,8 @@ TEST_F(Lists, ATopLevelSearchFindsGroupMembersAndClearingItHidesThem)
 
 TEST_F(Lists, DialogTargetsHideWorkspacesAndUnfriendlyEntriesAndRenumber)
 {
-    Add(L"Packed", Folder(L"Packed.zip"));
-    Add(L"Plain", Folder(L"Plain"));
+    AddFavorite(L"Packed", Folder(L"Packed.zip"));
+    AddFavorite(L"Plain", Folder(L"Plain"));
     host.workspaces = {{L"001", L"Alpha", 0, false}};
     TFolders *list = List();
     list->ShowGroups = true;
@@ -296,7 +288,7 @@ TEST_F(Lists, DigitZeroClicksTheTenthRowAndAMissingRowBeepsAndLogs)
 {
     std::vector<std::wstring> paths;
     for (int i = 1; i <= 11; ++i)
-        paths.push_back(Add(L"F" + std::to_wstring(i), Folder(L"F" + std::to_wstring(i)))->Path);
+        paths.push_back(AddFavorite(L"F" + std::to_wstring(i), Folder(L"F" + std::to_wstring(i)))->Path);
     TFolders *list = List();
     list->ShowGroups = true;
     list->Search(L"", true);
@@ -318,9 +310,9 @@ TEST_F(Lists, DigitZeroClicksTheTenthRowAndAMissingRowBeepsAndLogs)
 
 TEST_F(Lists, KeysStepThroughTheRowsAndReachTheForm)
 {
-    Add(L"A", Folder(L"A"));
-    Add(L"B", Folder(L"B"));
-    Add(L"C", Folder(L"C"));
+    AddFavorite(L"A", Folder(L"A"));
+    AddFavorite(L"B", Folder(L"B"));
+    AddFavorite(L"C", Folder(L"C"));
     TFolders *list = List();
     EXPECT_TRUE(list->IsFirstActive());
     list->Down();
@@ -351,7 +343,7 @@ TEST_F(Lists, KeysStepThroughTheRowsAndReachTheForm)
 TEST_F(Lists, TheWheelScrollsTheBoxAListSitsIn)
 {
     for (int i = 0; i < 30; ++i)
-        Add(L"F" + std::to_wstring(i), L"C:\\F" + std::to_wstring(i));
+        AddFavorite(L"F" + std::to_wstring(i), L"C:\\F" + std::to_wstring(i));
     auto *box = Ui::CreateControl<Ui::TScrollBox>(form.get(), form.get());
     box->SetBounds(0, 0, 300, 200);
     TFolders *list = List(ctMain, 0, box);
@@ -367,7 +359,7 @@ TEST_F(Lists, TheWheelScrollsTheBoxAListSitsIn)
 // many rebuilds were asked for meanwhile, one timer waits.
 TEST_F(Lists, ARefreshUnderThePointerWaitsAndTicksWithOneTimer)
 {
-    Add(L"Docs", Folder(L"Docs"));
+    AddFavorite(L"Docs", Folder(L"Docs"));
     TFolders *sender = List();
     TFolders *waiting = List();
     int recentChanges = 0;
@@ -375,7 +367,7 @@ TEST_F(Lists, ARefreshUnderThePointerWaitsAndTicksWithOneTimer)
     recent->OnChange = [&](Ui::TComponent *) { ++recentChanges; };
     const int timersBefore = Timers(waiting);
 
-    Add(L"Music", Folder(L"Music"));
+    AddFavorite(L"Music", Folder(L"Music"));
     host.canRefresh = false;
     UpdateContainers(sender, ctMain);
     UpdateContainers(sender, ctMain);
@@ -397,7 +389,7 @@ TEST_F(Lists, ARefreshUnderThePointerWaitsAndTicksWithOneTimer)
 // Recent lists refill their own collection from the recent folders (none here); main lists stay.
 TEST_F(Lists, RecentListsRebuildFromTheRecentFoldersAndMainListsStay)
 {
-    Add(L"Docs", Folder(L"Docs"));
+    AddFavorite(L"Docs", Folder(L"Docs"));
     TFolders *main = List();
     int mainChanges = 0;
     main->OnChange = [&](Ui::TComponent *) { ++mainChanges; };
@@ -421,12 +413,12 @@ TEST_F(Lists, RecentListsRebuildFromTheRecentFoldersAndMainListsStay)
 
 TEST_F(Lists, ADeferredRefreshEndsWithItsListOrWithTheProgram)
 {
-    Add(L"Docs", Folder(L"Docs"));
+    AddFavorite(L"Docs", Folder(L"Docs"));
     TFolders *sender = List();
     TFolders *closing = List();
     TFolders *staying = List();
     host.canRefresh = false;
-    Add(L"Music", Folder(L"Music"));
+    AddFavorite(L"Music", Folder(L"Music"));
     UpdateContainers(sender, ctMain);
     ASSERT_TRUE(closing->RefreshPending());
     ASSERT_TRUE(staying->RefreshPending());
@@ -441,7 +433,7 @@ TEST_F(Lists, ADeferredRefreshEndsWithItsListOrWithTheProgram)
 TEST_F(Lists, FiveHundredFavouritesStackInOrder)
 {
     for (int i = 0; i < 500; ++i)
-        Add(L"Favourite " + std::to_wstring(i), L"C:\\Folder" + std::to_wstring(i));
+        AddFavorite(L"Favourite " + std::to_wstring(i), L"C:\\Folder" + std::to_wstring(i));
     TFolders *list = List();
     ASSERT_EQ(list->Count(), 500);
     EXPECT_EQ(list->GetHeight(), 500 * H);
@@ -489,7 +481,7 @@ class FolderProgramLists : public Lists
 
 TEST_F(FolderProgramLists, TheCommandEntryFollowsTheFolderOfTheTarget)
 {
-    const std::wstring favourite = Add(L"Docs", Folder(L"Docs"))->Path;
+    const std::wstring favourite = AddFavorite(L"Docs", Folder(L"Docs"))->Path;
     const std::wstring other = Folder(L"Other");
     TFolders *list = List();
     ASSERT_NE(list->Separator2, nullptr);
@@ -529,12 +521,12 @@ TEST_F(FolderProgramLists, TheCommandEntryFollowsTheFolderOfTheTarget)
 // After the folder became a favourite, a rebuild shows the other command at once.
 TEST_F(FolderProgramLists, ARebuildShowsTheCommandThatFitsTheDataNow)
 {
-    Add(L"Docs", Folder(L"Docs"));
+    AddFavorite(L"Docs", Folder(L"Docs"));
     const std::wstring other = Folder(L"Other");
     TFolders *list = List();
     Target(list, other);
     ASSERT_EQ(Shown(list).back(), L"Add to Favorites");
-    Add(L"Other", other);
+    AddFavorite(L"Other", other);
     UpdateContainers(nullptr, ctMain);
     EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Docs", L"Other", L"Remove from Favorites"}));
 }
@@ -543,8 +535,8 @@ TEST_F(FolderProgramLists, ARebuildShowsTheCommandThatFitsTheDataNow)
 // dialog sees fewer entries.
 TEST_F(FolderProgramLists, ASwitchToADialogSearchesTheSameTextAgain)
 {
-    Add(L"Docs", Folder(L"Docs"));
-    Add(L"Docs.zip", Folder(L"Docs.zip"));
+    AddFavorite(L"Docs", Folder(L"Docs"));
+    AddFavorite(L"Docs.zip", Folder(L"Docs.zip"));
     TFolders *list = List();
     Target(list, NoPathEntered, L"doc");
     EXPECT_EQ(Shown(list).size(), 2u);
@@ -561,7 +553,7 @@ TEST_F(FolderProgramLists, ASwitchToADialogSearchesTheSameTextAgain)
 
 TEST_F(FolderProgramLists, WorkspacesSitBetweenTwoLinesAndNoneIsSkipped)
 {
-    Add(L"Docs", Folder(L"Docs"));
+    AddFavorite(L"Docs", Folder(L"Docs"));
     host.workspaces = {{L"001", L"Alpha", 0, false}, {L"TMP1", L"Spare", 0, true}};
     TFolders *list = List();
     Target(list, Folder(L"Other"));
@@ -588,10 +580,10 @@ TEST_F(Lists, Screenshots)
     FolderItemTesting::LoadPartImagesFrom(module);
     FreeLibrary(module);
 
-    Add(L"Documents", Folder(L"Documents"));
-    Add(L"Work", L"", ftGroup, 1);
-    Add(L"Reports", Folder(L"Reports"), ftFavorite, 1);
-    Add(L"Music", Folder(L"Music"));
+    AddFavorite(L"Documents", Folder(L"Documents"));
+    AddFavorite(L"Work", L"", ftGroup, 1);
+    AddFavorite(L"Reports", Folder(L"Reports"), ftFavorite, 1);
+    AddFavorite(L"Music", Folder(L"Music"));
     host.workspaces = {{L"001", L"Alpha", 0, false}, {L"002", L"Beta", 1, false}};
     form->SetClientWidth(260);
     TFolders *list = List();

@@ -22,6 +22,7 @@
 #include "tests/Folder/FakeTargets.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/TopWindow.h"
 
 namespace
 {
@@ -678,33 +679,6 @@ namespace
 // ------------------------------------------------------------------------------------------------
 // Notepad's own Open dialog: the real target of the typing.
 
-struct WindowSearch
-{
-    DWORD pid;
-    const wchar_t *className;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchTopLevel(HWND wnd, LPARAM data)
-{
-    auto *s = reinterpret_cast<WindowSearch *>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(wnd, &owner);
-    if (owner == s->pid && IsWindowVisible(wnd) && ClassOf(wnd) == s->className)
-    {
-        s->found = wnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND TopLevelOf(DWORD pid, const wchar_t *className)
-{
-    WindowSearch search{pid, className};
-    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 std::wstring RemoteText(HWND wnd)
 {
     wchar_t text[520] = {};
@@ -750,12 +724,14 @@ class NotepadOpenDialog : public ::testing::Test
         ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                    &process_));
         CloseHandle(process_.hThread);
-        ASSERT_TRUE(
-            PumpUntil([&] { return (notepad_ = TopLevelOf(process_.dwProcessId, L"Notepad")) != nullptr; }, 15000));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return (notepad_ = TestSupport::TopWindowOf(process_.dwProcessId, L"Notepad", true)) != nullptr; },
+            15000));
         // The menu command File > Open.
         PostMessageW(notepad_, WM_COMMAND, 257, 0);
-        ASSERT_TRUE(
-            PumpUntil([&] { return (dialog_ = TopLevelOf(process_.dwProcessId, L"#32770")) != nullptr; }, 15000));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return (dialog_ = TestSupport::TopWindowOf(process_.dwProcessId, L"#32770", true)) != nullptr; },
+            15000));
     }
     void TearDown() override
     {

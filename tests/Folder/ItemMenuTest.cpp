@@ -26,7 +26,7 @@
 #include "Platform/Ui/Wic.h"
 #include "tests/Folder/ListTestSupport.h"
 #include "tests/Folder/FavoritesTestSupport.h"
-#include "tests/Support/Screenshot.h"
+#include "tests/Support/MenuShot.h"
 
 using namespace FavoritesTest;
 using namespace FolderCollection;
@@ -203,44 +203,6 @@ TEST_F(ItemMenu, ItemsActByTheirTags)
     EXPECT_TRUE(log.Contains(L"Unknown tag"));
 }
 
-namespace
-{
-
-struct MenuShot
-{
-    HWND form = nullptr;
-    bool saved = false;
-    bool seen = false;
-    int ticks = 0;
-    std::vector<std::wstring> captions;
-};
-MenuShot *menuShot = nullptr;
-
-void CALLBACK MenuShotTimer(HWND, UINT, UINT_PTR, DWORD)
-{
-    if (!menuShot)
-        return;
-    ++menuShot->ticks;
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    if (menu && IsWindowVisible(menu) && !menuShot->saved)
-    {
-        menuShot->seen = true;
-        if (HMENU m = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)))
-            for (int i = 0; i < GetMenuItemCount(m); ++i)
-            {
-                wchar_t text[128] = {};
-                GetMenuStringW(m, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
-                menuShot->captions.push_back(text);
-            }
-        menuShot->saved = TestSupport::SaveScreenshotWithMenu(menuShot->form, menu, L"TFolderItem_ContextMenu");
-    }
-    // Closed once the picture is taken, or after two seconds whatever happened.
-    if (menuShot->saved || menuShot->ticks > 20)
-        EndMenu();
-}
-
-} // namespace
-
 TEST_F(ItemMenu, ARightPressOpensTheMenuWhichClosesWithoutActing)
 {
     HMODULE program = LoadLibraryExW(BuiltProgram(L"QuorvelleFolder.exe").c_str(), nullptr,
@@ -262,18 +224,14 @@ TEST_F(ItemMenu, ARightPressOpensTheMenuWhichClosesWithoutActing)
     ASSERT_NE(entry, nullptr);
     const POINT at = Centre(entry);
     SetCursorPos(at.x, at.y);
-    MenuShot shot;
-    shot.form = form->Handle();
-    menuShot = &shot;
-    UINT_PTR timer = SetTimer(nullptr, 0, 100, MenuShotTimer);
     const POINT client = entry->ScreenToClient(at);
-    SendMessageW(entry->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.x, client.y));
-    KillTimer(nullptr, timer);
-    menuShot = nullptr;
+    const TestSupport::MenuShot shot = TestSupport::TakeMenuShot(form->Handle(), L"TFolderItem_ContextMenu", [&] {
+        SendMessageW(entry->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.x, client.y));
+    });
     Pump(100);
-    EXPECT_TRUE(shot.seen) << "no menu window while the menu tracked";
-    EXPECT_TRUE(shot.saved);
-    EXPECT_EQ(shot.captions,
+    EXPECT_TRUE(shot.Seen) << "no menu window while the menu tracked";
+    EXPECT_TRUE(shot.Saved);
+    EXPECT_EQ(shot.Captions,
               (std::vector<std::wstring>{L"Open in New Workspace", L"New tab", L"Vertical split", L"Horizontal split",
                                          L"", L"Edit...", L"Remove from Favorites"}));
     EXPECT_TRUE(clicks.empty());
@@ -358,16 +316,12 @@ TEST_F(ItemMenu, AWorkspaceRowOffersItsCommandsOnlyInTheMainProgram)
     travel = Entry(folderList, L"Travel");
     ASSERT_NE(travel, nullptr);
     EXPECT_TRUE(FolderItemMenuEntries(travel).empty());
-    MenuShot shot;
-    shot.form = form->Handle();
-    menuShot = &shot;
-    UINT_PTR timer = SetTimer(nullptr, 0, 100, MenuShotTimer);
     const POINT at = Centre(travel);
-    SetCursorPos(at.x, at.y);
-    const POINT client = travel->ScreenToClient(at);
-    SendMessageW(travel->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.x, client.y));
-    Pump(150);
-    KillTimer(nullptr, timer);
-    menuShot = nullptr;
-    EXPECT_FALSE(shot.seen);
+    const TestSupport::MenuShot shot = TestSupport::TakeMenuShot(form->Handle(), L"TFolderItem_ContextMenu", [&] {
+        SetCursorPos(at.x, at.y);
+        const POINT client = travel->ScreenToClient(at);
+        SendMessageW(travel->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.x, client.y));
+        Pump(150);
+    });
+    EXPECT_FALSE(shot.Seen);
 }

@@ -5,15 +5,28 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Folder/Collection.h"
 #include "Folder/Container.h"
 #include "Folder/Item.h"
 #include "Folder/ListHost.h"
 
 namespace FolderTesting
 {
+
+// A favourite of that type and group put at the end of the collection, as the lists show it.
+inline TFavoritePtr AddFavorite(const std::wstring &caption, const std::wstring &path, TFavoriteType type = ftFavorite,
+                                int group = 0)
+{
+    auto f = std::make_shared<TFavorite>(caption, path, L"");
+    f->ItemType = f->ItemTypeInitial = type;
+    f->GroupIndex = group;
+    FolderCollection::GetFavoriteCollection().Add(f);
+    return f;
+}
 
 class FakeListHost : public IFolderListHost
 {

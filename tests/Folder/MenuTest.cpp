@@ -38,10 +38,12 @@
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Folder/ListTestSupport.h"
 #include "tests/Support/MessageWindow.h"
+#include "tests/Support/MenuShot.h"
 #include "tests/Support/Screenshot.h"
 
 using FavoritesTest::FavoritesFixture;
 using FolderCollection::GetFavoriteCollection;
+using FolderTesting::AddFavorite;
 using FolderTesting::FakeListHost;
 
 namespace
@@ -172,19 +174,10 @@ class FolderMenu : public FavoritesFixture
         FavoritesFixture::TearDown();
     }
 
-    TFavoritePtr Add(const std::wstring &caption, const std::wstring &path, TFavoriteType type = ftFavorite,
-                     int group = 0)
-    {
-        auto f = std::make_shared<TFavorite>(caption, path, L"");
-        f->ItemType = f->ItemTypeInitial = type;
-        f->GroupIndex = group;
-        GetFavoriteCollection().Add(f);
-        return f;
-    }
     void AddFolders(std::initializer_list<const wchar_t *> names)
     {
         for (const wchar_t *name : names)
-            Add(name, Folder(name));
+            AddFavorite(name, Folder(name));
     }
     // A top-level window of a class, as another program's window would be.
     HWND Target(const wchar_t *className, const wchar_t *caption = L"Target")
@@ -482,7 +475,7 @@ TEST_F(FolderMenu, RightAndLeftStepThroughTheButtonsOfTheActiveEntryAndEnterUses
     host.folderProgram = true;
     FolderSettings.ShowFolderRecentMenu = false;
     const std::wstring documents = Folder(L"Documents");
-    Add(L"Documents", documents);
+    AddFavorite(L"Documents", documents);
     HWND desktop = Target(L"STATIC", L"");
     HWND dialog = Target(L"#32770", L"Open");
 
@@ -539,14 +532,14 @@ TEST_F(FolderMenu, AGroupMenuHasItsSearchBarFromFourEntriesOn)
 {
     host.folderProgram = true;
     AddFolders({L"Documents"});
-    auto small = Add(L"Small", L"", ftGroup);
+    auto small = AddFavorite(L"Small", L"", ftGroup);
     small->GroupIndex = 1;
-    auto large = Add(L"Large", L"", ftGroup);
+    auto large = AddFavorite(L"Large", L"", ftGroup);
     large->GroupIndex = 2;
     for (int i = 0; i < 3; ++i)
-        Add(L"S" + std::to_wstring(i), Folder(L"S" + std::to_wstring(i)), ftFavorite, 1);
+        AddFavorite(L"S" + std::to_wstring(i), Folder(L"S" + std::to_wstring(i)), ftFavorite, 1);
     for (int i = 0; i < 4; ++i)
-        Add(L"L" + std::to_wstring(i), Folder(L"L" + std::to_wstring(i)), ftFavorite, 2);
+        AddFavorite(L"L" + std::to_wstring(i), Folder(L"L" + std::to_wstring(i)), ftFavorite, 2);
     HWND dialog = Target(L"#32770", L"Open");
     TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
     ASSERT_TRUE(menu && menu->Visible());
@@ -590,10 +583,10 @@ TEST_F(FolderMenu, AGroupMenuHasItsSearchBarFromFourEntriesOn)
 TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
 {
     AddFolders({L"Documents"});
-    auto group = Add(L"Work", L"", ftGroup);
+    auto group = AddFavorite(L"Work", L"", ftGroup);
     group->GroupIndex = 1;
     for (const wchar_t *name : {L"W1", L"W2", L"W3", L"W4"})
-        Add(name, Folder(name), ftFavorite, 1);
+        AddFavorite(name, Folder(name), ftFavorite, 1);
     auto window = std::make_unique<Ui::TForm>(nullptr);
     window->SetBounds(100, 100, 320, 400);
     window->Show();
@@ -637,7 +630,7 @@ TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
 TEST_F(FolderMenu, AChoiceActsOnTheTargetOfItsKind)
 {
     const std::wstring data = Folder(L"Data");
-    Add(L"Data", data);
+    AddFavorite(L"Data", data);
     HWND dialog = Target(L"#32770", L"Open");
     HWND browse = Target(L"#32770", L"Browse For Folder");
     HWND workspace = Workspace();
@@ -773,36 +766,6 @@ TEST_F(FolderMenu, TheRecentListStandsAwayFromThePointAndTheKeysMoveBetweenTheLi
     FolderMenuTesting::SetRecentFolders(nullptr);
 }
 
-struct MenuShot
-{
-    HWND form = nullptr;
-    bool saved = false;
-    int ticks = 0;
-    std::vector<std::wstring> captions;
-};
-MenuShot *menuShot = nullptr;
-
-void CALLBACK MenuShotTimer(HWND, UINT, UINT_PTR, DWORD)
-{
-    if (!menuShot)
-        return;
-    ++menuShot->ticks;
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    if (menu && IsWindowVisible(menu) && !menuShot->saved)
-    {
-        if (HMENU m = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0)))
-            for (int i = 0; i < GetMenuItemCount(m); ++i)
-            {
-                wchar_t text[128] = {};
-                GetMenuStringW(m, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
-                menuShot->captions.push_back(text);
-            }
-        menuShot->saved = TestSupport::SaveScreenshotWithMenu(menuShot->form, menu, L"FolderMenuOptions");
-    }
-    if (menuShot->saved || menuShot->ticks > 20)
-        EndMenu();
-}
-
 TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMainProgram)
 {
     host.folderProgram = true;
@@ -837,16 +800,11 @@ TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMa
     EXPECT_EQ(menu->mitChangehotkey->ShortCut(), 0);
 
     // The options menu as it opens under its button.
-    MenuShot shot;
-    shot.form = menu->Handle();
-    menuShot = &shot;
-    UINT_PTR timer = SetTimer(nullptr, 0, 100, MenuShotTimer);
-    menu->btnOptions->Click();
-    KillTimer(nullptr, timer);
-    menuShot = nullptr;
+    const TestSupport::MenuShot shot =
+        TestSupport::TakeMenuShot(menu->Handle(), L"FolderMenuOptions", [&] { menu->btnOptions->Click(); });
     Pump(50);
-    EXPECT_TRUE(shot.saved);
-    EXPECT_EQ(shot.captions, (std::vector<std::wstring>{L"Add program/file...", L"Options", L"", L"Exit"}));
+    EXPECT_TRUE(shot.Saved);
+    EXPECT_EQ(shot.Captions, (std::vector<std::wstring>{L"Add program/file...", L"Options", L"", L"Exit"}));
 
     // A button toggle saves and posts code 19.
     menu->mitNewtab->Click();
@@ -903,10 +861,10 @@ TEST_F(FolderMenu, DISABLED_ByHand)
 {
     host.folderProgram = true;
     AddFolders({L"Documents", L"Downloads", L"Music", L"Projects"});
-    auto group = Add(L"Work", L"", ftGroup);
+    auto group = AddFavorite(L"Work", L"", ftGroup);
     group->GroupIndex = 1;
     for (const wchar_t *name : {L"W1", L"W2", L"W3", L"W4"})
-        Add(name, Folder(name), ftFavorite, 1);
+        AddFavorite(name, Folder(name), ftFavorite, 1);
     HWND dialog = Target(L"#32770", L"Open");
     size_t printed = 0;
     bool wasShowing = false;

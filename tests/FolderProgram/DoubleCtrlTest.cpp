@@ -12,6 +12,7 @@
 #include "Platform/Ui/Application.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "Platform/Runtime/Strings.h"
+#include "tests/Support/KeyInput.h"
 #include "tests/Support/TempDir.h"
 
 namespace
@@ -40,14 +41,7 @@ int CountCompletions(const std::vector<KeyEvent> &events)
     return completions;
 }
 
-void SendKey(WORD key, bool up)
-{
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof(input));
-}
+using TestSupport::SendKey;
 
 // Pumps the queue for the raw input of what was sent; bounded.
 void Pump(int ms = 300)

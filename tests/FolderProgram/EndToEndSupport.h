@@ -16,6 +16,7 @@
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Ui/Wic.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/TopWindow.h"
 #include "tests/Support/TempDir.h"
 
 namespace EndToEnd
@@ -126,33 +127,7 @@ inline DWORD ProcessOf(HWND h)
     return pid;
 }
 
-struct WindowSearch
-{
-    DWORD processId;
-    const wchar_t *className;
-    bool visibleOnly;
-    HWND found;
-};
-
-inline BOOL CALLBACK MatchWindow(HWND h, LPARAM l)
-{
-    auto *s = reinterpret_cast<WindowSearch *>(l);
-    if ((s->processId == 0 || ProcessOf(h) == s->processId) && ClassOf(h) == s->className &&
-        (!s->visibleOnly || IsWindowVisible(h)))
-    {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The first top-level window of the process (any process for 0) with that class, or 0.
-inline HWND TopWindowOf(DWORD processId, const wchar_t *className, bool visibleOnly)
-{
-    WindowSearch s{processId, className, visibleOnly, nullptr};
-    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
+using TestSupport::TopWindowOf;
 
 struct ChildCount
 {

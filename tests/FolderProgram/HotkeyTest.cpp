@@ -19,6 +19,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/ShortCut.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/KeyInput.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
@@ -94,27 +95,6 @@ class FolderHotkey : public UiTest
     int shown = 0;
 };
 
-void SendKeys(std::initializer_list<WORD> keys)
-{
-    std::vector<INPUT> inputs;
-    for (WORD key : keys)
-    {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-        inputs.push_back(input);
-    }
-    for (auto it = keys.end(); it != keys.begin();)
-    {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = *--it;
-        input.ki.dwFlags = KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 } // namespace
 
 TEST_F(FolderHotkey, AHotKeyIsRegisteredOnTheMessageWindowUntilDeInitAndZeroWatchesForCtrlTwice)
@@ -129,7 +109,7 @@ TEST_F(FolderHotkey, AHotKeyIsRegisteredOnTheMessageWindowUntilDeInitAndZeroWatc
     EXPECT_FALSE(log.Contains(L"fail"));
 
     // Pressed, it opens the menu through the message window.
-    SendKeys({VK_CONTROL, VK_MENU, 'K'});
+    TestSupport::SendChord({VK_CONTROL, VK_MENU, 'K'});
     EXPECT_TRUE(TestSupport::WaitUntil([&] {
         Ui::Application().ProcessMessages();
         return shown == 1;
@@ -209,8 +189,8 @@ TEST_F(FolderHotkey, ANewHotKeyReplacesTheOldOneAfterTheOptionAndAfterCodeNinete
     EXPECT_FALSE(IsFree(MOD_CONTROL | MOD_ALT, 'K'));
 
     // The old one no longer opens the menu; the new one does.
-    SendKeys({VK_CONTROL, VK_SHIFT, 'L'});
-    SendKeys({VK_CONTROL, VK_MENU, 'K'});
+    TestSupport::SendChord({VK_CONTROL, VK_SHIFT, 'L'});
+    TestSupport::SendChord({VK_CONTROL, VK_MENU, 'K'});
     EXPECT_TRUE(TestSupport::WaitUntil([&] {
         Ui::Application().ProcessMessages();
         return shown >= 1;

@@ -9,19 +9,13 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/RawKeyboard.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/KeyInput.h"
 #include "tests/Support/TempDir.h"
 
 namespace
 {
 
-void SendKey(WORD key, bool up)
-{
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof(input));
-}
+using TestSupport::SendKey;
 
 class RawKeyboard : public UiTest
 {

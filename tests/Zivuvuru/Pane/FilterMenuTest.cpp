@@ -35,6 +35,7 @@
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/NullWorkspaceServices.h"
+#include "tests/Support/MenuShot.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 #include "Platform/Runtime/Clock.h"
@@ -387,37 +388,6 @@ TEST_F(FilterMenu, StatusLabelCountsItemsAndSumsTheSelectionOnAFixedDrive)
     }
 }
 
-namespace
-{
-
-// What the timer callback of the open menu's picture works with.
-struct MenuShot
-{
-    HWND workspace = nullptr;
-    bool saved = false;
-    bool menuSeen = false;
-    int ticks = 0;
-};
-MenuShot *menuShot = nullptr;
-
-void CALLBACK MenuShotTimer(HWND, UINT, UINT_PTR, DWORD)
-{
-    if (!menuShot)
-        return;
-    ++menuShot->ticks;
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    if (menu && IsWindowVisible(menu) && !menuShot->saved)
-    {
-        menuShot->menuSeen = true;
-        menuShot->saved = TestSupport::SaveScreenshotWithMenu(menuShot->workspace, menu, L"FilterMenu_Open");
-    }
-    // Closed once the picture is taken, or after two seconds whatever happened.
-    if (menuShot->saved || menuShot->ticks > 20)
-        EndMenu();
-}
-
-} // namespace
-
 TEST_F(FilterMenu, ScreenshotOfTheOpenMenu)
 {
     TestSupport::TempDir dir;
@@ -433,15 +403,11 @@ TEST_F(FilterMenu, ScreenshotOfTheOpenMenu)
 
     RECT button{};
     GetWindowRect(PaneTestAccess::Controls(pane).btnFilter->Handle(), &button);
-    MenuShot shot;
-    shot.workspace = workspace->Handle();
-    menuShot = &shot;
-    UINT_PTR timer = SetTimer(nullptr, 0, 100, MenuShotTimer);
-    PaneTestAccess::Controls(pane).pmnFilters->Popup(button.left, button.bottom);
-    KillTimer(nullptr, timer);
-    menuShot = nullptr;
-    EXPECT_TRUE(shot.menuSeen) << "no menu window while the menu tracked";
-    EXPECT_TRUE(shot.saved);
+    const TestSupport::MenuShot shot = TestSupport::TakeMenuShot(workspace->Handle(), L"FilterMenu_Open", [&] {
+        PaneTestAccess::Controls(pane).pmnFilters->Popup(button.left, button.bottom);
+    });
+    EXPECT_TRUE(shot.Seen) << "no menu window while the menu tracked";
+    EXPECT_TRUE(shot.Saved);
     EXPECT_EQ(PaneTestAccess::IndividualSettings(pane).Filter, 1) << "closing the menu chose something";
 }
 
