@@ -9,11 +9,13 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <vector>
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
 #include "Common/ProgramFiles.h"
+#include "Common/ProgramFolderTrust.h"
 #include "Common/QozRegistry.h"
 #include "Common/Settings.h"
 #include "Common/ShellLaunch.h"
@@ -210,6 +212,8 @@ class TFolderProgramBuild : public IFolderCommonBuild
         if (!XFile::FileExists(GetProgramFolder() + HookLibraryName))
             return;
         XLog::Info(tag, L"SetHook");
+        if (installHook && !IsProgramFolderSafe())
+            installHook = false;
         if (installHook)
         {
             // A library that cannot serve leaves the program running without its hooks.
@@ -286,6 +290,23 @@ class TFolderProgramBuild : public IFolderCommonBuild
             if (besideMainProgram)
                 CheckFile(L"Ostrevan64.dll");
         }
+    }
+
+    // The hook library is loaded into every program on the desktop, elevated ones too: from a folder
+    // that others than administrators can change it would hand them those programs.
+    static bool IsProgramFolderSafe()
+    {
+        std::wstring folder = GetProgramFolder();
+        if (folder.size() > 3 && folder.back() == L'\\')
+            folder.pop_back();
+        std::vector<std::wstring> paths = {folder, GetProgramFolder() + HookLibraryName};
+        if (Handles64BitLibraries() && XFile::FileExists(GetProgramFolder() + L"Folder64.dll"))
+            paths.push_back(GetProgramFolder() + L"Folder64.dll");
+        const std::wstring changeable = XSystem::FirstChangeableByNonAdministrator(paths);
+        if (changeable.empty())
+            return true;
+        XLog::Error(L"FolderInit", L"Program folder writable", changeable);
+        return false;
     }
 
     bool BindLibrary()

@@ -12,6 +12,7 @@
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Application.h"
+#include "tests/Support/GrantEveryone.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"
@@ -368,6 +369,42 @@ TEST_F(FolderSetUp, TheHookLibraryIsLoadedFromTheProgramFolderAndMarksTheMiddleC
     FolderDeInit(true, false);
     EXPECT_FALSE(MutexExists(L"QuorvelleFolderMiddleClick"));
     EXPECT_FALSE(log.Contains(L"fail"));
+}
+
+TEST_F(FolderSetUp, AProgramFolderOthersCanChangeGetsNoHookButTheHotkeyStillWorks)
+{
+    struct Case
+    {
+        const char *what;
+        const wchar_t *opened; // "": the program folder itself
+    } cases[] = {
+        {"the folder world-writable", L""},
+        {"the hook library world-writable", L"Folder.dll"},
+    };
+    int doubleCtrlStarts = 0;
+    SetDoubleCtrlDetection([&] { ++doubleCtrlStarts; }, [] {});
+    SetFolderCommonBuild(&FolderProgramFolderCommon());
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        FolderTesting::SetProgramFolder(folder.Path());
+        ASSERT_TRUE(CopyFileW(BuiltFile(L"Folder.dll").c_str(), folder.File(L"Folder.dll").c_str(), FALSE));
+        std::wstring opened = folder.File(c.opened);
+        if (opened.back() == L'\\')
+            opened.pop_back();
+        ASSERT_TRUE(TestSupport::GrantEveryone(opened, 0x1301ff));
+        doubleCtrlStarts = 0;
+        FolderInit(true, true);
+        EXPECT_TRUE(log.Contains(L"Program folder writable"));
+        EXPECT_TRUE(log.Contains(opened));
+        EXPECT_FALSE(MutexExists(L"QuorvelleFolderMiddleClick"));
+        EXPECT_EQ(GetModuleHandleW(folder.File(L"Folder.dll").c_str()), nullptr);
+        EXPECT_EQ(doubleCtrlStarts, 1);
+        FolderDeInit(true, true);
+        FolderTesting::ResetFolderCommon();
+    }
+    SetDoubleCtrlDetection(nullptr, nullptr);
 }
 
 TEST_F(FolderSetUp, TheFolderProgramSetsUpOnceWithItsHookWindowAndAutostart)
