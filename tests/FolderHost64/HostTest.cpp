@@ -89,7 +89,8 @@ struct Child
 
 struct Host : Child
 {
-    explicit Host(const std::wstring &argument) : Child(BuildTree() + L"QuorvelleFolder64.exe", argument)
+    explicit Host(const std::wstring &argument, const std::wstring &folder = BuildTree())
+        : Child(folder + L"QuorvelleFolder64.exe", argument)
     {
     }
 };
@@ -236,6 +237,22 @@ TEST_F(HostTest, EndsWhenTheFolderProgramIsKilled)
     ASSERT_TRUE(TerminateProcess(program.pi.hProcess, 1));
     EXPECT_TRUE(host.EndsWithin(2000));
     EXPECT_EQ(host.ExitCode(), 0u);
+    EXPECT_FALSE(MarkerExists());
+}
+
+// A host copied without its hook library has nothing to host and ends without a window.
+TEST_F(HostTest, EndsAtOnceWithoutItsHookLibrary)
+{
+    TestSupport::TempDir folder;
+    ASSERT_TRUE(CopyFileW((BuildTree() + L"QuorvelleFolder64.exe").c_str(),
+                          folder.File(L"QuorvelleFolder64.exe").c_str(), FALSE));
+    Publish(own);
+    {
+        Host host(HandleText(own), folder.Path());
+        EXPECT_TRUE(host.EndsWithin(2000));
+        EXPECT_EQ(host.ExitCode(), 0u);
+        EXPECT_EQ(TopWindowOf(host.pi.dwProcessId, L"QuorvelleFolder64", false), nullptr);
+    }
     EXPECT_FALSE(MarkerExists());
 }
 
