@@ -8,12 +8,12 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/Paths.h"
+#include "Common/Settings.h"
 #include "Common/XProcess.h"
 #include "Folder/Collection.h"
 #include "Folder/Container.h"
 #include "Folder/DLL.h"
 #include "Folder/DialogPath.h"
-#include "Folder/ListHost.h"
 #include "Folder/WindowType.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
@@ -43,7 +43,7 @@ class TRealSystem : public IExternalDialogsSystem
     }
     bool IsFolderProgram() override
     {
-        return FolderListHost().IsFolderProgram();
+        return CurrentProgramIndex == ixFolder;
     }
     bool WindowExists(HWND handle) override
     {
