@@ -9,6 +9,7 @@
 #include "Common/Settings.h"
 #include "Common/XFile.h"
 #include "Common/XSystem.h"
+#include "Folder/ExternalDialogs.h"
 #include "Folder/Menu.h"
 #include "Platform/Runtime/Exception.h"
 #include "Folder/Collection.h"
@@ -32,16 +33,7 @@ class LoggingFolderServices : public IFolderServices
     }
     void ExternalDialogsHandleMessages(WPARAM code, LPARAM lParam) override
     {
-        if (code != pcRecentDialogAdd && code != pcRecentDialogRemove && code != pcRecentDialogUpdate)
-        {
-            XLog::Error(L"ExternalDialogsHandleMessages", L"Unknown", Rtl::IntToStr(code));
-            return;
-        }
-        std::wstring text;
-        if (code != pcRecentDialogRemove)
-            ReadAndDeleteAtom(lParam, text, L"ExternalDialogsHandleMessages.Extract");
-        XLog::Info(L"ExternalDialogsHandleMessages",
-                   Rtl::Format(L"Code=%d Text=%s", {static_cast<unsigned>(code), text}));
+        ExternalDialogsReceive(code, lParam);
     }
     void PinsHandleMessages(WPARAM code, LPARAM lParam) override
     {

@@ -1,7 +1,8 @@
 #pragma once
 // What the folder menu offers the program core: reloads on a peer's notification and the handling of
-// the recent-dialog and pin messages. The folder menu arrives with its own subsystem; until then the
-// handlers take their atoms (so every atom is deleted once) and log what arrived.
+// the recent-dialog and pin messages. The built-in services hand the recent-dialog messages to the
+// dialog tracking; the pin messages' handler takes their atoms (so every atom is deleted once) and logs
+// what arrived.
 #include <windows.h>
 
 #include <shtypes.h>

@@ -3,6 +3,7 @@
 #include "Common/Logger.h"
 #include "Common/Paths.h"
 #include "Common/PeerMessages.h"
+#include "Folder/ExternalDialogs.h"
 
 namespace
 {
@@ -10,25 +11,6 @@ std::function<void(const std::vector<std::wstring> &, bool)> &Hook()
 {
     static std::function<void(const std::vector<std::wstring> &, bool)> hook;
     return hook;
-}
-
-// Records one folder the user has just worked in (no dialog window) and tells the folder-menu
-// program, which keeps the recent dialog folders.
-void ExternalDialogsJustAdd(const std::wstring &path, bool notify)
-{
-    constexpr wchar_t tag[] = L"ExternalDialogsJustAdd";
-    if (!notify || !GetFolderZivuvuruHandle())
-        return;
-    // No dialog window: "-1", then the folder.
-    ATOM atom = AddTextAtom(L"-1||" + path, tag);
-    if (!atom)
-        return;
-    if (SendFolderZivuvuruMessage(pcRecentDialogAdd, atom, false))
-        return;
-    // The receiver deletes the atom it got; one that never arrived is ours to delete.
-    if (GetFolderZivuvuruHandle())
-        XLog::Error(tag, L"WM_ZIVUVURU_FOLDER_RECENT_DIALOG_ADD failed", path, GetLastError());
-    GlobalDeleteAtom(atom);
 }
 } // namespace
 
@@ -43,7 +25,7 @@ void AddPathsToRecent(const std::vector<std::wstring> &paths, bool notify)
     if (paths.empty() || paths.size() > 3)
         return;
     for (const std::wstring &path : paths)
-        ExternalDialogsJustAdd(CleanPath(path), notify);
+        ExternalDialogsJustAdd(NoDialogWindow(), CleanPath(path), notify);
 }
 
 namespace FolderTesting

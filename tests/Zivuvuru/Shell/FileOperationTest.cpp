@@ -459,8 +459,8 @@ TEST(FileOpsRecent, OneToThreePathsArePostedCleanAndMoreAreNot)
         std::vector<std::wstring> paths;
         std::vector<std::wstring> expected;
     } cases[] = {
-        {{L"\"C:\\a\\\""}, {L"-1||C:\\a"}},
-        {{L"C:\\a", L"C:\\b\\", L"C:\\c"}, {L"-1||C:\\a", L"-1||C:\\b", L"-1||C:\\c"}},
+        {{L"\"C:\\a\\\""}, {L"4294967295||C:\\a"}},
+        {{L"C:\\a", L"C:\\b\\", L"C:\\c"}, {L"4294967295||C:\\a", L"4294967295||C:\\b", L"4294967295||C:\\c"}},
         {{L"C:\\a", L"C:\\b", L"C:\\c", L"C:\\d"}, {}},
         {{}, {}},
     };

@@ -1,0 +1,585 @@
+// The recent dialog folders: the atom texts between the two programs, the order of the recent list, the
+// program list in the built programs, and the tracked and closed dialogs over made-up windows.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Common/Globals.h"
+#include "Folder/ExternalDialogs.h"
+#include "Folder/WindowType.h"
+#include "Platform/Runtime/ProgramPath.h"
+
+namespace
+{
+
+HWND H(INT_PTR value)
+{
+    return reinterpret_cast<HWND>(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Atom texts
+
+TEST(DialogText, SplitsHandleAndPath)
+{
+    struct Case
+    {
+        std::wstring text;
+        bool ok;
+        INT_PTR handle;
+        std::wstring path;
+    } cases[] = {
+        {L"4294967295||C:\\Work", true, -1, L"C:\\Work"}, // what the 64-bit build writes for no window
+        {L"-1||C:\\Work", true, -1, L"C:\\Work"},         // what older senders wrote
+        {L"131234||D:\\a||b", true, 131234, L"D:\\a||b"}, // only the first "||" splits
+        {L"2147483648||x", true, static_cast<INT_PTR>(static_cast<int32_t>(0x80000000u)), L"x"},
+        {L"c:\\work", true, 0, L"c:\\work"}, // a path alone
+        {L"0||c:\\work", true, 0, L"c:\\work"},
+        {L"abc||x", false, 0, L""},
+        {L"||", false, 0, L""},
+        {L"||C:\\x", false, 0, L""},
+        {L"12a||x", false, 0, L""},
+        {L"-||x", false, 0, L""},
+        {L"99999999999999999999||x", false, 0, L""},
+    };
+    for (const Case &c : cases)
+    {
+        HWND handle = H(12345);
+        std::wstring path = L"stale";
+        EXPECT_EQ(SplitDialogText(c.text, handle, path), c.ok) << c.text;
+        EXPECT_EQ(handle, H(c.handle)) << c.text;
+        EXPECT_EQ(path, c.path) << c.text;
+    }
+}
+
+TEST(DialogText, PathIsCutAt1000Characters)
+{
+    HWND handle = nullptr;
+    std::wstring path;
+    ASSERT_TRUE(SplitDialogText(L"5||" + std::wstring(1200, L'a'), handle, path));
+    EXPECT_EQ(path.size(), 1000u);
+}
+
+TEST(DialogText, HandlesAreWrittenAsUnsigned32BitDecimals)
+{
+    EXPECT_EQ(DialogHandleText(NoDialogWindow()), L"4294967295");
+    EXPECT_EQ(DialogHandleText(H(0x1234)), L"4660");
+    for (HWND handle : {NoDialogWindow(), H(0x1234), H(static_cast<int32_t>(0x80001000u))})
+    {
+        HWND back = nullptr;
+        std::wstring path;
+        ASSERT_TRUE(SplitDialogText(DialogHandleText(handle) + L"||p", back, path));
+        EXPECT_EQ(back, handle);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Order of the recent list
+
+TRecentFolder Row(const std::wstring &path, DWORD opened, TFavoriteType type = ftRecentDialog)
+{
+    return TRecentFolder{path, path, opened, type};
+}
+
+TEST(RecentOrder, AgesDecideAcrossTheTickWrap)
+{
+    const DWORD minute = 60000;
+    struct Case
+    {
+        const wchar_t *name;
+        DWORD now;
+        TRecentFolder a, b;
+        bool aFirst;
+    } cases[] = {
+        {L"newer dialog first", 1000000, Row(L"a", 900000), Row(L"b", 800000), true},
+        {L"older dialog later", 1000000, Row(L"a", 800000), Row(L"b", 900000), false},
+        {L"newer dialog first over the wrap", 1000, Row(L"a", 500), Row(L"b", 0xFFFFFF00), true},
+        {L"older pin first", 1000000, Row(L"a", 800000, ftRecentPin), Row(L"b", 900000, ftRecentPin), true},
+        {L"older pin first over the wrap", 1000, Row(L"a", 0xFFFFFF00, ftRecentPin), Row(L"b", 500, ftRecentPin), true},
+        {L"2 minutes old above a pin", 20 * minute, Row(L"a", 18 * minute), Row(L"p", 0, ftRecentPin), true},
+        {L"pin above 10 minutes old", 20 * minute, Row(L"p", 19 * minute, ftRecentPin), Row(L"a", 10 * minute), true},
+        {L"2 minutes old above a pin over the wrap", 60000, Row(L"a", 0xFFFFFFFF - minute), Row(L"p", 1, ftRecentPin),
+         true},
+        {L"pin above 10 minutes old over the wrap", 60000, Row(L"p", 1, ftRecentPin),
+         Row(L"a", 0xFFFFFFFF - 9 * minute), true},
+    };
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(RecentFolderBefore(c.a, c.b, c.now), c.aFirst) << c.name;
+        EXPECT_FALSE(RecentFolderBefore(c.a, c.b, c.now) && RecentFolderBefore(c.b, c.a, c.now)) << c.name;
+    }
+}
+
+std::vector<std::wstring> Paths(const std::vector<TRecentFolder> &list)
+{
+    std::vector<std::wstring> paths;
+    for (const TRecentFolder &row : list)
+        paths.push_back(row.Path);
+    return paths;
+}
+
+TEST(RecentOrder, PinTakesOverItsPathAtThePinsPlace)
+{
+    const DWORD now = 10000000;
+    std::vector<TRecentFolder> list{Row(L"C:\\Work", now - 1000), Row(L"C:\\Other", now - 2000),
+                                    Row(L"c:\\work", now - 5000000, ftRecentPin), Row(L"C:\\Old", now - 9000000)};
+    RecentsSortAndUniqulize(list, now);
+    EXPECT_EQ(Paths(list), (std::vector<std::wstring>{L"C:\\Other", L"c:\\work", L"C:\\Old"}));
+    EXPECT_EQ(list[1].FavoriteType, ftRecentPin);
+}
+
+TEST(RecentOrder, KeepsOnePerPathAndTwentyRowsBesidesPins)
+{
+    const DWORD now = 100000;
+    std::vector<TRecentFolder> list;
+    for (int i = 0; i < 25; ++i)
+        list.push_back(Row(L"C:\\D" + std::to_wstring(i), now - 100 * i));
+    list.push_back(Row(L"c:\\d0", now - 50)); // the same folder under another case
+    list.push_back(Row(L"C:\\Pin", now - 200000, ftRecentPin));
+    RecentsSortAndUniqulize(list, now);
+    ASSERT_EQ(list.size(), 21u);
+    EXPECT_EQ(list[0].Path, L"C:\\D0");
+    EXPECT_EQ(list[19].Path, L"C:\\D19");
+    EXPECT_EQ(list[20].Path, L"C:\\Pin");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program list as built into both programs
+
+std::wstring BuiltProgram(const wchar_t *name)
+{
+    std::wstring p = Rtl::ProgramFilePath();
+    p.resize(p.find_last_of(L'\\'));
+    p.resize(p.find_last_of(L'\\') + 1);
+    return p + name;
+}
+
+std::string ProgramListBytes(const wchar_t *program)
+{
+    HMODULE module = LoadLibraryExW(BuiltProgram(program).c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module)
+        return {};
+    std::string bytes;
+    if (HRSRC info = FindResourceW(module, L"PROWHITE", MAKEINTRESOURCEW(10)))
+        if (HGLOBAL data = LoadResource(module, info))
+            bytes.assign(static_cast<const char *>(LockResource(data)), SizeofResource(module, info));
+    FreeLibrary(module);
+    return bytes;
+}
+
+const std::vector<std::wstring> ExpectedPrograms{
+    L"notepad.exe",     L"bds.exe",          L"delphi.exe",    L"onenote.exe", L"excel.exe",   L"winword.exe",
+    L"paintdotnet.exe", L"sublime_text.exe", L"photoshop.exe", L"firefox.exe", L"wordpad.exe", L"akelpad.exe"};
+
+TEST(ProgramList, BothProgramsCarryTheSameBytes)
+{
+    for (const wchar_t *program : {L"QuorvelleFolder.exe", L"QuorvelleZivuvuru.exe"})
+    {
+        const std::string bytes = ProgramListBytes(program);
+        ASSERT_EQ(bytes.size(), 161u) << program;
+        EXPECT_EQ(bytes.substr(0, 14), "\xEF\xBB\xBFnotepad.exe") << program;
+        EXPECT_EQ(bytes.substr(14, 2), "\r\n") << program;
+        EXPECT_EQ(bytes.substr(bytes.size() - 12), "\nakelpad.exe") << program;
+        EXPECT_EQ(ParseProgramList(bytes.data(), bytes.size()), ExpectedPrograms) << program;
+    }
+}
+
+TEST(ProgramList, ReadsLinesWithOrWithoutMarkAndCarriageReturns)
+{
+    const std::string text = "Notepad.EXE\nbds.exe\r\n\r\n";
+    EXPECT_EQ(ParseProgramList(text.data(), text.size()), (std::vector<std::wstring>{L"notepad.exe", L"bds.exe"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tracked and closed dialogs
+
+struct FakeWindow
+{
+    DWORD Style = WS_OVERLAPPEDWINDOW;
+    std::wstring Class = L"#32770";
+    int DialogFromCheck = 1; // the check (1: the first) from which the window has its dialog children; 0: never
+    std::wstring Folder = L"C:\\Work";
+    DWORD Pid = 77;
+    std::wstring Program = L"C:\\Windows\\system32\\NOTEPAD.EXE";
+    bool Exists = true;
+    int Checks = 0;
+};
+
+struct Sent
+{
+    TPeerCommand Code;
+    std::wstring Text; // the atom's text, or the handle of code 15
+};
+
+class FakeSystem : public IExternalDialogsSystem
+{
+  public:
+    DWORD Now() override
+    {
+        return now;
+    }
+    bool IsFolderProgram() override
+    {
+        return folderProgram;
+    }
+    bool WindowExists(HWND handle) override
+    {
+        auto w = windows.find(handle);
+        return w != windows.end() && w->second.Exists;
+    }
+    DWORD Style(HWND handle) override
+    {
+        return windows[handle].Style;
+    }
+    std::wstring ClassName(HWND handle) override
+    {
+        return windows[handle].Class;
+    }
+    bool IsDialogWindow(HWND handle, const std::wstring &) override
+    {
+        FakeWindow &w = windows[handle];
+        ++w.Checks;
+        return w.DialogFromCheck && w.Checks >= w.DialogFromCheck;
+    }
+    std::wstring DialogFolder(HWND handle) override
+    {
+        return windows[handle].Folder;
+    }
+    DWORD ProcessId(HWND handle) override
+    {
+        return windows[handle].Pid;
+    }
+    std::wstring ProgramPath(DWORD pid) override
+    {
+        for (auto &[handle, w] : windows)
+            if (w.Pid == pid)
+                return w.Program;
+        return {};
+    }
+    std::vector<std::wstring> ProgramList() override
+    {
+        return ExpectedPrograms;
+    }
+    void PathAndCaption(std::wstring &path, std::wstring &caption) override
+    {
+        caption = path.substr(path.find_last_of(L'\\') + 1);
+    }
+    std::wstring MyComputerName() override
+    {
+        return L"Computer";
+    }
+    bool Send(TPeerCommand code, LPARAM lParam) override
+    {
+        Sent s{code, {}};
+        if (code == pcRecentDialogRemove)
+            s.Text = DialogHandleText(reinterpret_cast<HWND>(lParam));
+        else
+        {
+            wchar_t buffer[300] = {};
+            const UINT n = GlobalGetAtomNameW(static_cast<ATOM>(lParam), buffer, 300);
+            s.Text.assign(buffer, n);
+            if (delivered)
+                GlobalDeleteAtom(static_cast<ATOM>(lParam));
+            else
+                lastUndelivered = static_cast<ATOM>(lParam);
+        }
+        sent.push_back(s);
+        return delivered;
+    }
+    bool OtherProgramRuns() override
+    {
+        return true;
+    }
+    void CallDelayed(unsigned delayMs, std::function<void()> proc) override
+    {
+        delayed.push_back({delayMs, std::move(proc)});
+    }
+    void RefreshContainers() override
+    {
+        ++refreshes;
+    }
+
+    // Runs the delayed calls in order, moving the clock on.
+    void RunDelayed()
+    {
+        while (!delayed.empty())
+        {
+            auto [ms, proc] = std::move(delayed.front());
+            delayed.erase(delayed.begin());
+            now += ms;
+            proc();
+        }
+    }
+
+    DWORD now = 5000000;
+    bool folderProgram = true;
+    bool delivered = true;
+    ATOM lastUndelivered = 0;
+    std::map<HWND, FakeWindow> windows;
+    std::vector<Sent> sent;
+    std::vector<std::pair<unsigned, std::function<void()>>> delayed;
+    int refreshes = 0;
+};
+
+class ExternalDialogs : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        IsProgramTerminated = false;
+        ExternalDialogsTesting::SetSystem(&sys);
+        ExternalDialogsTesting::Reset();
+    }
+    void TearDown() override
+    {
+        ExternalDialogsTesting::Reset();
+        ExternalDialogsTesting::SetSystem(nullptr);
+    }
+
+    // A window created and then activated, examined after its delays.
+    void OpenDialog(HWND handle, FakeWindow window = {})
+    {
+        sys.windows[handle] = window;
+        ExternalDialogsHandle(handle, daCreated, false);
+        ExternalDialogsActivateDelay(handle, false);
+        sys.RunDelayed();
+    }
+
+    void Receive(TPeerCommand code, const std::wstring &text)
+    {
+        ExternalDialogsReceive(code, GlobalAddAtomW(text.c_str()));
+    }
+
+    std::vector<std::wstring> RecentPaths(HWND except = nullptr)
+    {
+        return Paths(ExternalDialogsGetRecent(except));
+    }
+
+    FakeSystem sys;
+};
+
+TEST_F(ExternalDialogs, ADialogIsExaminedOnceAndToldToTheMainProgram)
+{
+    OpenDialog(H(0x100));
+    EXPECT_EQ(ExternalDialogsGetPath(H(0x100)), L"C:\\Work");
+    ASSERT_EQ(sys.sent.size(), 1u);
+    EXPECT_EQ(sys.sent[0].Code, pcRecentDialogAdd);
+    EXPECT_EQ(sys.sent[0].Text, L"256||C:\\Work");
+    // Another activation examines nothing again.
+    ExternalDialogsActivateDelay(H(0x100), false);
+    EXPECT_TRUE(sys.delayed.empty());
+    EXPECT_EQ(RecentPaths(), std::vector<std::wstring>{L"C:\\Work"});
+    EXPECT_EQ(RecentPaths(H(0x100)), std::vector<std::wstring>{});
+}
+
+TEST_F(ExternalDialogs, NotepadsDialogTakesAFolderSetFromInside)
+{
+    OpenDialog(H(0x100));
+    FakeWindow other;
+    other.Pid = 78;
+    other.Program = L"C:\\Tools\\viewer.exe";
+    OpenDialog(H(0x200), other);
+    EXPECT_TRUE(ExternalDialogsAllowInternalSet(H(0x100)));
+    EXPECT_FALSE(ExternalDialogsAllowInternalSet(H(0x200)));
+    EXPECT_FALSE(ExternalDialogsAllowInternalSet(H(0x300)));
+}
+
+TEST_F(ExternalDialogs, AChildWindowIsNotTracked)
+{
+    FakeWindow child;
+    child.Style = WS_CHILD | WS_VISIBLE;
+    OpenDialog(H(0x100), child);
+    EXPECT_EQ(ExternalDialogsTesting::TrackedCount(), 0u);
+    EXPECT_TRUE(sys.sent.empty());
+    EXPECT_EQ(sys.windows[H(0x100)].Checks, 0);
+}
+
+TEST_F(ExternalDialogs, ADialogWithoutChildrenYetIsExaminedAgainASecondLater)
+{
+    struct Case
+    {
+        int dialogFromCheck;
+        std::wstring path;
+        std::vector<unsigned> delays;
+    } cases[] = {
+        {2, L"C:\\Work", {250, 1000}},
+        {0, L"", {250, 1000}},
+    };
+    for (const Case &c : cases)
+    {
+        ExternalDialogsTesting::Reset();
+        sys.sent.clear();
+        FakeWindow window;
+        window.DialogFromCheck = c.dialogFromCheck;
+        sys.windows[H(0x100)] = window;
+        ExternalDialogsHandle(H(0x100), daCreated, false);
+        ExternalDialogsActivateDelay(H(0x100), false);
+        std::vector<unsigned> delays;
+        while (!sys.delayed.empty())
+        {
+            delays.push_back(sys.delayed.front().first);
+            auto proc = std::move(sys.delayed.front().second);
+            sys.delayed.erase(sys.delayed.begin());
+            proc();
+        }
+        EXPECT_EQ(delays, c.delays) << c.dialogFromCheck;
+        EXPECT_EQ(ExternalDialogsGetPath(H(0x100)), c.path) << c.dialogFromCheck;
+        EXPECT_EQ(sys.sent.size(), c.path.empty() ? 0u : 1u) << c.dialogFromCheck;
+        // Examined either way: a later activation schedules nothing.
+        ExternalDialogsActivateDelay(H(0x100), false);
+        EXPECT_TRUE(sys.delayed.empty());
+        sys.windows.clear();
+    }
+}
+
+TEST_F(ExternalDialogs, ClosingADialogMovesItToTheClosedOnlyWithAFolder)
+{
+    OpenDialog(H(0x100));
+    FakeWindow unknown;
+    unknown.Folder = NoPathEntered;
+    OpenDialog(H(0x200), unknown);
+    sys.sent.clear();
+    ExternalDialogsHandle(H(0x200), daDestroyed, false);
+    EXPECT_TRUE(sys.sent.empty());
+    EXPECT_EQ(ExternalDialogsTesting::ClosedCount(), 0u);
+    ExternalDialogsHandle(H(0x100), daDestroyed, false);
+    ASSERT_EQ(sys.sent.size(), 1u);
+    EXPECT_EQ(sys.sent[0].Code, pcRecentDialogRemove);
+    EXPECT_EQ(sys.sent[0].Text, L"256");
+    EXPECT_EQ(ExternalDialogsTesting::TrackedCount(), 0u);
+    EXPECT_EQ(RecentPaths(), std::vector<std::wstring>{L"C:\\Work"});
+}
+
+TEST_F(ExternalDialogs, ACreatedHandleThatIsTrackedReplacesTheRecord)
+{
+    OpenDialog(H(0x100));
+    sys.sent.clear();
+    // The handle came back for a new window without a reported destruction.
+    sys.windows[H(0x100)].Folder = L"D:\\New";
+    sys.windows[H(0x100)].Checks = 0;
+    OpenDialog(H(0x100), sys.windows[H(0x100)]);
+    EXPECT_EQ(ExternalDialogsGetPath(H(0x100)), L"D:\\New");
+    EXPECT_EQ(ExternalDialogsTesting::ClosedCount(), 1u);
+    ASSERT_EQ(sys.sent.size(), 2u);
+    EXPECT_EQ(sys.sent[0].Code, pcRecentDialogRemove);
+    EXPECT_EQ(sys.sent[1].Text, L"256||D:\\New");
+}
+
+TEST_F(ExternalDialogs, AWindowThatIsGoneCountsAsClosedWhenTheListIsBuilt)
+{
+    OpenDialog(H(0x100));
+    FakeWindow live;
+    live.Folder = L"C:\\Live";
+    OpenDialog(H(0x200), live);
+    sys.sent.clear();
+    sys.windows[H(0x100)].Exists = false;
+    const std::vector<std::wstring> paths = RecentPaths();
+    EXPECT_EQ(paths.size(), 2u);
+    EXPECT_EQ(ExternalDialogsTesting::TrackedCount(), 1u);
+    EXPECT_EQ(ExternalDialogsTesting::ClosedCount(), 1u);
+    EXPECT_EQ(ExternalDialogsGetPath(H(0x100)), L"");
+    ASSERT_EQ(sys.sent.size(), 1u);
+    EXPECT_EQ(sys.sent[0].Code, pcRecentDialogRemove);
+}
+
+TEST_F(ExternalDialogs, OnlyTheNewestTwentyClosedDialogsRemain)
+{
+    for (int i = 0; i < 25; ++i)
+    {
+        ++sys.now;
+        ExternalDialogsJustAdd(NoDialogWindow(), L"C:\\D" + std::to_wstring(i), false);
+    }
+    const std::vector<std::wstring> paths = RecentPaths();
+    ASSERT_EQ(paths.size(), 20u);
+    EXPECT_EQ(paths.front(), L"C:\\D24");
+    EXPECT_EQ(paths.back(), L"C:\\D5");
+    EXPECT_EQ(ExternalDialogsTesting::ClosedCount(), 20u);
+}
+
+TEST_F(ExternalDialogs, AFolderWithoutWindowIsToldAsUnsigned)
+{
+    ExternalDialogsJustAdd(NoDialogWindow(), L"C:\\Work", true);
+    ASSERT_EQ(sys.sent.size(), 1u);
+    EXPECT_EQ(sys.sent[0].Text, L"4294967295||C:\\Work");
+    // An atom the other program never got is deleted.
+    sys.delivered = false;
+    ExternalDialogsJustAdd(NoDialogWindow(), L"C:\\Lost", true);
+    ASSERT_NE(sys.lastUndelivered, 0);
+    wchar_t buffer[50];
+    EXPECT_EQ(GlobalGetAtomNameW(sys.lastUndelivered, buffer, 50), 0u);
+}
+
+TEST_F(ExternalDialogs, MessagesFromTheOtherProgram)
+{
+    sys.folderProgram = false;
+    Receive(pcRecentDialogAdd, L"4294967295||C:\\A");
+    Receive(pcRecentDialogAdd, L"-1||C:\\B");
+    Receive(pcRecentDialogAdd, L"300||C:\\Dialog");
+    EXPECT_EQ(ExternalDialogsTesting::ClosedCount(), 2u);
+    EXPECT_EQ(ExternalDialogsGetPath(H(300)), L"C:\\Dialog");
+    // A handle that is no number records nothing; its atom is deleted all the same.
+    for (const wchar_t *text : {L"abc||x", L"||"})
+    {
+        const ATOM atom = GlobalAddAtomW(text);
+        ExternalDialogsReceive(pcRecentDialogAdd, atom);
+        wchar_t buffer[50];
+        EXPECT_EQ(GlobalGetAtomNameW(atom, buffer, 50), 0u) << text;
+    }
+    EXPECT_EQ(ExternalDialogsTesting::ClosedCount(), 2u);
+    EXPECT_EQ(ExternalDialogsTesting::TrackedCount(), 1u);
+    Receive(pcRecentDialogUpdate, L"300||C:\\Moved");
+    EXPECT_EQ(ExternalDialogsGetPath(H(300)), L"C:\\Moved");
+    sys.windows[H(300)].Exists = true;
+    ExternalDialogsReceive(pcRecentDialogRemove, 300);
+    EXPECT_EQ(ExternalDialogsTesting::TrackedCount(), 0u);
+    EXPECT_EQ(ExternalDialogsTesting::ClosedCount(), 3u);
+    EXPECT_TRUE(sys.sent.empty());
+    EXPECT_EQ(sys.refreshes, 7);
+}
+
+TEST_F(ExternalDialogs, TheFolderProgramRefusesARemoval)
+{
+    OpenDialog(H(300));
+    ExternalDialogsReceive(pcRecentDialogRemove, 300);
+    EXPECT_EQ(ExternalDialogsGetPath(H(300)), L"C:\\Work");
+}
+
+TEST_F(ExternalDialogs, APathAloneMarksTheFolderUsed)
+{
+    ExternalDialogsJustAdd(NoDialogWindow(), L"C:\\Work", false);
+    ExternalDialogsJustAdd(NoDialogWindow(), L"C:\\Other", false);
+    sys.now += 1000;
+    Receive(pcRecentDialogUpdate, L"c:\\work");
+    std::vector<TRecentFolder> list = ExternalDialogsGetRecent(nullptr);
+    RecentsSortAndUniqulize(list);
+    EXPECT_EQ(Paths(list), (std::vector<std::wstring>{L"C:\\Work", L"C:\\Other"}));
+    EXPECT_EQ(list[0].Opened, sys.now);
+}
+
+TEST_F(ExternalDialogs, AUsedFolderIsToldLowerCased)
+{
+    ExternalDialogsJustAdd(NoDialogWindow(), L"C:\\Work", false);
+    ExternalDialogsUpdateOpened(L"C:\\WORK", true);
+    ASSERT_EQ(sys.sent.size(), 1u);
+    EXPECT_EQ(sys.sent[0].Code, pcRecentDialogUpdate);
+    EXPECT_EQ(sys.sent[0].Text, L"c:\\work");
+}
+
+TEST_F(ExternalDialogs, NothingChangesWhileTheProgramCloses)
+{
+    IsProgramTerminated = true;
+    ExternalDialogsJustAdd(NoDialogWindow(), L"C:\\Work", true);
+    sys.windows[H(0x100)] = FakeWindow{};
+    ExternalDialogsHandle(H(0x100), daCreated, false);
+    IsProgramTerminated = false;
+    EXPECT_EQ(ExternalDialogsTesting::ClosedCount(), 0u);
+    EXPECT_EQ(ExternalDialogsTesting::TrackedCount(), 0u);
+    EXPECT_TRUE(sys.sent.empty());
+}
+
+} // namespace
