@@ -48,8 +48,3 @@ std::vector<std::wstring> RecentPathsToAdd(const std::vector<std::wstring> &path
         result.push_back(CleanPath(path));
     return result;
 }
-
-std::wstring RecentDialogAddText(const std::wstring &cleanPath)
-{
-    return L"-1||" + cleanPath;
-}

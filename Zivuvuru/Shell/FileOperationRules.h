@@ -40,10 +40,6 @@ unsigned FallbackCopyMoveFlags(bool sameFolder, bool isMove = false);
 
 // --- recent list
 
-// The code of the folder menu's "add a recent dialog folder" notification.
-inline constexpr int RecentDialogAddCode = 14;
 // The cleaned paths a finished operation adds to the folder menu's recent list: each of them for 1 to
 // 3 paths, none for 0 or more than 3 (a large operation would flood the list).
 std::vector<std::wstring> RecentPathsToAdd(const std::vector<std::wstring> &paths);
-// The text posted for one added path: no dialog window ("-1"), then the path.
-std::wstring RecentDialogAddText(const std::wstring &cleanPath);

@@ -133,10 +133,4 @@ TEST(FileOperationRules, RecentPathsToAdd)
         EXPECT_EQ(RecentPathsToAdd(c.Paths), c.Added) << c.Paths.size();
 }
 
-TEST(FileOperationRules, RecentDialogAddText)
-{
-    EXPECT_EQ(RecentDialogAddCode, 14);
-    EXPECT_EQ(RecentDialogAddText(L"C:\\data\\a.txt"), L"-1||C:\\data\\a.txt");
-}
-
 } // namespace
