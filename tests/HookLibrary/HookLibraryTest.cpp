@@ -108,6 +108,16 @@ std::wstring TakeAtom(ATOM atom)
     return std::wstring(text, length);
 }
 
+// An atom of text that only the test holds: one left over from an earlier run would keep the text alive
+// after the helper's delete.
+ATOM FreshAtom(const wchar_t *text)
+{
+    for (ATOM old; (old = GlobalFindAtomW(text)) != 0;)
+        if (GlobalDeleteAtom(old) != 0)
+            break;
+    return GlobalAddAtomW(text);
+}
+
 LRESULT CALLBACK NotifyProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     const TMessages &m = Messages();
@@ -390,7 +400,7 @@ TEST_F(HookLibrary, SetMovesTheDialogDeletesTheAtomAndReportsTheNewFolder)
     HWND helper = WaitForHelper();
     ASSERT_NE(helper, nullptr);
     Received().clear();
-    const ATOM atom = GlobalAddAtomW(L"C:\\windows");
+    const ATOM atom = FreshAtom(L"C:\\windows");
     ASSERT_NE(atom, 0);
     DWORD_PTR answer = 0;
     ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog_), atom, SMTO_NORMAL, 300,
@@ -419,7 +429,7 @@ TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
     HWND helper = WaitForHelper();
     ASSERT_NE(helper, nullptr);
     const std::wstring before = LookIn();
-    const ATOM atom = GlobalAddAtomW(L"C:\\no such folder here\\nor here");
+    const ATOM atom = FreshAtom(L"C:\\no such folder here\\nor here");
     DWORD_PTR answer = 7;
     ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog_), atom, SMTO_NORMAL, 300,
                                     &answer));
@@ -429,7 +439,7 @@ TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
     EXPECT_EQ(LookIn(), before);
 
     // A window of another process is no dialog of the helper's: the atom goes all the same.
-    const ATOM foreign = GlobalAddAtomW(L"C:\\windows\\system32");
+    const ATOM foreign = FreshAtom(L"C:\\windows\\system32");
     ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(notify_), foreign, SMTO_NORMAL,
                                     300, &answer));
     EXPECT_EQ(answer, 0u);
@@ -550,7 +560,7 @@ TEST_F(HookLibrary, TheHelperWorksOnTheDialogsThreadAndABusyDialogHoldsItUpNoLon
     EXPECT_EQ(dialog.workedOn.load(), dialog.ThreadId());
 
     // A name of its own: a dialog's report of the same folder would hold an atom of the same text.
-    ATOM atom = GlobalAddAtomW(L"C:\\Browsed to");
+    ATOM atom = FreshAtom(L"C:\\Browsed to");
     ask(Messages().BrowseSet, atom, answer);
     EXPECT_EQ(answer, 1u);
     EXPECT_EQ(dialog.selected, L"C:\\Browsed to");
@@ -562,7 +572,7 @@ TEST_F(HookLibrary, TheHelperWorksOnTheDialogsThreadAndABusyDialogHoldsItUpNoLon
     EXPECT_LT(ask(Messages().Get, 0, answer), 250);
     ASSERT_NE(answer, 0u);
     EXPECT_EQ(TakeAtom(static_cast<ATOM>(answer)), TFakeDialog::Folder);
-    atom = GlobalAddAtomW(L"C:\\Set while busy");
+    atom = FreshAtom(L"C:\\Set while busy");
     EXPECT_LT(ask(Messages().Set, atom, answer), 250);
     EXPECT_EQ(answer, 0u);
     EXPECT_EQ(GlobalGetAtomNameW(atom, left, MAX_PATH), 0u);
@@ -587,6 +597,42 @@ TEST_F(HookLibrary, AHelperRaisesOnlyWindowsOfTheNotifyWindowsProcess)
     PostMessageW(helper, Messages().SetForeground, reinterpret_cast<WPARAM>(own), 0);
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == own; }, 2000));
     DestroyWindow(own);
+}
+
+TEST_F(HookLibrary, TheSecondLibraryOfTheTreeInstalledBesideMakesNoSecondHelper)
+{
+    ASSERT_NE(WaitForHelper(), nullptr);
+    // Folder64.dll is the same library under another name, with a shared section of its own.
+    HMODULE second = LoadLibraryW(BuiltFile(L"Folder64.dll").c_str());
+    ASSERT_NE(second, nullptr);
+    auto setSecond = reinterpret_cast<SetHookFn>(reinterpret_cast<void *>(GetProcAddress(second, "SetHook")));
+    auto removeSecond = reinterpret_cast<RemoveHookFn>(reinterpret_cast<void *>(GetProcAddress(second, "RemoveHook")));
+    ASSERT_TRUE(setSecond && removeSecond);
+    setSecond(notify_, 0);
+    for (int i = 0; i < 5; ++i)
+    {
+        PostMessageW(dialog_, WM_NULL, 0, 0);
+        PumpFor(100);
+    }
+    const auto helpers = [](DWORD pid) {
+        const std::wstring name = L"QuorvelleFolderHelper" + std::to_wstring(pid);
+        int n = 0;
+        for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, name.c_str(), nullptr)) != nullptr;)
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(helpers(process_.dwProcessId), 1);
+    EXPECT_EQ(helpers(GetCurrentProcessId()), 1);
+    HWND helper = FindWindowW(HelperClass().c_str(), nullptr);
+    ASSERT_NE(helper, nullptr);
+    EXPECT_NE(Get(helper), L"(none)");
+    EXPECT_NE(Get(helper), L"(no answer)");
+
+    // Its removal ends every helper; the first library's next installation makes them again.
+    removeSecond();
+    FreeLibrary(second);
+    removeHook_();
+    setHook_(notify_, -1);
 }
 
 TEST_F(HookLibrary, AfterRemoveHookTheHelperIsGoneAndNotepadAnswersAndTheHookComesBack)
