@@ -17,7 +17,6 @@
 #include "HookLibrary/HookText.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
-#include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Support/TopWindow.h"
 
@@ -421,7 +420,6 @@ TEST_F(HookLibrary, SetMovesTheDialogDeletesTheAtomAndReportsTheNewFolder)
     PumpFor(100);
     wchar_t left[MAX_PATH] = {};
     EXPECT_EQ(GlobalGetAtomNameW(atom, left, MAX_PATH), 0u) << "the helper deletes the atom";
-    TestSupport::SaveScreenshot(dialog_, L"hook-library-dialog-set");
 }
 
 TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
