@@ -392,6 +392,17 @@ TEST_F(HookLibrary, TheDialogsProcessGetsAHiddenHelperThatKnowsTheDialogsFolder)
     std::wstring expected = folder_->Path();
     expected.pop_back();
     EXPECT_TRUE(SameText(Get(helper), expected)) << Get(helper) << L" / " << expected;
+
+    // The second way of asking answers "error" where it knows nothing: a window of another process.
+    const auto yps = [&](HWND dialog) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(helper, Messages().DialogYps, reinterpret_cast<WPARAM>(dialog), 0, SMTO_NORMAL, 300,
+                                 &answer))
+            return std::wstring(L"(no answer)");
+        return answer ? TakeAtom(static_cast<ATOM>(answer)) : std::wstring(L"(none)");
+    };
+    EXPECT_TRUE(SameText(yps(dialog_), expected)) << yps(dialog_);
+    EXPECT_EQ(yps(notify_), L"error");
 }
 
 TEST_F(HookLibrary, SetMovesTheDialogDeletesTheAtomAndReportsTheNewFolder)
