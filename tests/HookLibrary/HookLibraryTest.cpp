@@ -6,6 +6,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -606,6 +607,20 @@ TEST_F(HookLibrary, AHelperRaisesOnlyWindowsOfTheNotifyWindowsProcess)
     PostMessageW(helper, Messages().SetForeground, reinterpret_cast<WPARAM>(own), 0);
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == own; }, 2000));
     DestroyWindow(own);
+}
+
+TEST_F(HookLibrary, AForgedRequestForADialogsThreadTouchesNothingAtTheAddressItNames)
+{
+    // The library's private message with the library's mark, as any program can send it, naming memory
+    // of the dialog's process: the hook must not take it for work of its helper.
+    TFakeDialog dialog;
+    const UINT work = RegisterWindowMessageW(L"QuorvelleFolderHelper dialog work");
+    std::vector<BYTE> memory(512, 0xAB);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(dialog.Window(), work, reinterpret_cast<WPARAM>(library_),
+                                    reinterpret_cast<LPARAM>(memory.data() + 64), SMTO_NORMAL, 1000, &answer));
+    EXPECT_EQ(std::count(memory.begin(), memory.end(), BYTE(0xAB)), 512) << "bytes written";
+    EXPECT_EQ(dialog.workedOn.load(), 0u);
 }
 
 TEST_F(HookLibrary, TheSecondLibraryOfTheTreeInstalledBesideMakesNoSecondHelper)
