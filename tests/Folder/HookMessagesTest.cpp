@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -147,6 +148,7 @@ class HookMessages : public ::testing::Test
   protected:
     void SetUp() override
     {
+        saved = {WmWindowFound, WmWindowFound2, WmHookLog, WmHookWindow, WmDialogYps};
         WmWindowFound = RegisterWindowMessageW(L"WM_WINDOW_FOUND by Quorvelle Folder");
         WmWindowFound2 = RegisterWindowMessageW(L"WM_WINDOW_FOUND by Quorvelle Folder 2");
         WmHookLog = RegisterWindowMessageW(L"WM_HOOK_LOG by Quorvelle Folder");
@@ -159,6 +161,11 @@ class HookMessages : public ::testing::Test
     {
         log.Stop();
         FolderTesting::SetHookMessageSystem(nullptr);
+        WmWindowFound = saved[0];
+        WmWindowFound2 = saved[1];
+        WmHookLog = saved[2];
+        WmHookWindow = saved[3];
+        WmDialogYps = saved[4];
     }
 
     LRESULT Post(UINT message, WPARAM wParam, LPARAM lParam)
@@ -173,6 +180,7 @@ class HookMessages : public ::testing::Test
         Post(WmWindowFound, type, reinterpret_cast<LPARAM>(window));
     }
 
+    std::array<UINT, 5> saved{};
     FakeHookSystem system;
     TMessageHandler handler;
     TestSupport::LogCapture log;
