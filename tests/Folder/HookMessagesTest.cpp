@@ -11,6 +11,7 @@
 #include "Folder/ExternalDialogs.h"
 #include "Folder/HookMessages.h"
 #include "Folder/Menu.h"
+#include "tests/Folder/FakeTargets.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
@@ -455,4 +456,97 @@ TEST_F(HookMessages, WindowReportsReachTheTrackingOnlyForWindowsThatExistExceptT
         }
         EXPECT_EQ(system.Activated, c.activated ? std::vector<HWND>{c.window} : std::vector<HWND>{});
     }
+}
+
+namespace
+{
+
+// The running system's windows and cursor, with the menu and the clock watched.
+class RealWindowsSystem : public THookMessageSystem
+{
+  public:
+    DWORD Clock = 100000;
+    std::vector<Shown> ShownMenus;
+    std::vector<std::pair<HWND, int>> Handled;
+
+    DWORD Now() override
+    {
+        return Clock;
+    }
+    void ShowFolderMenu(HWND window, TWindowType type, POINT point) override
+    {
+        ShownMenus.push_back({window, type, point});
+    }
+    void ExternalDialogsHandle(HWND window, int action) override
+    {
+        Handled.emplace_back(window, action);
+    }
+};
+
+} // namespace
+
+// The same checks over real windows: the open dialog under the cursor, a file-manager window beside it.
+TEST(HookMessagesOverRealWindows, OnlyTheDialogUnderTheCursorWithItsOwnKindOpensTheMenu)
+{
+    struct Restore
+    {
+        UINT found = WmWindowFound;
+        UINT window = WmHookWindow;
+        ~Restore()
+        {
+            FolderTesting::SetHookMessageSystem(nullptr);
+            WmWindowFound = found;
+            WmHookWindow = window;
+        }
+    } restore;
+    WmWindowFound = RegisterWindowMessageW(L"WM_WINDOW_FOUND by Quorvelle Folder");
+    WmHookWindow = RegisterWindowMessageW(L"WM_HOOK_WINDOW by Quorvelle Folder");
+    RealWindowsSystem system;
+    FolderTesting::SetHookMessageSystem(&system);
+    auto dialog = FakeTargets::OpenDialog();
+    auto manager = FakeTargets::ZivuvuruWindow();
+    SetWindowPos(dialog.Window(), HWND_TOP, 100, 100, 400, 300, SWP_SHOWWINDOW);
+    SetWindowPos(manager.Window(), HWND_TOP, 600, 100, 300, 300, SWP_SHOWWINDOW);
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(gone);
+    SetCursorPos(300, 250);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ASSERT_EQ(GetAncestor(WindowFromPoint(cursor), GA_ROOT), dialog.Window());
+
+    TMessageHandler handler;
+    struct Case
+    {
+        const char *what;
+        HWND window;
+        WPARAM type;
+        bool opens;
+    } cases[] = {
+        {"the file manager's window beside the cursor", manager.Window(), wtZivuvuru, false},
+        {"the dialog claimed as a file manager", dialog.Window(), wtZivuvuru, false},
+        {"a window gone", gone, wtOpenSaveDialog, false},
+        {"the dialog, as it is", dialog.Window(), wtOpenSaveDialog, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        system.ShownMenus.clear();
+        system.Clock += 1000;
+        Rtl::WindowMessage msg{WmWindowFound, c.type, reinterpret_cast<LPARAM>(c.window), 0};
+        handler.HandleMessage(nullptr, msg);
+        ASSERT_EQ(system.ShownMenus.size(), c.opens ? 1u : 0u);
+        if (c.opens)
+        {
+            EXPECT_EQ(system.ShownMenus[0].Window, dialog.Window());
+            EXPECT_EQ(system.ShownMenus[0].Point.x, cursor.x);
+            EXPECT_EQ(system.ShownMenus[0].Point.y, cursor.y);
+        }
+    }
+
+    // A window reported created after it was gone is not tracked; a live one is.
+    Rtl::WindowMessage created{WmHookWindow, reinterpret_cast<WPARAM>(gone), daCreated, 0};
+    handler.HandleMessage(nullptr, created);
+    created.WParam = reinterpret_cast<WPARAM>(dialog.Window());
+    handler.HandleMessage(nullptr, created);
+    EXPECT_EQ(system.Handled, (std::vector<std::pair<HWND, int>>{{dialog.Window(), daCreated}}));
 }
