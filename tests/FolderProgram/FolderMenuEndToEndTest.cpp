@@ -41,39 +41,6 @@ std::string Joined(const std::vector<std::wstring> &lines)
     return all;
 }
 
-UINT HotkeyModifiers(WORD shortcut)
-{
-    return ((shortcut & ShortcutCtrl) ? MOD_CONTROL : 0) | ((shortcut & ShortcutAlt) ? MOD_ALT : 0) |
-           ((shortcut & ShortcutShift) ? MOD_SHIFT : 0);
-}
-
-// Whether another program holds the combination: our own registration of it fails with 1409.
-bool HotkeyTaken(WORD shortcut)
-{
-    if (RegisterHotKey(nullptr, 0x7A11, HotkeyModifiers(shortcut), shortcut & 0xFF))
-    {
-        UnregisterHotKey(nullptr, 0x7A11);
-        return false;
-    }
-    return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED;
-}
-
-// Waits for a QuorvelleFolder that has just published its window to arm its hot key, one second later.
-// Each probe holds the combination for a moment, and a program that tries to register it then fails:
-// so the first probe comes after that second, and the next ones seldom.
-bool WaitArmed(WORD shortcut, unsigned timeoutMs)
-{
-    Pump(1300);
-    for (unsigned waited = 0;; waited += 100)
-    {
-        if (HotkeyTaken(shortcut))
-            return true;
-        if (waited >= timeoutMs)
-            return false;
-        Pump(100);
-    }
-}
-
 // Windows of the test process with the classes of other programs' windows; each one records the
 // workspace requests it receives.
 std::vector<UINT> received;

@@ -1,0 +1,170 @@
+// A middle click on another program's window until the hook library's notification arrives: the
+// bench installs the built Folder.dll with a window of its own to notify (as QuorvelleFolder does),
+// sends the click with SendInput over Notepad's File > Open dialog and times it until
+// "WM_WINDOW_FOUND by Quorvelle Folder" reaches its window. The measure is the least a program can do
+// to see a click anywhere: a low-level mouse hook in the bench's own process seeing the same click's
+// button-up. Rounds alternate between the click with both installed (both timed from the same send)
+// and the click with the hook library alone (the low-level hook holds every click until this thread
+// has run it, so the library's own figure comes from these rounds). Apart from that: the round trip of
+// a message to the dialog's thread and the classification of the dialog from this process, the two
+// steps the library's path has and the low-level hook's has not.
+//
+//   HookClickBench.exe [rounds]   (default 30)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Common/PeerMessages.h"
+#include "Folder/DLL.h"
+#include "bench/BenchSupport.h"
+#include "bench/NotepadDialog.h"
+
+namespace
+{
+
+using namespace BenchSupport;
+using namespace HookBench;
+
+Clock::time_point lowLevelUp{};
+int lowLevelUps = 0;
+
+LRESULT CALLBACK LowLevelMouse(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && wParam == WM_MBUTTONUP)
+    {
+        lowLevelUp = Clock::now();
+        ++lowLevelUps;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void MiddleClick()
+{
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_MIDDLEDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_MIDDLEUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+// A point of the dialog that belongs to it (its root is the dialog), away from its buttons.
+bool PointOver(HWND dialog, POINT &at)
+{
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    for (const POINT p : {POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, POINT{r.left + 20, r.top + 60}})
+    {
+        SetCursorPos(p.x, p.y);
+        if (GetAncestor(WindowFromPoint(p), GA_ROOT) == dialog)
+        {
+            at = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+double Mean(const std::vector<double> &values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::max(2, atoi(argv[1])) : 30;
+    StartBenchProgram();
+    if (ReadHandleMapping(FolderMappingName))
+    {
+        std::printf("QuorvelleFolder runs already: end it first (the library has one window to notify)\n");
+        return 1;
+    }
+    NotifyWindow found(L"WM_WINDOW_FOUND by Quorvelle Folder");
+    HookLibrary library;
+    if (!library.Install(found.Window(), true))
+    {
+        std::printf("cannot load %ls with SetHook and RemoveHook\n", BuildFile(L"Folder.dll").c_str());
+        return 1;
+    }
+    Notepad notepad;
+    POINT at{};
+    if (!notepad.OpenDialog() || !PointOver(notepad.Dialog(), at))
+    {
+        std::printf("Notepad's Open dialog did not come, or no point of it is under the cursor\n");
+        return 1;
+    }
+    const HWND dialog = notepad.Dialog();
+    // The helper is made and the dialog idle before the first click.
+    PumpFor(500);
+
+    // The double-click time passes between clicks, so each one is a single click.
+    const double pauseMs = GetDoubleClickTime() + 100.0;
+    std::vector<double> foundAlone, foundWithLowLevel, lowLevel;
+    int missed = 0, wrong = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const bool withLowLevel = round % 2 == 1;
+        HHOOK hook =
+            withLowLevel ? SetWindowsHookExW(WH_MOUSE_LL, LowLevelMouse, GetModuleHandleW(nullptr), 0) : nullptr;
+        if (withLowLevel && !hook)
+        {
+            std::printf("SetWindowsHookEx WH_MOUSE_LL fail %lu\n", GetLastError());
+            return 1;
+        }
+        SetCursorPos(at.x, at.y);
+        found.Reset();
+        lowLevelUps = 0;
+        const Clock::time_point start = Clock::now();
+        MiddleClick();
+        const bool arrived = PumpUntil([&] { return found.count > 0 && (!withLowLevel || lowLevelUps > 0); }, 3000);
+        if (!arrived)
+            ++missed;
+        else if (found.lastWParam != wtOpenSaveDialog || reinterpret_cast<HWND>(found.lastLParam) != dialog)
+            ++wrong;
+        else if (withLowLevel)
+        {
+            foundWithLowLevel.push_back(Ms(start, found.last));
+            lowLevel.push_back(Ms(start, lowLevelUp));
+        }
+        else
+            foundAlone.push_back(Ms(start, found.last));
+        PumpFor(pauseMs);
+        if (found.count > 1)
+            ++wrong;
+        if (hook)
+            UnhookWindowsHookEx(hook);
+    }
+
+    // The two steps of the library's path: a message into the dialog's thread and back, and telling the
+    // dialog's kind (from here every read crosses to the dialog's process, as a hook's reads do not).
+    std::vector<double> roundTrip, classify;
+    for (int i = 0; i < 50; ++i)
+    {
+        Clock::time_point start = Clock::now();
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored);
+        roundTrip.push_back(Ms(start, Clock::now()));
+        start = Clock::now();
+        GetWindowType(dialog);
+        classify.push_back(Ms(start, Clock::now()));
+    }
+
+    const double f = Median(foundAlone), l = Median(lowLevel);
+    std::printf("middle click to notification, %d rounds: WM_WINDOW_FOUND median %.2f ms (mean %.2f) with the "
+                "library alone, %.2f ms beside the low-level hook; bare WH_MOUSE_LL median %.2f ms (mean %.2f); "
+                "ratio %.2f (aim <= 3)\n",
+                rounds, f, Mean(foundAlone), Median(foundWithLowLevel), l, Mean(lowLevel), Ratio(f, l));
+    std::printf("the library's extra steps: WM_NULL round trip to the dialog's thread median %.2f ms, "
+                "GetWindowType of the dialog from this process median %.2f ms\n",
+                Median(roundTrip), Median(classify));
+    if (missed || wrong)
+        std::printf("%d clicks without a notification, %d with a wrong or repeated one\n", missed, wrong);
+    return missed || wrong ? 1 : 0;
+}
