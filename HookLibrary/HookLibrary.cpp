@@ -1,23 +1,289 @@
-// The hook library of the folder-menu program. It is handed the window to notify and whether a middle
-// click is to be reported, and keeps both where every process that loads it sees them; the hooks
-// that act on them come later.
+// The hook library of the folder-menu program. SetHook installs system-wide hooks that run inside every
+// program of the library's bitness: a middle click on a window the folder menu serves, and the coming,
+// going and activation of top-level windows, are posted to the notify window; each hooked process gets
+// a helper window (Helper.cpp) that reads and sets the folders of its dialogs.
+//
+// The library takes nothing but the system's own libraries: it is loaded into any program. No exception
+// leaves a hook procedure or an export, and DllMain does nothing.
 #include <windows.h>
+
+#include "Folder/DLL.h"
+#include "HookLibrary/Helper.h"
+#include "HookLibrary/HookText.h"
+#include "HookLibrary/HookWindowQuery.h"
+#include "HookLibrary/Shared.h"
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace
+{
 
 // One copy for all processes that load the library: the hooks run in other programs' processes and
 // must find the folder-menu program's window there.
-HWND notifyWindow __attribute__((section(".shared"), shared)) = nullptr;
-BOOL middleClick __attribute__((section(".shared"), shared)) = FALSE;
+HWND notifyWindow __attribute__((section(".shr"), shared)) = nullptr;
+BOOL middleClick __attribute__((section(".shr"), shared)) = FALSE;
+LONG installed __attribute__((section(".shr"), shared)) = 0;
+LONG generation __attribute__((section(".shr"), shared)) = 0;
+
+// The hooks of the process that installed them. Not shared: hooks end with the thread that set them,
+// and a folder-menu program started again must install its own.
+HHOOK getMessageHook = nullptr;
+HHOOK cbtHook = nullptr;
+HHOOK callWndProcHook = nullptr;
+
+bool Installed()
+{
+    return InterlockedCompareExchange(&installed, 0, 0) != 0;
+}
+
+enum THookAction : LPARAM
+{
+    haCreated = 3,
+    haDestroyed = 4,
+    haActivated = 5,
+};
+
+bool ReportedType(TWindowType type)
+{
+    return (type >= wtZivuvuru && type <= wtTaskbar) || type == wtBrowseFolder || type == wtBrowseFolderInno;
+}
+
+DWORD ProcessOf(HWND wnd)
+{
+    DWORD pid = 0;
+    return wnd && GetWindowThreadProcessId(wnd, &pid) ? pid : 0;
+}
+
+void OnMiddleClick(HWND clicked)
+{
+    HWND notify = Hook::NotifyWindow();
+    if (!notify || !Hook::MiddleClickReported() || !clicked)
+        return;
+    // The folder-menu program's own windows have their own middle click.
+    if (ProcessOf(notify) == GetCurrentProcessId())
+        return;
+    HWND root = GetAncestor(clicked, GA_ROOT);
+    if (!root)
+        return;
+    static const THookWindowQuery query;
+    const TWindowType type = GetWindowType(root, query);
+    if (ReportedType(type))
+        PostMessageW(notify, Hook::Messages().WindowFound, type, reinterpret_cast<LPARAM>(root));
+}
+
+void OnGetMessage(WPARAM removal, MSG &msg)
+{
+    if (!Installed())
+        return;
+    Helper::MakeOnce();
+    if (removal != PM_REMOVE)
+        return;
+    if (msg.message == WM_MBUTTONUP || msg.message == WM_NCMBUTTONUP)
+        OnMiddleClick(msg.hwnd);
+    else if (msg.message == Hook::Messages().ReportFolder && msg.hwnd &&
+             msg.wParam == reinterpret_cast<WPARAM>(Hook::Module()))
+    {
+        msg.message = WM_NULL;
+        Helper::ReportFolder(msg.hwnd);
+    }
+}
+
+void OnCbt(int code, HWND wnd, LPARAM lParam)
+{
+    HWND notify = Hook::NotifyWindow();
+    if (!wnd || !notify || !Installed() || Helper::Making())
+        return;
+    DWORD style = 0;
+    if (code == HCBT_CREATEWND)
+    {
+        const CREATESTRUCTW *create = reinterpret_cast<const CBT_CREATEWNDW *>(lParam)->lpcs;
+        style = create->style;
+        if (style & WS_CHILD)
+        {
+            Helper::NoteShellView(wnd, create->hwndParent);
+            return;
+        }
+    }
+    else
+        style = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
+    if (style & WS_CHILD)
+        return;
+    const LPARAM action = code == HCBT_CREATEWND ? haCreated : code == HCBT_DESTROYWND ? haDestroyed : haActivated;
+    PostMessageW(notify, Hook::Messages().HookWindow, reinterpret_cast<WPARAM>(wnd), action);
+}
+
+LRESULT CALLBACK GetMessageProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && lParam)
+    {
+        try
+        {
+            OnGetMessage(wParam, *reinterpret_cast<MSG *>(lParam));
+        }
+        catch (...)
+        {
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND || code == HCBT_DESTROYWND || code == HCBT_ACTIVATE)
+    {
+        try
+        {
+            OnCbt(code, reinterpret_cast<HWND>(wParam), lParam);
+        }
+        catch (...)
+        {
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK CallWndProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    // Runs for every message sent in every hooked program: anything but our own goes on at once.
+    if (code == HC_ACTION && lParam)
+    {
+        try
+        {
+            Helper::RunDialogWork(*reinterpret_cast<const CWPSTRUCT *>(lParam));
+        }
+        catch (...)
+        {
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void Unhook(HHOOK &hook)
+{
+    if (hook)
+        UnhookWindowsHookEx(hook);
+    hook = nullptr;
+}
+
+} // namespace
+
+namespace Hook
+{
+
+HWND NotifyWindow()
+{
+    return static_cast<HWND>(
+        InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile *>(&notifyWindow), nullptr, nullptr));
+}
+
+bool MiddleClickReported()
+{
+    return InterlockedCompareExchange(reinterpret_cast<LONG volatile *>(&middleClick), 0, 0) != 0;
+}
+
+LONG Generation()
+{
+    return InterlockedCompareExchange(&generation, 0, 0);
+}
+
+HINSTANCE Module()
+{
+    return reinterpret_cast<HINSTANCE>(&__ImageBase);
+}
+
+const TMessages &Messages()
+{
+    static const TMessages messages{
+        RegisterWindowMessageW(L"WM_WINDOW_FOUND by Quorvelle Folder"),
+        RegisterWindowMessageW(L"WM_HOOK_WINDOW by Quorvelle Folder"),
+        RegisterWindowMessageW(L"WM_HOOK_LOG by Quorvelle Folder"),
+        RegisterWindowMessageW(L"WM_DIALOG_YPS by Quorvelle Folder"),
+        RegisterWindowMessageW(L"WM_PATH_DIALOG_GET by Quorvelle Folder"),
+        RegisterWindowMessageW(L"WM_PATH_DIALOG_SET by Quorvelle Folder"),
+        RegisterWindowMessageW(L"WM_PATH_BROWSE_SET by Quorvelle Folder"),
+        RegisterWindowMessageW(L"WM_SET_FOREGROUND by Quorvelle Folder"),
+        RegisterWindowMessageW(L"QuorvelleFolderHelper dialog work"),
+        RegisterWindowMessageW(L"QuorvelleFolderHelper report folder"),
+        RegisterWindowMessageW(L"QuorvelleFolderHelper quit"),
+    };
+    return messages;
+}
+
+void PostAtom(UINT msg, WPARAM wParam, std::wstring_view text)
+{
+    HWND notify = NotifyWindow();
+    if (!notify || text.empty())
+        return;
+    const std::wstring value(text);
+    const ATOM atom = GlobalAddAtomW(value.c_str());
+    if (!atom)
+        return;
+    const bool inWParam = msg == Messages().HookLog;
+    if (!PostMessageW(notify, msg, inWParam ? atom : wParam, inWParam ? 0 : atom))
+        GlobalDeleteAtom(atom);
+}
+
+void Log(std::wstring_view text)
+{
+    PostAtom(Messages().HookLog, 0, HookText::LogLine(text));
+}
+
+} // namespace Hook
 
 extern "C" void WINAPI SetHook(HWND notify, BOOL reportMiddleClick)
 {
-    InterlockedExchangePointer(reinterpret_cast<PVOID volatile *>(&notifyWindow), notify);
-    InterlockedExchange(reinterpret_cast<LONG volatile *>(&middleClick), reportMiddleClick);
+    try
+    {
+        InterlockedExchangePointer(reinterpret_cast<PVOID volatile *>(&notifyWindow), notify);
+        InterlockedExchange(reinterpret_cast<LONG volatile *>(&middleClick), reportMiddleClick);
+        Hook::Messages();
+        if (getMessageHook && cbtHook && callWndProcHook)
+        {
+            InterlockedExchange(&installed, 1);
+            return;
+        }
+        const HINSTANCE module = Hook::Module();
+        if (!getMessageHook)
+            getMessageHook = SetWindowsHookExW(WH_GETMESSAGE, GetMessageProc, module, 0);
+        if (!cbtHook)
+            cbtHook = SetWindowsHookExW(WH_CBT, CbtProc, module, 0);
+        if (!callWndProcHook)
+            callWndProcHook = SetWindowsHookExW(WH_CALLWNDPROC, CallWndProc, module, 0);
+        if (!getMessageHook || !cbtHook || !callWndProcHook)
+        {
+            const DWORD error = GetLastError();
+            Unhook(getMessageHook);
+            Unhook(cbtHook);
+            Unhook(callWndProcHook);
+            Hook::Log(L"SetWindowsHookEx fail " + std::to_wstring(error));
+            return;
+        }
+        // A new installation: every process makes its helper afresh.
+        InterlockedIncrement(&generation);
+        InterlockedExchange(&installed, 1);
+    }
+    catch (...)
+    {
+    }
 }
 
 extern "C" void WINAPI RemoveHook()
 {
-    InterlockedExchangePointer(reinterpret_cast<PVOID volatile *>(&notifyWindow), nullptr);
-    InterlockedExchange(reinterpret_cast<LONG volatile *>(&middleClick), FALSE);
+    try
+    {
+        // First no more notifications and no new helpers, then the helpers go while their procedure is
+        // still loaded in their processes, then the hooks.
+        InterlockedExchange(&installed, 0);
+        Helper::EndAll();
+        Unhook(getMessageHook);
+        Unhook(cbtHook);
+        Unhook(callWndProcHook);
+        InterlockedExchangePointer(reinterpret_cast<PVOID volatile *>(&notifyWindow), nullptr);
+        InterlockedExchange(reinterpret_cast<LONG volatile *>(&middleClick), FALSE);
+    }
+    catch (...)
+    {
+    }
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)

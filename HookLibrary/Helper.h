@@ -1,0 +1,22 @@
+#pragma once
+// The helper window the hook library makes in every hooked process: it answers the folder-menu
+// program's requests about the dialogs of its process, and does the work on each dialog's own thread.
+#include <windows.h>
+
+namespace Helper
+{
+
+// Makes this process's helper on the calling thread, once per installation of the hooks.
+void MakeOnce();
+// The helper is being made on this thread: its own creation is no window of the hooked program.
+bool Making();
+// The window-procedure hook's part: runs work handed to this thread's dialog. True when msg was ours.
+bool RunDialogWork(const CWPSTRUCT &call);
+// A new shell view under a dialog: its folder is reported once the navigation is through.
+void NoteShellView(HWND view, HWND parent);
+// The posted report of a dialog's folder reached the dialog's thread: it goes to the notify window.
+void ReportFolder(HWND dialog);
+// Every helper on the desktop ends itself (each given 200 ms).
+void EndAll();
+
+} // namespace Helper

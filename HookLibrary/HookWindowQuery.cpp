@@ -1,0 +1,77 @@
+#include "HookLibrary/HookWindowQuery.h"
+
+#include <cstdint>
+#include <vector>
+
+std::wstring THookWindowQuery::ClassName(HWND wnd, int maxLength) const
+{
+    std::vector<wchar_t> buffer(static_cast<size_t>(maxLength) + 1);
+    const int length = GetClassNameW(wnd, buffer.data(), maxLength + 1);
+    return length > 0 ? std::wstring(buffer.data(), static_cast<size_t>(length)) : std::wstring();
+}
+
+DWORD THookWindowQuery::Style(HWND wnd) const
+{
+    return static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
+}
+
+DWORD THookWindowQuery::ExStyle(HWND wnd) const
+{
+    return static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE));
+}
+
+std::wstring THookWindowQuery::Text(HWND wnd, int maxLength) const
+{
+    // The text the system keeps: no message to a window that may hang the clicked program.
+    std::vector<wchar_t> buffer(static_cast<size_t>(maxLength) + 1);
+    const int length = InternalGetWindowText(wnd, buffer.data(), maxLength + 1);
+    return length > 0 ? std::wstring(buffer.data(), static_cast<size_t>(length)) : std::wstring();
+}
+
+HWND THookWindowQuery::Parent(HWND wnd) const
+{
+    return GetParent(wnd);
+}
+
+HWND THookWindowQuery::FindChild(HWND parent, HWND after, const std::wstring &className) const
+{
+    return parent ? FindWindowExW(parent, after, className.c_str(), nullptr) : nullptr;
+}
+
+HWND THookWindowQuery::Foreground() const
+{
+    return GetForegroundWindow();
+}
+
+DWORD THookWindowQuery::ProcessId(HWND wnd) const
+{
+    DWORD pid = 0;
+    return wnd && GetWindowThreadProcessId(wnd, &pid) ? pid : 0;
+}
+
+DWORD THookWindowQuery::MainProgramProcessId() const
+{
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, L"QuorvelleZivuvuruSRV3");
+    if (!mapping)
+        return 0;
+    uint32_t value = 0;
+    if (const void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(uint32_t)))
+    {
+        value = *static_cast<const volatile uint32_t *>(view);
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    // Window handles are 32-bit values in both bitnesses.
+    HWND peer = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+    return peer && IsWindow(peer) ? ProcessId(peer) : 0;
+}
+
+DWORD THookWindowQuery::WindowsMajorVersion() const
+{
+    static const DWORD major = [] {
+        OSVERSIONINFOW info{};
+        info.dwOSVersionInfoSize = sizeof(info);
+        return GetVersionExW(&info) ? info.dwMajorVersion : DWORD(6);
+    }();
+    return major;
+}

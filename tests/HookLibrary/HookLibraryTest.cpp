@@ -1,0 +1,488 @@
+// The hook library as the folder-menu program uses it: the built Folder.dll loaded and installed with a
+// window of the test as the notify window, over Notepad's own Open dialog in another process.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HookLibrary/HookText.h"
+#include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/ProgramPath.h"
+#include "tests/Support/Screenshot.h"
+#include "tests/Support/TempDir.h"
+#include "tests/Support/TopWindow.h"
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done())
+    {
+        if (Clock::now() > end)
+            return false;
+        Pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+void PumpFor(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+std::wstring BuiltFile(const std::wstring &name)
+{
+    // The test exe lies in "tests" below the tree's folder, where the build puts the libraries.
+    std::wstring testsFolder = Rtl::ExtractFilePath(Rtl::ProgramFilePath());
+    testsFolder.pop_back();
+    return Rtl::ExtractFilePath(testsFolder) + name;
+}
+
+bool SameText(const std::wstring &a, const std::wstring &b)
+{
+    return lstrcmpiW(a.c_str(), b.c_str()) == 0;
+}
+
+// What reached the notify window.
+struct TNotification
+{
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    std::wstring Text; // the atom's text of WM_DIALOG_YPS and WM_HOOK_LOG
+};
+
+struct TMessages
+{
+    UINT WindowFound = RegisterWindowMessageW(L"WM_WINDOW_FOUND by Quorvelle Folder");
+    UINT HookWindow = RegisterWindowMessageW(L"WM_HOOK_WINDOW by Quorvelle Folder");
+    UINT HookLog = RegisterWindowMessageW(L"WM_HOOK_LOG by Quorvelle Folder");
+    UINT DialogYps = RegisterWindowMessageW(L"WM_DIALOG_YPS by Quorvelle Folder");
+    UINT Get = RegisterWindowMessageW(L"WM_PATH_DIALOG_GET by Quorvelle Folder");
+    UINT Set = RegisterWindowMessageW(L"WM_PATH_DIALOG_SET by Quorvelle Folder");
+};
+
+const TMessages &Messages()
+{
+    static const TMessages messages;
+    return messages;
+}
+
+std::vector<TNotification> &Received()
+{
+    static std::vector<TNotification> received;
+    return received;
+}
+
+std::wstring TakeAtom(ATOM atom)
+{
+    wchar_t text[300] = {};
+    const UINT length = GlobalGetAtomNameW(atom, text, 300);
+    GlobalDeleteAtom(atom);
+    return std::wstring(text, length);
+}
+
+LRESULT CALLBACK NotifyProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const TMessages &m = Messages();
+    if (msg == m.WindowFound || msg == m.HookWindow)
+        Received().push_back({msg, wParam, lParam, {}});
+    else if (msg == m.DialogYps)
+    {
+        Received().push_back({msg, wParam, lParam, TakeAtom(static_cast<ATOM>(lParam))});
+        return 1;
+    }
+    else if (msg == m.HookLog)
+    {
+        Received().push_back({msg, wParam, lParam, TakeAtom(static_cast<ATOM>(wParam))});
+        return 1;
+    }
+    return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+size_t Count(UINT msg, const std::function<bool(const TNotification &)> &match)
+{
+    size_t n = 0;
+    for (const TNotification &r : Received())
+        n += r.Msg == msg && match(r);
+    return n;
+}
+
+void MiddleClickAt(POINT at)
+{
+    SetCursorPos(at.x, at.y);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_MIDDLEDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_MIDDLEUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+POINT CenterOf(HWND wnd)
+{
+    RECT r{};
+    GetWindowRect(wnd, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+using SetHookFn = void(WINAPI *)(HWND, BOOL);
+using RemoveHookFn = void(WINAPI *)();
+
+// One Notepad with its Open dialog and one installation of the library for the whole suite: the
+// tests follow one another as the program would use the library.
+class HookLibrary : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new TestSupport::TempDir;
+        library_ = LoadLibraryW(BuiltFile(L"Folder.dll").c_str());
+        ASSERT_NE(library_, nullptr);
+        setHook_ = reinterpret_cast<SetHookFn>(reinterpret_cast<void *>(GetProcAddress(library_, "SetHook")));
+        removeHook_ = reinterpret_cast<RemoveHookFn>(reinterpret_cast<void *>(GetProcAddress(library_, "RemoveHook")));
+        ASSERT_TRUE(setHook_ && removeHook_);
+
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = NotifyProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"HookLibraryTestNotify";
+        RegisterClassW(&wc);
+        notify_ =
+            CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(notify_, nullptr);
+
+        // Notepad opens its dialog in its current folder.
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        std::wstring commandLine = L"notepad.exe";
+        std::wstring start = folder_->Path();
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, start.c_str(),
+                                   &startup, &process_));
+        CloseHandle(process_.hThread);
+        ASSERT_TRUE(PumpUntil(
+            [] { return (notepad_ = TestSupport::TopWindowOf(process_.dwProcessId, L"Notepad", true)) != nullptr; },
+            15000));
+        setHook_(notify_, -1);
+        OpenDialog();
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (removeHook_)
+            removeHook_();
+        if (dialog_)
+            PostMessageW(dialog_, WM_COMMAND, IDCANCEL, 0);
+        if (notepad_)
+            PostMessageW(notepad_, WM_CLOSE, 0, 0);
+        if (process_.hProcess)
+        {
+            if (WaitForSingleObject(process_.hProcess, 5000) != WAIT_OBJECT_0)
+                TerminateProcess(process_.hProcess, 1);
+            WaitForSingleObject(process_.hProcess, 5000);
+            CloseHandle(process_.hProcess);
+        }
+        if (notify_)
+            DestroyWindow(notify_);
+        if (library_)
+            FreeLibrary(library_);
+        delete folder_;
+    }
+
+    static void OpenDialog()
+    {
+        PostMessageW(notepad_, WM_COMMAND, 257, 0); // File > Open
+        ASSERT_TRUE(PumpUntil(
+            [] { return (dialog_ = TestSupport::TopWindowOf(process_.dwProcessId, L"#32770", true)) != nullptr; },
+            15000));
+    }
+
+    static std::wstring HelperClass()
+    {
+        return L"QuorvelleFolderHelper" + std::to_wstring(process_.dwProcessId);
+    }
+
+    // Notepad's helper; the hooks come to Notepad at its next message, so it is given some.
+    static HWND WaitForHelper(int timeoutMs = 5000)
+    {
+        HWND helper = nullptr;
+        PumpUntil(
+            [&] {
+                PostMessageW(dialog_, WM_NULL, 0, 0);
+                helper = FindWindowW(HelperClass().c_str(), nullptr);
+                return helper != nullptr;
+            },
+            timeoutMs);
+        return helper;
+    }
+
+    // The helper's answer to GET: the atom's text, or "(none)".
+    static std::wstring Get(HWND helper)
+    {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(helper, Messages().Get, reinterpret_cast<WPARAM>(dialog_), 0, SMTO_NORMAL, 300,
+                                 &answer))
+            return L"(no answer)";
+        return answer ? TakeAtom(static_cast<ATOM>(answer)) : L"(none)";
+    }
+
+    // The text of the "Look in" box: the name of the folder the dialog shows.
+    static std::wstring LookIn()
+    {
+        HWND box = GetDlgItem(dialog_, 1137);
+        const LRESULT selected = box ? SendMessageW(box, CB_GETCURSEL, 0, 0) : CB_ERR;
+        if (selected == CB_ERR || SendMessageW(box, CB_GETLBTEXTLEN, selected, 0) >= MAX_PATH)
+            return {};
+        wchar_t text[MAX_PATH] = {};
+        SendMessageW(box, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+
+    static bool BringToFront(HWND wnd)
+    {
+        return PumpUntil(
+            [&] {
+                SetForegroundWindow(wnd);
+                return GetForegroundWindow() == wnd;
+            },
+            3000);
+    }
+
+    static inline TestSupport::TempDir *folder_ = nullptr;
+    static inline HMODULE library_ = nullptr;
+    static inline SetHookFn setHook_ = nullptr;
+    static inline RemoveHookFn removeHook_ = nullptr;
+    static inline HWND notify_ = nullptr;
+    static inline PROCESS_INFORMATION process_{};
+    static inline HWND notepad_ = nullptr;
+    static inline HWND dialog_ = nullptr;
+};
+
+TEST_F(HookLibrary, TheDialogsProcessGetsAHiddenHelperThatKnowsTheDialogsFolder)
+{
+    ASSERT_NE(dialog_, nullptr);
+    HWND helper = WaitForHelper();
+    ASSERT_NE(helper, nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(helper, &pid);
+    EXPECT_EQ(pid, process_.dwProcessId);
+    EXPECT_EQ(GetAncestor(helper, GA_PARENT), GetDesktopWindow()) << "top-level";
+    EXPECT_FALSE(IsWindowVisible(helper));
+
+    std::wstring expected = folder_->Path();
+    expected.pop_back();
+    EXPECT_TRUE(SameText(Get(helper), expected)) << Get(helper) << L" / " << expected;
+}
+
+TEST_F(HookLibrary, SetMovesTheDialogDeletesTheAtomAndReportsTheNewFolder)
+{
+    HWND helper = WaitForHelper();
+    ASSERT_NE(helper, nullptr);
+    Received().clear();
+    const ATOM atom = GlobalAddAtomW(L"C:\\windows");
+    ASSERT_NE(atom, 0);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog_), atom, SMTO_NORMAL, 300,
+                                    &answer));
+    EXPECT_EQ(answer, 1u);
+
+    EXPECT_TRUE(PumpUntil([] { return SameText(LookIn(), L"windows"); }, 3000)) << LookIn();
+    EXPECT_TRUE(SameText(Get(helper), L"C:\\windows")) << Get(helper);
+    // The new view the navigation made reports the dialog's folder to the notify window.
+    EXPECT_TRUE(PumpUntil(
+        [] {
+            return Count(Messages().DialogYps, [](const TNotification &r) {
+                       return r.WParam == reinterpret_cast<WPARAM>(dialog_) && SameText(r.Text, L"C:\\windows");
+                   }) > 0;
+        },
+        3000));
+    // The report's atom of the same text was taken by now: what is left would be the request's.
+    PumpFor(100);
+    wchar_t left[MAX_PATH] = {};
+    EXPECT_EQ(GlobalGetAtomNameW(atom, left, MAX_PATH), 0u) << "the helper deletes the atom";
+    TestSupport::SaveScreenshot(dialog_, L"hook-library-dialog-set");
+}
+
+TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
+{
+    HWND helper = WaitForHelper();
+    ASSERT_NE(helper, nullptr);
+    const std::wstring before = LookIn();
+    const ATOM atom = GlobalAddAtomW(L"C:\\no such folder here\\nor here");
+    DWORD_PTR answer = 7;
+    ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog_), atom, SMTO_NORMAL, 300,
+                                    &answer));
+    EXPECT_EQ(answer, 0u) << "the caller types the folder instead";
+    wchar_t left[MAX_PATH] = {};
+    EXPECT_EQ(GlobalGetAtomNameW(atom, left, MAX_PATH), 0u);
+    EXPECT_EQ(LookIn(), before);
+
+    // A window of another process is no dialog of the helper's: the atom goes all the same.
+    const ATOM foreign = GlobalAddAtomW(L"C:\\windows\\system32");
+    ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(notify_), foreign, SMTO_NORMAL,
+                                    300, &answer));
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(GlobalGetAtomNameW(foreign, left, MAX_PATH), 0u);
+}
+
+TEST_F(HookLibrary, TopLevelWindowsAreReportedMadeActivatedAndGone)
+{
+    Received().clear();
+    HWND old = dialog_;
+    PostMessageW(old, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(old); }, 5000));
+    OpenDialog();
+    ASSERT_NE(dialog_, old);
+    const auto reported = [](HWND wnd, LPARAM action) {
+        return Count(Messages().HookWindow, [&](const TNotification &r) {
+            return r.WParam == reinterpret_cast<WPARAM>(wnd) && r.LParam == action;
+        });
+    };
+    EXPECT_TRUE(PumpUntil([&] { return reported(old, 4) && reported(dialog_, 3) && reported(dialog_, 5); }, 3000));
+    EXPECT_EQ(reported(old, 4), 1u);
+    EXPECT_EQ(reported(dialog_, 3), 1u);
+    // No child window is reported: the dialog's controls came with it.
+    EXPECT_EQ(Count(Messages().HookWindow,
+                    [](const TNotification &r) {
+                        return (GetWindowLongPtrW(reinterpret_cast<HWND>(r.WParam), GWL_STYLE) & WS_CHILD) != 0;
+                    }),
+              0u);
+}
+
+TEST_F(HookLibrary, AMiddleClickOnTheDialogIsReportedOnceAsAnOpenOrSaveDialog)
+{
+    ASSERT_TRUE(BringToFront(dialog_));
+    HWND view = FindWindowExW(dialog_, nullptr, L"SHELLDLL_DefView", nullptr);
+    ASSERT_NE(view, nullptr);
+    Received().clear();
+    MiddleClickAt(CenterOf(view));
+    const auto found = [] {
+        return Count(Messages().WindowFound, [](const TNotification &r) {
+            return r.WParam == 3 && r.LParam == reinterpret_cast<LPARAM>(dialog_);
+        });
+    };
+    EXPECT_TRUE(PumpUntil([&] { return found() > 0; }, 3000));
+    PumpFor(300);
+    EXPECT_EQ(found(), 1u);
+    EXPECT_EQ(Count(Messages().WindowFound, [](const TNotification &) { return true; }), 1u);
+}
+
+TEST_F(HookLibrary, NoMiddleClickIsReportedWithoutTheFlagOnOwnWindowsOrOnUnknownWindows)
+{
+    // A window of the notify window's own process that would otherwise count as the taskbar.
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Shell_TrayWnd";
+    RegisterClassW(&wc);
+    HWND own = CreateWindowExW(WS_EX_TOPMOST, L"Shell_TrayWnd", L"", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                               nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(own, nullptr);
+
+    struct TCase
+    {
+        const char *name;
+        std::function<HWND()> target;
+        BOOL flag;
+    };
+    const TCase cases[] = {
+        {"the dialog with the flag off", [] { return dialog_; }, FALSE},
+        {"a window of the notify window's process", [&] { return own; }, -1},
+        {"Notepad's own window, of no kind the menu serves",
+         [] {
+             // Notepad takes clicks only while its dialog is closed.
+             HWND old = dialog_;
+             PostMessageW(old, WM_COMMAND, IDCANCEL, 0);
+             PumpUntil([&] { return !IsWindow(old); }, 5000);
+             dialog_ = nullptr;
+             return notepad_;
+         },
+         -1},
+    };
+    for (const TCase &c : cases)
+    {
+        setHook_(notify_, c.flag);
+        HWND target = c.target();
+        ShowWindow(own, target == own ? SW_SHOW : SW_HIDE);
+        ASSERT_TRUE(BringToFront(target)) << c.name;
+        PumpFor(100);
+        Received().clear();
+        MiddleClickAt(CenterOf(target));
+        PumpFor(500);
+        for (const TNotification &r : Received())
+            if (r.Msg == Messages().WindowFound)
+                ADD_FAILURE() << c.name << ": type " << r.WParam << " for " << r.LParam;
+    }
+    DestroyWindow(own);
+    setHook_(notify_, -1);
+    OpenDialog();
+}
+
+TEST_F(HookLibrary, AfterRemoveHookTheHelperIsGoneAndNotepadAnswersAndTheHookComesBack)
+{
+    ASSERT_NE(WaitForHelper(), nullptr);
+    removeHook_();
+    EXPECT_TRUE(PumpUntil([] { return FindWindowW(HelperClass().c_str(), nullptr) == nullptr; }, 1000));
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(notepad_, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer));
+    EXPECT_TRUE(SendMessageTimeoutW(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer));
+    PumpFor(200); // what was posted before
+    Received().clear();
+    PostMessageW(dialog_, WM_NULL, 0, 0);
+    DestroyWindow(CreateWindowExW(0, L"HookLibraryTestNotify", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr));
+    PumpFor(300);
+    for (const TNotification &r : Received())
+        ADD_FAILURE() << "after RemoveHook: " << r.Msg << " " << r.WParam << " " << r.LParam;
+
+    setHook_(notify_, -1);
+    HWND helper = WaitForHelper();
+    ASSERT_NE(helper, nullptr);
+    EXPECT_NE(Get(helper), L"(none)");
+    EXPECT_NE(Get(helper), L"(no answer)");
+}
+
+TEST(HookText, LogLinesAndFoldersLoseWhatWouldForgeOrMisleadThem)
+{
+    struct TCase
+    {
+        std::wstring in;
+        std::wstring line;
+        std::wstring folder;
+    };
+    const std::wstring long255(255, L'a');
+    const TCase cases[] = {
+        {L"C:\\Users", L"C:\\Users", L"C:\\Users"},
+        {L"two\r\nlines\t", L"twolines", L""},
+        {L"bell\x07 and del\x7F and \x85", L"bell and del and ", L""},
+        {long255, long255, long255},
+        {long255 + L"b", long255, L""},
+        {L"\n" + long255 + L"b", long255, L""},
+        {L"", L"", L""},
+    };
+    for (const TCase &c : cases)
+    {
+        EXPECT_EQ(HookText::LogLine(c.in), c.line) << c.in;
+        EXPECT_EQ(HookText::Folder(c.in), c.folder) << c.in;
+    }
+}
+
+} // namespace
