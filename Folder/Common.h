@@ -249,6 +249,14 @@ void SetAutostartKey(const std::wstring &key);
 void SetFolderProgramStarter(std::function<bool(const std::wstring &exePath)> starter);
 // The main program's build asks this whether a folder-menu program runs; null: its mapping exists.
 void SetFolderProgramRunning(std::function<bool()> running);
+// Stands in for the hook library's two exports (null: Folder.dll beside the program).
+void SetHookLibrary(std::function<void(HWND notify, BOOL middleClick)> setHook, std::function<void()> removeHook);
+// Stands in for starting the 64-bit host, finding its window and probing its marker (null: the shell,
+// FindWindowW and the named mapping).
+void SetHost64(std::function<void(const std::wstring &exePath, const std::wstring &parameter)> start,
+               std::function<HWND()> window, std::function<bool()> markerExists);
+// The answer of Handles64BitLibraries (null: the system's).
+void SetHandles64BitLibraries(std::function<bool()> answer);
 // Forgets that InitFolderCommon ran, undoing what it made (the hook window, the library, the mutex).
 void ResetFolderCommon();
 // The folder the program files are looked for in (with a trailing backslash); empty: the running

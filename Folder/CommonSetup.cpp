@@ -2,6 +2,7 @@
 // autostart value, and the two builds of InitFolderCommon / FolderInit with their undoing.
 #include "Folder/Collection.h"
 #include "Folder/Common.h"
+#include "Folder/HookMessages.h"
 #include "Folder/HotkeyEditor.h"
 
 #include <knownfolders.h>
@@ -47,10 +48,22 @@ namespace
 constexpr wchar_t RunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t HookLibraryName[] = L"Folder.dll";
 constexpr wchar_t MiddleClickMutexName[] = L"QuorvelleFolderMiddleClick";
+constexpr wchar_t Host64Name[] = L"QuorvelleFolder64.exe";
+constexpr wchar_t Host64Class[] = L"QuorvelleFolder64";
+// The 64-bit host holds this mapping while it runs; a host started while it exists ends at once.
+constexpr wchar_t Host64MarkerName[] = L"QuorvelleFolder64SRV3";
+constexpr DWORD Host64EndWaitMs = 2000;
+constexpr DWORD Host64EndPollMs = 20;
 
 std::wstring autostartKeyOverride;
 std::function<bool(const std::wstring &)> starterOverride;
 std::function<bool()> runningOverride;
+std::function<void(HWND, BOOL)> setHookOverride;
+std::function<void()> removeHookOverride;
+std::function<void(const std::wstring &, const std::wstring &)> host64StarterOverride;
+std::function<HWND()> host64WindowOverride;
+std::function<bool()> host64MarkerOverride;
+std::function<bool()> handles64BitOverride;
 IFolderCommonBuild *currentBuild = nullptr;
 std::function<void()> doubleCtrlStart;
 std::function<void()> doubleCtrlStop;
@@ -191,7 +204,8 @@ class TFolderProgramBuild : public IFolderCommonBuild
                                 {L"WM_HOOK_LOG by Quorvelle Folder", &WmHookLog, true},
                                 {L"WM_WINDOW_FOUND by Quorvelle Folder", &WmWindowFound, true},
                                 {L"WM_WINDOW_FOUND by Quorvelle Folder 2", &WmWindowFound2, true}});
-        hookWindow_ = Ui::Application().AllocateHWnd([this](Rtl::WindowMessage &msg) { HandleMessage(msg); });
+        hookWindow_ = Ui::Application().AllocateHWnd(
+            [this](Rtl::WindowMessage &msg) { handler_.HandleMessage(hookWindow_, msg); });
         LoadFolderSettings();
         UpdateFolderAutostart(true);
         FolderInit(true, true);
@@ -219,10 +233,17 @@ class TFolderProgramBuild : public IFolderCommonBuild
             // A library that cannot serve leaves the program running without its hooks.
             if (!BindLibrary())
                 return;
-            setHook_(hookWindow_, FolderSettings.ShowMenuOnMiddleClick ? -1 : 0);
+            CallSetHook(hookWindow_, FolderSettings.ShowMenuOnMiddleClick ? -1 : 0);
             hookInstalled_ = true;
             if (Handles64BitLibraries())
+            {
+                // The host closed a moment ago may still hold its marker; a new one would then end at once
+                // and leave the 64-bit programs without the menu.
+                if (host64Closing_)
+                    WaitForHost64End();
+                host64Closing_ = false;
                 StartHost64();
+            }
             // Other programs learn from it that the middle click belongs to the folder menu.
             if (!mutex_)
             {
@@ -240,11 +261,11 @@ class TFolderProgramBuild : public IFolderCommonBuild
         if (removeHook && hookInstalled_)
         {
             mutex_ = Rtl::UniqueHandle();
-            if (removeHook_)
-                removeHook_();
+            CallRemoveHook();
             if (Handles64BitLibraries())
-                if (HWND host = FindWindowW(L"QuorvelleFolder64", nullptr))
-                    PostMessageW(host, WM_CLOSE, 0, 0);
+                if (HWND host = host64WindowOverride ? host64WindowOverride() : FindWindowW(Host64Class, nullptr))
+                    if (PostMessageW(host, WM_CLOSE, 0, 0))
+                        host64Closing_ = true;
             hookInstalled_ = false;
         }
         if (unregisterHotkey)
@@ -274,6 +295,8 @@ class TFolderProgramBuild : public IFolderCommonBuild
         library_ = nullptr;
         setHook_ = nullptr;
         removeHook_ = nullptr;
+        handler_ = TMessageHandler{};
+        host64Closing_ = false;
         done_ = false;
     }
 
@@ -313,6 +336,8 @@ class TFolderProgramBuild : public IFolderCommonBuild
     {
         constexpr wchar_t tag[] = L"FolderInit";
         if (setHook_ && removeHook_)
+            return true;
+        if (setHookOverride)
             return true;
         const std::wstring path = GetProgramFolder() + HookLibraryName;
         library_ = LoadLibraryW(path.c_str());
@@ -358,10 +383,58 @@ class TFolderProgramBuild : public IFolderCommonBuild
             doubleCtrlStart();
     }
 
+    void CallSetHook(HWND notify, BOOL middleClick) const
+    {
+        if (setHookOverride)
+            setHookOverride(notify, middleClick);
+        else
+            setHook_(notify, middleClick);
+    }
+
+    void CallRemoveHook() const
+    {
+        if (setHookOverride)
+        {
+            if (removeHookOverride)
+                removeHookOverride();
+        }
+        else if (removeHook_)
+            removeHook_();
+    }
+
+    static bool Host64MarkerExists()
+    {
+        if (host64MarkerOverride)
+            return host64MarkerOverride();
+        // Opened only: creating it to probe would itself keep the new host from starting.
+        Rtl::UniqueHandle marker(OpenFileMappingW(FILE_MAP_READ, FALSE, Host64MarkerName));
+        return static_cast<bool>(marker.Get());
+    }
+
+    // Waits a little for the old host to end; it ends as soon as it handles the posted WM_CLOSE.
+    static void WaitForHost64End()
+    {
+        const ULONGLONG start = GetTickCount64();
+        while (Host64MarkerExists())
+        {
+            if (GetTickCount64() - start >= Host64EndWaitMs)
+            {
+                XLog::Error(L"FolderInit", L"Old 64-bit host still runs", Host64MarkerName);
+                return;
+            }
+            Sleep(Host64EndPollMs);
+        }
+    }
+
     void StartHost64() const
     {
-        const std::wstring exe = GetProgramFolder() + L"QuorvelleFolder64.exe";
+        const std::wstring exe = GetProgramFolder() + Host64Name;
         const std::wstring parameter = Rtl::IntToStr(static_cast<long long>(reinterpret_cast<uintptr_t>(hookWindow_)));
+        if (host64StarterOverride)
+        {
+            host64StarterOverride(exe, parameter);
+            return;
+        }
         const auto result = reinterpret_cast<INT_PTR>(
             ShellExecuteW(nullptr, nullptr, exe.c_str(), parameter.c_str(), nullptr, SW_SHOWNORMAL));
         if (result <= 32)
@@ -369,38 +442,10 @@ class TFolderProgramBuild : public IFolderCommonBuild
                         GetLastError());
     }
 
-    // What the hooks report is acted on once the menu over other programs arrives; until then the
-    // notifications are logged, and the texts they carry are taken so that no atom is left behind.
-    void HandleMessage(Rtl::WindowMessage &msg)
-    {
-        constexpr wchar_t tag[] = L"TMessageHandler.HandleMessage";
-        msg.Result = DefWindowProcW(hookWindow_, msg.Msg, msg.WParam, msg.LParam);
-        if (msg.Msg == 0)
-            return;
-        if (msg.Msg == WmHookLog)
-        {
-            std::wstring text;
-            if (ReadAndDeleteAtom(static_cast<LPARAM>(msg.WParam), text, L"WM_HOOK_LOG"))
-                XLog::Info(L"HOOK LOG: " + text);
-            msg.Result = 1;
-        }
-        else if (msg.Msg == WmDialogYps)
-        {
-            std::wstring text;
-            ReadAndDeleteAtom(msg.LParam, text, L"WM_DIALOG_YPS");
-            XLog::Info(tag, L"WM_DIALOG_YPS " + text);
-            msg.Result = 1;
-        }
-        else if (msg.Msg == WmWindowFound)
-            XLog::Info(tag, L"WM_WINDOW_FOUND");
-        else if (msg.Msg == WmWindowFound2)
-            XLog::Info(tag, L"WM_WINDOW_FOUND_2");
-        else if (msg.Msg == WmHookWindow)
-            XLog::Info(tag, L"WM_HOOK_WINDOW");
-    }
-
     bool done_ = false;
     HWND hookWindow_ = nullptr;
+    TMessageHandler handler_;
+    bool host64Closing_ = false; // WM_CLOSE went to a running host since the last start
     HMODULE library_ = nullptr;
     SetHookFn setHook_ = nullptr;
     RemoveHookFn removeHook_ = nullptr;
@@ -501,6 +546,8 @@ HWND FolderHookWindow()
 
 bool Handles64BitLibraries()
 {
+    if (handles64BitOverride)
+        return handles64BitOverride();
     return Rtl::IsWow64();
 }
 
@@ -555,6 +602,25 @@ void SetFolderProgramStarter(std::function<bool(const std::wstring &exePath)> st
 void SetFolderProgramRunning(std::function<bool()> running)
 {
     runningOverride = std::move(running);
+}
+
+void SetHookLibrary(std::function<void(HWND notify, BOOL middleClick)> setHook, std::function<void()> removeHook)
+{
+    setHookOverride = std::move(setHook);
+    removeHookOverride = std::move(removeHook);
+}
+
+void SetHost64(std::function<void(const std::wstring &exePath, const std::wstring &parameter)> start,
+               std::function<HWND()> window, std::function<bool()> markerExists)
+{
+    host64StarterOverride = std::move(start);
+    host64WindowOverride = std::move(window);
+    host64MarkerOverride = std::move(markerExists);
+}
+
+void SetHandles64BitLibraries(std::function<bool()> answer)
+{
+    handles64BitOverride = std::move(answer);
 }
 
 void ResetFolderCommon()

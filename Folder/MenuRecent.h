@@ -1,6 +1,6 @@
 #pragma once
 // The recent folders of the menus and the left pane: dialogs, media, pins and file-manager windows.
-// They come with their own subsystem; until then the lists stay empty.
+// Today the list holds the recent dialog folders.
 #include <windows.h>
 
 #include "Folder/Collection.h"

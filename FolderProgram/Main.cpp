@@ -16,6 +16,7 @@
 #include "Common/SpecialFolders.h"
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
+#include "Folder/HookMessages.h"
 #include "Folder/ListHost.h"
 #include "FolderProgram/DoubleCtrl.h"
 #include "FolderProgram/Hints.h"
@@ -314,6 +315,7 @@ int RunFolderProgram()
     SetPeerProgram(ZivuvuruMappingName, ProgramFolder() + L"QuorvelleZivuvuru.exe");
     SetFolderListHost(&FolderProgramListHost());
     SetDoubleCtrlDetection(StartDoubleCtrlDetection, StopDoubleCtrlDetection);
+    SetFolderMenuAtCursorRoutine(ShowFolderMenuAtCursor);
 
     auto handler = std::make_unique<FolderMain::TExceptClassEx>();
     SetGlobalExceptionHandler(handler.get());

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,9 @@ class FolderSetUp : public ::testing::Test
     {
         FolderTesting::ResetFolderCommon();
         SetFolderCommonBuild(nullptr);
+        FolderTesting::SetHookLibrary(nullptr, nullptr);
+        FolderTesting::SetHost64(nullptr, nullptr, nullptr);
+        FolderTesting::SetHandles64BitLibraries(nullptr);
         FolderTesting::SetFolderProgramStarter(nullptr);
         FolderTesting::SetFolderProgramRunning(nullptr);
         FolderTesting::SetAutostartKey({});
@@ -436,6 +440,145 @@ TEST_F(FolderSetUp, TheFolderProgramSetsUpOnceWithItsHookWindowAndAutostart)
     DoneFolderCommon();
     EXPECT_FALSE(IsWindow(hookWindow));
     EXPECT_FALSE(MutexExists(L"QuorvelleFolderMiddleClick"));
+}
+
+namespace
+{
+
+// The hook library's exports and the 64-bit host as the folder-menu program's build calls them.
+struct FakeHooks
+{
+    std::vector<std::pair<HWND, BOOL>> SetHooks;
+    int RemoveHooks = 0;
+    std::vector<std::pair<std::wstring, std::wstring>> HostStarts;
+    HWND HostWindow = nullptr;
+    std::function<bool()> Marker = [] { return false; };
+    std::vector<bool> MarkerAtStart;
+
+    void Install(bool handles64Bit)
+    {
+        FolderTesting::SetHookLibrary([this](HWND notify, BOOL flag) { SetHooks.emplace_back(notify, flag); },
+                                      [this] { ++RemoveHooks; });
+        FolderTesting::SetHost64(
+            [this](const std::wstring &exe, const std::wstring &parameter) {
+                HostStarts.emplace_back(exe, parameter);
+                MarkerAtStart.push_back(Marker());
+            },
+            [this] { return HostWindow; }, [this] { return Marker(); });
+        FolderTesting::SetHandles64BitLibraries([handles64Bit] { return handles64Bit; });
+    }
+};
+
+// Takes the WM_CLOSE messages posted to a window of this thread.
+int TakeCloses(HWND window)
+{
+    int closes = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_CLOSE, WM_CLOSE, PM_REMOVE))
+        ++closes;
+    return closes;
+}
+
+} // namespace
+
+TEST_F(FolderSetUp, TheHookGetsTheMiddleClickFlagAndTheHostStartsAndStopsOnlyWhereThe64BitLibrariesAreOurs)
+{
+    struct Case
+    {
+        const char *what;
+        bool middleClick;
+        bool handles64Bit;
+        BOOL flag;
+    } cases[] = {
+        {"middle click, a 32-bit program on 64-bit Windows", true, true, -1},
+        {"no middle click, a 32-bit program on 64-bit Windows", false, true, 0},
+        {"middle click, the 64-bit build", true, false, -1},
+        {"no middle click, the 64-bit build", false, false, 0},
+    };
+    WriteBytes(dir.File(L"Folder.dll"), "the hook library");
+    const HWND host = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    SetFolderCommonBuild(&FolderProgramFolderCommon());
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FolderTesting::ResetFolderCommon();
+        FakeHooks fake;
+        fake.HostWindow = host;
+        fake.Install(c.handles64Bit);
+        FolderSettings.ShowMenuOnMiddleClick = c.middleClick;
+        InitFolderCommon();
+        const HWND hookWindow = FolderHookWindow();
+        ASSERT_EQ(fake.SetHooks.size(), 1u);
+        EXPECT_EQ(fake.SetHooks[0], std::make_pair(hookWindow, c.flag));
+        EXPECT_TRUE(MutexExists(L"QuorvelleFolderMiddleClick"));
+        if (c.handles64Bit)
+        {
+            ASSERT_EQ(fake.HostStarts.size(), 1u);
+            EXPECT_EQ(fake.HostStarts[0].first, dir.File(L"QuorvelleFolder64.exe"));
+            EXPECT_EQ(fake.HostStarts[0].second, std::to_wstring(reinterpret_cast<uintptr_t>(hookWindow)));
+        }
+        else
+            EXPECT_TRUE(fake.HostStarts.empty());
+
+        DoneFolderCommon();
+        EXPECT_EQ(fake.RemoveHooks, 1);
+        EXPECT_EQ(TakeCloses(host), c.handles64Bit ? 1 : 0);
+        EXPECT_FALSE(MutexExists(L"QuorvelleFolderMiddleClick"));
+    }
+    DestroyWindow(host);
+}
+
+TEST_F(FolderSetUp, ReinstallingTheHookWaitsUpToTwoSecondsForTheOldHostToEnd)
+{
+    struct Case
+    {
+        const char *what;
+        bool hostRuns;
+        ULONGLONG markerMs; // how long the old host's marker stays after the reinstall begins
+        ULONGLONG atLeastMs;
+        ULONGLONG atMostMs;
+        bool markerAtStart;
+    } cases[] = {
+        {"the marker goes after 300 ms", true, 300, 250, 1500, false},
+        {"a marker that stays: started anyway after 2 s", true, 60000, 1950, 3500, true},
+        {"no host ran: no wait", false, 60000, 0, 250, true},
+    };
+    WriteBytes(dir.File(L"Folder.dll"), "the hook library");
+    const HWND host = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    SetFolderCommonBuild(&FolderProgramFolderCommon());
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FolderTesting::ResetFolderCommon();
+        FakeHooks fake;
+        fake.HostWindow = c.hostRuns ? host : nullptr;
+        fake.Install(true);
+        FolderSettings.ShowMenuOnMiddleClick = true;
+        InitFolderCommon();
+        ASSERT_EQ(fake.HostStarts.size(), 1u);
+
+        // The option "Show on middle click" switched off.
+        FolderSettings.ShowMenuOnMiddleClick = false;
+        const ULONGLONG begin = GetTickCount64();
+        fake.Marker = [&] { return GetTickCount64() - begin < c.markerMs; };
+        ReinstallFolderHook(true, false);
+        const ULONGLONG took = GetTickCount64() - begin;
+        EXPECT_GE(took, c.atLeastMs);
+        EXPECT_LE(took, c.atMostMs);
+        ASSERT_EQ(fake.HostStarts.size(), 2u);
+        EXPECT_EQ(fake.MarkerAtStart[1], c.markerAtStart);
+        ASSERT_EQ(fake.SetHooks.size(), 2u);
+        EXPECT_EQ(fake.SetHooks[1].second, 0);
+        EXPECT_EQ(fake.RemoveHooks, 1);
+        EXPECT_EQ(TakeCloses(host), c.hostRuns ? 1 : 0);
+        fake.Marker = [] { return false; };
+        DoneFolderCommon();
+        TakeCloses(host);
+    }
+    EXPECT_TRUE(log.Contains(L"Old 64-bit host still runs"));
+    DestroyWindow(host);
 }
 
 TEST(HookLibrary, ExportsExactlyItsTwoFunctionsAndSharesItsData)

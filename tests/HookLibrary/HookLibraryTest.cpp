@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HookLibrary/HookText.h"
@@ -79,6 +84,8 @@ struct TMessages
     UINT DialogYps = RegisterWindowMessageW(L"WM_DIALOG_YPS by Quorvelle Folder");
     UINT Get = RegisterWindowMessageW(L"WM_PATH_DIALOG_GET by Quorvelle Folder");
     UINT Set = RegisterWindowMessageW(L"WM_PATH_DIALOG_SET by Quorvelle Folder");
+    UINT BrowseSet = RegisterWindowMessageW(L"WM_PATH_BROWSE_SET by Quorvelle Folder");
+    UINT SetForeground = RegisterWindowMessageW(L"WM_SET_FOREGROUND by Quorvelle Folder");
 };
 
 const TMessages &Messages()
@@ -99,6 +106,16 @@ std::wstring TakeAtom(ATOM atom)
     const UINT length = GlobalGetAtomNameW(atom, text, 300);
     GlobalDeleteAtom(atom);
     return std::wstring(text, length);
+}
+
+// An atom of text that only the test holds: one left over from an earlier run would keep the text alive
+// after the helper's delete.
+ATOM FreshAtom(const wchar_t *text)
+{
+    for (ATOM old; (old = GlobalFindAtomW(text)) != 0;)
+        if (GlobalDeleteAtom(old) != 0)
+            break;
+    return GlobalAddAtomW(text);
 }
 
 LRESULT CALLBACK NotifyProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -143,6 +160,92 @@ POINT CenterOf(HWND wnd)
     GetWindowRect(wnd, &r);
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
+
+// A dialog of the test's own process on a thread of its own, which answers as a file dialog would and can
+// be kept busy: the helper of this process works on it.
+class TFakeDialog
+{
+  public:
+    TFakeDialog()
+    {
+        thread_ = std::thread([this] { Run(); });
+        while (!window_.load())
+            Sleep(5);
+    }
+    ~TFakeDialog()
+    {
+        PostMessageW(window_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    HWND Window() const
+    {
+        return window_;
+    }
+    // The dialog's thread does nothing else for ms.
+    void Block(int ms)
+    {
+        PostMessageW(window_, WM_APP, 0, ms);
+        while (!blocked_.load())
+            Sleep(1);
+    }
+
+    static inline const wchar_t Folder[] = L"C:\\Fake";
+    // Where the dialog was asked to go, and on which thread.
+    std::wstring selected;
+    std::atomic<DWORD> workedOn{0};
+    DWORD ThreadId() const
+    {
+        return threadId_;
+    }
+
+  private:
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        auto *self = reinterpret_cast<TFakeDialog *>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+        switch (msg)
+        {
+        case CDM_GETFOLDERPATH:
+            self->workedOn = GetCurrentThreadId();
+            lstrcpynW(reinterpret_cast<wchar_t *>(lParam), Folder, static_cast<int>(wParam));
+            return lstrlenW(Folder) + 1;
+        case BFFM_SETSELECTIONW:
+            self->workedOn = GetCurrentThreadId();
+            self->selected = reinterpret_cast<const wchar_t *>(lParam);
+            return 0;
+        case WM_APP:
+            self->blocked_ = true;
+            Sleep(static_cast<DWORD>(lParam));
+            self->blocked_ = false;
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(wnd);
+            PostQuitMessage(0);
+            return 0;
+        }
+        return DefWindowProcW(wnd, msg, wParam, lParam);
+    }
+    void Run()
+    {
+        threadId_ = GetCurrentThreadId();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"HookLibraryTestDialog";
+        RegisterClassW(&wc);
+        HWND wnd =
+            CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        window_ = wnd;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageW(&msg);
+    }
+
+    std::thread thread_;
+    std::atomic<HWND> window_{nullptr};
+    std::atomic<bool> blocked_{false};
+    DWORD threadId_ = 0;
+};
 
 using SetHookFn = void(WINAPI *)(HWND, BOOL);
 using RemoveHookFn = void(WINAPI *)();
@@ -297,7 +400,7 @@ TEST_F(HookLibrary, SetMovesTheDialogDeletesTheAtomAndReportsTheNewFolder)
     HWND helper = WaitForHelper();
     ASSERT_NE(helper, nullptr);
     Received().clear();
-    const ATOM atom = GlobalAddAtomW(L"C:\\windows");
+    const ATOM atom = FreshAtom(L"C:\\windows");
     ASSERT_NE(atom, 0);
     DWORD_PTR answer = 0;
     ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog_), atom, SMTO_NORMAL, 300,
@@ -326,7 +429,7 @@ TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
     HWND helper = WaitForHelper();
     ASSERT_NE(helper, nullptr);
     const std::wstring before = LookIn();
-    const ATOM atom = GlobalAddAtomW(L"C:\\no such folder here\\nor here");
+    const ATOM atom = FreshAtom(L"C:\\no such folder here\\nor here");
     DWORD_PTR answer = 7;
     ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog_), atom, SMTO_NORMAL, 300,
                                     &answer));
@@ -336,7 +439,7 @@ TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
     EXPECT_EQ(LookIn(), before);
 
     // A window of another process is no dialog of the helper's: the atom goes all the same.
-    const ATOM foreign = GlobalAddAtomW(L"C:\\windows\\system32");
+    const ATOM foreign = FreshAtom(L"C:\\windows\\system32");
     ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(notify_), foreign, SMTO_NORMAL,
                                     300, &answer));
     EXPECT_EQ(answer, 0u);
@@ -434,6 +537,102 @@ TEST_F(HookLibrary, NoMiddleClickIsReportedWithoutTheFlagOnOwnWindowsOrOnUnknown
     DestroyWindow(own);
     setHook_(notify_, -1);
     OpenDialog();
+}
+
+TEST_F(HookLibrary, TheHelperWorksOnTheDialogsThreadAndABusyDialogHoldsItUpNoLongerThanItsBound)
+{
+    // The test's own process has its helper too: its dialog can be kept busy.
+    HWND helper = nullptr;
+    const std::wstring ownClass = L"QuorvelleFolderHelper" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(PumpUntil([&] { return (helper = FindWindowW(ownClass.c_str(), nullptr)) != nullptr; }, 3000));
+    TFakeDialog dialog;
+    const WPARAM target = reinterpret_cast<WPARAM>(dialog.Window());
+    const auto ask = [&](UINT msg, LPARAM lParam, DWORD_PTR &answer) {
+        const auto start = Clock::now();
+        EXPECT_TRUE(SendMessageTimeoutW(helper, msg, target, lParam, SMTO_NORMAL, 300, &answer));
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+
+    DWORD_PTR answer = 0;
+    ask(Messages().Get, 0, answer);
+    ASSERT_NE(answer, 0u);
+    EXPECT_EQ(TakeAtom(static_cast<ATOM>(answer)), TFakeDialog::Folder);
+    EXPECT_EQ(dialog.workedOn.load(), dialog.ThreadId());
+
+    // A name of its own: a dialog's report of the same folder would hold an atom of the same text.
+    ATOM atom = FreshAtom(L"C:\\Browsed to");
+    ask(Messages().BrowseSet, atom, answer);
+    EXPECT_EQ(answer, 1u);
+    EXPECT_EQ(dialog.selected, L"C:\\Browsed to");
+    wchar_t left[MAX_PATH] = {};
+    EXPECT_EQ(GlobalGetAtomNameW(atom, left, MAX_PATH), 0u);
+
+    // Busy: the last folder known, in time for the caller's 300 ms; a set request is refused, its atom gone.
+    dialog.Block(1500);
+    EXPECT_LT(ask(Messages().Get, 0, answer), 250);
+    ASSERT_NE(answer, 0u);
+    EXPECT_EQ(TakeAtom(static_cast<ATOM>(answer)), TFakeDialog::Folder);
+    atom = FreshAtom(L"C:\\Set while busy");
+    EXPECT_LT(ask(Messages().Set, atom, answer), 250);
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(GlobalGetAtomNameW(atom, left, MAX_PATH), 0u);
+}
+
+TEST_F(HookLibrary, AHelperRaisesOnlyWindowsOfTheNotifyWindowsProcess)
+{
+    HWND helper = WaitForHelper();
+    ASSERT_NE(helper, nullptr);
+    HWND own = CreateWindowExW(0, L"HookLibraryTestNotify", L"own", WS_POPUP | WS_VISIBLE, 50, 50, 200, 100, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(own, nullptr);
+
+    // Notepad's helper is asked to raise its own dialog over our window: not a window of ours, refused.
+    ASSERT_TRUE(BringToFront(own));
+    PostMessageW(helper, Messages().SetForeground, reinterpret_cast<WPARAM>(dialog_), 0);
+    PumpFor(300);
+    EXPECT_EQ(GetForegroundWindow(), own);
+
+    // Our window over Notepad's dialog: raised by the helper, whose process has the front.
+    ASSERT_TRUE(BringToFront(dialog_));
+    PostMessageW(helper, Messages().SetForeground, reinterpret_cast<WPARAM>(own), 0);
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == own; }, 2000));
+    DestroyWindow(own);
+}
+
+TEST_F(HookLibrary, TheSecondLibraryOfTheTreeInstalledBesideMakesNoSecondHelper)
+{
+    ASSERT_NE(WaitForHelper(), nullptr);
+    // Folder64.dll is the same library under another name, with a shared section of its own.
+    HMODULE second = LoadLibraryW(BuiltFile(L"Folder64.dll").c_str());
+    ASSERT_NE(second, nullptr);
+    auto setSecond = reinterpret_cast<SetHookFn>(reinterpret_cast<void *>(GetProcAddress(second, "SetHook")));
+    auto removeSecond = reinterpret_cast<RemoveHookFn>(reinterpret_cast<void *>(GetProcAddress(second, "RemoveHook")));
+    ASSERT_TRUE(setSecond && removeSecond);
+    setSecond(notify_, 0);
+    for (int i = 0; i < 5; ++i)
+    {
+        PostMessageW(dialog_, WM_NULL, 0, 0);
+        PumpFor(100);
+    }
+    const auto helpers = [](DWORD pid) {
+        const std::wstring name = L"QuorvelleFolderHelper" + std::to_wstring(pid);
+        int n = 0;
+        for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, name.c_str(), nullptr)) != nullptr;)
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(helpers(process_.dwProcessId), 1);
+    EXPECT_EQ(helpers(GetCurrentProcessId()), 1);
+    HWND helper = FindWindowW(HelperClass().c_str(), nullptr);
+    ASSERT_NE(helper, nullptr);
+    EXPECT_NE(Get(helper), L"(none)");
+    EXPECT_NE(Get(helper), L"(no answer)");
+
+    // Its removal ends every helper; the first library's next installation makes them again.
+    removeSecond();
+    FreeLibrary(second);
+    removeHook_();
+    setHook_(notify_, -1);
 }
 
 TEST_F(HookLibrary, AfterRemoveHookTheHelperIsGoneAndNotepadAnswersAndTheHookComesBack)
