@@ -230,7 +230,7 @@ struct Session
         CreateDirectoryW(Data().c_str(), nullptr);
         CreateDirectoryW(configuration.c_str(), nullptr);
         WriteIni(configuration + L"settings.ini", "[General]\r\nShowFolderMenuOnHotkey=" + std::to_string(Hotkey) +
-                                                      "\r\nShowMenuOnMiddleClick=1\r\nShowFolderRecentMenu=1\r\n\r\n"
+                                                      "\r\nShowMenuOnMiddleClick=1\r\nShowFolderRecentMenu=0\r\n\r\n"
                                                       "[Hints]\r\nHintFavorite=1\r\n\r\n");
         WriteIni(configuration + L"favorites.ini",
                  "[0]\r\nPath=" + Utf8(FavoriteOne) + "\r\nCaption=Windows\r\nItemType=0\r\nGroupIndex=0\r\n\r\n" +
@@ -471,9 +471,18 @@ TEST_F(HookEndToEnd, ADialogThatChangesItsFolderOrClosesIsReportedToTheMainProgr
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil([&] { return _wcsicmp(notepad.LookIn().c_str(), L"users") == 0; }, 5000))
         << "the dialog did not go to " << Utf8(typed) << ": \"Look in\" shows " << Utf8(notepad.LookIn());
-    const std::wstring updated = session->record.WaitFor(L"code 16 " + handle + L"||", 5000);
-    ASSERT_FALSE(updated.empty()) << "no code 16 for the dialog\n" << Joined(session->record.New());
-    EXPECT_TRUE(SamePath(updated.substr(updated.find(L"||") + 2), FavoriteTwo)) << Utf8(updated);
+    // The view the dialog was made with may still be reported; the new folder's report must come.
+    const std::wstring update = L"code 16 " + handle + L"||";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const std::wstring &line : session->record.New())
+                if (line.rfind(update, 0) == 0 && SamePath(line.substr(update.size()), FavoriteTwo))
+                    return true;
+            return false;
+        },
+        5000))
+        << "no code 16 for the dialog with " << Utf8(FavoriteTwo) << "\n"
+        << Joined(session->record.New());
 
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(Utf8(session->record.WaitFor(L"code 15 ", 5000)), Utf8(L"code 15 " + handle))
