@@ -119,6 +119,12 @@ void MiddleClick()
     ASSERT_EQ(SendInput(2, in, sizeof(INPUT)), 2u) << "SendInput refused, error " << GetLastError();
 }
 
+BOOL CALLBACK CollectWindow(HWND window, LPARAM windows)
+{
+    reinterpret_cast<std::vector<HWND> *>(windows)->push_back(window);
+    return TRUE;
+}
+
 bool MutexExists(const wchar_t *name)
 {
     HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name);
@@ -502,19 +508,8 @@ TEST_F(HookEndToEnd, TwoThousandForgedNotificationsOpenNothingAndLeaveNoAtomBehi
 
     // Windows a forger can name: every top-level window, the dialog's children, made-up and dead handles.
     std::vector<HWND> windows = {nullptr, reinterpret_cast<HWND>(-1), GetDesktopWindow(), hookWindow, dialog};
-    EnumWindows(
-        [](HWND h, LPARAM l) {
-            reinterpret_cast<std::vector<HWND> *>(l)->push_back(h);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
-    EnumChildWindows(
-        dialog,
-        [](HWND h, LPARAM l) {
-            reinterpret_cast<std::vector<HWND> *>(l)->push_back(h);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    EnumChildWindows(dialog, CollectWindow, reinterpret_cast<LPARAM>(&windows));
     std::mt19937 random(31);
     for (int i = 0; i < 20; ++i)
         windows.push_back(reinterpret_cast<HWND>(static_cast<uintptr_t>(random())));
