@@ -4,6 +4,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cwchar>
+#include <new>
 #include <string>
 
 #include "HookLibrary/HookText.h"
@@ -169,8 +171,9 @@ struct TDialogWork
         Set,
         BrowseSet,
     };
-    LONG References = 2; // the helper's and the dialog thread's
+    LONG References = 2; // the helper's, and the list's of work handed out (then the dialog thread's)
     TKind Kind = Read;
+    HWND Dialog = nullptr;
     std::wstring Path;   // in: the folder to set
     std::wstring Folder; // out: the folder read
     LONG Done = 0;
@@ -182,6 +185,43 @@ struct TDialogWork
             delete this;
     }
 };
+
+// The work handed out and not yet taken. The private message's lParam is taken for work only when it
+// is in this list: any program can send the message, with any value.
+SRWLOCK handedLock = SRWLOCK_INIT;
+TDialogWork *handed[16] = {};
+
+bool HandOut(TDialogWork *work)
+{
+    AcquireSRWLockExclusive(&handedLock);
+    bool placed = false;
+    for (TDialogWork *&slot : handed)
+        if (!slot)
+        {
+            slot = work;
+            placed = true;
+            break;
+        }
+    ReleaseSRWLockExclusive(&handedLock);
+    return placed;
+}
+
+// Takes work out of the list; false when it is not (or no longer) there. A dialog takes only its own:
+// a late message may carry the address of work since given to another dialog.
+bool TakeBack(const void *work, HWND dialog)
+{
+    AcquireSRWLockExclusive(&handedLock);
+    bool found = false;
+    for (TDialogWork *&slot : handed)
+        if (slot && slot == work && slot->Dialog == dialog)
+        {
+            slot = nullptr;
+            found = true;
+            break;
+        }
+    ReleaseSRWLockExclusive(&handedLock);
+    return found;
+}
 
 void DoWork(HWND dialog, TDialogWork &work)
 {
@@ -213,18 +253,25 @@ bool Hand(HWND dialog, TDialogWork::TKind kind, const std::wstring &path, std::w
     if (!work)
         return false;
     work->Kind = kind;
+    work->Dialog = dialog;
     work->Path = path;
+    if (!HandOut(work))
+    {
+        delete work;
+        return false;
+    }
     DWORD_PTR answer = 0;
-    const bool sent = SendMessageTimeoutW(dialog, Hook::Messages().DialogWork, reinterpret_cast<WPARAM>(Hook::Module()),
-                                          reinterpret_cast<LPARAM>(work), SMTO_NORMAL, DialogWorkTimeOut, &answer);
+    SendMessageTimeoutW(dialog, Hook::Messages().DialogWork, reinterpret_cast<WPARAM>(Hook::Module()),
+                        reinterpret_cast<LPARAM>(work), SMTO_NORMAL, DialogWorkTimeOut, &answer);
+    // Not taken in time: a later arrival finds it gone and leaves it alone.
+    if (TakeBack(work, dialog))
+        work->Release();
     bool succeeded = false;
     if (InterlockedCompareExchange(&work->Done, 0, 0))
     {
         succeeded = work->Succeeded;
         folder = work->Folder;
     }
-    else if (sent)
-        work->Release(); // the message was handled without our hook: nobody else holds it
     work->Release();
     return succeeded;
 }
@@ -405,6 +452,8 @@ bool RunDialogWork(const CWPSTRUCT &call)
     if (call.message != Hook::Messages().DialogWork || call.wParam != reinterpret_cast<WPARAM>(Hook::Module()) ||
         !call.lParam)
         return false;
+    if (!TakeBack(reinterpret_cast<const void *>(call.lParam), call.hwnd))
+        return true;
     auto *work = reinterpret_cast<TDialogWork *>(call.lParam);
     if (ThisProcess(call.hwnd) && IsWindow(call.hwnd))
         DoWork(call.hwnd, *work);

@@ -96,7 +96,9 @@ void OnCbt(int code, HWND wnd, LPARAM lParam)
     DWORD style = 0;
     if (code == HCBT_CREATEWND)
     {
-        const CREATESTRUCTW *create = reinterpret_cast<const CBT_CREATEWNDW *>(lParam)->lpcs;
+        const CREATESTRUCTW *create = lParam ? reinterpret_cast<const CBT_CREATEWNDW *>(lParam)->lpcs : nullptr;
+        if (!create)
+            return;
         style = create->style;
         if (style & WS_CHILD)
         {

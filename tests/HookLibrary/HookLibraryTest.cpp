@@ -6,6 +6,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -17,7 +18,6 @@
 #include "HookLibrary/HookText.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
-#include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Support/TopWindow.h"
 
@@ -393,6 +393,17 @@ TEST_F(HookLibrary, TheDialogsProcessGetsAHiddenHelperThatKnowsTheDialogsFolder)
     std::wstring expected = folder_->Path();
     expected.pop_back();
     EXPECT_TRUE(SameText(Get(helper), expected)) << Get(helper) << L" / " << expected;
+
+    // The second way of asking answers "error" where it knows nothing: a window of another process.
+    const auto yps = [&](HWND dialog) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(helper, Messages().DialogYps, reinterpret_cast<WPARAM>(dialog), 0, SMTO_NORMAL, 300,
+                                 &answer))
+            return std::wstring(L"(no answer)");
+        return answer ? TakeAtom(static_cast<ATOM>(answer)) : std::wstring(L"(none)");
+    };
+    EXPECT_TRUE(SameText(yps(dialog_), expected)) << yps(dialog_);
+    EXPECT_EQ(yps(notify_), L"error");
 }
 
 TEST_F(HookLibrary, SetMovesTheDialogDeletesTheAtomAndReportsTheNewFolder)
@@ -421,7 +432,6 @@ TEST_F(HookLibrary, SetMovesTheDialogDeletesTheAtomAndReportsTheNewFolder)
     PumpFor(100);
     wchar_t left[MAX_PATH] = {};
     EXPECT_EQ(GlobalGetAtomNameW(atom, left, MAX_PATH), 0u) << "the helper deletes the atom";
-    TestSupport::SaveScreenshot(dialog_, L"hook-library-dialog-set");
 }
 
 TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
@@ -597,6 +607,20 @@ TEST_F(HookLibrary, AHelperRaisesOnlyWindowsOfTheNotifyWindowsProcess)
     PostMessageW(helper, Messages().SetForeground, reinterpret_cast<WPARAM>(own), 0);
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == own; }, 2000));
     DestroyWindow(own);
+}
+
+TEST_F(HookLibrary, AForgedRequestForADialogsThreadTouchesNothingAtTheAddressItNames)
+{
+    // The library's private message with the library's mark, as any program can send it, naming memory
+    // of the dialog's process: the hook must not take it for work of its helper.
+    TFakeDialog dialog;
+    const UINT work = RegisterWindowMessageW(L"QuorvelleFolderHelper dialog work");
+    std::vector<BYTE> memory(512, 0xAB);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(dialog.Window(), work, reinterpret_cast<WPARAM>(library_),
+                                    reinterpret_cast<LPARAM>(memory.data() + 64), SMTO_NORMAL, 1000, &answer));
+    EXPECT_EQ(std::count(memory.begin(), memory.end(), BYTE(0xAB)), 512) << "bytes written";
+    EXPECT_EQ(dialog.workedOn.load(), 0u);
 }
 
 TEST_F(HookLibrary, TheSecondLibraryOfTheTreeInstalledBesideMakesNoSecondHelper)
