@@ -245,11 +245,12 @@ int main(int argc, char **argv)
         classify.push_back(Ms(start, Clock::now()));
     }
 
-    const double f = Median(foundAlone), l = Median(lowLevel);
-    std::printf("middle click to notification, %d rounds in four kinds: WM_WINDOW_FOUND median %.2f ms (mean %.2f) "
-                "with the library alone, %.2f ms beside the low-level hook; bare WH_MOUSE_LL median %.2f ms (mean "
-                "%.2f); ratio %.2f (aim <= 3)\n",
-                rounds, f, Mean(foundAlone), Median(foundWithLowLevel), l, Mean(lowLevel), Ratio(f, l));
+    const double same = Median(foundWithLowLevel), alone = Median(foundAlone), l = Median(lowLevel);
+    std::printf("middle click to notification, %d rounds in four kinds: the same click seen by both: WM_WINDOW_FOUND "
+                "median %.2f ms (mean %.2f), bare WH_MOUSE_LL median %.2f ms (mean %.2f), ratio %.2f (aim <= 3); "
+                "WM_WINDOW_FOUND with the library alone median %.2f ms (mean %.2f), ratio %.2f\n",
+                rounds, same, Mean(foundWithLowLevel), l, Mean(lowLevel), Ratio(same, l), alone, Mean(foundAlone),
+                Ratio(alone, l));
     std::printf("where the time goes: the click into a plain window's queue, up to its procedure, median %.2f ms "
                 "(%.2f ms beside the low-level hook); a message to the dialog's thread and back median %.2f ms; "
                 "GetWindowType of the dialog from this process median %.2f ms\n",
