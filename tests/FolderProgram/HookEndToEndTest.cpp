@@ -295,23 +295,14 @@ struct Session
         return folder.Valid() && WaitForSingleObject(folder.Get(), 0) == WAIT_TIMEOUT;
     }
 
-    // Every line of QuorvelleFolder's logs.
-    std::wstring Logs() const
+    // QuorvelleFolder's main log.
+    std::wstring Log() const
     {
-        std::wstring all;
-        const std::wstring logs = Data() + L"Log\\";
-        WIN32_FIND_DATAW found{};
-        HANDLE find = FindFirstFileW((logs + L"*.log").c_str(), &found);
-        if (find == INVALID_HANDLE_VALUE)
-            return all;
-        do
-        {
-            Rtl::StringList lines;
-            lines.LoadFromFile(logs + found.cFileName);
-            all += lines.Text();
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-        return all;
+        Rtl::StringList lines;
+        const std::wstring file = Data() + L"Log\\folder.log";
+        if (TestSupport::FileExists(file))
+            lines.LoadFromFile(file);
+        return lines.Text();
     }
 };
 
@@ -660,5 +651,5 @@ TEST_F(HookEndToEndWritableFolder, InstallsNoHookNorMutexButKeepsItsHotkey)
     EXPECT_EQ(HelperOf(notepad.ProcessId()), nullptr) << "the hook library reached Notepad";
     EXPECT_EQ(HelperOf(GetCurrentProcessId()), nullptr) << "the hook library reached the test";
     session.Close();
-    EXPECT_TRUE(Contains(session.Logs(), L"Program folder writable"));
+    EXPECT_TRUE(Contains(session.Log(), L"Program folder writable"));
 }
