@@ -92,6 +92,39 @@ inline void Pump(unsigned ms)
     WaitUntil([] { return false; }, ms);
 }
 
+inline UINT HotkeyModifiers(WORD shortcut)
+{
+    return ((shortcut & ShortcutCtrl) ? MOD_CONTROL : 0) | ((shortcut & ShortcutAlt) ? MOD_ALT : 0) |
+           ((shortcut & ShortcutShift) ? MOD_SHIFT : 0);
+}
+
+// Whether another program holds the combination: our own registration of it fails with 1409.
+inline bool HotkeyTaken(WORD shortcut)
+{
+    if (RegisterHotKey(nullptr, 0x7A11, HotkeyModifiers(shortcut), shortcut & 0xFF))
+    {
+        UnregisterHotKey(nullptr, 0x7A11);
+        return false;
+    }
+    return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED;
+}
+
+// Waits for a QuorvelleFolder that has just published its window to arm its hot key, one second later.
+// Each probe holds the combination for a moment, and a program that tries to register it then fails:
+// so the first probe comes after that second, and the next ones seldom.
+inline bool WaitArmed(WORD shortcut, unsigned timeoutMs)
+{
+    Pump(1300);
+    for (unsigned waited = 0;; waited += 100)
+    {
+        if (HotkeyTaken(shortcut))
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        Pump(100);
+    }
+}
+
 // A sequence of key events with the pauses between them: {vk, up, pause after in ms}.
 struct KeyEvent
 {
@@ -212,6 +245,14 @@ class Notepad
     HWND Dialog() const
     {
         return dialog_;
+    }
+    HWND Main() const
+    {
+        return main_;
+    }
+    DWORD ProcessId() const
+    {
+        return pid_;
     }
     // The text of the "Look in" box: the name of the folder the dialog shows.
     std::wstring LookIn() const

@@ -41,39 +41,6 @@ std::string Joined(const std::vector<std::wstring> &lines)
     return all;
 }
 
-UINT HotkeyModifiers(WORD shortcut)
-{
-    return ((shortcut & ShortcutCtrl) ? MOD_CONTROL : 0) | ((shortcut & ShortcutAlt) ? MOD_ALT : 0) |
-           ((shortcut & ShortcutShift) ? MOD_SHIFT : 0);
-}
-
-// Whether another program holds the combination: our own registration of it fails with 1409.
-bool HotkeyTaken(WORD shortcut)
-{
-    if (RegisterHotKey(nullptr, 0x7A11, HotkeyModifiers(shortcut), shortcut & 0xFF))
-    {
-        UnregisterHotKey(nullptr, 0x7A11);
-        return false;
-    }
-    return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED;
-}
-
-// Waits for a QuorvelleFolder that has just published its window to arm its hot key, one second later.
-// Each probe holds the combination for a moment, and a program that tries to register it then fails:
-// so the first probe comes after that second, and the next ones seldom.
-bool WaitArmed(WORD shortcut, unsigned timeoutMs)
-{
-    Pump(1300);
-    for (unsigned waited = 0;; waited += 100)
-    {
-        if (HotkeyTaken(shortcut))
-            return true;
-        if (waited >= timeoutMs)
-            return false;
-        Pump(100);
-    }
-}
-
 // Windows of the test process with the classes of other programs' windows; each one records the
 // workspace requests it receives.
 std::vector<UINT> received;
@@ -141,7 +108,7 @@ struct Session
     {
         WriteIni(Configuration() + L"settings.ini",
                  "[General]\r\nShowFolderMenuOnHotkey=" + std::to_string(value) +
-                     "\r\nShowMenuOnMiddleClick=0\r\nShowFolderRecentMenu=1\r\n\r\n[Hints]\r\nHintFavorite=1\r\n\r\n");
+                     "\r\nShowMenuOnMiddleClick=0\r\nShowFolderRecentMenu=0\r\n\r\n[Hints]\r\nHintFavorite=1\r\n\r\n");
     }
 
     HANDLE Start(const std::wstring &program, const std::wstring &args, DWORD &id, Rtl::UniqueHandle &into)
@@ -306,17 +273,25 @@ TEST_F(FolderMenuEndToEnd, TheHotkeyOverNotepadsOpenDialogShowsTheMenuAndADigitT
     HWND menu = MenuInFront();
     ASSERT_NE(menu, nullptr) << "no TfrmFolderMenu in front after the hot key";
     EXPECT_TRUE(GetWindowLongW(menu, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_EQ(VisibleDescendants(menu, L"TFolderItem"), 2)
-        << "the two favourites alone: a dialog's current folder needs the hooks' helper";
+    EXPECT_EQ(VisibleDescendants(menu, L"TFolderItem"), 3)
+        << "the two favourites and the entry that adds the dialog's folder, which the hooks' helper tells";
     SaveScreenOf({notepad.Dialog(), menu}, L"FolderMenuEndToEndOverDialog");
 
     Tap('1');
     EXPECT_TRUE(WaitUntil([] { return Menu() == nullptr; }, 2000)) << "the menu closes on a choice";
     EXPECT_TRUE(WaitUntil([&] { return _wcsicmp(notepad.LookIn().c_str(), L"windows") == 0; }, 5000))
         << "\"Look in\" shows " << Utf8(notepad.LookIn()) << ", the file name box " << Utf8(notepad.FileName());
+    // The main program hears of the dialog and its folders (codes 14 to 16), but of no choice.
+    auto isChoice = [](const std::wstring &line) {
+        if (line.rfind(L"button", 0) == 0)
+            return true;
+        if (line.rfind(L"code ", 0) != 0)
+            return false;
+        const int code = _wtoi(line.c_str() + 5);
+        return code < 14 || code > 16;
+    };
     for (const std::wstring &line : session->record.New())
-        EXPECT_TRUE(line.rfind(L"code", 0) != 0 && line.rfind(L"button", 0) != 0)
-            << "a dialog's choice concerns no main program: " << Utf8(line);
+        EXPECT_FALSE(isChoice(line)) << "a dialog's choice concerns no main program: " << Utf8(line);
 }
 
 TEST_F(FolderMenuEndToEnd, CtrlTwiceOpensTheMenuAndCtrlTwiceClosesIt)
@@ -397,7 +372,7 @@ TEST_F(FolderMenuEndToEnd, AChoiceOverTheDesktopOrTheTaskbarGoesToTheMainProgram
             SaveScreenOf({target.Window(), menu}, L"FolderMenuEndToEndOverDesktop");
         }
         Tap('1');
-        EXPECT_EQ(Utf8(session->record.WaitFor(L"code ")), Utf8(std::wstring(L"code 11 0|") + FavoriteOne))
+        EXPECT_EQ(Utf8(session->record.WaitFor(L"code 11 ")), Utf8(std::wstring(L"code 11 0|") + FavoriteOne))
             << Joined(session->record.New());
         CloseMenu();
     }
@@ -424,7 +399,7 @@ TEST_F(FolderMenuEndToEnd, AnEntrysWorkspaceButtonOverTheDesktopAsksForANewWorks
     PostMessageW(first, WM_MOUSEMOVE, 0, at);
     PostMessageW(first, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(first, WM_LBUTTONUP, 0, at);
-    EXPECT_EQ(Utf8(session->record.WaitFor(L"code ")), Utf8(std::wstring(L"code 20 0|") + FavoriteOne))
+    EXPECT_EQ(Utf8(session->record.WaitFor(L"code 20 ")), Utf8(std::wstring(L"code 20 0|") + FavoriteOne))
         << Joined(session->record.New());
 }
 
@@ -457,7 +432,7 @@ TEST_F(FolderMenuEndToEnd, ASquattedWorkspaceWindowReceivesNothingAndCountsAsThe
     PressShortcut(FirstHotkey);
     ASSERT_NE(MenuInFront(), nullptr) << "the menu shows as over the desktop";
     Tap('1');
-    EXPECT_EQ(Utf8(session->record.WaitFor(L"code ")), Utf8(std::wstring(L"code 11 0|") + FavoriteOne))
+    EXPECT_EQ(Utf8(session->record.WaitFor(L"code 11 ")), Utf8(std::wstring(L"code 11 0|") + FavoriteOne))
         << Joined(session->record.New());
     EXPECT_TRUE(received.empty()) << received.size() << " workspace requests reached a window of another program";
 }

@@ -4,6 +4,7 @@
 // (hidden until a test shows it). Everything it receives from the folder menu is appended as one
 // UTF-8 line to the record file named on its command line, so that a test sees what arrived:
 //   code <n> <atom text>        the registered message, its atom read and deleted
+//   code 15 <handle>            a dialog closed (the handle is no atom)
 //   status | center | collect   the workspace window's requests with the right guard
 //   button <n> <atom text>      a folder-button command, acknowledged
 //   unguarded <message>         a workspace request with a wrong guard (ignored)
@@ -23,6 +24,7 @@ constexpr UINT WorkspaceFolderButton = WM_APP + 103;
 constexpr UINT WorkspaceGetCenter = WM_APP + 105;
 constexpr WPARAM GuardAck = 0x5A1C3E00;
 constexpr WPARAM GuardFirst = 0x5A1C3EFF;
+constexpr WPARAM ClosedDialogCode = 15;
 
 UINT peerMessage = 0;
 std::wstring recordFile;
@@ -59,7 +61,10 @@ LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 {
     if (message == peerMessage && peerMessage != 0)
     {
-        Record(L"code " + std::to_wstring(wParam) + L" " + TakeAtom(lParam));
+        // Code 15 carries the closed dialog's handle itself, which may lie in the atoms' range.
+        Record(
+            L"code " + std::to_wstring(wParam) + L" " +
+            (wParam == ClosedDialogCode ? std::to_wstring(static_cast<unsigned long long>(lParam)) : TakeAtom(lParam)));
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
