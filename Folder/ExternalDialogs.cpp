@@ -366,6 +366,10 @@ void ExternalDialogsUpdatePath(HWND handle, const std::wstring &path)
     if (found != tracked.end())
     {
         record = found->second;
+        // A report can come before the activation was examined; the examination will not run for a
+        // record marked examined, so the dialog's program is read here instead.
+        if (!record.IsSpy && record.PID == 0)
+            ReadOwner(record, tag);
         if (!record.IsSpy)
             XLog::Error(tag, L"not IsYps", DialogHandleText(handle));
         if (!record.IsDialog)

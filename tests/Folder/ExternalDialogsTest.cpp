@@ -389,6 +389,20 @@ TEST_F(ExternalDialogs, NotepadsDialogTakesAFolderSetFromInside)
     EXPECT_FALSE(ExternalDialogsAllowInternalSet(H(0x300)));
 }
 
+// The hook library reports a dialog's first folder as soon as its view is made, which can come before
+// the activation is examined: the dialog's program must still be read, or Notepad's dialog would only
+// ever get its folder typed.
+TEST_F(ExternalDialogs, AFolderReportedBeforeTheExaminationStillReadsTheDialogsProgram)
+{
+    sys.windows[H(0x100)] = FakeWindow{};
+    ExternalDialogsHandle(H(0x100), daCreated, false);
+    ExternalDialogsActivateDelay(H(0x100), false);
+    ExternalDialogsUpdatePath(H(0x100), L"C:\\Work");
+    sys.RunDelayed();
+    EXPECT_TRUE(ExternalDialogsAllowInternalSet(H(0x100)));
+    EXPECT_EQ(ExternalDialogsGetPath(H(0x100)), L"C:\\Work");
+}
+
 TEST_F(ExternalDialogs, AChildWindowIsNotTracked)
 {
     FakeWindow child;
