@@ -304,8 +304,9 @@ class TFolderProgramBuild : public IFolderCommonBuild
     static void CheckHookLibraries()
     {
         const bool besideMainProgram = XFile::FileExists(GetProgramFolder() + L"QuorvelleZivuvuru.exe");
+        // A 64-bit build ships only the 64-bit shell-execute hook beside it; the 32-bit one is not missing.
         if (besideMainProgram)
-            CheckFile(L"Ostrevan32.dll");
+            CheckFile(sizeof(void *) == 8 ? L"Ostrevan64.dll" : L"Ostrevan32.dll");
         CheckFile(HookLibraryName);
         if (Handles64BitLibraries())
         {

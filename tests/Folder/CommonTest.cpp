@@ -442,6 +442,18 @@ TEST_F(FolderSetUp, TheFolderProgramSetsUpOnceWithItsHookWindowAndAutostart)
     EXPECT_FALSE(MutexExists(L"QuorvelleFolderMiddleClick"));
 }
 
+TEST_F(FolderSetUp, BesideTheMainProgramTheShellExecuteHookOfThisBuildIsTheOneChecked)
+{
+    const wchar_t *ownHook = sizeof(void *) == 8 ? L"Ostrevan64.dll" : L"Ostrevan32.dll";
+    WriteBytes(dir.File(L"QuorvelleZivuvuru.exe"), "the main program");
+    CopyBuilt(ownHook, ownHook);
+    CopyBuilt(L"Folder.dll", L"Folder.dll");
+    SetFolderCommonBuild(&FolderProgramFolderCommon());
+    InitFolderCommon();
+    EXPECT_FALSE(log.Contains(L"Not found"));
+    DoneFolderCommon();
+}
+
 namespace
 {
 
