@@ -430,7 +430,9 @@ class TFolderProgramBuild : public IFolderCommonBuild
     void StartHost64() const
     {
         const std::wstring exe = GetProgramFolder() + Host64Name;
-        const std::wstring parameter = Rtl::IntToStr(static_cast<long long>(reinterpret_cast<uintptr_t>(hookWindow_)));
+        // The host's hooks serve the 64-bit programs, middle clicks included when the option asks for them.
+        const std::wstring parameter = Rtl::IntToStr(static_cast<long long>(reinterpret_cast<uintptr_t>(hookWindow_))) +
+                                       (FolderSettings.ShowMenuOnMiddleClick ? L" -1" : L" 0");
         if (host64StarterOverride)
         {
             host64StarterOverride(exe, parameter);

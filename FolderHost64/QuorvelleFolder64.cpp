@@ -102,6 +102,27 @@ HWND ParseNotifyWindow(const wchar_t *text)
     return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(value));
 }
 
+// The second argument: "-1" when middle clicks over 64-bit programs' windows are to be reported. The
+// 32-bit hooks see only 32-bit programs' clicks, so the host must report the others; anything else
+// (or nothing) leaves the report off.
+BOOL ParseMiddleClick(const wchar_t *text)
+{
+    if (!text)
+        return FALSE;
+    while (*text == L' ' || *text == L'\t')
+        ++text;
+    while (*text && *text != L' ' && *text != L'\t')
+        ++text;
+    while (*text == L' ' || *text == L'\t')
+        ++text;
+    if (text[0] != L'-' || text[1] != L'1')
+        return FALSE;
+    text += 2;
+    while (*text == L' ' || *text == L'\t')
+        ++text;
+    return *text ? FALSE : -1;
+}
+
 // The folder-menu program ending without closing the host (a crash, a kill) must not leave its hooks
 // behind: the host closes itself the way the program would.
 void CALLBACK FolderProgramEnded(PVOID window, BOOLEAN)
@@ -166,7 +187,7 @@ void RunHookHost(HINSTANCE instance, const wchar_t *commandLine)
         CloseHandle(program);
         return;
     }
-    setHook(notify, FALSE);
+    setHook(notify, ParseMiddleClick(commandLine));
 
     MSG msg;
     BOOL got;

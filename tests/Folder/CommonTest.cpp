@@ -528,7 +528,8 @@ TEST_F(FolderSetUp, TheHookGetsTheMiddleClickFlagAndTheHostStartsAndStopsOnlyWhe
         {
             ASSERT_EQ(fake.HostStarts.size(), 1u);
             EXPECT_EQ(fake.HostStarts[0].first, dir.File(L"QuorvelleFolder64.exe"));
-            EXPECT_EQ(fake.HostStarts[0].second, std::to_wstring(reinterpret_cast<uintptr_t>(hookWindow)));
+            EXPECT_EQ(fake.HostStarts[0].second,
+                      std::to_wstring(reinterpret_cast<uintptr_t>(hookWindow)) + (c.middleClick ? L" -1" : L" 0"));
         }
         else
             EXPECT_TRUE(fake.HostStarts.empty());

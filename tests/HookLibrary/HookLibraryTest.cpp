@@ -498,6 +498,66 @@ TEST_F(HookLibrary, AMiddleClickOnTheDialogIsReportedOnceAsAnOpenOrSaveDialog)
     EXPECT_EQ(Count(Messages().WindowFound, [](const TNotification &) { return true; }), 1u);
 }
 
+// The 64-bit host started by a 32-bit folder-menu program reports the clicks over 64-bit programs when
+// told to by its second argument; this process stands in for that program, its own hooks quiet.
+TEST_F(HookLibrary, TheHostReportsMiddleClicksOnlyWhenStartedWithTheFlag)
+{
+    HANDLE published =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), L"QuorvelleFolderSRV3");
+    ASSERT_NE(published, nullptr);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a folder-menu program runs";
+    auto *view = static_cast<DWORD *>(MapViewOfFile(published, FILE_MAP_WRITE, 0, 0, sizeof(DWORD)));
+    ASSERT_NE(view, nullptr);
+    *view = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(notify_));
+    UnmapViewOfFile(view);
+    setHook_(notify_, 0);
+
+    const std::wstring handle = std::to_wstring(reinterpret_cast<ULONG_PTR>(notify_));
+    for (const auto &[arguments, reported] :
+         {std::pair{handle + L" -1", true}, std::pair{handle + L" 0", false}, std::pair{handle, false}})
+    {
+        SCOPED_TRACE(std::string(arguments.begin(), arguments.end()));
+        const std::wstring exe = BuiltFile(L"QuorvelleFolder64.exe");
+        std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION host{};
+        ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &host));
+        CloseHandle(host.hThread);
+        HWND hostWindow = nullptr;
+        EXPECT_TRUE(PumpUntil(
+            [&] { return (hostWindow = TestSupport::TopWindowOf(host.dwProcessId, L"QuorvelleFolder64", false)); },
+            5000));
+        // Notepad takes the host's hooks at its next message.
+        PostMessageW(dialog_, WM_NULL, 0, 0);
+        PumpFor(300);
+        ASSERT_TRUE(BringToFront(dialog_));
+        HWND dialogView = FindWindowExW(dialog_, nullptr, L"SHELLDLL_DefView", nullptr);
+        ASSERT_NE(dialogView, nullptr);
+        Received().clear();
+        MiddleClickAt(CenterOf(dialogView));
+        const auto found = [] {
+            return Count(Messages().WindowFound, [](const TNotification &r) {
+                return r.WParam == 3 && r.LParam == reinterpret_cast<LPARAM>(dialog_);
+            });
+        };
+        if (reported)
+            EXPECT_TRUE(PumpUntil([&] { return found() > 0; }, 3000));
+        else
+            PumpFor(500);
+        EXPECT_EQ(found(), reported ? 1u : 0u);
+        if (hostWindow)
+            PostMessageW(hostWindow, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitForSingleObject(host.hProcess, 3000), WAIT_OBJECT_0);
+        CloseHandle(host.hProcess);
+    }
+    CloseHandle(published);
+    // The host's unhooking ended every helper, Notepad's too; a new installation makes them again.
+    removeHook_();
+    setHook_(notify_, -1);
+}
+
 TEST_F(HookLibrary, NoMiddleClickIsReportedWithoutTheFlagOnOwnWindowsOrOnUnknownWindows)
 {
     // A window of the notify window's own process that would otherwise count as the taskbar.
