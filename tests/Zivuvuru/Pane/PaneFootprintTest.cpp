@@ -123,12 +123,12 @@ TEST_F(PaneFootprint, ANewTabMakesFewWindowsAndItsMenusGetTheirItemsWhenFirstUse
                 ours.push_back(ClassOf(wnd));
         }
     EXPECT_GT(browsers, 0) << "the pane lists through the shell's browser";
-    // The tab's host panel, the pane, its toolbar strip, the address bar, the list's host and the
-    // toolbar's shown buttons and size label; no window for a button the settings hide.
+    // The tab's host panel, the pane, its toolbar strip, the address bar and the list's host; the
+    // toolbar's buttons and size label are painted parts of the strip's window.
     std::wstring names;
     for (const std::wstring &name : ours)
         names += name + L" ";
-    EXPECT_LE(ours.size(), 17u) << Rtl::ToUtf8(names);
+    EXPECT_LE(ours.size(), 5u) << Rtl::ToUtf8(names);
 
     TPaneControls &controls = PaneTestAccess::Controls(pane);
     struct MenuCase
