@@ -392,6 +392,22 @@ bool TControl::ContainsControl(const TControl *control) const
 
 // --- look and state
 
+// Hidden under a resting pointer, a tracked window would hear no leave here: the system's leave check
+// keeps finding the pointer inside it, wakes the thread for it at every hover interval for as long as
+// the pointer rests, and a hover look would stay for the next showing. The tracking inside this
+// window ends with its showing, and the tracked window hears its leave.
+void TControl::EndMouseTrackingInside()
+{
+    TRACKMOUSEEVENT tracking{sizeof(tracking), TME_QUERY, nullptr, 0};
+    if (!TrackMouseEvent(&tracking) || !(tracking.dwFlags & TME_LEAVE) || !tracking.hwndTrack)
+        return;
+    if (tracking.hwndTrack != handle_ && !IsChild(handle_, tracking.hwndTrack))
+        return;
+    TRACKMOUSEEVENT cancel{sizeof(cancel), TME_CANCEL | TME_LEAVE, tracking.hwndTrack, 0};
+    TrackMouseEvent(&cancel);
+    PostMessageW(tracking.hwndTrack, WM_MOUSELEAVE, 0, 0);
+}
+
 bool TControl::Showing() const
 {
     for (const TControl *c = this; c; c = c->parent_)
@@ -406,7 +422,11 @@ void TControl::SetVisible(bool visible)
         return;
     visible_ = visible;
     if (handle_)
+    {
+        if (!visible)
+            EndMouseTrackingInside();
         ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+    }
     else if (windowless_)
     {
         if (!visible && parent_)

@@ -503,6 +503,7 @@ class TControl : public TComponent
     // Hands a mouse message of this window to the windowless child it concerns; true when one took it.
     bool RouteToWindowless(Rtl::WindowMessage &msg);
     void SetMouseChild(TControl *child);
+    void EndMouseTrackingInside();
     bool HasWindowless() const;
     void PaintWindowlessChildren(HDC dc);
     void InvalidateHostArea(const RECT &bounds);

@@ -15,6 +15,7 @@
 #include "Platform/Ui/Splitter.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/TempDir.h"
 
 using namespace Ui;
 
@@ -478,5 +479,94 @@ TEST_F(ControlTest, AWindowlessButtonIsPaintedInItsStripsWindow)
     EXPECT_EQ(colorAt(4 + 5, 10), face) << "the flat first one shows the strip";
     EXPECT_EQ(colorAt(250, 10), face);
     EXPECT_TRUE(TestSupport::SaveScreenshot(s.strip->Handle(), L"WindowlessButtons"));
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace
+{
+
+// The leave checks of the system's mouse tracking that reach one window: its hover-interval timer
+// and the hit tests it asks.
+HWND checkedWindow = nullptr;
+int leaveChecks = 0;
+
+bool IsLeaveCheck(HWND wnd, UINT msg)
+{
+    const UINT systemTimer = 0x0118;
+    return checkedWindow && (wnd == checkedWindow || IsChild(checkedWindow, wnd)) &&
+           (msg == systemTimer || msg == WM_NCHITTEST);
+}
+
+LRESULT CALLBACK CountSentCheck(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto *m = reinterpret_cast<CWPSTRUCT *>(lParam);
+    if (code == HC_ACTION && IsLeaveCheck(m->hwnd, m->message))
+        ++leaveChecks;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK CountPostedCheck(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto *m = reinterpret_cast<MSG *>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && IsLeaveCheck(m->hwnd, m->message))
+        ++leaveChecks;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(ControlTest, AStripHiddenUnderTheRestingPointerEndsTheMouseTrackingInsideIt)
+{
+    POINT before{};
+    GetCursorPos(&before);
+    struct Case
+    {
+        const char *what;
+        bool windowless;
+    } cases[] = {{"a painted button", true}, {"a button of its own window", false}};
+    for (const Case &c : cases)
+    {
+        TForm form(nullptr);
+        form.SetBorderStyle(TBorderStyle::bsNone);
+        form.SetBounds(100, 100, 300, 100);
+        auto *strip = CreateControl<TPanel>(&form, &form);
+        strip->SetBevelOuter(TBevelCut::bvNone);
+        strip->SetBounds(0, 0, 300, 30);
+        auto *button = Own<TSpeedButton>(&form);
+        button->SetWindowless(c.windowless);
+        button->SetBounds(4, 2, 30, 26);
+        std::vector<std::string> hover;
+        button->OnMouseEnter = [&](TComponent *) { hover.push_back("enter"); };
+        button->OnMouseLeave = [&](TComponent *) { hover.push_back("leave"); };
+        button->SetParent(strip);
+        form.Show();
+        Application().ProcessMessages();
+
+        // The pointer comes to rest on the button: the system tells it with a mouse move.
+        const POINT on = button->ClientToScreen({10, 10});
+        SetCursorPos(on.x, on.y);
+        if (!TestSupport::WaitUntil([&] { return !hover.empty(); }, 2000))
+        {
+            SetCursorPos(before.x, before.y);
+            GTEST_SKIP() << "the pointer reaches no window on this desktop";
+        }
+        ASSERT_EQ(hover, (std::vector<std::string>{"enter"})) << c.what;
+
+        checkedWindow = strip->Handle();
+        HHOOK sent = SetWindowsHookExW(WH_CALLWNDPROC, CountSentCheck, nullptr, GetCurrentThreadId());
+        HHOOK posted = SetWindowsHookExW(WH_GETMESSAGE, CountPostedCheck, nullptr, GetCurrentThreadId());
+        strip->SetVisible(false);
+        // What the hiding itself asks is not counted: only what keeps coming afterwards.
+        leaveChecks = 0;
+        // Longer than two hover intervals of the system's leave check.
+        (void)TestSupport::WaitUntil([] { return false; }, 1000);
+        UnhookWindowsHookEx(sent);
+        UnhookWindowsHookEx(posted);
+        checkedWindow = nullptr;
+
+        EXPECT_EQ(leaveChecks, 0) << c.what << ": the hidden strip is left alone";
+        EXPECT_EQ(hover, (std::vector<std::string>{"enter", "leave"})) << c.what << ": the button hears its leave";
+        SetCursorPos(before.x, before.y);
+    }
     EXPECT_TRUE(errors.empty());
 }
