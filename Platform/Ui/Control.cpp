@@ -91,6 +91,19 @@ TControl::~TControl()
     actionLink_.reset();
     TDragManager::ControlDestroyed(this);
     DestroyComponents();
+    if (windowless_)
+    {
+        WindowlessToolGone(this);
+        if (parent_)
+        {
+            if (parent_->mouseChild_ == this)
+                parent_->mouseChild_ = nullptr;
+            if (parent_->captureChild_ == this)
+                parent_->captureChild_ = nullptr;
+            if (!parent_->Destroying())
+                InvalidateHostArea(BoundsRect());
+        }
+    }
     while (!controls_.empty())
     {
         TControl *c = controls_.back();
@@ -188,7 +201,7 @@ HWND TControl::Handle()
 
 void TControl::HandleNeeded()
 {
-    if (handle_)
+    if (handle_ || windowless_)
         return;
     if (parent_ && !parent_->handle_)
     {
@@ -257,7 +270,9 @@ void TControl::CreateHandle()
     UpdateToolTip(this, false);
     // Children whose windows were made before this one (parked or under an earlier parent) move in.
     for (size_t i = 0; i < controls_.size(); ++i)
-        if (!controls_[i]->handle_)
+        if (controls_[i]->windowless_)
+            UpdateToolTip(controls_[i], false);
+        else if (!controls_[i]->handle_)
         {
             if (!controls_[i]->windowWhenShown_ || controls_[i]->visible_)
                 controls_[i]->CreateHandle();
@@ -303,6 +318,14 @@ void TControl::SetParent(TControl *parent)
     if (parent == parent_ || parent == this)
         return;
     TControl *old = parent_;
+    if (old && windowless_)
+    {
+        InvalidateHostArea(BoundsRect());
+        if (old->mouseChild_ == this)
+            old->mouseChild_ = nullptr;
+        if (old->captureChild_ == this)
+            old->captureChild_ = nullptr;
+    }
     if (old)
     {
         auto &siblings = old->controls_;
@@ -331,8 +354,10 @@ void TControl::SetParent(TControl *parent)
         else if (parent_ && !parent_->handle_)
             parent_->HandleNeeded();
     }
-    else if (parent_ && parent_->handle_ && (!windowWhenShown_ || visible_))
+    else if (parent_ && parent_->handle_ && (!windowWhenShown_ || visible_) && !windowless_)
         CreateHandle();
+    if (windowless_)
+        Invalidate();
     UpdateToolTip(this, true);
     if (old && align_ != TAlign::alNone)
         old->Realign();
@@ -367,6 +392,22 @@ bool TControl::ContainsControl(const TControl *control) const
 
 // --- look and state
 
+// Hidden under a resting pointer, a tracked window would hear no leave here: the system's leave check
+// keeps finding the pointer inside it, wakes the thread for it at every hover interval for as long as
+// the pointer rests, and a hover look would stay for the next showing. The tracking inside this
+// window ends with its showing, and the tracked window hears its leave.
+void TControl::EndMouseTrackingInside()
+{
+    TRACKMOUSEEVENT tracking{sizeof(tracking), TME_QUERY, nullptr, 0};
+    if (!TrackMouseEvent(&tracking) || !(tracking.dwFlags & TME_LEAVE) || !tracking.hwndTrack)
+        return;
+    if (tracking.hwndTrack != handle_ && !IsChild(handle_, tracking.hwndTrack))
+        return;
+    TRACKMOUSEEVENT cancel{sizeof(cancel), TME_CANCEL | TME_LEAVE, tracking.hwndTrack, 0};
+    TrackMouseEvent(&cancel);
+    PostMessageW(tracking.hwndTrack, WM_MOUSELEAVE, 0, 0);
+}
+
 bool TControl::Showing() const
 {
     for (const TControl *c = this; c; c = c->parent_)
@@ -381,7 +422,23 @@ void TControl::SetVisible(bool visible)
         return;
     visible_ = visible;
     if (handle_)
+    {
+        if (!visible)
+            EndMouseTrackingInside();
         ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+    }
+    else if (windowless_)
+    {
+        if (!visible && parent_)
+        {
+            if (parent_->mouseChild_ == this)
+                parent_->SetMouseChild(nullptr);
+            if (parent_->captureChild_ == this)
+                parent_->captureChild_ = nullptr;
+        }
+        Invalidate();
+        UpdateToolTip(this, false);
+    }
     else if (visible && windowWhenShown_ && parent_ && parent_->handle_)
         CreateHandle();
     if (parent_ && (align_ != TAlign::alNone))
@@ -395,6 +452,9 @@ void TControl::SetEnabled(bool enabled)
     enabled_ = enabled;
     if (handle_)
         EnableWindow(handle_, enabled);
+    // A disabled window takes no mouse and shows no tip; a windowless control follows it.
+    if (windowless_)
+        UpdateToolTip(this, false);
     EnabledChanged();
     Invalidate();
 }
@@ -486,6 +546,8 @@ void TControl::SetCaption(const std::wstring &caption)
         if (UsesOwnPaint())
             Invalidate();
     }
+    else if (windowless_)
+        Invalidate();
 }
 
 TPopupMenu *TControl::PopupMenu() const
@@ -539,12 +601,20 @@ void TControl::Invalidate()
 {
     if (handle_)
         InvalidateRect(handle_, nullptr, TRUE);
+    else if (windowless_)
+        InvalidateHostArea(BoundsRect());
+}
+
+void TControl::InvalidateHostArea(const RECT &bounds)
+{
+    if (HWND host = HostHandle())
+        InvalidateRect(host, &bounds, TRUE);
 }
 
 void TControl::Update()
 {
-    if (handle_)
-        UpdateWindow(handle_);
+    if (HWND wnd = HostHandle())
+        UpdateWindow(wnd);
 }
 
 void TControl::Repaint()
@@ -634,10 +704,35 @@ void TControl::Paint(TCanvas &)
 
 void TControl::PaintTo(HDC dc)
 {
-    TCanvas canvas(dc);
-    canvas.SetFont(font_);
-    canvas.SetBrushColor(Color());
-    Paint(canvas);
+    {
+        TCanvas canvas(dc);
+        canvas.SetFont(font_);
+        canvas.SetBrushColor(Color());
+        Paint(canvas);
+    }
+    PaintWindowlessChildren(dc);
+}
+
+void TControl::PaintWindowlessChildren(HDC dc)
+{
+    RECT clip;
+    const bool clipped = GetClipBox(dc, &clip) != ERROR;
+    for (TControl *c : controls_)
+    {
+        if (!c->windowless_ || !c->visible_)
+            continue;
+        RECT r = c->BoundsRect(), both;
+        if (clipped && !IntersectRect(&both, &r, &clip))
+            continue;
+        // The child paints in its own client coordinates, inside its bounds only, on the
+        // background a window of its own would have erased.
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+        OffsetViewportOrgEx(dc, r.left, r.top, nullptr);
+        c->EraseBackground(dc);
+        c->PaintTo(dc);
+        RestoreDC(dc, saved);
+    }
 }
 
 void TControl::PaintBuffered(HDC dc, const RECT &area)
@@ -669,8 +764,7 @@ void TControl::PaintBuffered(HDC dc, const RECT &area)
 
 void TControl::EraseBackground(HDC dc)
 {
-    RECT r;
-    GetClientRect(handle_, &r);
+    RECT r = ClientRect();
     FillRect(dc, &r, BackgroundBrush());
 }
 
@@ -732,9 +826,13 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         return;
     if (HandleReflected(msg))
         return;
+    if (RouteToWindowless(msg))
+        return;
     switch (msg.Msg)
     {
     case WM_NCDESTROY:
+        mouseChild_ = nullptr;
+        captureChild_ = nullptr;
         DefaultHandler(msg);
         ToolTipWindowDestroyed(handle_);
         HandleMap().erase(handle_);
@@ -866,7 +964,7 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         break;
     case WM_CANCELMODE:
         mousePressed_ = false;
-        if (UsesOwnPaint() && GetCapture() == handle_)
+        if (UsesOwnPaint() && HostHandle() && GetCapture() == HostHandle())
             ReleaseCapture();
         break;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// A windowed control: every control is a real window, made when its parent has a window. Its
-// properties and events follow the class library; aligned children are laid out by the align
-// engine whenever the parent's client area or a child changes.
+// A windowed control: a control is a real window, made when its parent has a window, unless it is
+// windowless (painted by its parent in the parent's window). Its properties and events follow the
+// class library; aligned children are laid out by the align engine whenever the parent's client
+// area or a child changes.
 #include <windows.h>
 
 #include <functional>
@@ -93,6 +94,26 @@ class TControl : public TComponent
     // Makes the window anew with the current create parameters (styles that the system reads only
     // at creation). The control keeps its state, and its children keep their windows.
     void RecreateWnd();
+    // A windowless control has no window of its own: its parent paints it in its own window and
+    // hands it the mouse over its bounds, and it is a tool of the form's tooltip by its bounds. A
+    // strip of buttons then costs one window, not one per button. Set before it gets a parent; it
+    // takes no focus and has no windowed children.
+    void SetWindowless(bool v)
+    {
+        windowless_ = v;
+    }
+    bool Windowless() const
+    {
+        return windowless_;
+    }
+    // The window this control paints in: its own, or its parent's while windowless (null while
+    // that has none).
+    HWND HostHandle() const
+    {
+        return windowless_ ? (parent_ ? parent_->handle_ : nullptr) : handle_;
+    }
+    // The windowless child that takes the mouse at this client point (shown and enabled), or null.
+    TControl *WindowlessChildAt(POINT client) const;
     // Our control of exactly this window, or null.
     static TControl *FromHandle(HWND wnd);
     // The control of this window or of its nearest ancestor window that is ours.
@@ -479,6 +500,13 @@ class TControl : public TComponent
     void PaintBuffered(HDC dc, const RECT &area);
     void PaintTo(HDC dc);
     void DoContextPopup(Rtl::WindowMessage &msg);
+    // Hands a mouse message of this window to the windowless child it concerns; true when one took it.
+    bool RouteToWindowless(Rtl::WindowMessage &msg);
+    void SetMouseChild(TControl *child);
+    void EndMouseTrackingInside();
+    bool HasWindowless() const;
+    void PaintWindowlessChildren(HDC dc);
+    void InvalidateHostArea(const RECT &bounds);
     void MarkControlParent();
     std::vector<TControl *> TabOrderList();
 
@@ -516,6 +544,10 @@ class TControl : public TComponent
     HCURSOR cursor_ = nullptr;
     bool tabStop_ = false;
     bool windowWhenShown_ = false;
+    bool windowless_ = false;
+    // The windowless child under the mouse, and the one that holds the mouse while its button is down.
+    TControl *mouseChild_ = nullptr;
+    TControl *captureChild_ = nullptr;
     uint64_t tabKey_ = 0;
     bool doubleBuffered_ = false;
     TDragMode dragMode_ = TDragMode::dmManual;

@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Ui/Application.h"
@@ -60,7 +61,7 @@ std::vector<TControl *> TControl::TabOrderList()
 
 void TControl::SetFocus()
 {
-    if (!Showing() || !enabled_)
+    if (!Showing() || !enabled_ || windowless_)
         throw Rtl::ECannotFocus();
     ::SetFocus(Handle());
 }
@@ -72,6 +73,8 @@ bool TControl::Focused()
 
 bool TControl::CanFocus() const
 {
+    if (windowless_)
+        return false;
     for (const TControl *c = this; c; c = c->parent_)
         if (!c->visible_ || !c->enabled_)
             return false;
@@ -217,8 +220,8 @@ void TControl::HandleMouse(Rtl::WindowMessage &msg)
         {
             TDragManager::NoteMouseDown(ClientToScreen({x, y}));
             mousePressed_ = true;
-            if (UsesOwnPaint())
-                SetCapture(handle_);
+            if (UsesOwnPaint() && HostHandle())
+                SetCapture(HostHandle());
         }
         auto alive = AliveToken();
         if (msg.Msg == WM_LBUTTONDBLCLK)
@@ -244,7 +247,7 @@ void TControl::HandleMouse(Rtl::WindowMessage &msg)
         {
             clicked = mousePressed_ && UsesOwnPaint() && x >= 0 && y >= 0 && x < width_ && y < height_;
             mousePressed_ = false;
-            if (UsesOwnPaint() && GetCapture() == handle_)
+            if (UsesOwnPaint() && HostHandle() && GetCapture() == HostHandle())
                 ReleaseCapture();
         }
         auto alive = AliveToken();
@@ -258,7 +261,7 @@ void TControl::HandleMouse(Rtl::WindowMessage &msg)
         if (!mouseInside_)
         {
             mouseInside_ = true;
-            TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, handle_, 0};
+            TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, HostHandle(), 0};
             TrackMouseEvent(&t);
             auto alive = AliveToken();
             if (OnMouseEnter && events)
@@ -270,6 +273,109 @@ void TControl::HandleMouse(Rtl::WindowMessage &msg)
             FireEvent(OnMouseMove, this, shift, x, y);
         break;
     }
+}
+
+TControl *TControl::WindowlessChildAt(POINT client) const
+{
+    // The last one made lies on top, as a window made later would.
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
+    {
+        TControl *c = *it;
+        RECT r = c->BoundsRect();
+        if (c->windowless_ && c->visible_ && c->enabled_ && PtInRect(&r, client))
+            return c;
+    }
+    return nullptr;
+}
+
+bool TControl::HasWindowless() const
+{
+    // Most windows have none: their messages then cost no look at the mouse.
+    return std::any_of(controls_.begin(), controls_.end(), [](const TControl *c) { return c->windowless_; });
+}
+
+void TControl::SetMouseChild(TControl *child)
+{
+    if (child == mouseChild_)
+        return;
+    TControl *old = std::exchange(mouseChild_, child);
+    if (old)
+    {
+        Rtl::WindowMessage leave{WM_MOUSELEAVE, 0, 0, 0};
+        old->WndProc(leave);
+    }
+}
+
+bool TControl::RouteToWindowless(Rtl::WindowMessage &msg)
+{
+    if (!handle_)
+        return false;
+    switch (msg.Msg)
+    {
+    case WM_MOUSELEAVE:
+        // The mouse left this window, or went into a window inside it.
+        SetMouseChild(nullptr);
+        return false;
+    case WM_CAPTURECHANGED:
+        captureChild_ = nullptr;
+        return false;
+    case WM_CANCELMODE:
+        if (TControl *c = std::exchange(captureChild_, nullptr))
+        {
+            Rtl::WindowMessage cancel{WM_CANCELMODE, 0, 0, 0};
+            c->WndProc(cancel);
+        }
+        return false;
+    case WM_SETCURSOR: {
+        if (LOWORD(msg.LParam) != HTCLIENT || reinterpret_cast<HWND>(msg.WParam) != handle_ || !HasWindowless())
+            return false;
+        POINT p;
+        GetCursorPos(&p);
+        ::ScreenToClient(handle_, &p);
+        TControl *c = WindowlessChildAt(p);
+        if (!c)
+            return false;
+        ::SetCursor(c->cursor_ ? c->cursor_ : LoadCursorW(nullptr, IDC_ARROW));
+        msg.Result = TRUE;
+        return true;
+    }
+    case WM_CONTEXTMENU: {
+        POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
+        if ((p.x == -1 && p.y == -1) || !HasWindowless())
+            return false;
+        ::ScreenToClient(handle_, &p);
+        // Without a menu of its own the child hands the click on to this window, as a window's default would.
+        TControl *c = WindowlessChildAt(p);
+        if (!c || !c->PopupMenu() || !c->PopupMenu()->AutoPopup())
+            return false;
+        c->DoContextPopup(msg);
+        return true;
+    }
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        return false;
+    }
+    if (msg.Msg < WM_MOUSEFIRST || msg.Msg > WM_MOUSELAST || !HasWindowless())
+        return false;
+    const POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
+    TControl *under = WindowlessChildAt(p);
+    if (msg.Msg == WM_MOUSEMOVE)
+        SetMouseChild(under);
+    TControl *target = captureChild_ ? captureChild_ : under;
+    if (!target)
+        return false;
+    auto alive = AliveToken();
+    if (msg.Msg == WM_LBUTTONDOWN || msg.Msg == WM_LBUTTONDBLCLK)
+        captureChild_ = target;
+    Rtl::WindowMessage routed{msg.Msg, msg.WParam, MAKELPARAM(p.x - target->left_, p.y - target->top_), 0};
+    target->WndProc(routed);
+    if (!*alive)
+        return true;
+    if (msg.Msg == WM_LBUTTONUP)
+        captureChild_ = nullptr;
+    // This window's default still runs: a right button's release asks for the context menu.
+    DefaultHandler(msg);
+    return true;
 }
 
 void TControl::DoContextPopup(Rtl::WindowMessage &msg)

@@ -7,6 +7,7 @@
 #include "Platform/Ui/AlignLayout.h"
 #include "Platform/Ui/Dpi.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/Hints.h"
 #include "Platform/Ui/ImageList.h"
 
 namespace Ui
@@ -49,10 +50,17 @@ void TControl::SetBounds(int left, int top, int width, int height)
         height = 0;
     if (left == left_ && top == top_ && width == width_ && height == height_)
         return;
+    if (windowless_)
+        InvalidateHostArea(BoundsRect());
     left_ = left;
     top_ = top;
     width_ = width;
     height_ = height;
+    if (windowless_)
+    {
+        InvalidateHostArea(BoundsRect());
+        UpdateToolTip(this, false);
+    }
     if (!settingBounds_ && align_ != TAlign::alNone && handle_ && parent_ && parent_->handle_)
     {
         // The control and the siblings its new size pushes aside move together.
@@ -159,12 +167,19 @@ RECT TControl::ClientRect()
 
 POINT TControl::ClientToScreen(POINT p)
 {
+    if (windowless_ && parent_)
+        return parent_->ClientToScreen({p.x + left_, p.y + top_});
     ::ClientToScreen(Handle(), &p);
     return p;
 }
 
 POINT TControl::ScreenToClient(POINT p)
 {
+    if (windowless_ && parent_)
+    {
+        p = parent_->ScreenToClient(p);
+        return {p.x - left_, p.y - top_};
+    }
     ::ScreenToClient(Handle(), &p);
     return p;
 }

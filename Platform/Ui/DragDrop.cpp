@@ -88,6 +88,9 @@ bool TDragManager::Started()
 TControl *TDragManager::TargetAt(POINT screen)
 {
     TControl *c = TControl::FindControl(WindowFromPoint(screen));
+    if (c && c->HandleAllocated())
+        if (TControl *painted = c->WindowlessChildAt(c->ScreenToClient(screen)))
+            c = painted;
     while (c && (!c->Enabled() || !c->EventsAllowed()))
         c = c->Parent();
     return c;

@@ -31,6 +31,35 @@ std::unordered_map<HWND, TTool> &Tools()
     return tools;
 }
 
+// A windowless control is a tool by its bounds in the window it is painted in.
+struct TAreaTool
+{
+    HWND ToolTip;
+    HWND TopLevel;
+    HWND Host;
+    std::wstring Text;
+    RECT Rect;
+};
+
+std::unordered_map<const TControl *, TAreaTool> &AreaTools()
+{
+    static std::unordered_map<const TControl *, TAreaTool> tools;
+    return tools;
+}
+
+// The windows that hold area tools, with the tooltip their mouse messages go to and the count.
+struct TToolHost
+{
+    HWND ToolTip;
+    int Count;
+};
+
+std::unordered_map<HWND, TToolHost> &ToolHosts()
+{
+    static std::unordered_map<HWND, TToolHost> hosts;
+    return hosts;
+}
+
 // The tooltip windows by the top-level windows that own them.
 std::unordered_map<HWND, HWND> &ToolTips()
 {
@@ -88,8 +117,88 @@ void RemoveTool(HWND wnd)
     Tools().erase(it);
 }
 
+TTTOOLINFOW AreaToolInfo(const TControl *control, const TAreaTool &tool)
+{
+    TTTOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.hwnd = tool.Host;
+    ti.uId = reinterpret_cast<UINT_PTR>(control);
+    ti.rect = tool.Rect;
+    return ti;
+}
+
+void RemoveAreaTool(const TControl *control)
+{
+    auto it = AreaTools().find(control);
+    if (it == AreaTools().end())
+        return;
+    if (IsWindow(it->second.ToolTip))
+    {
+        TTTOOLINFOW ti = AreaToolInfo(control, it->second);
+        SendMessageW(it->second.ToolTip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+    auto host = ToolHosts().find(it->second.Host);
+    if (host != ToolHosts().end() && --host->second.Count <= 0)
+        ToolHosts().erase(host);
+    AreaTools().erase(it);
+}
+
+// A hidden or disabled windowless control takes no mouse, so it shows no tip either.
+void UpdateArea(TControl *control)
+{
+    HWND host = control->HostHandle();
+    std::wstring text = host && control->Visible() && control->Enabled() && control->ShowHint()
+                            ? GetShortHint(control->Hint())
+                            : std::wstring();
+    HWND topLevel = nullptr;
+    if (!text.empty())
+    {
+        TControl *root = control;
+        while (root->Parent())
+            root = root->Parent();
+        if (dynamic_cast<TForm *>(root))
+            topLevel = GetAncestor(host, GA_ROOT);
+    }
+    const RECT rect = control->BoundsRect();
+    auto it = AreaTools().find(control);
+    if (it != AreaTools().end())
+    {
+        TAreaTool &tool = it->second;
+        if (tool.TopLevel == topLevel && tool.Host == host && tool.Text == text && IsWindow(tool.ToolTip))
+        {
+            if (!EqualRect(&tool.Rect, &rect))
+            {
+                tool.Rect = rect;
+                TTTOOLINFOW ti = AreaToolInfo(control, tool);
+                SendMessageW(tool.ToolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
+            }
+            return;
+        }
+        RemoveAreaTool(control);
+    }
+    if (!topLevel)
+        return;
+    HWND tip = MakeToolTip(topLevel);
+    if (!tip)
+        return;
+    TAreaTool tool{tip, topLevel, host, text, rect};
+    TTTOOLINFOW ti = AreaToolInfo(control, tool);
+    ti.lpszText = text.data();
+    if (!SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)))
+        return;
+    AreaTools()[control] = tool;
+    TToolHost &entry = ToolHosts()[host];
+    entry.ToolTip = tip;
+    ++entry.Count;
+}
+
 void UpdateOne(TControl *control)
 {
+    if (control->Windowless())
+    {
+        UpdateArea(control);
+        return;
+    }
     if (!control->HandleAllocated())
         return;
     HWND wnd = control->Handle();
@@ -144,9 +253,25 @@ void UpdateToolTip(TControl *control, bool children)
             UpdateToolTip(control->Controls(i), true);
 }
 
+void WindowlessToolGone(const TControl *control)
+{
+    RemoveAreaTool(control);
+}
+
 void ToolTipWindowDestroyed(HWND wnd)
 {
     RemoveTool(wnd);
+    // The area tools of the window, or of every window under a top-level window that goes.
+    for (auto t = AreaTools().begin(); t != AreaTools().end();)
+        if (t->second.Host == wnd || t->second.TopLevel == wnd)
+        {
+            auto host = ToolHosts().find(t->second.Host);
+            if (host != ToolHosts().end() && --host->second.Count <= 0)
+                ToolHosts().erase(host);
+            t = AreaTools().erase(t);
+        }
+        else
+            ++t;
     auto it = ToolTips().find(wnd);
     if (it == ToolTips().end())
         return;
@@ -162,8 +287,12 @@ void RelayToolTipEvent(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message < WM_MOUSEFIRST || message > WM_MOUSELAST)
         return;
-    auto it = Tools().find(wnd);
-    if (it == Tools().end())
+    HWND tip = nullptr;
+    if (auto it = Tools().find(wnd); it != Tools().end())
+        tip = it->second.ToolTip;
+    else if (auto host = ToolHosts().find(wnd); host != ToolHosts().end())
+        tip = host->second.ToolTip;
+    if (!tip)
         return;
     const DWORD pos = GetMessagePos();
     MSG msg{wnd,
@@ -172,7 +301,7 @@ void RelayToolTipEvent(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
             lParam,
             static_cast<DWORD>(GetMessageTime()),
             POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)}};
-    SendMessageW(it->second.ToolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+    SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
 }
 
 HWND ToolTipOf(HWND topLevel)

@@ -83,8 +83,7 @@ void TSpeedButton::WndProc(Rtl::WindowMessage &msg)
     case WM_MOUSELEAVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-        if (HandleAllocated())
-            InvalidateRect(Handle(), nullptr, TRUE);
+        Invalidate();
         break;
     }
 }

@@ -113,11 +113,10 @@ void LineUpRightGroup(Ui::TControl *strip, const std::vector<Ui::TControl *> &or
 
 void DropMenuBelow(Ui::TControl *button, Ui::TPopupMenu *menu)
 {
-    if (!button || !menu || !button->HandleAllocated())
+    if (!button || !menu || !button->HostHandle())
         return;
-    RECT r;
-    GetWindowRect(button->Handle(), &r);
-    menu->Popup(r.left, r.bottom);
+    const POINT at = button->ClientToScreen({0, button->Height()});
+    menu->Popup(at.x, at.y);
 }
 
 void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring &text, int width)
@@ -153,9 +152,10 @@ void SetButtonCaption(Ui::TSpeedButton *button, bool enable, const std::wstring 
 }
 
 TGlyphButton *AddGlyphButton(Ui::TComponent *owner, Ui::TControl *parent, const std::wstring &name,
-                             const std::wstring &glyph, Ui::TAlign align, int size)
+                             const std::wstring &glyph, Ui::TAlign align, int size, bool windowless)
 {
     auto *b = Ui::Own<TGlyphButton>(owner, glyph);
+    b->SetWindowless(windowless);
     b->SetName(name);
     b->SetFlat(true);
     // The align engine orders a group by its members' places: each new left button starts right of

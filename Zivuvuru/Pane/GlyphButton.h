@@ -48,9 +48,10 @@ class TGlyphButton : public Ui::TSpeedButton
     bool shown_ = true;
 };
 
-// A size x size button with margins of 1, aligned to the left or right of parent's others.
+// A size x size button with margins of 1, aligned to the left or right of parent's others; a
+// windowless one is painted by parent in its own window.
 TGlyphButton *AddGlyphButton(Ui::TComponent *owner, Ui::TControl *parent, const std::wstring &name,
-                             const std::wstring &glyph, Ui::TAlign align, int size);
+                             const std::wstring &glyph, Ui::TAlign align, int size, bool windowless = false);
 
 // The picture of images at index on a glyph button; other buttons take it as their image.
 void SetButtonPicture(Ui::TSpeedButton *button, Ui::TImageList *images, int index);

@@ -127,10 +127,11 @@ std::wstring LastComponent(const std::wstring &path)
     return at == std::wstring::npos ? p : p.substr(at + 1);
 }
 
+// Every pane has its own strip: its buttons are painted parts of the strip's one window.
 TGlyphButton *AddButton(TZivuvuruInstance *pane, Ui::TControl *parent, const std::wstring &name,
                         const std::wstring &glyph, Ui::TAlign align)
 {
-    return AddGlyphButton(pane, parent, name, glyph, align, ButtonSize);
+    return AddGlyphButton(pane, parent, name, glyph, align, ButtonSize, true);
 }
 
 void ShowButton(Ui::TSpeedButton *button, bool shown)
@@ -357,6 +358,8 @@ void TZivuvuruInstance::CreateForm()
     controls_.pnlTop->SetName(L"pnlTop");
     controls_.pnlTop->SetBevelOuter(Ui::TBevelCut::bvNone);
     controls_.pnlTop->SetHeight(ButtonSize + 2);
+    // A button's hover look repaints its part of the strip in one step.
+    controls_.pnlTop->SetDoubleBuffered(true);
     controls_.pnlTop->SetAlign(Ui::TAlign::alTop);
     controls_.pnlTop->SetParent(this);
     controls_.pnlTop->OnDragOver = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y, Ui::TDragState,
@@ -429,6 +432,7 @@ void TZivuvuruInstance::CreateForm()
     controls_.btnRefresh->OnClick = [this](Ui::TComponent *) { btnRefreshClick(); };
     controls_.lblFileSize = Ui::Own<Ui::TLabel>(this);
     controls_.lblFileSize->SetName(L"lblFileSize");
+    controls_.lblFileSize->SetWindowless(true);
     controls_.lblFileSize->SetCursor(LoadCursorW(nullptr, IDC_HAND));
     controls_.lblFileSize->SetLayout(Ui::TTextLayout::tlCenter);
     controls_.lblFileSize->SetAlignWithMargins(true);

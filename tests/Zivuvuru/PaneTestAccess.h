@@ -26,6 +26,19 @@ struct PaneTestAccess
         pane->lastActive_ = tick;
     }
 
+    // Where a control stands on the screen: a window, or a part painted in its strip's window.
+    static RECT ScreenRect(Ui::TControl *control)
+    {
+        if (!control->Windowless())
+        {
+            RECT r{};
+            GetWindowRect(control->Handle(), &r);
+            return r;
+        }
+        const POINT at = control->ClientToScreen({0, 0});
+        return {at.x, at.y, at.x + control->Width(), at.y + control->Height()};
+    }
+
     // --- the state by concern
     static TPaneControls &Controls(TZivuvuruInstance *pane)
     {

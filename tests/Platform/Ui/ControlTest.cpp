@@ -1,8 +1,21 @@
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/Hints.h"
 #include "Platform/Ui/Panel.h"
+#include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Splitter.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/Screenshot.h"
+#include "tests/Support/TempDir.h"
 
 using namespace Ui;
 
@@ -289,5 +302,271 @@ TEST_F(ControlTest, AControlThatWaitsToBeShownGetsItsWindowThenInItsPlace)
     EXPECT_FALSE(IsWindowVisible(wnd));
     late->SetVisible(true);
     EXPECT_TRUE(IsWindowVisible(wnd));
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace
+{
+
+// A strip of three flat windowless buttons, 30 pixels wide from x = 4 on, in a form at 100, 100.
+struct WindowlessStrip
+{
+    TForm form{nullptr};
+    TPanel *strip = nullptr;
+    std::vector<TSpeedButton *> buttons;
+    std::vector<int> clicks = std::vector<int>(3, 0);
+    std::vector<std::string> hover;
+
+    WindowlessStrip()
+    {
+        form.SetBorderStyle(TBorderStyle::bsNone);
+        form.SetBounds(100, 100, 300, 100);
+        form.SetShowHint(true);
+        strip = CreateControl<TPanel>(&form, &form);
+        strip->SetBevelOuter(TBevelCut::bvNone);
+        strip->SetBounds(0, 0, 300, 30);
+        for (int i = 0; i < 3; ++i)
+        {
+            auto *b = Own<TSpeedButton>(&form);
+            b->SetWindowless(true);
+            b->SetBounds(4 + 34 * i, 2, 30, 26);
+            b->SetHint(std::wstring(1, static_cast<wchar_t>(L'A' + i)) + L"|long");
+            b->OnClick = [this, i](TComponent *) { ++clicks[static_cast<size_t>(i)]; };
+            b->OnMouseEnter = [this, i](TComponent *) { hover.push_back("enter " + std::to_string(i)); };
+            b->OnMouseLeave = [this, i](TComponent *) { hover.push_back("leave " + std::to_string(i)); };
+            b->SetParent(strip);
+            buttons.push_back(b);
+        }
+        form.Show();
+    }
+    void Send(UINT msg, int x, int y)
+    {
+        SendMessageW(strip->Handle(), msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(x, y));
+    }
+    void ClickAt(int x, int y, int upX = -1)
+    {
+        Send(WM_MOUSEMOVE, x, y);
+        Send(WM_LBUTTONDOWN, x, y);
+        Send(WM_LBUTTONUP, upX >= 0 ? upX : x, y);
+    }
+    // The strip's tooltip tools: the control each stands for, with its rectangle in the strip.
+    std::map<const TControl *, RECT> Tools()
+    {
+        std::map<const TControl *, RECT> tools;
+        HWND tip = ToolTipOf(form.Handle());
+        const auto count = tip ? SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0) : 0;
+        for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i)
+        {
+            TTTOOLINFOW ti{};
+            ti.cbSize = TTTOOLINFOW_V2_SIZE;
+            if (SendMessageW(tip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&ti)) && ti.hwnd == strip->Handle())
+                tools[reinterpret_cast<const TControl *>(ti.uId)] = ti.rect;
+        }
+        return tools;
+    }
+};
+
+} // namespace
+
+TEST_F(ControlTest, WindowlessButtonsTakeTheClicksOverTheirPartOfTheStripsWindow)
+{
+    WindowlessStrip s;
+    EXPECT_EQ(GetWindow(s.strip->Handle(), GW_CHILD), nullptr) << "the buttons make no window";
+    for (TSpeedButton *b : s.buttons)
+        EXPECT_FALSE(b->HandleAllocated());
+    s.buttons[2]->SetEnabled(false);
+
+    struct Case
+    {
+        const char *what;
+        int x, upX;
+        std::vector<int> clicks;
+    } cases[] = {
+        {"the first", 10, -1, {1, 0, 0}},
+        {"the second's right edge", 4 + 34 + 29, -1, {0, 1, 0}},
+        {"the gap between them", 36, -1, {0, 0, 0}},
+        {"a disabled one", 4 + 68 + 10, -1, {0, 0, 0}},
+        {"the strip beyond them", 200, -1, {0, 0, 0}},
+        {"pressed on the first, let go over the second", 10, 50, {0, 0, 0}},
+    };
+    for (const Case &c : cases)
+    {
+        std::fill(s.clicks.begin(), s.clicks.end(), 0);
+        s.ClickAt(c.x, 10, c.upX);
+        EXPECT_EQ(s.clicks, c.clicks) << c.what;
+        EXPECT_NE(GetCapture(), s.strip->Handle()) << c.what << ": the mouse is let go";
+    }
+    s.buttons[2]->SetEnabled(true);
+    s.buttons[1]->SetVisible(false);
+    std::fill(s.clicks.begin(), s.clicks.end(), 0);
+    s.ClickAt(4 + 34 + 10, 10);
+    s.ClickAt(4 + 68 + 10, 10);
+    EXPECT_EQ(s.clicks, (std::vector<int>{0, 0, 1})) << "a hidden one takes none, an enabled again one does";
+
+    // Hover: each button hears the mouse come and go as a window of its own would.
+    s.Send(WM_MOUSELEAVE, 0, 0);
+    s.hover.clear();
+    s.Send(WM_MOUSEMOVE, 200, 10);
+    s.Send(WM_MOUSEMOVE, 10, 10);
+    s.Send(WM_MOUSEMOVE, 12, 10);
+    s.Send(WM_MOUSEMOVE, 4 + 68 + 5, 10);
+    s.Send(WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(s.hover, (std::vector<std::string>{"enter 0", "leave 0", "enter 2", "leave 2"}));
+
+    // A screen point maps to the button's own client point, through the strip's window.
+    POINT origin{0, 0};
+    ClientToScreen(s.strip->Handle(), &origin);
+    const POINT at = s.buttons[2]->ClientToScreen({1, 2});
+    EXPECT_EQ(at.x, origin.x + 4 + 68 + 1);
+    EXPECT_EQ(at.y, origin.y + 2 + 2);
+    EXPECT_EQ(s.buttons[2]->ScreenToClient(at).x, 1);
+    EXPECT_FALSE(s.buttons[0]->CanFocus());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ControlTest, AWindowlessButtonIsATipToolByItsBoundsWhileItTakesTheMouse)
+{
+    WindowlessStrip s;
+    using ToolMap = std::map<const TControl *, RECT>;
+    auto rects = [&](std::initializer_list<int> shown) {
+        ToolMap m;
+        for (int i : shown)
+            m[s.buttons[static_cast<size_t>(i)]] = s.buttons[static_cast<size_t>(i)]->BoundsRect();
+        return m;
+    };
+    auto same = [](const ToolMap &a, const ToolMap &b) {
+        if (a.size() != b.size())
+            return false;
+        for (const auto &[control, r] : a)
+            if (!b.count(control) || !EqualRect(&r, &b.at(control)))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(same(s.Tools(), rects({0, 1, 2})));
+    s.buttons[1]->SetVisible(false);
+    s.buttons[2]->SetEnabled(false);
+    EXPECT_TRUE(same(s.Tools(), rects({0}))) << "hidden and disabled buttons show no tip";
+    s.buttons[1]->SetVisible(true);
+    s.buttons[2]->SetEnabled(true);
+    s.buttons[0]->SetBounds(150, 2, 40, 26);
+    EXPECT_TRUE(same(s.Tools(), rects({0, 1, 2}))) << "a moved button's tool moves with it";
+    delete s.buttons[1];
+    EXPECT_TRUE(same(s.Tools(), rects({0, 2}))) << "a freed button leaves the tooltip";
+
+    // The strip's window made anew: the tools are those of the new window.
+    s.strip->RecreateWnd();
+    EXPECT_TRUE(same(s.Tools(), rects({0, 2})));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ControlTest, AWindowlessButtonIsPaintedInItsStripsWindow)
+{
+    WindowlessStrip s;
+    // A button that is not flat draws its frame in the shadow colour.
+    s.buttons[1]->SetFlat(false);
+    s.strip->Repaint();
+    const TestSupport::WindowPixels pixels = TestSupport::CaptureWindow(s.strip->Handle());
+    ASSERT_EQ(pixels.Width, 300);
+    auto colorAt = [&](int x, int y) {
+        const uint8_t *p =
+            &pixels.Bgra[(static_cast<size_t>(y) * static_cast<size_t>(pixels.Width) + static_cast<size_t>(x)) * 4];
+        return RGB(p[2], p[1], p[0]);
+    };
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(colorAt(4 + 34, 10), shadow) << "the second button's left edge";
+    EXPECT_EQ(colorAt(4 + 34 + 29, 10), shadow) << "its right edge";
+    EXPECT_EQ(colorAt(4 + 34 + 15, 10), face) << "its face";
+    EXPECT_EQ(colorAt(4 + 5, 10), face) << "the flat first one shows the strip";
+    EXPECT_EQ(colorAt(250, 10), face);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(s.strip->Handle(), L"WindowlessButtons"));
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace
+{
+
+// The leave checks of the system's mouse tracking that reach one window: its hover-interval timer
+// and the hit tests it asks.
+HWND checkedWindow = nullptr;
+int leaveChecks = 0;
+
+bool IsLeaveCheck(HWND wnd, UINT msg)
+{
+    const UINT systemTimer = 0x0118;
+    return checkedWindow && (wnd == checkedWindow || IsChild(checkedWindow, wnd)) &&
+           (msg == systemTimer || msg == WM_NCHITTEST);
+}
+
+LRESULT CALLBACK CountSentCheck(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto *m = reinterpret_cast<CWPSTRUCT *>(lParam);
+    if (code == HC_ACTION && IsLeaveCheck(m->hwnd, m->message))
+        ++leaveChecks;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK CountPostedCheck(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto *m = reinterpret_cast<MSG *>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && IsLeaveCheck(m->hwnd, m->message))
+        ++leaveChecks;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(ControlTest, AStripHiddenUnderTheRestingPointerEndsTheMouseTrackingInsideIt)
+{
+    POINT before{};
+    GetCursorPos(&before);
+    struct Case
+    {
+        const char *what;
+        bool windowless;
+    } cases[] = {{"a painted button", true}, {"a button of its own window", false}};
+    for (const Case &c : cases)
+    {
+        TForm form(nullptr);
+        form.SetBorderStyle(TBorderStyle::bsNone);
+        form.SetBounds(100, 100, 300, 100);
+        auto *strip = CreateControl<TPanel>(&form, &form);
+        strip->SetBevelOuter(TBevelCut::bvNone);
+        strip->SetBounds(0, 0, 300, 30);
+        auto *button = Own<TSpeedButton>(&form);
+        button->SetWindowless(c.windowless);
+        button->SetBounds(4, 2, 30, 26);
+        std::vector<std::string> hover;
+        button->OnMouseEnter = [&](TComponent *) { hover.push_back("enter"); };
+        button->OnMouseLeave = [&](TComponent *) { hover.push_back("leave"); };
+        button->SetParent(strip);
+        form.Show();
+        Application().ProcessMessages();
+
+        // The pointer comes to rest on the button: the system tells it with a mouse move.
+        const POINT on = button->ClientToScreen({10, 10});
+        SetCursorPos(on.x, on.y);
+        if (!TestSupport::WaitUntil([&] { return !hover.empty(); }, 2000))
+        {
+            SetCursorPos(before.x, before.y);
+            GTEST_SKIP() << "the pointer reaches no window on this desktop";
+        }
+        ASSERT_EQ(hover, (std::vector<std::string>{"enter"})) << c.what;
+
+        checkedWindow = strip->Handle();
+        HHOOK sent = SetWindowsHookExW(WH_CALLWNDPROC, CountSentCheck, nullptr, GetCurrentThreadId());
+        HHOOK posted = SetWindowsHookExW(WH_GETMESSAGE, CountPostedCheck, nullptr, GetCurrentThreadId());
+        strip->SetVisible(false);
+        // What the hiding itself asks is not counted: only what keeps coming afterwards.
+        leaveChecks = 0;
+        // Longer than two hover intervals of the system's leave check.
+        (void)TestSupport::WaitUntil([] { return false; }, 1000);
+        UnhookWindowsHookEx(sent);
+        UnhookWindowsHookEx(posted);
+        checkedWindow = nullptr;
+
+        EXPECT_EQ(leaveChecks, 0) << c.what << ": the hidden strip is left alone";
+        EXPECT_EQ(hover, (std::vector<std::string>{"enter", "leave"})) << c.what << ": the button hears its leave";
+        SetCursorPos(before.x, before.y);
+    }
     EXPECT_TRUE(errors.empty());
 }

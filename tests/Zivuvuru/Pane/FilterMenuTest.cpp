@@ -402,7 +402,7 @@ TEST_F(FilterMenu, ScreenshotOfTheOpenMenu)
     (void)TestSupport::WaitUntil([] { return false; }, 300);
 
     RECT button{};
-    GetWindowRect(PaneTestAccess::Controls(pane).btnFilter->Handle(), &button);
+    button = PaneTestAccess::ScreenRect(PaneTestAccess::Controls(pane).btnFilter);
     const TestSupport::MenuShot shot = TestSupport::TakeMenuShot(workspace->Handle(), L"FilterMenu_Open", [&] {
         PaneTestAccess::Controls(pane).pmnFilters->Popup(button.left, button.bottom);
     });

@@ -5,12 +5,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "tests/Zivuvuru/PaneFixture.h"
 
@@ -62,21 +64,43 @@ void AppendCaptions(Ui::TMenuItem *parent, const std::wstring &indent, std::vect
     }
 }
 
-// The messages the thread's windows are sent or take from the queue, by the window they went to.
-std::vector<HWND> messageWindows;
+// The messages the thread's windows are sent or take from the queue, with the window they went to.
+struct NotedMessage
+{
+    HWND Wnd;
+    UINT Msg;
+};
+std::vector<NotedMessage> messageWindows;
 
 LRESULT CALLBACK NoteSent(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION)
-        messageWindows.push_back(reinterpret_cast<CWPSTRUCT *>(lParam)->hwnd);
+    {
+        const CWPSTRUCT *m = reinterpret_cast<CWPSTRUCT *>(lParam);
+        messageWindows.push_back({m->hwnd, m->message});
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 LRESULT CALLBACK NoteTaken(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && wParam == PM_REMOVE)
-        messageWindows.push_back(reinterpret_cast<MSG *>(lParam)->hwnd);
+    {
+        const MSG *m = reinterpret_cast<MSG *>(lParam);
+        messageWindows.push_back({m->hwnd, m->message});
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// "name or class:message" of a window, for a failure's account of where the work went.
+std::string Describe(HWND wnd, UINT msg)
+{
+    std::wstring who = ClassOf(wnd);
+    if (Ui::TControl *control = Ui::TControl::FromHandle(wnd))
+        who = control->Name().empty() ? control->ClassName() : control->Name();
+    char number[16];
+    snprintf(number, sizeof(number), ":0x%04X ", msg);
+    return Rtl::ToUtf8(who) + number;
 }
 
 } // namespace
@@ -95,10 +119,26 @@ class PaneFootprint : public PaneFixture
         EXPECT_NE(pane, nullptr);
         if (pane)
         {
-            EXPECT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::IsPopulated(pane); }, 20000));
+            EXPECT_TRUE(Settled(pane));
         }
-        PaneTesting::Pump(100);
         return pane;
+    }
+    // The pane is listed and has done what its listing set off: the status label and the selection's
+    // attributes follow the listing a moment later, from the idle pass's timer. Work of this opening
+    // that ran after it was counted would be put to the next opening, in a pane then hidden.
+    static bool Settled(TZivuvuruInstance *pane)
+    {
+        if (!TestSupport::WaitUntil([&] { return PaneTestAccess::IsPopulated(pane); }, 20000))
+            return false;
+        PaneTesting::Pump(100);
+        auto pending = [pane] {
+            Ui::TTimer *timer = PaneTestAccess::Selection(pane).tmrSelectionUpdateDelay;
+            return timer && timer->Enabled();
+        };
+        if (!TestSupport::WaitUntil([&] { return !pending(); }, 5000))
+            return false;
+        PaneTesting::Pump(50);
+        return true;
     }
 };
 
@@ -123,12 +163,12 @@ TEST_F(PaneFootprint, ANewTabMakesFewWindowsAndItsMenusGetTheirItemsWhenFirstUse
                 ours.push_back(ClassOf(wnd));
         }
     EXPECT_GT(browsers, 0) << "the pane lists through the shell's browser";
-    // The tab's host panel, the pane, its toolbar strip, the address bar, the list's host and the
-    // toolbar's shown buttons and size label; no window for a button the settings hide.
+    // The tab's host panel, the pane, its toolbar strip, the address bar and the list's host; the
+    // toolbar's buttons and size label are painted parts of the strip's window.
     std::wstring names;
     for (const std::wstring &name : ours)
         names += name + L" ";
-    EXPECT_LE(ours.size(), 17u) << Rtl::ToUtf8(names);
+    EXPECT_LE(ours.size(), 5u) << Rtl::ToUtf8(names);
 
     TPaneControls &controls = PaneTestAccess::Controls(pane);
     struct MenuCase
@@ -199,6 +239,8 @@ TEST_F(PaneFootprint, OpeningTheTwentiethTabTakesTheMessagesOfTheSecond)
         // Layout passes of all controls, and of those inside the other panes.
         size_t layouts = 0;
         size_t otherPaneLayouts = 0;
+        // What reached the other panes: each message and each control laid out.
+        std::string otherPaneWork;
     };
     std::vector<Ui::TControl *> laidOut;
     Ui::LayoutTesting::SetPassHook([&laidOut](Ui::TControl &control) { laidOut.push_back(&control); });
@@ -220,19 +262,24 @@ TEST_F(PaneFootprint, OpeningTheTwentiethTabTakesTheMessagesOfTheSecond)
         TZivuvuruInstance *pane = workspace->Tabs()->CurrentZivuvuru();
         ASSERT_NE(pane, nullptr) << tab;
         ASSERT_NE(pane, previous) << tab;
-        ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::IsPopulated(pane); }, 20000)) << tab;
-        PaneTesting::Pump(50);
+        ASSERT_TRUE(Settled(pane)) << tab;
         Opening opening;
         opening.messages = messageWindows.size();
-        for (HWND wnd : messageWindows)
+        for (const NotedMessage &m : messageWindows)
             for (HWND other : others)
-                if (wnd == other || IsChild(other, wnd))
+                if (m.Wnd == other || IsChild(other, m.Wnd))
+                {
                     ++opening.toOtherPanes;
+                    opening.otherPaneWork += Describe(m.Wnd, m.Msg);
+                }
         opening.layouts = laidOut.size();
         for (Ui::TControl *control : laidOut)
             for (TZivuvuruInstance *other : otherPanes)
                 if (other->ContainsControl(control))
+                {
                     ++opening.otherPaneLayouts;
+                    opening.otherPaneWork += "layout:" + Rtl::ToUtf8(control->Name()) + " ";
+                }
         openings.push_back(opening);
         panes.push_back(pane);
     }
@@ -243,8 +290,8 @@ TEST_F(PaneFootprint, OpeningTheTwentiethTabTakesTheMessagesOfTheSecond)
     ASSERT_EQ(workspace->Tabs()->GetCount(), 20);
     const Opening &second = openings.front();
     const Opening &twentieth = openings.back();
-    EXPECT_EQ(twentieth.toOtherPanes, 0u) << "the panes already open are left alone";
-    EXPECT_EQ(twentieth.otherPaneLayouts, 0u) << "no pane already open is laid out again";
+    EXPECT_EQ(twentieth.toOtherPanes, 0u) << "the panes already open are left alone: " << twentieth.otherPaneWork;
+    EXPECT_EQ(twentieth.otherPaneLayouts, 0u) << "no pane already open is laid out again: " << twentieth.otherPaneWork;
     EXPECT_LE(twentieth.layouts, second.layouts + 2) << second.layouts;
     // Timers may add a tick or two; work for every open tab would add at least one message per tab.
     EXPECT_LE(twentieth.messages, second.messages + 10) << second.messages;

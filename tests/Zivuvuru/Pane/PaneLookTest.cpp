@@ -405,7 +405,7 @@ TEST_F(PaneLook, TheFocusWaitsForAPopupMenuAndComesBackToTheListAfterIt)
     insideMenu = {pane, workspace};
     UINT_PTR timer = SetTimer(nullptr, 0, 50, TryFocusAndEndMenu);
     RECT r;
-    GetWindowRect(PaneTestAccess::Controls(pane).btnMore->Handle(), &r);
+    r = PaneTestAccess::ScreenRect(PaneTestAccess::Controls(pane).btnMore);
     PaneTestAccess::Controls(pane).pmnMore->Popup(r.left, r.bottom);
     KillTimer(nullptr, timer);
     ULONGLONG closed = GetTickCount64();

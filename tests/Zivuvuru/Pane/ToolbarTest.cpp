@@ -60,9 +60,7 @@ using PaneTesting::Pump;
 
 int ScreenLeft(Ui::TControl *control)
 {
-    RECT r{};
-    GetWindowRect(control->Handle(), &r);
-    return r.left;
+    return PaneTestAccess::ScreenRect(control).left;
 }
 
 int CaptionWidth(Ui::TControl *control, const std::wstring &text)
@@ -378,7 +376,7 @@ TEST_F(Toolbar, HelpModeLabelsTheButtonsAndKeepsTheRightGroupInOrder)
                 << mode << ": " << Rtl::ToUtf8(order[i - 1]->Name()) << " before " << Rtl::ToUtf8(order[i]->Name());
         RECT top{}, more{};
         GetWindowRect(PaneTestAccess::Controls(pane).pnlTop->Handle(), &top);
-        GetWindowRect(PaneTestAccess::Controls(pane).btnMore->Handle(), &more);
+        more = PaneTestAccess::ScreenRect(PaneTestAccess::Controls(pane).btnMore);
         EXPECT_GE(more.right, top.right - 3) << mode << ": More stands at the right edge";
     };
     expectOrder("plain");
@@ -479,9 +477,7 @@ using PaneTesting::Pump;
 
 RECT ScreenRect(Ui::TControl *control)
 {
-    RECT r{};
-    GetWindowRect(control->Handle(), &r);
-    return r;
+    return PaneTestAccess::ScreenRect(control);
 }
 
 std::wstring Lower(std::wstring path)

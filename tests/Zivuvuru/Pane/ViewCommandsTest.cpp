@@ -293,7 +293,7 @@ TEST_F(ViewCommands, ListViewMenuScreenshot)
 {
     Run(L"actDetails");
     RECT r{};
-    GetWindowRect(PaneTestAccess::Controls(pane).btnListView->Handle(), &r);
+    r = PaneTestAccess::ScreenRect(PaneTestAccess::Controls(pane).btnListView);
     menuShot = false;
     UINT_PTR timer = SetTimer(nullptr, 0, 300, ShootMenu);
     ASSERT_NE(timer, 0u);

@@ -186,7 +186,8 @@ TEST_F(DataForm, TheWheelScrollsTheListUnderTheCursorButNotThroughAButton)
 
     // Over a button of the unfocused pane the focused list takes the wheel as usual.
     ASSERT_NE(PaneTestAccess::Controls(left).btnUp, nullptr);
-    POINT button = PointAt(PaneTestAccess::Controls(left).btnUp->Handle());
+    const RECT upRect = PaneTestAccess::ScreenRect(PaneTestAccess::Controls(left).btnUp);
+    POINT button{(upRect.left + upRect.right) / 2, (upRect.top + upRect.bottom) / 2};
     MoveCursor(button);
     Deliver(rightList, WM_MOUSEWHEEL, down, MAKELPARAM(button.x, button.y));
     EXPECT_EQ(FirstRowTop(leftList), leftTop);

@@ -65,9 +65,9 @@ int InkIn(const TestSupport::WindowPixels &p, RECT r)
 // A control's rectangle within the top-level window's capture.
 RECT RectIn(HWND top, Ui::TControl *control)
 {
-    RECT w{}, c{};
+    RECT w{};
     GetWindowRect(top, &w);
-    GetWindowRect(control->Handle(), &c);
+    RECT c = PaneTestAccess::ScreenRect(control);
     OffsetRect(&c, -w.left, -w.top);
     return c;
 }
