@@ -34,7 +34,7 @@ class WorkspaceStore : public StoreFixture
         w->IconIndex = 7;
         w->AutoLoad = true;
         w->SaveChanges = true;
-        w->ShowTree = true;
+        w->SetShowTree(true);
         // Kept where it is put, as a loaded workspace is: a new window is centred when first shown.
         w->SetPosition(Ui::TPosition::poDesigned);
         w->SetBounds(100, 120, 1000, 700);
