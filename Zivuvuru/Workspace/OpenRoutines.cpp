@@ -339,9 +339,7 @@ TfrmWorkspace *CreateTempWorkspaceForm(const std::wstring &name, const std::wstr
     workspace->SetWidth(DefaultWidth);
     workspace->SetHeight(DefaultHeight);
     workspace->ShowLeftPane = ::ShowLeftPane;
-    // The sections are made now; the pane shows when the window's state is updated.
-    if (workspace->pnlLeftMenu)
-        workspace->pnlLeftMenu->SetWidth(FavoritesWidth);
+    workspace->SetLeftPaneShown(::ShowLeftPane, FavoritesWidth);
     workspace->SetShowFavorites(ShowFavorite);
     workspace->SetShowTree(::ShowTree);
     workspace->SetShowRecent(::ShowRecent);

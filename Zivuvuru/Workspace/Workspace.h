@@ -179,6 +179,8 @@ class TfrmWorkspace : public Ui::TForm
     // pane has at least one section.
     void UpdateLeftMenu();
     void SetLeftPaneVisible(bool visible);
+    // The pane as a new or loaded window starts: shown or not and its width, the window's size kept.
+    void SetLeftPaneShown(bool visible, int width);
     // The sections follow the pane: its entry shows as current, the tree selects its folder.
     void SyncLeftMenu(TZivuvuruInstance *zivuvuru);
     bool ShowFavorites() const

@@ -209,6 +209,14 @@ void TfrmWorkspace::SetLeftPaneVisible(bool visible)
         ArrangeLeftMenu();
 }
 
+void TfrmWorkspace::SetLeftPaneShown(bool visible, int width)
+{
+    pnlLeftMenu->SetWidth(ClampPaneWidth(width, WorkAreaWidth(Handle())));
+    splLeftMenu->SetVisible(visible);
+    pnlLeftMenu->SetVisible(visible);
+    splLeftMenu->SetLeft(10);
+}
+
 void TfrmWorkspace::CreateLeftMenuSection(TLeftMenuMode mode)
 {
     Ui::ComponentRef<TfrmWorkspace> self(this);

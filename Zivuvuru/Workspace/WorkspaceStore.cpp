@@ -161,10 +161,7 @@ void ApplySettings(TfrmWorkspace *workspace, const TWorkspaceSnapshot &s)
     workspace->AutoLoad = s.AutoLoad;
     workspace->SaveChanges = s.SaveChanges;
     workspace->ShowLeftPane = s.ShowLeftPane;
-    // The pane's width and sections are the workspace's; the pane shows when the window's state is
-    // updated.
-    if (workspace->pnlLeftMenu)
-        workspace->pnlLeftMenu->SetWidth(s.WidthFavorites);
+    workspace->SetLeftPaneShown(s.ShowLeftPane, s.WidthFavorites);
     workspace->SetShowFavorites(s.ShowFavorites);
     workspace->SetShowTree(s.ShowTree);
     workspace->SetShowRecent(s.ShowRecent);
