@@ -626,6 +626,8 @@ void TfrmWorkspace::pnlLeftMenuButtonsResize()
     for (int i = 0; i < 3; ++i)
         if (buttons[i])
             buttons[i]->SetBounds(p.Left[i], 1, p.Width[i], pnlLeftMenuButtons->Height() - 2);
+    // The gaps between the buttons keep no trace of their old places.
+    pnlLeftMenuButtons->Invalidate();
 }
 
 void TfrmWorkspace::pnlLeftMenuResize()

@@ -231,6 +231,30 @@ TEST_F(LeftPane, DraggingTheLowerSplitterStoresTheRecentHeightForTheNextTemporar
     EXPECT_EQ(next->scrlbxRecent->Height(), after);
 }
 
+// Without favourites the tree is the box above the upper splitter: its height is what the drag sets.
+TEST_F(LeftPane, DraggingTheUpperSplitterOverRecentStoresTheTreesHeight)
+{
+    ShowWithSections(false, true, true);
+    ASSERT_TRUE(workspace->splLeftMenu1->Visible());
+    const int before = workspace->Tree->Height();
+    Ui::TSplitter *splitter = workspace->splLeftMenu1;
+    SendMessageW(splitter->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
+    SendMessageW(splitter->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, -40));
+    SendMessageW(splitter->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(0, -40));
+    const int after = workspace->Tree->Height();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(LeftMenuHeightDefault2, after);
+
+    TfrmWorkspace *next = NewWorkspace();
+    next->SetShowTree(true);
+    next->SetShowRecent(true);
+    XWindow::SetWindowPlacementQoz(next->Handle(), Roomy);
+    next->UpdateLeftMenu();
+    next->Show();
+    Pump(50);
+    EXPECT_EQ(next->Tree->Height(), after);
+}
+
 TEST_F(LeftPane, TheTreeSelectsThePanesFolderLevelByLevel)
 {
     ShowWithSections(false, true, false, L"C:\\windows\\system32");
