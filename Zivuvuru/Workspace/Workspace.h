@@ -41,6 +41,7 @@ namespace Shl
 class TShellTree;
 } // namespace Shl
 
+struct IDropTarget;
 class TfrmTabs;
 class TFolders;
 class TZivuvuruInstance;
@@ -311,6 +312,8 @@ class TfrmWorkspace : public Ui::TForm
     void CreateLeftMenuComponents();
     void LeftMenuButtonClick(Ui::TSpeedButton *button, TLeftMenuMode mode);
     void LeftMenuButtonEnter(TLeftMenuMode mode);
+    // A drag over the strip at a screen point: the button there opens its section as the mouse would.
+    void LeftMenuStripDragAt(POINT screen);
     void tmrLeftMenuHoverTimer();
     void tmrFavUpdaterTimer();
     void pnlLeftMenuResize();
@@ -366,6 +369,10 @@ class TfrmWorkspace : public Ui::TForm
     std::vector<ATOM> postedAtoms_;
     bool TakePostedAtom(ATOM atom);
 };
+
+// (WorkspaceLeftPane.cpp) The drop target the system calls for a drag over the left pane's button
+// strip; null before the strip's window exists.
+IDropTarget *LeftMenuStripDropTarget(Ui::TPanel *strip);
 
 // A new hidden window owned by the application, with its taskbar identity unless grouped.
 TfrmWorkspace *CreateWorkspaceForm(const std::wstring &workSpaceName, const std::wstring &workspaceID);

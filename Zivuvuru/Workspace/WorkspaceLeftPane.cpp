@@ -2,6 +2,9 @@
 // three toggle buttons, the fly-out of one section while the mouse rests on its button, and the sizes
 // that temporary workspaces keep in "settings.ini".
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
@@ -17,6 +20,7 @@
 #include "Platform/ShellView/ShellTree.h"
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/OleDragDrop.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
 #include "Platform/Ui/SpeedButton.h"
@@ -67,29 +71,83 @@ TLeftMenuMode ModeOfHoverTag(intptr_t tag)
     return tag == htFavorites ? lmFavorites : tag == htRecent ? lmRecent : lmTree;
 }
 
+// The strip under the buttons: a drag from another program over it opens the section of the button
+// under the cursor, and nothing is dropped on it.
+class TLeftMenuStrip : public Ui::TPanel
+{
+  public:
+    explicit TLeftMenuStrip(Ui::TComponent *owner) : Ui::TPanel(owner)
+    {
+        SetBevelOuter(Ui::TBevelCut::bvNone);
+    }
+    ~TLeftMenuStrip() override
+    {
+        BeginDestroy();
+        if (dropTarget_)
+            dropTarget_->Revoke();
+    }
+    std::function<void(POINT screen)> OnDragAt;
+    IDropTarget *DropTargetInterface() const
+    {
+        return dropTarget_ ? dropTarget_->Interface() : nullptr;
+    }
+
+  protected:
+    void CreateWnd() override
+    {
+        Ui::TPanel::CreateWnd();
+        if (!dropTarget_)
+        {
+            dropTarget_ = std::make_unique<Ui::TOleDropTarget>();
+            auto over = [this](Ui::TOleDragEvent &e) {
+                e.Effect = DROPEFFECT_NONE;
+                Ui::FireEvent(OnDragAt, e.Point);
+            };
+            dropTarget_->OnDragEnter = over;
+            dropTarget_->OnDragOver = over;
+            dropTarget_->OnDrop = [](Ui::TOleDragEvent &e) { e.Effect = DROPEFFECT_NONE; };
+        }
+        const HRESULT hr = dropTarget_->Register(Handle());
+        if (FAILED(hr))
+        {
+            wchar_t code[16];
+            swprintf(code, 16, L"%08X", static_cast<unsigned>(hr));
+            XLog::Error(L"TfrmWorkspace.Create", L"RegisterDragDrop fail", code);
+        }
+    }
+
+  private:
+    std::unique_ptr<Ui::TOleDropTarget> dropTarget_;
+};
+
 } // namespace
+
+// The system's drop target of the strip (null before its window exists).
+IDropTarget *LeftMenuStripDropTarget(Ui::TPanel *strip)
+{
+    auto *s = dynamic_cast<TLeftMenuStrip *>(strip);
+    return s ? s->DropTargetInterface() : nullptr;
+}
 
 void TfrmWorkspace::CreateLeftMenuComponents()
 {
     pnlLeftMenu->OnResize = Ui::BindTo(this, [this](Ui::TComponent *) { pnlLeftMenuResize(); });
     pnlLeftMenu->SetColor(Ui::clWindow);
 
-    pnlLeftMenuButtons = Ui::Own<Ui::TPanel>(this);
-    pnlLeftMenuButtons->SetBevelOuter(Ui::TBevelCut::bvNone);
+    auto *strip = Ui::Own<TLeftMenuStrip>(this);
+    strip->OnDragAt = Ui::BindTo(this, [this](POINT screen) { LeftMenuStripDragAt(screen); });
+    pnlLeftMenuButtons = strip;
     pnlLeftMenuButtons->SetName(L"pnlLeftMenuButtons");
     pnlLeftMenuButtons->SetParent(pnlLeftMenu);
     pnlLeftMenuButtons->SetBounds(0, 0, pnlLeftMenu->Width(), kStripHeight);
     pnlLeftMenuButtons->SetAlign(Ui::TAlign::alTop);
     pnlLeftMenuButtons->OnResize = Ui::BindTo(this, [this](Ui::TComponent *) { pnlLeftMenuButtonsResize(); });
-    // A drag over the strip opens the section of the button under the cursor; nothing drops there.
+    // A drag of our own over the strip opens the section of the button under the cursor; nothing
+    // drops there.
     pnlLeftMenuButtons->OnDragOver =
         Ui::BindTo(this, [this](Ui::TComponent *, Ui::TComponent *, int x, int y, Ui::TDragState, bool &accept) {
             accept = false;
-            const POINT p = pnlLeftMenuButtons->ClientToScreen({x, y});
-            for (auto [button, mode] :
-                 {std::pair{btnFavorites, lmFavorites}, std::pair{btnTree, lmTree}, std::pair{btnRecent, lmRecent}})
-                if (button->HandleAllocated() && PointInControl(p, button->Handle()))
-                    LeftMenuButtonEnter(mode);
+            LeftMenuStripDragAt(pnlLeftMenuButtons->ClientToScreen({x, y}));
         });
 
     auto *images = Ui::Own<Ui::TImageList>(this, 16, 16);
@@ -536,6 +594,14 @@ void TfrmWorkspace::LeftMenuButtonEnter(TLeftMenuMode mode)
     else if (mode != LastHoverLeftMenuMode)
         ShowLeftMenuSection(mode);
     LastHoverLeftMenuMode = mode;
+}
+
+void TfrmWorkspace::LeftMenuStripDragAt(POINT screen)
+{
+    for (auto [button, mode] :
+         {std::pair{btnFavorites, lmFavorites}, std::pair{btnTree, lmTree}, std::pair{btnRecent, lmRecent}})
+        if (button->HandleAllocated() && PointInControl(screen, button->Handle()))
+            LeftMenuButtonEnter(mode);
 }
 
 void TfrmWorkspace::tmrLeftMenuHoverTimer()

@@ -171,6 +171,26 @@ TEST_F(LeftPane, HoveringTheTreeButtonFliesTheTreeOutUntilTheCursorStaysAwayTwoS
     EXPECT_TRUE(workspace->splLeftMenu1->Visible());
 }
 
+TEST_F(LeftPane, ADragFromAnotherProgramOverAButtonFliesItsSectionOutAndDropsNothing)
+{
+    ShowWithSections(true, false, true);
+    IDropTarget *target = LeftMenuStripDropTarget(workspace->pnlLeftMenuButtons);
+    ASSERT_NE(target, nullptr) << "the strip is registered for drags";
+    const POINT at = Centre(workspace->btnTree);
+    MoveCursor(at);
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    ASSERT_EQ(target->DragEnter(nullptr, MK_LBUTTON, POINTL{at.x, at.y}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return workspace->CurrentLeftMenuMode == lmTree; }, 2000));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragOver(MK_LBUTTON, POINTL{at.x, at.y}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(nullptr, 0, POINTL{at.x, at.y}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(tabs->GetCount(), 1);
+}
+
 TEST_F(LeftPane, ClickingTheOnlyPressedButtonBeepsAndKeepsItAndAnotherButtonAddsItsSection)
 {
     ShowWithSections(true, false, false);
