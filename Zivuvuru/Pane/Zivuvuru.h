@@ -247,6 +247,12 @@ class TZivuvuruInstance : public Ui::TForm
     {
         return GetCaptionTab();
     }
+    // The folder link of the pane's view (null before its components exist): the left pane's tree
+    // follows it and browses through it.
+    Shl::TShellLink *ShellLink() const
+    {
+        return JamShellLink1;
+    }
     void SetActive();
     void SetInactive();
     void Flash();

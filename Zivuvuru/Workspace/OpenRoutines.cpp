@@ -339,12 +339,10 @@ TfrmWorkspace *CreateTempWorkspaceForm(const std::wstring &name, const std::wstr
     workspace->SetWidth(DefaultWidth);
     workspace->SetHeight(DefaultHeight);
     workspace->ShowLeftPane = ::ShowLeftPane;
-    // The left pane stays hidden until it has sections to show; the window keeps the settings.
-    if (workspace->pnlLeftMenu)
-        workspace->pnlLeftMenu->SetWidth(FavoritesWidth);
-    workspace->ShowFavorites = ShowFavorite;
-    workspace->ShowTree = ::ShowTree;
-    workspace->ShowRecent = ::ShowRecent;
+    workspace->SetLeftPaneShown(::ShowLeftPane, FavoritesWidth);
+    workspace->SetShowFavorites(ShowFavorite);
+    workspace->SetShowTree(::ShowTree);
+    workspace->SetShowRecent(::ShowRecent);
     TfrmTabs *tabs = CreateTabsForm(gpLeftTop, workspace);
     tabs->BeginUpdate();
     tabs->AddZivuvuru(L"", path, true, false, -1, beepOnFail);

@@ -276,6 +276,7 @@ void TfrmWorkspace::CreateComponents()
     splLeftMenu->SetBounds(10, 0, 1, Height());
     splLeftMenu->SetAlign(Ui::TAlign::alLeft);
     splLeftMenu->SetVisible(false);
+    CreateLeftMenuComponents();
 
     pnlBanner = Ui::Own<Ui::TPanel>(this);
     pnlBanner->SetName(L"pnlBanner");
@@ -816,14 +817,4 @@ void TfrmWorkspace::Resize()
     Ui::TForm::Resize();
     if (pnlMain)
         FormResize();
-}
-
-// ---------------------------------------------------------------- left pane
-
-void TfrmWorkspace::SyncLeftMenu(TZivuvuruInstance *)
-{
-}
-
-void TfrmWorkspace::UpdateLeftMenu()
-{
 }

@@ -3,13 +3,16 @@
 // The members are grouped by the file that implements them:
 //   Workspace.cpp           construction, identity and caption, showing on a monitor, the grid, its
 //                           arrangement and splitters, the update bracket, the active tab set, the
-//                           left pane's smallest form;
+//                           the left pane's outer panel and splitter;
+//   WorkspaceLeftPane.cpp   the left pane: its sections, buttons, fly-out and sizes;
 //   WorkspaceLifecycle.cpp  showing, activation, closing, log-off, destruction, keys, help mode and
 //                           the idle work the preloading asks of each window;
 //   WorkspaceFolderMenu.cpp the private messages of the folder menus and the commands they run;
 //   WorkspaceSplit.cpp      moving a split-off pane into a neighbour cell;
 //   OpenRoutines.cpp        opening a folder as a new tab of the active tab set.
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <array>
 #include <cstdint>
@@ -30,11 +33,18 @@ class TPanel;
 class TSplitter;
 class TLabel;
 class TActionList;
+class TSpeedButton;
+class TScrollBox;
 } // namespace Ui
-
-class TfrmTabs;
-class TZivuvuruInstance;
+namespace Shl
+{
 class TShellTree;
+} // namespace Shl
+
+struct IDropTarget;
+class TfrmTabs;
+class TFolders;
+class TZivuvuruInstance;
 
 // What a section of a workspace's left pane shows.
 enum TLeftMenuMode : uint8_t
@@ -165,17 +175,60 @@ class TfrmWorkspace : public Ui::TForm
     Ui::TPanel *pnlBanner = nullptr;
     Ui::TLabel *lblBanner = nullptr;
 
-    // ---------------------------------------------------------------- Workspace.cpp: left pane
-    // The left pane keeps the workspace file's values; its sections come later.
-    void SyncLeftMenu(TZivuvuruInstance *zivuvuru);
+    // ---------------------------------------------------------------- WorkspaceLeftPane.cpp
+    // Shows or hides the pane as the workspace (or, for a temporary one, the settings) says; a shown
+    // pane has at least one section.
     void UpdateLeftMenu();
+    void SetLeftPaneVisible(bool visible);
+    // The pane as a new or loaded window starts: shown or not and its width, the window's size kept.
+    void SetLeftPaneShown(bool visible, int width);
+    // The sections follow the pane: its entry shows as current, the tree selects its folder.
+    void SyncLeftMenu(TZivuvuruInstance *zivuvuru);
+    bool ShowFavorites() const
+    {
+        return showFavorites_;
+    }
+    void SetShowFavorites(bool value);
+    bool ShowTree() const
+    {
+        return showTree_;
+    }
+    void SetShowTree(bool value);
+    bool ShowRecent() const
+    {
+        return showRecent_;
+    }
+    void SetShowRecent(bool value);
+    // Makes the section's list or tree when it does not exist yet.
+    void CreateLeftMenuSection(TLeftMenuMode mode);
+    // Lays out the sections that are on (ends a fly-out).
+    void ArrangeLeftMenu();
+    // Shows the section alone over the whole pane while the mouse stays.
+    void ShowLeftMenuSection(TLeftMenuMode mode);
+    // Before a verb of the tree's context menu: only "open" runs; any other shows the folder in a tab.
+    void TreeBeforeShellCommand(const std::wstring &verb, bool &allow, PCIDLIST_ABSOLUTE idList);
+    // The lists of the sections; null until made (and after they went away).
+    TFolders *Favorites() const
+    {
+        return favorites_.Get();
+    }
+    TFolders *Recent() const
+    {
+        return recent_.Get();
+    }
     bool ShowLeftPane = true;
-    bool ShowFavorites = false;
-    bool ShowTree = false;
-    bool ShowRecent = false;
     int FavoritesHeight = 0;
     int RecentHeight = 0;
-    TShellTree *Tree = nullptr;
+    Shl::TShellTree *Tree = nullptr;
+    TLeftMenuMode CurrentLeftMenuMode = lmNone;
+    TLeftMenuMode LastHoverLeftMenuMode = lmNone;
+    bool ForbidLeftMenuHover = false;
+    Ui::TPanel *pnlLeftMenuButtons = nullptr;
+    Ui::TSpeedButton *btnFavorites = nullptr, *btnTree = nullptr, *btnRecent = nullptr;
+    Ui::TScrollBox *scrlbxFavorites = nullptr, *scrlbxRecent = nullptr;
+    Ui::TSplitter *splLeftMenu1 = nullptr, *splLeftMenu2 = nullptr;
+    Ui::TTimer *tmrFavUpdater = nullptr;
+    Ui::TTimer *tmrLeftMenuHover = nullptr;
 
     // ---------------------------------------------------------------- workspace options
     bool AutoLoad = false;
@@ -255,6 +308,31 @@ class TfrmWorkspace : public Ui::TForm
     bool allowTempInCaption_ = false;
     HBRUSH brushBack_ = nullptr;
 
+    // ---------------------------------------------------------------- WorkspaceLeftPane.cpp
+    void CreateLeftMenuComponents();
+    void LeftMenuButtonClick(Ui::TSpeedButton *button, TLeftMenuMode mode);
+    void LeftMenuButtonEnter(TLeftMenuMode mode);
+    // A drag over the strip at a screen point: the button there opens its section as the mouse would.
+    void LeftMenuStripDragAt(POINT screen);
+    void tmrLeftMenuHoverTimer();
+    void tmrFavUpdaterTimer();
+    void pnlLeftMenuResize();
+    void pnlLeftMenuButtonsResize();
+    void ScrollBoxResize(Ui::TScrollBox *box, TFolders *folders);
+    void ContainerChange(TFolders *folders);
+    void splLeftMenu1Moved();
+    void splLeftMenu2Moved();
+    // Sets the section's flag and shows or hides its box; ShowFavorites and ShowRecent share it.
+    void SetListSection(TLeftMenuMode mode, bool value);
+    void PointTreeAtPane(TZivuvuruInstance *zivuvuru);
+    void StoreLeftMenuSetting();
+    int FavoritesRange() const;
+    bool showFavorites_ = false;
+    bool showTree_ = false;
+    bool showRecent_ = false;
+    Ui::ComponentRef<TFolders> favorites_;
+    Ui::ComponentRef<TFolders> recent_;
+
     // ---------------------------------------------------------------- WorkspaceLifecycle.cpp
     // Runs inside the constructor, after the components exist.
     void FormCreate();
@@ -291,6 +369,10 @@ class TfrmWorkspace : public Ui::TForm
     std::vector<ATOM> postedAtoms_;
     bool TakePostedAtom(ATOM atom);
 };
+
+// (WorkspaceLeftPane.cpp) The drop target the system calls for a drag over the left pane's button
+// strip; null before the strip's window exists.
+IDropTarget *LeftMenuStripDropTarget(Ui::TPanel *strip);
 
 // A new hidden window owned by the application, with its taskbar identity unless grouped.
 TfrmWorkspace *CreateWorkspaceForm(const std::wstring &workSpaceName, const std::wstring &workspaceID);

@@ -105,9 +105,9 @@ TWorkspaceSnapshot TakeSnapshot(const std::wstring &name, const std::wstring &fi
     s.AutoLoad = workspace->AutoLoad;
     s.SaveChanges = workspace->SaveChanges;
     s.ShowLeftPane = workspace->ShowLeftPane;
-    s.ShowFavorites = workspace->ShowFavorites;
-    s.ShowTree = workspace->ShowTree;
-    s.ShowRecent = workspace->ShowRecent;
+    s.ShowFavorites = workspace->ShowFavorites();
+    s.ShowTree = workspace->ShowTree();
+    s.ShowRecent = workspace->ShowRecent();
     s.FavoritesHeight = workspace->FavoritesHeight;
     s.RecentHeight = workspace->RecentHeight;
     for (int c = 0; c < WorkspaceCellCount; ++c)
@@ -161,13 +161,10 @@ void ApplySettings(TfrmWorkspace *workspace, const TWorkspaceSnapshot &s)
     workspace->AutoLoad = s.AutoLoad;
     workspace->SaveChanges = s.SaveChanges;
     workspace->ShowLeftPane = s.ShowLeftPane;
-    // The window keeps the left pane's width and whether it shows; the pane itself stays hidden
-    // until it has sections to show.
-    if (workspace->pnlLeftMenu)
-        workspace->pnlLeftMenu->SetWidth(s.WidthFavorites);
-    workspace->ShowFavorites = s.ShowFavorites;
-    workspace->ShowTree = s.ShowTree;
-    workspace->ShowRecent = s.ShowRecent;
+    workspace->SetLeftPaneShown(s.ShowLeftPane, s.WidthFavorites);
+    workspace->SetShowFavorites(s.ShowFavorites);
+    workspace->SetShowTree(s.ShowTree);
+    workspace->SetShowRecent(s.ShowRecent);
     if (s.FavoritesHeight)
         workspace->FavoritesHeight = *s.FavoritesHeight;
     if (s.RecentHeight)

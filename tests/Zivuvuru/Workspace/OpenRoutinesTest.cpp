@@ -268,11 +268,12 @@ TEST_F(OpenRoutinesRealPanes, WithoutASpareTheFirstRequestBuildsAWindowOnTheRequ
     ASSERT_EQ(w->Tabs()->GetCount(), 1);
     ASSERT_TRUE(Pane(w, 0) && Pane(w, 0)->View());
     EXPECT_NE(Pane(w, 0)->View()->BackgroundColor(), FlashBackground);
-    // Built in balanced brackets, with the left pane hidden until it has something to show.
+    // Built in balanced brackets, with the left pane as the settings say.
     EXPECT_FALSE(w->IsUpdating());
     EXPECT_FALSE(w->Tabs()->IsUpdating());
     EXPECT_FALSE(log.Contains(L"not IsUpdating")) << log.Text();
-    EXPECT_FALSE(w->pnlLeftMenu->Visible());
+    EXPECT_TRUE(w->pnlLeftMenu->Visible());
+    EXPECT_TRUE(w->ShowFavorites());
 }
 
 // A request that names a file selects it in the pane it lands in: the new one, and later the one

@@ -58,6 +58,7 @@ class WorkspaceGrid : public UiTest
         UiTest::SetUp();
         log.Start();
         sandbox.Enter();
+        savedShowLeftPane = ::ShowLeftPane;
         // Bare panes: the grid never looks inside them.
         PaneTesting::UseBareTabs([](std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool, bool) {
             return PaneTesting::MakeBarePane(caption, path, brige);
@@ -71,6 +72,7 @@ class WorkspaceGrid : public UiTest
         SetScreenMonitors(nullptr);
         PaneTesting::ClearBareTabs();
         PreloadPending = false;
+        ::ShowLeftPane = savedShowLeftPane;
         sandbox.Leave();
         log.Stop();
         UiTest::TearDown();
@@ -81,6 +83,9 @@ class WorkspaceGrid : public UiTest
     {
         auto *w = Ui::Own<TfrmWorkspace>(&owner, L"Grid", id);
         windows.push_back(w);
+        // The grid's own geometry: no left pane unless a test shows one.
+        w->ShowLeftPane = false;
+        ::ShowLeftPane = false;
         w->SetClientWidth(width);
         w->SetClientHeight(height);
         return w;
@@ -128,6 +133,7 @@ class WorkspaceGrid : public UiTest
     TestSupport::PaneSandbox sandbox;
     Ui::TComponent owner{nullptr};
     std::vector<TfrmWorkspace *> windows;
+    bool savedShowLeftPane = true;
 };
 
 } // namespace
@@ -251,11 +257,14 @@ TEST_F(WorkspaceGrid, ADroppedSplitterKeepsItsPercentageWhenTheWindowResizes)
     {
         SCOPED_TRACE(leftPane ? "left pane shown" : "no left pane");
         TfrmWorkspace *w = NewWindow();
-        w->pnlLeftMenu->SetVisible(leftPane);
+        // The pane with its one-pixel splitter, as a window shows it.
+        w->SetLeftPaneShown(leftPane, 150);
+        w->ShowLeftPane = leftPane;
+        ::ShowLeftPane = leftPane;
         Fill(w, "1111");
         w->Show(-1);
         const int usable = GridSize(w).cx - 1;
-        ASSERT_EQ(usable, leftPane ? 849 : 999);
+        ASSERT_EQ(usable, leftPane ? 848 : 999);
         const int fortyPercent = (40 * usable + 99) / 100;
         Press(w->splVerticalTop);
         MoveTo(w->splVerticalTop, fortyPercent, true);
@@ -266,7 +275,7 @@ TEST_F(WorkspaceGrid, ADroppedSplitterKeepsItsPercentageWhenTheWindowResizes)
         {
             w->SetClientWidth(width);
             const int now = GridSize(w).cx - 1;
-            ASSERT_EQ(now, width - (leftPane ? 150 : 0) - 1);
+            ASSERT_EQ(now, width - (leftPane ? 151 : 0) - 1);
             EXPECT_EQ(w->pnlLeftTop->Width(), 40 * now / 100) << width;
             EXPECT_EQ(w->splVerticalTop->Left(), 40 * now / 100) << width;
             EXPECT_EQ(w->pnlRightTop->Left(), 40 * now / 100 + 1) << width;

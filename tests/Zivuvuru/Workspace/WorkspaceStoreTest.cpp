@@ -34,7 +34,9 @@ class WorkspaceStore : public StoreFixture
         w->IconIndex = 7;
         w->AutoLoad = true;
         w->SaveChanges = true;
-        w->ShowTree = true;
+        w->SetShowTree(true);
+        // Its left pane shows, as that of a loaded window whose file says so: the cells share the rest.
+        w->SetLeftPaneShown(w->ShowLeftPane, 150);
         // Kept where it is put, as a loaded workspace is: a new window is centred when first shown.
         w->SetPosition(Ui::TPosition::poDesigned);
         w->SetBounds(100, 120, 1000, 700);
@@ -621,7 +623,7 @@ TEST_F(ReviewStore, ALoadedWorkspaceKeepsItsLeftPaneAsItsFileSays)
         ASSERT_NE(w, nullptr);
         ASSERT_NE(w->pnlLeftMenu, nullptr);
         EXPECT_EQ(w->ShowLeftPane, shown);
-        EXPECT_FALSE(w->pnlLeftMenu->Visible()); // no sections to show yet
+        EXPECT_EQ(w->pnlLeftMenu->Visible(), shown);
         EXPECT_EQ(w->pnlLeftMenu->Width(), 180);
     }
 }

@@ -1,0 +1,759 @@
+// The workspace window's left pane: favourites, the folder tree and recent folders under a strip of
+// three toggle buttons, the fly-out of one section while the mouse rests on its button, and the sizes
+// that temporary workspaces keep in "settings.ini".
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Common/Monitors.h"
+#include "Common/SpecialFolders.h"
+#include "Common/Utils.h"
+#include "Common/XWindow.h"
+#include "Folder/Container.h"
+#include "Folder/MenuRecent.h"
+#include "Platform/Runtime/OsVersion.h"
+#include "Platform/Shell/ShellItem.h"
+#include "Platform/ShellView/ShellLink.h"
+#include "Platform/ShellView/ShellTree.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/OleDragDrop.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/ScrollBox.h"
+#include "Platform/Ui/SpeedButton.h"
+#include "Platform/Ui/Splitter.h"
+#include "Platform/Ui/Timer.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Workspace/WorkspaceLeftPaneRules.h"
+
+using namespace LeftPaneRules;
+
+namespace
+{
+
+constexpr int kStripHeight = 26;
+
+Ui::TColor LeftSplitterColor()
+{
+    return Rtl::OsVersionAtLeast(10, 0) ? Ui::TColor(0xFFE8CC) : Ui::TColor(0xFFDFBF);
+}
+
+int MenuItemHeight()
+{
+    return SmallIconSize + 6;
+}
+
+int WorkAreaWidth(HWND window)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info))
+        return GetSystemMetrics(SM_CXSCREEN);
+    return info.rcWork.right - info.rcWork.left;
+}
+
+int HoverTagOf(TLeftMenuMode mode)
+{
+    return mode == lmFavorites ? htFavorites : mode == lmRecent ? htRecent : htTree;
+}
+
+TLeftMenuMode ModeOfHoverTag(intptr_t tag)
+{
+    return tag == htFavorites ? lmFavorites : tag == htRecent ? lmRecent : lmTree;
+}
+
+// The strip under the buttons: a drag from another program over it opens the section of the button
+// under the cursor, and nothing is dropped on it.
+class TLeftMenuStrip : public Ui::TPanel
+{
+  public:
+    explicit TLeftMenuStrip(Ui::TComponent *owner) : Ui::TPanel(owner)
+    {
+        SetBevelOuter(Ui::TBevelCut::bvNone);
+    }
+    ~TLeftMenuStrip() override
+    {
+        BeginDestroy();
+        if (dropTarget_)
+            dropTarget_->Revoke();
+    }
+    std::function<void(POINT screen)> OnDragAt;
+    IDropTarget *DropTargetInterface() const
+    {
+        return dropTarget_ ? dropTarget_->Interface() : nullptr;
+    }
+
+  protected:
+    void CreateWnd() override
+    {
+        Ui::TPanel::CreateWnd();
+        if (!dropTarget_)
+        {
+            dropTarget_ = std::make_unique<Ui::TOleDropTarget>();
+            auto over = [this](Ui::TOleDragEvent &e) {
+                e.Effect = DROPEFFECT_NONE;
+                Ui::FireEvent(OnDragAt, e.Point);
+            };
+            dropTarget_->OnDragEnter = over;
+            dropTarget_->OnDragOver = over;
+            dropTarget_->OnDrop = [](Ui::TOleDragEvent &e) { e.Effect = DROPEFFECT_NONE; };
+        }
+        const HRESULT hr = dropTarget_->Register(Handle());
+        if (FAILED(hr))
+        {
+            wchar_t code[16];
+            swprintf(code, 16, L"%08X", static_cast<unsigned>(hr));
+            XLog::Error(L"TfrmWorkspace.Create", L"RegisterDragDrop fail", code);
+        }
+    }
+
+  private:
+    std::unique_ptr<Ui::TOleDropTarget> dropTarget_;
+};
+
+} // namespace
+
+// The system's drop target of the strip (null before its window exists).
+IDropTarget *LeftMenuStripDropTarget(Ui::TPanel *strip)
+{
+    auto *s = dynamic_cast<TLeftMenuStrip *>(strip);
+    return s ? s->DropTargetInterface() : nullptr;
+}
+
+void TfrmWorkspace::CreateLeftMenuComponents()
+{
+    pnlLeftMenu->OnResize = Ui::BindTo(this, [this](Ui::TComponent *) { pnlLeftMenuResize(); });
+    pnlLeftMenu->SetColor(Ui::clWindow);
+
+    auto *strip = Ui::Own<TLeftMenuStrip>(this);
+    strip->OnDragAt = Ui::BindTo(this, [this](POINT screen) { LeftMenuStripDragAt(screen); });
+    pnlLeftMenuButtons = strip;
+    pnlLeftMenuButtons->SetName(L"pnlLeftMenuButtons");
+    pnlLeftMenuButtons->SetParent(pnlLeftMenu);
+    pnlLeftMenuButtons->SetBounds(0, 0, pnlLeftMenu->Width(), kStripHeight);
+    pnlLeftMenuButtons->SetAlign(Ui::TAlign::alTop);
+    pnlLeftMenuButtons->OnResize = Ui::BindTo(this, [this](Ui::TComponent *) { pnlLeftMenuButtonsResize(); });
+    // A drag of our own over the strip opens the section of the button under the cursor; nothing
+    // drops there.
+    pnlLeftMenuButtons->OnDragOver =
+        Ui::BindTo(this, [this](Ui::TComponent *, Ui::TComponent *, int x, int y, Ui::TDragState, bool &accept) {
+            accept = false;
+            LeftMenuStripDragAt(pnlLeftMenuButtons->ClientToScreen({x, y}));
+        });
+
+    auto *images = Ui::Own<Ui::TImageList>(this, 16, 16);
+    auto button = [this, images](Ui::TSpeedButton *&b, const wchar_t *name, const wchar_t *picture, const wchar_t *hint,
+                                 int group, TLeftMenuMode mode) {
+        b = Ui::Own<Ui::TSpeedButton>(this);
+        b->SetName(name);
+        b->SetParent(pnlLeftMenuButtons);
+        b->SetBounds(1, 1, 48, kStripHeight - 2);
+        b->SetFlat(true);
+        b->SetGroupIndex(group);
+        b->SetAllowAllUp(true);
+        b->SetHint(hint);
+        b->SetShowHint(true);
+        b->SetImages(images);
+        b->SetImageIndex(images->AddNamed(picture));
+        Ui::TSpeedButton *self = b;
+        b->OnClick = Ui::BindTo(this, [this, self, mode](Ui::TComponent *) { LeftMenuButtonClick(self, mode); });
+        b->OnMouseEnter = Ui::BindTo(this, [this, mode](Ui::TComponent *) { LeftMenuButtonEnter(mode); });
+    };
+    button(btnFavorites, L"btnFavorites", L"LeftFavorites", L"Favorite items", 1, lmFavorites);
+    button(btnTree, L"btnTree", L"LeftTree", L"Folder tree view", 2, lmTree);
+    button(btnRecent, L"btnRecent", L"LeftRecent", L"Recent items", 3, lmRecent);
+    pnlLeftMenuButtonsResize();
+
+    auto box = [this](Ui::TScrollBox *&b, const wchar_t *name, Ui::TAlign align) {
+        b = Ui::Own<Ui::TScrollBox>(this);
+        b->SetName(name);
+        b->SetBorderSingle(false);
+        b->SetColor(Ui::clWindow);
+        b->SetVisible(false);
+        b->SetParent(pnlLeftMenu);
+        b->SetBounds(0, kStripHeight, pnlLeftMenu->Width(), 100);
+        b->SetAlign(align);
+    };
+    box(scrlbxFavorites, L"scrlbxFavorites", Ui::TAlign::alTop);
+    box(scrlbxRecent, L"scrlbxRecent", Ui::TAlign::alClient);
+    scrlbxFavorites->OnResize =
+        Ui::BindTo(this, [this](Ui::TComponent *) { ScrollBoxResize(scrlbxFavorites, Favorites()); });
+    scrlbxRecent->OnResize = Ui::BindTo(this, [this](Ui::TComponent *) { ScrollBoxResize(scrlbxRecent, Recent()); });
+
+    auto splitter = [this](Ui::TSplitter *&s, const wchar_t *name, Ui::TAlign align) {
+        s = Ui::Own<Ui::TSplitter>(this);
+        s->SetName(name);
+        s->SetMinSize(40);
+        s->SetAutoSnap(false);
+        s->SetColor(LeftSplitterColor());
+        s->SetVisible(false);
+        s->SetParent(pnlLeftMenu);
+        s->SetBounds(0, align == Ui::TAlign::alTop ? kStripHeight + 100 : pnlLeftMenu->Height() - 100,
+                     pnlLeftMenu->Width(), 1);
+        s->SetAlign(align);
+        s->SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+    };
+    splitter(splLeftMenu1, L"splLeftMenu1", Ui::TAlign::alTop);
+    splitter(splLeftMenu2, L"splLeftMenu2", Ui::TAlign::alBottom);
+    splLeftMenu1->OnMoved = Ui::BindTo(this, [this](Ui::TComponent *) { splLeftMenu1Moved(); });
+    splLeftMenu2->OnMoved = Ui::BindTo(this, [this](Ui::TComponent *) { splLeftMenu2Moved(); });
+    // Only a drag of the pane's own splitter is the user's choice of its width: a width the window
+    // had to fit is no new setting.
+    splLeftMenu->OnMoved = Ui::BindTo(this, [this](Ui::TComponent *) {
+        if (IsTemporary() && !IsUpdating() && pnlLeftMenu->Visible())
+        {
+            FavoritesWidth = pnlLeftMenu->Width();
+            DropPregeneratedWorkspace();
+        }
+    });
+
+    tmrFavUpdater = Ui::Own<Ui::TTimer>(this);
+    tmrFavUpdater->SetEnabled(false);
+    tmrFavUpdater->SetInterval(15000);
+    tmrFavUpdater->SetOnTimer(Ui::BindTo(this, [this](Ui::TComponent *) { tmrFavUpdaterTimer(); }));
+    tmrLeftMenuHover = Ui::Own<Ui::TTimer>(this);
+    tmrLeftMenuHover->SetEnabled(false);
+    tmrLeftMenuHover->SetInterval(100);
+    tmrLeftMenuHover->SetOnTimer(Ui::BindTo(this, [this](Ui::TComponent *) { tmrLeftMenuHoverTimer(); }));
+}
+
+void TfrmWorkspace::UpdateLeftMenu()
+{
+    const bool visible = IsTemporary() ? ::ShowLeftPane : ShowLeftPane;
+    SetLeftPaneVisible(visible);
+    if (visible && !showFavorites_ && !showTree_ && !showRecent_)
+        SetShowFavorites(true);
+}
+
+void TfrmWorkspace::SetLeftPaneVisible(bool visible)
+{
+    if (pnlLeftMenu->Visible() != visible)
+    {
+        pnlMain->SetAlign(Ui::TAlign::alNone);
+        if (IsTemporary())
+            pnlLeftMenu->SetWidth(ClampPaneWidth(FavoritesWidth, WorkAreaWidth(Handle())));
+        RECT r{};
+        if (!XWindow::GetWindowPlacementQoz(Handle(), r))
+        {
+            XLog::Error(L"TfrmWorkspace.SetShowFavorites", L"GetWindowPlacementQoz fail", {}, GetLastError());
+            r = BoundsRect();
+        }
+        const int d = pnlLeftMenu->Width() + splLeftMenu->Width();
+        Ui::TPanel *activeCell = activeTabs_ ? CellPanel(activeTabs_->GridPosition) : nullptr;
+        const bool shrink = ShrinkOnHide(activeCell != nullptr, pnlMain->Width(), activeCell ? activeCell->Width() : 0);
+        r = PlacementForPane(r, d, visible, shrink);
+        XWindow::SetWindowPlacementQoz(Handle(), r);
+        if (!Visible())
+            SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        CheckPosition(nullptr);
+        pnlMain->SetAlign(Ui::TAlign::alClient);
+    }
+    const bool shown = visible && !pnlLeftMenu->Visible();
+    splLeftMenu->SetVisible(visible);
+    pnlLeftMenu->SetVisible(visible);
+    splLeftMenu->SetLeft(10);
+    // The sections were laid out for the pane's height while it was hidden (a window being loaded
+    // or made has its size only now).
+    if (shown)
+        ArrangeLeftMenu();
+}
+
+void TfrmWorkspace::SetLeftPaneShown(bool visible, int width)
+{
+    pnlLeftMenu->SetWidth(ClampPaneWidth(width, WorkAreaWidth(Handle())));
+    splLeftMenu->SetVisible(visible);
+    pnlLeftMenu->SetVisible(visible);
+    splLeftMenu->SetLeft(10);
+}
+
+void TfrmWorkspace::CreateLeftMenuSection(TLeftMenuMode mode)
+{
+    Ui::ComponentRef<TfrmWorkspace> self(this);
+    TFolderClick click = [self](Ui::TComponent *sender, TFolderButton button, const std::wstring &path,
+                                const std::wstring &params) {
+        if (TfrmWorkspace *w = self.Get())
+            w->FavoriteClick(sender, button, path, params);
+    };
+    auto setUp = [this](TFolders *folders) {
+        // The box scrolls the list: the list is as tall as its entries, not as the box.
+        folders->SetAlign(Ui::TAlign::alNone);
+        folders->SetBounds(0, 0, folders->Parent()->ClientWidth(), folders->GetHeight());
+        folders->MainForm = this;
+        folders->Search(L"", false);
+        folders->UpdateState(wtQuorvelle, true, AllowVerticalSplit(activeTabs_), AllowHorizontalSplit(activeTabs_),
+                             false, NoPathEntered);
+        folders->OnChange = Ui::BindTo(this, [this, folders](Ui::TComponent *) { ContainerChange(folders); });
+        ContainerChange(folders);
+    };
+    switch (mode)
+    {
+    case lmFavorites:
+        if (!Favorites())
+        {
+            favorites_ = new TFolders(scrlbxFavorites, nullptr, true, false, false, click, Ui::clWindow, 0, ctMain);
+            setUp(favorites_.Get());
+        }
+        break;
+    case lmRecent:
+        if (!Recent())
+        {
+            auto collection = std::make_unique<TFavoriteCollection>();
+            FillRecentFavorites(*collection, false, nullptr, false);
+            recent_ = new TFolders(scrlbxRecent, std::move(collection), false, false, false, click, Ui::clWindow, 0,
+                                   ctRecent);
+            setUp(recent_.Get());
+        }
+        break;
+    case lmTree:
+        if (!Tree)
+        {
+            Tree = Ui::Own<Shl::TShellTree>(this);
+            Tree->SetName(L"Tree");
+            Tree->SetVisible(false);
+            Tree->SetShowHidden(DefaultShowHiddenFiles);
+            Tree->SetParent(pnlLeftMenu);
+            Tree->SetBounds(0, kStripHeight, pnlLeftMenu->ClientWidth(), 100);
+            Tree->SetAlign(Ui::TAlign::alClient);
+            Tree->OnBeforeShellCommand =
+                Ui::BindTo(this, [this](Ui::TComponent *, const std::wstring &verb, bool &allow,
+                                        PCIDLIST_ABSOLUTE idList) { TreeBeforeShellCommand(verb, allow, idList); });
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+int TfrmWorkspace::FavoritesRange() const
+{
+    return Favorites() ? Favorites()->GetHeight() + 3 : 0;
+}
+
+void TfrmWorkspace::ContainerChange(TFolders *folders)
+{
+    if (!folders)
+        return;
+    folders->SetHeight(folders->GetHeight());
+}
+
+void TfrmWorkspace::ScrollBoxResize(Ui::TScrollBox *box, TFolders *folders)
+{
+    if (!folders)
+        return;
+    const int client = box->ClientWidth();
+    folders->SetWidth(client + (client != box->Width() ? 1 : 0));
+    folders->UpdateItemWidth();
+}
+
+void TfrmWorkspace::SetShowFavorites(bool value)
+{
+    SetListSection(lmFavorites, value);
+}
+
+void TfrmWorkspace::SetShowRecent(bool value)
+{
+    SetListSection(lmRecent, value);
+}
+
+void TfrmWorkspace::SetListSection(TLeftMenuMode mode, bool value)
+{
+    const bool favorites = mode == lmFavorites;
+    bool &flag = favorites ? showFavorites_ : showRecent_;
+    if (flag == value)
+        return;
+    flag = value;
+    Ui::TScrollBox *box = favorites ? scrlbxFavorites : scrlbxRecent;
+    Ui::TSpeedButton *button = favorites ? btnFavorites : btnRecent;
+    BeginUpdate();
+    try
+    {
+        if (value)
+            CreateLeftMenuSection(mode);
+        if (TFolders *folders = favorites ? Favorites() : Recent())
+        {
+            ContainerChange(folders);
+            folders->UpdateItemWidth();
+        }
+        if (favorites)
+            tmrFavUpdater->SetEnabled(value);
+        if (value && activeTabs_ && activeTabs_->CurrentZivuvuru())
+            SyncLeftMenu(activeTabs_->CurrentZivuvuru());
+        if (activeTabs_ && activeTabs_->tbrTabs)
+            if (TJvTabBarItem *selected = activeTabs_->tbrTabs->SelectedTab())
+                SetWorkSpaceNameTab(selected->Caption());
+        box->SetVisible(value);
+        if (value)
+            box->BringToFront();
+        button->SetDown(value);
+        ArrangeLeftMenu();
+    }
+    catch (...)
+    {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    pnlMainResize();
+}
+
+void TfrmWorkspace::SetShowTree(bool value)
+{
+    if (showTree_ == value)
+        return;
+    BeginUpdate();
+    try
+    {
+        showTree_ = value;
+        if (value)
+            CreateLeftMenuSection(lmTree);
+        if (value && activeTabs_ && activeTabs_->CurrentZivuvuru())
+            PointTreeAtPane(activeTabs_->CurrentZivuvuru());
+        if (Tree)
+        {
+            Tree->SetVisible(value);
+            if (value)
+                Tree->BringToFront();
+        }
+        btnTree->SetDown(value);
+        ArrangeLeftMenu();
+    }
+    catch (...)
+    {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+    pnlMainResize();
+}
+
+void TfrmWorkspace::PointTreeAtPane(TZivuvuruInstance *zivuvuru)
+{
+    if (!Tree || !zivuvuru)
+        return;
+    Shl::TShellLink *link = zivuvuru->ShellLink();
+    Tree->SetShellLink(nullptr);
+    if (link && link->IdList())
+        Tree->SelectIdList(link->IdList());
+    else
+        Tree->SelectPath(zivuvuru->Path());
+    Tree->SetShellLink(link);
+}
+
+void TfrmWorkspace::SyncLeftMenu(TZivuvuruInstance *zivuvuru)
+{
+    if (!zivuvuru)
+        return;
+    if (TFolders *favorites = Favorites(); favorites && scrlbxFavorites->Visible())
+        favorites->SetPath(zivuvuru->Path());
+    if (TFolders *recent = Recent(); recent && scrlbxRecent->Visible())
+        recent->SetPath(zivuvuru->Path());
+    if (showTree_)
+        PointTreeAtPane(zivuvuru);
+}
+
+void TfrmWorkspace::ArrangeLeftMenu()
+{
+    BeginUpdate();
+    pnlLeftMenu->DisableAlign();
+    try
+    {
+        CurrentLeftMenuMode = lmNone;
+        TArrangeInput in;
+        in.On = {showFavorites_, showTree_, showRecent_};
+        in.Temporary = IsTemporary();
+        in.HeightDefault2 = LeftMenuHeightDefault2;
+        in.HeightDefault3_1 = LeftMenuHeightDefault3_1;
+        in.HeightDefault3_3 = LeftMenuHeightDefault3_3;
+        in.PaneHeight = pnlLeftMenu->ClientHeight();
+        in.StripHeight = pnlLeftMenuButtons->Height();
+        in.FavoritesHeight = Favorites() ? Favorites()->GetHeight() : 0;
+        in.FavoritesRange = FavoritesRange();
+        const TArrangement a = Arrange(in);
+        const int strip = in.StripHeight;
+        const int width = pnlLeftMenu->ClientWidth();
+        auto place = [&](Ui::TControl *box, const TBox &b) {
+            if (!box)
+                return;
+            switch (b.Align)
+            {
+            case TBoxAlign::Hidden:
+                box->SetVisible(false);
+                return;
+            case TBoxAlign::Top:
+                box->SetAlign(Ui::TAlign::alTop);
+                box->SetBounds(0, strip, width, b.Height);
+                break;
+            case TBoxAlign::Bottom:
+                box->SetAlign(Ui::TAlign::alBottom);
+                box->SetBounds(0, in.PaneHeight - b.Height, width, b.Height);
+                break;
+            case TBoxAlign::Client:
+                box->SetAlign(Ui::TAlign::alClient);
+                break;
+            }
+            box->SetVisible(true);
+        };
+        place(scrlbxFavorites, a.Favorites);
+        place(Tree, a.Tree);
+        place(scrlbxRecent, a.Recent);
+        splLeftMenu1->SetVisible(a.Splitter1);
+        splLeftMenu2->SetVisible(a.Splitter2);
+        if (a.Splitter1)
+            splLeftMenu1->SetBounds(0, strip + a.Splitter1Top, width, 1);
+        if (a.Splitter2)
+            splLeftMenu2->SetBounds(0, in.PaneHeight - a.Recent.Height - 1, width, 1);
+    }
+    catch (...)
+    {
+        pnlLeftMenu->EnableAlign();
+        EndUpdate();
+        throw;
+    }
+    pnlLeftMenu->EnableAlign();
+    EndUpdate();
+}
+
+void TfrmWorkspace::ShowLeftMenuSection(TLeftMenuMode mode)
+{
+    if (mode == CurrentLeftMenuMode || mode == lmNone)
+        return;
+    const TSections on{showFavorites_, showTree_, showRecent_};
+    if (CurrentLeftMenuMode == lmNone)
+    {
+        const bool modeOn = mode == lmFavorites ? on.Favorites : mode == lmTree ? on.Tree : on.Recent;
+        if (on.Count() == 1 && modeOn)
+            return;
+        // Every favourite shows already.
+        if (mode == lmFavorites && on.Count() > 1 && scrlbxFavorites->Visible() &&
+            scrlbxFavorites->Height() >= FavoritesRange())
+            return;
+    }
+    BeginUpdate();
+    pnlLeftMenu->DisableAlign();
+    try
+    {
+        CreateLeftMenuSection(mode);
+        Ui::TControl *shown = mode == lmFavorites ? static_cast<Ui::TControl *>(scrlbxFavorites)
+                              : mode == lmTree    ? static_cast<Ui::TControl *>(Tree)
+                                                  : static_cast<Ui::TControl *>(scrlbxRecent);
+        for (Ui::TControl *box : {static_cast<Ui::TControl *>(scrlbxFavorites), static_cast<Ui::TControl *>(Tree),
+                                  static_cast<Ui::TControl *>(scrlbxRecent)})
+            if (box && box != shown)
+            {
+                box->SetVisible(false);
+                box->SetAlign(Ui::TAlign::alNone);
+            }
+        shown->SetAlign(Ui::TAlign::alClient);
+        shown->SetVisible(true);
+        shown->BringToFront();
+        if (mode == lmTree && activeTabs_ && activeTabs_->CurrentZivuvuru())
+            PointTreeAtPane(activeTabs_->CurrentZivuvuru());
+        splLeftMenu1->SetVisible(false);
+        splLeftMenu2->SetVisible(false);
+        CurrentLeftMenuMode = mode;
+        tmrLeftMenuHover->SetEnabled(false);
+        tmrLeftMenuHover->SetTag(htWatch);
+        tmrLeftMenuHover->SetInterval(100);
+        tmrLeftMenuHover->SetEnabled(true);
+    }
+    catch (...)
+    {
+        pnlLeftMenu->EnableAlign();
+        EndUpdate();
+        throw;
+    }
+    pnlLeftMenu->EnableAlign();
+    EndUpdate();
+}
+
+void TfrmWorkspace::LeftMenuButtonEnter(TLeftMenuMode mode)
+{
+    if (ForbidLeftMenuHover)
+    {
+        if (LastHoverLeftMenuMode == mode)
+            return;
+        ForbidLeftMenuHover = false;
+        tmrLeftMenuHover->SetInterval(100);
+    }
+    if (CurrentLeftMenuMode == lmNone)
+    {
+        tmrLeftMenuHover->SetEnabled(false);
+        tmrLeftMenuHover->SetInterval(300);
+        tmrLeftMenuHover->SetTag(HoverTagOf(mode));
+        tmrLeftMenuHover->SetEnabled(true);
+    }
+    else if (mode != LastHoverLeftMenuMode)
+        ShowLeftMenuSection(mode);
+    LastHoverLeftMenuMode = mode;
+}
+
+void TfrmWorkspace::LeftMenuStripDragAt(POINT screen)
+{
+    for (auto [button, mode] :
+         {std::pair{btnFavorites, lmFavorites}, std::pair{btnTree, lmTree}, std::pair{btnRecent, lmRecent}})
+        if (button->HandleAllocated() && PointInControl(screen, button->Handle()))
+            LeftMenuButtonEnter(mode);
+}
+
+void TfrmWorkspace::tmrLeftMenuHoverTimer()
+{
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const bool overStrip = PointInControl(cursor, pnlLeftMenuButtons->Handle());
+    const bool overPane = PointInControl(cursor, pnlLeftMenu->Handle());
+    const intptr_t tag = tmrLeftMenuHover->Tag();
+    switch (HoverTick(static_cast<int>(tag), ForbidLeftMenuHover, overStrip, overPane))
+    {
+    case THoverAction::Nothing:
+        break;
+    case THoverAction::Stop:
+        tmrLeftMenuHover->SetEnabled(false);
+        break;
+    case THoverAction::StopAndAllow:
+        tmrLeftMenuHover->SetEnabled(false);
+        LastHoverLeftMenuMode = lmNone;
+        ForbidLeftMenuHover = false;
+        break;
+    case THoverAction::FlyOut:
+        tmrLeftMenuHover->SetEnabled(false);
+        ShowLeftMenuSection(ModeOfHoverTag(tag));
+        break;
+    case THoverAction::StartGrace:
+        tmrLeftMenuHover->SetInterval(2000);
+        tmrLeftMenuHover->SetTag(htGrace);
+        break;
+    case THoverAction::Watch:
+        tmrLeftMenuHover->SetInterval(100);
+        tmrLeftMenuHover->SetTag(htWatch);
+        break;
+    case THoverAction::Restore:
+        tmrLeftMenuHover->SetEnabled(false);
+        ArrangeLeftMenu();
+        LastHoverLeftMenuMode = lmNone;
+        ForbidLeftMenuHover = false;
+        if (activeTabs_)
+            activeTabs_->SetActive();
+        break;
+    }
+}
+
+void TfrmWorkspace::LeftMenuButtonClick(Ui::TSpeedButton *button, TLeftMenuMode mode)
+{
+    const bool on = button->Down();
+    const int othersOn = int(showFavorites_ && mode != lmFavorites) + int(showTree_ && mode != lmTree) +
+                         int(showRecent_ && mode != lmRecent);
+    if (!on && othersOn == 0)
+    {
+        // The last section cannot go: the pane would show nothing.
+        button->SetDown(true);
+        Ui::ErrorBeep();
+        return;
+    }
+    ForbidLeftMenuHover = true;
+    tmrLeftMenuHover->SetInterval(100);
+    if (mode == lmFavorites)
+        SetShowFavorites(on);
+    else if (mode == lmTree)
+        SetShowTree(on);
+    else
+        SetShowRecent(on);
+    if (IsTemporary())
+    {
+        (mode == lmFavorites ? ShowFavorite : mode == lmTree ? ::ShowTree : ::ShowRecent) = on;
+        SaveSettings();
+        DropPregeneratedWorkspace();
+    }
+    if (CurrentLeftMenuMode != lmNone)
+        ArrangeLeftMenu();
+}
+
+void TfrmWorkspace::tmrFavUpdaterTimer()
+{
+    if (IsProgramTerminated)
+        return;
+    TFolders *favorites = Favorites();
+    if (showFavorites_ && favorites && !favorites->IsUpdating)
+        favorites->RepaintItems(true);
+}
+
+void TfrmWorkspace::pnlLeftMenuButtonsResize()
+{
+    const TButtonPlaces p = ButtonPlaces(pnlLeftMenuButtons->Width());
+    Ui::TSpeedButton *buttons[] = {btnFavorites, btnTree, btnRecent};
+    for (int i = 0; i < 3; ++i)
+        if (buttons[i])
+            buttons[i]->SetBounds(p.Left[i], 1, p.Width[i], pnlLeftMenuButtons->Height() - 2);
+    // The gaps between the buttons keep no trace of their old places.
+    pnlLeftMenuButtons->Invalidate();
+}
+
+void TfrmWorkspace::pnlLeftMenuResize()
+{
+    if (IsUpdating() || !Visible() || !pnlLeftMenu->Visible() || CurrentLeftMenuMode != lmNone)
+        return;
+    const TSections on{showFavorites_, showTree_, showRecent_};
+    if (on.Count() < 2)
+        return;
+    TBoxHeights now{scrlbxFavorites->Height(), Tree ? Tree->Height() : 0, scrlbxRecent->Height()};
+    const TBoxHeights cut =
+        ResizeCuts(on, now, pnlLeftMenu->ClientHeight(), pnlLeftMenuButtons->Height(), MenuItemHeight());
+    if (cut.Favorites != now.Favorites && on.Favorites)
+        scrlbxFavorites->SetHeight(cut.Favorites);
+    if (Tree && cut.Tree != now.Tree && on.Tree && Tree->Align() != Ui::TAlign::alClient)
+        Tree->SetHeight(cut.Tree);
+    if (cut.Recent != now.Recent && on.Recent && scrlbxRecent->Align() != Ui::TAlign::alClient)
+        scrlbxRecent->SetHeight(cut.Recent);
+}
+
+void TfrmWorkspace::splLeftMenu1Moved()
+{
+    if (!IsTemporary() || IsUpdating())
+        return;
+    // The box above the splitter: the favourites when they show, else the tree.
+    Ui::TControl *upper = showFavorites_ ? static_cast<Ui::TControl *>(scrlbxFavorites) : Tree;
+    if (!upper)
+        return;
+    const TSections on{showFavorites_, showTree_, showRecent_};
+    (on.Count() == 2 ? LeftMenuHeightDefault2 : LeftMenuHeightDefault3_1) = upper->Height();
+    SaveSettings();
+    DropPregeneratedWorkspace();
+}
+
+void TfrmWorkspace::splLeftMenu2Moved()
+{
+    if (!IsTemporary() || IsUpdating())
+        return;
+    LeftMenuHeightDefault3_3 = scrlbxRecent->Height();
+    SaveSettings();
+    DropPregeneratedWorkspace();
+}
+
+void TfrmWorkspace::TreeBeforeShellCommand(const std::wstring &verb, bool &allow, PCIDLIST_ABSOLUTE idList)
+{
+    std::wstring lower = verb;
+    if (!lower.empty())
+        CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+    if (lower == L"open")
+        return;
+    allow = false;
+    if (!idList || !activeTabs_)
+        return;
+    const std::wstring path = GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(idList)));
+    if (path.empty())
+        return;
+    if (TTabZivuvuruBrige *brige = activeTabs_->FindZivuvuru(path, false); brige && brige->Tab)
+        activeTabs_->SetActiveTab(brige->Tab->Index());
+    else
+        AddToActiveTabs(path, false);
+    if (activeTabs_ && activeTabs_->CurrentZivuvuru())
+        PointTreeAtPane(activeTabs_->CurrentZivuvuru());
+}

@@ -1,0 +1,376 @@
+// The workspace window's left pane on real windows: the fly-out of a hovered button and its grace
+// period, the last section that cannot be switched off, the heights a temporary workspace keeps, the
+// tree following the pane and its verbs, the window growing by the pane, and a list rebuild that
+// waits while the pointer is over the pane.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <string>
+
+#include "Common/Globals.h"
+#include "Folder/Collection.h"
+#include "Folder/Common.h"
+#include "Folder/Container.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/ShellView/ShellTree.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/Pictures.h"
+#include "Platform/Ui/ScrollBox.h"
+#include "Platform/Ui/SpeedButton.h"
+#include "Platform/Ui/Splitter.h"
+#include "Platform/Ui/Timer.h"
+#include "Zivuvuru/Program/FolderListHost.h"
+#include "Zivuvuru/Settings/Common.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+#include "tests/Folder/ListTestSupport.h"
+#include "tests/Support/Screenshot.h"
+#include "tests/Zivuvuru/ProgramFixture.h"
+#include "tests/Zivuvuru/TabsWindowFixture.h"
+
+namespace
+{
+
+using TabsWindowTesting::RectText;
+
+POINT Centre(Ui::TControl *control)
+{
+    RECT r{};
+    GetWindowRect(control->Handle(), &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Messages run for ms milliseconds.
+void Pump(unsigned ms)
+{
+    TestSupport::WaitUntil([] { return false; }, ms);
+}
+
+Shl::Pidl ParsePath(const std::wstring &path)
+{
+    Shl::Pidl p;
+    SHParseDisplayName(path.c_str(), nullptr, p.Put(), 0, nullptr);
+    return p;
+}
+
+class LeftPane : public TabsWindowTesting::TabsWindow
+{
+  protected:
+    void SetUp() override
+    {
+        // The buttons take their pictures from the built program, as the program does from itself.
+        program = LoadLibraryExW(TestProgram::ProgramPath().c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        if (program)
+            Ui::SetPictureModule(program);
+        TabsWindow::SetUp();
+        savedFolder = FolderConfigurationFolder;
+        FolderConfigurationFolder = favoritesDir.Path();
+        FolderCollectionTesting::Reset();
+        FolderCollection::GetFavoriteCollection().Clear();
+        FolderTesting::AddFavorite(L"Windows", L"C:\\windows");
+        FolderTesting::AddFavorite(L"System", L"C:\\windows\\system32");
+        FolderTesting::AddFavorite(L"Fonts", L"C:\\windows\\Fonts");
+        Ui::SetErrorBeepHook([this] { ++beeps; });
+        GetCursorPos(&savedCursor);
+    }
+    void TearDown() override
+    {
+        SetCursorPos(savedCursor.x, savedCursor.y);
+        Ui::SetErrorBeepHook(nullptr);
+        TabsWindow::TearDown();
+        FolderCollectionTesting::Reset();
+        FolderConfigurationFolder = savedFolder;
+        Ui::SetPictureModule(nullptr);
+        if (program)
+            FreeLibrary(program);
+    }
+
+    // The temporary window with the settings' sections, shown with its pane and one tab on path.
+    void ShowWithSections(bool favorites, bool tree, bool recent, const std::wstring &path = L"C:\\windows")
+    {
+        ::ShowLeftPane = true;
+        ShowFavorite = favorites;
+        ::ShowTree = tree;
+        ::ShowRecent = recent;
+        workspace->SetShowFavorites(favorites);
+        workspace->SetShowTree(tree);
+        workspace->SetShowRecent(recent);
+        Fill(tabs, {path});
+        XWindow::SetWindowPlacementQoz(workspace->Handle(), Roomy);
+        workspace->UpdateLeftMenu();
+        workspace->Show();
+        ASSERT_TRUE(workspace->pnlLeftMenu->Visible());
+        Pump(50);
+    }
+    void MoveCursor(POINT p)
+    {
+        SetCursorPos(p.x, p.y);
+    }
+    // Far from every window of the test.
+    void CursorAway()
+    {
+        SetCursorPos(900, 650);
+    }
+    // The mouse enters the button as the system reports it.
+    void Hover(Ui::TSpeedButton *button)
+    {
+        MoveCursor(Centre(button));
+        SendMessageW(button->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    }
+
+    // Room for three sections of a few entries each.
+    static constexpr RECT Roomy{200, 50, 800, 550};
+    TestSupport::TempDir favoritesDir;
+    std::wstring savedFolder;
+    POINT savedCursor{};
+    int beeps = 0;
+    HMODULE program = nullptr;
+};
+
+} // namespace
+
+TEST_F(LeftPane, HoveringTheTreeButtonFliesTheTreeOutUntilTheCursorStaysAwayTwoSeconds)
+{
+    ShowWithSections(true, false, true);
+    ASSERT_FALSE(workspace->Tree);
+    const ULONGLONG entered = GetTickCount64();
+    Hover(workspace->btnTree);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return workspace->CurrentLeftMenuMode == lmTree; }, 2000));
+    EXPECT_GE(GetTickCount64() - entered, 250u) << "the fly-out waits for the mouse to rest";
+    ASSERT_TRUE(workspace->Tree);
+    EXPECT_TRUE(workspace->Tree->Visible());
+    EXPECT_EQ(workspace->Tree->Height(),
+              workspace->pnlLeftMenu->ClientHeight() - workspace->pnlLeftMenuButtons->Height())
+        << "the tree covers the whole pane below the strip";
+    EXPECT_FALSE(workspace->scrlbxFavorites->Visible());
+    EXPECT_FALSE(workspace->scrlbxRecent->Visible());
+    EXPECT_FALSE(workspace->btnTree->Down()) << "a fly-out switches no section on";
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneTreeFlownOut");
+
+    // Away for a second and back: the fly-out stays.
+    CursorAway();
+    Pump(1000);
+    EXPECT_EQ(workspace->CurrentLeftMenuMode, lmTree);
+    MoveCursor(Centre(workspace->Tree));
+    Pump(2500);
+    EXPECT_EQ(workspace->CurrentLeftMenuMode, lmTree) << "coming back within 2 s keeps the fly-out";
+
+    // Away for good: the two sections come back after the grace period.
+    CursorAway();
+    const ULONGLONG left = GetTickCount64();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return workspace->CurrentLeftMenuMode == lmNone; }, 4000));
+    EXPECT_GE(GetTickCount64() - left, 1800u);
+    EXPECT_TRUE(workspace->scrlbxFavorites->Visible());
+    EXPECT_TRUE(workspace->scrlbxRecent->Visible());
+    EXPECT_FALSE(workspace->Tree->Visible());
+    EXPECT_TRUE(workspace->splLeftMenu1->Visible());
+}
+
+TEST_F(LeftPane, ADragFromAnotherProgramOverAButtonFliesItsSectionOutAndDropsNothing)
+{
+    ShowWithSections(true, false, true);
+    IDropTarget *target = LeftMenuStripDropTarget(workspace->pnlLeftMenuButtons);
+    ASSERT_NE(target, nullptr) << "the strip is registered for drags";
+    const POINT at = Centre(workspace->btnTree);
+    MoveCursor(at);
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    ASSERT_EQ(target->DragEnter(nullptr, MK_LBUTTON, POINTL{at.x, at.y}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return workspace->CurrentLeftMenuMode == lmTree; }, 2000));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragOver(MK_LBUTTON, POINTL{at.x, at.y}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(nullptr, 0, POINTL{at.x, at.y}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(tabs->GetCount(), 1);
+}
+
+TEST_F(LeftPane, ClickingTheOnlyPressedButtonBeepsAndKeepsItAndAnotherButtonAddsItsSection)
+{
+    ShowWithSections(true, false, false);
+    ASSERT_TRUE(workspace->btnFavorites->Down());
+    workspace->btnFavorites->Click();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(workspace->btnFavorites->Down());
+    EXPECT_TRUE(workspace->ShowFavorites());
+    EXPECT_TRUE(workspace->scrlbxFavorites->Visible());
+
+    workspace->btnRecent->Click();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(workspace->ShowRecent());
+    EXPECT_TRUE(workspace->scrlbxRecent->Visible());
+    EXPECT_TRUE(workspace->splLeftMenu1->Visible());
+    EXPECT_TRUE(::ShowRecent) << "a temporary workspace's choice is the new default";
+    EXPECT_TRUE(workspace->ForbidLeftMenuHover);
+    // Three favourites and no stored height: the favourites box is exactly as tall as its entries.
+    ASSERT_TRUE(workspace->Favorites());
+    EXPECT_EQ(workspace->Favorites()->Count(), 3);
+    EXPECT_EQ(workspace->scrlbxFavorites->Height(), workspace->Favorites()->GetHeight() + 3);
+    EXPECT_GT(workspace->scrlbxRecent->Top(), workspace->scrlbxFavorites->Top() + workspace->scrlbxFavorites->Height());
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneFavoritesAndRecent");
+
+    // Now the favourites can go: recent is still on.
+    workspace->btnFavorites->Click();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(workspace->ShowFavorites());
+    EXPECT_FALSE(workspace->scrlbxFavorites->Visible());
+    EXPECT_FALSE(ShowFavorite);
+}
+
+TEST_F(LeftPane, DraggingTheLowerSplitterStoresTheRecentHeightForTheNextTemporaryWindow)
+{
+    ShowWithSections(true, true, true);
+    EXPECT_TRUE(workspace->splLeftMenu1->Visible());
+    EXPECT_TRUE(workspace->splLeftMenu2->Visible());
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneAllThreeSections");
+    const int before = workspace->scrlbxRecent->Height();
+    Ui::TSplitter *splitter = workspace->splLeftMenu2;
+    SendMessageW(splitter->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
+    SendMessageW(splitter->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, -30));
+    SendMessageW(splitter->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(0, -30));
+    const int after = workspace->scrlbxRecent->Height();
+    ASSERT_NE(after, before) << "the drag moved the splitter";
+    EXPECT_EQ(LeftMenuHeightDefault3_3, after);
+    const std::string ini = TestSupport::ReadBytes(ZivuvuruConfigurationFolder + L"settings.ini");
+    EXPECT_NE(ini.find("LeftMenuHeightDefault3_3=" + std::to_string(after)), std::string::npos) << ini;
+
+    TfrmWorkspace *next = NewWorkspace();
+    next->SetShowFavorites(true);
+    next->SetShowTree(true);
+    next->SetShowRecent(true);
+    XWindow::SetWindowPlacementQoz(next->Handle(), Roomy);
+    next->UpdateLeftMenu();
+    next->Show();
+    Pump(50);
+    EXPECT_EQ(next->scrlbxRecent->Height(), after);
+}
+
+// Without favourites the tree is the box above the upper splitter: its height is what the drag sets.
+TEST_F(LeftPane, DraggingTheUpperSplitterOverRecentStoresTheTreesHeight)
+{
+    ShowWithSections(false, true, true);
+    ASSERT_TRUE(workspace->splLeftMenu1->Visible());
+    const int before = workspace->Tree->Height();
+    Ui::TSplitter *splitter = workspace->splLeftMenu1;
+    SendMessageW(splitter->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
+    SendMessageW(splitter->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, -40));
+    SendMessageW(splitter->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(0, -40));
+    const int after = workspace->Tree->Height();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(LeftMenuHeightDefault2, after);
+
+    TfrmWorkspace *next = NewWorkspace();
+    next->SetShowTree(true);
+    next->SetShowRecent(true);
+    XWindow::SetWindowPlacementQoz(next->Handle(), Roomy);
+    next->UpdateLeftMenu();
+    next->Show();
+    Pump(50);
+    EXPECT_EQ(next->Tree->Height(), after);
+}
+
+TEST_F(LeftPane, TheTreeSelectsThePanesFolderLevelByLevel)
+{
+    ShowWithSections(false, true, false, L"C:\\windows\\system32");
+    ASSERT_TRUE(workspace->Tree);
+    EXPECT_TRUE(workspace->Tree->Visible());
+    EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), L"c:\\windows\\system32");
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneTree");
+}
+
+TEST_F(LeftPane, ATreeVerbOtherThanOpenShowsTheFolderAsATabAndRunsNothing)
+{
+    ShowWithSections(false, true, false, L"C:\\windows");
+    Shl::TShellTree *tree = workspace->Tree;
+    ASSERT_TRUE(tree);
+    const Shl::Pidl inf = ParsePath(L"C:\\windows\\inf");
+    ASSERT_TRUE(inf);
+
+    bool allow = true;
+    workspace->TreeBeforeShellCommand(L"Open", allow, inf.Get());
+    EXPECT_TRUE(allow) << "\"open\" runs as the tree runs it";
+    EXPECT_EQ(tabs->GetCount(), 1);
+
+    EXPECT_FALSE(tree->InvokeVerb(inf.Get(), L"properties")) << "the shell's command never runs";
+    ASSERT_EQ(tabs->GetCount(), 2);
+    EXPECT_EQ(Rtl::LowerCase(TfrmTabs::TabPath(tabs->tbrTabs->SelectedTab())), L"c:\\windows\\inf");
+
+    // The folder has a tab now: it is selected, not opened again.
+    tabs->SetActiveTab(0);
+    EXPECT_FALSE(tree->InvokeVerb(inf.Get(), L"PROPERTIES"));
+    EXPECT_EQ(tabs->GetCount(), 2);
+    EXPECT_EQ(tabs->ActiveTabIndex(), 1);
+}
+
+TEST_F(LeftPane, ShowingThePaneGrowsTheWindowLeftAndHidingWithOneColumnNarrowsIt)
+{
+    ::ShowLeftPane = true;
+    FavoritesWidth = 150;
+    Fill(tabs, {L"C:\\windows"});
+    const RECT start{300, 100, 900, 500};
+    XWindow::SetWindowPlacementQoz(workspace->Handle(), start);
+    workspace->UpdateLeftMenu();
+    RECT r = Normal(workspace);
+    EXPECT_EQ(r.left, 149) << RectText(r);
+    EXPECT_EQ(r.right, 900) << RectText(r);
+    EXPECT_TRUE(workspace->ShowFavorites()) << "a shown pane has a section";
+
+    ::ShowLeftPane = false;
+    workspace->UpdateLeftMenu();
+    r = Normal(workspace);
+    EXPECT_EQ(r.left, 300) << RectText(r);
+    EXPECT_EQ(r.right, 900) << RectText(r);
+}
+
+TEST_F(LeftPane, AStoredWidthNoWindowCanUseIsClampedWhereUsedAndKeptInTheSettings)
+{
+    ::ShowLeftPane = true;
+    FavoritesWidth = 5;
+    Fill(tabs, {L"C:\\windows"});
+    workspace->UpdateLeftMenu();
+    EXPECT_EQ(workspace->pnlLeftMenu->Width(), 40);
+    EXPECT_EQ(FavoritesWidth, 5) << "only the user's drag changes the stored value";
+}
+
+TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReachesAFreedList)
+{
+    InstallFolderListHost();
+    ShowWithSections(true, false, true);
+    SetForegroundWindow(workspace->Handle());
+    if (GetForegroundWindow() != workspace->Handle())
+        GTEST_SKIP() << "the window could not come to the front";
+    MoveCursor(Centre(workspace->scrlbxFavorites));
+    Ui::ComponentRef<TFolders> favorites(workspace->Favorites());
+    ASSERT_TRUE(favorites.Get());
+    const size_t owned = favorites->ComponentCount();
+    FolderTesting::AddFavorite(L"Inf", L"C:\\windows\\inf");
+    UpdateContainers(nullptr, ctMain);
+    UpdateContainers(nullptr, ctMain);
+    EXPECT_TRUE(favorites->RefreshPending());
+    EXPECT_EQ(favorites->Count(), 3) << "no rebuild under the pointer";
+    EXPECT_EQ(favorites->ComponentCount(), owned + 1) << "one deferral timer, however often asked";
+    UpdateContainers(nullptr, ctMain);
+    EXPECT_EQ(favorites->ComponentCount(), owned + 1);
+
+    // The pointer leaves: one rebuild shows the new favourite.
+    CursorAway();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return !favorites->RefreshPending(); }, 3000));
+    EXPECT_EQ(favorites->Count(), 4);
+
+    // A deferral pending while its window goes away is dropped with it.
+    MoveCursor(Centre(workspace->scrlbxFavorites));
+    UpdateContainers(nullptr, ctMain);
+    ASSERT_TRUE(favorites->RefreshPending());
+    for (TfrmWorkspace *&w : workspaces)
+        Ui::FreeAndNil(w);
+    workspaces.clear();
+    EXPECT_FALSE(favorites.Get());
+    Pump(1500);
+    UpdateContainers(nullptr, ctMain);
+}
