@@ -462,6 +462,42 @@ bool RunDialogWork(const CWPSTRUCT &call)
     return true;
 }
 
+// Dialogs made since the hooks came that have not shown their first view yet.
+SRWLOCK freshLock = SRWLOCK_INIT;
+HWND freshDialogs[16] = {};
+unsigned freshNext = 0;
+
+// Removes dialog from the fresh dialogs; true when it was there.
+bool TakeFresh(HWND dialog)
+{
+    bool found = false;
+    AcquireSRWLockExclusive(&freshLock);
+    for (HWND &d : freshDialogs)
+        if (d == dialog)
+        {
+            d = nullptr;
+            found = true;
+        }
+    ReleaseSRWLockExclusive(&freshLock);
+    return found;
+}
+
+void NoteWindowCreated(HWND wnd)
+{
+    wchar_t name[32] = {};
+    if (!GetClassNameW(wnd, name, 32) || lstrcmpW(name, L"#32770") != 0)
+        return;
+    AcquireSRWLockExclusive(&freshLock);
+    freshDialogs[freshNext] = wnd;
+    freshNext = (freshNext + 1) % (sizeof(freshDialogs) / sizeof(freshDialogs[0]));
+    ReleaseSRWLockExclusive(&freshLock);
+}
+
+void NoteWindowDestroyed(HWND wnd)
+{
+    TakeFresh(wnd);
+}
+
 void NoteShellView(HWND view, HWND parent)
 {
     if (!parent)
@@ -470,7 +506,7 @@ void NoteShellView(HWND view, HWND parent)
     if (!GetClassNameW(view, name, 32) || lstrcmpiW(name, L"SHELLDLL_DefView") != 0)
         return;
     HWND dialog = GetAncestor(parent, GA_ROOT);
-    if (!dialog || !GetClassNameW(dialog, name, 32) || lstrcmpW(name, L"#32770") != 0)
+    if (!dialog || !GetClassNameW(dialog, name, 32) || lstrcmpW(name, L"#32770") != 0 || TakeFresh(dialog))
         return;
     // The view is made before the dialog takes its new folder: the folder is read when the dialog's
     // thread comes to the posted report, after the navigation.

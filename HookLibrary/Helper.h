@@ -12,7 +12,12 @@ void MakeOnce();
 bool Making();
 // The window-procedure hook's part: runs work handed to this thread's dialog. True when msg was ours.
 bool RunDialogWork(const CWPSTRUCT &call);
-// A new shell view under a dialog: its folder is reported once the navigation is through.
+// A top-level window was made or destroyed: dialogs are followed until their first shell view.
+void NoteWindowCreated(HWND wnd);
+void NoteWindowDestroyed(HWND wnd);
+// A new shell view under a dialog: its folder is reported once the navigation is through. The view
+// a dialog is made with is no navigation: the program learns that folder when it examines the new
+// dialog, and tells it as a new dialog's, not as a changed one.
 void NoteShellView(HWND view, HWND parent);
 // The posted report of a dialog's folder reached the dialog's thread: it goes to the notify window.
 void ReportFolder(HWND dialog);

@@ -110,6 +110,10 @@ void OnCbt(int code, HWND wnd, LPARAM lParam)
         style = static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
     if (style & WS_CHILD)
         return;
+    if (code == HCBT_CREATEWND)
+        Helper::NoteWindowCreated(wnd);
+    else if (code == HCBT_DESTROYWND)
+        Helper::NoteWindowDestroyed(wnd);
     const LPARAM action = code == HCBT_CREATEWND ? haCreated : code == HCBT_DESTROYWND ? haDestroyed : haActivated;
     PostMessageW(notify, Hook::Messages().HookWindow, reinterpret_cast<WPARAM>(wnd), action);
 }
