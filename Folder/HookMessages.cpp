@@ -121,8 +121,9 @@ void TMessageHandler::WindowFound(const Rtl::WindowMessage &msg)
     const unsigned claimed = static_cast<unsigned>(msg.WParam & 0xFF);
     const HWND window = reinterpret_cast<HWND>(msg.LParam);
     // Anyone may post this: it counts only for a window that is really under the cursor and of the kind
-    // it claims, so a forged one opens nothing and does not hold back a real click either.
-    if (claimed > wtBrowseFolderInno || claimed == wtMenuItself)
+    // it claims, so a forged one opens nothing and does not hold back a real click either. The hooks never
+    // report a window of no known kind (a browser's middle click stays the browser's): such a report is forged.
+    if (claimed == wtUnknown || claimed > wtBrowseFolderInno || claimed == wtMenuItself)
         return;
     if (!Sys().WindowExists(window))
         return;

@@ -242,6 +242,7 @@ TEST_F(HookMessages, AForgedMiddleClickOpensNothingAndDoesNotHoldBackARealOne)
         {"a live window not under the cursor", Handle(0x3000), wtZivuvuru},
         {"a live window under the cursor of another kind", Handle(0x4000), wtOpenSaveDialog},
         {"the menu itself", Handle(0x5000), wtMenuItself},
+        {"a window of no kind, claimed as such", Handle(0x1001), wtUnknown},
         {"type 10", Handle(0x6000), 10},
         {"type 255", Handle(0x6000), 255},
     };
