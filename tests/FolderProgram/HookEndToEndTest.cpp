@@ -420,10 +420,9 @@ TEST_F(HookEndToEnd, AMiddleClickOnTheDialogOpensTheMenuOnceWithItsFolderAndACho
     EXPECT_TRUE(SamePath(HelperFolder(dialog), FavoriteOne)) << Utf8(HelperFolder(dialog));
 }
 
-// Disabled: the hook library reports the view a dialog is created with as a navigation, before the
-// dialog's first activation is examined; the tracking then counts the dialog as examined and tells the
-// main program with code 16 instead of 14.
-TEST_F(HookEndToEnd, DISABLED_ANewDialogReachesTheMainProgramAsCodeFourteenWithItsFolder)
+// The view a dialog is made with is no navigation: reported as one, it would reach the tracking before
+// the dialog's first activation is examined, and the main program would hear 16 instead of 14.
+TEST_F(HookEndToEnd, ANewDialogReachesTheMainProgramAsCodeFourteenWithItsFolder)
 {
     OpenDialogWithHelper();
     const HWND dialog = notepad.Dialog();
@@ -598,10 +597,9 @@ TEST_F(HookEndToEnd, AForgedMiddleClickReportOpensNothing)
     EXPECT_TRUE(ForgedClickOpensMenu(hookWindow, wtOpenSaveDialog, dialog));
 }
 
-// Disabled: QuorvelleFolder takes a report of a window "of no kind" when the window under the cursor is of
-// no kind, which nearly every window is; the hook library never reports such a window, so any such report
-// is forged, and it opens the menu over a program that keeps its own middle click (a browser).
-TEST_F(HookEndToEnd, DISABLED_AControlUnderTheCursorClaimedAsOfNoKindOpensNothing)
+// Nearly every window is of no kind and the hook library never reports one, so such a report is forged:
+// believed, it would open the menu over a program that keeps its own middle click (a browser).
+TEST_F(HookEndToEnd, AControlUnderTheCursorClaimedAsOfNoKindOpensNothing)
 {
     OpenDialogWithHelper();
     const HWND dialog = notepad.Dialog();
