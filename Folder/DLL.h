@@ -31,16 +31,12 @@ class TWindowQuery
     virtual DWORD WindowsMajorVersion() const = 0;
 };
 
-// The query over the running system. The main program is looked up afresh on every call: it may
-// have ended or restarted since the last classification.
-class TSystemWindowQuery : public TWindowQuery
+// The query through the system's own calls alone, as the hook library runs it inside other programs.
+// The main program is the process of the window its mapping names; the program file is not compared
+// (the folder-menu program checks a reported window again with its own query before it acts).
+class TUser32WindowQuery : public TWindowQuery
 {
   public:
-    // The main program's mapping and program file; by default "QuorvelleZivuvuruSRV3" and
-    // QuorvelleZivuvuru.exe in this program's folder.
-    TSystemWindowQuery();
-    TSystemWindowQuery(std::wstring mappingName, std::wstring mainProgramPath);
-
     std::wstring ClassName(HWND wnd, int maxLength) const override;
     DWORD Style(HWND wnd) const override;
     DWORD ExStyle(HWND wnd) const override;
@@ -49,6 +45,20 @@ class TSystemWindowQuery : public TWindowQuery
     HWND FindChild(HWND parent, HWND after, const std::wstring &className) const override;
     HWND Foreground() const override;
     DWORD ProcessId(HWND wnd) const override;
+    DWORD MainProgramProcessId() const override;
+    DWORD WindowsMajorVersion() const override;
+};
+
+// The query over the running system. The main program is looked up afresh on every call: it may
+// have ended or restarted since the last classification.
+class TSystemWindowQuery : public TUser32WindowQuery
+{
+  public:
+    // The main program's mapping and program file; by default "QuorvelleZivuvuruSRV3" and
+    // QuorvelleZivuvuru.exe in this program's folder.
+    TSystemWindowQuery();
+    TSystemWindowQuery(std::wstring mappingName, std::wstring mainProgramPath);
+
     DWORD MainProgramProcessId() const override;
     DWORD WindowsMajorVersion() const override;
 

@@ -1,5 +1,3 @@
-#include <vector>
-
 #include "Common/PeerMessages.h"
 #include "Folder/DLL.h"
 #include "Platform/Runtime/FileNames.h"
@@ -14,54 +12,6 @@ TSystemWindowQuery::TSystemWindowQuery()
 TSystemWindowQuery::TSystemWindowQuery(std::wstring mappingName, std::wstring mainProgramPath)
     : mappingName_(std::move(mappingName)), mainProgramPath_(std::move(mainProgramPath))
 {
-}
-
-std::wstring TSystemWindowQuery::ClassName(HWND wnd, int maxLength) const
-{
-    std::vector<wchar_t> buffer(static_cast<size_t>(maxLength) + 1);
-    const int length = GetClassNameW(wnd, buffer.data(), maxLength + 1);
-    return length > 0 ? std::wstring(buffer.data(), static_cast<size_t>(length)) : std::wstring();
-}
-
-DWORD TSystemWindowQuery::Style(HWND wnd) const
-{
-    return static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
-}
-
-DWORD TSystemWindowQuery::ExStyle(HWND wnd) const
-{
-    return static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE));
-}
-
-std::wstring TSystemWindowQuery::Text(HWND wnd, int maxLength) const
-{
-    // The text the system keeps for the window: no message reaches a program that may not answer, and
-    // none can write into our buffer after we stopped waiting.
-    std::vector<wchar_t> buffer(static_cast<size_t>(maxLength) + 1);
-    const int length = InternalGetWindowText(wnd, buffer.data(), maxLength + 1);
-    return length > 0 ? std::wstring(buffer.data(), static_cast<size_t>(length)) : std::wstring();
-}
-
-HWND TSystemWindowQuery::Parent(HWND wnd) const
-{
-    return GetParent(wnd);
-}
-
-HWND TSystemWindowQuery::FindChild(HWND parent, HWND after, const std::wstring &className) const
-{
-    // A parent of 0 would search the top-level windows.
-    return parent ? FindWindowExW(parent, after, className.c_str(), nullptr) : nullptr;
-}
-
-HWND TSystemWindowQuery::Foreground() const
-{
-    return GetForegroundWindow();
-}
-
-DWORD TSystemWindowQuery::ProcessId(HWND wnd) const
-{
-    DWORD pid = 0;
-    return wnd && GetWindowThreadProcessId(wnd, &pid) ? pid : 0;
 }
 
 DWORD TSystemWindowQuery::MainProgramProcessId() const

@@ -10,7 +10,6 @@
 #include "Folder/DLL.h"
 #include "HookLibrary/Helper.h"
 #include "HookLibrary/HookText.h"
-#include "HookLibrary/HookWindowQuery.h"
 #include "HookLibrary/Shared.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -65,7 +64,7 @@ void OnMiddleClick(HWND clicked)
     HWND root = GetAncestor(clicked, GA_ROOT);
     if (!root)
         return;
-    static const THookWindowQuery query;
+    static const TUser32WindowQuery query;
     const TWindowType type = GetWindowType(root, query);
     if (ReportedType(type))
         PostMessageW(notify, Hook::Messages().WindowFound, type, reinterpret_cast<LPARAM>(root));

@@ -1,26 +1,28 @@
-#include "HookLibrary/HookWindowQuery.h"
+// The window query through the system's own calls; compiled into the hook library too, so it uses
+// nothing of the programs' own code.
+#include "Folder/DLL.h"
 
 #include <cstdint>
 #include <vector>
 
-std::wstring THookWindowQuery::ClassName(HWND wnd, int maxLength) const
+std::wstring TUser32WindowQuery::ClassName(HWND wnd, int maxLength) const
 {
     std::vector<wchar_t> buffer(static_cast<size_t>(maxLength) + 1);
     const int length = GetClassNameW(wnd, buffer.data(), maxLength + 1);
     return length > 0 ? std::wstring(buffer.data(), static_cast<size_t>(length)) : std::wstring();
 }
 
-DWORD THookWindowQuery::Style(HWND wnd) const
+DWORD TUser32WindowQuery::Style(HWND wnd) const
 {
     return static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_STYLE));
 }
 
-DWORD THookWindowQuery::ExStyle(HWND wnd) const
+DWORD TUser32WindowQuery::ExStyle(HWND wnd) const
 {
     return static_cast<DWORD>(GetWindowLongPtrW(wnd, GWL_EXSTYLE));
 }
 
-std::wstring THookWindowQuery::Text(HWND wnd, int maxLength) const
+std::wstring TUser32WindowQuery::Text(HWND wnd, int maxLength) const
 {
     // The text the system keeps: no message to a window that may hang the clicked program.
     std::vector<wchar_t> buffer(static_cast<size_t>(maxLength) + 1);
@@ -28,28 +30,28 @@ std::wstring THookWindowQuery::Text(HWND wnd, int maxLength) const
     return length > 0 ? std::wstring(buffer.data(), static_cast<size_t>(length)) : std::wstring();
 }
 
-HWND THookWindowQuery::Parent(HWND wnd) const
+HWND TUser32WindowQuery::Parent(HWND wnd) const
 {
     return GetParent(wnd);
 }
 
-HWND THookWindowQuery::FindChild(HWND parent, HWND after, const std::wstring &className) const
+HWND TUser32WindowQuery::FindChild(HWND parent, HWND after, const std::wstring &className) const
 {
     return parent ? FindWindowExW(parent, after, className.c_str(), nullptr) : nullptr;
 }
 
-HWND THookWindowQuery::Foreground() const
+HWND TUser32WindowQuery::Foreground() const
 {
     return GetForegroundWindow();
 }
 
-DWORD THookWindowQuery::ProcessId(HWND wnd) const
+DWORD TUser32WindowQuery::ProcessId(HWND wnd) const
 {
     DWORD pid = 0;
     return wnd && GetWindowThreadProcessId(wnd, &pid) ? pid : 0;
 }
 
-DWORD THookWindowQuery::MainProgramProcessId() const
+DWORD TUser32WindowQuery::MainProgramProcessId() const
 {
     HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, L"QuorvelleZivuvuruSRV3");
     if (!mapping)
@@ -66,7 +68,7 @@ DWORD THookWindowQuery::MainProgramProcessId() const
     return peer && IsWindow(peer) ? ProcessId(peer) : 0;
 }
 
-DWORD THookWindowQuery::WindowsMajorVersion() const
+DWORD TUser32WindowQuery::WindowsMajorVersion() const
 {
     static const DWORD major = [] {
         OSVERSIONINFOW info{};
