@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Common/PeerMessages.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Ui/Wic.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/SuiteSaveDir.h"
 #include "tests/Support/TopWindow.h"
 #include "tests/Support/TempDir.h"
 
@@ -461,5 +463,115 @@ inline void WriteIni(const std::wstring &fileName, const std::string &sections)
     TestSupport::WriteBytes(fileName,
                             "\xEF\xBB\xBF" + sections + "[IntegrityCheckingSignature]\r\nFinish=Success\r\n\r\n");
 }
+
+// QuorvelleFolder.exe and Folder.dll copied into a temporary program folder beside the stand-in main
+// program (as QuorvelleZivuvuru.exe), with a data folder of their own; a test writes the settings and
+// favourites between Prepare and Launch.
+struct TwoProgramSession
+{
+    TestSupport::TempDir dir;
+    TestSupport::SuiteSaveDir saveDir;
+    StandInRecord record{dir.File(L"standin.txt")};
+    Rtl::UniqueHandle standIn, folder;
+    DWORD standInId = 0, folderId = 0;
+    HWND folderWindow = nullptr;
+    std::wstring failure;
+
+    std::wstring Bin() const
+    {
+        return dir.File(L"bin\\");
+    }
+    std::wstring Data() const
+    {
+        return dir.File(L"data\\");
+    }
+    std::wstring Configuration() const
+    {
+        return Data() + L"Folder configuration\\";
+    }
+
+    bool Fail(const std::wstring &why)
+    {
+        failure = why;
+        return false;
+    }
+
+    bool Start(const std::wstring &program, const std::wstring &args, DWORD &id, Rtl::UniqueHandle &into)
+    {
+        std::wstring cmd = L"\"" + program + L"\"" + (args.empty() ? L"" : L" " + args);
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return false;
+        CloseHandle(pi.hThread);
+        id = pi.dwProcessId;
+        into = Rtl::UniqueHandle(pi.hProcess);
+        return true;
+    }
+
+    // The program folder with its three programs and the empty configuration folder.
+    bool Prepare()
+    {
+        if (ReadHandleMapping(FolderMappingName) || ReadHandleMapping(ZivuvuruMappingName))
+            return Fail(L"another QuorvelleFolder or QuorvelleZivuvuru is running");
+        CreateDirectoryW(Bin().c_str(), nullptr);
+        for (const auto &[from, to] : {std::pair{BuildFolder() + L"QuorvelleFolder.exe", L"QuorvelleFolder.exe"},
+                                       std::pair{BuildFolder() + L"Folder.dll", L"Folder.dll"},
+                                       std::pair{StandInFile(), L"QuorvelleZivuvuru.exe"}})
+            if (!CopyFileW(from.c_str(), (Bin() + to).c_str(), FALSE))
+                return Fail(L"cannot copy " + from);
+        CreateDirectoryW(Data().c_str(), nullptr);
+        CreateDirectoryW(Configuration().c_str(), nullptr);
+        return true;
+    }
+
+    // Starts the stand-in (with standInArguments after its record file) and QuorvelleFolder, and waits
+    // until the folder program's delayed start has armed hotkey.
+    bool Launch(const std::wstring &standInArguments, WORD hotkey)
+    {
+        saveDir.Point(Data());
+        RegisterZivuvuruMessage();
+        const std::wstring args =
+            L"\"" + record.FileName() + L"\"" + (standInArguments.empty() ? L"" : L" " + standInArguments);
+        if (!Start(Bin() + L"QuorvelleZivuvuru.exe", args, standInId, standIn))
+            return Fail(L"cannot start the stand-in");
+        if (!WaitUntil([&] { return !record.WaitFor(L"ready", 0).empty(); }, 10000))
+            return Fail(L"the stand-in did not publish its window");
+        if (!Start(Bin() + L"QuorvelleFolder.exe", L"", folderId, folder))
+            return Fail(L"cannot start QuorvelleFolder");
+        if (!WaitUntil([&] { return (folderWindow = ReadHandleMapping(FolderMappingName)) != nullptr; }, 15000))
+            return Fail(L"QuorvelleFolder did not publish its window");
+        if (!WaitArmed(hotkey, 10000))
+            return Fail(L"QuorvelleFolder did not register its hot key");
+        return true;
+    }
+
+    // Ends both programs; the test's own windows keep answering meanwhile (the hook library's removal
+    // asks every helper, this process's too).
+    void Close()
+    {
+        if (folderWindow)
+        {
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutW(folderWindow, WM_ZIVUVURU_FOLDER, pcShutDown, 0, SMTO_NORMAL, 5000, &answer);
+            folderWindow = nullptr;
+        }
+        for (Rtl::UniqueHandle *p : {&folder, &standIn})
+            if (p->Valid())
+            {
+                if (p == &standIn)
+                    if (HWND w = TopWindowOf(standInId, L"TfrmWorkspace", false))
+                        PostMessageW(w, WM_CLOSE, 0, 0);
+                if (!WaitUntil([&] { return WaitForSingleObject(p->Get(), 0) == WAIT_OBJECT_0; }, 5000))
+                {
+                    TerminateProcess(p->Get(), 1);
+                    WaitForSingleObject(p->Get(), 5000);
+                }
+                *p = Rtl::UniqueHandle();
+            }
+        saveDir.Restore();
+    }
+};
 
 } // namespace EndToEnd

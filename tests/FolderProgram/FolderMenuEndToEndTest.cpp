@@ -84,25 +84,9 @@ class TestWindow
 
 // What the suite starts once: the program folder (QuorvelleFolder.exe, Folder.dll and the stand-in as
 // QuorvelleZivuvuru.exe), the data folder, the stand-in and QuorvelleFolder.
-struct Session
+struct Session : TwoProgramSession
 {
-    TestSupport::TempDir dir;
-    TestSupport::SuiteSaveDir saveDir;
-    StandInRecord record{dir.File(L"standin.txt")};
-    Rtl::UniqueHandle standIn, folder;
-    DWORD standInId = 0, folderId = 0;
-    HWND folderWindow = nullptr;
     WORD hotkey = 0;
-    std::wstring failure;
-
-    std::wstring Bin() const
-    {
-        return dir.File(L"bin\\");
-    }
-    std::wstring Configuration() const
-    {
-        return dir.File(L"data\\Folder configuration\\");
-    }
 
     void WriteSettings(WORD value) const
     {
@@ -111,82 +95,18 @@ struct Session
                      "\r\nShowMenuOnMiddleClick=0\r\nShowFolderRecentMenu=0\r\n\r\n[Hints]\r\nHintFavorite=1\r\n\r\n");
     }
 
-    HANDLE Start(const std::wstring &program, const std::wstring &args, DWORD &id, Rtl::UniqueHandle &into)
-    {
-        std::wstring cmd = L"\"" + program + L"\"" + (args.empty() ? L"" : L" " + args);
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            return nullptr;
-        CloseHandle(pi.hThread);
-        id = pi.dwProcessId;
-        into = Rtl::UniqueHandle(pi.hProcess);
-        return pi.hProcess;
-    }
-
     bool Open()
     {
-        if (ReadHandleMapping(FolderMappingName) || ReadHandleMapping(ZivuvuruMappingName))
-            return Fail(L"another QuorvelleFolder or QuorvelleZivuvuru is running");
-        CreateDirectoryW(Bin().c_str(), nullptr);
-        for (const auto &[from, to] : {std::pair{BuildFolder() + L"QuorvelleFolder.exe", L"QuorvelleFolder.exe"},
-                                       std::pair{BuildFolder() + L"Folder.dll", L"Folder.dll"},
-                                       std::pair{StandInFile(), L"QuorvelleZivuvuru.exe"}})
-            if (!CopyFileW(from.c_str(), (Bin() + to).c_str(), FALSE))
-                return Fail(L"cannot copy " + from);
-        CreateDirectoryW(dir.File(L"data\\").c_str(), nullptr);
-        CreateDirectoryW(Configuration().c_str(), nullptr);
+        if (!Prepare())
+            return false;
         hotkey = FirstHotkey;
         WriteSettings(hotkey);
         WriteIni(Configuration() + L"favorites.ini",
                  "[0]\r\nPath=C:\\windows\r\nCaption=Windows\r\nItemType=0\r\nGroupIndex=0\r\n\r\n"
                  "[1]\r\nPath=C:\\users\r\nCaption=Users\r\nItemType=0\r\nGroupIndex=0\r\n\r\n");
-        saveDir.Point(dir.File(L"data\\"));
-        RegisterZivuvuruMessage();
-
-        // The workspace window's current folder is no favourite: the menu offers to add it.
-        if (!Start(Bin() + L"QuorvelleZivuvuru.exe", L"\"" + record.FileName() + L"\" \"6 C:\\users\\Public\"",
-                   standInId, standIn))
-            return Fail(L"cannot start the stand-in");
-        if (!WaitUntil([&] { return !record.WaitFor(L"ready", 0).empty(); }, 10000))
-            return Fail(L"the stand-in did not publish its window");
-        if (!Start(Bin() + L"QuorvelleFolder.exe", L"", folderId, folder))
-            return Fail(L"cannot start QuorvelleFolder");
-        if (!WaitUntil([&] { return (folderWindow = ReadHandleMapping(FolderMappingName)) != nullptr; }, 15000))
-            return Fail(L"QuorvelleFolder did not publish its window");
-        // The delayed start has run when the hot key is armed.
-        if (!WaitArmed(hotkey, 10000))
-            return Fail(L"QuorvelleFolder did not register its hot key");
-        return true;
-    }
-
-    bool Fail(const std::wstring &why)
-    {
-        failure = why;
-        return false;
-    }
-
-    void Close()
-    {
-        if (folderWindow)
-        {
-            DWORD_PTR answer = 0;
-            SendMessageTimeoutW(folderWindow, WM_ZIVUVURU_FOLDER, pcShutDown, 0, SMTO_NORMAL, 5000, &answer);
-        }
-        for (Rtl::UniqueHandle *p : {&folder, &standIn})
-            if (p->Valid())
-            {
-                if (p == &standIn)
-                    if (HWND w = TopWindowOf(standInId, L"TfrmWorkspace", false))
-                        PostMessageW(w, WM_CLOSE, 0, 0);
-                if (WaitForSingleObject(p->Get(), 5000) != WAIT_OBJECT_0)
-                {
-                    TerminateProcess(p->Get(), 1);
-                    WaitForSingleObject(p->Get(), 5000);
-                }
-            }
-        saveDir.Restore();
+        // The workspace window's current folder is no favourite: the menu offers to add it. The delayed
+        // start has run when the hot key is armed.
+        return Launch(L"\"6 C:\\users\\Public\"", hotkey);
     }
 };
 

@@ -186,108 +186,24 @@ bool OpenToOthers(const std::wstring &folder)
 
 // What a suite starts once: the program folder (QuorvelleFolder.exe, Folder.dll and the stand-in as
 // QuorvelleZivuvuru.exe), the data folder, the stand-in and QuorvelleFolder with the middle click on.
-struct Session
+struct Session : TwoProgramSession
 {
-    TestSupport::TempDir dir;
-    TestSupport::SuiteSaveDir saveDir;
-    StandInRecord record{dir.File(L"standin.txt")};
-    Rtl::UniqueHandle standIn, folder;
-    DWORD standInId = 0, folderId = 0;
-    HWND folderWindow = nullptr;
-    std::wstring failure;
-
-    std::wstring Bin() const
-    {
-        return dir.File(L"bin\\");
-    }
-    std::wstring Data() const
-    {
-        return dir.File(L"data\\");
-    }
-
-    bool Start(const std::wstring &program, const std::wstring &args, DWORD &id, Rtl::UniqueHandle &into)
-    {
-        std::wstring cmd = L"\"" + program + L"\"" + (args.empty() ? L"" : L" " + args);
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            return false;
-        CloseHandle(pi.hThread);
-        id = pi.dwProcessId;
-        into = Rtl::UniqueHandle(pi.hProcess);
-        return true;
-    }
-
     // othersMayWrite: the program folder is opened to others before QuorvelleFolder starts.
     bool Open(bool othersMayWrite)
     {
-        if (ReadHandleMapping(FolderMappingName) || ReadHandleMapping(ZivuvuruMappingName))
-            return Fail(L"another QuorvelleFolder or QuorvelleZivuvuru is running");
-        CreateDirectoryW(Bin().c_str(), nullptr);
-        for (const auto &[from, to] : {std::pair{BuildFolder() + L"QuorvelleFolder.exe", L"QuorvelleFolder.exe"},
-                                       std::pair{BuildFolder() + L"Folder.dll", L"Folder.dll"},
-                                       std::pair{StandInFile(), L"QuorvelleZivuvuru.exe"}})
-            if (!CopyFileW(from.c_str(), (Bin() + to).c_str(), FALSE))
-                return Fail(L"cannot copy " + from);
+        if (!Prepare())
+            return false;
         if (othersMayWrite && !OpenToOthers(Bin()))
             return Fail(L"cannot open the program folder to others");
-        const std::wstring configuration = Data() + L"Folder configuration\\";
-        CreateDirectoryW(Data().c_str(), nullptr);
-        CreateDirectoryW(configuration.c_str(), nullptr);
+        const std::wstring configuration = Configuration();
         WriteIni(configuration + L"settings.ini", "[General]\r\nShowFolderMenuOnHotkey=" + std::to_string(Hotkey) +
                                                       "\r\nShowMenuOnMiddleClick=1\r\nShowFolderRecentMenu=0\r\n\r\n"
                                                       "[Hints]\r\nHintFavorite=1\r\n\r\n");
         WriteIni(configuration + L"favorites.ini",
                  "[0]\r\nPath=" + Utf8(FavoriteOne) + "\r\nCaption=Windows\r\nItemType=0\r\nGroupIndex=0\r\n\r\n" +
                      "[1]\r\nPath=" + Utf8(FavoriteTwo) + "\r\nCaption=Users\r\nItemType=0\r\nGroupIndex=0\r\n\r\n");
-        saveDir.Point(Data());
-        RegisterZivuvuruMessage();
-
-        if (!Start(Bin() + L"QuorvelleZivuvuru.exe", L"\"" + record.FileName() + L"\"", standInId, standIn))
-            return Fail(L"cannot start the stand-in");
-        if (!WaitUntil([&] { return !record.WaitFor(L"ready", 0).empty(); }, 10000))
-            return Fail(L"the stand-in did not publish its window");
-        if (!Start(Bin() + L"QuorvelleFolder.exe", L"", folderId, folder))
-            return Fail(L"cannot start QuorvelleFolder");
-        if (!WaitUntil([&] { return (folderWindow = ReadHandleMapping(FolderMappingName)) != nullptr; }, 15000))
-            return Fail(L"QuorvelleFolder did not publish its window");
         // The hooks are installed with the hot key, at the delayed start.
-        if (!WaitArmed(Hotkey, 10000))
-            return Fail(L"QuorvelleFolder did not register its hot key");
-        return true;
-    }
-
-    bool Fail(const std::wstring &why)
-    {
-        failure = why;
-        return false;
-    }
-
-    // Ends both programs; the test's own windows keep answering meanwhile (the hook library's removal
-    // asks every helper, this process's too).
-    void Close()
-    {
-        if (folderWindow)
-        {
-            DWORD_PTR answer = 0;
-            SendMessageTimeoutW(folderWindow, WM_ZIVUVURU_FOLDER, pcShutDown, 0, SMTO_NORMAL, 5000, &answer);
-            folderWindow = nullptr;
-        }
-        for (Rtl::UniqueHandle *p : {&folder, &standIn})
-            if (p->Valid())
-            {
-                if (p == &standIn)
-                    if (HWND w = TopWindowOf(standInId, L"TfrmWorkspace", false))
-                        PostMessageW(w, WM_CLOSE, 0, 0);
-                if (!WaitUntil([&] { return WaitForSingleObject(p->Get(), 0) == WAIT_OBJECT_0; }, 5000))
-                {
-                    TerminateProcess(p->Get(), 1);
-                    WaitForSingleObject(p->Get(), 5000);
-                }
-                *p = Rtl::UniqueHandle();
-            }
-        saveDir.Restore();
+        return Launch(L"", Hotkey);
     }
 
     bool FolderRuns() const
