@@ -43,3 +43,7 @@ void SetHook(THook hook)
     Hook() = std::move(hook);
 }
 } // namespace PinsTesting
+
+void AppendPins(std::vector<TRecentFolder> &)
+{
+}

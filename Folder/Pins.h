@@ -3,12 +3,17 @@
 // folders; until then nothing is pinned and pinning is only recorded for tests.
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "Folder/ExternalDialogsRules.h"
 
 bool IsPinned(const std::wstring &path);
 void PinsAdd(const std::wstring &caption, const std::wstring &path, bool notify, bool refresh);
 // Pins after resolving a shortcut, and records the folder as a recent folder.
 void PinPath(const std::wstring &caption, const std::wstring &path, bool notify);
 void PinsRemove(const std::wstring &path, bool notify);
+// Appends the pins to a recent-folder list, in the order they were made.
+void AppendPins(std::vector<TRecentFolder> &list);
 
 namespace PinsTesting
 {
