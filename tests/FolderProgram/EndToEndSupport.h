@@ -15,6 +15,7 @@
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Wic.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/SuiteSaveDir.h"
@@ -455,6 +456,20 @@ inline std::wstring BuildFolder()
 inline std::wstring StandInFile()
 {
     return TestsFolder() + L"standin\\QuorvelleZivuvuru.exe";
+}
+
+// Texts for test messages.
+inline std::string Utf8(const std::wstring &text)
+{
+    return Rtl::ToUtf8(text);
+}
+
+inline std::string Joined(const std::vector<std::wstring> &lines)
+{
+    std::string all;
+    for (const std::wstring &line : lines)
+        all += Utf8(line) + "\n";
+    return all;
 }
 
 // Writes text as UTF-8 with a byte-order mark, as the programs write their ini files.

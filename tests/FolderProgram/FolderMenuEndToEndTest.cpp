@@ -28,19 +28,6 @@ constexpr WORD SecondHotkey = ShortcutCtrl | ShortcutAlt | VK_F11;
 // The folder of favourite 1, which the digit 1 chooses in the menu.
 constexpr wchar_t FavoriteOne[] = L"C:\\windows";
 
-std::string Utf8(const std::wstring &text)
-{
-    return Rtl::ToUtf8(text);
-}
-
-std::string Joined(const std::vector<std::wstring> &lines)
-{
-    std::string all;
-    for (const std::wstring &line : lines)
-        all += Utf8(line) + "\n";
-    return all;
-}
-
 // Windows of the test process with the classes of other programs' windows; each one records the
 // workspace requests it receives.
 std::vector<UINT> received;

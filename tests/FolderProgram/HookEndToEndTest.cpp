@@ -31,19 +31,6 @@ constexpr WORD Hotkey = ShortcutCtrl | ShortcutAlt | VK_F9;
 constexpr wchar_t FavoriteOne[] = L"C:\\windows";
 constexpr wchar_t FavoriteTwo[] = L"C:\\users";
 
-std::string Utf8(const std::wstring &text)
-{
-    return Rtl::ToUtf8(text);
-}
-
-std::string Joined(const std::vector<std::wstring> &lines)
-{
-    std::string all;
-    for (const std::wstring &line : lines)
-        all += Utf8(line) + "\n";
-    return all;
-}
-
 bool Contains(const std::wstring &text, const std::wstring &part)
 {
     return text.find(part) != std::wstring::npos;
