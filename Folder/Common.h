@@ -1,8 +1,7 @@
 #pragma once
 // What the folder menu offers the program core: reloads on a peer's notification and the handling of
 // the recent-dialog and pin messages. The built-in services hand the recent-dialog messages to the
-// dialog tracking; the pin messages' handler takes their atoms (so every atom is deleted once) and logs
-// what arrived.
+// dialog tracking and the pin messages to the pins.
 #include <windows.h>
 
 #include <shtypes.h>
