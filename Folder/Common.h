@@ -47,7 +47,8 @@ inline void PinsHandleMessages(WPARAM code, LPARAM lParam)
 void PrecreateFolderMenu();
 
 // Adds the paths to the folder menu's recent dialog folders when there are 1 to 3 of them (each
-// cleaned, notifying QuorvelleFolder with code 14 when notify); 0 or more than 3 do nothing.
+// cleaned, notifying QuorvelleFolder with code 14 when notify) and rebuilds the recent lists; 0 or more
+// than 3 do nothing. It lives with the pins (Folder/Pins.cpp).
 void AddPathsToRecent(const std::vector<std::wstring> &paths, bool notify);
 
 // A favourite of the folder menu; its model arrives with the folder menu.
