@@ -635,6 +635,20 @@ TEST_F(FolderProgramLists, TheCommandEntrysPinIsPressedWhileTheTargetsFolderIsPi
     EXPECT_TRUE(list->AddItem->IsMenuPinned);
     EXPECT_EQ(pins.sent, (std::vector<TPeerCommand>{pcRecentPinRemove, pcRecentPinAdd}));
 
+    std::wstring program = Rtl::ProgramFilePath();
+    program.resize(program.find_last_of(L'\\'));
+    program.resize(program.find_last_of(L'\\') + 1);
+    HMODULE module = LoadLibraryExW((program + L"QuorvelleZivuvuru.exe").c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    FolderItemTesting::LoadPartImagesFrom(module);
+    FreeLibrary(module);
+    form->SetClientWidth(260);
+    form->SetClientHeight(list->GetHeight() + 2);
+    list->AddItem->Invalidate();
+    Ui::Application().ProcessMessages();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(list->Handle(), L"TFolders_CommandPinned"));
+
     PinsTesting::SetSystem(nullptr);
     PinsTesting::Reset();
 }
