@@ -11,6 +11,7 @@
 #include "Common/XSystem.h"
 #include "Folder/ExternalDialogs.h"
 #include "Folder/Menu.h"
+#include "Folder/Pins.h"
 #include "Platform/Runtime/Exception.h"
 #include "Folder/Collection.h"
 #include "Folder/SharedFile.h"
@@ -20,7 +21,7 @@
 namespace
 {
 
-class LoggingFolderServices : public IFolderServices
+class BuiltInFolderServices : public IFolderServices
 {
   public:
     void ReloadFavorites() override
@@ -37,18 +38,11 @@ class LoggingFolderServices : public IFolderServices
     }
     void PinsHandleMessages(WPARAM code, LPARAM lParam) override
     {
-        if (code != pcRecentPinAdd && code != pcRecentPinRemove)
-        {
-            XLog::Error(L"PinsHandleMessages", L"Unknown", Rtl::IntToStr(code));
-            return;
-        }
-        std::wstring text;
-        ReadAndDeleteAtom(lParam, text, L"PinsHandleMessages.Extract");
-        XLog::Info(L"PinsHandleMessages", Rtl::Format(L"Code=%d Text=%s", {static_cast<unsigned>(code), text}));
+        PinsReceive(code, lParam);
     }
 };
 
-LoggingFolderServices builtIn;
+BuiltInFolderServices builtIn;
 IFolderServices *current = &builtIn;
 
 } // namespace

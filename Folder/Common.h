@@ -1,8 +1,7 @@
 #pragma once
 // What the folder menu offers the program core: reloads on a peer's notification and the handling of
 // the recent-dialog and pin messages. The built-in services hand the recent-dialog messages to the
-// dialog tracking; the pin messages' handler takes their atoms (so every atom is deleted once) and logs
-// what arrived.
+// dialog tracking and the pin messages to the pins.
 #include <windows.h>
 
 #include <shtypes.h>
@@ -48,7 +47,8 @@ inline void PinsHandleMessages(WPARAM code, LPARAM lParam)
 void PrecreateFolderMenu();
 
 // Adds the paths to the folder menu's recent dialog folders when there are 1 to 3 of them (each
-// cleaned, notifying QuorvelleFolder with code 14 when notify); 0 or more than 3 do nothing.
+// cleaned, notifying QuorvelleFolder with code 14 when notify) and rebuilds the recent lists; 0 or more
+// than 3 do nothing. It lives with the pins (Folder/Pins.cpp).
 void AddPathsToRecent(const std::vector<std::wstring> &paths, bool notify);
 
 // A favourite of the folder menu; its model arrives with the folder menu.

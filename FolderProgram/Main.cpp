@@ -18,6 +18,7 @@
 #include "Folder/Common.h"
 #include "Folder/HookMessages.h"
 #include "Folder/ListHost.h"
+#include "Folder/MediaDrives.h"
 #include "FolderProgram/DoubleCtrl.h"
 #include "FolderProgram/Hints.h"
 #include "FolderProgram/MenuAtCursor.h"
@@ -146,6 +147,7 @@ void ShutdownFolderProgram()
         return;
     shutdownDone = true;
     StopDoubleCtrlDetection();
+    DoneMediaRecent();
     BeginProgramTermination();
     UpdateSchedulerTask(ProgramName, false);
     DoneFolderCommon();
@@ -186,6 +188,7 @@ void TQuorvelle_Folder_Main_Form::Start()
     try
     {
         InitFolderCommon();
+        InitMediaRecent();
         StartFolderMenu();
     }
     catch (...)

@@ -20,6 +20,7 @@
 #include "Common/XString.h"
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
+#include "Folder/MediaDrives.h"
 #include "Platform/Com/Registration.h"
 #include "Platform/Com/ServerLifetime.h"
 #include "Platform/Debug/CallStack.h"
@@ -719,6 +720,7 @@ int RunProgram()
         srv3.Publish(messageWindow);
         ole.emplace();
         pictures.emplace();
+        InitMediaRecent();
         Execute(); // the data form's idle handler drives the preloading from now on
     }
     catch (...)
@@ -743,6 +745,7 @@ int RunProgram()
 
     try
     {
+        DoneMediaRecent();
         DeInitSystem();
         srv3.Release();
         if (messageWindow)

@@ -15,6 +15,7 @@
 #include "Folder/ContainerRules.h"
 #include "Folder/Item.h"
 #include "Folder/ListHost.h"
+#include "Folder/Pins.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Application.h"
@@ -565,6 +566,91 @@ TEST_F(FolderProgramLists, WorkspacesSitBetweenTwoLinesAndNoneIsSkipped)
     EXPECT_EQ(list->AddItem->Top(), 3 * H + 2);
     EXPECT_EQ(list->Separator2->Top(), 3 * H + 1);
     EXPECT_EQ(list->GetHeight(), 4 * H + 2);
+}
+
+// The pins stand alone: nothing reaches the shell or the other program.
+class QuietPins : public PinsTesting::ISystem
+{
+  public:
+    DWORD Now() override
+    {
+        return 1;
+    }
+    bool IsFolderProgram() override
+    {
+        return true;
+    }
+    void PathAndCaption(std::wstring &, std::wstring &caption) override
+    {
+        caption = L"Pin";
+    }
+    bool Send(TPeerCommand code, LPARAM lParam) override
+    {
+        sent.push_back(code);
+        GlobalDeleteAtom(static_cast<ATOM>(lParam));
+        return true;
+    }
+    bool OtherProgramRuns() override
+    {
+        return true;
+    }
+    void RecordRecent(const std::wstring &, bool) override
+    {
+    }
+    void RefreshContainers() override
+    {
+    }
+    std::vector<TPeerCommand> sent;
+};
+
+// The command entry's pin shows whether the target's folder is pinned, whichever program pinned it, and
+// its pin part toggles the pin.
+TEST_F(FolderProgramLists, TheCommandEntrysPinIsPressedWhileTheTargetsFolderIsPinned)
+{
+    QuietPins pins;
+    PinsTesting::Reset();
+    PinsTesting::SetSystem(&pins);
+    const std::wstring target = Folder(L"Target");
+    TFolders *list = List();
+    Target(list, target);
+    EXPECT_FALSE(list->AddItem->IsMenuPinned);
+
+    // Code 17 from the main program: shown pressed at the next show of the menu.
+    PinsHandleMessages(pcRecentPinAdd, GlobalAddAtomW((L"QZ Pin||" + target).c_str()));
+    Target(list, target);
+    EXPECT_TRUE(list->AddItem->IsMenuPinned);
+    Target(list, Folder(L"Elsewhere"));
+    EXPECT_FALSE(list->AddItem->IsMenuPinned);
+    Target(list, dir.File(L"missing.txt"));
+    EXPECT_FALSE(list->AddItem->IsMenuPinned) << "no folder, no pin";
+
+    // The pin part unpins and pins here and tells the main program; the entry follows at once.
+    Target(list, target);
+    list->AddItem->HotPart = fbPin;
+    list->AddItem->MouseClick();
+    EXPECT_FALSE(IsPinned(target));
+    EXPECT_FALSE(list->AddItem->IsMenuPinned);
+    list->AddItem->MouseClick();
+    EXPECT_TRUE(IsPinned(target));
+    EXPECT_TRUE(list->AddItem->IsMenuPinned);
+    EXPECT_EQ(pins.sent, (std::vector<TPeerCommand>{pcRecentPinRemove, pcRecentPinAdd}));
+
+    std::wstring program = Rtl::ProgramFilePath();
+    program.resize(program.find_last_of(L'\\'));
+    program.resize(program.find_last_of(L'\\') + 1);
+    HMODULE module = LoadLibraryExW((program + L"QuorvelleZivuvuru.exe").c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    FolderItemTesting::LoadPartImagesFrom(module);
+    FreeLibrary(module);
+    form->SetClientWidth(260);
+    form->SetClientHeight(list->GetHeight() + 2);
+    list->AddItem->Invalidate();
+    Ui::Application().ProcessMessages();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(list->Handle(), L"TFolders_CommandPinned"));
+
+    PinsTesting::SetSystem(nullptr);
+    PinsTesting::Reset();
 }
 
 // Pictures for a look by eye: a main list with a group, numbered rows, its line and workspaces; the
