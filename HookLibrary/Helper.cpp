@@ -305,11 +305,38 @@ LRESULT AnswerFolder(HWND dialog, bool yps)
     return GlobalAddAtomW(folder.c_str());
 }
 
+bool CanBrowseTo(HWND dialog, const std::wstring &path)
+{
+    if (!SendMessageW(dialog, WM_GETISHELLBROWSER, 0, 0))
+        return false;
+    PIDLIST_ABSOLUTE folder = nullptr;
+    if (FAILED(SHParseDisplayName(path.c_str(), nullptr, &folder, 0, nullptr)) || !folder)
+        return false;
+    CoTaskMemFree(folder);
+    return true;
+}
+
 LRESULT SetFolder(HWND dialog, LPARAM atom, TDialogWork::TKind kind)
 {
     std::wstring path;
     if (!ReadAtom(atom, path) || !ThisProcess(dialog) || !IsWindow(dialog))
         return 0;
+    // In a program with one window thread the helper shares the dialog's thread, where no bound can hold
+    // the navigation (slow on a busy machine): the caller is answered once the folder is known to be
+    // reachable, and the dialog moves after.
+    if (GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId())
+    {
+        if (kind == TDialogWork::Set && !CanBrowseTo(dialog, path))
+            return 0;
+        if (InSendMessage())
+            ReplyMessage(1);
+        TDialogWork work;
+        work.Kind = kind;
+        work.Dialog = dialog;
+        work.Path = path;
+        DoWork(dialog, work);
+        return 1;
+    }
     std::wstring folder;
     return Hand(dialog, kind, path, folder) ? 1 : 0;
 }
