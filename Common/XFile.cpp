@@ -26,6 +26,86 @@ std::wstring WindowsFolder()
     return XFile::WithTrailingBackslash(buf);
 }
 
+// The long form of a folder's full path ("\\?\C:\..." or "\\?\UNC\server\share\..."), without a
+// trailing backslash, so that no length limit of the old paths applies; empty on failure.
+std::wstring LongFolderPath(const std::wstring &dir)
+{
+    if (dir.rfind(L"\\\\?\\", 0) == 0)
+        return Rtl::WithoutTrailingBackslashes(dir);
+    DWORD size = GetFullPathNameW(dir.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return {};
+    std::wstring full(size, L'\0');
+    size = GetFullPathNameW(dir.c_str(), size, full.data(), nullptr);
+    if (size == 0 || size >= full.size())
+        return {};
+    full.resize(size);
+    if (full.size() > 3 || !Rtl::IsDriveRoot(full))
+        full = Rtl::WithoutTrailingBackslashes(full);
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// The path in its ordinary form, compared with the system's folders.
+std::wstring ShortForm(const std::wstring &longPath)
+{
+    if (longPath.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\\\" + longPath.substr(8);
+    if (longPath.rfind(L"\\\\?\\", 0) == 0)
+        return longPath.substr(4);
+    return longPath;
+}
+
+// The folders whose whole deletion could only be a mistake: a drive or share root, the user's
+// profile, Documents, the Windows folder, or a folder that holds one of them. The reason, or null.
+const wchar_t *RefusedFolder(const std::wstring &longPath)
+{
+    const std::wstring path = Rtl::WithoutTrailingBackslashes(ShortForm(longPath));
+    if (path.size() <= 3 && (path.empty() || Rtl::IsDriveRoot(path) || Rtl::HasDriveLetter(path)))
+        return L"a drive root";
+    if (path.rfind(L"\\\\", 0) == 0)
+    {
+        // "\\server\share" is the root of a share; a folder must lie below it.
+        const size_t server = path.find(L'\\', 2);
+        if (server == std::wstring::npos || path.find(L'\\', server + 1) == std::wstring::npos)
+            return L"a share root";
+    }
+    struct Protected
+    {
+        std::wstring folder;
+        const wchar_t *why;
+    };
+    const Protected protectedFolders[] = {
+        {XFile::ShGetFolderPath(CSIDL_PROFILE), L"the user's profile"},
+        {XFile::ShGetFolderPath(CSIDL_PERSONAL), L"Documents"},
+        {WindowsFolder(), L"the Windows folder"},
+    };
+    for (const Protected &p : protectedFolders)
+    {
+        const std::wstring folder = Rtl::WithoutTrailingBackslashes(p.folder);
+        if (folder.empty())
+            continue;
+        if (Rtl::SameText(folder, path) || Rtl::StartsText(path + L"\\", folder))
+            return p.why;
+    }
+    return nullptr;
+}
+
+// Removes one entry: a file, an empty folder, or a link as the link itself. A failure is logged and
+// the caller goes on with the rest.
+void RemoveEntry(const std::wstring &path, DWORD attributes)
+{
+    // A link's attributes are left alone: setting them could reach what it points at.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str()))
+        return;
+    XLog::Error(L"XFile.DeleteFolder", folder ? L"RemoveDirectory fail" : L"DeleteFile fail",
+                L"Path=" + ShortForm(path), GetLastError());
+}
+
 } // namespace
 
 namespace XFile
@@ -186,26 +266,65 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
 
 void DeleteFolder(const std::wstring &dir)
 {
-    if (dir.empty() || !DirectoryExists(dir))
+    constexpr wchar_t tag[] = L"XFile.DeleteFolder";
+    const std::wstring longPath = dir.empty() ? std::wstring() : LongFolderPath(dir);
+    const DWORD attributes = longPath.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(longPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     {
-        XLog::Error(L"XFile.DeleteFolder", L"Path not exists", L"Dir=" + dir, GetLastError());
+        XLog::Error(tag, L"Path not exists", L"Dir=" + dir, GetLastError());
         return;
     }
-    std::wstring path = dir;
-    if (path.back() == L'\\')
-        path.pop_back();
-    // The source list ends with two zeros; sized to the path, so no length limit of our own.
-    std::vector<wchar_t> from(path.begin(), path.end());
-    from.push_back(L'\0');
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.data();
-    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    int r = SHFileOperationW(&op);
-    if (r != 0 && r != 5 && r != 32)
-        XLog::Error(L"XFile.DeleteFolder", L"SHFileOperation fail: " + Rtl::IntToHex(static_cast<unsigned>(r), 6),
-                    L"Path=" + path, GetLastError());
+    if (const wchar_t *why = RefusedFolder(longPath))
+    {
+        XLog::Error(tag, L"Refused", std::wstring(why) + L": Dir=" + dir, 0);
+        return;
+    }
+    // A link is removed as itself: what it points at belongs to somebody else.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    {
+        RemoveEntry(longPath, attributes);
+        return;
+    }
+    // Folders are taken depth first from a list of our own, so no depth of nesting runs out of stack.
+    struct Pending
+    {
+        std::wstring path;
+        DWORD attributes;
+        bool listed;
+    };
+    std::vector<Pending> pending{{longPath, attributes, false}};
+    while (!pending.empty())
+    {
+        if (pending.back().listed)
+        {
+            RemoveEntry(pending.back().path, pending.back().attributes);
+            pending.pop_back();
+            continue;
+        }
+        pending.back().listed = true;
+        const std::wstring folder = pending.back().path;
+        WIN32_FIND_DATAW found{};
+        HANDLE search =
+            FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE)
+        {
+            XLog::Error(tag, L"FindFirstFile fail", L"Path=" + folder, GetLastError());
+            continue;
+        }
+        do
+        {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                pending.push_back({path, found.dwFileAttributes, false});
+            else
+                RemoveEntry(path, found.dwFileAttributes);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
 }
 
 bool DiskSleep(const std::wstring &path)
