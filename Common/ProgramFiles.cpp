@@ -572,7 +572,13 @@ std::wstring CheckReplacement(const std::wstring &fileName, const std::wstring &
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!installed)
-        return {};
+    {
+        // Without the installed file there is no signer to match; one we cannot read could be signed.
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return {};
+        return L"the installed file cannot be read (error " + std::to_wstring(error) + L")";
+    }
     std::string installedBytes;
     TPeImage installedImage;
     std::wstring ignored;

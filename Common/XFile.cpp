@@ -106,6 +106,41 @@ void RemoveEntry(const std::wstring &path, DWORD attributes)
                 L"Path=" + ShortForm(path), GetLastError());
 }
 
+// An entry opened as itself (a link as the link), for its true place and its deletion.
+Rtl::UniqueHandle OpenEntry(const std::wstring &path)
+{
+    return Rtl::UniqueHandle(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// Where the open entry really lies, as its path below its volume's root ("\\folder\\name"); empty when
+// the system cannot tell. (The name the system keeps for the open file, not the one it was opened by.)
+std::wstring FinalPath(HANDLE entry)
+{
+    std::vector<BYTE> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    auto *info = reinterpret_cast<FILE_NAME_INFO *>(buffer.data());
+    if (!GetFileInformationByHandleEx(entry, FileNameInfo, info, static_cast<DWORD>(buffer.size())))
+        return {};
+    return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
+}
+
+// Deletes the file the handle holds (the entry that was checked, not whatever its name names by now).
+bool DeleteOpenFile(HANDLE entry, DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+    {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY);
+        if (basic.FileAttributes == 0)
+            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof(basic));
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof(disposition));
+}
+
 } // namespace
 
 namespace XFile
@@ -286,13 +321,24 @@ void DeleteFolder(const std::wstring &dir)
         return;
     }
     // Folders are taken depth first from a list of our own, so no depth of nesting runs out of stack.
+    // Each entry is checked to lie where its name says: under Wine a Unix link to a file lists as a
+    // plain file, and deleting it by name would delete what it points at.
     struct Pending
     {
         std::wstring path;
+        std::wstring finalPath;
         DWORD attributes;
         bool listed;
     };
-    std::vector<Pending> pending{{longPath, attributes, false}};
+    std::wstring topFinal;
+    if (Rtl::UniqueHandle top = OpenEntry(longPath))
+        topFinal = FinalPath(top.Get());
+    if (topFinal.empty())
+    {
+        XLog::Error(tag, L"Open fail", L"Dir=" + dir, GetLastError());
+        return;
+    }
+    std::vector<Pending> pending{{longPath, Rtl::WithoutTrailingBackslashes(topFinal), attributes, false}};
     while (!pending.empty())
     {
         if (pending.back().listed)
@@ -303,12 +349,13 @@ void DeleteFolder(const std::wstring &dir)
         }
         pending.back().listed = true;
         const std::wstring folder = pending.back().path;
+        const std::wstring folderFinal = pending.back().finalPath;
         WIN32_FIND_DATAW found{};
         HANDLE search =
             FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
         if (search == INVALID_HANDLE_VALUE)
         {
-            XLog::Error(tag, L"FindFirstFile fail", L"Path=" + folder, GetLastError());
+            XLog::Error(tag, L"FindFirstFile fail", L"Path=" + ShortForm(folder), GetLastError());
             continue;
         }
         do
@@ -317,11 +364,26 @@ void DeleteFolder(const std::wstring &dir)
             if (name == L"." || name == L"..")
                 continue;
             const std::wstring path = folder + L"\\" + name;
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                pending.push_back({path, found.dwFileAttributes, false});
-            else
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            {
                 RemoveEntry(path, found.dwFileAttributes);
+                continue;
+            }
+            Rtl::UniqueHandle entry = OpenEntry(path);
+            if (!entry)
+            {
+                XLog::Error(tag, L"Open fail", L"Path=" + ShortForm(path), GetLastError());
+                continue;
+            }
+            if (!Rtl::SameText(FinalPath(entry.Get()), folderFinal + L"\\" + name))
+            {
+                XLog::Error(tag, L"A link, not followed", L"Path=" + ShortForm(path), 0);
+                continue;
+            }
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                pending.push_back({path, folderFinal + L"\\" + name, found.dwFileAttributes, false});
+            else if (!DeleteOpenFile(entry.Get(), found.dwFileAttributes))
+                XLog::Error(tag, L"DeleteFile fail", L"Path=" + ShortForm(path), GetLastError());
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }

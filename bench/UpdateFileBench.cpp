@@ -87,7 +87,7 @@ double Bare(const std::wstring &folder)
     return Ms(a, b);
 }
 
-double Ours(const std::wstring &folder)
+double Ours()
 {
     LARGE_INTEGER a, b;
     QueryPerformanceCounter(&a);
@@ -121,14 +121,14 @@ int main()
     Lay(folder, installed, copy);
     Bare(folder);
     Lay(folder, installed, copy);
-    Ours(folder);
+    Ours();
     std::vector<double> bare, ours;
     for (int round = 0; round < 15; ++round)
     {
         Lay(folder, installed, copy);
         bare.push_back(Bare(folder));
         Lay(folder, installed, copy);
-        ours.push_back(Ours(folder));
+        ours.push_back(Ours());
     }
     const double b = Median(bare), o = Median(ours);
     std::printf("update of two signed libraries, median of %zu rounds\n", bare.size());

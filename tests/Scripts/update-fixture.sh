@@ -5,7 +5,7 @@
 set -euo pipefail
 dir=$1
 cd "$dir"
-rm -rf sign links
+rm -rf sign links A-own.dll B-own.dll B-foreign.dll B-tampered.dll
 mkdir -p sign
 for who in own foreign; do
     openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quorvelle test $who" \

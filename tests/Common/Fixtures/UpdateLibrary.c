@@ -1,5 +1,7 @@
-/* A library of the shape the update check looks for: both hook libraries' exports, nothing else.
-   Built twice with another QZ_FIXTURE_VARIANT, so the update tests have an installed file and a different new copy. */
+/* A library of the shape the update check looks for: both hook libraries' exports, nothing else. Built
+   twice with another QZ_FIXTURE_VARIANT, so the update tests have an installed file and a different new
+   copy. */
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #ifndef QZ_FIXTURE_VARIANT

@@ -8,6 +8,8 @@
 #include "Zivuvuru/Maintenance.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
 
+using namespace TestProgram;
+
 namespace
 {
 
