@@ -43,26 +43,31 @@ std::wstring Hex(const unsigned char *bytes, size_t count)
     return text;
 }
 
-// One hash by CNG over data fed in pieces.
+// The MD5 provider, opened once per process (each opening loads the provider) and kept; null when
+// the system has none.
+BCRYPT_ALG_HANDLE Md5Provider()
+{
+    static const BCRYPT_ALG_HANDLE provider = [] {
+        BCRYPT_ALG_HANDLE alg = nullptr;
+        return BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_MD5_ALGORITHM, nullptr, 0)) ? alg : nullptr;
+    }();
+    return provider;
+}
+
+// One MD5 hash by CNG over data fed in pieces.
 class TCngHash
 {
   public:
-    explicit TCngHash(LPCWSTR algorithm)
+    TCngHash()
     {
-        if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg_, algorithm, nullptr, 0)))
-        {
-            alg_ = nullptr;
-            return;
-        }
-        if (!BCRYPT_SUCCESS(BCryptCreateHash(alg_, &hash_, nullptr, 0, nullptr, 0, 0)))
+        BCRYPT_ALG_HANDLE alg = Md5Provider();
+        if (!alg || !BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash_, nullptr, 0, nullptr, 0, 0)))
             hash_ = nullptr;
     }
     ~TCngHash()
     {
         if (hash_)
             BCryptDestroyHash(hash_);
-        if (alg_)
-            BCryptCloseAlgorithmProvider(alg_, 0);
     }
     TCngHash(const TCngHash &) = delete;
     TCngHash &operator=(const TCngHash &) = delete;
@@ -81,7 +86,6 @@ class TCngHash
     }
 
   private:
-    BCRYPT_ALG_HANDLE alg_ = nullptr;
     BCRYPT_HASH_HANDLE hash_ = nullptr;
 };
 
@@ -374,7 +378,7 @@ bool Md5OfHandle(HANDLE file, std::wstring &digest)
     if (!GetFileSizeEx(file, &size) || !SetFilePointerEx(file, zero, &position, FILE_CURRENT))
         return false;
     SetFilePointerEx(file, zero, nullptr, FILE_BEGIN);
-    TCngHash hash(BCRYPT_MD5_ALGORITHM);
+    TCngHash hash;
     char block[4096];
     LONGLONG total = 0;
     bool ok = true;
@@ -637,7 +641,9 @@ TUpdateResult UpdateFile(const std::wstring &fileName)
             XLog::Error(UpdateTag, L"Not trusted", fileName + L": " + reason, 0);
             return TUpdateResult::Refused;
         }
-        if (!WriteWhole(backup, contents, true))
+        // The backup need not reach the disk before the replacement: the new copy stays beside it.
+        const bool backedUp = WriteWhole(backup, contents, false);
+        if (!backedUp)
         {
             XLog::Error(UpdateTag, L"CopyFile backup 1 fail", fileName, GetLastError());
             result = TUpdateResult::Failed;
@@ -653,8 +659,9 @@ TUpdateResult UpdateFile(const std::wstring &fileName)
         const TUpdateResult placed = PutInPlace(tmp, file, fileName);
         if (placed != TUpdateResult::Done)
             return placed;
-        // Scheduled for the restart: the backup already holds the new version and must stay so.
-        if (present && XFile::FileExists(tmp))
+        // Scheduled for the restart: the backup already holds the new version and must stay so. Put in
+        // place now: the backup was written from the same checked bytes.
+        if ((present && XFile::FileExists(tmp)) || backedUp)
             return result;
     }
 

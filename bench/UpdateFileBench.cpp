@@ -71,7 +71,9 @@ LONG Verify(const std::wstring &path)
     return result;
 }
 
-double Bare(const std::wstring &folder)
+// The bare work; with flush the installed copy is also flushed to the disk, as ours does before its
+// rename, so the price of that one safety step shows apart.
+double Bare(const std::wstring &folder, bool flush)
 {
     LARGE_INTEGER a, b;
     QueryPerformanceCounter(&a);
@@ -82,6 +84,12 @@ double Bare(const std::wstring &folder)
         if (Verify(f + L"_new") != 0)
             std::printf("bare: verify failed\n");
         CopyFileW((f + L"_new").c_str(), f.c_str(), FALSE);
+        if (flush)
+        {
+            HANDLE h = CreateFileW(f.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            FlushFileBuffers(h);
+            CloseHandle(h);
+        }
     }
     QueryPerformanceCounter(&b);
     return Ms(a, b);
@@ -119,22 +127,26 @@ int main()
     ProgramFilesTesting::SetProgramFolder(folder);
     // The first WinVerifyTrust of a process loads the providers (hundreds of ms): once for both.
     Lay(folder, installed, copy);
-    Bare(folder);
+    Bare(folder, false);
     Lay(folder, installed, copy);
     Ours();
-    std::vector<double> bare, ours;
-    for (int round = 0; round < 15; ++round)
+    std::vector<double> bare, flushed, ours;
+    for (int round = 0; round < 21; ++round)
     {
         Lay(folder, installed, copy);
-        bare.push_back(Bare(folder));
+        bare.push_back(Bare(folder, false));
+        Lay(folder, installed, copy);
+        flushed.push_back(Bare(folder, true));
         Lay(folder, installed, copy);
         ours.push_back(Ours());
     }
-    const double b = Median(bare), o = Median(ours);
+    const double b = Median(bare), bf = Median(flushed), o = Median(ours);
     std::printf("update of two signed libraries, median of %zu rounds\n", bare.size());
-    std::printf("  bare copies + WinVerifyTrust: %8.2f ms\n", b);
-    std::printf("  UpdateFile x2:                %8.2f ms\n", o);
-    std::printf("  ratio ours/bare:              %8.2f (target <= 1.5)\n", o / b);
+    std::printf("  bare copies + WinVerifyTrust:         %8.2f ms\n", b);
+    std::printf("  the same + flush of the installed copy: %6.2f ms\n", bf);
+    std::printf("  UpdateFile x2:                        %8.2f ms\n", o);
+    std::printf("  ratio ours/bare:                      %8.2f (target <= 1.5)\n", o / b);
+    std::printf("  ratio ours/bare with flush:           %8.2f\n", o / bf);
     Lay(folder, installed, copy);
     for (const wchar_t *name : Libraries)
         for (const wchar_t *suffix : {L"", L"_new", L"_backup", L".tmp"})

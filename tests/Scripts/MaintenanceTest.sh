@@ -31,6 +31,7 @@ echo x >"$c/qzdata/Zivuvuru configuration/x.ini"
 ln -s "$work/outside" "$c/qzdata/Log/outward"
 w reg add 'HKCU\Software\VantrelTools\Ombrelay' /v SaveDir /d 'C:\qzdata' /f >/dev/null 2>&1
 w reg add 'HKCU\Software\VantrelTools\Ombrelay\Zivuvuru' /v Probe /d 1 /f >/dev/null 2>&1
+reg_has 'HKCU\Software\VantrelTools\Ombrelay\Zivuvuru' || fail "the program key was not made"
 
 # "/uninstallfull": the link's target survives; the configuration and the key go. The link itself
 # resists deletion under Wine, so the data folder (and exit code 1) may stay.
