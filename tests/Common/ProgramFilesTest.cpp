@@ -163,8 +163,7 @@ bool PendingRenames(std::vector<std::wstring> &entries, std::vector<BYTE> &raw)
     if (RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return false;
     raw.resize(size);
-    if (RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", nullptr, &type, raw.data(), &size) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", nullptr, &type, raw.data(), &size) != ERROR_SUCCESS)
         return false;
     raw.resize(size);
     std::wstring text(reinterpret_cast<const wchar_t *>(raw.data()), size / sizeof(wchar_t));
