@@ -172,7 +172,10 @@ bool RunAndPoll(ITaskScheduler &scheduler, ISchedulerHost &host)
     HRESULT hr = scheduler.RunTask();
     if (FAILED(hr))
     {
-        XLog::Error(LaunchTag, L"Run fail", XLog::HResultText(hr));
+        if (XLog::IsAbsence(hr))
+            XLog::ExpectedAbsence(L"ITaskScheduler.Run", L"Run fail", XLog::HResultText(hr));
+        else
+            XLog::Error(LaunchTag, L"Run fail", XLog::HResultText(hr));
         XLog::Info(LaunchTag, RunLine(L"Run after: Last run=", scheduler, state));
         return false;
     }
@@ -591,9 +594,15 @@ VARIANT EmptyVariant()
 constexpr wchar_t ComTag[] = L"XTaskScheduler";
 
 // Logs a setter that failed; the definition goes on with the scheduler's default for that value.
+// A scheduler that lacks the setter (E_NOTIMPL) is said once per process, not reported at every end.
 void CheckPut(HRESULT hr, const wchar_t *what)
 {
-    if (FAILED(hr))
+    if (SUCCEEDED(hr))
+        return;
+    if (XLog::IsAbsence(hr))
+        XLog::ExpectedAbsence(std::wstring(L"ITaskScheduler.") + what, std::wstring(what) + L" fail",
+                              XLog::HResultText(hr));
+    else
         XLog::Error(ComTag, std::wstring(what) + L" fail", XLog::HResultText(hr));
 }
 

@@ -152,6 +152,7 @@ TEST_F(SchedulerEndToEnd, AnElevatedEndMakesTheTaskUninstallRemovesBothNamesUpda
     RunAndEnd(copy);
     ASSERT_TRUE(TaskExists(OwnTask())) << Rtl::ToUtf8(Log());
     ExpectDefinition(OwnTask());
+    EXPECT_TRUE(Contains(Log(), L"IsNew=" + OwnTask())) << Rtl::ToUtf8(Log());
 
     // The installer's name for the task as well: "/uninstall" removes both.
     XTaskScheduler::TTaskFields fields =
@@ -165,6 +166,7 @@ TEST_F(SchedulerEndToEnd, AnElevatedEndMakesTheTaskUninstallRemovesBothNamesUpda
     EXPECT_EQ(RunSwitch(copy, L"/uninstall"), 0u);
     EXPECT_FALSE(TaskExists(OwnTask()));
     EXPECT_FALSE(TaskExists(InstallerTask));
+    EXPECT_TRUE(Contains(Log(), L"Deleted " + OwnTask())) << Rtl::ToUtf8(Log());
     EXPECT_FALSE(MappingExists()) << "a maintenance switch starts no instance";
 
     EXPECT_EQ(RunSwitch(copy, L"/update"), 0u);
