@@ -13,6 +13,7 @@
 #include "Common/ProgramFiles.h"
 #include "Common/Scheduler.h"
 #include "Common/Settings.h"
+#include "Common/StartAsAdmin.h"
 #include "Common/SpecialFolders.h"
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
@@ -149,7 +150,7 @@ void ShutdownFolderProgram()
     StopDoubleCtrlDetection();
     DoneMediaRecent();
     BeginProgramTermination();
-    UpdateSchedulerTask(ProgramName, false);
+    XTaskScheduler::UpdateSchedulerTask(ProgramName, false);
     DoneFolderCommon();
     XLog::SaveAllLogs(true);
     if (MessageWindowHandle)
@@ -289,7 +290,7 @@ bool RunSwitch(const std::wstring &first)
 {
     if (first == L"/update")
     {
-        UpdateSchedulerTask(ProgramName, true);
+        XTaskScheduler::UpdateSchedulerTask(ProgramName, true);
         UpdateFile(L"Folder.dll");
         if (HasFolder64Library())
             UpdateFile(L"Folder64.dll");
@@ -297,7 +298,10 @@ bool RunSwitch(const std::wstring &first)
     }
     if (first == L"/uninstall" || first == L"/uninstallfull")
     {
-        DeleteFromScheduler(L"\\", ProgramName);
+        // The installer's name for the task, and the per-user task the program itself makes.
+        XTaskScheduler::DeleteFromScheduler(L"\\", ProgramName);
+        XTaskScheduler::DeleteFromScheduler(
+            L"\\", XTaskScheduler::TaskName(XTaskScheduler::SystemSchedulerHost(), ProgramName));
         UpdateFolderAutostart(false);
         if (first == L"/uninstallfull")
             EraseProgramData(L"Folder");
