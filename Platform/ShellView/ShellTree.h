@@ -96,6 +96,8 @@ class TShellTree : public Ui::TControl
     void SelectionChanged(const NMTREEVIEWW &info);
     void ShowContextMenu();
     void LinkFolderChanged(PCIDLIST_ABSOLUTE idList);
+    // Back to the first column after a selection moved the view sideways.
+    void ScrollToLeftEdge();
 
     bool showHidden_ = false;
     bool selecting_ = false;

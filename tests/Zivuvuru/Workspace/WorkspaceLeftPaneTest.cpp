@@ -374,3 +374,115 @@ TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReache
     Pump(1500);
     UpdateContainers(nullptr, ctMain);
 }
+
+// The idle pass makes the sections before they are first shown, one at each idle turn so that the
+// messages waiting meanwhile are not held up by all three; nothing of them shows.
+TEST_F(LeftPane, TheIdlePassMakesTheThreeSectionsAheadOfUseOneAtEachIdleTurn)
+{
+    ::ShowLeftPane = false;
+    Fill(tabs, {L"C:\\windows"});
+    workspace->UpdateLeftMenu();
+    workspace->Show();
+    ASSERT_FALSE(workspace->pnlLeftMenu->Visible());
+    ASSERT_FALSE(workspace->Favorites());
+    const RECT before = Normal(workspace);
+
+    workspace->IdleMaintain();
+    EXPECT_TRUE(workspace->IsPreGenerated);
+    EXPECT_FALSE(workspace->Favorites()) << "the sections wait for the idle turns";
+    struct
+    {
+        bool Favorites, Tree, Recent;
+    } const turns[] = {{true, false, false}, {true, true, false}, {true, true, true}};
+    for (const auto &t : turns)
+    {
+        Ui::Application().RunIdle();
+        EXPECT_EQ(workspace->Favorites() != nullptr, t.Favorites);
+        EXPECT_EQ(workspace->Tree != nullptr, t.Tree);
+        EXPECT_EQ(workspace->Recent() != nullptr, t.Recent);
+    }
+    EXPECT_TRUE(Ui::Application().RunIdle()) << "no idle turn is asked for once all three exist";
+    EXPECT_FALSE(workspace->pnlLeftMenu->Visible());
+    EXPECT_FALSE(workspace->scrlbxFavorites->Visible());
+    EXPECT_FALSE(workspace->Tree->Visible());
+    EXPECT_FALSE(workspace->scrlbxRecent->Visible());
+    EXPECT_FALSE(workspace->ShowFavorites() || workspace->ShowTree() || workspace->ShowRecent());
+    EXPECT_EQ(RectText(Normal(workspace)), RectText(before));
+    EXPECT_EQ(workspace->Favorites()->Count(), 3) << "the favourites' entries are built";
+
+    // Shown later, the sections are the ones made at idle.
+    Ui::ComponentRef<TFolders> favorites(workspace->Favorites());
+    Ui::ComponentRef<Shl::TShellTree> tree(workspace->Tree);
+    Ui::ComponentRef<TFolders> recent(workspace->Recent());
+    ::ShowLeftPane = true;
+    workspace->SetShowTree(true);
+    workspace->SetShowRecent(true);
+    workspace->UpdateLeftMenu();
+    EXPECT_EQ(workspace->Favorites(), favorites.Get());
+    EXPECT_EQ(workspace->Tree, tree.Get());
+    EXPECT_EQ(workspace->Recent(), recent.Get());
+    EXPECT_TRUE(workspace->Tree->Visible());
+    EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), L"c:\\windows");
+
+    // A window that goes before its turns came leaves no idle work behind.
+    TfrmWorkspace *other = NewWorkspace();
+    other->IdleMaintain();
+    Ui::ComponentRef<TfrmWorkspace> gone(other);
+    std::erase(workspaces, other);
+    Ui::FreeAndNil(other);
+    ASSERT_FALSE(gone.Get());
+    EXPECT_TRUE(Ui::Application().RunIdle());
+}
+
+// Two cells: the sections follow the pane of the active cell; a pane elsewhere that reports its
+// activation (as the end of a navigation does for a pane that still counts itself active) moves
+// neither the sections nor the window's caption.
+TEST_F(LeftPane, TheSectionsFollowThePaneOfTheActiveCellOnly)
+{
+    ShowWithSections(true, true, true, L"C:\\windows");
+    Lazy(tabs, L"C:\\windows\\inf");
+    TfrmTabs *right = CreateTabsForm(gpRightTop, workspace);
+    Lazy(right, L"C:\\windows\\Fonts");
+    workspace->AddToGrid(gpRightTop, right, 0, false);
+    right->SetActiveTab(0);
+    tabs->SetActive();
+    ASSERT_EQ(workspace->ActiveTabs(), tabs);
+    // The second tab of the left cell gets its pane, then the first tab is shown again: the hidden
+    // pane keeps its active mark.
+    tabs->SetActiveTab(1);
+    TZivuvuruInstance *inf = tabs->CurrentZivuvuru();
+    ASSERT_TRUE(inf);
+    tabs->SetActiveTab(0);
+    ASSERT_NE(tabs->CurrentZivuvuru(), inf);
+    Pump(50);
+
+    auto follows = [&](const std::wstring &path) {
+        EXPECT_EQ(Rtl::LowerCase(workspace->Favorites()->Path()), path) << "favourites";
+        EXPECT_EQ(Rtl::LowerCase(workspace->Recent()->Path()), path) << "recent";
+        EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), path) << "tree";
+    };
+    follows(L"c:\\windows");
+    const std::wstring leftCaption = workspace->WorkSpaceNameTab();
+
+    // The other cell becomes active, as a click into its pane makes it.
+    right->CurrentZivuvuru()->SetActiveTabs();
+    ASSERT_EQ(workspace->ActiveTabs(), right);
+    follows(L"c:\\windows\\fonts");
+    const std::wstring rightCaption = workspace->WorkSpaceNameTab();
+    EXPECT_NE(rightCaption, leftCaption);
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneFollowsTheActiveCell");
+
+    // Panes of the cell that is no longer active report their activation.
+    inf->SetActive();
+    tabs->CurrentZivuvuru()->SetActive();
+    follows(L"c:\\windows\\fonts");
+    EXPECT_EQ(workspace->WorkSpaceNameTab(), rightCaption);
+    workspace->SyncLeftMenu(inf);
+    follows(L"c:\\windows\\fonts");
+
+    // Back to the left cell: the sections follow its shown pane.
+    tabs->CurrentZivuvuru()->SetActiveTabs();
+    ASSERT_EQ(workspace->ActiveTabs(), tabs);
+    follows(L"c:\\windows");
+    EXPECT_EQ(workspace->WorkSpaceNameTab(), leftCaption);
+}
