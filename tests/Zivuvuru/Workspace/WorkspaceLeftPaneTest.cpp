@@ -14,6 +14,7 @@
 #include "Folder/Collection.h"
 #include "Folder/Common.h"
 #include "Folder/Container.h"
+#include "Folder/Pins.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/ShellView/ShellTree.h"
 #include "Platform/Ui/Application.h"
@@ -75,6 +76,9 @@ class LeftPane : public TabsWindowTesting::TabsWindow
         FolderTesting::AddFavorite(L"Windows", L"C:\\windows");
         FolderTesting::AddFavorite(L"System", L"C:\\windows\\system32");
         FolderTesting::AddFavorite(L"Fonts", L"C:\\windows\\Fonts");
+        // The recent section lists pins, so that it shows entries too.
+        for (const auto &[caption, path] : Pinned)
+            PinsAdd(caption, path, false, false);
         Ui::SetErrorBeepHook([this] { ++beeps; });
         GetCursorPos(&savedCursor);
     }
@@ -83,6 +87,8 @@ class LeftPane : public TabsWindowTesting::TabsWindow
         SetCursorPos(savedCursor.x, savedCursor.y);
         Ui::SetErrorBeepHook(nullptr);
         TabsWindow::TearDown();
+        for (const auto &[caption, path] : Pinned)
+            PinsRemove(path, false);
         FolderCollectionTesting::Reset();
         FolderConfigurationFolder = savedFolder;
         Ui::SetPictureModule(nullptr);
@@ -123,6 +129,8 @@ class LeftPane : public TabsWindowTesting::TabsWindow
         SendMessageW(button->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     }
 
+    static constexpr std::pair<const wchar_t *, const wchar_t *> Pinned[] = {{L"Inf", L"C:\\windows\\inf"},
+                                                                             {L"Temp", L"C:\\windows\\temp"}};
     // Room for three sections of a few entries each.
     static constexpr RECT Roomy{200, 50, 800, 550};
     TestSupport::TempDir favoritesDir;
