@@ -304,6 +304,15 @@ void TShellTree::ScrollToLeftEdge()
     }
 }
 
+void TShellTree::ShowSelection()
+{
+    if (!HandleAllocated())
+        return;
+    if (const LRESULT selected = SendMessageW(Handle(), TVM_GETNEXTITEM, TVGN_CARET, 0))
+        SendMessageW(Handle(), TVM_ENSUREVISIBLE, 0, selected);
+    ScrollToLeftEdge();
+}
+
 bool TShellTree::SelectPath(const std::wstring &path)
 {
     Pidl idList;

@@ -566,6 +566,9 @@ void TfrmWorkspace::ArrangeLeftMenu()
     }
     pnlLeftMenu->EnableAlign();
     EndUpdate();
+    // The tree selected its folder at the size it had before: a smaller section would hide it.
+    if (showTree_ && Tree && Tree->Visible())
+        Tree->ShowSelection();
 }
 
 void TfrmWorkspace::ShowLeftMenuSection(TLeftMenuMode mode)
@@ -619,6 +622,8 @@ void TfrmWorkspace::ShowLeftMenuSection(TLeftMenuMode mode)
     }
     pnlLeftMenu->EnableAlign();
     EndUpdate();
+    if (mode == lmTree && Tree)
+        Tree->ShowSelection();
 }
 
 void TfrmWorkspace::LeftMenuButtonEnter(TLeftMenuMode mode)

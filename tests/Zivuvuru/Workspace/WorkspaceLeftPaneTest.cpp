@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <string>
@@ -493,4 +494,30 @@ TEST_F(LeftPane, TheSectionsFollowThePaneOfTheActiveCellOnly)
     ASSERT_EQ(workspace->ActiveTabs(), tabs);
     follows(L"c:\\windows");
     EXPECT_EQ(workspace->WorkSpaceNameTab(), leftCaption);
+}
+
+// The tree selects the pane's folder at the size it has before the sections share the pane: switched
+// on beside the other two, its smaller box still shows that folder, and its first column.
+TEST_F(LeftPane, TheTreeSwitchedOnBesideTheOtherSectionsShowsThePanesFolder)
+{
+    ShowWithSections(true, false, true, L"C:\\windows\\system32\\drivers");
+    // Flown out once, the tree keeps the whole pane's height while hidden, and follows the pane's
+    // folder there (from C:\windows down to the driver folder, as the pane went).
+    workspace->ShowLeftMenuSection(lmTree);
+    ASSERT_EQ(workspace->CurrentLeftMenuMode, lmTree);
+    workspace->ArrangeLeftMenu();
+    ASSERT_TRUE(workspace->Tree->SelectPath(L"C:\\windows"));
+    ASSERT_TRUE(workspace->Tree->SelectPath(L"C:\\windows\\system32\\drivers"));
+    workspace->btnTree->Click();
+    ASSERT_TRUE(workspace->ShowTree());
+    ASSERT_TRUE(workspace->splLeftMenu2->Visible()) << "three sections";
+    const HWND tree = workspace->Tree->Handle();
+    EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), L"c:\\windows\\system32\\drivers");
+    RECT client{}, selected{};
+    GetClientRect(tree, &client);
+    ASSERT_TRUE(TreeView_GetItemRect(tree, TreeView_GetSelection(tree), &selected, TRUE));
+    EXPECT_GE(selected.top, client.top) << RectText(selected) << " in " << RectText(client);
+    EXPECT_LE(selected.bottom, client.bottom) << RectText(selected) << " in " << RectText(client);
+    EXPECT_EQ(GetScrollPos(tree, SB_HORZ), 0);
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneTreeBesideTheOthers");
 }
