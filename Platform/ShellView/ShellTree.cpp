@@ -285,8 +285,32 @@ bool TShellTree::SelectIdList(PCIDLIST_ABSOLUTE idList)
     const bool wasSelecting = std::exchange(selecting_, true);
     SendMessageW(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found));
     SendMessageW(Handle(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(found));
+    ScrollToLeftEdge();
     selecting_ = wasSelecting;
     return true;
+}
+
+void TShellTree::ScrollToLeftEdge()
+{
+    // Showing a deep folder scrolls a narrow tree sideways to its name, and the upper levels with
+    // their buttons go out of view; the name stays readable by its tooltip and the scroll bar.
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_POS;
+    if (GetScrollInfo(Handle(), SB_HORZ, &info) && info.nPos != 0)
+    {
+        SendMessageW(Handle(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+        SendMessageW(Handle(), WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    }
+}
+
+void TShellTree::ShowSelection()
+{
+    if (!HandleAllocated())
+        return;
+    if (const LRESULT selected = SendMessageW(Handle(), TVM_GETNEXTITEM, TVGN_CARET, 0))
+        SendMessageW(Handle(), TVM_ENSUREVISIBLE, 0, selected);
+    ScrollToLeftEdge();
 }
 
 bool TShellTree::SelectPath(const std::wstring &path)

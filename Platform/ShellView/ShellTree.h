@@ -58,6 +58,8 @@ class TShellTree : public Ui::TControl
     // The selected folder; null when none is selected.
     PCIDLIST_ABSOLUTE SelectedIdList();
     std::wstring SelectedPath();
+    // Brings the selected folder into view, first column shown (after the tree changed its size).
+    void ShowSelection();
     // The tree item of a folder already listed, or null.
     HTREEITEM FindItem(PCIDLIST_ABSOLUTE idList);
     PCIDLIST_ABSOLUTE ItemIdList(HTREEITEM item) const;
@@ -96,6 +98,8 @@ class TShellTree : public Ui::TControl
     void SelectionChanged(const NMTREEVIEWW &info);
     void ShowContextMenu();
     void LinkFolderChanged(PCIDLIST_ABSOLUTE idList);
+    // Back to the first column after a selection moved the view sideways.
+    void ScrollToLeftEdge();
 
     bool showHidden_ = false;
     bool selecting_ = false;

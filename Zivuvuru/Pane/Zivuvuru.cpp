@@ -936,7 +936,9 @@ std::wstring TZivuvuruInstance::GetCaptionTab()
 
 void TZivuvuruInstance::SetActive()
 {
-    if (TfrmWorkspace *ws = ZivuvuruToWorkspace(this))
+    // A pane keeps its active mark while another tab of its set is shown or its set is no longer
+    // the active cell; only the pane the window follows moves the window's sections and caption.
+    if (TfrmWorkspace *ws = ZivuvuruToWorkspace(this); ws && ws->IsFollowedPane(this))
     {
         ws->SyncLeftMenu(this);
         if (brige_ && brige_->Tab)

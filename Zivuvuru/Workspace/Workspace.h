@@ -184,6 +184,10 @@ class TfrmWorkspace : public Ui::TForm
     void SetLeftPaneShown(bool visible, int width);
     // The sections follow the pane: its entry shows as current, the tree selects its folder.
     void SyncLeftMenu(TZivuvuruInstance *zivuvuru);
+    // The pane the left pane and the caption follow: the active cell's current pane.
+    bool IsFollowedPane(const TZivuvuruInstance *zivuvuru) const;
+    // Makes the sections not made yet ahead of their first showing, one at each idle turn.
+    void PrecreateLeftMenuSections();
     bool ShowFavorites() const
     {
         return showFavorites_;
@@ -245,7 +249,8 @@ class TfrmWorkspace : public Ui::TForm
 
     // ---------------------------------------------------------------- WorkspaceLifecycle.cpp
     void SwitchHelpMode();
-    // The idle work of the preloading: pre-made tab sets for the empty cells, once.
+    // The idle work of the preloading, once: pre-made tab sets for the empty cells, and the left
+    // pane's sections made at the next idle turns, one a turn.
     void IdleMaintain();
     // Saves a regular workspace whose layout or tabs changed since the last save.
     void SaveConfiguration();
@@ -327,6 +332,11 @@ class TfrmWorkspace : public Ui::TForm
     void PointTreeAtPane(TZivuvuruInstance *zivuvuru);
     void StoreLeftMenuSetting();
     int FavoritesRange() const;
+    // One section of the idle creation; false when none is left to make.
+    bool PrecreateNextLeftMenuSection();
+    void StopLeftMenuPrecreation();
+    int leftMenuIdleId_ = 0;
+    int leftMenuPrecreateStep_ = 0;
     bool showFavorites_ = false;
     bool showTree_ = false;
     bool showRecent_ = false;

@@ -18,6 +18,7 @@
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/ShellView/ShellLink.h"
 #include "Platform/ShellView/ShellTree.h"
+#include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/ImageList.h"
 #include "Platform/Ui/OleDragDrop.h"
@@ -241,16 +242,13 @@ void TfrmWorkspace::SetLeftPaneVisible(bool visible)
         pnlMain->SetAlign(Ui::TAlign::alNone);
         if (IsTemporary())
             pnlLeftMenu->SetWidth(ClampPaneWidth(FavoritesWidth, WorkAreaWidth(Handle())));
-        RECT r{};
-        if (!XWindow::GetWindowPlacementQoz(Handle(), r))
-        {
-            XLog::Error(L"TfrmWorkspace.SetShowFavorites", L"GetWindowPlacementQoz fail", {}, GetLastError());
-            r = BoundsRect();
-        }
+        RECT normal{};
+        const bool readable = XWindow::GetWindowPlacementQoz(Handle(), normal);
+        const DWORD error = readable ? 0 : GetLastError();
         const int d = pnlLeftMenu->Width() + splLeftMenu->Width();
         Ui::TPanel *activeCell = activeTabs_ ? CellPanel(activeTabs_->GridPosition) : nullptr;
         const bool shrink = ShrinkOnHide(activeCell != nullptr, pnlMain->Width(), activeCell ? activeCell->Width() : 0);
-        r = PlacementForPane(r, d, visible, shrink);
+        const RECT r = PlacementForPane(readable ? &normal : nullptr, BoundsRect(), error, d, visible, shrink);
         XWindow::SetWindowPlacementQoz(Handle(), r);
         if (!Visible())
             SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -331,6 +329,47 @@ void TfrmWorkspace::CreateLeftMenuSection(TLeftMenuMode mode)
     default:
         break;
     }
+}
+
+void TfrmWorkspace::PrecreateLeftMenuSections()
+{
+    if (leftMenuIdleId_ || IsProgramTerminated)
+        return;
+    // Each section costs a list of entry windows or a listing of the desktop: one at an idle turn
+    // keeps the window answering between them.
+    Ui::ComponentRef<TfrmWorkspace> self(this);
+    leftMenuIdleId_ = Ui::Application().AddIdleHandler([self](bool &done) {
+        TfrmWorkspace *w = self.Get();
+        done = !w || !w->PrecreateNextLeftMenuSection();
+    });
+}
+
+bool TfrmWorkspace::PrecreateNextLeftMenuSection()
+{
+    constexpr TLeftMenuMode order[] = {lmFavorites, lmTree, lmRecent};
+    constexpr int steps = int(std::size(order));
+    auto made = [this](TLeftMenuMode mode) {
+        return mode == lmFavorites ? Favorites() != nullptr : mode == lmTree ? Tree != nullptr : Recent() != nullptr;
+    };
+    // The step moves on before the section is made: one that fails is not tried at every idle turn
+    // (it is made when it is first shown).
+    while (!IsProgramTerminated && leftMenuPrecreateStep_ < steps)
+        if (const TLeftMenuMode mode = order[leftMenuPrecreateStep_++]; !made(mode))
+        {
+            CreateLeftMenuSection(mode);
+            break;
+        }
+    for (int i = leftMenuPrecreateStep_; i < steps && !IsProgramTerminated; ++i)
+        if (!made(order[i]))
+            return true;
+    StopLeftMenuPrecreation();
+    return false;
+}
+
+void TfrmWorkspace::StopLeftMenuPrecreation()
+{
+    if (leftMenuIdleId_)
+        Ui::Application().RemoveIdleHandler(std::exchange(leftMenuIdleId_, 0));
 }
 
 int TfrmWorkspace::FavoritesRange() const
@@ -448,9 +487,16 @@ void TfrmWorkspace::PointTreeAtPane(TZivuvuruInstance *zivuvuru)
     Tree->SetShellLink(link);
 }
 
+bool TfrmWorkspace::IsFollowedPane(const TZivuvuruInstance *zivuvuru) const
+{
+    return zivuvuru && activeTabs_ && activeTabs_->CurrentZivuvuru() == zivuvuru;
+}
+
 void TfrmWorkspace::SyncLeftMenu(TZivuvuruInstance *zivuvuru)
 {
-    if (!zivuvuru)
+    // A pane of another cell, or a tab of the active cell that is not shown, may still report its
+    // activation (a navigation that ends there does): the sections stay with the active cell.
+    if (!IsFollowedPane(zivuvuru))
         return;
     if (TFolders *favorites = Favorites(); favorites && scrlbxFavorites->Visible())
         favorites->SetPath(zivuvuru->Path());
@@ -520,6 +566,9 @@ void TfrmWorkspace::ArrangeLeftMenu()
     }
     pnlLeftMenu->EnableAlign();
     EndUpdate();
+    // The tree selected its folder at the size it had before: a smaller section would hide it.
+    if (showTree_ && Tree && Tree->Visible())
+        Tree->ShowSelection();
 }
 
 void TfrmWorkspace::ShowLeftMenuSection(TLeftMenuMode mode)
@@ -573,6 +622,8 @@ void TfrmWorkspace::ShowLeftMenuSection(TLeftMenuMode mode)
     }
     pnlLeftMenu->EnableAlign();
     EndUpdate();
+    if (mode == lmTree && Tree)
+        Tree->ShowSelection();
 }
 
 void TfrmWorkspace::LeftMenuButtonEnter(TLeftMenuMode mode)

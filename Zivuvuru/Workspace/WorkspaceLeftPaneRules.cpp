@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Common/Logger.h"
+
 namespace LeftPaneRules
 {
 
@@ -92,6 +94,13 @@ RECT PlacementForPane(RECT r, int d, bool showing, bool shrink)
         r.right = r.left + wd - d;
     }
     return r;
+}
+
+RECT PlacementForPane(const RECT *normal, RECT formBounds, DWORD lastError, int d, bool showing, bool shrink)
+{
+    if (!normal)
+        XLog::Error(L"TfrmWorkspace.SetShowFavorites", L"GetWindowPlacementQoz fail", {}, lastError);
+    return PlacementForPane(normal ? *normal : formBounds, d, showing, shrink);
 }
 
 bool ShrinkOnHide(bool hasActiveTabs, int gridWidth, int activeCellWidth)

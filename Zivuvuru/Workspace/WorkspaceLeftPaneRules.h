@@ -60,6 +60,9 @@ TArrangement Arrange(const TArrangeInput &in);
 // The window's normal rectangle after the pane of width d (pane and its splitter) shows or hides. A
 // pane that shows widens the window to the left; one that hides narrows it only when shrink.
 RECT PlacementForPane(RECT normal, int d, bool showing, bool shrink);
+// The same from the window's normal placement, or, when it could not be read (null), from the form's
+// bounds, with the failure and its system error logged.
+RECT PlacementForPane(const RECT *normal, RECT formBounds, DWORD lastError, int d, bool showing, bool shrink);
 // Hiding narrows the window when no tab set is active or the grid area is less than 30 pixels wider
 // than the active cell (one column).
 bool ShrinkOnHide(bool hasActiveTabs, int gridWidth, int activeCellWidth);

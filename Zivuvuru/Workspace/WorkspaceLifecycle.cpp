@@ -261,6 +261,7 @@ void TfrmWorkspace::FormClose(Ui::TCloseAction &action)
 void TfrmWorkspace::FormDestroy()
 {
     delayedFree_.Cancel();
+    StopLeftMenuPrecreation();
     if (messageHookId_)
         Ui::Application().RemoveMessageHook(messageHookId_);
     messageHookId_ = 0;
@@ -466,6 +467,7 @@ void TfrmWorkspace::IdleMaintain()
         TfrmTabs *tabs = CreateTabsForm(position, this);
         AddToGrid(position, tabs, 0, true);
     }
+    PrecreateLeftMenuSections();
     IsPreGenerated = true;
 }
 

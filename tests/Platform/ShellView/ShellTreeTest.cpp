@@ -168,6 +168,37 @@ TEST_F(ShellTreeTest, TheLinksFolderIsSelectedWithoutBrowsingAndAClickBrowses)
     EXPECT_EQ(tree->SelectedPath(), dir.File(L"Alpha"));
 }
 
+// In a pane as narrow as the left pane a deep folder's name lies beyond the right edge; the tree
+// stays at its left edge so that the upper levels and their buttons stay in view.
+TEST_F(ShellTreeTest, ADeepSelectionInANarrowTreeKeepsTheTopLevelsInView)
+{
+    form.SetBounds(50, 50, 150, 500);
+    TShellTree *tree = NewTree(false);
+    ASSERT_LE(tree->ClientWidth(), 150);
+    const Shl::Pidl drivers = Parse(L"C:\\windows\\system32\\drivers");
+    ASSERT_TRUE(drivers);
+    ASSERT_TRUE(tree->SelectIdList(drivers.Get()));
+    EXPECT_EQ(Rtl::LowerCase(tree->SelectedPath()), L"c:\\windows\\system32\\drivers");
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(tree->Handle(), SB_HORZ, &info)) << "the names are wider than the tree";
+    EXPECT_GT(int(info.nMax) - int(info.nPage) + 1, 0) << "the tree could scroll sideways";
+    EXPECT_EQ(info.nPos, 0) << "scrolled sideways to the selection";
+    // The top level's first item starts inside the tree, so its button can be clicked.
+    RECT top{};
+    ASSERT_TRUE(TreeView_GetItemRect(tree->Handle(), TreeView_GetRoot(tree->Handle()), &top, FALSE));
+    EXPECT_GE(top.left, 0);
+    // The selection stays in view from top to bottom.
+    RECT selected{};
+    ASSERT_TRUE(TreeView_GetItemRect(tree->Handle(), TreeView_GetSelection(tree->Handle()), &selected, TRUE));
+    RECT client{};
+    GetClientRect(tree->Handle(), &client);
+    EXPECT_GE(selected.top, client.top);
+    EXPECT_LE(selected.bottom, client.bottom);
+    TestSupport::SaveScreenshot(form.Handle(), L"ShellTreeNarrowDeepSelection");
+}
+
 TEST_F(ShellTreeTest, AVerbRunsOnlyWhenTheHookLetsIt)
 {
     TShellTree *tree = NewTree(false);

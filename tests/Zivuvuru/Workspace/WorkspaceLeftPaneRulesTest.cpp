@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Zivuvuru/Workspace/WorkspaceLeftPaneRules.h"
+#include "tests/Support/LogCapture.h"
 
 using namespace LeftPaneRules;
 
@@ -168,6 +169,47 @@ TEST(LeftPanePlacement, ShowingGrowsLeftAndHidingShrinksOnlyWithOneColumn)
     EXPECT_TRUE(ShrinkOnHide(true, 800, 771)) << "29 pixels wider is still one column";
     EXPECT_FALSE(ShrinkOnHide(true, 800, 770)) << "two columns";
     EXPECT_FALSE(ShrinkOnHide(true, 800, 400));
+}
+
+// The window's normal placement is where the pane's change starts; a window whose placement cannot be
+// read moves from its form bounds instead, and the failure is logged.
+TEST(LeftPanePlacement, AnUnreadablePlacementFallsBackToTheFormBoundsAndIsLogged)
+{
+    const RECT normal{300, 100, 1100, 700};
+    const RECT bounds{500, 50, 900, 450};
+    struct
+    {
+        const char *Name;
+        bool Readable;
+        bool Showing, Shrink;
+        RECT Want;
+    } cases[] = {
+        {"readable, showing", true, true, false, {149, 100, 1100, 700}},
+        {"readable, hiding one column", true, false, true, {451, 100, 1100, 700}},
+        {"unreadable, showing", false, true, false, {349, 50, 900, 450}},
+        {"unreadable, hiding one column", false, false, true, {651, 50, 900, 450}},
+        {"unreadable, hiding two columns", false, false, false, {500, 50, 900, 450}},
+    };
+    for (const auto &c : cases)
+    {
+        TestSupport::LogCapture log;
+        log.Start();
+        const RECT r = PlacementForPane(c.Readable ? &normal : nullptr, bounds, ERROR_INVALID_WINDOW_HANDLE, 151,
+                                        c.Showing, c.Shrink);
+        EXPECT_EQ(r.left, c.Want.left) << c.Name;
+        EXPECT_EQ(r.top, c.Want.top) << c.Name;
+        EXPECT_EQ(r.right, c.Want.right) << c.Name;
+        EXPECT_EQ(r.bottom, c.Want.bottom) << c.Name;
+        const std::wstring text = log.Text();
+        const bool logged = text.find(L"TfrmWorkspace.SetShowFavorites") != std::wstring::npos &&
+                            text.find(L"GetWindowPlacementQoz fail") != std::wstring::npos;
+        EXPECT_EQ(logged, !c.Readable) << c.Name;
+        if (!c.Readable)
+        {
+            EXPECT_NE(text.find(L"LAST_ERR (1400"), std::wstring::npos) << "the system error is logged: " << c.Name;
+        }
+        log.Stop();
+    }
 }
 
 TEST(LeftPanePlacement, StoredWidthIsClampedToWhatAWindowCanUse)

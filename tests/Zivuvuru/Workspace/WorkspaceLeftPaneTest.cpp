@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "Folder/Collection.h"
 #include "Folder/Common.h"
 #include "Folder/Container.h"
+#include "Folder/Pins.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/ShellView/ShellTree.h"
 #include "Platform/Ui/Application.h"
@@ -75,6 +77,9 @@ class LeftPane : public TabsWindowTesting::TabsWindow
         FolderTesting::AddFavorite(L"Windows", L"C:\\windows");
         FolderTesting::AddFavorite(L"System", L"C:\\windows\\system32");
         FolderTesting::AddFavorite(L"Fonts", L"C:\\windows\\Fonts");
+        // The recent section lists pins, so that it shows entries too.
+        for (const auto &[caption, path] : Pinned)
+            PinsAdd(caption, path, false, false);
         Ui::SetErrorBeepHook([this] { ++beeps; });
         GetCursorPos(&savedCursor);
     }
@@ -83,6 +88,8 @@ class LeftPane : public TabsWindowTesting::TabsWindow
         SetCursorPos(savedCursor.x, savedCursor.y);
         Ui::SetErrorBeepHook(nullptr);
         TabsWindow::TearDown();
+        for (const auto &[caption, path] : Pinned)
+            PinsRemove(path, false);
         FolderCollectionTesting::Reset();
         FolderConfigurationFolder = savedFolder;
         Ui::SetPictureModule(nullptr);
@@ -123,6 +130,8 @@ class LeftPane : public TabsWindowTesting::TabsWindow
         SendMessageW(button->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     }
 
+    static constexpr std::pair<const wchar_t *, const wchar_t *> Pinned[] = {{L"Inf", L"C:\\windows\\inf"},
+                                                                             {L"Temp", L"C:\\windows\\temp"}};
     // Room for three sections of a few entries each.
     static constexpr RECT Roomy{200, 50, 800, 550};
     TestSupport::TempDir favoritesDir;
@@ -373,4 +382,142 @@ TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReache
     EXPECT_FALSE(favorites.Get());
     Pump(1500);
     UpdateContainers(nullptr, ctMain);
+}
+
+// The idle pass makes the sections before they are first shown, one at each idle turn so that the
+// messages waiting meanwhile are not held up by all three; nothing of them shows.
+TEST_F(LeftPane, TheIdlePassMakesTheThreeSectionsAheadOfUseOneAtEachIdleTurn)
+{
+    ::ShowLeftPane = false;
+    Fill(tabs, {L"C:\\windows"});
+    workspace->UpdateLeftMenu();
+    workspace->Show();
+    ASSERT_FALSE(workspace->pnlLeftMenu->Visible());
+    ASSERT_FALSE(workspace->Favorites());
+    const RECT before = Normal(workspace);
+
+    workspace->IdleMaintain();
+    EXPECT_TRUE(workspace->IsPreGenerated);
+    EXPECT_FALSE(workspace->Favorites()) << "the sections wait for the idle turns";
+    struct
+    {
+        bool Favorites, Tree, Recent;
+    } const turns[] = {{true, false, false}, {true, true, false}, {true, true, true}};
+    for (const auto &t : turns)
+    {
+        Ui::Application().RunIdle();
+        EXPECT_EQ(workspace->Favorites() != nullptr, t.Favorites);
+        EXPECT_EQ(workspace->Tree != nullptr, t.Tree);
+        EXPECT_EQ(workspace->Recent() != nullptr, t.Recent);
+    }
+    EXPECT_TRUE(Ui::Application().RunIdle()) << "no idle turn is asked for once all three exist";
+    EXPECT_FALSE(workspace->pnlLeftMenu->Visible());
+    EXPECT_FALSE(workspace->scrlbxFavorites->Visible());
+    EXPECT_FALSE(workspace->Tree->Visible());
+    EXPECT_FALSE(workspace->scrlbxRecent->Visible());
+    EXPECT_FALSE(workspace->ShowFavorites() || workspace->ShowTree() || workspace->ShowRecent());
+    EXPECT_EQ(RectText(Normal(workspace)), RectText(before));
+    EXPECT_EQ(workspace->Favorites()->Count(), 3) << "the favourites' entries are built";
+
+    // Shown later, the sections are the ones made at idle.
+    Ui::ComponentRef<TFolders> favorites(workspace->Favorites());
+    Ui::ComponentRef<Shl::TShellTree> tree(workspace->Tree);
+    Ui::ComponentRef<TFolders> recent(workspace->Recent());
+    ::ShowLeftPane = true;
+    workspace->SetShowTree(true);
+    workspace->SetShowRecent(true);
+    workspace->UpdateLeftMenu();
+    EXPECT_EQ(workspace->Favorites(), favorites.Get());
+    EXPECT_EQ(workspace->Tree, tree.Get());
+    EXPECT_EQ(workspace->Recent(), recent.Get());
+    EXPECT_TRUE(workspace->Tree->Visible());
+    EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), L"c:\\windows");
+
+    // A window that goes before its turns came leaves no idle work behind.
+    TfrmWorkspace *other = NewWorkspace();
+    other->IdleMaintain();
+    Ui::ComponentRef<TfrmWorkspace> gone(other);
+    std::erase(workspaces, other);
+    Ui::FreeAndNil(other);
+    ASSERT_FALSE(gone.Get());
+    EXPECT_TRUE(Ui::Application().RunIdle());
+}
+
+// Two cells: the sections follow the pane of the active cell; a pane elsewhere that reports its
+// activation (as the end of a navigation does for a pane that still counts itself active) moves
+// neither the sections nor the window's caption.
+TEST_F(LeftPane, TheSectionsFollowThePaneOfTheActiveCellOnly)
+{
+    ShowWithSections(true, true, true, L"C:\\windows");
+    Lazy(tabs, L"C:\\windows\\inf");
+    TfrmTabs *right = CreateTabsForm(gpRightTop, workspace);
+    Lazy(right, L"C:\\windows\\Fonts");
+    workspace->AddToGrid(gpRightTop, right, 0, false);
+    right->SetActiveTab(0);
+    tabs->SetActive();
+    ASSERT_EQ(workspace->ActiveTabs(), tabs);
+    // The second tab of the left cell gets its pane, then the first tab is shown again: the hidden
+    // pane keeps its active mark.
+    tabs->SetActiveTab(1);
+    TZivuvuruInstance *inf = tabs->CurrentZivuvuru();
+    ASSERT_TRUE(inf);
+    tabs->SetActiveTab(0);
+    ASSERT_NE(tabs->CurrentZivuvuru(), inf);
+    Pump(50);
+
+    auto follows = [&](const std::wstring &path) {
+        EXPECT_EQ(Rtl::LowerCase(workspace->Favorites()->Path()), path) << "favourites";
+        EXPECT_EQ(Rtl::LowerCase(workspace->Recent()->Path()), path) << "recent";
+        EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), path) << "tree";
+    };
+    follows(L"c:\\windows");
+    const std::wstring leftCaption = workspace->WorkSpaceNameTab();
+
+    // The other cell becomes active, as a click into its pane makes it.
+    right->CurrentZivuvuru()->SetActiveTabs();
+    ASSERT_EQ(workspace->ActiveTabs(), right);
+    follows(L"c:\\windows\\fonts");
+    const std::wstring rightCaption = workspace->WorkSpaceNameTab();
+    EXPECT_NE(rightCaption, leftCaption);
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneFollowsTheActiveCell");
+
+    // Panes of the cell that is no longer active report their activation.
+    inf->SetActive();
+    tabs->CurrentZivuvuru()->SetActive();
+    follows(L"c:\\windows\\fonts");
+    EXPECT_EQ(workspace->WorkSpaceNameTab(), rightCaption);
+    workspace->SyncLeftMenu(inf);
+    follows(L"c:\\windows\\fonts");
+
+    // Back to the left cell: the sections follow its shown pane.
+    tabs->CurrentZivuvuru()->SetActiveTabs();
+    ASSERT_EQ(workspace->ActiveTabs(), tabs);
+    follows(L"c:\\windows");
+    EXPECT_EQ(workspace->WorkSpaceNameTab(), leftCaption);
+}
+
+// The tree selects the pane's folder at the size it has before the sections share the pane: switched
+// on beside the other two, its smaller box still shows that folder, and its first column.
+TEST_F(LeftPane, TheTreeSwitchedOnBesideTheOtherSectionsShowsThePanesFolder)
+{
+    ShowWithSections(true, false, true, L"C:\\windows\\system32\\drivers");
+    // Flown out once, the tree keeps the whole pane's height while hidden, and follows the pane's
+    // folder there (from C:\windows down to the driver folder, as the pane went).
+    workspace->ShowLeftMenuSection(lmTree);
+    ASSERT_EQ(workspace->CurrentLeftMenuMode, lmTree);
+    workspace->ArrangeLeftMenu();
+    ASSERT_TRUE(workspace->Tree->SelectPath(L"C:\\windows"));
+    ASSERT_TRUE(workspace->Tree->SelectPath(L"C:\\windows\\system32\\drivers"));
+    workspace->btnTree->Click();
+    ASSERT_TRUE(workspace->ShowTree());
+    ASSERT_TRUE(workspace->splLeftMenu2->Visible()) << "three sections";
+    const HWND tree = workspace->Tree->Handle();
+    EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), L"c:\\windows\\system32\\drivers");
+    RECT client{}, selected{};
+    GetClientRect(tree, &client);
+    ASSERT_TRUE(TreeView_GetItemRect(tree, TreeView_GetSelection(tree), &selected, TRUE));
+    EXPECT_GE(selected.top, client.top) << RectText(selected) << " in " << RectText(client);
+    EXPECT_LE(selected.bottom, client.bottom) << RectText(selected) << " in " << RectText(client);
+    EXPECT_EQ(GetScrollPos(tree, SB_HORZ), 0);
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneTreeBesideTheOthers");
 }
