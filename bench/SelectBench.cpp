@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Paths.h"
 #include "Common/XFile.h"
 #include "Platform/Ui/Application.h"
 #include "Select/Collection.h"
@@ -123,6 +124,51 @@ int main()
     std::printf("gathering %d shortcuts + processes: ours %.2f ms (%zu entries), bare walk + snapshot %.2f ms (%d "
                 "items), ratio %.2f\n",
                 Shortcuts, gatherOurs, listed, gatherBare, walked, Ratio(gatherOurs, gatherBare));
+
+    // Where the gathering's time goes: the three per-shortcut steps alone over the same files.
+    {
+        std::vector<std::wstring> links;
+        std::function<void(const std::wstring &)> collect = [&](const std::wstring &dir) {
+            WIN32_FIND_DATAW data{};
+            HANDLE find = FindFirstFileW((dir + L"*.*").c_str(), &data);
+            if (find == INVALID_HANDLE_VALUE)
+                return;
+            do
+            {
+                const std::wstring name = data.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    collect(dir + name + L"\\");
+                else
+                    links.push_back(dir + name);
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        };
+        collect(start);
+        std::vector<std::wstring> targets;
+        Clock::time_point t0 = Clock::now();
+        for (const std::wstring &link : links)
+        {
+            std::wstring arguments, folderOf, target;
+            GetShortcutPath(link, arguments, folderOf, target);
+            targets.push_back(target);
+        }
+        const double resolve = Ms(t0, Clock::now());
+        t0 = Clock::now();
+        for (const std::wstring &link : links)
+        {
+            SHFILEINFOW info{};
+            SHGetFileInfoW(link.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME);
+        }
+        const double names = Ms(t0, Clock::now());
+        t0 = Clock::now();
+        for (const std::wstring &target : targets)
+            XFile::TestFileName(target, L"", false);
+        const double tests = Ms(t0, Clock::now());
+        std::printf("  of which, for %zu shortcuts: resolving %.2f ms, display names %.2f ms, program tests %.2f ms\n",
+                    links.size(), resolve, names, tests);
+    }
 
     // The picker's showing; a loader started by one opening ends before the next one is timed.
     SelectTesting::SetRoots([] { return std::vector<TProgramRoot>{}; });
