@@ -263,8 +263,13 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
     pmnOptions->OnPopup = [this](Ui::TComponent *) { pmnOptionsPopup(); };
     Ui::TMenuItem *items = pmnOptions->Items();
     mitAddprogramfile = items->NewItem(L"Add program/file...", [](Ui::TComponent *) {
+        // Once the options menu is done: the menu window takes the foreground back when it returns,
+        // which would hide the picker at once.
         if (programPicker)
-            programPicker();
+            Ui::CallDelayed(0, [] {
+                if (programPicker)
+                    programPicker();
+            });
         else
             XLog::Info(L"TfrmFolderMenu.mitAddprogramfileClick", L"No program picker in this build");
     });

@@ -210,9 +210,19 @@ int main()
         DestroyWindow(popup);
         PumpFor(20);
     }
+    // The part of ours that only makes the window (each opening makes it anew).
+    std::vector<double> making;
+    for (int round = 0; round < Rounds; ++round)
+    {
+        const Clock::time_point t0 = Clock::now();
+        ShowSelectMenu(false, true, L"");
+        making.push_back(Ms(t0, Clock::now()));
+        PumpFor(5);
+    }
     const double showOurs = Median(ours), showBare = Median(bare);
     std::printf("showing with \"Please wait\" painted: ours %.2f ms, bare top-most popup %.2f ms, ratio %.2f\n",
                 showOurs, showBare, Ratio(showOurs, showBare));
+    std::printf("  of which making the window and its controls: %.2f ms\n", Median(making));
     if (TfrmSelectMenu *form = SelectMenu())
         Ui::FreeAndNil(form);
     XFile::DeleteFolder(folder);
