@@ -465,7 +465,8 @@ void TLoadIconThread::Execute()
         SearchSelectPrograms(*list_);
         for (TProgramList::TEntry &entry : list_->Entries())
         {
-            if (Terminated())
+            // A program going down does not wait for icons nobody will see.
+            if (Terminated() || Rtl::ShutdownBegun())
                 break;
             int index = images_->ImageOf(entry.Key);
             if (index < 0)
