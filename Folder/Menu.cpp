@@ -44,6 +44,7 @@ Ui::ComponentRef<TfrmFolderMenu> mainMenu;
 Ui::ComponentRef<TfrmFolderMenu> groupMenu;
 std::function<bool(TfrmFolderMenu *, Ui::TShortCut &)> hotkeyEditorHook;
 std::function<void(TFavoriteCollection &)> recentHook;
+std::function<void()> programPicker;
 
 // The lists cover the panels' faces: erasing them first would only flicker.
 class TMenuPanel : public Ui::TPanel
@@ -262,8 +263,15 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
     pmnOptions->OnPopup = [this](Ui::TComponent *) { pmnOptionsPopup(); };
     Ui::TMenuItem *items = pmnOptions->Items();
     mitAddprogramfile = items->NewItem(L"Add program/file...", [](Ui::TComponent *) {
-        // The program picker arrives with its own part of the menu.
-        XLog::Info(L"TfrmFolderMenu.mitAddprogramfileClick", L"No program picker in this build");
+        // Once the options menu is done: the menu window takes the foreground back when it returns,
+        // which would hide the picker at once.
+        if (programPicker)
+            Ui::CallDelayed(0, [] {
+                if (programPicker)
+                    programPicker();
+            });
+        else
+            XLog::Info(L"TfrmFolderMenu.mitAddprogramfileClick", L"No program picker in this build");
     });
     mitShowlogs = items->NewItem(L"Show logs", [](Ui::TComponent *) { ShowDebugWindow(); });
     mitOptions1 = items->NewItem(L"Options");
@@ -941,6 +949,11 @@ void StopFolderMenuThumbnails(Ui::TForm *menuForm)
 {
     if (auto *menu = dynamic_cast<TfrmFolderMenu *>(menuForm))
         menu->tmrCheckThumbnails->SetEnabled(false);
+}
+
+void SetProgramPicker(std::function<void()> open)
+{
+    programPicker = std::move(open);
 }
 
 namespace FolderMenuTesting

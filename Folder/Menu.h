@@ -134,6 +134,10 @@ void UpdateGroupFolderMenuHeight();
 // The menu window stops raising itself over other top-most windows (a pop-up menu over it).
 void StopFolderMenuThumbnails(Ui::TForm *menuForm);
 
+// The program picker of "Add program/file...", which lives apart from the folder menu; the programs
+// install it at start. Null: the entry does nothing.
+void SetProgramPicker(std::function<void()> open);
+
 // The menu's small images in their fixed order: "add", "up", "copy", "cut", "delete", "paste",
 // "refresh", "Filter", "search", "vertical", "horizontal", "add_fav", "remove_fav", "back", "forward",
 // "close", "list_view", "More", "workspace", "pin". Made on first use, kept for the process.

@@ -33,8 +33,9 @@ std::vector<TRecentFolder> JoinRecentFolders(TRecentSources sources, HWND except
     return list;
 }
 
-std::vector<TOpenFolder> ReadOpenFoldersBlock(const std::wstring &name)
+std::vector<TOpenFolder> ReadOpenFoldersBlock(const std::wstring &name, const wchar_t *logName)
 {
+    const wchar_t *const LogName = logName ? logName : ::LogName;
     HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
     if (!mapping)
     {

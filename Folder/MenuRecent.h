@@ -26,8 +26,9 @@ struct TRecentSources
 std::vector<TRecentFolder> JoinRecentFolders(TRecentSources sources, HWND exceptHandle, DWORD now);
 
 // Reads the main program's open-folders block without ever creating it: a reader that made it would
-// leave the main program a block it takes for its own. "Not found" is logged when there is none.
-std::vector<TOpenFolder> ReadOpenFoldersBlock(const std::wstring &name);
+// leave the main program a block it takes for its own. "Not found" is logged (under logName, or the
+// recent list's name) when there is none.
+std::vector<TOpenFolder> ReadOpenFoldersBlock(const std::wstring &name, const wchar_t *logName = nullptr);
 
 // The list from the sources as they are now. The main program's open folders join only in the
 // folder-menu program, with includeCurrent and after a workspace window of the main program was found.

@@ -4,10 +4,12 @@
 #include "Common/Utils.h"
 #include "FolderProgram/Main.h"
 #include "Platform/Runtime/Thread.h"
+#include "Select/Menu.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
     Rtl::InitMainThread();
     InitCommonUtils();
+    InstallProgramPicker();
     return RunFolderProgram();
 }

@@ -5,6 +5,7 @@
 #include "Common/Utils.h"
 #include "Fuzzy/Item.h"
 #include "Platform/Runtime/Thread.h"
+#include "Select/Menu.h"
 #include "Zivuvuru/Shell/Clipboard.h"
 #include "Zivuvuru/Program/ExPopupList.h"
 #include "Zivuvuru/Program/FolderListHost.h"
@@ -20,6 +21,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     InitAutoplay();
     InstallPaletteHost();
     InstallFolderListHost();
+    InstallProgramPicker();
     LoadPinIcon();
 
     int exitCode = RunProgram();

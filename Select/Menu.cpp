@@ -1,0 +1,329 @@
+#include "Select/Menu.h"
+
+#include <algorithm>
+
+#include "Common/Logger.h"
+#include "Common/Monitors.h"
+#include "Common/ShellLaunch.h"
+#include "Common/Utils.h"
+#include "Common/XWindow.h"
+#include "Folder/Menu.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/Edit.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/ScrollBox.h"
+#include "Select/Collection.h"
+#include "Select/Container.h"
+#include "Select/Item.h"
+
+namespace
+{
+
+TfrmSelectMenu *currentPicker = nullptr;
+
+// The list and "Please wait" cover the panels' faces: erasing them first would only flicker.
+class TPanel : public Ui::TPanel
+{
+  public:
+    using Ui::TPanel::TPanel;
+
+  protected:
+    void EraseBackground(HDC) override
+    {
+    }
+};
+
+constexpr int MaxRowsShown = 11;
+
+void ProgramsLoaded()
+{
+    if (currentPicker)
+        currentPicker->AfterLoading();
+}
+
+} // namespace
+
+TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TForm(owner)
+{
+    SetName(L"frmSelectMenu");
+    SetBorderStyle(Ui::TBorderStyle::bsNone);
+    SetColor(Ui::clBtnFace);
+    SetDoubleBuffered(true);
+    Ui::TFont font = Font();
+    font.SetName(L"Tahoma");
+    font.SetHeight(-11);
+    SetFont(font);
+    SetFormStyle(Ui::TFormStyle::fsStayOnTop);
+    SetKeyPreview(true);
+    SetClientWidth(374);
+    SetClientHeight(266);
+    OnCreateParams = [](Ui::TCreateParams &params) {
+        params.ClassStyle |= CS_DROPSHADOW;
+        params.ExStyle = (params.ExStyle | WS_EX_TOOLWINDOW | WS_EX_TOPMOST) & ~WS_EX_APPWINDOW;
+        params.WndParent = nullptr;
+    };
+
+    pnlTop = Ui::CreateControl<TPanel>(this, this);
+    pnlTop->SetName(L"pnlTop");
+    pnlTop->SetBevelOuter(Ui::TBevelCut::bvNone);
+    pnlTop->SetAlign(Ui::TAlign::alTop);
+    pnlTop->SetHeight(25);
+
+    edtSearch = Ui::CreateControl<Ui::TEdit>(this, pnlTop);
+    edtSearch->SetName(L"edtSearch");
+    edtSearch->SetAlignWithMargins(true);
+    edtSearch->SetMargins(1, 1, 1, 0);
+    edtSearch->SetAlign(Ui::TAlign::alClient);
+    Ui::TFont searchFont = Font();
+    searchFont.SetName(L"Segoe UI");
+    searchFont.SetHeight(-13);
+    edtSearch->SetFont(searchFont);
+    edtSearch->SetEnabled(false);
+    edtSearch->OnChange = [this](Ui::TComponent *) { edtSearchChange(); };
+    edtSearch->OnKeyPress = [](Ui::TComponent *, wchar_t &key) {
+        // Esc, Enter and Ctrl+F are the picker's; the box would only beep at them.
+        if (key == VK_ESCAPE || key == VK_RETURN || key == 6)
+            key = 0;
+    };
+
+    pnlMain = Ui::CreateControl<TPanel>(this, this);
+    pnlMain->SetName(L"pnlMain");
+    pnlMain->SetBevelOuter(Ui::TBevelCut::bvNone);
+    pnlMain->SetAlignWithMargins(true);
+    pnlMain->SetMargins(1, 0, 1, 1);
+    pnlMain->SetAlign(Ui::TAlign::alClient);
+    pnlMain->SetColor(Ui::clWindow);
+    pnlMain->SetCaption(L"Please wait");
+    Ui::TFont waitFont = Font();
+    waitFont.SetName(L"Tahoma");
+    waitFont.SetHeight(-19);
+    pnlMain->SetFont(waitFont);
+    pnlMain->OnPaint = [this](Ui::TComponent *, Ui::TCanvas &canvas) {
+        RECT r = pnlMain->ClientRect();
+        canvas.SetBrushClear(false);
+        canvas.SetBrushColor(Ui::clWindow);
+        canvas.FillRect(r);
+        canvas.SetFont(pnlMain->Font());
+        canvas.SetBrushClear(true);
+        canvas.TextRect(r, pnlMain->Caption(), DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    };
+
+    scrlbxFavorites = Ui::CreateControl<Ui::TScrollBox>(this, pnlMain);
+    scrlbxFavorites->SetName(L"scrlbxFavorites");
+    scrlbxFavorites->SetBorderSingle(false);
+    scrlbxFavorites->SetAlignWithMargins(true);
+    scrlbxFavorites->SetMargins(0, 1, 0, 0);
+    scrlbxFavorites->SetAlign(Ui::TAlign::alClient);
+    scrlbxFavorites->SetColor(Ui::clWindow);
+    scrlbxFavorites->SetVisible(false);
+
+    Container = Ui::Own<TSelectContainer>(this, scrlbxFavorites, Ui::clWindow, true);
+
+    OnKeyDown = [this](Ui::TComponent *, WORD &key, Ui::TShiftState) {
+        if (FormKeyDown(key))
+            key = 0;
+    };
+    OnKeyUp = [this](Ui::TComponent *, WORD &key, Ui::TShiftState) {
+        if (FormKeyUp(key))
+            key = 0;
+    };
+    OnShow = [this](Ui::TComponent *) { scrlbxFavorites->SetVertPosition(0); };
+    OnActivate = [this](Ui::TComponent *) {
+        SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SendMessageW(Handle(), WM_NCACTIVATE, TRUE, 0);
+        if (showing_)
+            XWindow::MoveWindowToFront(Handle());
+    };
+    OnDeactivate = [this](Ui::TComponent *) {
+        if (Visible() && !showing_)
+            Close();
+    };
+    OnClose = [this](Ui::TComponent *, Ui::TCloseAction &action) {
+        action = Ui::TCloseAction::caHide;
+        Container->AllowPaint = false;
+        Container->SetActiveItem(nullptr);
+    };
+}
+
+TfrmSelectMenu::~TfrmSelectMenu()
+{
+    if (currentPicker == this)
+        currentPicker = nullptr;
+}
+
+void TfrmSelectMenu::AfterLoading()
+{
+    if (!Visible())
+        return;
+    XWindow::LockWindowUpdate(Handle());
+    Container->AllowPaint = false;
+    scrlbxFavorites->SetVisible(true);
+    edtSearch->SetEnabled(true);
+    Container->CreateItems(false, ShowSearchBox);
+    if (!Container->Search(edtSearch->Text()))
+        Container->UpdateState();
+    if (ShowSearchBox && edtSearch->HandleAllocated())
+        edtSearch->SetFocus();
+    UpdateHeight();
+    Container->AllowPaint = true;
+    XWindow::UnlockWindowUpdate(Handle());
+    Container->Repaint(false);
+}
+
+void TfrmSelectMenu::UpdateHeight()
+{
+    pnlTop->SetVisible(ShowSearchBox);
+    const int panel = ShowSearchBox ? pnlTop->Height() : 0;
+    const int rows = Container->Count();
+    int height = panel + 1;
+    if (rows > 0)
+        height = panel + std::min(rows, MaxRowsShown) * MenuRowHeight + 2;
+    SetClientHeight(height);
+    // The scroll range is every row, however many show.
+    scrlbxFavorites->SetVertPosition(scrlbxFavorites->VertPosition());
+}
+
+bool TfrmSelectMenu::SearchFocused()
+{
+    return ShowSearchBox && edtSearch->HandleAllocated() && edtSearch->Focused();
+}
+
+void TfrmSelectMenu::FocusSearchAtEnd()
+{
+    edtSearch->SetFocus();
+    const auto end = static_cast<WPARAM>(edtSearch->Text().size());
+    SendMessageW(edtSearch->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+}
+
+void TfrmSelectMenu::edtSearchChange()
+{
+    if (!Visible())
+        return;
+    Container->Search(edtSearch->Text());
+    UpdateHeight();
+}
+
+bool TfrmSelectMenu::FormKeyDown(WORD key)
+{
+    switch (key)
+    {
+    case VK_DOWN:
+        if (Container->IsLastActive())
+            Container->SelectFirst();
+        else
+            Container->Down();
+        return true;
+    case VK_UP:
+        if (Container->IsFirstActive())
+            Container->SelectLast();
+        else
+            Container->Up();
+        return true;
+    case VK_RIGHT:
+    case VK_LEFT:
+        if (SearchFocused())
+            return false;
+        key == VK_RIGHT ? Container->Right() : Container->Left();
+        return true;
+    case VK_RETURN:
+        if (TSelectMenuItem *row = Container->ActiveItem())
+            row->MouseClick();
+        return true;
+    default:
+        break;
+    }
+    if (ShowSearchBox && edtSearch->Enabled() && !SearchFocused() && key >= 'A' && key <= 'Z')
+    {
+        const std::wstring typed = GetCharFromVirtualKey(key);
+        if (typed.empty())
+            return false;
+        edtSearch->SetText(edtSearch->Text() + typed);
+        FocusSearchAtEnd();
+        return true;
+    }
+    return false;
+}
+
+bool TfrmSelectMenu::FormKeyUp(WORD key)
+{
+    if (key != VK_MENU && key != VK_ESCAPE)
+        return false;
+    if (ShowSearchBox && !edtSearch->Text().empty())
+        edtSearch->SetText(L"");
+    else
+        Close();
+    return true;
+}
+
+TfrmSelectMenu *SelectMenu()
+{
+    return currentPicker;
+}
+
+void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchText)
+{
+    try
+    {
+        SetProgramsLoadedHandler(ProgramsLoaded);
+        if (TfrmSelectMenu *previous = currentPicker)
+        {
+            currentPicker = nullptr;
+            Ui::FreeAndNil(previous);
+        }
+        auto *form = Ui::Own<TfrmSelectMenu>(&Ui::Application());
+        currentPicker = form;
+        form->UseSegoeUIOnVista();
+        form->HandleNeeded();
+        if (!show)
+            return;
+
+        TSelectContainer *container = form->Container;
+        container->AllowPaint = false;
+        form->edtSearch->SetText(searchText); // the change event waits for the showing
+        form->ShowSearchBox = showSearchBox;
+        form->pnlTop->SetHeight(25);
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        form->SetBounds(cursor.x - form->Width() / 2, cursor.y + 5, form->Width(), form->Height());
+        // The pixel under the search box belongs to the list.
+        form->pnlMain->SetMargins(1, showSearchBox ? 0 : 1, 1, 1);
+        form->scrlbxFavorites->SetMargins(0, showSearchBox ? 1 : 0, 0, 0);
+        form->pnlTop->SetVisible(showSearchBox);
+        FitFormToMonitor(form->Handle());
+
+        XWindow::LockWindowUpdate(form->Handle());
+        form->BeginShowing();
+        try
+        {
+            form->Show();
+            if (showSearchBox)
+                container->SetActiveItem(nullptr);
+            else
+                container->SelectFirst();
+            XWindow::MoveWindowToFront(form->Handle());
+            container->AllowPaint = true;
+        }
+        catch (...)
+        {
+            form->EndShowing();
+            XWindow::UnlockWindowUpdate(form->Handle());
+            throw;
+        }
+        form->EndShowing();
+        XWindow::UnlockWindowUpdate(form->Handle());
+        // Started once the window shows: a loader done at once must find it visible.
+        StartLoadingPrograms();
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"ShowSelectMenu", L"Fail", Rtl::FromUtf8(e.what()));
+    }
+}
+
+void InstallProgramPicker()
+{
+    SetProgramsLoadedHandler(ProgramsLoaded);
+    SetProgramPicker([] { ShowSelectMenu(true, true, L""); });
+}

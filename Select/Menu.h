@@ -1,0 +1,69 @@
+#pragma once
+// The program picker: a small top-most popup under the mouse with a search box over the list of
+// gathered programs; "Please wait" shows until the loader hands the list over. A choice opens "Add to
+// Favorites" prefilled with the program. Each opening makes the window anew.
+#include <windows.h>
+
+#include <string>
+
+#include "Platform/Ui/Form.h"
+
+namespace Ui
+{
+class TPanel;
+class TEdit;
+class TScrollBox;
+} // namespace Ui
+
+class TSelectContainer;
+
+class TfrmSelectMenu : public Ui::TForm
+{
+  public:
+    explicit TfrmSelectMenu(Ui::TComponent *owner);
+    ~TfrmSelectMenu() override;
+    std::wstring ClassName() const override
+    {
+        return L"TfrmSelectMenu";
+    }
+
+    Ui::TPanel *pnlTop = nullptr;
+    Ui::TEdit *edtSearch = nullptr;
+    Ui::TPanel *pnlMain = nullptr;
+    Ui::TScrollBox *scrlbxFavorites = nullptr;
+    TSelectContainer *Container = nullptr;
+    bool ShowSearchBox = false;
+
+    // The loader's list arrived: the rows replace "Please wait".
+    void AfterLoading();
+    void UpdateHeight();
+    // The form's key handling (key preview); answers true when the key was consumed.
+    bool FormKeyDown(WORD key);
+    bool FormKeyUp(WORD key);
+
+    // The steps of a showing: deactivation meanwhile does not hide the form.
+    void BeginShowing()
+    {
+        showing_ = true;
+    }
+    void EndShowing()
+    {
+        showing_ = false;
+    }
+
+  private:
+    void edtSearchChange();
+    bool SearchFocused();
+    void FocusSearchAtEnd();
+
+    bool showing_ = false;
+};
+
+// The current picker window; null before the first opening.
+TfrmSelectMenu *SelectMenu();
+
+// Opens the picker (freeing the previous one) at the mouse and starts gathering the programs.
+void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchText);
+
+// Makes "Add program/file..." of the folder menu open the picker (both programs call it at start).
+void InstallProgramPicker();

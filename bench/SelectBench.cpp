@@ -1,0 +1,230 @@
+// What the program picker costs against bare counterparts, side by side in one run, rounds
+// interleaved, medians:
+//  1. gathering: the program list over roots of 500 shortcuts to 500 program files (in sub-folders as
+//     a Start Menu has them) plus the running programs, against a bare FindFirstFile walk of the same
+//     roots plus a bare ToolHelp process snapshot;
+//  2. showing: the picker opened until its "Please wait" face has painted, against a bare top-most
+//     popup of the same size that paints the same text.
+// Everything is written to a folder under the temporary folder.
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Common/Paths.h"
+#include "Common/XFile.h"
+#include "Platform/Ui/Application.h"
+#include "Select/Collection.h"
+#include "Select/Menu.h"
+#include "bench/BenchSupport.h"
+
+namespace
+{
+
+using namespace BenchSupport;
+
+constexpr int Shortcuts = 500;
+constexpr int Rounds = 9;
+
+int BareWalk(const std::wstring &folder)
+{
+    int files = 0;
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW((folder + L"*.*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    do
+    {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            files += BareWalk(folder + name + L"\\");
+        else
+            ++files;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return files;
+}
+
+int BareSnapshot()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int processes = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        ++processes;
+    CloseHandle(snapshot);
+    return processes;
+}
+
+LRESULT CALLBACK BareProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_PAINT)
+    {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(wnd, &ps);
+        RECT r;
+        GetClientRect(wnd, &r);
+        FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, L"Please wait", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        EndPaint(wnd, &ps);
+        return 0;
+    }
+    return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+} // namespace
+
+int main()
+{
+    StartBenchProgram();
+    const std::wstring folder = RunFolder(L"qz-select-bench");
+    KeepProgramDataIn(folder);
+
+    // 500 program files and a shortcut to each, 50 to a sub-folder.
+    const std::wstring programs = folder + L"Programs\\";
+    const std::wstring start = folder + L"Start\\";
+    CreateDirectoryW(programs.c_str(), nullptr);
+    CreateDirectoryW(start.c_str(), nullptr);
+    for (int i = 0; i < Shortcuts; ++i)
+    {
+        const std::wstring n = std::to_wstring(i);
+        const std::wstring target = programs + L"program" + n + L".exe";
+        HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(file);
+        const std::wstring sub = start + L"Group " + std::to_wstring(i / 50) + L"\\";
+        CreateDirectoryW(sub.c_str(), nullptr);
+        XFile::CreateShortcut(target, L"Program " + n, sub, L"", L"", 2, -1);
+    }
+    SelectTesting::SetRoots([start] { return std::vector<TProgramRoot>{{start, ptStartMenu}}; });
+    SelectTesting::SetWorkspaceWindowFinder([] { return HWND(nullptr); });
+    SelectTesting::SetBlockName(L"QzSelectBenchNoBlock");
+
+    std::vector<double> ours, bare;
+    size_t listed = 0;
+    int walked = 0;
+    for (int round = 0; round < Rounds; ++round)
+    {
+        Clock::time_point t0 = Clock::now();
+        TProgramList list;
+        SearchSelectPrograms(list);
+        ours.push_back(Ms(t0, Clock::now()));
+        listed = list.Count();
+        t0 = Clock::now();
+        walked = BareWalk(start) + BareSnapshot();
+        bare.push_back(Ms(t0, Clock::now()));
+    }
+    const double gatherOurs = Median(ours), gatherBare = Median(bare);
+    std::printf("gathering %d shortcuts + processes: ours %.2f ms (%zu entries), bare walk + snapshot %.2f ms (%d "
+                "items), ratio %.2f\n",
+                Shortcuts, gatherOurs, listed, gatherBare, walked, Ratio(gatherOurs, gatherBare));
+
+    // Where the gathering's time goes: the three per-shortcut steps alone over the same files.
+    {
+        std::vector<std::wstring> links;
+        std::function<void(const std::wstring &)> collect = [&](const std::wstring &dir) {
+            WIN32_FIND_DATAW data{};
+            HANDLE find = FindFirstFileW((dir + L"*.*").c_str(), &data);
+            if (find == INVALID_HANDLE_VALUE)
+                return;
+            do
+            {
+                const std::wstring name = data.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    collect(dir + name + L"\\");
+                else
+                    links.push_back(dir + name);
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        };
+        collect(start);
+        std::vector<std::wstring> targets;
+        Clock::time_point t0 = Clock::now();
+        for (const std::wstring &link : links)
+        {
+            std::wstring arguments, folderOf, target;
+            GetShortcutPath(link, arguments, folderOf, target);
+            targets.push_back(target);
+        }
+        const double resolve = Ms(t0, Clock::now());
+        t0 = Clock::now();
+        for (const std::wstring &link : links)
+        {
+            SHFILEINFOW info{};
+            SHGetFileInfoW(link.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME);
+        }
+        const double names = Ms(t0, Clock::now());
+        t0 = Clock::now();
+        for (const std::wstring &target : targets)
+            XFile::TestFileName(target, L"", false);
+        const double tests = Ms(t0, Clock::now());
+        std::printf("  of which, for %zu shortcuts: resolving %.2f ms, display names %.2f ms, program tests %.2f ms\n",
+                    links.size(), resolve, names, tests);
+    }
+
+    // The picker's showing; a loader started by one opening ends before the next one is timed.
+    SelectTesting::SetRoots([] { return std::vector<TProgramRoot>{}; });
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = BareProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QzBareSelectPopup";
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    RegisterClassW(&wc);
+    ours.clear();
+    bare.clear();
+    for (int round = 0; round < Rounds; ++round)
+    {
+        PumpUntil([] { return !SelectTesting::LoaderRunning(); });
+        PumpFor(20);
+        Clock::time_point t0 = Clock::now();
+        ShowSelectMenu(true, true, L"");
+        TfrmSelectMenu *form = SelectMenu();
+        RECT bounds{};
+        if (form)
+        {
+            UpdateWindow(form->Handle());
+            GetWindowRect(form->Handle(), &bounds);
+        }
+        ours.push_back(Ms(t0, Clock::now()));
+        PumpUntil([] { return !SelectTesting::LoaderRunning(); });
+        if (form)
+            form->Close();
+        PumpFor(20);
+
+        t0 = Clock::now();
+        HWND popup = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, bounds.left,
+                                     bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr,
+                                     nullptr, wc.hInstance, nullptr);
+        ShowWindow(popup, SW_SHOW);
+        SetForegroundWindow(popup);
+        UpdateWindow(popup);
+        bare.push_back(Ms(t0, Clock::now()));
+        DestroyWindow(popup);
+        PumpFor(20);
+    }
+    // The part of ours that only makes the window (each opening makes it anew).
+    std::vector<double> making;
+    for (int round = 0; round < Rounds; ++round)
+    {
+        const Clock::time_point t0 = Clock::now();
+        ShowSelectMenu(false, true, L"");
+        making.push_back(Ms(t0, Clock::now()));
+        PumpFor(5);
+    }
+    const double showOurs = Median(ours), showBare = Median(bare);
+    std::printf("showing with \"Please wait\" painted: ours %.2f ms, bare top-most popup %.2f ms, ratio %.2f\n",
+                showOurs, showBare, Ratio(showOurs, showBare));
+    std::printf("  of which making the window and its controls: %.2f ms\n", Median(making));
+    if (TfrmSelectMenu *form = SelectMenu())
+        Ui::FreeAndNil(form);
+    XFile::DeleteFolder(folder);
+    return 0;
+}

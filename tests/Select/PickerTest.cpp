@@ -1,0 +1,286 @@
+// The program picker on real windows over roots of the test's own: "Please wait" until the loader
+// hands over, the rows, the search, the keys, and a choice that ends in "Add to Favorites".
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "Common/Utils.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Edit.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/ScrollBox.h"
+#include "Select/Collection.h"
+#include "Select/Container.h"
+#include "Select/Item.h"
+#include "Select/Menu.h"
+#include "tests/Folder/FavoritesTestSupport.h"
+#include "tests/Select/SelectTestSupport.h"
+#include "tests/Support/Screenshot.h"
+
+using namespace SelectTest;
+
+namespace
+{
+
+class Picker : public FavoritesTest::FavoritesFixture
+{
+  protected:
+    void SetUp() override
+    {
+        FavoritesFixture::SetUp();
+        Ui::Application().OnException = [this](const void *, const std::exception_ptr &e) {
+            errors.push_back(Rtl::ExceptionMessage(e));
+        };
+        Ui::Application().ResetTerminated();
+        WriteFavorites(""); // none: the first run's defaults would stand in the way
+        gate = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+        start = dir.File(L"Start\\");
+        for (int i = 1; i <= 12; ++i)
+        {
+            const std::wstring n = (i < 10 ? L"0" : L"") + std::to_wstring(i);
+            MakeShortcut(start, L"Program " + n, MakeFile(dir.File(L"Programs\\prog" + n + L".exe")));
+        }
+        SelectTesting::SetRoots([this] {
+            WaitForSingleObject(gate, 20000);
+            return std::vector<TProgramRoot>{{start, ptStartMenu}};
+        });
+        SelectTesting::SetWorkspaceWindowFinder([] { return HWND(nullptr); });
+        SelectTesting::SetBlockName(L"QzSelectPickerNoBlock");
+        ASSERT_TRUE(WaitForLoader());
+    }
+    void TearDown() override
+    {
+        SetEvent(gate);
+        WaitForLoader();
+        if (TfrmSelectMenu *form = SelectMenu())
+            Ui::FreeAndNil(form);
+        SelectTesting::SetRoots(nullptr);
+        SelectTesting::SetWorkspaceWindowFinder(nullptr);
+        SelectTesting::SetBlockName(L"");
+        SelectRowTesting::SetSelectFile(nullptr);
+        CloseHandle(gate);
+        Ui::Application().ProcessMessages();
+        Ui::Application().OnException = nullptr;
+        EXPECT_TRUE(errors.empty()) << Rtl::ToUtf8(errors.empty() ? L"" : errors.front());
+        FavoritesFixture::TearDown();
+    }
+
+    // Opens the picker and waits for its rows.
+    TfrmSelectMenu &OpenLoaded()
+    {
+        ShowSelectMenu(true, true, L"");
+        EXPECT_TRUE(WaitForLoader());
+        TfrmSelectMenu *form = SelectMenu();
+        EXPECT_NE(form, nullptr);
+        Ui::Application().ProcessMessages();
+        return *form;
+    }
+    static void PressKey(HWND wnd, WORD key)
+    {
+        PostMessageW(wnd, WM_KEYDOWN, key, 1);
+        PostMessageW(wnd, WM_KEYUP, key, 0xC0000001);
+        Ui::Application().ProcessMessages();
+    }
+    static std::wstring ActiveText(const TSelectContainer &list)
+    {
+        return list.ActiveItem() ? list.ActiveItem()->Caption() : L"(none)";
+    }
+
+    HANDLE gate = nullptr;
+    std::wstring start;
+    std::vector<std::wstring> errors;
+};
+
+} // namespace
+
+TEST_F(Picker, ShowsPleaseWaitThenTheRowsWithBrowseOnTop)
+{
+    ResetEvent(gate);
+    ShowSelectMenu(true, true, L"");
+    TfrmSelectMenu *form = SelectMenu();
+    ASSERT_NE(form, nullptr);
+    Ui::Application().ProcessMessages();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_FALSE(form->scrlbxFavorites->Visible());
+    EXPECT_FALSE(form->edtSearch->Enabled());
+    EXPECT_EQ(form->pnlMain->Caption(), L"Please wait");
+    EXPECT_EQ(form->Container->Count(), 0);
+    wchar_t className[64] = {};
+    GetClassNameW(form->Handle(), className, 64);
+    EXPECT_STREQ(className, L"TfrmSelectMenu");
+    EXPECT_TRUE(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"select-picker-wait"));
+
+    SetEvent(gate);
+    ASSERT_TRUE(WaitForLoader());
+    Ui::Application().ProcessMessages();
+    ASSERT_EQ(SelectMenu(), form);
+    EXPECT_TRUE(form->scrlbxFavorites->Visible());
+    EXPECT_TRUE(form->edtSearch->Enabled());
+    const std::vector<std::wstring> rows = form->Container->ShownTexts();
+    ASSERT_GE(rows.size(), 14u);
+    EXPECT_EQ(rows[0], L"Browse...");
+    EXPECT_EQ(rows[1].substr(0, 8), L"Program ");
+    // Start Menu rows before the running programs.
+    const auto firstRunning = std::find_if(rows.begin(), rows.end(), [](const std::wstring &r) {
+        return Rtl::EndsText(L".exe", r) && r.find(L'(') == std::wstring::npos;
+    });
+    EXPECT_GE(firstRunning - rows.begin(), 13);
+    // The row windows carry their text.
+    TSelectMenuItem *top = form->Container->TopRow();
+    wchar_t text[64] = {};
+    GetWindowTextW(top->Handle(), text, 64);
+    EXPECT_STREQ(text, L"Browse...");
+    GetClassNameW(top->Handle(), className, 64);
+    EXPECT_STREQ(className, L"TSelectMenuItem");
+    GetClassNameW(form->Container->Handle(), className, 64);
+    EXPECT_STREQ(className, L"TSelectContainer");
+
+    // More than eleven rows: eleven show and the rest scroll.
+    const int panel = form->pnlTop->Height();
+    EXPECT_EQ(form->ClientHeight(), panel + 11 * MenuRowHeight + 2);
+    EXPECT_EQ(form->Container->Height(), static_cast<int>(rows.size()) * MenuRowHeight);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"select-picker-rows"));
+
+    // Fewer rows: the window takes their height.
+    form->edtSearch->SetText(L"program 07");
+    Ui::Application().ProcessMessages();
+    // While searching, "Browse..." stays in, at the bottom.
+    EXPECT_EQ(form->Container->ShownTexts(), (std::vector<std::wstring>{L"Program 07 (prog07.exe)", L"Browse..."}));
+    EXPECT_EQ(form->ClientHeight(), panel + 2 * MenuRowHeight + 2);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"select-picker-search"));
+    form->edtSearch->SetText(L"qqqzzzxxx");
+    Ui::Application().ProcessMessages();
+    EXPECT_EQ(form->Container->ShownTexts(), std::vector<std::wstring>{L"Browse..."});
+    EXPECT_EQ(form->ClientHeight(), panel + MenuRowHeight + 2);
+}
+
+TEST_F(Picker, ALetterTypedInTheListFiltersAndEscClearsThenCloses)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    const int all = form.Container->Count();
+    form.Container->SetFocus();
+    Ui::Application().ProcessMessages();
+    PressKey(form.Container->Handle(), 'G');
+    EXPECT_EQ(form.edtSearch->Text(), L"g");
+    EXPECT_EQ(form.Container->SearchText, L"g");
+    EXPECT_TRUE(form.edtSearch->Focused());
+    form.edtSearch->SetText(L"program 1");
+    Ui::Application().ProcessMessages();
+    EXPECT_LT(form.Container->Count(), all);
+
+    PressKey(form.edtSearch->Handle(), VK_ESCAPE);
+    EXPECT_EQ(form.edtSearch->Text(), L"");
+    EXPECT_TRUE(form.Visible());
+    EXPECT_EQ(form.Container->Count(), all);
+    PressKey(form.edtSearch->Handle(), VK_ESCAPE);
+    EXPECT_FALSE(form.Visible());
+}
+
+TEST_F(Picker, UpAndDownWrapAround)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    TSelectContainer &list = *form.Container;
+    HWND edit = form.edtSearch->Handle();
+    EXPECT_EQ(list.ActiveItem(), nullptr);
+    PressKey(edit, VK_DOWN);
+    EXPECT_EQ(ActiveText(list), L"Browse...");
+    PressKey(edit, VK_DOWN);
+    EXPECT_EQ(ActiveText(list).substr(0, 8), L"Program ");
+    PressKey(edit, VK_UP);
+    PressKey(edit, VK_UP);
+    EXPECT_EQ(list.ActiveItem(), list.BottomRow());
+    const int bottomTop = list.BottomRow()->Top();
+    EXPECT_EQ(form.scrlbxFavorites->VertPosition() > 0, bottomTop > 11 * MenuRowHeight)
+        << "the bottom row is scrolled into view";
+    PressKey(edit, VK_DOWN);
+    EXPECT_EQ(ActiveText(list), L"Browse...");
+    EXPECT_EQ(form.scrlbxFavorites->VertPosition(), 0);
+}
+
+TEST_F(Picker, BrowseCancelledChangesNothing)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    const std::string stored = TestSupport::ReadBytes(FileName());
+    int asked = 0, edited = 0;
+    SelectRowTesting::SetSelectFile([&](HWND) {
+        ++asked;
+        return std::wstring();
+    });
+    FolderEditorTesting::SetFavoriteHook([&](TFavorite &, const std::wstring &) {
+        ++edited;
+        return true;
+    });
+    PressKey(form.edtSearch->Handle(), VK_DOWN);
+    ASSERT_EQ(ActiveText(*form.Container), L"Browse...");
+    PressKey(form.edtSearch->Handle(), VK_RETURN);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(edited, 0);
+    EXPECT_TRUE(Paths().empty());
+    EXPECT_EQ(TestSupport::ReadBytes(FileName()), stored);
+}
+
+TEST_F(Picker, TwoQuickOpeningsRunOneLoaderAndTheLaterPickerGetsTheRows)
+{
+    ResetEvent(gate);
+    const int before = SelectTesting::LoadersStarted();
+    ShowSelectMenu(true, true, L"");
+    ShowSelectMenu(true, true, L"");
+    EXPECT_EQ(SelectTesting::LoadersStarted(), before + 1);
+    TfrmSelectMenu *second = SelectMenu();
+    ASSERT_NE(second, nullptr);
+    SetEvent(gate);
+    ASSERT_TRUE(WaitForLoader());
+    Ui::Application().ProcessMessages();
+    EXPECT_GE(second->Container->Count(), 14);
+    EXPECT_EQ(second->Container->ShownTexts().front(), L"Browse...");
+}
+
+TEST_F(Picker, ChoosingRunningNotepadAddsItToTheFavorites)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINNOACTIVE;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"C:\\windows\\system32\\notepad.exe";
+    ASSERT_TRUE(
+        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    WaitForInputIdle(process.hProcess, 5000);
+
+    std::wstring editedPath, editedCaption, title;
+    FolderEditorTesting::SetFavoriteHook([&](TFavorite &edited, const std::wstring &t) {
+        editedPath = edited.Path;
+        editedCaption = edited.Caption;
+        title = t;
+        return true;
+    });
+    TfrmSelectMenu &form = OpenLoaded();
+    form.edtSearch->SetText(L"running: notepad");
+    Ui::Application().ProcessMessages();
+    TSelectMenuItem *row = nullptr;
+    for (TSelectMenuItem *r : form.Container->VisibleItemList)
+        if (r->ProgramItem.ItemType == ptRunning && Rtl::SameText(r->ProgramItem.Caption, L"notepad.exe"))
+            row = r;
+    ASSERT_NE(row, nullptr) << "no running notepad among the rows";
+    EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"select-picker-notepad"));
+    form.Container->SetActiveItem(row);
+    PressKey(form.edtSearch->Handle(), VK_RETURN);
+
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, 5000);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+
+    EXPECT_EQ(title, L"Add to Favorites");
+    EXPECT_TRUE(Rtl::SameText(editedPath, command)) << Rtl::ToUtf8(editedPath);
+    EXPECT_EQ(editedCaption, L"notepad.exe");
+    ASSERT_EQ(Paths().size(), 1u);
+    EXPECT_TRUE(Rtl::SameText(Paths()[0], command));
+    EXPECT_NE(Rtl::LowerCase(Rtl::FromUtf8(TestSupport::ReadBytes(FileName()))).find(Rtl::LowerCase(command)),
+              std::wstring::npos);
+}
