@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include "Common/Logger.h"
 #include "Platform/Runtime/Strings.h"
@@ -57,35 +59,142 @@ bool RecentFolderBefore(const TRecentFolder &a, const TRecentFolder &b, DWORD no
     return ageB >= RecentAbovePinsMs;
 }
 
+namespace
+{
+
+// The place of a row in the order as one number: rows used less than five minutes ago by age, then the
+// pins oldest first, then the older rows by age. Two rows compare as this number does exactly when
+// RecentFolderBefore says so.
+uint64_t OrderKey(const TRecentFolder &row, DWORD now)
+{
+    const DWORD age = now - row.Opened;
+    if (row.FavoriteType == ftRecentPin)
+        return (uint64_t{1} << 32) | static_cast<DWORD>(~age);
+    return (uint64_t{age < RecentAbovePinsMs ? 0u : 2u} << 32) | age;
+}
+
+// As Rtl::LowerCase, in place; plain ASCII text (nearly every path) is lowered here, where the system's
+// casing gives the same.
+void LowerCaseInPlace(wchar_t *text, size_t length)
+{
+    if (std::all_of(text, text + length, [](wchar_t c) { return c < 0x80; }))
+    {
+        for (wchar_t *c = text; c != text + length; ++c)
+            if (*c >= L'A' && *c <= L'Z')
+                *c = static_cast<wchar_t>(*c + (L'a' - L'A'));
+    }
+    else if (length != 0)
+        CharLowerBuffW(text, static_cast<DWORD>(length));
+}
+
+// The lower-cased paths of the rows, made when first asked for, side by side in one buffer.
+class TPathKeys
+{
+  public:
+    explicit TPathKeys(const std::vector<TRecentFolder> &list) : list_(list), keys_(list.size())
+    {
+        size_t length = 0;
+        for (const TRecentFolder &row : list)
+            length += row.Path.size();
+        // Reserved once, so the keys made earlier stay where they are.
+        buffer_.reserve(length);
+    }
+    std::wstring_view operator[](uint32_t row)
+    {
+        if (keys_[row].data() == nullptr)
+        {
+            const std::wstring &path = list_[row].Path;
+            const size_t at = buffer_.size();
+            buffer_ += path;
+            LowerCaseInPlace(buffer_.data() + at, path.size());
+            keys_[row] = std::wstring_view(buffer_.data() + at, path.size());
+        }
+        return keys_[row];
+    }
+    // A key made already.
+    std::wstring_view Made(uint32_t row) const
+    {
+        return keys_[row];
+    }
+
+  private:
+    const std::vector<TRecentFolder> &list_;
+    std::vector<std::wstring_view> keys_;
+    std::wstring buffer_;
+};
+
+// The rows taken so far by their lower-cased paths: open addressing over the row numbers, sized once.
+class TTakenPaths
+{
+  public:
+    explicit TTakenPaths(size_t rows)
+    {
+        size_t size = 8;
+        while (size < rows * 2)
+            size *= 2;
+        slots_.assign(size, Empty);
+    }
+    // The slot of key: the row number stored there, or Empty where key would go.
+    uint32_t &Slot(std::wstring_view key, const TPathKeys &keys)
+    {
+        size_t at = std::hash<std::wstring_view>{}(key) & (slots_.size() - 1);
+        while (slots_[at] != Empty && keys.Made(slots_[at]) != key)
+            at = (at + 1) & (slots_.size() - 1);
+        return slots_[at];
+    }
+    static constexpr uint32_t Empty = UINT32_MAX;
+
+  private:
+    std::vector<uint32_t> slots_;
+};
+
+} // namespace
+
 void RecentsSortAndUniqulize(std::vector<TRecentFolder> &list, DWORD now)
 {
-    std::stable_sort(list.begin(), list.end(),
-                     [now](const TRecentFolder &a, const TRecentFolder &b) { return RecentFolderBefore(a, b, now); });
-    std::vector<TRecentFolder> result;
-    std::vector<std::wstring> taken;
+    const size_t count = list.size();
+    if (count == 0)
+        return;
+    // Equal places keep the order the rows came in.
+    std::vector<std::pair<uint64_t, uint32_t>> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = {OrderKey(list[i], now), static_cast<uint32_t>(i)};
+    std::sort(order.begin(), order.end());
+
+    // The rows kept, in order; a pin that takes over a path strikes out the row that held it.
+    std::vector<uint32_t> kept;
+    kept.reserve(count);
+    std::vector<bool> struck(count, false);
+    TTakenPaths taken(count);
     size_t rows = 0;
-    for (TRecentFolder &entry : list)
+    TPathKeys keys(list);
+    for (const auto &[place, row] : order)
     {
-        const std::wstring path = Rtl::LowerCase(entry.Path);
-        const bool seen = std::find(taken.begin(), taken.end(), path) != taken.end();
-        if (entry.FavoriteType != ftRecentPin)
+        const bool pin = list[row].FavoriteType == ftRecentPin;
+        // Past the twentieth row only pins count: the rest are left without their keys.
+        if (!pin && rows >= MaxRecentRows)
+            continue;
+        uint32_t &slot = taken.Slot(keys[row], keys);
+        const bool seen = slot != TTakenPaths::Empty;
+        if (!pin)
         {
-            if (rows >= MaxRecentRows || seen)
+            if (seen)
                 continue;
             ++rows;
         }
         else if (seen)
         {
-            auto earlier = std::find_if(result.begin(), result.end(),
-                                        [&](const TRecentFolder &r) { return Rtl::LowerCase(r.Path) == path; });
-            if (earlier != result.end())
-                result.erase(earlier);
-            else
-                XLog::Error(L"RecentsSortAndUniqulize", L"Not found", entry.Path);
+            // The slot names the one row of the path still kept: each take-over moves it on.
+            struck[slot] = true;
         }
-        taken.push_back(path);
-        result.push_back(std::move(entry));
+        slot = row;
+        kept.push_back(row);
     }
+    std::vector<TRecentFolder> result;
+    result.reserve(kept.size());
+    for (uint32_t row : kept)
+        if (!struck[row])
+            result.push_back(std::move(list[row]));
     list = std::move(result);
 }
 

@@ -185,6 +185,8 @@ TFolderItem::TFolderItem(TFolders *owner, bool allowEdit, bool isFloatMenu, TFav
     SetColor(Ui::clWindow);
     SetHeight(MenuRowHeight);
     IndexVisible = -1;
+    // The row is painted, but its window carries the caption as text for screen readers.
+    SetCaption(Favorite->Caption);
     LoadPartImages();
     OnMouseEnter = [this](Ui::TComponent *) { MouseEnter(); };
     OnMouseLeave = [this](Ui::TComponent *) { MouseLeave(); };

@@ -42,13 +42,50 @@ void RefreshRecentLists()
         RefreshAllContainers(nullptr);
 }
 
-std::wstring EventPath(WPARAM wParam)
+std::wstring EventPath(PIDLIST_ABSOLUTE *pidls)
 {
-    const auto *pidls = reinterpret_cast<const PCIDLIST_ABSOLUTE *>(wParam);
     if (!pidls || !pidls[0])
         return {};
     return CleanPath(GetPathFromIDList(pidls[0]));
 }
+
+// The shell's shared block of one event, which the message names by its handle and the sending process.
+// Anyone can post the message: a handle that names no such block is refused by the lock.
+class TEventLock
+{
+  public:
+    explicit TEventLock(const Rtl::WindowMessage &msg)
+        : lock_(SHChangeNotification_Lock(reinterpret_cast<HANDLE>(msg.WParam), static_cast<DWORD>(msg.LParam), &pidls_,
+                                          &event_))
+    {
+    }
+    ~TEventLock()
+    {
+        if (lock_)
+            SHChangeNotification_Unlock(lock_);
+    }
+    TEventLock(const TEventLock &) = delete;
+    TEventLock &operator=(const TEventLock &) = delete;
+
+    bool Locked() const
+    {
+        return lock_ != nullptr;
+    }
+    LONG Event() const
+    {
+        return event_;
+    }
+    // The event's first folder as a path; empty when it has none.
+    std::wstring Path() const
+    {
+        return EventPath(pidls_);
+    }
+
+  private:
+    PIDLIST_ABSOLUTE *pidls_ = nullptr;
+    LONG event_ = 0;
+    HANDLE lock_ = nullptr;
+};
 
 } // namespace
 
@@ -65,10 +102,10 @@ TMediaPresence::TMediaPresence()
         return;
     }
     SHChangeNotifyEntry entry{desktop, TRUE};
-    notifierID_ =
-        SHChangeNotifyRegister(window_->Handle(), SHCNRF_InterruptLevel | SHCNRF_ShellLevel | SHCNRF_RecursiveInterrupt,
-                               SHCNE_MEDIAINSERTED | SHCNE_MEDIAREMOVED | SHCNE_DRIVEREMOVED | SHCNE_DRIVEADD,
-                               WM_MEDIA_CHANGE_NOTIFY, 1, &entry);
+    notifierID_ = SHChangeNotifyRegister(
+        window_->Handle(), SHCNRF_InterruptLevel | SHCNRF_ShellLevel | SHCNRF_RecursiveInterrupt | SHCNRF_NewDelivery,
+        SHCNE_MEDIAINSERTED | SHCNE_MEDIAREMOVED | SHCNE_DRIVEREMOVED | SHCNE_DRIVEADD, WM_MEDIA_CHANGE_NOTIFY, 1,
+        &entry);
     const DWORD error = GetLastError();
     CoTaskMemFree(desktop);
     if (notifierID_ == 0)
@@ -93,14 +130,20 @@ void TMediaPresence::WndProc(Rtl::WindowMessage &msg)
         msg.Result = window_->DefaultResult(msg);
         return;
     }
-    const LONG event = static_cast<LONG>(msg.LParam);
+    const TEventLock lock(msg);
+    if (!lock.Locked())
+    {
+        XLog::Error(L"TMediaPresence.WndProc", L"SHChangeNotification_Lock fail", L"", GetLastError());
+        return;
+    }
+    const LONG event = lock.Event();
     if (event == SHCNE_MEDIAINSERTED || event == SHCNE_DRIVEADD)
     {
         try
         {
             if (OnMediaArrival)
             {
-                const std::wstring path = EventPath(msg.WParam);
+                const std::wstring path = lock.Path();
                 // A card reader's drive without a card comes and goes unnoticed.
                 if (!path.empty() && (event != SHCNE_DRIVEADD || VolumeReady(path)))
                     OnMediaArrival(path);
@@ -118,7 +161,7 @@ void TMediaPresence::WndProc(Rtl::WindowMessage &msg)
         {
             if (OnMediaRemove)
             {
-                const std::wstring path = EventPath(msg.WParam);
+                const std::wstring path = lock.Path();
                 if (!path.empty())
                     OnMediaRemove(path);
             }

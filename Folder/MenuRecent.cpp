@@ -1,6 +1,7 @@
 #include "Folder/MenuRecent.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "Common/Logger.h"
@@ -22,8 +23,11 @@ constexpr wchar_t LogName[] = L"CreateCurrentFoldersSubmenu";
 std::vector<TRecentFolder> JoinRecentFolders(TRecentSources sources, HWND exceptHandle, DWORD now)
 {
     std::vector<TRecentFolder> list = std::move(sources.Dialogs);
-    list.insert(list.end(), sources.Media.begin(), sources.Media.end());
-    list.insert(list.end(), sources.Pins.begin(), sources.Pins.end());
+    list.reserve(list.size() + sources.Media.size() + sources.Pins.size() + sources.OpenFolders.size() +
+                 sources.Windows.size());
+    list.insert(list.end(), std::make_move_iterator(sources.Media.begin()),
+                std::make_move_iterator(sources.Media.end()));
+    list.insert(list.end(), std::make_move_iterator(sources.Pins.begin()), std::make_move_iterator(sources.Pins.end()));
     for (TOpenFolder &folder : sources.OpenFolders)
         list.push_back({std::move(folder.Caption), std::move(folder.Path), folder.LastActive, ftRecentQuorvelle});
     for (TZivuvuruWindow &window : sources.Windows)

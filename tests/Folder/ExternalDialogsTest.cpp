@@ -147,6 +147,52 @@ TEST(RecentOrder, KeepsOnePerPathAndTwentyRowsBesidesPins)
     EXPECT_EQ(list[20].Path, L"C:\\Pin");
 }
 
+// The corners of the order the list has always had: ties keep the order the rows came in, a pin that
+// takes over a row's path leaves that row counted among the twenty, the newer of two pins of one folder
+// stands, and the five-minute line belongs to the older side.
+TEST(RecentOrder, TiesTakeOversAndTheFiveMinuteLineKeepTheirPlaces)
+{
+    const DWORD now = 10000000;
+    std::vector<TRecentFolder> twentyOne;
+    std::vector<std::wstring> twentyOneKept;
+    for (int i = 0; i < 21; ++i)
+    {
+        twentyOne.push_back(Row(L"C:\\D" + std::to_wstring(i), now - 100 * i));
+        if (i != 5 && i < 20)
+            twentyOneKept.push_back(L"C:\\D" + std::to_wstring(i));
+    }
+    twentyOne.push_back(Row(L"c:\\d5", now - 9000000, ftRecentPin));
+    twentyOneKept.push_back(L"c:\\d5");
+
+    struct Case
+    {
+        const char *name;
+        std::vector<TRecentFolder> list;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {"equal ages keep the order they came in",
+         {Row(L"C:\\B", now - 1000), Row(L"C:\\A", now - 1000), Row(L"C:\\Q", now - 900000, ftRecentPin),
+          Row(L"C:\\P", now - 900000, ftRecentPin), Row(L"C:\\Z", now - 2000000), Row(L"C:\\Y", now - 2000000)},
+         {L"C:\\B", L"C:\\A", L"C:\\Q", L"C:\\P", L"C:\\Z", L"C:\\Y"}},
+        {"a pin over a kept row leaves the row counted", twentyOne, twentyOneKept},
+        {"the newer of two pins of one folder stands at its place",
+         {Row(L"C:\\Same", now - 5000000, ftRecentPin), Row(L"c:\\SAME", now - 4000000, ftRecentPin),
+          Row(L"C:\\Between", now - 4500000, ftRecentPin)},
+         {L"C:\\Between", L"c:\\SAME"}},
+        {"a row after its folder's pin is left out",
+         {Row(L"C:\\X", now - 100000, ftRecentPin), Row(L"c:\\x", now - 600000)},
+         {L"C:\\X"}},
+        {"exactly five minutes old is below the pins, a moment less above",
+         {Row(L"C:\\Five", now - 300000), Row(L"C:\\Pin", now - 9000000, ftRecentPin), Row(L"C:\\Less", now - 299999)},
+         {L"C:\\Less", L"C:\\Pin", L"C:\\Five"}},
+    };
+    for (Case &c : cases)
+    {
+        RecentsSortAndUniqulize(c.list, now);
+        EXPECT_EQ(Paths(c.list), c.expected) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The program list as built into both programs
 

@@ -144,6 +144,58 @@ TEST_F(MediaDrives, TheWatcherTurnsTheShellsDriveEventsIntoArrivalsAndRemovals)
     EXPECT_EQ(arrived.size(), 3u);
 }
 
+// The message names the shell's event block by a handle; anyone can post it. One that names no block
+// (nothing, a made-up handle, another process, a pointer as the shell once handed them over) is logged
+// and dropped, and the watcher keeps taking the shell's real events.
+TEST_F(MediaDrives, AMessageThatNamesNoEventBlockIsDroppedWithoutHarm)
+{
+    TestSupport::LogCapture log;
+    log.Start();
+    TMediaPresence presence;
+    ASSERT_NE(presence.NotifierID(), 0u);
+    int arrivals = 0, removals = 0;
+    presence.OnMediaArrival = [&](const std::wstring &) { ++arrivals; };
+    presence.OnMediaRemove = [&](const std::wstring &) { ++removals; };
+
+    // What the old way of delivery would have read: a pointer to two item lists, the event beside it.
+    PIDLIST_ABSOLUTE drive = ILCreateFromPathW(L"C:\\");
+    ASSERT_NE(drive, nullptr);
+    PIDLIST_ABSOLUTE pair[2] = {drive, nullptr};
+    const LPARAM self = static_cast<LPARAM>(GetCurrentProcessId());
+    const struct
+    {
+        const char *name;
+        WPARAM handle;
+        LPARAM process;
+    } forgeries[] = {
+        {"nothing", 0, 0},
+        {"nothing from this process", 0, self},
+        {"a made-up handle", 0x1234, self},
+        {"a made-up handle of no process", 0x1234, 0x7FFFFFF0},
+        {"a bad pointer with an event", 0x10, SHCNE_DRIVEADD},
+        {"item lists in memory with an event", reinterpret_cast<WPARAM>(pair), SHCNE_MEDIAINSERTED},
+        {"item lists in memory with this process", reinterpret_cast<WPARAM>(pair), self},
+    };
+    for (const auto &f : forgeries)
+        ASSERT_TRUE(PostMessageW(presence.Handle(), WM_MEDIA_CHANGE_NOTIFY, f.handle, f.process)) << f.name;
+    Pump([] {
+        MSG msg;
+        return !PeekMessageW(&msg, nullptr, WM_MEDIA_CHANGE_NOTIFY, WM_MEDIA_CHANGE_NOTIFY, PM_NOREMOVE);
+    });
+    EXPECT_EQ(arrivals, 0);
+    EXPECT_EQ(removals, 0);
+    EXPECT_TRUE(log.Contains(L"SHChangeNotification_Lock fail")) << log.Text();
+
+    SHChangeNotify(SHCNE_MEDIAINSERTED, SHCNF_PATHW | SHCNF_FLUSH, L"C:\\", nullptr);
+    Pump([&] { return arrivals == 1; });
+    EXPECT_EQ(arrivals, 1) << "the shell's own event still arrives";
+    SHChangeNotify(SHCNE_MEDIAREMOVED, SHCNF_PATHW | SHCNF_FLUSH, L"C:\\", nullptr);
+    Pump([&] { return removals == 1; });
+    EXPECT_EQ(removals, 1);
+    ILFree(drive);
+    log.Stop();
+}
+
 TEST(MediaDrivesVolume, TheVolumeCheckTakesDriveLettersInEveryForm)
 {
     for (const wchar_t *path : {L"C", L"C:", L"C:\\"})

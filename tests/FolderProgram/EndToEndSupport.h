@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/PeerMessages.h"
@@ -227,6 +228,10 @@ class Notepad
 {
   public:
     Notepad() = default;
+    // Notepad started in folder, where its Open dialog then opens.
+    explicit Notepad(std::wstring folder) : folder_(std::move(folder))
+    {
+    }
     Notepad(const Notepad &) = delete;
     Notepad &operator=(const Notepad &) = delete;
     ~Notepad()
@@ -298,7 +303,8 @@ class Notepad
         STARTUPINFOW si{};
         si.cb = sizeof(si);
         PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            folder_.empty() ? nullptr : folder_.c_str(), &si, &pi))
             return false;
         CloseHandle(pi.hThread);
         process_ = Rtl::UniqueHandle(pi.hProcess);
@@ -308,6 +314,7 @@ class Notepad
         return main_ != nullptr;
     }
 
+    std::wstring folder_;
     Rtl::UniqueHandle process_;
     DWORD pid_ = 0;
     HWND main_ = nullptr;
@@ -525,15 +532,24 @@ struct TwoProgramSession
         return true;
     }
 
-    // The program folder with its three programs and the empty configuration folder.
-    bool Prepare()
+    // The program folder with its three programs and the empty configuration folder. mainProgram goes in
+    // as QuorvelleZivuvuru.exe: the stand-in, or the built main program (then with its shell-execute hook,
+    // which QuorvelleFolder looks for beside it).
+    bool Prepare(const std::wstring &mainProgram = StandInFile())
     {
         if (ReadHandleMapping(FolderMappingName) || ReadHandleMapping(ZivuvuruMappingName))
             return Fail(L"another QuorvelleFolder or QuorvelleZivuvuru is running");
         CreateDirectoryW(Bin().c_str(), nullptr);
-        for (const auto &[from, to] : {std::pair{BuildFolder() + L"QuorvelleFolder.exe", L"QuorvelleFolder.exe"},
-                                       std::pair{BuildFolder() + L"Folder.dll", L"Folder.dll"},
-                                       std::pair{StandInFile(), L"QuorvelleZivuvuru.exe"}})
+        std::vector<std::pair<std::wstring, std::wstring>> files = {
+            {BuildFolder() + L"QuorvelleFolder.exe", L"QuorvelleFolder.exe"},
+            {BuildFolder() + L"Folder.dll", L"Folder.dll"},
+            {mainProgram, L"QuorvelleZivuvuru.exe"}};
+        if (mainProgram != StandInFile())
+        {
+            const std::wstring hook = sizeof(void *) == 8 ? L"Ostrevan64.dll" : L"Ostrevan32.dll";
+            files.push_back({BuildFolder() + hook, hook});
+        }
+        for (const auto &[from, to] : files)
             if (!CopyFileW(from.c_str(), (Bin() + to).c_str(), FALSE))
                 return Fail(L"cannot copy " + from);
         CreateDirectoryW(Data().c_str(), nullptr);

@@ -1,0 +1,278 @@
+// A pin told by the other program until it shows, side by side in one run, rounds alternating, medians:
+// code 17 posted to the built main program until its workspace window's left pane shows the entry
+// (the pointer away from the pane, so nothing waits for it to leave), against a bare post of the same
+// atom to a stand-in window of another process that reads the atom and shows a child window with its
+// caption. Both are watched from here the same way; code 18 takes the entry out before the next round.
+// The stand-in is this program started again with "/standin".
+//
+//   PinRoundTripBench.exe [rounds]   (default 30)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "bench/ProgramProcess.h"
+#include "tests/Support/TopWindow.h"
+
+namespace
+{
+
+using namespace BenchSupport;
+using namespace ProgramProcess;
+
+constexpr wchar_t StandInClass[] = L"QzBarePinHost";
+constexpr wchar_t PinCaption[] = L"QZ Pin";
+constexpr wchar_t PinText[] = L"QZ Pin||C:\\windows\\inf";
+constexpr wchar_t UnpinText[] = L"c:\\windows\\inf";
+
+// ---------------------------------------------------------------------------------------------
+// The stand-in: one window; code 17 reads and deletes the atom and shows a child with the caption,
+// code 18 takes the child away.
+
+HWND standInEntry = nullptr;
+
+LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ZIVUVURU_FOLDER && message != 0 && (wParam == pcRecentPinAdd || wParam == pcRecentPinRemove))
+    {
+        wchar_t text[261] = {};
+        GlobalGetAtomNameW(static_cast<ATOM>(lParam), text, 261);
+        GlobalDeleteAtom(static_cast<ATOM>(lParam));
+        if (standInEntry)
+            DestroyWindow(standInEntry);
+        standInEntry = nullptr;
+        if (wParam == pcRecentPinAdd)
+        {
+            std::wstring caption = text;
+            caption.resize(caption.find(L"||") == std::wstring::npos ? 0 : caption.find(L"||"));
+            standInEntry = CreateWindowExW(0, L"STATIC", caption.c_str(), WS_CHILD | WS_VISIBLE, 4, 4, 200, 20, window,
+                                           nullptr, nullptr, nullptr);
+        }
+        return 0;
+    }
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int RunStandIn()
+{
+    RegisterZivuvuruMessage();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = StandInProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = StandInClass;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassW(&wc);
+    CreateWindowExW(0, StandInClass, L"Pin stand-in", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 300, 200, nullptr,
+                    nullptr, wc.hInstance, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+    {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Watching from outside.
+
+struct EntrySearch
+{
+    const wchar_t *className;
+    const wchar_t *text;
+    HWND found;
+};
+
+BOOL CALLBACK MatchEntry(HWND h, LPARAM l)
+{
+    auto *s = reinterpret_cast<EntrySearch *>(l);
+    wchar_t cls[32] = {}, text[64] = {};
+    if (IsWindowVisible(h) && GetClassNameW(h, cls, 32) && lstrcmpiW(cls, s->className) == 0 &&
+        InternalGetWindowText(h, text, 64) && lstrcmpW(text, s->text) == 0)
+    {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The shown window of the class with the text inside window, or 0.
+HWND Shown(HWND window, const wchar_t *className, const wchar_t *text)
+{
+    EntrySearch s{className, text, nullptr};
+    EnumChildWindows(window, MatchEntry, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+bool Shows(HWND window, const wchar_t *className, const wchar_t *text)
+{
+    return Shown(window, className, text) != nullptr;
+}
+
+// The left pane's section an entry lies in. A workspace window holds hundreds of windows, and asking
+// for each costs the watcher more than the bare host's one child: the timed rounds watch only the
+// section the first pin showed in.
+HWND SectionOf(HWND entry)
+{
+    wchar_t cls[32] = {};
+    for (HWND h = GetParent(entry); h; h = GetParent(h))
+        if (GetClassNameW(h, cls, 32) && lstrcmpW(cls, L"TScrollBox") == 0)
+            return h;
+    return nullptr;
+}
+
+bool Post(HWND target, TPeerCommand code, const wchar_t *text)
+{
+    const ATOM atom = GlobalAddAtomW(text);
+    if (PostMessageW(target, WM_ZIVUVURU_FOLDER, code, atom))
+        return true;
+    GlobalDeleteAtom(atom);
+    return false;
+}
+
+// Waits until the entry shows (or is gone) in window; false after 5 s.
+bool WaitShown(HWND window, const wchar_t *className, bool shown)
+{
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < giveUp)
+    {
+        if (Shows(window, className, PinCaption) == shown)
+            return true;
+        Sleep(1);
+    }
+    return false;
+}
+
+// One pin until it shows, in ms; negative when it never did. The unpin that follows is not timed.
+double RoundTrip(HWND target, HWND shownIn, const wchar_t *className)
+{
+    const Clock::time_point start = Clock::now();
+    if (!Post(target, pcRecentPinAdd, PinText) || !WaitShown(shownIn, className, true))
+        return -1;
+    const double ms = Ms(start, Clock::now());
+    if (!Post(target, pcRecentPinRemove, UnpinText) || !WaitShown(shownIn, className, false))
+        return -1;
+    return ms;
+}
+
+// Puts the pointer where neither window lies.
+void PointerAway(HWND a, HWND b)
+{
+    RECT ra{}, rb{};
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    for (const POINT p : {POINT{w - 1, h - 1}, POINT{0, h - 1}, POINT{w - 1, 0}, POINT{0, 0}})
+        if (!PtInRect(&ra, p) && !PtInRect(&rb, p))
+        {
+            SetCursorPos(p.x, p.y);
+            return;
+        }
+}
+
+// Ends the QuorvelleFolder the main program started beside it.
+void EndFolderProgram()
+{
+    if (HWND folder = ReadHandleMapping(FolderMappingName))
+    {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(folder, WM_ZIVUVURU_FOLDER, pcShutDown, 0, SMTO_NORMAL, 5000, &answer);
+    }
+    for (int i = 0; i < 100 && ReadHandleMapping(FolderMappingName); ++i)
+        Sleep(50);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && strcmp(argv[1], "/standin") == 0)
+        return RunStandIn();
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    StartBenchProgram();
+    RegisterZivuvuruMessage();
+    const std::wstring folder = RunFolder(L"qz-pin-round-trip-bench");
+    KeepProgramDataIn(folder);
+    if (ReadHandleMapping(ZivuvuruMappingName) || ReadHandleMapping(FolderMappingName))
+    {
+        std::printf("the program or QuorvelleFolder runs already: end it first\n");
+        return 1;
+    }
+    wchar_t windowsDir[MAX_PATH];
+    GetWindowsDirectoryW(windowsDir, MAX_PATH);
+    int rc = 0;
+    {
+        DataFolderScope data(folder + L"data\\");
+        Started ours(ProgramFile(), L"\"" + std::wstring(windowsDir) + L"\"", true);
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        Started standIn(self, L"/standin", false);
+        HWND target = nullptr, workspace = nullptr, bare = nullptr;
+        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < giveUp && !(target && workspace && bare))
+        {
+            target = ours.Target();
+            workspace = TestSupport::TopWindowOf(ours.Id(), L"TfrmWorkspace", true);
+            bare = TestSupport::TopWindowOf(standIn.Id(), StandInClass, true);
+            Sleep(20);
+        }
+        if (!target || !workspace || !bare)
+        {
+            std::printf("the program or the stand-in did not show its window\n");
+            rc = 1;
+        }
+        else
+        {
+            // Starting, the program fills its left pane and starts QuorvelleFolder at its first idle pass:
+            // the rounds begin once that has happened and settled.
+            for (int i = 0; i < 300 && !ReadHandleMapping(FolderMappingName); ++i)
+                Sleep(50);
+            Sleep(1000);
+            PointerAway(workspace, bare);
+            // One untimed round each; ours finds the recent section on the way.
+            HWND recent = nullptr;
+            if (!Post(target, pcRecentPinAdd, PinText) || !WaitShown(workspace, L"TFolderItem", true) ||
+                !(recent = SectionOf(Shown(workspace, L"TFolderItem", PinCaption))) ||
+                !Post(target, pcRecentPinRemove, UnpinText) || !WaitShown(workspace, L"TFolderItem", false) ||
+                RoundTrip(bare, bare, L"Static") < 0)
+            {
+                std::printf("a first pin did not show\n");
+                rc = 1;
+            }
+            std::vector<double> oursMs, bareMs;
+            for (int r = 0; r < rounds && rc == 0; ++r)
+                for (int k = 0; k < 2; ++k)
+                {
+                    const bool isOurs = (r + k) % 2 == 0;
+                    const double ms =
+                        isOurs ? RoundTrip(target, workspace, L"TFolderItem") : RoundTrip(bare, bare, L"Static");
+                    if (ms < 0)
+                    {
+                        std::printf("%s: round %d did not show the pin\n", isOurs ? "ours" : "bare", r + 1);
+                        rc = 1;
+                        break;
+                    }
+                    (isOurs ? oursMs : bareMs).push_back(ms);
+                }
+            if (rc == 0)
+            {
+                std::printf("pin round trip (code 17 posted -> entry shown), %d rounds (medians)\n", rounds);
+                std::printf("   ours : %8.2f ms (the main program's left pane)\n", Median(oursMs));
+                std::printf("   bare : %8.2f ms (post, atom read, a child shown)\n", Median(bareMs));
+                std::printf("   ratio: %8.2f (goal <= 1.5)\n", Ratio(Median(oursMs), Median(bareMs)));
+            }
+        }
+        if (bare)
+            PostMessageW(bare, WM_CLOSE, 0, 0);
+    }
+    EndFolderProgram();
+    XLog::SaveAllLogs(true);
+    RemoveFolder(folder);
+    return rc;
+}
