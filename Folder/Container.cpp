@@ -10,6 +10,7 @@
 #include "Common/Utils.h"
 #include "Common/XString.h"
 #include "Common/XWindow.h"
+#include "Folder/Common.h"
 #include "Folder/ContainerRules.h"
 #include "Folder/ListHost.h"
 #include "Folder/MenuRecent.h"
@@ -552,7 +553,12 @@ int TFolders::GetWidth(int buttonsWidth)
 {
     int width = 100;
     for (TFolderItem *item : VisibleItemList)
-        width = std::max(width, item->GetCaptionWidth(buttonsWidth));
+    {
+        // The folder-menu program's "Add to Favorites" and "Remove from Favorites" carry the pin of
+        // the target's folder at their right end: their caption needs its room beside them.
+        const bool command = (item == AddItem || item == RemoveItem) && FolderSettings.Pin;
+        width = std::max(width, item->GetCaptionWidth(buttonsWidth + (command ? MenuRowHeight + 1 : 0)));
+    }
     if (width != Width())
     {
         SetWidth(width);

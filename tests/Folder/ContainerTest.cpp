@@ -568,6 +568,22 @@ TEST_F(FolderProgramLists, WorkspacesSitBetweenTwoLinesAndNoneIsSkipped)
     EXPECT_EQ(list->GetHeight(), 4 * H + 2);
 }
 
+// "Add to Favorites" is the widest entry here: the list leaves room beside its caption for the pin it
+// shows at its right end, so the caption is not cut.
+TEST_F(FolderProgramLists, TheCommandEntryLeavesRoomForItsPin)
+{
+    AddFavorite(L"Docs", Folder(L"Docs"));
+    TFolders *list = List();
+    Target(list, Folder(L"Other"));
+    const bool pin = FolderSettings.Pin;
+    FolderSettings.Pin = false;
+    const int without = list->GetWidth(0);
+    FolderSettings.Pin = true;
+    const int with = list->GetWidth(0);
+    FolderSettings.Pin = pin;
+    EXPECT_EQ(with, without + H + 1);
+}
+
 // The pins stand alone: nothing reaches the shell or the other program.
 class QuietPins : public PinsTesting::ISystem
 {
