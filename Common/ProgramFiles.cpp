@@ -2,15 +2,446 @@
 
 #include <windows.h>
 
+#include <bcrypt.h>
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
 #include "Common/Logger.h"
+#include "Common/QozRegistry.h"
+#include "Common/Settings.h"
 #include "Common/XFile.h"
 #include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Runtime/Strings.h"
 
 namespace
 {
 
 std::wstring programFolderOverride;
+
+constexpr wchar_t UpdateTag[] = L"UpdateFile";
+// The hook libraries are a few hundred kilobytes; anything far larger is no library of ours.
+constexpr ULONGLONG MaxLibrarySize = 64ull * 1024 * 1024;
+
+std::wstring Hex(const unsigned char *bytes, size_t count)
+{
+    static const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring text;
+    text.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i)
+    {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+// The MD5 provider, opened once per process (each opening loads the provider) and kept; null when
+// the system has none.
+BCRYPT_ALG_HANDLE Md5Provider()
+{
+    static const BCRYPT_ALG_HANDLE provider = [] {
+        BCRYPT_ALG_HANDLE alg = nullptr;
+        return BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_MD5_ALGORITHM, nullptr, 0)) ? alg : nullptr;
+    }();
+    return provider;
+}
+
+// One MD5 hash by CNG over data fed in pieces.
+class TCngHash
+{
+  public:
+    TCngHash()
+    {
+        BCRYPT_ALG_HANDLE alg = Md5Provider();
+        if (!alg || !BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash_, nullptr, 0, nullptr, 0, 0)))
+            hash_ = nullptr;
+    }
+    ~TCngHash()
+    {
+        if (hash_)
+            BCryptDestroyHash(hash_);
+    }
+    TCngHash(const TCngHash &) = delete;
+    TCngHash &operator=(const TCngHash &) = delete;
+
+    bool Add(const void *data, ULONG size)
+    {
+        return hash_ && BCRYPT_SUCCESS(BCryptHashData(hash_, static_cast<PUCHAR>(const_cast<void *>(data)), size, 0));
+    }
+    // The digest in lower-case hexadecimal; empty on failure.
+    std::wstring Finish(ULONG size)
+    {
+        std::vector<unsigned char> digest(size);
+        if (!hash_ || !BCRYPT_SUCCESS(BCryptFinishHash(hash_, digest.data(), size, 0)))
+            return {};
+        return Hex(digest.data(), digest.size());
+    }
+
+  private:
+    BCRYPT_HASH_HANDLE hash_ = nullptr;
+};
+
+bool WriteWhole(const std::wstring &path, const std::string &bytes, bool flush)
+{
+    Rtl::UniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return !flush || FlushFileBuffers(file.Get());
+}
+
+bool ReadWhole(HANDLE file, std::string &bytes, std::wstring &reason)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size))
+    {
+        reason = L"size unknown (error " + std::to_wstring(GetLastError()) + L")";
+        return false;
+    }
+    if (size.QuadPart == 0)
+    {
+        reason = L"empty";
+        return false;
+    }
+    if (static_cast<ULONGLONG>(size.QuadPart) > MaxLibrarySize)
+    {
+        reason = L"too large";
+        return false;
+    }
+    LARGE_INTEGER zero{};
+    SetFilePointerEx(file, zero, nullptr, FILE_BEGIN);
+    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        DWORD got = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        if (!ReadFile(file, &bytes[done], chunk, &got, nullptr))
+        {
+            reason = L"unreadable (error " + std::to_wstring(GetLastError()) + L")";
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    if (done != bytes.size())
+    {
+        reason = L"shorter than its size";
+        return false;
+    }
+    return true;
+}
+
+// What the check needs of a PE image; read from the bytes with every offset bounded.
+struct TPeImage
+{
+    WORD machine = 0;
+    bool dll = false;
+    bool signedImage = false; // a certificate table is present
+    std::vector<std::string> exports;
+};
+
+template <typename T> bool At(const std::string &bytes, size_t offset, T &value)
+{
+    if (offset > bytes.size() || bytes.size() - offset < sizeof(T))
+        return false;
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return true;
+}
+
+// False with the reason when the bytes are no PE image we can read.
+bool ParsePe(const std::string &bytes, TPeImage &image, std::wstring &reason)
+{
+    reason = L"not a program library";
+    IMAGE_DOS_HEADER dos{};
+    if (!At(bytes, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0)
+        return false;
+    const size_t nt = static_cast<size_t>(dos.e_lfanew);
+    DWORD signature = 0;
+    IMAGE_FILE_HEADER header{};
+    if (!At(bytes, nt, signature) || signature != IMAGE_NT_SIGNATURE || !At(bytes, nt + 4, header))
+        return false;
+    image.machine = header.Machine;
+    image.dll = (header.Characteristics & IMAGE_FILE_DLL) != 0;
+    const size_t optional = nt + 4 + sizeof(IMAGE_FILE_HEADER);
+    WORD magic = 0;
+    if (!At(bytes, optional, magic))
+        return false;
+    DWORD directoryCount = 0;
+    size_t directories = 0;
+    if (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC &&
+        header.SizeOfOptionalHeader >=
+            sizeof(IMAGE_OPTIONAL_HEADER32) - sizeof(IMAGE_DATA_DIRECTORY) * IMAGE_NUMBEROF_DIRECTORY_ENTRIES)
+    {
+        directoryCount = 0;
+        At(bytes, optional + offsetof(IMAGE_OPTIONAL_HEADER32, NumberOfRvaAndSizes), directoryCount);
+        directories = optional + offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory);
+    }
+    else if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC &&
+             header.SizeOfOptionalHeader >=
+                 sizeof(IMAGE_OPTIONAL_HEADER64) - sizeof(IMAGE_DATA_DIRECTORY) * IMAGE_NUMBEROF_DIRECTORY_ENTRIES)
+    {
+        At(bytes, optional + offsetof(IMAGE_OPTIONAL_HEADER64, NumberOfRvaAndSizes), directoryCount);
+        directories = optional + offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory);
+    }
+    else
+        return false;
+    // A 64-bit machine with a 32-bit optional header (or the reverse) is no image the loader takes.
+    if ((header.Machine == IMAGE_FILE_MACHINE_I386) != (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC))
+    {
+        reason = L"machine and header disagree";
+        return false;
+    }
+    const size_t sections = optional + header.SizeOfOptionalHeader;
+    auto directory = [&](DWORD index, IMAGE_DATA_DIRECTORY &entry) {
+        entry = {};
+        return index < directoryCount && directories + (index + 1) * sizeof(IMAGE_DATA_DIRECTORY) <= sections &&
+               At(bytes, directories + index * sizeof(IMAGE_DATA_DIRECTORY), entry);
+    };
+    IMAGE_DATA_DIRECTORY security{};
+    image.signedImage = directory(IMAGE_DIRECTORY_ENTRY_SECURITY, security) && security.Size != 0;
+
+    // Relative addresses to file offsets through the section table.
+    auto toOffset = [&](DWORD rva, size_t &offset) {
+        for (WORD i = 0; i < header.NumberOfSections; ++i)
+        {
+            IMAGE_SECTION_HEADER section{};
+            if (!At(bytes, sections + i * sizeof(IMAGE_SECTION_HEADER), section))
+                return false;
+            const DWORD span = std::max(section.Misc.VirtualSize, section.SizeOfRawData);
+            if (rva >= section.VirtualAddress && rva - section.VirtualAddress < span)
+            {
+                const DWORD within = rva - section.VirtualAddress;
+                if (within >= section.SizeOfRawData)
+                    return false;
+                offset = size_t(section.PointerToRawData) + within;
+                return offset < bytes.size();
+            }
+        }
+        return false;
+    };
+    IMAGE_DATA_DIRECTORY exportEntry{};
+    size_t exportOffset = 0;
+    IMAGE_EXPORT_DIRECTORY exports{};
+    if (directory(IMAGE_DIRECTORY_ENTRY_EXPORT, exportEntry) && exportEntry.Size != 0 &&
+        toOffset(exportEntry.VirtualAddress, exportOffset) && At(bytes, exportOffset, exports))
+    {
+        size_t names = 0;
+        if (exports.NumberOfNames > 4096 || (exports.NumberOfNames && !toOffset(exports.AddressOfNames, names)))
+            return false;
+        for (DWORD i = 0; i < exports.NumberOfNames; ++i)
+        {
+            DWORD nameRva = 0;
+            size_t name = 0;
+            if (!At(bytes, names + i * sizeof(DWORD), nameRva) || !toOffset(nameRva, name))
+                return false;
+            const size_t end = bytes.find('\0', name);
+            if (end == std::string::npos || end - name > 256)
+                return false;
+            image.exports.emplace_back(bytes, name, end - name);
+        }
+    }
+    reason.clear();
+    return true;
+}
+
+// What a hook library of that name must be.
+struct TLibraryKind
+{
+    const wchar_t *name;
+    WORD machine;
+    std::vector<std::string> exports;
+};
+
+const TLibraryKind *KindOf(const std::wstring &fileName)
+{
+    static const TLibraryKind kinds[] = {
+        {L"Ostrevan32.dll", IMAGE_FILE_MACHINE_I386, {"DllGetClassObject"}},
+        {L"Ostrevan64.dll", IMAGE_FILE_MACHINE_AMD64, {"DllGetClassObject"}},
+        {L"Folder.dll", IMAGE_FILE_MACHINE_I386, {"SetHook", "RemoveHook"}},
+        {L"Folder64.dll", IMAGE_FILE_MACHINE_AMD64, {"SetHook", "RemoveHook"}},
+    };
+    for (const TLibraryKind &kind : kinds)
+        if (Rtl::SameText(kind.name, fileName))
+            return &kind;
+    return nullptr;
+}
+
+std::wstring CertificateThumbprint(PCCERT_CONTEXT cert)
+{
+    BYTE hash[32];
+    DWORD size = sizeof(hash);
+    if (!cert ||
+        !CryptHashCertificate2(BCRYPT_SHA256_ALGORITHM, 0, nullptr, cert->pbCertEncoded, cert->cbCertEncoded, hash,
+                               &size) ||
+        size != sizeof(hash))
+        return {};
+    return Hex(hash, size);
+}
+
+// The SHA-256 thumbprint of the certificate that signed the file (its embedded signature, not
+// verified here: the installed file is the reference the new copy must match). Empty on failure.
+std::wstring EmbeddedSignerThumbprint(const std::wstring &path)
+{
+    HCERTSTORE store = nullptr;
+    HCRYPTMSG message = nullptr;
+    if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
+                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, &store, &message, nullptr))
+        return {};
+    std::wstring thumbprint;
+    DWORD size = 0;
+    if (CryptMsgGetParam(message, CMSG_SIGNER_CERT_INFO_PARAM, 0, nullptr, &size) && size)
+    {
+        std::vector<BYTE> info(size);
+        if (CryptMsgGetParam(message, CMSG_SIGNER_CERT_INFO_PARAM, 0, info.data(), &size))
+        {
+            PCCERT_CONTEXT cert =
+                CertFindCertificateInStore(store, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, CERT_FIND_SUBJECT_CERT,
+                                           reinterpret_cast<PCERT_INFO>(info.data()), nullptr);
+            thumbprint = CertificateThumbprint(cert);
+            if (cert)
+                CertFreeCertificateContext(cert);
+        }
+    }
+    CryptMsgClose(message);
+    CertCloseStore(store, 0);
+    return thumbprint;
+}
+
+// Verifies the file's signature through the open handle, without any window and without asking
+// for revocation lists; on success thumbprint is the leaf signer's.
+LONG VerifySignature(const std::wstring &path, HANDLE file, std::wstring &thumbprint)
+{
+    LARGE_INTEGER zero{};
+    SetFilePointerEx(file, zero, nullptr, FILE_BEGIN);
+    WINTRUST_FILE_INFO fileInfo{};
+    fileInfo.cbStruct = sizeof(fileInfo);
+    fileInfo.pcwszFilePath = path.c_str();
+    fileInfo.hFile = file;
+    WINTRUST_DATA data{};
+    data.cbStruct = sizeof(data);
+    data.dwUIChoice = WTD_UI_NONE;
+    data.fdwRevocationChecks = WTD_REVOKE_NONE;
+    data.dwUnionChoice = WTD_CHOICE_FILE;
+    data.pFile = &fileInfo;
+    data.dwStateAction = WTD_STATEACTION_VERIFY;
+    data.dwProvFlags = WTD_REVOCATION_CHECK_NONE;
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    const LONG result = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    if (result == 0 && data.hWVTStateData)
+    {
+        CRYPT_PROVIDER_DATA *provider = WTHelperProvDataFromStateData(data.hWVTStateData);
+        CRYPT_PROVIDER_SGNR *signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+        if (signer && signer->csCertChain > 0 && signer->pasCertChain)
+            thumbprint = CertificateThumbprint(signer->pasCertChain[0].pCert);
+    }
+    data.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    SetFilePointerEx(file, zero, nullptr, FILE_BEGIN);
+    return result;
+}
+
+std::wstring HexCode(DWORD code)
+{
+    return L"0x" + Rtl::IntToHex(code, 8);
+}
+
+// Opens the replacement copy for the check and the copies: reading only, nobody else may write,
+// rename or delete it meanwhile, and a link is opened as itself.
+Rtl::UniqueHandle OpenForCheck(const std::wstring &path)
+{
+    return Rtl::UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+bool Md5OfHandle(HANDLE file, std::wstring &digest)
+{
+    LARGE_INTEGER size{}, zero{}, position{};
+    if (!GetFileSizeEx(file, &size) || !SetFilePointerEx(file, zero, &position, FILE_CURRENT))
+        return false;
+    SetFilePointerEx(file, zero, nullptr, FILE_BEGIN);
+    TCngHash hash;
+    char block[4096];
+    LONGLONG total = 0;
+    bool ok = true;
+    while (total < size.QuadPart)
+    {
+        DWORD got = 0;
+        if (!ReadFile(file, block, sizeof(block), &got, nullptr))
+        {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (!hash.Add(block, got))
+        {
+            ok = false;
+            break;
+        }
+        total += got;
+    }
+    SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
+    if (ok)
+        digest = hash.Finish(16);
+    return ok && !digest.empty();
+}
+
+// Puts tmp in the place of file without ever deleting file first: at once, or at the next restart of
+// Windows while file is in use, or (without the right to schedule that) by renaming file aside.
+TUpdateResult PutInPlace(const std::wstring &tmp, const std::wstring &file, const std::wstring &fileName)
+{
+    if (MoveFileExW(tmp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return TUpdateResult::Done;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+    {
+        XLog::Error(UpdateTag, L"MoveFileEx fail", fileName, error);
+        DeleteFileW(tmp.c_str());
+        return TUpdateResult::Failed;
+    }
+    if (MoveFileExW(tmp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
+    {
+        XLog::Info(L"UpdateFile: replaced at restart", file + L" " + std::to_wstring(error));
+        return SetRestartRequired() ? TUpdateResult::Done : TUpdateResult::Failed;
+    }
+    XLog::Error(UpdateTag, L"MoveFileEx fail", fileName, GetLastError());
+    // A loaded library may still be renamed; the old one goes at the next update run.
+    const std::wstring old = file + L"_old";
+    if (!MoveFileExW(file.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        XLog::Error(UpdateTag, L"MoveFile old fail", fileName, GetLastError());
+        DeleteFileW(tmp.c_str());
+        return TUpdateResult::Failed;
+    }
+    if (!MoveFileExW(tmp.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH))
+    {
+        XLog::Error(UpdateTag, L"MoveFile new fail", fileName, GetLastError());
+        // Put the old one back rather than leave no file at all.
+        MoveFileExW(old.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH);
+        DeleteFileW(tmp.c_str());
+        return TUpdateResult::Failed;
+    }
+    return TUpdateResult::Done;
+}
 
 } // namespace
 
@@ -57,27 +488,326 @@ void CheckFile(const std::wstring &fileName)
         XLog::Error(tag, L"CopyFile backup 3 fail", backup, GetLastError());
 }
 
-void DeleteProgramFile(const std::wstring &fileName)
+bool DeleteProgramFile(const std::wstring &fileName)
 {
     constexpr wchar_t tag[] = L"DeleteProgramFile";
     const std::wstring path = GetProgramFolder() + fileName;
     if (!XFile::FileExists(path) || DeleteFileW(path.c_str()))
-        return;
+        return true;
     const DWORD error = GetLastError();
     if (!MoveFileExW(path.c_str(), nullptr, MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
+    {
         XLog::Error(tag, L"MoveFileEx fail", path, GetLastError());
+        return false;
+    }
+    XLog::Info(tag, L"Deleted at restart: " + path + L" " + std::to_wstring(error));
+    return true;
+}
+
+bool FilesEqualByMd5(const std::wstring &file1, const std::wstring &file2)
+{
+    const std::wstring a = FileMd5(file1);
+    return !a.empty() && a == FileMd5(file2);
+}
+
+std::wstring FileMd5(const std::wstring &path)
+{
+    Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::wstring digest;
+    if (!file || !Md5OfHandle(file.Get(), digest))
+        return {};
+    return digest;
+}
+
+bool SetRestartRequired()
+{
+    const std::wstring marker = GetProgramFolder() + L"restart_required";
+    if (XFile::FileExists(marker))
+        return true;
+    if (!WriteWhole(marker, {}, false))
+    {
+        XLog::Error(L"SetRestartRequired", L"Create fail", marker, GetLastError());
+        return false;
+    }
+    if (!MoveFileExW(marker.c_str(), nullptr, MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
+    {
+        XLog::Error(L"SetRestartRequired", L"MoveFileEx fail", marker, GetLastError());
+        return false;
+    }
+    return true;
+}
+
+std::wstring CheckReplacement(const std::wstring &fileName, const std::wstring &file, HANDLE newCopy,
+                              const std::wstring &newCopyPath, std::string &contents)
+{
+    const TLibraryKind *kind = KindOf(fileName);
+    if (!kind)
+        return L"no library of the program";
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(newCopy, &info))
+        return L"no file information (error " + std::to_wstring(GetLastError()) + L")";
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return L"a folder";
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return L"a link";
+    std::wstring reason;
+    if (!ReadWhole(newCopy, contents, reason))
+        return reason;
+    TPeImage image;
+    if (!ParsePe(contents, image, reason))
+        return reason;
+    if (!image.dll)
+        return L"not a library";
+    if (image.machine != kind->machine)
+        return L"machine 0x" + Rtl::IntToHex(image.machine, 4) + L" instead of 0x" + Rtl::IntToHex(kind->machine, 4);
+    for (const std::string &name : kind->exports)
+    {
+        bool found = false;
+        for (const std::string &exported : image.exports)
+            found = found || exported == name;
+        if (!found)
+            return L"no export " + Rtl::FromUtf8(name);
+    }
+
+    // The installed file's signature, when it has one, names the only signer we take.
+    Rtl::UniqueHandle installed(CreateFileW(file.c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!installed)
+    {
+        // Without the installed file there is no signer to match; one we cannot read could be signed.
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return {};
+        return L"the installed file cannot be read (error " + std::to_wstring(error) + L")";
+    }
+    std::string installedBytes;
+    TPeImage installedImage;
+    std::wstring ignored;
+    if (!ReadWhole(installed.Get(), installedBytes, ignored) || !ParsePe(installedBytes, installedImage, ignored) ||
+        !installedImage.signedImage)
+        return {};
+    const std::wstring expected = EmbeddedSignerThumbprint(file);
+    if (expected.empty())
+        return L"the signer of the installed file cannot be read";
+    std::wstring thumbprint;
+    const LONG trust = VerifySignature(newCopyPath, newCopy, thumbprint);
+    if (trust != 0)
+        return L"signature " + HexCode(static_cast<DWORD>(trust));
+    if (thumbprint != expected)
+        return L"signed by " + (thumbprint.empty() ? std::wstring(L"an unknown signer") : thumbprint) + L", not by " +
+               expected;
+    return {};
+}
+
+TUpdateResult UpdateFile(const std::wstring &fileName)
+{
+    const std::wstring file = GetProgramFolder() + fileName;
+    const std::wstring newCopy = file + L"_new";
+    const std::wstring backup = file + L"_backup";
+    const std::wstring old = file + L"_old";
+    TUpdateResult result = TUpdateResult::Done;
+
+    // Left by a run that had to rename the library in use aside.
+    if (XFile::FileExists(old) && !DeleteFileW(old.c_str()))
+        XLog::Info(L"UpdateFile: old copy still in use", old + L" " + std::to_wstring(GetLastError()));
+
+    const DWORD newAttributes = GetFileAttributesW(newCopy.c_str());
+    if (newAttributes == INVALID_FILE_ATTRIBUTES)
+        XLog::Error(UpdateTag, L"File was not found", newCopy, 0);
+    else if ((newAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+             FilesEqualByMd5(file, newCopy))
+    {
+        if (!DeleteFileW(newCopy.c_str()))
+        {
+            XLog::Error(UpdateTag, L"DeleteFile 0", fileName, GetLastError());
+            result = TUpdateResult::Failed;
+        }
+    }
     else
-        XLog::Info(tag, L"Deleted at restart: " + path + L" " + std::to_wstring(error));
+    {
+        // From here to the last copy nobody may change the copy we checked.
+        Rtl::UniqueHandle handle = OpenForCheck(newCopy);
+        std::string contents;
+        std::wstring reason;
+        if (!handle)
+            reason = L"cannot be opened (error " + std::to_wstring(GetLastError()) + L")";
+        else
+            reason = CheckReplacement(fileName, file, handle.Get(), newCopy, contents);
+        if (!reason.empty())
+        {
+            XLog::Error(UpdateTag, L"Not trusted", fileName + L": " + reason, 0);
+            return TUpdateResult::Refused;
+        }
+        // The backup need not reach the disk before the replacement: the new copy stays beside it.
+        const bool backedUp = WriteWhole(backup, contents, false);
+        if (!backedUp)
+        {
+            XLog::Error(UpdateTag, L"CopyFile backup 1 fail", fileName, GetLastError());
+            result = TUpdateResult::Failed;
+        }
+        const std::wstring tmp = file + L".tmp";
+        if (!WriteWhole(tmp, contents, true))
+        {
+            XLog::Error(UpdateTag, L"CopyFile fail", fileName, GetLastError());
+            DeleteFileW(tmp.c_str());
+            return TUpdateResult::Failed;
+        }
+        const bool present = XFile::FileExists(file);
+        const TUpdateResult placed = PutInPlace(tmp, file, fileName);
+        if (placed != TUpdateResult::Done)
+            return placed;
+        // Scheduled for the restart: the backup already holds the new version and must stay so. Put in
+        // place now: the backup was written from the same checked bytes.
+        if ((present && XFile::FileExists(tmp)) || backedUp)
+            return result;
+    }
+
+    // Without the installed file the backup is the only copy left: keep it.
+    if (!XFile::FileExists(file))
+        return result;
+    if (!CopyFileW(file.c_str(), backup.c_str(), FALSE))
+    {
+        XLog::Error(UpdateTag, L"CopyFile backup 2 fail", fileName, GetLastError());
+        result = TUpdateResult::Failed;
+    }
+    return result;
 }
 
-void UpdateFile(const std::wstring &fileName)
+namespace
 {
-    XLog::Info(L"UpdateFile", fileName);
+
+// The uninstall clean-up's steps.
+
+bool EraseRegistryKey(const std::wstring &key)
+{
+    if (key.empty())
+    {
+        XLog::Error(L"EraseRegistry.EraseRegistryKey", L"Key empty");
+        return false;
+    }
+    TQozRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!reg.OpenKey(key, false))
+        return true;
+    bool ok = reg.EraseKey();
+    reg.CloseKey();
+    ok = reg.DeleteKey(key) && ok;
+    if (!ok)
+        XLog::Error(L"EraseRegistry.EraseRegistryKey", L"DeleteKey fail", key, GetLastError());
+    return ok;
 }
 
-void EraseProgramData(const std::wstring &programName)
+// Deletes the key when nothing but "Dump" and "Common" lies below it. True when it is gone (or was
+// never there); false when it stays or could not be deleted.
+bool TryDeleteRegistryKey(const std::wstring &key, bool &failed)
 {
-    XLog::Info(L"EraseProgramData", programName);
+    constexpr wchar_t tag[] = L"EraseRegistry.TryDeleteRegistryKey";
+    if (key.empty())
+    {
+        XLog::Error(tag, L"Key empty");
+        return false;
+    }
+    std::vector<std::wstring> names;
+    {
+        TQozRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        if (!reg.OpenKey(key, false))
+            return true;
+        reg.GetKeyNames(names);
+    }
+    if (names.size() > 2)
+        return false;
+    for (const std::wstring &name : names)
+        if (!Rtl::SameText(name, L"Dump") && !Rtl::SameText(name, L"Common"))
+            return false;
+    TQozRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (reg.OpenKey(key, false) && !reg.EraseKey())
+    {
+        XLog::Error(tag, L"EraseKey fail", key, GetLastError());
+        failed = true;
+    }
+    reg.CloseKey();
+    if (!reg.DeleteKey(key))
+    {
+        XLog::Error(tag, L"DeleteKey fail", key, GetLastError());
+        failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool EraseFolder(const std::wstring &folder)
+{
+    try
+    {
+        if (!XFile::DirectoryExists(folder))
+            return true;
+        XLog::Info(L"EraseFolders\\EraseFolder", L"Folder=" + folder);
+        std::wstring path = folder;
+        if (!path.empty() && path.back() == L'\\')
+            path.pop_back();
+        XFile::DeleteFolder(path);
+        return !XFile::DirectoryExists(path);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool TryDeleteFolder(const std::wstring &folder)
+{
+    try
+    {
+        if (!XFile::DirectoryExists(folder))
+        {
+            XLog::Info(L"EraseFolders\\TryDeleteFolder", L"Path not exists: " + folder);
+            return true;
+        }
+        XLog::Info(L"EraseFolders\\TryDeleteFolder", L"Delete folder=" + folder);
+        std::wstring path = folder;
+        if (!path.empty() && path.back() == L'\\')
+            path.pop_back();
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return false;
+        bool onlyOurs = true;
+        do
+        {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L".." && !Rtl::SameText(name, L"Log") &&
+                !Rtl::SameText(name, L"bug-report.zip"))
+                onlyOurs = false;
+        } while (onlyOurs && FindNextFileW(search, &found));
+        FindClose(search);
+        return !onlyOurs || EraseFolder(path);
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+} // namespace
+
+bool EraseProgramData(const std::wstring &programName)
+{
+    // Taken before the keys go: the suite key holds the stored data folder.
+    const std::wstring dataFolder = GetConfigurationFolder();
+    const std::wstring suite = XSettings::GetRegSuitePath();
+    bool ok = EraseRegistryKey(programName.empty() ? std::wstring() : suite + L"\\" + programName);
+    bool failed = false;
+    TryDeleteRegistryKey(suite, failed);
+    TryDeleteRegistryKey(Rtl::WithoutTrailingBackslashes(Rtl::ExtractFilePath(suite)), failed);
+    ok = ok && !failed;
+    ok = EraseFolder(dataFolder + programName + L" configuration\\") && ok;
+    ok = TryDeleteFolder(dataFolder) && ok;
+    return ok;
 }
 
 namespace ProgramFilesTesting

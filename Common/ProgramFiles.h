@@ -1,6 +1,8 @@
 #pragma once
 // The files that ship in the program's folder: keeping the hook libraries whole across updates,
 // replacing and deleting them, and the clean-up of a program's data on uninstall.
+#include <windows.h>
+
 #include <string>
 
 // The program's folder with a trailing backslash.
@@ -12,15 +14,42 @@ std::wstring GetProgramFolder();
 void CheckFile(const std::wstring &fileName);
 
 // Deletes fileName in the program's folder when it is there; a file in use is deleted at the next
-// restart instead.
-void DeleteProgramFile(const std::wstring &fileName);
+// restart instead. False when neither worked.
+bool DeleteProgramFile(const std::wstring &fileName);
 
-// Replaces fileName in the program's folder by its "_new" copy, keeping a "_backup" copy. Not yet
-// built: it only says it was asked.
-void UpdateFile(const std::wstring &fileName);
-// Removes the program's registry key and data folder on uninstall. Not yet built: it only says it
-// was asked.
-void EraseProgramData(const std::wstring &programName);
+// How an update run of one file ended; the maintenance runs turn it into their exit code.
+enum class TUpdateResult
+{
+    Done,    // replaced, scheduled for the restart, or nothing to do
+    Failed,  // a file step failed
+    Refused, // the "_new" copy did not pass the check; nothing was touched
+};
+
+// Replaces fileName in the program's folder by its "_new" copy, keeping a "_backup" copy. The copy
+// is taken only when it is a library of the kind the name stands for and, while the installed file
+// is signed, signed by the same signer; it is read through one handle that nobody may write while
+// it is checked and copied. A file in use is replaced at the next restart of Windows.
+TUpdateResult UpdateFile(const std::wstring &fileName);
+
+// True when both files can be read and their MD5 digests are equal.
+bool FilesEqualByMd5(const std::wstring &file1, const std::wstring &file2);
+// The MD5 digest of the file's contents as 32 lower-case hexadecimal digits; empty on failure.
+std::wstring FileMd5(const std::wstring &path);
+
+// Creates the empty "restart_required" marker in the program's folder, deleted at the next restart
+// of Windows. False when it could not be made or scheduled.
+bool SetRestartRequired();
+
+// Removes the program's registry key and configuration folder on uninstall, and the suite's and the
+// maker's keys and the data folder once nothing of another program is left in them. False when a
+// step failed (each is logged).
+bool EraseProgramData(const std::wstring &programName);
+
+// Why a replacement copy is refused, or empty when it may take the place of the installed file.
+// file is the installed file's path (its signature, when it has one, decides); newCopy is open for
+// reading without write or delete sharing, and its bytes are read into contents.
+std::wstring CheckReplacement(const std::wstring &fileName, const std::wstring &file, HANDLE newCopy,
+                              const std::wstring &newCopyPath, std::string &contents);
 
 namespace ProgramFilesTesting
 {

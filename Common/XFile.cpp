@@ -26,6 +26,121 @@ std::wstring WindowsFolder()
     return XFile::WithTrailingBackslash(buf);
 }
 
+// The long form of a folder's full path ("\\?\C:\..." or "\\?\UNC\server\share\..."), without a
+// trailing backslash, so that no length limit of the old paths applies; empty on failure.
+std::wstring LongFolderPath(const std::wstring &dir)
+{
+    if (dir.rfind(L"\\\\?\\", 0) == 0)
+        return Rtl::WithoutTrailingBackslashes(dir);
+    DWORD size = GetFullPathNameW(dir.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return {};
+    std::wstring full(size, L'\0');
+    size = GetFullPathNameW(dir.c_str(), size, full.data(), nullptr);
+    if (size == 0 || size >= full.size())
+        return {};
+    full.resize(size);
+    if (full.size() > 3 || !Rtl::IsDriveRoot(full))
+        full = Rtl::WithoutTrailingBackslashes(full);
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// The path in its ordinary form, compared with the system's folders.
+std::wstring ShortForm(const std::wstring &longPath)
+{
+    if (longPath.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\\\" + longPath.substr(8);
+    if (longPath.rfind(L"\\\\?\\", 0) == 0)
+        return longPath.substr(4);
+    return longPath;
+}
+
+// The folders whose whole deletion could only be a mistake: a drive or share root, the user's
+// profile, Documents, the Windows folder, or a folder that holds one of them. The reason, or null.
+const wchar_t *RefusedFolder(const std::wstring &longPath)
+{
+    const std::wstring path = Rtl::WithoutTrailingBackslashes(ShortForm(longPath));
+    if (path.size() <= 3 && (path.empty() || Rtl::IsDriveRoot(path) || Rtl::HasDriveLetter(path)))
+        return L"a drive root";
+    if (path.rfind(L"\\\\", 0) == 0)
+    {
+        // "\\server\share" is the root of a share; a folder must lie below it.
+        const size_t server = path.find(L'\\', 2);
+        if (server == std::wstring::npos || path.find(L'\\', server + 1) == std::wstring::npos)
+            return L"a share root";
+    }
+    struct Protected
+    {
+        std::wstring folder;
+        const wchar_t *why;
+    };
+    const Protected protectedFolders[] = {
+        {XFile::ShGetFolderPath(CSIDL_PROFILE), L"the user's profile"},
+        {XFile::ShGetFolderPath(CSIDL_PERSONAL), L"Documents"},
+        {WindowsFolder(), L"the Windows folder"},
+    };
+    for (const Protected &p : protectedFolders)
+    {
+        const std::wstring folder = Rtl::WithoutTrailingBackslashes(p.folder);
+        if (folder.empty())
+            continue;
+        if (Rtl::SameText(folder, path) || Rtl::StartsText(path + L"\\", folder))
+            return p.why;
+    }
+    return nullptr;
+}
+
+// Removes one entry: a file, an empty folder, or a link as the link itself. A failure is logged and
+// the caller goes on with the rest.
+void RemoveEntry(const std::wstring &path, DWORD attributes)
+{
+    // A link's attributes are left alone: setting them could reach what it points at.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str()))
+        return;
+    XLog::Error(L"XFile.DeleteFolder", folder ? L"RemoveDirectory fail" : L"DeleteFile fail",
+                L"Path=" + ShortForm(path), GetLastError());
+}
+
+// An entry opened as itself (a link as the link), for its true place and its deletion.
+Rtl::UniqueHandle OpenEntry(const std::wstring &path)
+{
+    return Rtl::UniqueHandle(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// Where the open entry really lies, as its path below its volume's root ("\\folder\\name"); empty when
+// the system cannot tell. (The name the system keeps for the open file, not the one it was opened by.)
+std::wstring FinalPath(HANDLE entry)
+{
+    std::vector<BYTE> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    auto *info = reinterpret_cast<FILE_NAME_INFO *>(buffer.data());
+    if (!GetFileInformationByHandleEx(entry, FileNameInfo, info, static_cast<DWORD>(buffer.size())))
+        return {};
+    return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
+}
+
+// Deletes the file the handle holds (the entry that was checked, not whatever its name names by now).
+bool DeleteOpenFile(HANDLE entry, DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+    {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY);
+        if (basic.FileAttributes == 0)
+            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof(basic));
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof(disposition));
+}
+
 } // namespace
 
 namespace XFile
@@ -186,26 +301,92 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
 
 void DeleteFolder(const std::wstring &dir)
 {
-    if (dir.empty() || !DirectoryExists(dir))
+    constexpr wchar_t tag[] = L"XFile.DeleteFolder";
+    const std::wstring longPath = dir.empty() ? std::wstring() : LongFolderPath(dir);
+    const DWORD attributes = longPath.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(longPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     {
-        XLog::Error(L"XFile.DeleteFolder", L"Path not exists", L"Dir=" + dir, GetLastError());
+        XLog::Error(tag, L"Path not exists", L"Dir=" + dir, GetLastError());
         return;
     }
-    std::wstring path = dir;
-    if (path.back() == L'\\')
-        path.pop_back();
-    // The source list ends with two zeros; sized to the path, so no length limit of our own.
-    std::vector<wchar_t> from(path.begin(), path.end());
-    from.push_back(L'\0');
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.data();
-    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    int r = SHFileOperationW(&op);
-    if (r != 0 && r != 5 && r != 32)
-        XLog::Error(L"XFile.DeleteFolder", L"SHFileOperation fail: " + Rtl::IntToHex(static_cast<unsigned>(r), 6),
-                    L"Path=" + path, GetLastError());
+    if (const wchar_t *why = RefusedFolder(longPath))
+    {
+        XLog::Error(tag, L"Refused", std::wstring(why) + L": Dir=" + dir, 0);
+        return;
+    }
+    // A link is removed as itself: what it points at belongs to somebody else.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    {
+        RemoveEntry(longPath, attributes);
+        return;
+    }
+    // Folders are taken depth first from a list of our own, so no depth of nesting runs out of stack.
+    // Each entry is checked to lie where its name says: under Wine a Unix link to a file lists as a
+    // plain file, and deleting it by name would delete what it points at.
+    struct Pending
+    {
+        std::wstring path;
+        std::wstring finalPath;
+        DWORD attributes;
+        bool listed;
+    };
+    std::wstring topFinal;
+    if (Rtl::UniqueHandle top = OpenEntry(longPath))
+        topFinal = FinalPath(top.Get());
+    if (topFinal.empty())
+    {
+        XLog::Error(tag, L"Open fail", L"Dir=" + dir, GetLastError());
+        return;
+    }
+    std::vector<Pending> pending{{longPath, Rtl::WithoutTrailingBackslashes(topFinal), attributes, false}};
+    while (!pending.empty())
+    {
+        if (pending.back().listed)
+        {
+            RemoveEntry(pending.back().path, pending.back().attributes);
+            pending.pop_back();
+            continue;
+        }
+        pending.back().listed = true;
+        const std::wstring folder = pending.back().path;
+        const std::wstring folderFinal = pending.back().finalPath;
+        WIN32_FIND_DATAW found{};
+        HANDLE search =
+            FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+        if (search == INVALID_HANDLE_VALUE)
+        {
+            XLog::Error(tag, L"FindFirstFile fail", L"Path=" + ShortForm(folder), GetLastError());
+            continue;
+        }
+        do
+        {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            {
+                RemoveEntry(path, found.dwFileAttributes);
+                continue;
+            }
+            Rtl::UniqueHandle entry = OpenEntry(path);
+            if (!entry)
+            {
+                XLog::Error(tag, L"Open fail", L"Path=" + ShortForm(path), GetLastError());
+                continue;
+            }
+            if (!Rtl::SameText(FinalPath(entry.Get()), folderFinal + L"\\" + name))
+            {
+                XLog::Error(tag, L"A link, not followed", L"Path=" + ShortForm(path), 0);
+                continue;
+            }
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                pending.push_back({path, folderFinal + L"\\" + name, found.dwFileAttributes, false});
+            else if (!DeleteOpenFile(entry.Get(), found.dwFileAttributes))
+                XLog::Error(tag, L"DeleteFile fail", L"Path=" + ShortForm(path), GetLastError());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
 }
 
 bool DiskSleep(const std::wstring &path)

@@ -34,7 +34,10 @@ bool OpenFileLocation(const std::wstring &path);
 bool CreateShortcut(const std::wstring &target, const std::wstring &name, const std::wstring &folder,
                     const std::wstring &arguments, const std::wstring &workingDir, int windowState, int iconIndex);
 
-// Deletes the folder and everything in it, silently and without the recycle bin.
+// Deletes the folder and everything in it, without the recycle bin and with no length limit. A link
+// inside is removed as a link and never entered; what cannot be deleted is logged and the rest goes.
+// A drive or share root, the user's profile, Documents and the Windows folder (or a folder holding
+// one of them) are refused and logged.
 void DeleteFolder(const std::wstring &dir);
 
 // True when the fixed disk of path reports that its device is powered down.

@@ -35,8 +35,14 @@ endfunction()
 
 qz_delay_import(QzDelayComdlg32 comdlg32 ChooseColorW@4 GetOpenFileNameW@4 GetSaveFileNameW@4)
 qz_delay_import(QzDelayCrypt32 crypt32 CryptBinaryToStringW@20 CryptProtectData@28 CryptStringToBinaryW@28
-    CryptUnprotectData@28)
+    CryptUnprotectData@28 CryptQueryObject@44 CryptMsgGetParam@20 CryptMsgClose@4 CertFindCertificateInStore@24
+    CertFreeCertificateContext@4 CertCloseStore@8 CryptHashCertificate2@28)
+# The checks of an update's program files (digests, signatures): maintenance runs only.
+qz_delay_import(QzDelayBcrypt bcrypt BCryptOpenAlgorithmProvider@16 BCryptCloseAlgorithmProvider@8
+    BCryptCreateHash@28 BCryptHashData@16 BCryptFinishHash@16 BCryptDestroyHash@4)
+qz_delay_import(QzDelayWintrust wintrust WinVerifyTrust@12 WTHelperProvDataFromStateData@4
+    WTHelperGetProvSignerFromChain@16)
 qz_delay_import(QzDelayMpr mpr WNetConnectionDialog@8 WNetDisconnectDialog@8)
 qz_delay_import(QzDelayPropsys propsys PSPropertyKeyFromString@8 PSStringFromPropertyKey@12)
 # The delayed libraries first, then the helper that loads them on the first call.
-set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayMpr QzDelayPropsys delayimp)
+set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayBcrypt QzDelayWintrust QzDelayMpr QzDelayPropsys delayimp)

@@ -35,6 +35,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Wic.h"
+#include "Zivuvuru/Maintenance.h"
 #include "Zivuvuru/Program/StartStop.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
@@ -513,14 +514,6 @@ void Execute()
 namespace
 {
 
-bool IsMaintenanceSwitch(const std::wstring &arg)
-{
-    for (const wchar_t *s : {L"/update", L"/replaceexplorer", L"/unreplaceexplorer", L"/uninstall", L"/uninstallfull"})
-        if (arg == s)
-            return true;
-    return false;
-}
-
 std::vector<std::wstring> Arguments()
 {
     std::vector<std::wstring> args;
@@ -659,9 +652,12 @@ int RunProgram()
     std::wstring first = FirstArgument();
     if (IsMaintenanceSwitch(first))
     {
-        // The maintenance runs (update, integration, uninstall) end the process without starting
-        // anything else.
-        return 0;
+        // The maintenance runs (update, integration, uninstall) log to the program's log and end the
+        // process with their exit code without starting anything else.
+        StartLogger(GetDataLogFolder());
+        const int code = RunMaintenance(first);
+        XLog::CloseAllLogs();
+        return code;
     }
     if (Com::TServerSwitch serverSwitch = Com::FindServerSwitch(Arguments()); serverSwitch != Com::TServerSwitch::None)
         return RunServerSwitch(serverSwitch);

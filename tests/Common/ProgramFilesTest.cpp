@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Common/ProgramFiles.h"
+#include "Common/Settings.h"
+#include "Common/XFile.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/RegKey.h"
+#include "Platform/Runtime/Strings.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
@@ -94,4 +102,401 @@ TEST_F(ProgramFolderOfTest, DeleteProgramFileRemovesOnlyThatFile)
     DeleteProgramFile(L"Missing.dll");
     EXPECT_EQ(FolderFiles(dir.Path()), (std::map<std::wstring, std::string>{{L"Folder.dll", "y"}}));
     EXPECT_FALSE(log.Contains(L"DeleteProgramFile"));
+}
+
+namespace
+{
+
+// The fixture step's folder (tests/Scripts/update-fixture.sh) in its Windows form; empty when the
+// test runs without it.
+std::wstring FixtureFolder()
+{
+    wchar_t buffer[1024] = L"";
+    const DWORD n = GetEnvironmentVariableW(L"QZ_UPDATE_FIXTURE", buffer, 1024);
+    if (n == 0 || n >= 1024)
+        return {};
+    std::wstring path = L"Z:" + std::wstring(buffer) + L"\\";
+    for (wchar_t &c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+std::string Fixture(const wchar_t *name)
+{
+    return TestSupport::ReadBytes(FixtureFolder() + name);
+}
+
+// The bytes with every occurrence of one text replaced by another of the same length.
+std::string Patched(std::string bytes, const std::string &from, const std::string &to)
+{
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1))
+        bytes.replace(at, to.size(), to);
+    return bytes;
+}
+
+std::string WithMachine(std::string bytes, WORD machine)
+{
+    DWORD nt = 0;
+    memcpy(&nt, bytes.data() + 0x3C, 4);
+    memcpy(&bytes[nt + 4], &machine, 2);
+    return bytes;
+}
+
+// The fixture libraries are built for this tree's machine: the names of that machine's libraries.
+const bool Fixture64 = sizeof(void *) == 8;
+const std::wstring Ostrevan = Fixture64 ? L"Ostrevan64.dll" : L"Ostrevan32.dll";
+const std::wstring OtherOstrevan = Fixture64 ? L"Ostrevan32.dll" : L"Ostrevan64.dll";
+const std::wstring FolderLibrary = Fixture64 ? L"Folder64.dll" : L"Folder.dll";
+
+const wchar_t SessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+// The strings of PendingFileRenameOperations, empty ones (a deletion's target) included.
+bool PendingRenames(std::vector<std::wstring> &entries, std::vector<BYTE> &raw)
+{
+    entries.clear();
+    raw.clear();
+    Rtl::UniqueRegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
+        return false;
+    DWORD size = 0, type = 0;
+    if (RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    raw.resize(size);
+    if (RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", nullptr, &type, raw.data(), &size) !=
+        ERROR_SUCCESS)
+        return false;
+    raw.resize(size);
+    std::wstring text(reinterpret_cast<const wchar_t *>(raw.data()), size / sizeof(wchar_t));
+    // The list ends with one more zero after the last string's own.
+    if (text.size() >= 2 && text.back() == L'\0' && text[text.size() - 2] == L'\0')
+        text.pop_back();
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == L'\0')
+        {
+            entries.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    return true;
+}
+
+void RestorePendingRenames(const std::vector<BYTE> &raw, bool existed)
+{
+    Rtl::UniqueRegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS)
+        return;
+    if (existed)
+        RegSetValueExW(key.Get(), L"PendingFileRenameOperations", 0, REG_MULTI_SZ, raw.data(),
+                       static_cast<DWORD>(raw.size()));
+    else
+        RegDeleteValueW(key.Get(), L"PendingFileRenameOperations");
+}
+
+std::wstring Full(const std::wstring &path)
+{
+    wchar_t buffer[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, buffer, nullptr);
+    return n && n < MAX_PATH * 2 ? std::wstring(buffer, n) : path;
+}
+
+class UpdateFileTest : public ProgramFolderOfTest
+{
+  protected:
+    void SetUp() override
+    {
+        if (FixtureFolder().empty() || !TestSupport::FileExists(FixtureFolder() + L"B-own.dll"))
+            GTEST_SKIP() << "needs the update-fixture step (ctest)";
+        ProgramFolderOfTest::SetUp();
+        a = Fixture(L"UpdateFixtureA.dll");
+        b = Fixture(L"UpdateFixtureB.dll");
+        ASSERT_FALSE(a.empty());
+        ASSERT_NE(a, b);
+    }
+
+    std::string a, b;
+};
+
+} // namespace
+
+// The installer leaves "_new" beside the installed file; each run ends with the installed file and its
+// backup as the Part of the update run says, and the rerun finds nothing left to do.
+TEST_F(UpdateFileTest, ReplacesFromTheNewCopyAndKeepsABackup)
+{
+    using Files = std::map<std::wstring, std::string>;
+    const std::wstring f = Ostrevan, n = Ostrevan + L"_new", bk = Ostrevan + L"_backup";
+    struct Case
+    {
+        const char *what;
+        Files before;
+        Files after;
+        const wchar_t *logged; // nullptr: no error
+    } cases[] = {
+        {"no new copy: the backup is refreshed", {{f, a}, {bk, "old"}}, {{f, a}, {bk, a}}, L"File was not found"},
+        {"no new copy and no file: the backup stays", {{bk, a}}, {{bk, a}}, L"File was not found"},
+        {"a copy equal to the file is deleted", {{f, a}, {n, a}}, {{f, a}, {bk, a}}, nullptr},
+        {"a different copy replaces the file and stays",
+         {{f, a}, {n, b}, {bk, "old"}},
+         {{f, b}, {n, b}, {bk, b}},
+         nullptr},
+        {"a missing file is put in place", {{n, b}}, {{f, b}, {n, b}, {bk, b}}, nullptr},
+        {"an old file renamed aside by an earlier run goes",
+         {{f, a}, {f + L"_old", "x"}},
+         {{f, a}, {bk, a}},
+         L"File was not found"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Lay(c.before);
+        EXPECT_EQ(UpdateFile(f), TUpdateResult::Done);
+        EXPECT_EQ(FolderFiles(dir.Path()), c.after);
+        if (c.logged)
+        {
+            EXPECT_TRUE(log.Contains(c.logged));
+        }
+    }
+    // A rerun after the replacement deletes the copy, which now equals the file.
+    Lay({{f, a}, {n, b}});
+    EXPECT_EQ(UpdateFile(f), TUpdateResult::Done);
+    EXPECT_EQ(UpdateFile(f), TUpdateResult::Done);
+    EXPECT_EQ(FolderFiles(dir.Path()), (Files{{f, b}, {bk, b}}));
+    // The hook library of the folder menu, with its own exports.
+    Lay({{FolderLibrary, a}, {FolderLibrary + L"_new", b}});
+    EXPECT_EQ(UpdateFile(FolderLibrary), TUpdateResult::Done);
+    EXPECT_EQ(TestSupport::ReadBytes(dir.File(FolderLibrary)), b);
+    EXPECT_FALSE(log.Contains(L"fail"));
+    EXPECT_FALSE(log.Contains(L"Not trusted"));
+}
+
+// A copy that is not the library its name stands for, or not signed by the installed file's signer,
+// is refused with its reason, and the file, its backup and the copy stay as they were.
+TEST_F(UpdateFileTest, RefusesACopyThatIsNotTheLibraryOrNotTrusted)
+{
+    const std::string signedA = Fixture(L"A-own.dll");
+    ASSERT_FALSE(signedA.empty());
+    const WORD otherMachine = Fixture64 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64;
+    struct Case
+    {
+        const char *what;
+        std::wstring name;
+        std::string installed;
+        std::string copy; // with folderCopy: a folder instead
+        bool folderCopy;
+        const wchar_t *reason;
+    } cases[] = {
+        {"another machine in the header", Ostrevan, a, WithMachine(b, otherMachine), false, L"machine"},
+        {"the other machine's name", OtherOstrevan, a, b, false, L"machine"},
+        {"export renamed", Ostrevan, a, Patched(b, "DllGetClassObject", "DllGetClassObjecX"), false,
+         L"no export DllGetClassObject"},
+        {"the folder menu's exports missing", FolderLibrary, a, Patched(b, "RemoveHook", "RemoveHooX"), false,
+         L"no export RemoveHook"},
+        {"0 bytes", Ostrevan, a, "", false, L"empty"},
+        {"text", Ostrevan, a, "this is no library\r\n", false, L"not a program library"},
+        {"a folder", Ostrevan, a, "", true, L"a folder"},
+        {"unsigned beside a signed file", Ostrevan, signedA, b, false, L"signature 0x800B0100"},
+        {"tampered", Ostrevan, signedA, Fixture(L"B-tampered.dll"), false, L"signature 0x"},
+        {"signed by another signer", Ostrevan, signedA, Fixture(L"B-foreign.dll"), false, L"signed by"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Lay({{c.name, c.installed}, {c.name + L"_backup", "backup"}});
+        const std::wstring copy = dir.File(c.name + L"_new");
+        if (c.folderCopy)
+        {
+            ASSERT_TRUE(CreateDirectoryW(copy.c_str(), nullptr));
+        }
+        else
+            WriteBytes(copy, c.copy);
+        const auto before = FolderFiles(dir.Path());
+        EXPECT_EQ(UpdateFile(c.name), TUpdateResult::Refused);
+        EXPECT_EQ(FolderFiles(dir.Path()), before);
+        const std::wstring text = log.Text();
+        EXPECT_NE(text.find(L"Not trusted"), std::wstring::npos);
+        EXPECT_NE(text.find(c.reason), std::wstring::npos) << Rtl::ToUtf8(text);
+        if (c.folderCopy)
+            RemoveDirectoryW(copy.c_str());
+        log.Stop();
+        log.Start();
+    }
+    // The same signer's new copy is taken.
+    Lay({{Ostrevan, signedA}, {Ostrevan + L"_new", Fixture(L"B-own.dll")}});
+    EXPECT_EQ(UpdateFile(Ostrevan), TUpdateResult::Done) << Rtl::ToUtf8(log.Text());
+    EXPECT_EQ(TestSupport::ReadBytes(dir.File(Ostrevan)), Fixture(L"B-own.dll"));
+}
+
+// While another process holds the installed file, the checked temporary copy (never "_new" itself)
+// takes its place at the next restart, and the marker is made and scheduled for deletion.
+TEST_F(UpdateFileTest, AFileInUseIsReplacedAtTheRestart)
+{
+    std::vector<std::wstring> before;
+    std::vector<BYTE> raw;
+    const bool existed = PendingRenames(before, raw);
+    Lay({{Ostrevan, a}, {Ostrevan + L"_new", b}, {Ostrevan + L"_backup", "old"}});
+    const std::wstring f = dir.File(Ostrevan);
+    {
+        Rtl::UniqueHandle held(CreateFileW(f.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(UpdateFile(Ostrevan), TUpdateResult::Done) << Rtl::ToUtf8(log.Text());
+    }
+    std::vector<std::wstring> after;
+    std::vector<BYTE> ignored;
+    ASSERT_TRUE(PendingRenames(after, ignored));
+    RestorePendingRenames(raw, existed);
+
+    EXPECT_EQ(TestSupport::ReadBytes(f), a) << "unchanged until the restart";
+    EXPECT_EQ(TestSupport::ReadBytes(f + L"_backup"), b) << "the backup holds the new version";
+    EXPECT_EQ(TestSupport::ReadBytes(f + L".tmp"), b);
+    EXPECT_EQ(TestSupport::ReadBytes(f + L"_new"), b);
+    EXPECT_TRUE(TestSupport::FileExists(dir.File(L"restart_required")));
+    ASSERT_GE(after.size(), before.size());
+    const std::vector<std::wstring> added(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end());
+    const std::vector<std::wstring> expected = {L"\\??\\" + Full(f + L".tmp"), L"!\\??\\" + Full(f),
+                                                L"\\??\\" + Full(dir.File(L"restart_required")), L""};
+    ASSERT_EQ(added.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(Rtl::SameText(added[i], expected[i])) << Rtl::ToUtf8(added[i]) << " / " << Rtl::ToUtf8(expected[i]);
+}
+
+TEST(FilesEqualByMd5Test, ComparesDigestsAndFailsClosed)
+{
+    TempDir dir;
+    WriteBytes(dir.File(L"a"), "abc");
+    WriteBytes(dir.File(L"b"), "abc");
+    WriteBytes(dir.File(L"c"), "abd");
+    WriteBytes(dir.File(L"big"), std::string(10000, 'x'));
+    EXPECT_EQ(FileMd5(dir.File(L"a")), L"900150983cd24fb0d6963f7d28e17f72"); // RFC 1321's "abc"
+    EXPECT_EQ(FileMd5(dir.File(L"big")).size(), 32u);
+    EXPECT_TRUE(FilesEqualByMd5(dir.File(L"a"), dir.File(L"b")));
+    EXPECT_FALSE(FilesEqualByMd5(dir.File(L"a"), dir.File(L"c")));
+    EXPECT_FALSE(FilesEqualByMd5(dir.File(L"a"), dir.File(L"missing")));
+    EXPECT_FALSE(FilesEqualByMd5(dir.File(L"missing"), dir.File(L"missing")));
+}
+
+namespace
+{
+
+// A suite key and a maker's key of the test's own, and a data folder that the suite key names.
+class EraseProgramDataTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        log.Start();
+        maker = L"Software\\QuorvelleTests\\Erase" + std::to_wstring(GetCurrentProcessId());
+        suite = maker + L"\\Ombrelay";
+        XSettings::SetRegSuitePath(suite);
+    }
+    void TearDown() override
+    {
+        XSettings::SetRegSuitePath({});
+        RegDeleteTreeW(HKEY_CURRENT_USER, maker.c_str());
+        log.Stop();
+    }
+    void Keys(const std::vector<std::wstring> &subKeys, bool otherMakerKey = false)
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, maker.c_str());
+        for (const std::wstring &sub : subKeys)
+        {
+            Rtl::UniqueRegKey key;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (suite + L"\\" + sub).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                      nullptr, key.Put(), nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExW(key.Get(), L"v", 0, REG_SZ, reinterpret_cast<const BYTE *>(L"x"), 4);
+        }
+        Rtl::UniqueRegKey key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, suite.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(),
+                                  nullptr),
+                  ERROR_SUCCESS);
+        const std::wstring saveDir = data.Path();
+        RegSetValueExW(key.Get(), L"SaveDir", 0, REG_SZ, reinterpret_cast<const BYTE *>(saveDir.c_str()),
+                       static_cast<DWORD>((saveDir.size() + 1) * sizeof(wchar_t)));
+        if (otherMakerKey)
+        {
+            Rtl::UniqueRegKey other;
+            RegCreateKeyExW(HKEY_CURRENT_USER, (maker + L"\\Other").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            other.Put(), nullptr);
+        }
+    }
+    static bool KeyExists(const std::wstring &key)
+    {
+        Rtl::UniqueRegKey k;
+        return RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, k.Put()) == ERROR_SUCCESS;
+    }
+
+    TestSupport::LogCapture log;
+    TempDir data;
+    std::wstring maker, suite;
+};
+
+} // namespace
+
+// The program's key always goes; the suite's and the maker's keys only when nothing but "Dump" and
+// "Common" is left in them.
+TEST_F(EraseProgramDataTest, RegistryKeysGoOnlyWhenNoOtherProgramIsLeft)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::wstring> subKeys;
+        bool otherMakerKey;
+        bool suiteStays;
+        bool makerStays;
+    } cases[] = {
+        {"only Dump and Common besides the program", {L"Zivuvuru", L"Dump", L"Common"}, false, false, false},
+        {"another program still installed", {L"Zivuvuru", L"Folder"}, false, true, true},
+        {"three left, two of them Dump and Common", {L"Zivuvuru", L"Dump", L"Common", L"Folder"}, false, true, true},
+        {"the maker's other product keeps the maker's key", {L"Zivuvuru"}, true, false, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Keys(c.subKeys, c.otherMakerKey);
+        EXPECT_TRUE(EraseProgramData(L"Zivuvuru"));
+        EXPECT_FALSE(KeyExists(suite + L"\\Zivuvuru"));
+        EXPECT_EQ(KeyExists(suite), c.suiteStays);
+        EXPECT_EQ(KeyExists(maker), c.makerStays);
+    }
+}
+
+// The program's configuration folder goes; the data folder (named by the suite key, which goes first)
+// only when nothing but the log and the bug report is left in it.
+TEST_F(EraseProgramDataTest, TheDataFolderGoesOnlyWhenNothingOfAnotherProgramIsLeft)
+{
+    struct Case
+    {
+        const char *what;
+        bool folderConfiguration;
+        bool dataStays;
+    } cases[] = {
+        {"only the log and the bug report besides", false, false},
+        {"the folder menu's configuration too", true, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CreateDirectoryW(data.Path().c_str(), nullptr);
+        ASSERT_TRUE(XFile::ForceDirectories(data.File(L"Zivuvuru configuration\\sub")));
+        ASSERT_TRUE(XFile::ForceDirectories(data.File(L"Log")));
+        WriteBytes(data.File(L"Log\\zivuvuru.log"), "log");
+        WriteBytes(data.File(L"bug-report.zip"), "zip");
+        WriteBytes(data.File(L"Zivuvuru configuration\\sub\\x.ini"), "x");
+        if (c.folderConfiguration)
+        {
+            ASSERT_TRUE(XFile::ForceDirectories(data.File(L"Folder configuration")));
+        }
+        Keys({L"Zivuvuru", L"Dump"});
+        EXPECT_TRUE(EraseProgramData(L"Zivuvuru"));
+        EXPECT_FALSE(KeyExists(suite));
+        EXPECT_FALSE(XFile::DirectoryExists(data.File(L"Zivuvuru configuration")));
+        EXPECT_EQ(XFile::DirectoryExists(data.Path()), c.dataStays);
+        if (c.dataStays)
+        {
+            EXPECT_TRUE(XFile::DirectoryExists(data.File(L"Folder configuration")));
+            EXPECT_TRUE(TestSupport::FileExists(data.File(L"Log\\zivuvuru.log")));
+        }
+        XFile::DeleteFolder(data.File(L"Folder configuration"));
+    }
 }

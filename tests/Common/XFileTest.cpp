@@ -4,8 +4,11 @@
 
 #include "Common/XFile.h"
 #include "Platform/Runtime/ComPtr.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
+#include "Common/Paths.h"
 #include "tests/Common/VersionedFile.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
 using TestSupport::TempDir;
@@ -194,6 +197,92 @@ TEST(XFileDeleteFolder, MissingOrEmptyPathChangesNothing)
     XFile::DeleteFolder(L"");
     XFile::DeleteFolder(dir.File(L"missing"));
     EXPECT_TRUE(DirExists(dir.Path()));
+}
+
+// Read-only and hidden entries, a read-only folder and a file nested deeper than the old path limit
+// all go; nothing is logged.
+TEST(XFileDeleteFolder, DeletesReadOnlyHiddenAndDeeplyNestedEntries)
+{
+    TestSupport::LogCapture log;
+    log.Start();
+    TempDir dir;
+    const std::wstring root = L"\\\\?\\" + dir.File(L"tree");
+    ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+    TestSupport::WriteBytes(root + L"\\readonly.txt", "r");
+    SetFileAttributesW((root + L"\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    TestSupport::WriteBytes(root + L"\\hidden.txt", "h");
+    SetFileAttributesW((root + L"\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    std::wstring deep = root;
+    for (int i = 0; i < 8; ++i)
+    {
+        deep += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + i));
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    }
+    ASSERT_GT(deep.size(), 400u);
+    TestSupport::WriteBytes(deep + L"\\deep.txt", "d");
+    SetFileAttributesW((deep + L"\\deep.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(deep.c_str(), FILE_ATTRIBUTE_READONLY);
+
+    XFile::DeleteFolder(dir.File(L"tree"));
+
+    EXPECT_FALSE(DirExists(root));
+    EXPECT_FALSE(log.Contains(L"XFile.DeleteFolder")) << Rtl::ToUtf8(log.Text());
+    log.Stop();
+}
+
+// The folders whose deletion could only be a mistake are refused and logged, and stay.
+TEST(XFileDeleteFolder, RefusesRootsTheProfileDocumentsAndWindows)
+{
+    TestSupport::LogCapture log;
+    log.Start();
+    wchar_t windows[MAX_PATH] = L"";
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring profile = XFile::ShGetFolderPath(CSIDL_PROFILE);
+    const std::wstring documents = XFile::ShGetFolderPath(CSIDL_PERSONAL);
+    ASSERT_FALSE(profile.empty());
+    ASSERT_FALSE(documents.empty());
+    const std::wstring paths[] = {L"C:\\",
+                                  L"C:",
+                                  L"\\\\?\\C:\\",
+                                  profile,
+                                  documents + L"\\",
+                                  windows,
+                                  Rtl::ExtractFilePath(Rtl::WithoutTrailingBackslashes(profile))};
+    for (const std::wstring &path : paths)
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(path));
+        XFile::DeleteFolder(path);
+        EXPECT_TRUE(DirExists(path));
+        EXPECT_TRUE(log.Contains(L"Refused"));
+        log.Stop();
+        log.Start();
+    }
+    EXPECT_TRUE(DirExists(std::wstring(windows) + L"\\system32"));
+    EXPECT_TRUE(DirExists(documents));
+    log.Stop();
+}
+
+// A Unix link inside the folder (made by the fixture step with "ln -s") is never entered: what it
+// points at survives, the rest of the folder goes.
+TEST(XFileDeleteFolder, NeverFollowsALinkOutOfTheFolder)
+{
+    wchar_t buffer[1024] = L"";
+    const DWORD n = GetEnvironmentVariableW(L"QZ_UPDATE_FIXTURE", buffer, 1024);
+    if (n == 0 || n >= 1024)
+        GTEST_SKIP() << "needs the update-fixture step (ctest)";
+    std::wstring fixture = L"Z:" + std::wstring(buffer) + L"\\links\\";
+    for (wchar_t &c : fixture)
+        if (c == L'/')
+            c = L'\\';
+    if (!TestSupport::FileExists(fixture + L"tree\\sub\\file.txt"))
+        GTEST_SKIP() << "the fixture's tree was deleted by an earlier run; ctest makes it again";
+    TestSupport::LogCapture log;
+    log.Start();
+    XFile::DeleteFolder(fixture + L"tree");
+    EXPECT_EQ(TestSupport::ReadBytes(fixture + L"target\\keep.txt"), "keep\n");
+    EXPECT_FALSE(TestSupport::FileExists(fixture + L"tree\\sub\\file.txt"));
+    EXPECT_FALSE(DirExists(fixture + L"tree\\sub"));
+    log.Stop();
 }
 
 TEST(DriveTests, DriveCIsFixedExistingAndNeverOptical)

@@ -166,9 +166,19 @@ TEST_F(Program, WmCloseToTheHiddenMainFormEndsTheProgram)
 TEST_F(Program, SwitchesThatDoNotStartTheProgramEndAtOnce)
 {
     // "-Embedding" serves COM until it is idle: AutoplayProgramTest.cpp.
+    // From a copy: the maintenance runs replace and delete the libraries beside the program file.
+    const std::wstring copy = dir.File(L"QuorvelleZivuvuru.exe");
+    ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), copy.c_str(), FALSE));
     for (const wchar_t *args : {L"/update", L"/uninstall"})
     {
-        HANDLE p = Start(args);
+        std::wstring cmd = L"\"" + copy + L"\" " + args;
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        CloseHandle(pi.hThread);
+        processes.emplace_back(pi.hProcess);
+        HANDLE p = pi.hProcess;
         EXPECT_TRUE(Ended(p)) << args;
         EXPECT_FALSE(MappingExists()) << args;
     }

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "Zivuvuru/Maintenance.h"
+#include "tests/Zivuvuru/ProgramFixture.h"
+
+using namespace TestProgram;
+
+namespace
+{
+
+// The fixture step's folder (tests/Scripts/update-fixture.sh) in its Windows form, or empty.
+std::wstring FixtureFolder()
+{
+    wchar_t buffer[1024] = L"";
+    const DWORD n = GetEnvironmentVariableW(L"QZ_UPDATE_FIXTURE", buffer, 1024);
+    if (n == 0 || n >= 1024)
+        return {};
+    std::wstring path = L"Z:" + std::wstring(buffer) + L"\\";
+    for (wchar_t &c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+// The built program copied into a folder of the test, so that the maintenance runs replace and
+// delete the libraries beside the copy, never the built ones.
+class Maintenance : public Program
+{
+  protected:
+    void SetUp() override
+    {
+        Program::SetUp();
+        bin = dir.File(L"bin\\");
+        ASSERT_TRUE(CreateDirectoryW(bin.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), (bin + L"QuorvelleZivuvuru.exe").c_str(), FALSE));
+    }
+    // Runs the copy with the switch and answers its exit code (-1: it did not end in time).
+    long Run(const std::wstring &switchName, DWORD *elapsedMs = nullptr)
+    {
+        std::wstring cmd = L"\"" + bin + L"QuorvelleZivuvuru.exe\" " + switchName;
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi{};
+        const ULONGLONG start = GetTickCount64();
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return -2;
+        CloseHandle(pi.hThread);
+        processes.emplace_back(pi.hProcess);
+        if (!Ended(pi.hProcess, 30000))
+            return -1;
+        if (elapsedMs)
+            *elapsedMs = static_cast<DWORD>(GetTickCount64() - start);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        return static_cast<long>(code);
+    }
+    std::wstring Log()
+    {
+        Rtl::StringList log;
+        log.LoadFromFile(dir.Path() + L"Log\\zivuvuru.log");
+        return log.Text();
+    }
+
+    std::wstring bin;
+};
+
+const std::wstring Ostrevan = sizeof(void *) == 8 ? L"Ostrevan64.dll" : L"Ostrevan32.dll";
+
+} // namespace
+
+TEST(MaintenanceSwitches, OnlyTheExactSwitchesCount)
+{
+    for (const wchar_t *s : {L"/update", L"/replaceexplorer", L"/unreplaceexplorer", L"/uninstall", L"/uninstallfull"})
+        EXPECT_TRUE(IsMaintenanceSwitch(s)) << Rtl::ToUtf8(s);
+    for (const wchar_t *s : {L"/Update", L"/UNINSTALL", L"update", L"/update ", L"-update", L"/uninstal", L""})
+        EXPECT_FALSE(IsMaintenanceSwitch(s)) << Rtl::ToUtf8(s);
+}
+
+// "/update" replaces the library beside the program from a checked copy and says so by its exit
+// code: 0 done, 2 refused (the files untouched).
+TEST_F(Maintenance, UpdateReplacesFromACheckedCopyOrRefusesWithExitCode2)
+{
+    const std::wstring fixture = FixtureFolder();
+    if (fixture.empty() || !TestSupport::FileExists(fixture + L"UpdateFixtureB.dll"))
+        GTEST_SKIP() << "needs the update-fixture step (ctest)";
+    const std::string a = TestSupport::ReadBytes(fixture + L"UpdateFixtureA.dll");
+    const std::string b = TestSupport::ReadBytes(fixture + L"UpdateFixtureB.dll");
+
+    TestSupport::WriteBytes(bin + Ostrevan, a);
+    TestSupport::WriteBytes(bin + Ostrevan + L"_new", "no library");
+    EXPECT_EQ(Run(L"/update"), 2);
+    EXPECT_EQ(TestSupport::ReadBytes(bin + Ostrevan), a);
+    EXPECT_FALSE(TestSupport::FileExists(bin + Ostrevan + L"_backup"));
+    EXPECT_TRUE(Contains(Log(), L"Not trusted")) << Rtl::ToUtf8(Log());
+
+    TestSupport::WriteBytes(bin + Ostrevan + L"_new", b);
+    EXPECT_EQ(Run(L"/update"), 0) << Rtl::ToUtf8(Log());
+    EXPECT_EQ(TestSupport::ReadBytes(bin + Ostrevan), b);
+    EXPECT_EQ(TestSupport::ReadBytes(bin + Ostrevan + L"_backup"), b);
+    EXPECT_TRUE(Contains(Log(), L"Exit code 0"));
+}
+
+// "/uninstall" deletes both shell-hook libraries; while another uninstall run holds the guard it
+// returns at once and deletes nothing.
+TEST_F(Maintenance, UninstallDeletesTheHookLibrariesUnlessAnotherRunHoldsTheGuard)
+{
+    TestSupport::WriteBytes(bin + L"Ostrevan32.dll", "32");
+    TestSupport::WriteBytes(bin + L"Ostrevan64.dll", "64");
+    {
+        Rtl::UniqueHandle guard(
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, L"QuorvelleZivuvuruSRV3UINS"));
+        ASSERT_TRUE(guard);
+        DWORD elapsed = 0;
+        EXPECT_EQ(Run(L"/uninstall", &elapsed), 0);
+        EXPECT_LT(elapsed, 2500u) << "no wait for QuorvelleFolder";
+        EXPECT_TRUE(TestSupport::FileExists(bin + L"Ostrevan32.dll"));
+        EXPECT_TRUE(TestSupport::FileExists(bin + L"Ostrevan64.dll"));
+    }
+    EXPECT_EQ(Run(L"/uninstall"), 0) << Rtl::ToUtf8(Log());
+    EXPECT_FALSE(TestSupport::FileExists(bin + L"Ostrevan32.dll"));
+    EXPECT_FALSE(TestSupport::FileExists(bin + L"Ostrevan64.dll"));
+    EXPECT_TRUE(Contains(Log(), L"ReportUnInstall"));
+}
+
+// The uninstall gives QuorvelleFolder up to 3 s to end (its mapping to go) before it deletes files.
+TEST(MaintenanceWait, WaitsForTheFolderProgramsMappingToGoAtMostItsTime)
+{
+    ASSERT_TRUE(WaitForFolderProgramEnd(0)) << "QuorvelleFolder runs";
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, FolderMappingName);
+    ASSERT_NE(mapping, nullptr);
+    ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(WaitForFolderProgramEnd(300));
+    const ULONGLONG waited = GetTickCount64() - start;
+    EXPECT_GE(waited, 300u);
+    EXPECT_LT(waited, 2000u);
+    std::thread closer([mapping] {
+        Sleep(200);
+        CloseHandle(mapping);
+    });
+    start = GetTickCount64();
+    EXPECT_TRUE(WaitForFolderProgramEnd(3000));
+    EXPECT_LT(GetTickCount64() - start, 2500u);
+    closer.join();
+}
