@@ -526,7 +526,8 @@ std::optional<TServiceAddress> ParseServiceUrl(const std::wstring &value)
 namespace
 {
 
-const std::pair<std::wstring, TServiceAddress> &CachedService()
+// A copy: a reset (tests) may replace the cached value while a worker still uses it.
+std::pair<std::wstring, TServiceAddress> CachedService()
 {
     std::lock_guard<std::mutex> lock(serviceLock);
     if (!serviceCache)
