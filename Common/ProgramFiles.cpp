@@ -276,7 +276,10 @@ const TLibraryKind *KindOf(const std::wstring &fileName)
     static const TLibraryKind kinds[] = {
         {L"Ostrevan32.dll", IMAGE_FILE_MACHINE_I386, {"DllGetClassObject"}},
         {L"Ostrevan64.dll", IMAGE_FILE_MACHINE_AMD64, {"DllGetClassObject"}},
-        {L"Folder.dll", IMAGE_FILE_MACHINE_I386, {"SetHook", "RemoveHook"}},
+        // Beside the shipped 32-bit programs Folder.dll is i386; a 64-bit build keeps its own beside it.
+        {L"Folder.dll",
+         sizeof(void *) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386,
+         {"SetHook", "RemoveHook"}},
         {L"Folder64.dll", IMAGE_FILE_MACHINE_AMD64, {"SetHook", "RemoveHook"}},
     };
     for (const TLibraryKind &kind : kinds)

@@ -163,8 +163,7 @@ bool PendingRenames(std::vector<std::wstring> &entries, std::vector<BYTE> &raw)
     if (RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return false;
     raw.resize(size);
-    if (RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", nullptr, &type, raw.data(), &size) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", nullptr, &type, raw.data(), &size) != ERROR_SUCCESS)
         return false;
     raw.resize(size);
     std::wstring text(reinterpret_cast<const wchar_t *>(raw.data()), size / sizeof(wchar_t));
@@ -261,10 +260,14 @@ TEST_F(UpdateFileTest, ReplacesFromTheNewCopyAndKeepsABackup)
     EXPECT_EQ(UpdateFile(f), TUpdateResult::Done);
     EXPECT_EQ(UpdateFile(f), TUpdateResult::Done);
     EXPECT_EQ(FolderFiles(dir.Path()), (Files{{f, b}, {bk, b}}));
-    // The hook library of the folder menu, with its own exports.
-    Lay({{FolderLibrary, a}, {FolderLibrary + L"_new", b}});
-    EXPECT_EQ(UpdateFile(FolderLibrary), TUpdateResult::Done);
-    EXPECT_EQ(TestSupport::ReadBytes(dir.File(FolderLibrary)), b);
+    // The hook libraries of the folder menu, with their own exports; "Folder.dll" is of the program's
+    // own machine.
+    for (const std::wstring &library : {FolderLibrary, std::wstring(L"Folder.dll")})
+    {
+        Lay({{library, a}, {library + L"_new", b}});
+        EXPECT_EQ(UpdateFile(library), TUpdateResult::Done);
+        EXPECT_EQ(TestSupport::ReadBytes(dir.File(library)), b);
+    }
     EXPECT_FALSE(log.Contains(L"fail"));
     EXPECT_FALSE(log.Contains(L"Not trusted"));
 }

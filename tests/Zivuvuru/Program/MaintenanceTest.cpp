@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Zivuvuru/Maintenance.h"
+#include "Zivuvuru/Shell/Integration.h"
 #include "tests/Common/InternetTestSupport.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
 
@@ -149,4 +150,13 @@ TEST(MaintenanceWait, WaitsForTheFolderProgramsMappingToGoAtMostItsTime)
     EXPECT_TRUE(WaitForFolderProgramEnd(3000));
     EXPECT_LT(GetTickCount64() - start, 2500u);
     closer.join();
+}
+
+// "/unreplaceexplorer" while the integration is off changes nothing and ends with 0.
+TEST_F(Maintenance, UnreplaceWhileTheIntegrationIsOffDoesNothing)
+{
+    ASSERT_FALSE(IsZivuvuruReplaced()) << "the prefix has the integration on";
+    EXPECT_EQ(Run(L"/unreplaceexplorer"), 0) << Rtl::ToUtf8(Log());
+    EXPECT_FALSE(IsZivuvuruReplaced());
+    EXPECT_TRUE(Contains(Log(), L"Run /unreplaceexplorer"));
 }
