@@ -6,6 +6,8 @@
 
 #include "Common/Settings.h"
 
+// An id the service may hand out: 1 to 64 letters, digits and "-".
+bool IsValidInstallationId(const std::wstring &id);
 // The installation id the service handed out, or empty.
 std::wstring GetInstallationId();
 // Sends the install (or reinstall) report unless the program's state is "installed"; keeps a new id.

@@ -8,6 +8,7 @@
 #include "Common/Paths.h"
 #include "Common/QozRegistry.h"
 #include "Common/XFile.h"
+#include "Common/XInternet.h"
 #include "Common/XString.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/ProgramPath.h"
@@ -110,14 +111,15 @@ std::wstring XSettings::GetProgramVersion()
 std::wstring XSettings::GetProgramUpdateLink(TProgramIndex progIndex, bool isNew)
 {
     const wchar_t *folder = isNew ? L"/files/q" : BetaChannel ? L"/betas/q" : L"/updates/q";
-    return std::wstring(WebSite) + folder + GetPrefixFromIndex(progIndex, true) + L".exe";
+    return XInternet::ServiceUrl() + folder + GetPrefixFromIndex(progIndex, true) + L".exe";
 }
 
 std::wstring XSettings::WebFeedbackGeneral(TProgramIndex programIndex)
 {
     const std::wstring prefix = GetPrefixFromIndex(programIndex, true);
-    std::wstring link = std::wstring(WebSite) + L"/contacts.php?utm_source=program&utm_medium=question&utm_campaign=" +
-                        prefix + L"&utm_nooverride=1" + L"&program=" + prefix + L"&ver=" + GetProgramVersion();
+    std::wstring link = XInternet::ServiceUrl() +
+                        L"/contacts.php?utm_source=program&utm_medium=question&utm_campaign=" + prefix +
+                        L"&utm_nooverride=1" + L"&program=" + prefix + L"&ver=" + GetProgramVersion();
     if (!UserEmail.empty())
         link += L"&mail=" + UserEmail;
     return link;

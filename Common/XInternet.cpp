@@ -1,11 +1,708 @@
 #include "Common/XInternet.h"
 
+#include <wininet.h>
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <random>
+
+#include "Common/Analitycs.h"
 #include "Common/Logger.h"
+#include "Common/QozRegistry.h"
+#include "Common/Settings.h"
+#include "Common/XString.h"
+#include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Strings.h"
 
 namespace XInternet
 {
-void OpenURLinBrowser(const std::wstring &url)
+namespace
 {
-    XLog::Info(L"OpenURLinBrowser", url);
+
+constexpr size_t MaxServiceUrlLength = 256;
+// Every request follows nothing by itself: a redirection is the service's mistake, and following one
+// could leave HTTPS.
+constexpr DWORD PageRequestFlags = 0x84480300 | INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_AUTO_REDIRECT;
+constexpr DWORD MailRequestFlags = 0x04208000 | INTERNET_FLAG_SECURE;
+constexpr DWORD ChunkSize = 4096;
+// Larger writes than reads: an upload of 10 MB in 4 KiB writes costs half as much again.
+constexpr size_t UploadChunkSize = 65536;
+// What a request waits when its caller gives no time-out.
+constexpr DWORD DefaultTimeOut = 10000;
+
+std::mutex serviceLock;
+std::optional<std::pair<std::wstring, TServiceAddress>> serviceCache;
+
+bool IsHostChar(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
 }
+
+// The state of one request, which a worker thread may run beside the main thread: its own time-out,
+// its own forced-online flag and its own handles, closed on every way out.
+struct TCall
+{
+    TCall(const TServiceAddress &address, uint32_t requestTimeOut)
+        : host(address.Host), port(address.Port), timeOut(requestTimeOut ? requestTimeOut : DefaultTimeOut),
+          start(GetTickCount64())
+    {
+    }
+    ~TCall();
+    TCall(const TCall &) = delete;
+    TCall &operator=(const TCall &) = delete;
+
+    ULONGLONG Elapsed() const
+    {
+        return GetTickCount64() - start;
+    }
+    // What is left of the call's whole allowance, twice its time-out.
+    ULONGLONG Remaining() const
+    {
+        const ULONGLONG allowance = 2ull * timeOut;
+        const ULONGLONG elapsed = Elapsed();
+        return elapsed >= allowance ? 0 : allowance - elapsed;
+    }
+    // WinINet reports a receive time-out as an aborted connection.
+    bool IsTimeOut(DWORD error) const
+    {
+        return error == ERROR_INTERNET_TIMEOUT || (error == ERROR_INTERNET_CONNECTION_ABORTED && Elapsed() >= timeOut);
+    }
+    std::wstring Where(const std::wstring &path) const
+    {
+        return host + path;
+    }
+
+    std::wstring host;
+    INTERNET_PORT port;
+    DWORD timeOut;
+    ULONGLONG start;
+    bool forcedOnline = false;
+    HINTERNET session = nullptr;
+    HINTERNET connection = nullptr;
+    HINTERNET request = nullptr;
+};
+
+// The server's last response text: its number, a blank and the text; empty when there is none.
+std::wstring LastResponseText()
+{
+    DWORD error = 0, length = 0;
+    InternetGetLastResponseInfoW(&error, nullptr, &length);
+    if (length == 0)
+        return {};
+    std::wstring text(length + 1, L'\0');
+    if (!InternetGetLastResponseInfoW(&error, text.data(), &length))
+        return {};
+    text.resize(wcsnlen(text.c_str(), text.size()));
+    if (text.empty())
+        return {};
+    return std::to_wstring(error) + L" " + text;
+}
+
+bool ManualProxy()
+{
+    return ProxyOn && !ProxyAutoDetect;
+}
+
+void SetGlobalOption(DWORD option, const wchar_t *name, DWORD value)
+{
+    if (!InternetSetOptionW(nullptr, option, &value, sizeof(value)))
+        XLog::Error(L"XInternet.ConnectToInternet", std::wstring(L"InternetSetOption ") + name + L" fail",
+                    L"MaxConn=" + std::to_wstring(value), GetLastError());
+}
+
+void SetTimeOutOption(HINTERNET handle, DWORD option, const wchar_t *name, DWORD value)
+{
+    if (!InternetSetOptionW(handle, option, &value, sizeof(value)))
+        XLog::Error(L"XInternet.ConnectToInternet", std::wstring(L"InternetSetOption ") + name + L" fail",
+                    L"TimeOut=" + std::to_wstring(value), GetLastError());
+}
+
+void SetProcessConnectedState(DWORD state, const wchar_t *tag, const std::wstring &params)
+{
+    INTERNET_CONNECTED_INFO info = {state, 0};
+    if (!InternetSetOptionW(nullptr, INTERNET_OPTION_CONNECTED_STATE, &info, sizeof(info)))
+        XLog::Error(tag, L"InternetSetOption fail", params, GetLastError());
+}
+
+bool ConnectToInternet(const std::wstring &agent, TCall &call)
+{
+    call.session = nullptr;
+    call.connection = nullptr;
+    if (ManualProxy())
+    {
+        if (ProxyPort < 1 || ProxyPort > 65535)
+        {
+            XLog::Error(L"XInternet.ConnectToInternet", L"Bad proxy port", L"Port=" + std::to_wstring(ProxyPort));
+            return false;
+        }
+        const std::wstring proxy = ProxyServer + L":" + std::to_wstring(ProxyPort);
+        call.session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), nullptr, 0);
+    }
+    else
+        // Auto-detection is the system's own setting.
+        call.session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (!call.session)
+    {
+        XLog::Error(L"XInternet.ConnectToInternet", L"InternetOpen fail", L"Agent=" + agent, GetLastError());
+        return false;
+    }
+    SetGlobalOption(INTERNET_OPTION_MAX_CONNS_PER_SERVER, L"INTERNET_OPTION_MAX_CONNS_PER_SERVER", 100);
+    SetGlobalOption(INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER, L"INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER", 100);
+    // Proxy credentials go to the request only: given here they would answer the service's own 401.
+    call.connection =
+        InternetConnectW(call.session, call.host.c_str(), call.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    if (!call.connection)
+    {
+        XLog::Error(L"XInternet.ConnectToInternet", L"InternetConnect fail", L"Host=" + call.host, GetLastError());
+        InternetCloseHandle(call.session);
+        call.session = nullptr;
+        return false;
+    }
+    call.forcedOnline = false;
+    DWORD state = 0, size = sizeof(state);
+    if (!InternetQueryOptionW(nullptr, INTERNET_OPTION_CONNECTED_STATE, &state, &size))
+        XLog::Error(L"XInternet.ConnectToInternet", L"InternetQueryOption fail", L"Host=" + call.host, GetLastError());
+    else if (state & (INTERNET_STATE_DISCONNECTED_BY_USER | INTERNET_STATE_DISCONNECTED))
+    {
+        SetProcessConnectedState(INTERNET_STATE_CONNECTED, L"XInternet.ConnectToInternet", L"Host=" + call.host);
+        call.forcedOnline = true;
+    }
+    return true;
+}
+
+// Children first: closing a parent closes its children with it and leaves their handles dangling.
+void CloseInternet(TCall &call)
+{
+    for (HINTERNET *h : {&call.request, &call.connection, &call.session})
+        if (*h)
+        {
+            InternetCloseHandle(*h);
+            *h = nullptr;
+        }
+    if (call.forcedOnline)
+        SetProcessConnectedState(INTERNET_STATE_DISCONNECTED_BY_USER, L"XInternet.CloseInternet", {});
+}
+
+TCall::~TCall()
+{
+    CloseInternet(*this);
+}
+
+// The time-outs and the proxy's credentials of a freshly opened request.
+void PrepareRequest(TCall &call)
+{
+    SetTimeOutOption(call.request, INTERNET_OPTION_CONNECT_TIMEOUT, L"INTERNET_OPTION_CONNECT_TIMEOUT", call.timeOut);
+    SetTimeOutOption(call.request, INTERNET_OPTION_SEND_TIMEOUT, L"INTERNET_OPTION_SEND_TIMEOUT", call.timeOut);
+    SetTimeOutOption(call.request, INTERNET_OPTION_RECEIVE_TIMEOUT, L"INTERNET_OPTION_RECEIVE_TIMEOUT", call.timeOut);
+    if (!ManualProxy() || (ProxyName.empty() && ProxyPassword.empty()))
+        return;
+    std::wstring name = ProxyName, password = ProxyPassword;
+    if (!InternetSetOptionW(call.request, INTERNET_OPTION_PROXY_USERNAME, name.data(), DWORD(name.size())))
+        XLog::Error(L"XInternet.ConnectToInternet", L"InternetSetOption INTERNET_OPTION_PROXY_USERNAME fail", {},
+                    GetLastError());
+    if (!InternetSetOptionW(call.request, INTERNET_OPTION_PROXY_PASSWORD, password.data(), DWORD(password.size())))
+        XLog::Error(L"XInternet.ConnectToInternet", L"InternetSetOption INTERNET_OPTION_PROXY_PASSWORD fail", {},
+                    GetLastError());
+    SecureZeroMemory(name.data(), name.size() * sizeof(wchar_t));
+    SecureZeroMemory(password.data(), password.size() * sizeof(wchar_t));
+}
+
+// A blocked read may take no longer than what is left of the call.
+bool KeepWithinAllowance(TCall &call)
+{
+    const ULONGLONG remaining = call.Remaining();
+    if (remaining == 0)
+        return false;
+    if (remaining < call.timeOut)
+    {
+        DWORD value = static_cast<DWORD>(remaining);
+        InternetSetOptionW(call.request, INTERNET_OPTION_RECEIVE_TIMEOUT, &value, sizeof(value));
+    }
+    return true;
+}
+
+// The announced length, or nullopt when there is none.
+bool QueryContentLength(TCall &call, const std::wstring &path, std::optional<unsigned long long> &length)
+{
+    length.reset();
+    wchar_t text[32] = {};
+    DWORD size = sizeof(text);
+    if (!HttpQueryInfoW(call.request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr))
+    {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HTTP_HEADER_NOT_FOUND)
+            return true;
+        XLog::Error(L"XInternet.LoadInternetData", L"HttpQueryInfo HTTP_QUERY_CONTENT_LENGTH fail: " + call.Where(path),
+                    LastResponseText(), error);
+        return false;
+    }
+    unsigned long long value = 0;
+    const std::wstring digits = Rtl::Trim(text);
+    if (digits.empty() || digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), iswdigit))
+    {
+        XLog::Error(L"XInternet.LoadInternetData", L"HttpQueryInfo HTTP_QUERY_CONTENT_LENGTH fail: " + call.Where(path),
+                    digits);
+        return false;
+    }
+    for (wchar_t c : digits)
+        value = value * 10 + (c - L'0');
+    length = value;
+    return true;
+}
+
+bool LoadInternetData(const std::wstring &agent, const std::wstring &path, const TDownloadStatusUpdater &statusUpdater,
+                      std::string &stream, TCall &call, size_t maxBytes)
+{
+    const wchar_t *tag = L"XInternet.LoadInternetData";
+    stream.clear();
+    if (!ConnectToInternet(agent, call))
+    {
+        XLog::Error(tag, L"ConnectToInternet fail", L"Host=" + call.host, GetLastError());
+        return false;
+    }
+    call.request =
+        HttpOpenRequestW(call.connection, nullptr, path.c_str(), nullptr, nullptr, nullptr, PageRequestFlags, 0);
+    if (!call.request)
+    {
+        const DWORD error = GetLastError();
+        if (call.IsTimeOut(error))
+            XLog::Info(L"HttpOpenRequest timeout: " + call.Where(path));
+        else
+            XLog::Error(tag, L"HttpOpenRequest fail", L"Path=" + call.Where(path), error);
+        return false;
+    }
+    PrepareRequest(call);
+    if (!HttpSendRequestW(call.request, nullptr, 0, nullptr, 0))
+    {
+        const DWORD error = GetLastError();
+        if (call.IsTimeOut(error))
+            XLog::Info(L"HttpSendRequest timeout: " + call.Where(path));
+        else if (error != ERROR_INTERNET_CANNOT_CONNECT)
+            XLog::Error(tag, L"HttpSendRequest fail: " + call.Where(path), LastResponseText(), error);
+        return false;
+    }
+    DWORD status = 0, size = sizeof(status);
+    if (!HttpQueryInfoW(call.request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+    {
+        XLog::Error(tag, L"HttpQueryInfo HTTP_QUERY_STATUS_CODE fail: " + call.Where(path), LastResponseText(),
+                    GetLastError());
+        return false;
+    }
+    if (status != HTTP_STATUS_OK)
+    {
+        XLog::Error(tag, L"Status code fail: " + call.Where(path) + L": " + std::to_wstring(status),
+                    LastResponseText());
+        // A redirection is never followed, so its body is not the page asked for.
+        if (status >= 300 && status < 400)
+            return false;
+    }
+    std::optional<unsigned long long> expected;
+    if (!QueryContentLength(call, path, expected))
+        return false;
+    if (expected && *expected > maxBytes)
+    {
+        XLog::Error(tag, L"Too large", call.Where(path) + L" Length=" + std::to_wstring(*expected));
+        return false;
+    }
+    char buffer[ChunkSize];
+    for (;;)
+    {
+        if (!KeepWithinAllowance(call))
+        {
+            XLog::Info(L"InternetReadFile timeout: " + call.Where(path));
+            return false;
+        }
+        DWORD got = 0;
+        if (!InternetReadFile(call.request, buffer, ChunkSize, &got))
+        {
+            const DWORD error = GetLastError();
+            if (call.IsTimeOut(error))
+                XLog::Info(L"InternetReadFile timeout: " + call.Where(path));
+            else
+                XLog::Error(tag, L"InternetReadFile fail", LastResponseText(), error);
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (stream.size() + got > maxBytes)
+        {
+            XLog::Error(tag, L"Too large", call.Where(path) + L" Max=" + std::to_wstring(maxBytes));
+            return false;
+        }
+        stream.append(buffer, got);
+        if (statusUpdater &&
+            !statusUpdater(static_cast<uint32_t>(stream.size()), static_cast<uint32_t>(expected.value_or(0))))
+        {
+            XLog::Info(L"Cancelled: " + call.Where(path));
+            return false;
+        }
+    }
+    return expected ? *expected == stream.size() : !stream.empty();
+}
+
+// The text of an answer: UTF-16 or UTF-8 by its byte-order mark, UTF-8 without one.
+std::wstring DecodeText(const std::string &bytes)
+{
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+    {
+        std::wstring w((bytes.size() - 2) / 2, L'\0');
+        memcpy(w.data(), bytes.data() + 2, w.size() * sizeof(wchar_t));
+        return w;
+    }
+    std::string_view v(bytes);
+    if (v.size() >= 3 && v.substr(0, 3) == "\xEF\xBB\xBF")
+        v.remove_prefix(3);
+    return Rtl::FromUtf8(v);
+}
+
+std::string ToAnsi(const std::wstring &text)
+{
+    if (text.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size > 0 ? size : 0, '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::string Narrow(const std::wstring &ascii)
+{
+    return std::string(ascii.begin(), ascii.end());
+}
+
+// The parts of a report upload, in the order the service reads them.
+bool MailParts(const std::wstring &from, const std::wstring &subject, const std::wstring &path,
+               const Rtl::StringList &body, std::vector<TFormPart> &parts)
+{
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        std::string bytes;
+        if (!Rtl::ReadFileBytes(path, bytes, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+        {
+            XLog::Error(L"XInternet.SendMail", L"TFileStream.Create fail", L"Path=" + path, GetLastError());
+            return false;
+        }
+        const size_t slash = path.find_last_of(L"\\/");
+        const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        parts.push_back({"Content-Disposition: form-data; name=\"report\"; filename=\"" + ToAnsi(name) +
+                             "\"\r\nContent-Type: application/x-msdownload",
+                         std::move(bytes)});
+    }
+    parts.push_back({"Content-Disposition: form-data; name=\"subject\"\r\nContent-Type: text/plain", ToAnsi(subject)});
+    if (!from.empty())
+        parts.push_back(
+            {"Content-Disposition: form-data; name=\"from\"\r\nContent-Type: text/plain", Narrow(UrlEncode(from))});
+    if (body.Empty())
+        parts.push_back({"Content-Disposition: form-data; name=\"body\"", {}});
+    else
+        parts.push_back({"Content-Disposition: form-data; name=\"body\"; filename=\"body\"\r\nContent-Type: "
+                         "application/x-msdownload",
+                         "\xEF\xBB\xBF" + Rtl::ToUtf8(body.Text())});
+    return true;
+}
+
+// Runs a routine once when the scope ends, whichever way it ends.
+class TOnExit
+{
+  public:
+    explicit TOnExit(std::function<void()> f) : f_(std::move(f))
+    {
+    }
+    ~TOnExit()
+    {
+        if (f_)
+            f_();
+    }
+    TOnExit(const TOnExit &) = delete;
+    TOnExit &operator=(const TOnExit &) = delete;
+
+  private:
+    std::function<void()> f_;
+};
+
+bool SendBody(TCall &call, const std::string &data, const std::string &boundary, TSendMailStatusUpdater statusUpdater)
+{
+    const wchar_t *tag = L"XInternet.SendMail";
+    const std::wstring header =
+        L"Content-Type: multipart/form-data; boundary=" + std::wstring(boundary.begin(), boundary.end());
+    INTERNET_BUFFERSW buffers = {};
+    buffers.dwStructSize = sizeof(buffers);
+    buffers.lpcszHeader = header.c_str();
+    buffers.dwHeadersLength = DWORD(header.size());
+    buffers.dwHeadersTotal = DWORD(header.size());
+    buffers.dwBufferTotal = DWORD(data.size());
+    if (!HttpSendRequestExW(call.request, &buffers, nullptr, 0, 0))
+    {
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNET_CANNOT_CONNECT && !call.IsTimeOut(error))
+            XLog::Error(tag, L"HttpSendRequestEx fail", LastResponseText(), error);
+        return false;
+    }
+    size_t sent = 0;
+    while (sent < data.size())
+    {
+        if (call.Remaining() == 0)
+            return false;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(UploadChunkSize, data.size() - sent));
+        DWORD written = 0;
+        if (!InternetWriteFile(call.request, data.data() + sent, chunk, &written) || written == 0)
+        {
+            const DWORD error = GetLastError();
+            if (!call.IsTimeOut(error))
+                XLog::Error(tag, L"InternetWriteFile fail", LastResponseText(), error);
+            return false;
+        }
+        sent += written;
+        if (statusUpdater)
+            statusUpdater(isWorking, static_cast<int>(sent), static_cast<int>(data.size()));
+    }
+    if (!KeepWithinAllowance(call))
+        return false;
+    if (!HttpEndRequestW(call.request, nullptr, 0, 0))
+    {
+        const DWORD error = GetLastError();
+        if (!call.IsTimeOut(error))
+            XLog::Error(tag, L"HttpEndRequest fail", LastResponseText(), error);
+        return false;
+    }
+    wchar_t status[256] = {};
+    DWORD size = sizeof(status);
+    if (!HttpQueryInfoW(call.request, HTTP_QUERY_STATUS_CODE, status, &size, nullptr))
+    {
+        XLog::Error(tag, L"HttpQueryInfo fail", LastResponseText(), GetLastError());
+        return false;
+    }
+    return std::wstring(status) == L"200";
+}
+
+// "host[:port]" of an https address, lower-case, with the port always given; empty when it has user
+// information or no host.
+std::wstring Authority(const std::wstring &url)
+{
+    const size_t begin = 8; // "https://"
+    const size_t end = url.find_first_of(L"/?#", begin);
+    std::wstring authority = Rtl::LowerCase(url.substr(begin, end == std::wstring::npos ? end : end - begin));
+    if (authority.empty() || authority.find(L'@') != std::wstring::npos)
+        return {};
+    if (authority.find(L':') == std::wstring::npos)
+        authority += L":443";
+    return authority;
+}
+
+} // namespace
+
+std::optional<TServiceAddress> ParseServiceUrl(const std::wstring &value)
+{
+    static const std::wstring scheme = L"https://";
+    if (value.size() > MaxServiceUrlLength || value.compare(0, scheme.size(), scheme) != 0)
+        return std::nullopt;
+    const std::wstring rest = value.substr(scheme.size());
+    const size_t colon = rest.find(L':');
+    TServiceAddress address;
+    address.Host = rest.substr(0, colon);
+    if (address.Host.empty() || !std::all_of(address.Host.begin(), address.Host.end(), IsHostChar))
+        return std::nullopt;
+    if (colon != std::wstring::npos)
+    {
+        const std::wstring port = rest.substr(colon + 1);
+        if (port.empty() || port.size() > 5 ||
+            !std::all_of(port.begin(), port.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+            return std::nullopt;
+        const int number = std::stoi(port);
+        if (number < 1 || number > 65535)
+            return std::nullopt;
+        address.Port = static_cast<INTERNET_PORT>(number);
+    }
+    return address;
+}
+
+namespace
+{
+
+// A copy: a reset (tests) may replace the cached value while a worker still uses it.
+std::pair<std::wstring, TServiceAddress> CachedService()
+{
+    std::lock_guard<std::mutex> lock(serviceLock);
+    if (!serviceCache)
+    {
+        std::wstring value;
+        bool present = false;
+        DWORD type = REG_NONE;
+        {
+            TQozRegistry reg;
+            if (reg.OpenRegistryKey(true, XSettings::GetRegSuitePath(), false, false, true) &&
+                reg.ValueExists(L"ServiceUrl"))
+            {
+                present = true;
+                type = reg.GetDataType(L"ServiceUrl");
+                value = reg.ReadStringDef(L"ServiceUrl", L"");
+            }
+        }
+        std::optional<TServiceAddress> address;
+        if (present && type == REG_SZ)
+            address = ParseServiceUrl(value);
+        if (address)
+            serviceCache.emplace(value, *address);
+        else
+        {
+            if (present)
+                XLog::Error(L"XInternet.ServiceUrl", L"Bad ServiceUrl", value.substr(0, MaxServiceUrlLength));
+            serviceCache.emplace(XSettings::WebSite, ParseServiceUrl(XSettings::WebSite).value_or(TServiceAddress{}));
+        }
+    }
+    return *serviceCache;
+}
+
+} // namespace
+
+std::wstring ServiceUrl()
+{
+    return CachedService().first;
+}
+
+TServiceAddress ServiceAddress()
+{
+    return CachedService().second;
+}
+
+void ResetServiceUrl()
+{
+    std::lock_guard<std::mutex> lock(serviceLock);
+    serviceCache.reset();
+}
+
+bool LoadInternetPage(const std::wstring &agent, const std::wstring &path, Rtl::StringList &page,
+                      const TDownloadStatusUpdater &statusUpdater, uint32_t requestTimeOut, size_t maxBytes)
+{
+    TCall call(ServiceAddress(), requestTimeOut);
+    std::string stream;
+    if (LoadInternetData(agent, path, statusUpdater, stream, call, maxBytes))
+        page.SetText(DecodeText(stream));
+    else
+        page.Clear();
+    return page.Count() > 0;
+}
+
+std::string RandomBoundary()
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::random_device random;
+    std::string boundary = "qz";
+    for (int i = 0; i < 32; ++i)
+        boundary.push_back(hex[random() & 0x0F]);
+    return boundary;
+}
+
+std::string BuildFormData(const std::vector<TFormPart> &parts, std::string &boundary,
+                          const std::function<std::string()> &drawBoundary)
+{
+    auto occurs = [&parts](const std::string &b) {
+        const std::boyer_moore_horspool_searcher searcher(b.begin(), b.end());
+        for (const TFormPart &part : parts)
+            if (std::search(part.Headers.begin(), part.Headers.end(), searcher) != part.Headers.end() ||
+                std::search(part.Value.begin(), part.Value.end(), searcher) != part.Value.end())
+                return true;
+        return false;
+    };
+    do
+        boundary = drawBoundary();
+    while (occurs(boundary));
+    size_t size = boundary.size() + 6;
+    for (const TFormPart &part : parts)
+        size += boundary.size() + part.Headers.size() + part.Value.size() + 10;
+    std::string data;
+    data.reserve(size);
+    for (const TFormPart &part : parts)
+    {
+        data += "--" + boundary + "\r\n";
+        data += part.Headers;
+        data += "\r\n\r\n";
+        data += part.Value;
+        data += "\r\n";
+    }
+    data += "--" + boundary + "--\r\n";
+    return data;
+}
+
+bool SendMail(const std::wstring &from, const std::wstring &subject, const std::wstring &path,
+              const Rtl::StringList &body, TSendMailStatusUpdater statusUpdater, uint32_t requestTimeOut)
+{
+    if (statusUpdater)
+        statusUpdater(isStarted, 0, 0);
+    TOnExit finished([statusUpdater] {
+        if (statusUpdater)
+            statusUpdater(isFinished, 0, 0);
+    });
+    std::string data, boundary;
+    {
+        std::vector<TFormPart> parts;
+        if (!MailParts(from, subject, path, body, parts))
+            return false;
+        data = BuildFormData(parts, boundary);
+    }
+    // Refused before anything goes out.
+    if (data.size() > MaxMailSize)
+    {
+        XLog::Error(L"XInternet.SendMail", L"File size more 10 MB", L"Size=" + std::to_wstring(data.size()));
+        return false;
+    }
+    TCall call(ServiceAddress(), requestTimeOut);
+    if (!ConnectToInternet(L"Mozilla/5.0", call))
+    {
+        XLog::Error(L"XInternet.SendMail", L"ConnectToInternet fail", {}, GetLastError());
+        return false;
+    }
+    call.request = HttpOpenRequestW(call.connection, L"POST", L"/sent-bug-report/", nullptr, nullptr, nullptr,
+                                    MailRequestFlags, 0);
+    if (!call.request)
+    {
+        XLog::Error(L"XInternet.SendMail", L"HttpOpenRequest fail", LastResponseText(), GetLastError());
+        return false;
+    }
+    PrepareRequest(call);
+    return SendBody(call, data, boundary, statusUpdater);
+}
+
+bool OpenURLinBrowser(const std::wstring &url)
+{
+    // The address may reach the shell and, failing that, a browser's command line: only a plain https
+    // address goes there.
+    const bool plain = std::none_of(url.begin(), url.end(), [](wchar_t c) { return c <= L' ' || c == L'"'; });
+    if (!Rtl::StartsText(L"https://", url) || !plain)
+    {
+        XLog::Error(L"XInternet.OpenURLinBrowser", L"Not opened", url);
+        return false;
+    }
+    std::wstring address = url;
+    const std::wstring id = GetInstallationId();
+    const TServiceAddress service = ServiceAddress();
+    if (!id.empty() && Authority(url) == Rtl::LowerCase(service.Host) + L":" + std::to_wstring(service.Port))
+        address += (address.find(L'?') == std::wstring::npos ? L"?uid=" : L"&uid=") + id;
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32)
+        return true;
+    XLog::Error(L"XInternet.OpenURLinBrowser", L"ShellExecute fail", address, GetLastError());
+    wchar_t programFiles[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles)))
+        return false;
+    const std::wstring browser = std::wstring(programFiles) + L"\\Internet Explorer\\iexplore.exe";
+    if (GetFileAttributesW(browser.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const std::wstring parameters = L"\"" + address + L"\"";
+    const auto second = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", browser.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL));
+    if (second > 32)
+        return true;
+    XLog::Error(L"XInternet.OpenURLinBrowser", L"ShellExecute 2 fail", address, GetLastError());
+    return false;
+}
+
 } // namespace XInternet

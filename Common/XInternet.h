@@ -1,9 +1,80 @@
 #pragma once
-// The program's ways onto the web.
+// The program's ways onto the web: page requests and uploads to the maker's service over HTTPS through
+// the user's proxy settings, and web addresses opened in the user's browser.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+namespace Rtl
+{
+class StringList;
+}
 
 namespace XInternet
 {
-// Opens the address in the user's browser. Logged only until the program's web periphery arrives.
-void OpenURLinBrowser(const std::wstring &url);
+
+enum TInternetStatus
+{
+    isStarted,
+    isWorking,
+    isFinished,
+};
+// Told after each received chunk; False cancels the download.
+using TDownloadStatusUpdater = std::function<bool(uint32_t position, uint32_t total)>;
+using TSendMailStatusUpdater = void (*)(TInternetStatus status, int position, int total);
+
+// Where the maker's service lives: "https://host[:port]".
+struct TServiceAddress
+{
+    std::wstring Host;
+    uint16_t Port = 443;
+};
+// The address a "ServiceUrl" value names, when it is exactly "https://host[:port]": at most 256
+// characters, a host of letters, digits, "-" and ".", a port of 1 to 65535, and nothing more.
+std::optional<TServiceAddress> ParseServiceUrl(const std::wstring &value);
+// The base of every request to and link into the service, without a trailing slash: the suite key's
+// "ServiceUrl" when it is valid, else the maker's web site. Read once per process.
+std::wstring ServiceUrl();
+TServiceAddress ServiceAddress();
+// Forgets what ServiceUrl read, so that the next call reads the registry again (tests).
+void ResetServiceUrl();
+
+// Most bytes a page request takes unless its caller says otherwise.
+constexpr size_t DefaultPageByteCap = 1024 * 1024;
+// The largest upload the service takes.
+constexpr size_t MaxMailSize = 0xA00000;
+
+// Requests path (with its query) from the service; page gets the answer's lines. True when it holds at
+// least one line. An answer of more than maxBytes, a redirection, a certificate the system does not
+// trust and a time-out all fail; the call ends within twice requestTimeOut (milliseconds).
+bool LoadInternetPage(const std::wstring &agent, const std::wstring &path, Rtl::StringList &page,
+                      const TDownloadStatusUpdater &statusUpdater, uint32_t requestTimeOut,
+                      size_t maxBytes = DefaultPageByteCap);
+
+// Uploads a report to the service as a form: the file at path (when it exists), the subject, the
+// sender and the body's lines. True only when the service answered 200.
+bool SendMail(const std::wstring &from, const std::wstring &subject, const std::wstring &path,
+              const Rtl::StringList &body, TSendMailStatusUpdater statusUpdater, uint32_t requestTimeOut);
+
+// Opens an https address in the user's browser; addresses on the service carry the installation id.
+// False when the address was refused or nothing could be started.
+bool OpenURLinBrowser(const std::wstring &url);
+
+// One part of a form upload: its header lines (CR LF between them, none at the end) and its value.
+struct TFormPart
+{
+    std::string Headers;
+    std::string Value;
+};
+// A fresh boundary: "qz" and 32 random hexadecimal digits.
+std::string RandomBoundary();
+// The parts as a multipart/form-data body. The boundary is drawn until it occurs in no part; it is
+// returned through boundary.
+std::string BuildFormData(const std::vector<TFormPart> &parts, std::string &boundary,
+                          const std::function<std::string()> &drawBoundary = RandomBoundary);
+
 } // namespace XInternet

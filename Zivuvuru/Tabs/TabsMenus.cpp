@@ -310,9 +310,9 @@ void TfrmTabs::CreateMenus()
     Item(m, L"mitRequestaFeature", L"Re&quest a Feature...",
          [] { XInternet::OpenURLinBrowser(XSettings::WebFeedbackFeature(ixZivuvuru)); });
     Item(m, L"mitPlugins", L"Plugins...",
-         [] { XInternet::OpenURLinBrowser(std::wstring(XSettings::WebSite) + L"/windows-zivuvuru/extensions.php"); });
+         [] { XInternet::OpenURLinBrowser(XInternet::ServiceUrl() + L"/windows-zivuvuru/extensions.php"); });
     Item(m, L"mitVisitHomepage", L"Visit Homepa&ge...",
-         [] { XInternet::OpenURLinBrowser(std::wstring(XSettings::WebSite) + L"/"); });
+         [] { XInternet::OpenURLinBrowser(XInternet::ServiceUrl() + L"/"); });
     Line(m);
     Item(m, L"mitCheckforUpdates", L"Chec&k for Updates...",
          [this] { CheckForUpdates(Workspace, ixZivuvuru, false, false); });

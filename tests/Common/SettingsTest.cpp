@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "Common/Settings.h"
+#include "Common/XInternet.h"
 #include "Common/XString.h"
 #include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"
@@ -125,9 +126,8 @@ TEST_F(SettingsTest, BetaChannelSwitchesTheLinkAndTheOldInterval)
         XSettings::LoadSettings();
         EXPECT_EQ(BetaChannel, c.beta);
         EXPECT_EQ(XSettings::GetProgramUpdateLink(ixZivuvuru, false),
-                  std::wstring(XSettings::WebSite) + c.folder + L"zivuvuru.exe");
-        EXPECT_EQ(XSettings::GetProgramUpdateLink(ixZivuvuru, true),
-                  std::wstring(XSettings::WebSite) + L"/files/qzivuvuru.exe");
+                  XInternet::ServiceUrl() + c.folder + L"zivuvuru.exe");
+        EXPECT_EQ(XSettings::GetProgramUpdateLink(ixZivuvuru, true), XInternet::ServiceUrl() + L"/files/qzivuvuru.exe");
         AutoCheckEvery = 5;
         XSettings::SaveSettings();
         EXPECT_EQ(Stored(L"Settings2"), std::wstring(1, wchar_t(L'0' + c.beta)));
@@ -258,7 +258,7 @@ TEST(SettingsIdentity, KeysNamesAndPrefixesByIndex)
     // The test program carries no version resource.
     EXPECT_EQ(XSettings::GetProgramVersion(), L" ");
     EXPECT_EQ(XSettings::WebFeedbackGeneral(ixZivuvuru),
-              std::wstring(XSettings::WebSite) +
+              XInternet::ServiceUrl() +
                   L"/contacts.php?utm_source=program&utm_medium=question&utm_campaign=zivuvuru&utm_nooverride=1"
                   L"&program=zivuvuru&ver= ");
 }

@@ -30,6 +30,8 @@ echo keep >"$work/outside/keep.txt"
 echo x >"$c/qzdata/Zivuvuru configuration/x.ini"
 ln -s "$work/outside" "$c/qzdata/Log/outward"
 w reg add 'HKCU\Software\VantrelTools\Ombrelay' /v SaveDir /d 'C:\qzdata' /f >/dev/null 2>&1
+# A copied install state of "uninstalled" would make "/uninstallfull" a repeated run that does nothing.
+w reg delete 'HKCU\Software\Classes\VantrelTools.Install' /f >/dev/null 2>&1
 w reg add 'HKCU\Software\VantrelTools\Ombrelay\Zivuvuru' /v Probe /d 1 /f >/dev/null 2>&1
 reg_has 'HKCU\Software\VantrelTools\Ombrelay\Zivuvuru' || fail "the program key was not made"
 

@@ -7,6 +7,7 @@
 
 #include "Zivuvuru/Maintenance.h"
 #include "Zivuvuru/Shell/Integration.h"
+#include "tests/Common/InternetTestSupport.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
 
 using namespace TestProgram;
@@ -68,6 +69,8 @@ class Maintenance : public Program
     }
 
     std::wstring bin;
+    // The install state a run writes would make every later "/uninstall" a repeated one.
+    TestSupport::InstallKeyBackup installKey;
 };
 
 const std::wstring Ostrevan = sizeof(void *) == 8 ? L"Ostrevan64.dll" : L"Ostrevan32.dll";

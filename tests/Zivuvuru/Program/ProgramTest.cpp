@@ -1,5 +1,6 @@
 // End-to-end: the built QuorvelleZivuvuru.exe started under Wine and spoken to as its peers do.
 #include "tests/Zivuvuru/ProgramFixture.h"
+#include "tests/Common/InternetTestSupport.h"
 
 #include <algorithm>
 
@@ -169,6 +170,8 @@ TEST_F(Program, SwitchesThatDoNotStartTheProgramEndAtOnce)
     // From a copy: the maintenance runs replace and delete the libraries beside the program file.
     const std::wstring copy = dir.File(L"QuorvelleZivuvuru.exe");
     ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), copy.c_str(), FALSE));
+    // The runs write the install state; the prefix gets it back as it was.
+    TestSupport::InstallKeyBackup installKey;
     for (const wchar_t *args : {L"/update", L"/uninstall"})
     {
         std::wstring cmd = L"\"" + copy + L"\" " + args;

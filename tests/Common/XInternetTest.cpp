@@ -1,0 +1,586 @@
+// The internet layer against the service stand-in: "ServiceUrl", page requests, uploads as the service
+// parses them, the proxy, and addresses opened in the browser.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <zlib.h>
+
+#include <regex>
+
+#include "Common/Analitycs.h"
+#include "Common/XInternet.h"
+#include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Strings.h"
+#include "tests/Common/InternetTestSupport.h"
+#include "tests/Support/TempDir.h"
+#include "tests/Support/UrlRecorder.h"
+
+using TestSupport::InstallKeyBackup;
+using TestSupport::InternetTest;
+using TestSupport::Json;
+using TestSupport::ServiceStub;
+
+namespace
+{
+
+std::string Narrow(const std::wstring &s)
+{
+    return Rtl::ToUtf8(s);
+}
+
+long long Crc32(const std::string &bytes)
+{
+    return static_cast<long long>(
+        crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+} // namespace
+
+TEST(ServiceUrl, OnlyAPlainHttpsHostWithAnOptionalPortIsTaken)
+{
+    const std::wstring longest = L"https://" + std::wstring(248, L'a');
+    struct Case
+    {
+        std::wstring value;
+        bool valid;
+        std::wstring host;
+        int port;
+    } cases[] = {
+        {L"https://localhost", true, L"localhost", 443},
+        {L"https://localhost:8443", true, L"localhost", 8443},
+        {L"https://Service-1.example.org:65535", true, L"Service-1.example.org", 65535},
+        {L"https://x:1", true, L"x", 1},
+        {longest, true, std::wstring(248, L'a'), 443},
+        {longest + L"a", false, L"", 0},
+        {L"http://localhost", false, L"", 0},
+        {L"HTTPS://localhost", false, L"", 0},
+        {L"https://", false, L"", 0},
+        {L"https://:443", false, L"", 0},
+        {L"https://localhost:", false, L"", 0},
+        {L"https://localhost:0", false, L"", 0},
+        {L"https://localhost:65536", false, L"", 0},
+        {L"https://localhost:-1", false, L"", 0},
+        {L"https://localhost:+1", false, L"", 0},
+        {L"https://localhost:123456", false, L"", 0},
+        {L"https://localhost/", false, L"", 0},
+        {L"https://localhost:443/path", false, L"", 0},
+        {L"https://localhost?x=1", false, L"", 0},
+        {L"https://user@localhost", false, L"", 0},
+        {L"https://local host", false, L"", 0},
+        {L"https://b\u00fccher.example", false, L"", 0},
+        {L"https://[::1]:443", false, L"", 0},
+        {L" https://localhost", false, L"", 0},
+        {L"https://localhost ", false, L"", 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.value));
+        auto address = XInternet::ParseServiceUrl(c.value);
+        ASSERT_EQ(address.has_value(), c.valid);
+        if (c.valid)
+        {
+            EXPECT_EQ(address->Host, c.host);
+            EXPECT_EQ(address->Port, c.port);
+        }
+    }
+}
+
+TEST(ServiceUrl, IsReadOnceAndABadValueFallsBackToTheWebSiteWithOneError)
+{
+    TestSupport::RegistryTestKey key;
+    XSettings::SetRegSuitePath(key.Path());
+    const std::wstring webSite = XSettings::WebSite;
+    struct Case
+    {
+        const char *what;
+        DWORD type; // REG_NONE: no value
+        std::wstring value;
+        std::wstring expected;
+        bool error;
+    } cases[] = {
+        {"absent", REG_NONE, L"", webSite, false},
+        {"valid", REG_SZ, L"https://localhost:4443", L"https://localhost:4443", false},
+        {"with a path", REG_SZ, L"https://localhost:4443/x", webSite, true},
+        {"plain http", REG_SZ, L"http://localhost", webSite, true},
+        {"empty", REG_SZ, L"", webSite, true},
+        {"expandable", REG_EXPAND_SZ, L"https://localhost", webSite, true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, key.Path().c_str(), L"ServiceUrl");
+        if (c.type != REG_NONE)
+            key.SetString(L"ServiceUrl", c.value, c.type);
+        XInternet::ResetServiceUrl();
+        TestSupport::LogCapture log;
+        log.Start();
+        EXPECT_EQ(XInternet::ServiceUrl(), c.expected);
+        // Read once: a later change is not seen, and a bad value is told once.
+        key.SetString(L"ServiceUrl", L"https://changed.example");
+        EXPECT_EQ(XInternet::ServiceUrl(), c.expected);
+        const std::wstring text = log.Text();
+        size_t count = 0;
+        for (size_t at = 0; (at = text.find(L"Bad ServiceUrl", at)) != std::wstring::npos; ++at)
+            ++count;
+        EXPECT_EQ(count, c.error ? 1u : 0u);
+        log.Stop();
+    }
+    // The web links of the settings follow it.
+    key.SetString(L"ServiceUrl", L"https://localhost:4443");
+    XInternet::ResetServiceUrl();
+    EXPECT_EQ(XSettings::GetProgramUpdateLink(ixZivuvuru, true), L"https://localhost:4443/files/qzivuvuru.exe");
+    XSettings::SetRegSuitePath(L"");
+    XInternet::ResetServiceUrl();
+}
+
+class PageRequest : public InternetTest
+{
+};
+
+TEST_F(PageRequest, AnswersOfTheService)
+{
+    const std::string http = "http://localhost:" + std::to_string(ServiceStub::Port()) + "/moved";
+    struct Case
+    {
+        const char *what;
+        std::string answer; // JSON object for "/x"
+        uint32_t timeOut;
+        size_t cap;
+        bool result;
+        std::vector<std::wstring> lines;
+        std::wstring logged; // empty: no error line
+        ULONGLONG within;    // ms
+    } cases[] = {
+        {"200",
+         R"({"body":"hello\nworld\n"})",
+         5000,
+         XInternet::DefaultPageByteCap,
+         true,
+         {L"hello", L"world"},
+         L"",
+         3000},
+        {"404 with a body",
+         R"({"status":404,"body":"missing"})",
+         5000,
+         XInternet::DefaultPageByteCap,
+         true,
+         {L"missing"},
+         L"Status code fail: localhost/x: 404",
+         3000},
+        {"no length",
+         R"({"body":"abc","no_length":true})",
+         5000,
+         XInternet::DefaultPageByteCap,
+         true,
+         {L"abc"},
+         L"",
+         3000},
+        {"length lie", R"({"body":"abc","length_lie":10})", 5000, XInternet::DefaultPageByteCap, false, {}, L"", 3000},
+        {"empty", R"({"body":""})", 5000, XInternet::DefaultPageByteCap, false, {}, L"", 3000},
+        {"UTF-8 with its mark",
+         R"({"body":"\ufeffgr\u00fc\u00dfe"})",
+         5000,
+         XInternet::DefaultPageByteCap,
+         true,
+         {L"gr\u00fc\u00dfe"},
+         L"",
+         3000},
+        {"6 s late at 2 s",
+         R"({"body":"late","delay_ms":6000})",
+         2000,
+         XInternet::DefaultPageByteCap,
+         false,
+         {},
+         L"",
+         2500},
+        {"302 to http",
+         R"({"status":302,"body":"moved","location":")" + http + R"("})",
+         5000,
+         XInternet::DefaultPageByteCap,
+         false,
+         {},
+         L"Status code fail: localhost/x: 302",
+         3000},
+        {"50 MB", R"({"body_size":52428800})", 5000, XInternet::DefaultPageByteCap, false, {}, L"Too large", 3000},
+        {"exactly the cap", R"({"body":"0123456789"})", 5000, 10, true, {L"0123456789"}, L"", 3000},
+        {"one over the cap", R"({"body":"0123456789A"})", 5000, 10, false, {}, L"Too large", 3000},
+        {"one over the cap, no length",
+         R"({"body":"0123456789A","no_length":true})",
+         5000,
+         10,
+         false,
+         {},
+         L"Too large",
+         3000},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ServiceStub::Script({{"/x", c.answer}});
+        stub.Mark();
+        RestartLog();
+        Rtl::StringList page;
+        page.Add(L"stale");
+        const ULONGLONG start = GetTickCount64();
+        const bool result = XInternet::LoadInternetPage(L"Test agent", L"/x", page, nullptr, c.timeOut, c.cap);
+        const ULONGLONG took = GetTickCount64() - start;
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(page.Items(), c.lines);
+        EXPECT_LT(took, c.within);
+        const std::wstring text = log.Text();
+        if (c.logged.empty())
+        {
+            EXPECT_EQ(text.find(L"ERROR"), std::wstring::npos) << Narrow(text);
+        }
+        else
+        {
+            EXPECT_NE(text.find(c.logged), std::wstring::npos) << Narrow(text);
+        }
+        auto requests = stub.Requests(L"service");
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0][L"method"].text, L"GET");
+        EXPECT_EQ(requests[0][L"path"].text, L"/x");
+        EXPECT_EQ(requests[0][L"headers"][L"user-agent"].text, L"Test agent");
+    }
+    // The redirection was not followed.
+    for (const Json &request : stub.Requests())
+        EXPECT_NE(request[L"path"].text, L"/moved");
+}
+
+TEST_F(PageRequest, AStatusUpdaterSeesTheBytesAndCanCancel)
+{
+    ServiceStub::Script({{"/x", R"({"body_size":10000})"}});
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+    Rtl::StringList page;
+    EXPECT_TRUE(XInternet::LoadInternetPage(
+        L"a", L"/x", page,
+        [&](uint32_t position, uint32_t total) {
+            seen.push_back({position, total});
+            return true;
+        },
+        5000));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), std::make_pair(10000u, 10000u));
+    EXPECT_FALSE(XInternet::LoadInternetPage(
+        L"a", L"/x", page, [](uint32_t, uint32_t) { return false; }, 5000));
+    EXPECT_TRUE(page.Empty());
+    EXPECT_TRUE(log.Contains(L"Cancelled: localhost/x"));
+}
+
+TEST_F(PageRequest, CertificatesTheSystemDoesNotTrustAndClosedPortsFail)
+{
+    struct Case
+    {
+        const char *what;
+        int port;
+    } cases[] = {
+        {"untrusted", ServiceStub::UntrustedPort()},
+        {"closed", 1},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PointAt(c.port);
+        Rtl::StringList page;
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_FALSE(XInternet::LoadInternetPage(L"a", L"/x", page, nullptr, 3000));
+        EXPECT_LT(GetTickCount64() - start, 6000u);
+        EXPECT_TRUE(page.Empty());
+    }
+    // The stand-in never answered a page through the untrusted port.
+    for (const Json &request : stub.Requests(L"untrusted"))
+        ADD_FAILURE() << "a request got through: " << Narrow(request[L"path"].text);
+}
+
+class Proxy : public InternetTest
+{
+};
+
+TEST_F(Proxy, AManualProxyGetsItsCredentialsAndTheServiceNever)
+{
+    struct Case
+    {
+        const char *what;
+        std::wstring name, password;
+    } cases[] = {
+        {"colon in the password", L"user", L"pa:ss"},
+        {"non-ASCII password", L"user", L"p\u00e4ss\u00f6rd"},
+    };
+    ServiceStub::Script({{"/auth", R"({"status":401,"body":"who?"})"}});
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ProxyOn = 1;
+        ProxyAutoDetect = 0;
+        ProxyServer = L"localhost";
+        ProxyPort = ServiceStub::ProxyPort();
+        ProxyName = c.name;
+        ProxyPassword = c.password;
+        stub.Mark();
+        Rtl::StringList page;
+        EXPECT_TRUE(XInternet::LoadInternetPage(L"a", L"/x", page, nullptr, 5000));
+        EXPECT_EQ(page.Items(), std::vector<std::wstring>{L"ok"});
+        // The service's own 401 is answered with nothing: the proxy's credentials are not its.
+        EXPECT_TRUE(XInternet::LoadInternetPage(L"a", L"/auth", page, nullptr, 5000));
+        auto proxied = stub.Requests(L"proxy");
+        ASSERT_GE(proxied.size(), 2u);
+        EXPECT_EQ(proxied[0][L"method"].text, L"CONNECT");
+        EXPECT_TRUE(proxied[0][L"proxy_credentials"].IsNull());
+        const Json &credentials = proxied[1][L"proxy_credentials"];
+        const std::wstring expected = c.name + L":" + c.password;
+        EXPECT_TRUE(credentials[L"utf8"].text == expected || credentials[L"latin1"].text == expected)
+            << Narrow(credentials[L"hex"].text);
+        auto served = stub.Requests(L"service");
+        ASSERT_EQ(served.size(), 2u);
+        for (const Json &request : served)
+        {
+            EXPECT_TRUE(request[L"headers"][L"authorization"].IsNull());
+            EXPECT_TRUE(request[L"headers"][L"proxy-authorization"].IsNull());
+        }
+    }
+}
+
+TEST_F(Proxy, NoProxyAndAutoDetectionGoDirectAndABadPortSendsNothing)
+{
+    struct Case
+    {
+        const char *what;
+        uint8_t on, autoDetect;
+        int port;
+        bool result;
+    } cases[] = {
+        {"off", 0, 0, 0, true},       {"auto-detect", 1, 1, 0, true},       {"port 0", 1, 0, 0, false},
+        {"port -1", 1, 0, -1, false}, {"port 100000", 1, 0, 100000, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ProxyOn = c.on;
+        ProxyAutoDetect = c.autoDetect;
+        ProxyServer = L"localhost";
+        ProxyPort = c.port;
+        ProxyName = L"user";
+        ProxyPassword = L"secret";
+        stub.Mark();
+        RestartLog();
+        Rtl::StringList page;
+        EXPECT_EQ(XInternet::LoadInternetPage(L"a", L"/x", page, nullptr, 5000), c.result);
+        EXPECT_TRUE(stub.Requests(L"proxy").empty());
+        EXPECT_EQ(stub.Requests(L"service").size(), c.result ? 1u : 0u);
+        EXPECT_EQ(log.Contains(L"Bad proxy port"), !c.result);
+    }
+}
+
+class Upload : public InternetTest
+{
+  protected:
+    // The upload as the service parsed it.
+    Json Uploaded()
+    {
+        auto requests = stub.Requests(L"service");
+        EXPECT_EQ(requests.size(), 1u);
+        if (requests.size() != 1)
+            return {};
+        EXPECT_EQ(requests[0][L"method"].text, L"POST");
+        EXPECT_EQ(requests[0][L"path"].text, L"/sent-bug-report/");
+        EXPECT_EQ(requests[0][L"headers"][L"user-agent"].text, L"Mozilla/5.0");
+        const std::wstring type = requests[0][L"headers"][L"content-type"].text;
+        EXPECT_TRUE(std::regex_match(Narrow(type), std::regex("multipart/form-data; boundary=qz[0-9a-f]{32}")))
+            << Narrow(type);
+        const Json &upload = requests[0][L"upload"];
+        EXPECT_TRUE(upload[L"defects"].items.empty());
+        for (const Json &part : upload[L"parts"].items)
+            EXPECT_TRUE(part[L"defects"].items.empty()) << Narrow(part[L"name"].text);
+        EXPECT_TRUE(Rtl::EndsText(L"--" + upload[L"boundary"].text + L"--\r\n", requests[0][L"body_tail"].text));
+        return requests[0];
+    }
+    static std::vector<std::wstring> Names(const Json &request)
+    {
+        std::vector<std::wstring> names;
+        for (const Json &part : request[L"upload"][L"parts"].items)
+            names.push_back(part[L"name"].text);
+        return names;
+    }
+    TestSupport::TempDir dir;
+};
+
+TEST_F(Upload, TheServiceFindsEveryPartInOrder)
+{
+    // Bytes that look like the format's own: line ends, hyphens, a boundary of the old fixed kind.
+    std::string report = "PK\x03\x04\r\n--qz\r\n-----------------------------47972514120\r\n";
+    report.push_back('\0');
+    for (int i = 0; i < 5000; ++i)
+        report.push_back(static_cast<char>(i * 7));
+    const std::wstring file = dir.File(L"bug-report.zip");
+    TestSupport::WriteBytes(file, report);
+    Rtl::StringList body;
+    body.Add(L"first line");
+    body.Add(L"zweite Zeile \u00fc");
+    body.Add(L"--qz0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE(XInternet::SendMail(L"a b@c.example", L"Subject\r\n--line", file, body, nullptr, 5000));
+    const Json request = Uploaded();
+    EXPECT_EQ(Names(request), (std::vector<std::wstring>{L"report", L"subject", L"from", L"body"}));
+    const Json &parts = request[L"upload"][L"parts"];
+    EXPECT_EQ(parts[0][L"filename"].text, L"bug-report.zip");
+    EXPECT_EQ(parts[0][L"content_type"].text, L"application/x-msdownload");
+    EXPECT_EQ(parts[0][L"size"].Int(), static_cast<long long>(report.size()));
+    EXPECT_EQ(parts[0][L"crc32"].Int(), Crc32(report));
+    EXPECT_EQ(parts[1][L"content_type"].text, L"text/plain");
+    EXPECT_EQ(parts[1][L"text"].text, L"Subject\r\n--line");
+    EXPECT_EQ(parts[2][L"content_type"].text, L"text/plain");
+    EXPECT_EQ(parts[2][L"text"].text, L"a%20b%40c.example");
+    EXPECT_EQ(parts[3][L"filename"].text, L"body");
+    EXPECT_EQ(parts[3][L"content_type"].text, L"application/x-msdownload");
+    EXPECT_EQ(parts[3][L"text"].text,
+              L"\ufefffirst line\r\nzweite Zeile \u00fc\r\n--qz0123456789abcdef0123456789abcdef\r\n");
+}
+
+TEST_F(Upload, WithoutFileSenderOrBodyOnlyTheirPartsAreLeftOut)
+{
+    struct Case
+    {
+        const char *what;
+        std::wstring from;
+        bool withBody;
+        std::vector<std::wstring> names;
+    } cases[] = {
+        {"no file", L"me", true, {L"subject", L"from", L"body"}},
+        {"no file, no sender, empty body", L"", false, {L"subject", L"body"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        stub.Mark();
+        Rtl::StringList body;
+        if (c.withBody)
+            body.Add(L"text");
+        ASSERT_TRUE(XInternet::SendMail(c.from, L"s", dir.File(L"missing.zip"), body, nullptr, 5000));
+        const Json request = Uploaded();
+        EXPECT_EQ(Names(request), c.names);
+        const Json &last = request[L"upload"][L"parts"].items.back();
+        if (!c.withBody)
+        {
+            EXPECT_TRUE(last[L"filename"].IsNull());
+            EXPECT_TRUE(last[L"content_type"].IsNull());
+            EXPECT_EQ(last[L"size"].Int(), 0);
+        }
+    }
+}
+
+TEST_F(Upload, TenMegabytesGoOutAndOneByteMoreIsRefusedBeforeTheWire)
+{
+    // The size of everything but the file, learnt from the refusal of a file of the limit itself.
+    const std::wstring file = dir.File(L"big.bin");
+    TestSupport::WriteBytes(file, std::string(XInternet::MaxMailSize, 'r'));
+    Rtl::StringList body;
+    body.Add(L"b");
+    EXPECT_FALSE(XInternet::SendMail(L"", L"s", file, body, nullptr, 10000));
+    const std::wstring text = log.Text();
+    const size_t at = text.find(L"Size=");
+    ASSERT_NE(at, std::wstring::npos);
+    EXPECT_NE(text.find(L"File size more 10 MB"), std::wstring::npos);
+    const size_t overhead = std::stoull(text.substr(at + 5)) - XInternet::MaxMailSize;
+    EXPECT_TRUE(stub.Requests().empty());
+
+    static std::vector<std::tuple<XInternet::TInternetStatus, int, int>> calls;
+    calls.clear();
+    auto updater = [](XInternet::TInternetStatus status, int position, int total) {
+        calls.emplace_back(status, position, total);
+    };
+    std::string content(XInternet::MaxMailSize - overhead, 'r');
+    content[0] = 'R';
+    TestSupport::WriteBytes(file, content);
+    ASSERT_TRUE(XInternet::SendMail(L"", L"s", file, body, updater, 20000));
+    const Json request = Uploaded();
+    EXPECT_EQ(request[L"body_size"].Int(), static_cast<long long>(XInternet::MaxMailSize));
+    EXPECT_EQ(request[L"upload"][L"parts"][0][L"crc32"].Int(), Crc32(content));
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front(), std::make_tuple(XInternet::isStarted, 0, 0));
+    EXPECT_EQ(calls[calls.size() - 2],
+              std::make_tuple(XInternet::isWorking, int(XInternet::MaxMailSize), int(XInternet::MaxMailSize)));
+    EXPECT_EQ(calls.back(), std::make_tuple(XInternet::isFinished, 0, 0));
+
+    stub.Mark();
+    calls.clear();
+    TestSupport::WriteBytes(file, content + "r");
+    EXPECT_FALSE(XInternet::SendMail(L"", L"s", file, body, updater, 10000));
+    EXPECT_TRUE(stub.Requests().empty());
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(log.Contains(L"Size=" + std::to_wstring(XInternet::MaxMailSize + 1)));
+}
+
+TEST_F(Upload, AServiceErrorIsAFailureWithoutALogLine)
+{
+    ServiceStub::Script({{"/sent-bug-report/", R"({"status":500,"body":"broken"})"}});
+    Rtl::StringList body;
+    EXPECT_FALSE(XInternet::SendMail(L"", L"s", L"", body, nullptr, 5000));
+    EXPECT_EQ(stub.Requests(L"service").size(), 1u);
+    EXPECT_FALSE(log.Contains(L"ERROR"));
+}
+
+TEST(FormData, TheBoundaryIsDrawnAgainWhileItOccursInAPart)
+{
+    const std::vector<XInternet::TFormPart> parts = {
+        {"Content-Disposition: form-data; name=\"a\"", "x--qzfirst\r\ny"},
+        {"Content-Disposition: form-data; name=\"b\"", ""},
+    };
+    std::vector<std::string> draws = {"qzfirst", "qzsecond"};
+    size_t drawn = 0;
+    std::string boundary;
+    const std::string data = XInternet::BuildFormData(parts, boundary, [&] { return draws[drawn++]; });
+    EXPECT_EQ(drawn, 2u);
+    EXPECT_EQ(boundary, "qzsecond");
+    EXPECT_EQ(data, "--qzsecond\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx--qzfirst\r\ny\r\n"
+                    "--qzsecond\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\n\r\n"
+                    "--qzsecond--\r\n");
+    const std::string random = XInternet::RandomBoundary();
+    EXPECT_TRUE(std::regex_match(random, std::regex("qz[0-9a-f]{32}")));
+    EXPECT_NE(random, XInternet::RandomBoundary());
+}
+
+class Browser : public InternetTest
+{
+};
+
+TEST_F(Browser, OnlyHttpsOpensAndOnlyTheServiceGetsTheId)
+{
+    TestSupport::UrlRecorder recorder;
+    ASSERT_TRUE(recorder.Installed());
+    InstallKeyBackup installKey;
+    const std::wstring service = ServiceStub::Url();
+    struct Case
+    {
+        const char *what;
+        std::wstring id;
+        std::wstring url;
+        std::wstring opened; // empty: refused
+    } cases[] = {
+        {"service, no query", L"abc-123", service + L"/page", service + L"/page?uid=abc-123"},
+        {"service with a query", L"abc-123", service + L"/p?x=1", service + L"/p?x=1&uid=abc-123"},
+        {"service, no id yet", L"", service + L"/page", service + L"/page"},
+        {"feature board", L"abc-123", XSettings::WebFeedbackFeature(ixZivuvuru),
+         XSettings::WebFeedbackFeature(ixZivuvuru)},
+        {"same host, other port", L"abc-123", L"https://localhost:1/page", L"https://localhost:1/page"},
+        {"a stored id that is none", L"a&b", service + L"/page", service + L"/page"},
+        {"plain http", L"abc-123", L"http://localhost/x", L""},
+        {"a file", L"abc-123", L"file:///C:/windows/win.ini", L""},
+        {"a quote for the command line", L"abc-123", L"https://localhost/\" -x", L""},
+    };
+    std::vector<std::wstring> expected;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        InstallKeyBackup::Clear();
+        if (!c.id.empty())
+            InstallKeyBackup::Write(L"uid", c.id);
+        RestartLog();
+        EXPECT_EQ(XInternet::OpenURLinBrowser(c.url), !c.opened.empty());
+        EXPECT_EQ(log.Contains(L"Not opened"), c.opened.empty());
+        if (c.opened.empty())
+            continue;
+        expected.push_back(c.opened);
+        ASSERT_TRUE(recorder.WaitFor(expected.size()));
+    }
+    EXPECT_EQ(recorder.Urls(), expected);
+}
