@@ -44,5 +44,12 @@ qz_delay_import(QzDelayWintrust wintrust WinVerifyTrust@12 WTHelperProvDataFromS
     WTHelperGetProvSignerFromChain@16)
 qz_delay_import(QzDelayMpr mpr WNetConnectionDialog@8 WNetDisconnectDialog@8)
 qz_delay_import(QzDelayPropsys propsys PSPropertyKeyFromString@8 PSStringFromPropertyKey@12)
-# The delayed libraries first, then the helper that loads them on the first call.
-set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayBcrypt QzDelayWintrust QzDelayMpr QzDelayPropsys delayimp)
+# The delayed libraries first, then the helper that loads them on the first call. The 32-bit
+# toolchain's delayed imports leave the first call jumping to address 0, so the 32-bit build imports
+# these libraries directly.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayBcrypt QzDelayWintrust QzDelayMpr QzDelayPropsys
+        delayimp)
+else()
+    set(QZ_DELAY_IMPORTS bcrypt wintrust)
+endif()
