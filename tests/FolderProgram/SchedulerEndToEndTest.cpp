@@ -7,6 +7,7 @@
 
 #include "Common/Scheduler.h"
 #include "Common/XSystem.h"
+#include "Platform/Runtime/Wow64.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/GrantEveryone.h"
 
@@ -26,7 +27,8 @@ std::wstring TaskFile(const std::wstring &name)
 {
     wchar_t windows[MAX_PATH] = {};
     GetWindowsDirectoryW(windows, MAX_PATH);
-    return std::wstring(windows) + L"\\system32\\tasks\\" + name;
+    // A 32-bit process sees the system's own folder under "Sysnative": "system32" is its own there.
+    return std::wstring(windows) + (Rtl::IsWow64() ? L"\\Sysnative" : L"\\system32") + L"\\tasks\\" + name;
 }
 
 bool TaskExists(const std::wstring &name)

@@ -271,6 +271,12 @@ TEST_F(Picker, ChoosingRunningNotepadAddsItToTheFavorites)
     form.Container->SetActiveItem(row);
     PressKey(form.edtSearch->Handle(), VK_RETURN);
 
+    // The path the system gives for the running program: a 32-bit process started from "system32" runs
+    // from the folder of 32-bit programs, and that is the file the favourite must start.
+    wchar_t image[MAX_PATH] = {};
+    DWORD imageLength = MAX_PATH;
+    ASSERT_TRUE(QueryFullProcessImageNameW(process.hProcess, 0, image, &imageLength));
+    command = image;
     TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, 5000);
     CloseHandle(process.hProcess);

@@ -175,10 +175,15 @@ TEST_F(ShellTreeTest, ADeepSelectionInANarrowTreeKeepsTheTopLevelsInView)
     form.SetBounds(50, 50, 150, 500);
     TShellTree *tree = NewTree(false);
     ASSERT_LE(tree->ClientWidth(), 150);
-    const Shl::Pidl drivers = Parse(L"C:\\windows\\system32\\drivers");
-    ASSERT_TRUE(drivers);
-    ASSERT_TRUE(tree->SelectIdList(drivers.Get()));
-    EXPECT_EQ(Rtl::LowerCase(tree->SelectedPath()), L"c:\\windows\\system32\\drivers");
+    // A folder of our own: the system folders a process sees differ between 32 and 64 bits.
+    std::wstring deep = dir.File(L"A folder with a rather long name");
+    CreateDirectoryW(deep.c_str(), nullptr);
+    deep += L"\\Another folder with a long name";
+    CreateDirectoryW(deep.c_str(), nullptr);
+    const Shl::Pidl deepFolder = Parse(deep);
+    ASSERT_TRUE(deepFolder);
+    ASSERT_TRUE(tree->SelectIdList(deepFolder.Get()));
+    EXPECT_EQ(Rtl::LowerCase(tree->SelectedPath()), Rtl::LowerCase(deep));
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
     info.fMask = SIF_ALL;

@@ -10,6 +10,7 @@
 
 #include "Common/Settings.h"
 #include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/Wow64.h"
 #include "Platform/Ui/AskUser.h"
 #include "Zivuvuru/Shell/Integration.h"
 #include "tests/Zivuvuru/IntegrationFixture.h"
@@ -324,6 +325,10 @@ TEST_F(Integration, RegsvrRunsElevatedForEachHookLibraryAndAFailureTurnsTheTakeo
     TestSupport::WriteBytes(dir.File(L"Program Files\\Ostrevan64.dll"), "x");
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
+    wchar_t windows[MAX_PATH];
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    // The 32-bit program on a 64-bit system runs the system's own registrar, beyond its redirection.
+    const std::wstring regsvr = RegsvrPath(Rtl::IsWow64(), windows, system);
     int index = 0;
     for (const Case &c : cases)
     {
@@ -339,7 +344,7 @@ TEST_F(Integration, RegsvrRunsElevatedForEachHookLibraryAndAFailureTurnsTheTakeo
 
         std::vector<RecordingRunner::Call> calls = runner.Calls();
         ASSERT_EQ(calls.size(), c.runs);
-        EXPECT_EQ(calls[0].file, std::wstring(system) + L"\\regsvr32.exe");
+        EXPECT_EQ(calls[0].file, regsvr);
         EXPECT_EQ(calls[0].parameters, L"/s \"" + dir.File(L"Program Files\\Ostrevan32.dll") + L"\"");
         if (c.runs > 1)
         {

@@ -500,19 +500,20 @@ TEST_F(LeftPane, TheSectionsFollowThePaneOfTheActiveCellOnly)
 // on beside the other two, its smaller box still shows that folder, and its first column.
 TEST_F(LeftPane, TheTreeSwitchedOnBesideTheOtherSectionsShowsThePanesFolder)
 {
-    ShowWithSections(true, false, true, L"C:\\windows\\system32\\drivers");
+    ShowWithSections(true, false, true, L"C:\\windows\\system32\\wbem");
     // Flown out once, the tree keeps the whole pane's height while hidden, and follows the pane's
-    // folder there (from C:\windows down to the driver folder, as the pane went).
+    // folder there (from C:\windows down to the last folder of system32, which the 32-bit and the 64-bit view both
+    // have).
     workspace->ShowLeftMenuSection(lmTree);
     ASSERT_EQ(workspace->CurrentLeftMenuMode, lmTree);
     workspace->ArrangeLeftMenu();
     ASSERT_TRUE(workspace->Tree->SelectPath(L"C:\\windows"));
-    ASSERT_TRUE(workspace->Tree->SelectPath(L"C:\\windows\\system32\\drivers"));
+    ASSERT_TRUE(workspace->Tree->SelectPath(L"C:\\windows\\system32\\wbem"));
     workspace->btnTree->Click();
     ASSERT_TRUE(workspace->ShowTree());
     ASSERT_TRUE(workspace->splLeftMenu2->Visible()) << "three sections";
     const HWND tree = workspace->Tree->Handle();
-    EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), L"c:\\windows\\system32\\drivers");
+    EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), L"c:\\windows\\system32\\wbem");
     RECT client{}, selected{};
     GetClientRect(tree, &client);
     ASSERT_TRUE(TreeView_GetItemRect(tree, TreeView_GetSelection(tree), &selected, TRUE));
