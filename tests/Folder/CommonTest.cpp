@@ -360,6 +360,11 @@ TEST_F(FolderSetUp, AHookLibraryThatCannotServeIsLoggedAndTheProgramRunsOn)
 
 TEST_F(FolderSetUp, TheHookLibraryIsLoadedFromTheProgramFolderAndMarksTheMiddleClick)
 {
+    // A 32-bit program on 64-bit Windows starts the 64-bit host too; its start is tested with fakes below,
+    // and a real one would hook every 64-bit program of the desktop.
+    int hostStarts = 0;
+    FolderTesting::SetHost64([&](const std::wstring &, const std::wstring &) { ++hostStarts; },
+                             [] { return HWND(nullptr); }, [] { return false; });
     SetFolderCommonBuild(&FolderProgramFolderCommon());
     FolderInit(true, true); // no Folder.dll: nothing at all
     EXPECT_FALSE(log.Contains(L"SetHook"));
@@ -370,6 +375,7 @@ TEST_F(FolderSetUp, TheHookLibraryIsLoadedFromTheProgramFolderAndMarksTheMiddleC
     EXPECT_TRUE(log.Contains(L"SetHook"));
     EXPECT_TRUE(MutexExists(L"QuorvelleFolderMiddleClick"));
     EXPECT_NE(GetModuleHandleW(dir.File(L"Folder.dll").c_str()), nullptr);
+    EXPECT_EQ(hostStarts, Handles64BitLibraries() ? 1 : 0);
     FolderDeInit(true, false);
     EXPECT_FALSE(MutexExists(L"QuorvelleFolderMiddleClick"));
     EXPECT_FALSE(log.Contains(L"fail"));
@@ -448,9 +454,24 @@ TEST_F(FolderSetUp, BesideTheMainProgramTheShellExecuteHookOfThisBuildIsTheOneCh
     WriteBytes(dir.File(L"QuorvelleZivuvuru.exe"), "the main program");
     CopyBuilt(ownHook, ownHook);
     CopyBuilt(L"Folder.dll", L"Folder.dll");
+    FolderTesting::SetHost64([](const std::wstring &, const std::wstring &) {}, [] { return HWND(nullptr); },
+                             [] { return false; });
     SetFolderCommonBuild(&FolderProgramFolderCommon());
+    size_t checkedFrom = 0; // where this build's check begins in the log
+    if (Handles64BitLibraries())
+    {
+        // A 32-bit program on 64-bit Windows also checks the 64-bit libraries that ship beside it.
+        InitFolderCommon();
+        EXPECT_TRUE(log.Contains(L"Folder64.dll"));
+        EXPECT_TRUE(log.Contains(L"Ostrevan64.dll"));
+        DoneFolderCommon();
+        FolderTesting::ResetFolderCommon();
+        checkedFrom = log.Text().size();
+        WriteBytes(dir.File(L"Folder64.dll"), "the 64-bit hook library");
+        WriteBytes(dir.File(L"Ostrevan64.dll"), "the 64-bit shell-execute hook");
+    }
     InitFolderCommon();
-    EXPECT_FALSE(log.Contains(L"Not found"));
+    EXPECT_EQ(log.Text().find(L"Not found", checkedFrom), std::wstring::npos) << log.Text();
     DoneFolderCommon();
 }
 

@@ -18,6 +18,7 @@
 #include "HookLibrary/HookText.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Runtime/Wow64.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Support/TopWindow.h"
 
@@ -498,10 +499,57 @@ TEST_F(HookLibrary, AMiddleClickOnTheDialogIsReportedOnceAsAnOpenOrSaveDialog)
     EXPECT_EQ(Count(Messages().WindowFound, [](const TNotification &) { return true; }), 1u);
 }
 
+// A Notepad of the 64-bit system with its Open dialog, for a test process of either bitness: a 32-bit
+// process names it through the folder that the system does not redirect for it.
+struct TNotepad64
+{
+    PROCESS_INFORMATION process{};
+    HWND dialog = nullptr;
+
+    bool Start(const std::wstring &folder)
+    {
+        wchar_t windows[MAX_PATH] = {};
+        GetSystemWindowsDirectoryW(windows, MAX_PATH);
+        std::wstring exe = std::wstring(windows) + (sizeof(void *) == 8 ? L"\\system32" : L"\\sysnative");
+        exe += L"\\notepad.exe";
+        std::wstring commandLine = L"\"" + exe + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                            &startup, &process))
+            return false;
+        CloseHandle(process.hThread);
+        HWND notepad = nullptr;
+        if (!PumpUntil([&] { return (notepad = TestSupport::TopWindowOf(process.dwProcessId, L"Notepad", true)); },
+                       15000))
+            return false;
+        PostMessageW(notepad, WM_COMMAND, 257, 0); // File > Open
+        return PumpUntil([&] { return (dialog = TestSupport::TopWindowOf(process.dwProcessId, L"#32770", true)); },
+                         15000);
+    }
+    ~TNotepad64()
+    {
+        if (!process.hProcess)
+            return;
+        TerminateProcess(process.hProcess, 0);
+        WaitForSingleObject(process.hProcess, 5000);
+        CloseHandle(process.hProcess);
+    }
+};
+
 // The 64-bit host started by a 32-bit folder-menu program reports the clicks over 64-bit programs when
 // told to by its second argument; this process stands in for that program, its own hooks quiet.
 TEST_F(HookLibrary, TheHostReportsMiddleClicksOnlyWhenStartedWithTheFlag)
 {
+    // The suite's Notepad has the bitness of this process; the host hooks only 64-bit programs.
+    TNotepad64 notepad64;
+    if (sizeof(void *) == 4)
+    {
+        if (!Rtl::IsWow64())
+            GTEST_SKIP() << "32-bit Windows runs no 64-bit host";
+        ASSERT_TRUE(notepad64.Start(folder_->Path()));
+    }
+    const HWND dialog = notepad64.dialog ? notepad64.dialog : dialog_;
     HANDLE published =
         CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DWORD), L"QuorvelleFolderSRV3");
     ASSERT_NE(published, nullptr);
@@ -530,16 +578,16 @@ TEST_F(HookLibrary, TheHostReportsMiddleClicksOnlyWhenStartedWithTheFlag)
             [&] { return (hostWindow = TestSupport::TopWindowOf(host.dwProcessId, L"QuorvelleFolder64", false)); },
             5000));
         // Notepad takes the host's hooks at its next message.
-        PostMessageW(dialog_, WM_NULL, 0, 0);
+        PostMessageW(dialog, WM_NULL, 0, 0);
         PumpFor(300);
-        ASSERT_TRUE(BringToFront(dialog_));
-        HWND dialogView = FindWindowExW(dialog_, nullptr, L"SHELLDLL_DefView", nullptr);
+        ASSERT_TRUE(BringToFront(dialog));
+        HWND dialogView = FindWindowExW(dialog, nullptr, L"SHELLDLL_DefView", nullptr);
         ASSERT_NE(dialogView, nullptr);
         Received().clear();
         MiddleClickAt(CenterOf(dialogView));
-        const auto found = [] {
-            return Count(Messages().WindowFound, [](const TNotification &r) {
-                return r.WParam == 3 && r.LParam == reinterpret_cast<LPARAM>(dialog_);
+        const auto found = [dialog] {
+            return Count(Messages().WindowFound, [dialog](const TNotification &r) {
+                return r.WParam == 3 && r.LParam == reinterpret_cast<LPARAM>(dialog);
             });
         };
         if (reported)
@@ -686,8 +734,16 @@ TEST_F(HookLibrary, AForgedRequestForADialogsThreadTouchesNothingAtTheAddressItN
 TEST_F(HookLibrary, TheSecondLibraryOfTheTreeInstalledBesideMakesNoSecondHelper)
 {
     ASSERT_NE(WaitForHelper(), nullptr);
-    // Folder64.dll is the same library under another name, with a shared section of its own.
-    HMODULE second = LoadLibraryW(BuiltFile(L"Folder64.dll").c_str());
+    // Folder64.dll is the same library under another name, with a shared section of its own. Beside the
+    // 32-bit programs it is the 64-bit host's, which no 32-bit process loads: there a copy of Folder.dll
+    // under another name, as an older installation in another folder would have it, is that library.
+    std::wstring secondPath = BuiltFile(L"Folder64.dll");
+    if (sizeof(void *) == 4)
+    {
+        secondPath = folder_->File(L"FolderSecond.dll");
+        ASSERT_TRUE(CopyFileW(BuiltFile(L"Folder.dll").c_str(), secondPath.c_str(), FALSE));
+    }
+    HMODULE second = LoadLibraryW(secondPath.c_str());
     ASSERT_NE(second, nullptr);
     auto setSecond = reinterpret_cast<SetHookFn>(reinterpret_cast<void *>(GetProcAddress(second, "SetHook")));
     auto removeSecond = reinterpret_cast<RemoveHookFn>(reinterpret_cast<void *>(GetProcAddress(second, "RemoveHook")));
