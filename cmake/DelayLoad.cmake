@@ -20,8 +20,16 @@ function(qz_delay_import target dll)
     file(MAKE_DIRECTORY ${dir})
     file(CONFIGURE OUTPUT ${def} CONTENT "${text}")
     set(kill_at)
+    set(keep_stubs)
     if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
         set(kill_at --kill-at)
+        # The 32-bit linker drops the code of an import library member whose only reference is its
+        # import slot (a dllimport call), but a delayed slot starts out pointing into that code, at the
+        # jump to the loader: without it the first call went to address 0. Naming each stub as needed
+        # keeps it ("_" is the 32-bit symbol prefix).
+        foreach(entry IN LISTS ARGN)
+            list(APPEND keep_stubs "LINKER:--undefined=_${entry}")
+        endforeach()
     endif()
     add_custom_command(OUTPUT ${lib}
         COMMAND ${CMAKE_DLLTOOL} --input-def ${def} --dllname ${dll}.dll ${kill_at} --output-delaylib ${lib}
@@ -29,7 +37,7 @@ function(qz_delay_import target dll)
         VERBATIM)
     add_custom_target(${target}Library DEPENDS ${lib})
     add_library(${target} STATIC IMPORTED GLOBAL)
-    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${lib})
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${lib} INTERFACE_LINK_OPTIONS "${keep_stubs}")
     add_dependencies(${target} ${target}Library)
 endfunction()
 
@@ -44,12 +52,5 @@ qz_delay_import(QzDelayWintrust wintrust WinVerifyTrust@12 WTHelperProvDataFromS
     WTHelperGetProvSignerFromChain@16)
 qz_delay_import(QzDelayMpr mpr WNetConnectionDialog@8 WNetDisconnectDialog@8)
 qz_delay_import(QzDelayPropsys propsys PSPropertyKeyFromString@8 PSStringFromPropertyKey@12)
-# The delayed libraries first, then the helper that loads them on the first call. The 32-bit
-# toolchain's delayed imports leave the first call jumping to address 0, so the 32-bit build imports
-# these libraries directly.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayBcrypt QzDelayWintrust QzDelayMpr QzDelayPropsys
-        delayimp)
-else()
-    set(QZ_DELAY_IMPORTS bcrypt wintrust)
-endif()
+# The delayed libraries first, then the helper that loads them on the first call.
+set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayBcrypt QzDelayWintrust QzDelayMpr QzDelayPropsys delayimp)

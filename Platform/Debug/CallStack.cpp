@@ -92,6 +92,20 @@ const OwnModule &Module()
     return module;
 }
 
+// The index of our caller's frame. Walkers do not agree on the frames a skip count covers: the 32-bit
+// one under Wine drops one frame more than the 64-bit one, which lost the caller's own name. So the
+// stack starts where the caller's return address is found; a walk that does not hold it started
+// above us and is taken whole.
+USHORT FirstCallerFrame(void *const *frames, USHORT count, const void *returnAddress)
+{
+    for (USHORT i = 0; i < count; ++i)
+    {
+        if (frames[i] == returnAddress)
+            return i;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool SymbolMap::Parse(std::string_view text)
@@ -144,14 +158,15 @@ CallStack CaptureCallStack(unsigned skip)
     {
         const OwnModule &module = Module();
         void *frames[62];
-        // One more frame: CaptureCallStack itself.
-        USHORT count = RtlCaptureStackBackTrace(static_cast<DWORD>(skip) + 1, 62, frames, nullptr);
-        if (count == 0)
+        USHORT count = RtlCaptureStackBackTrace(0, 62, frames, nullptr);
+        USHORT first = FirstCallerFrame(frames, count, __builtin_return_address(0));
+        if (skip >= static_cast<unsigned>(count - first))
             return result;
+        first = static_cast<USHORT>(first + skip);
         result.status = CallStack::Status::NoStack;
         if (module.map.Empty())
             return result;
-        for (USHORT i = 0; i < count; ++i)
+        for (USHORT i = first; i < count; ++i)
         {
             auto address = reinterpret_cast<uintptr_t>(frames[i]);
             if (address <= module.base || address - module.base >= module.size)

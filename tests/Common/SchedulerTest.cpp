@@ -625,7 +625,11 @@ std::wstring TaskFile(const std::wstring &name)
 {
     wchar_t windows[MAX_PATH] = {};
     GetWindowsDirectoryW(windows, MAX_PATH);
-    return std::wstring(windows) + L"\\system32\\tasks\\" + name;
+    // The scheduler service stores its tasks in the system's own folder; a 32-bit program on a 64-bit
+    // system sees system32 redirected to the 32-bit libraries and reaches the real one as sysnative.
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    return std::wstring(windows) + (wow64 ? L"\\sysnative" : L"\\system32") + L"\\tasks\\" + name;
 }
 
 TEST_F(SchedulerTest, TheSystemSchedulerStoresAndDeletesTheTask)
