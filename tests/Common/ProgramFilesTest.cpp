@@ -12,6 +12,7 @@
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/RegKey.h"
 #include "Platform/Runtime/Strings.h"
+#include "tests/Support/UpdateFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
@@ -107,19 +108,9 @@ TEST_F(ProgramFolderOfTest, DeleteProgramFileRemovesOnlyThatFile)
 namespace
 {
 
-// The fixture step's folder (tests/Scripts/update-fixture.sh) in its Windows form; empty when the
-// test runs without it.
 std::wstring FixtureFolder()
 {
-    wchar_t buffer[1024] = L"";
-    const DWORD n = GetEnvironmentVariableW(L"QZ_UPDATE_FIXTURE", buffer, 1024);
-    if (n == 0 || n >= 1024)
-        return {};
-    std::wstring path = L"Z:" + std::wstring(buffer) + L"\\";
-    for (wchar_t &c : path)
-        if (c == L'/')
-            c = L'\\';
-    return path;
+    return TestSupport::UpdateFixtureFolder();
 }
 
 std::string Fixture(const wchar_t *name)

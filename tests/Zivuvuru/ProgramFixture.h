@@ -204,6 +204,27 @@ class Program : public testing::Test
     {
         return WaitForSingleObject(process, ms) == WAIT_OBJECT_0;
     }
+    // Runs the program file in folder (a copy of the built one) with the arguments and answers its exit
+    // code: -1 when it did not end within 30 s, -2 when it did not start.
+    long RunCopy(const std::wstring &folder, const std::wstring &args, DWORD *elapsedMs = nullptr)
+    {
+        std::wstring cmd = L"\"" + folder + L"QuorvelleZivuvuru.exe\" " + args;
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi{};
+        const ULONGLONG start = GetTickCount64();
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return -2;
+        CloseHandle(pi.hThread);
+        processes.emplace_back(pi.hProcess);
+        if (!Ended(pi.hProcess, 30000))
+            return -1;
+        if (elapsedMs)
+            *elapsedMs = static_cast<DWORD>(GetTickCount64() - start);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        return static_cast<long>(code);
+    }
     // Ends the first instance the way the tab sets' Exit command does and returns its log.
     std::wstring ShutDownAndReadLog(HWND window)
     {

@@ -81,22 +81,7 @@ class InstallReportRuns : public TestProgram::Program
     }
     long Run(const std::wstring &switchName, DWORD *elapsedMs = nullptr)
     {
-        std::wstring cmd = L"\"" + bin + L"QuorvelleZivuvuru.exe\" " + switchName;
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        PROCESS_INFORMATION pi{};
-        const ULONGLONG start = GetTickCount64();
-        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            return -2;
-        CloseHandle(pi.hThread);
-        processes.emplace_back(pi.hProcess);
-        if (!Ended(pi.hProcess, 30000))
-            return -1;
-        if (elapsedMs)
-            *elapsedMs = static_cast<DWORD>(GetTickCount64() - start);
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        return static_cast<long>(code);
+        return RunCopy(bin, switchName, elapsedMs);
     }
     // The report paths the service got since the mark.
     std::vector<std::wstring> Sent() const

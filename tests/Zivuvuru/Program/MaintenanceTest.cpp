@@ -7,6 +7,7 @@
 
 #include "Zivuvuru/Maintenance.h"
 #include "Zivuvuru/Shell/Integration.h"
+#include "tests/Support/UpdateFixture.h"
 #include "tests/Common/InternetTestSupport.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
 
@@ -15,18 +16,9 @@ using namespace TestProgram;
 namespace
 {
 
-// The fixture step's folder (tests/Scripts/update-fixture.sh) in its Windows form, or empty.
 std::wstring FixtureFolder()
 {
-    wchar_t buffer[1024] = L"";
-    const DWORD n = GetEnvironmentVariableW(L"QZ_UPDATE_FIXTURE", buffer, 1024);
-    if (n == 0 || n >= 1024)
-        return {};
-    std::wstring path = L"Z:" + std::wstring(buffer) + L"\\";
-    for (wchar_t &c : path)
-        if (c == L'/')
-            c = L'\\';
-    return path;
+    return TestSupport::UpdateFixtureFolder();
 }
 
 // The built program copied into a folder of the test, so that the maintenance runs replace and
@@ -44,22 +36,7 @@ class Maintenance : public Program
     // Runs the copy with the switch and answers its exit code (-1: it did not end in time).
     long Run(const std::wstring &switchName, DWORD *elapsedMs = nullptr)
     {
-        std::wstring cmd = L"\"" + bin + L"QuorvelleZivuvuru.exe\" " + switchName;
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        PROCESS_INFORMATION pi{};
-        const ULONGLONG start = GetTickCount64();
-        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            return -2;
-        CloseHandle(pi.hThread);
-        processes.emplace_back(pi.hProcess);
-        if (!Ended(pi.hProcess, 30000))
-            return -1;
-        if (elapsedMs)
-            *elapsedMs = static_cast<DWORD>(GetTickCount64() - start);
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        return static_cast<long>(code);
+        return RunCopy(bin, switchName, elapsedMs);
     }
     std::wstring Log()
     {
