@@ -226,8 +226,9 @@ class FakeBrowser : public IWebBrowserApp,
 class FakeShellWindows : public IShellWindows
 {
   public:
-    explicit FakeShellWindows(std::vector<FakeBrowser *> windows, HANDLE hangUntil = nullptr)
-        : windows_(std::move(windows)), hangUntil_(hangUntil)
+    // gone, when given, is set once the last reference is released.
+    explicit FakeShellWindows(std::vector<FakeBrowser *> windows, HANDLE hangUntil = nullptr, HANDLE gone = nullptr)
+        : windows_(std::move(windows)), hangUntil_(hangUntil), gone_(gone)
     {
     }
     STDMETHODIMP QueryInterface(REFIID riid, void **out) override
@@ -287,10 +288,13 @@ class FakeShellWindows : public IShellWindows
     {
         for (FakeBrowser *browser : windows_)
             browser->Release();
+        if (gone_)
+            SetEvent(gone_);
     }
     std::atomic<ULONG> refs_{1};
     std::vector<FakeBrowser *> windows_;
     HANDLE hangUntil_;
+    HANDLE gone_;
 };
 
 #undef NOT_IMPLEMENTED
@@ -396,8 +400,9 @@ TEST_F(ShellWindowList, AListThatCannotBeMadeGivesNoWindows)
 TEST_F(ShellWindowList, AHungListCostsTheBudgetAndTheCallerKeepsAnswering)
 {
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    WinZivuvuruTesting::SetShellWindowsFactory([&](IShellWindows **windows) {
-        *windows = new FakeShellWindows({new FakeBrowser(first_, one_, L"One")}, release);
+    HANDLE gone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WinZivuvuruTesting::SetShellWindowsFactory([this, release, gone](IShellWindows **windows) {
+        *windows = new FakeShellWindows({new FakeBrowser(first_, one_, L"One")}, release, gone);
         return S_OK;
     });
     std::atomic<bool> answered{false};
@@ -415,9 +420,11 @@ TEST_F(ShellWindowList, AHungListCostsTheBudgetAndTheCallerKeepsAnswering)
     EXPECT_GE(took, WinZivuvuruTesting::Budget - 20.0);
     EXPECT_LE(took, WinZivuvuruTesting::Budget + 150.0);
     EXPECT_TRUE(answered.load());
-    // The worker finishes into its own record once the list answers.
+    // The worker finishes into its own record once the list answers; the test ends only after the worker
+    // let go of the list, so that nothing of it runs on into the next test's windows and logs.
     SetEvent(release);
-    Sleep(100);
+    EXPECT_EQ(WaitForSingleObject(gone, 10000), WAIT_OBJECT_0);
+    CloseHandle(gone);
     CloseHandle(release);
 }
 
