@@ -2,9 +2,17 @@
 
 #include "Common/Logger.h"
 
-bool ManualBugReport = false;
-
-void SendBugReport(Ui::TForm *)
+bool BackupSystem(bool)
 {
-    XLog::Info(L"SendBugReport", ManualBugReport ? L"manual" : L"");
+    XLog::Info(L"BackupSystem", L"not built yet");
+    return false;
+}
+
+std::wstring BugReportArchivePath()
+{
+    return {};
+}
+
+void CancelBackupSystem()
+{
 }

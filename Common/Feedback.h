@@ -9,7 +9,9 @@ class TForm;
 
 enum TFeedbackType : uint8_t
 {
+    ftUninstall,
     ftContact,
+    ftSurvey,
 };
 
 // The feedback form over form. Logged only until the form arrives.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Color/Editor.h"
-#include "Common/BugReport.h"
+#include "Common/BugReportForm.h"
 #include "Common/DebugForm.h"
 #include "Common/Feedback.h"
 #include "Common/Logger.h"
