@@ -15,7 +15,16 @@ qz_inside_build "$tree" || { echo "FAIL: $tree is not inside the build folder"; 
 [ -d "$work/wine" ] && WINEPREFIX="$work/wine" wineserver -k 2>/dev/null
 rm -rf "$work"
 mkdir -p "$work"
-cp -a "$QZ_WINEPREFIX" "$work/wine" || fail "cannot copy the prefix"
+# Other tests keep working in the tree's prefix meanwhile: their temporary files come and go while
+# it is copied, so those folders stay behind and a file that vanishes mid-copy is no failure (tar
+# answers 1 for that); the registry files must arrive.
+mkdir -p "$work/wine"
+tar -C "$QZ_WINEPREFIX" --exclude='./drive_c/users/*/Temp/*' --exclude='./drive_c/windows/temp/*' \
+    --ignore-failed-read --warning=no-file-changed --warning=no-file-removed --warning=no-file-ignored -cf - . |
+    tar -C "$work/wine" -xf -
+status=("${PIPESTATUS[@]}")
+{ [ "${status[0]}" -le 1 ] && [ "${status[1]}" -eq 0 ]; } || fail "cannot copy the prefix (tar ${status[*]})"
+for f in system.reg user.reg userdef.reg; do [ -s "$work/wine/$f" ] || fail "the prefix copy lacks $f"; done
 rm -f "$work/wine"/.update-timestamp.lock
 w() { /usr/lib/wine/wine64 "$@"; }
 export WINELOADER=/usr/lib/wine/wine64
