@@ -26,6 +26,21 @@ namespace
 
 std::wstring programFolderOverride;
 
+bool SystemRestartMove(const std::wstring &from, const std::wstring &to)
+{
+    return MoveFileExW(from.c_str(), to.empty() ? nullptr : to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+}
+
+ProgramFilesTesting::TRestartMove restartMove = SystemRestartMove;
+
+// Moves from to to (an empty to: deletes from) at the next restart of Windows; only administrators
+// may. False with the system's error when it cannot be scheduled.
+bool ScheduleRestartMove(const std::wstring &from, const std::wstring &to)
+{
+    return restartMove(from, to);
+}
+
 constexpr wchar_t UpdateTag[] = L"UpdateFile";
 // The hook libraries are a few hundred kilobytes; anything far larger is no library of ours.
 constexpr ULONGLONG MaxLibrarySize = 64ull * 1024 * 1024;
@@ -408,6 +423,25 @@ bool Md5OfHandle(HANDLE file, std::wstring &digest)
     return ok && !digest.empty();
 }
 
+// Opens the "_new" copy of file once and checks it; on refusal the reason is logged under tag as "Not
+// trusted" and the handle is invalid. Otherwise contents holds its bytes, and while the caller keeps the
+// handle nobody may write, rename or delete the copy.
+Rtl::UniqueHandle OpenCheckedCopy(const wchar_t *tag, const std::wstring &fileName, const std::wstring &file,
+                                  const std::wstring &newCopy, std::string &contents)
+{
+    Rtl::UniqueHandle handle = OpenForCheck(newCopy);
+    std::wstring reason;
+    if (!handle)
+        reason = L"cannot be opened (error " + std::to_wstring(GetLastError()) + L")";
+    else
+        reason = CheckReplacement(fileName, file, handle.Get(), newCopy, contents);
+    if (reason.empty())
+        return handle;
+    XLog::Error(tag, L"Not trusted", fileName + L": " + reason, 0);
+    contents.clear();
+    return {};
+}
+
 // Puts tmp in the place of file without ever deleting file first: at once, or at the next restart of
 // Windows while file is in use, or (without the right to schedule that) by renaming file aside.
 TUpdateResult PutInPlace(const std::wstring &tmp, const std::wstring &file, const std::wstring &fileName)
@@ -421,7 +455,7 @@ TUpdateResult PutInPlace(const std::wstring &tmp, const std::wstring &file, cons
         DeleteFileW(tmp.c_str());
         return TUpdateResult::Failed;
     }
-    if (MoveFileExW(tmp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
+    if (ScheduleRestartMove(tmp, file))
     {
         XLog::Info(L"UpdateFile: replaced at restart", file + L" " + std::to_wstring(error));
         return SetRestartRequired() ? TUpdateResult::Done : TUpdateResult::Failed;
@@ -463,10 +497,20 @@ void CheckFile(const std::wstring &fileName)
     const std::wstring backup = path + L"_backup";
     if (!XFile::FileExists(path))
     {
-        if (XFile::FileExists(newCopy))
+        // A "_new" of any kind, a folder or a link too, must pass the check.
+        if (GetFileAttributesW(newCopy.c_str()) != INVALID_FILE_ATTRIBUTES)
         {
-            if (!CopyFileW(newCopy.c_str(), path.c_str(), TRUE))
+            std::string contents;
+            const Rtl::UniqueHandle checked = OpenCheckedCopy(tag, fileName, path, newCopy, contents);
+            if (!checked)
+                return;
+            // Put in place whole or not at all; a file that appeared meanwhile is left alone.
+            const std::wstring tmp = path + L".tmp";
+            if (!WriteWhole(tmp, contents, true) || !MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH))
+            {
                 XLog::Error(tag, L"CopyFile new fail", path, GetLastError());
+                DeleteFileW(tmp.c_str());
+            }
             else
             {
                 // The backup of the file that is gone would restore the old version next time.
@@ -475,7 +519,7 @@ void CheckFile(const std::wstring &fileName)
                     XLog::Error(tag, L"DeleteFile", backup, GetLastError());
                     return;
                 }
-                if (!CopyFileW(path.c_str(), backup.c_str(), TRUE))
+                if (!WriteWhole(backup, contents, false))
                     XLog::Error(tag, L"CopyFile backup 1 fail", backup, GetLastError());
             }
         }
@@ -498,7 +542,7 @@ bool DeleteProgramFile(const std::wstring &fileName)
     if (!XFile::FileExists(path) || DeleteFileW(path.c_str()))
         return true;
     const DWORD error = GetLastError();
-    if (!MoveFileExW(path.c_str(), nullptr, MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
+    if (!ScheduleRestartMove(path, {}))
     {
         XLog::Error(tag, L"MoveFileEx fail", path, GetLastError());
         return false;
@@ -534,7 +578,7 @@ bool SetRestartRequired()
         XLog::Error(L"SetRestartRequired", L"Create fail", marker, GetLastError());
         return false;
     }
-    if (!MoveFileExW(marker.c_str(), nullptr, MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT))
+    if (!ScheduleRestartMove(marker, {}))
     {
         XLog::Error(L"SetRestartRequired", L"MoveFileEx fail", marker, GetLastError());
         return false;
@@ -631,19 +675,10 @@ TUpdateResult UpdateFile(const std::wstring &fileName)
     }
     else
     {
-        // From here to the last copy nobody may change the copy we checked.
-        Rtl::UniqueHandle handle = OpenForCheck(newCopy);
         std::string contents;
-        std::wstring reason;
-        if (!handle)
-            reason = L"cannot be opened (error " + std::to_wstring(GetLastError()) + L")";
-        else
-            reason = CheckReplacement(fileName, file, handle.Get(), newCopy, contents);
-        if (!reason.empty())
-        {
-            XLog::Error(UpdateTag, L"Not trusted", fileName + L": " + reason, 0);
+        const Rtl::UniqueHandle checked = OpenCheckedCopy(UpdateTag, fileName, file, newCopy, contents);
+        if (!checked)
             return TUpdateResult::Refused;
-        }
         // The backup need not reach the disk before the replacement: the new copy stays beside it.
         const bool backedUp = WriteWhole(backup, contents, false);
         if (!backedUp)
@@ -819,6 +854,11 @@ namespace ProgramFilesTesting
 void SetProgramFolder(const std::wstring &folder)
 {
     programFolderOverride = folder.empty() ? folder : Rtl::WithTrailingBackslash(folder);
+}
+
+void SetRestartMove(TRestartMove move)
+{
+    restartMove = move ? move : SystemRestartMove;
 }
 
 } // namespace ProgramFilesTesting

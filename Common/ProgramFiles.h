@@ -55,4 +55,10 @@ namespace ProgramFilesTesting
 {
 // The folder GetProgramFolder answers (with a trailing backslash); empty: the running program's own.
 void SetProgramFolder(const std::wstring &folder);
+// Schedules a move of from to to (an empty to: a deletion) at the next restart of Windows; false with
+// the system's error set when it cannot.
+using TRestartMove = bool (*)(const std::wstring &from, const std::wstring &to);
+// Stands in for the system's scheduling of such moves (null: the system's), which only a user without
+// the right to schedule them sees fail.
+void SetRestartMove(TRestartMove move);
 } // namespace ProgramFilesTesting

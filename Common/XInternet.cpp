@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <utility>
 
 #include "Common/Analitycs.h"
 #include "Common/Logger.h"
@@ -670,6 +671,19 @@ bool SendMail(const std::wstring &from, const std::wstring &subject, const std::
     return SendBody(call, data, boundary, statusUpdater);
 }
 
+namespace
+{
+
+INT_PTR SystemShellOpen(const std::wstring &file, const std::wstring &parameters)
+{
+    return reinterpret_cast<INT_PTR>(ShellExecuteW(
+        nullptr, L"open", file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), nullptr, SW_SHOWNORMAL));
+}
+
+XInternetTesting::TShellOpen shellOpen = SystemShellOpen;
+
+} // namespace
+
 bool OpenURLinBrowser(const std::wstring &url)
 {
     // The address may reach the shell and, failing that, a browser's command line: only a plain https
@@ -685,8 +699,7 @@ bool OpenURLinBrowser(const std::wstring &url)
     const TServiceAddress service = ServiceAddress();
     if (!id.empty() && Authority(url) == Rtl::LowerCase(service.Host) + L":" + std::to_wstring(service.Port))
         address += (address.find(L'?') == std::wstring::npos ? L"?uid=" : L"&uid=") + id;
-    const auto result =
-        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    const INT_PTR result = shellOpen(address, {});
     if (result > 32)
         return true;
     XLog::Error(L"XInternet.OpenURLinBrowser", L"ShellExecute fail", address, GetLastError());
@@ -697,8 +710,7 @@ bool OpenURLinBrowser(const std::wstring &url)
     if (GetFileAttributesW(browser.c_str()) == INVALID_FILE_ATTRIBUTES)
         return false;
     const std::wstring parameters = L"\"" + address + L"\"";
-    const auto second = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", browser.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL));
+    const INT_PTR second = shellOpen(browser, parameters);
     if (second > 32)
         return true;
     XLog::Error(L"XInternet.OpenURLinBrowser", L"ShellExecute 2 fail", address, GetLastError());
@@ -706,3 +718,13 @@ bool OpenURLinBrowser(const std::wstring &url)
 }
 
 } // namespace XInternet
+
+namespace XInternetTesting
+{
+
+void SetShellOpen(TShellOpen open)
+{
+    XInternet::shellOpen = open ? std::move(open) : TShellOpen(XInternet::SystemShellOpen);
+}
+
+} // namespace XInternetTesting

@@ -78,3 +78,11 @@ std::string BuildFormData(const std::vector<TFormPart> &parts, std::string &boun
                           const std::function<std::string()> &drawBoundary = RandomBoundary);
 
 } // namespace XInternet
+
+namespace XInternetTesting
+{
+// Opens file with parameters through the shell and answers as ShellExecuteW does (above 32: started).
+using TShellOpen = std::function<INT_PTR(const std::wstring &file, const std::wstring &parameters)>;
+// Stands in for the shell's opening of the browser (null: the shell's own).
+void SetShellOpen(TShellOpen open);
+} // namespace XInternetTesting

@@ -1,5 +1,6 @@
 #include "FolderProgram/Main.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -285,32 +286,88 @@ bool InstanceRuns(const volatile uint32_t *view)
     }
 }
 
-// The maintenance switches of the installer; true when one ran (the program then ends).
-bool RunSwitch(const std::wstring &first)
+// The maintenance runs' exit codes, which the installer reads.
+enum TExitCode : int
 {
-    if (first == L"/update")
+    ecDone = 0,    // done, or nothing to do
+    ecFailed = 1,  // a file or registry step failed
+    ecRefused = 2, // a new library copy was refused
+};
+
+int ExitCodeOf(TUpdateResult result)
+{
+    switch (result)
     {
-        XTaskScheduler::UpdateSchedulerTask(ProgramName, true);
-        UpdateFile(L"Folder.dll");
-        if (HasFolder64Library())
-            UpdateFile(L"Folder64.dll");
-        return true;
+    case TUpdateResult::Done:
+        return ecDone;
+    case TUpdateResult::Failed:
+        return ecFailed;
+    case TUpdateResult::Refused:
+        return ecRefused;
     }
-    if (first == L"/uninstall" || first == L"/uninstallfull")
+    return ecFailed;
+}
+
+// True while the autostart value is still there (the removal logged its failure already).
+bool AutostartStays()
+{
+    DWORD size = 0;
+    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                        FolderAutostartValue, RRF_RT_ANY, nullptr, nullptr, &size);
+    return status != ERROR_FILE_NOT_FOUND;
+}
+
+// The maintenance switches of the installer: the exit code of the one that ran (the program then ends),
+// nothing for any other argument. A scheduler task that cannot be deleted or made is no failure of the
+// run: it is there only for elevated administrators.
+std::optional<int> RunSwitch(const std::wstring &first)
+{
+    const bool update = first == L"/update";
+    const bool full = first == L"/uninstallfull";
+    if (!update && !full && first != L"/uninstall")
+        return std::nullopt;
+    XLog::Info(RunTag, L"Run " + first);
+    int code = ecDone;
+    auto worse = [&code](int other) { code = std::max(code, other); };
+    try
     {
-        // The installer's name for the task, and the per-user task the program itself makes.
-        XTaskScheduler::DeleteFromScheduler(L"\\", ProgramName);
-        XTaskScheduler::DeleteFromScheduler(
-            L"\\", XTaskScheduler::TaskName(XTaskScheduler::SystemSchedulerHost(), ProgramName));
-        UpdateFolderAutostart(false);
-        if (first == L"/uninstallfull")
-            EraseProgramData(L"Folder");
-        DeleteProgramFile(L"Folder.dll");
-        if (HasFolder64Library())
-            DeleteProgramFile(L"Folder64.dll");
-        return true;
+        if (update)
+        {
+            XTaskScheduler::UpdateSchedulerTask(ProgramName, true);
+            worse(ExitCodeOf(UpdateFile(L"Folder.dll")));
+            if (HasFolder64Library())
+                worse(ExitCodeOf(UpdateFile(L"Folder64.dll")));
+        }
+        else
+        {
+            // The installer's name for the task, and the per-user task the program itself makes.
+            XTaskScheduler::DeleteFromScheduler(L"\\", ProgramName);
+            XTaskScheduler::DeleteFromScheduler(
+                L"\\", XTaskScheduler::TaskName(XTaskScheduler::SystemSchedulerHost(), ProgramName));
+            UpdateFolderAutostart(false);
+            if (AutostartStays())
+                worse(ecFailed);
+            if (full)
+            {
+                XLog::Info(RunTag, L"Erasing the program's data");
+                // The log lies in the data folder that is erased now: it is closed first.
+                XLog::CloseAllLogs();
+                if (!EraseProgramData(L"Folder"))
+                    worse(ecFailed);
+            }
+            if (!DeleteProgramFile(L"Folder.dll"))
+                worse(ecFailed);
+            if (HasFolder64Library() && !DeleteProgramFile(L"Folder64.dll"))
+                worse(ecFailed);
+        }
     }
-    return false;
+    catch (...)
+    {
+        XLog::Error(RunTag, L"Failed", first, GetLastError());
+        worse(ecFailed);
+    }
+    XLog::Info(RunTag, L"Exit code " + std::to_wstring(code));
+    return code;
 }
 
 } // namespace
@@ -354,10 +411,10 @@ int RunFolderProgram()
     {
         InitFolderPaths();
 
-        if (RunSwitch(first))
+        if (const std::optional<int> code = RunSwitch(first))
         {
             finish();
-            return 0;
+            return *code;
         }
         if (TrySchedulerStart(ProgramName, L"TQuorvelle_Folder_Main_Form"))
         {

@@ -50,52 +50,6 @@ class ProgramFolderOfTest : public ::testing::Test
 
 } // namespace
 
-TEST_F(ProgramFolderOfTest, CheckFileRestoresTheLibraryAndKeepsABackup)
-{
-    using Files = std::map<std::wstring, std::string>;
-    struct Case
-    {
-        const char *what;
-        Files before;
-        Files after;
-        const wchar_t *logged; // nullptr: nothing
-    } cases[] = {
-        {"only the update copy: it is put in place and backed up",
-         {{L"Folder.dll_new", "v2"}},
-         {{L"Folder.dll", "v2"}, {L"Folder.dll_new", "v2"}, {L"Folder.dll_backup", "v2"}},
-         nullptr},
-        {"the update replaces an old backup",
-         {{L"Folder.dll_new", "v2"}, {L"Folder.dll_backup", "v1"}},
-         {{L"Folder.dll", "v2"}, {L"Folder.dll_new", "v2"}, {L"Folder.dll_backup", "v2"}},
-         nullptr},
-        {"only the backup: it is put back",
-         {{L"Folder.dll_backup", "v1"}},
-         {{L"Folder.dll", "v1"}, {L"Folder.dll_backup", "v1"}},
-         nullptr},
-        {"present without backup: a backup is made",
-         {{L"Folder.dll", "v1"}},
-         {{L"Folder.dll", "v1"}, {L"Folder.dll_backup", "v1"}},
-         nullptr},
-        {"present with an update copy: left alone",
-         {{L"Folder.dll", "v1"}, {L"Folder.dll_new", "v2"}, {L"Folder.dll_backup", "v0"}},
-         {{L"Folder.dll", "v1"}, {L"Folder.dll_new", "v2"}, {L"Folder.dll_backup", "v0"}},
-         nullptr},
-        {"nothing at all: logged", {}, {}, L"Not found"},
-    };
-    for (const auto &c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        Lay(c.before);
-        CheckFile(L"Folder.dll");
-        EXPECT_EQ(FolderFiles(dir.Path()), c.after);
-        if (c.logged)
-        {
-            EXPECT_TRUE(log.Contains(c.logged));
-        }
-    }
-    EXPECT_FALSE(log.Contains(L"fail"));
-}
-
 TEST_F(ProgramFolderOfTest, DeleteProgramFileRemovesOnlyThatFile)
 {
     Lay({{L"Folder64.dll", "x"}, {L"Folder.dll", "y"}});
@@ -208,6 +162,68 @@ class UpdateFileTest : public ProgramFolderOfTest
 };
 
 } // namespace
+
+// At start a missing library is put back from its "_new" copy only when the copy passes the update's
+// check (else nothing changes), or from its backup; every present library gets a backup.
+TEST_F(UpdateFileTest, CheckFileRestoresACheckedLibraryAndKeepsABackup)
+{
+    using Files = std::map<std::wstring, std::string>;
+    const std::wstring f = L"Folder.dll", n = L"Folder.dll_new", bk = L"Folder.dll_backup";
+    const std::string text = "this is no library\r\n";
+    const std::string noExport = Patched(b, "SetHook", "SetHooX");
+    struct Case
+    {
+        const char *what;
+        Files before;
+        Files after;
+        const wchar_t *logged; // nullptr: nothing
+    } cases[] = {
+        {"only the update copy: it is put in place and backed up", {{n, b}}, {{f, b}, {n, b}, {bk, b}}, nullptr},
+        {"the update replaces an old backup", {{n, b}, {bk, a}}, {{f, b}, {n, b}, {bk, b}}, nullptr},
+        {"only the backup: it is put back", {{bk, a}}, {{f, a}, {bk, a}}, nullptr},
+        {"present without backup: a backup is made", {{f, a}}, {{f, a}, {bk, a}}, nullptr},
+        {"present with an update copy: left alone",
+         {{f, a}, {n, text}, {bk, "v0"}},
+         {{f, a}, {n, text}, {bk, "v0"}},
+         nullptr},
+        {"nothing at all: logged", {}, {}, L"Not found"},
+        {"a text as the update copy: refused, the backup not used either",
+         {{n, text}, {bk, a}},
+         {{n, text}, {bk, a}},
+         L"Folder.dll: not a program library"},
+        {"an update copy without the hook's exports: refused",
+         {{n, noExport}},
+         {{n, noExport}},
+         L"Folder.dll: no export SetHook"},
+        {"an empty update copy: refused", {{n, ""}}, {{n, ""}}, L"Folder.dll: empty"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        log.Stop();
+        DeleteFileW(log.File().c_str());
+        log.Start();
+        Lay(c.before);
+        CheckFile(f);
+        EXPECT_EQ(FolderFiles(dir.Path()), c.after);
+        const std::wstring logText = log.Text();
+        if (c.logged)
+        {
+            EXPECT_NE(logText.find(c.logged), std::wstring::npos) << Rtl::ToUtf8(logText);
+            EXPECT_NE(logText.find(L"CheckFile"), std::wstring::npos);
+        }
+        else
+            EXPECT_TRUE(logText.empty()) << Rtl::ToUtf8(logText);
+        EXPECT_EQ(logText.find(L"fail"), std::wstring::npos) << Rtl::ToUtf8(logText);
+    }
+    // A folder in the update copy's place is refused as well.
+    Lay({{bk, a}});
+    ASSERT_TRUE(CreateDirectoryW(dir.File(n).c_str(), nullptr));
+    CheckFile(f);
+    EXPECT_EQ(FolderFiles(dir.Path()), (Files{{bk, a}}));
+    EXPECT_TRUE(log.Contains(L"a folder"));
+    RemoveDirectoryW(dir.File(n).c_str());
+}
 
 // The installer leaves "_new" beside the installed file; each run ends with the installed file and its
 // backup as the Part of the update run says, and the rerun finds nothing left to do.
@@ -352,6 +368,65 @@ TEST_F(UpdateFileTest, AFileInUseIsReplacedAtTheRestart)
     ASSERT_EQ(added.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_TRUE(Rtl::SameText(added[i], expected[i])) << Rtl::ToUtf8(added[i]) << " / " << Rtl::ToUtf8(expected[i]);
+}
+
+namespace
+{
+
+bool RefuseRestartMove(const std::wstring &, const std::wstring &)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+}
+
+} // namespace
+
+// Without the right to schedule the restart's move, a library in use that may still be renamed (as a
+// loaded one may) is renamed aside to "_old" and the checked copy takes its place at once; the next run
+// deletes "_old". One that cannot be renamed either stays, and the run fails.
+TEST_F(UpdateFileTest, WithoutTheRestartMoveTheFileInUseIsRenamedAside)
+{
+    ProgramFilesTesting::SetRestartMove(RefuseRestartMove);
+    struct Restore
+    {
+        ~Restore()
+        {
+            ProgramFilesTesting::SetRestartMove(nullptr);
+        }
+    } restore;
+    const std::wstring f = dir.File(Ostrevan);
+    for (const DWORD sharing : {DWORD(FILE_SHARE_READ | FILE_SHARE_DELETE), DWORD(FILE_SHARE_READ)})
+    {
+        const bool renamable = (sharing & FILE_SHARE_DELETE) != 0;
+        SCOPED_TRACE(renamable ? "renamable" : "not renamable");
+        Lay({{Ostrevan, a}, {Ostrevan + L"_new", b}, {Ostrevan + L"_backup", "old"}});
+        Rtl::UniqueHandle held(
+            CreateFileW(f.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        const TUpdateResult result = UpdateFile(Ostrevan);
+        held.Reset();
+        if (renamable)
+        {
+            EXPECT_EQ(result, TUpdateResult::Done) << Rtl::ToUtf8(log.Text());
+            EXPECT_EQ(
+                FolderFiles(dir.Path()),
+                (std::map<std::wstring, std::string>{
+                    {Ostrevan, b}, {Ostrevan + L"_old", a}, {Ostrevan + L"_new", b}, {Ostrevan + L"_backup", b}}));
+            // The next run: the copy now equals the file and goes, and so does the old file.
+            EXPECT_EQ(UpdateFile(Ostrevan), TUpdateResult::Done);
+            EXPECT_EQ(FolderFiles(dir.Path()),
+                      (std::map<std::wstring, std::string>{{Ostrevan, b}, {Ostrevan + L"_backup", b}}));
+        }
+        else
+        {
+            EXPECT_EQ(result, TUpdateResult::Failed);
+            EXPECT_TRUE(log.Contains(L"MoveFile old fail")) << Rtl::ToUtf8(log.Text());
+            EXPECT_EQ(TestSupport::ReadBytes(f), a) << "the file in use stays as it was";
+            EXPECT_FALSE(TestSupport::FileExists(f + L".tmp"));
+            EXPECT_FALSE(TestSupport::FileExists(f + L"_old"));
+        }
+        EXPECT_FALSE(TestSupport::FileExists(dir.File(L"restart_required"))) << "no restart is waited for";
+    }
 }
 
 TEST(FilesEqualByMd5Test, ComparesDigestsAndFailsClosed)

@@ -4,9 +4,13 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+#include <shlobj.h>
 #include <zlib.h>
 
 #include <regex>
+#include <utility>
+#include <vector>
 
 #include "Common/Analitycs.h"
 #include "Common/XInternet.h"
@@ -583,4 +587,71 @@ TEST_F(Browser, OnlyHttpsOpensAndOnlyTheServiceGetsTheId)
         ASSERT_TRUE(recorder.WaitFor(expected.size()));
     }
     EXPECT_EQ(recorder.Urls(), expected);
+}
+
+// When the shell cannot open an address, the system's own browser gets it as one quoted argument; a
+// refused address reaches neither.
+TEST_F(Browser, WhenTheShellFailsTheSystemBrowserGetsTheAddressQuoted)
+{
+    InstallKeyBackup installKey;
+    InstallKeyBackup::Clear();
+    InstallKeyBackup::Write(L"uid", L"abc-123");
+    wchar_t programFiles[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles)));
+    const std::wstring iexplore = std::wstring(programFiles) + L"\\Internet Explorer\\iexplore.exe";
+    ASSERT_NE(GetFileAttributesW(iexplore.c_str()), INVALID_FILE_ATTRIBUTES) << "the prefix has no iexplore.exe";
+    const std::wstring service = ServiceStub::Url();
+
+    using Call = std::pair<std::wstring, std::wstring>;
+    struct Case
+    {
+        const char *what;
+        std::wstring url;
+        std::vector<INT_PTR> answers; // the shell's answers, in turn
+        bool opened;
+        std::vector<Call> calls;
+    } cases[] = {
+        {"the shell opens it", service + L"/p", {42}, true, {{service + L"/p?uid=abc-123", L""}}},
+        {"the shell fails, the browser opens it",
+         service + L"/p?x=1",
+         {SE_ERR_NOASSOC, 42},
+         true,
+         {{service + L"/p?x=1&uid=abc-123", L""}, {iexplore, L"\"" + service + L"/p?x=1&uid=abc-123\""}}},
+        {"another host, with characters the command line treats specially",
+         L"https://localhost:1/a&b%20c^d",
+         {SE_ERR_FNF, 42},
+         true,
+         {{L"https://localhost:1/a&b%20c^d", L""}, {iexplore, L"\"https://localhost:1/a&b%20c^d\""}}},
+        {"both fail",
+         service + L"/p",
+         {SE_ERR_NOASSOC, SE_ERR_ACCESSDENIED},
+         false,
+         {{service + L"/p?uid=abc-123", L""}, {iexplore, L"\"" + service + L"/p?uid=abc-123\""}}},
+        {"plain http", L"http://localhost/x", {SE_ERR_NOASSOC, 42}, false, {}},
+        {"a quote", L"https://localhost/\" -x", {SE_ERR_NOASSOC, 42}, false, {}},
+        {"a space", L"https://localhost/a -private", {SE_ERR_NOASSOC, 42}, false, {}},
+        {"a line break", L"https://localhost/a\r\nb", {SE_ERR_NOASSOC, 42}, false, {}},
+        {"a file", L"file:///C:/windows/win.ini", {SE_ERR_NOASSOC, 42}, false, {}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Call> calls;
+        XInternetTesting::SetShellOpen([&](const std::wstring &file, const std::wstring &parameters) {
+            calls.emplace_back(file, parameters);
+            return calls.size() <= c.answers.size() ? c.answers[calls.size() - 1] : INT_PTR(SE_ERR_FNF);
+        });
+        RestartLog();
+        EXPECT_EQ(XInternet::OpenURLinBrowser(c.url), c.opened);
+        XInternetTesting::SetShellOpen(nullptr);
+        EXPECT_EQ(calls, c.calls);
+        if (c.calls.empty())
+        {
+            EXPECT_TRUE(log.Contains(L"Not opened"));
+        }
+        else if (!c.opened)
+        {
+            EXPECT_TRUE(log.Contains(L"ShellExecute 2 fail"));
+        }
+    }
 }
