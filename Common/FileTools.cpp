@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "Common/Logger.h"
 #include "Platform/Runtime/FileNames.h"
@@ -24,7 +25,7 @@ constexpr uint16_t FlagMaximumCompression = 2;
 constexpr uint16_t MethodDeflate = 8;
 constexpr size_t MaxNameBytes = 255;
 // Deflate output is handed to the archive in pieces of this size.
-constexpr size_t OutChunk = 256 * 1024;
+constexpr size_t OutChunk = 64 * 1024;
 
 enum ErrorCodes
 {
@@ -230,46 +231,105 @@ TPkHeader::TPkHeader(uint32_t ts, uint32_t chk, uint16_t aa, uint16_t af, uint16
 {
 }
 
-TZipThread::TZipThread(const std::wstring &sourceName, HANDLE zStream, uint32_t bufSize,
-                       const std::atomic<bool> &userBreak)
-    : SourceName(sourceName), sDest(zStream), FBufSize(std::max<uint32_t>(bufSize, 1)), FUserBreak(userBreak)
+TZipThread::TZipThread(HANDLE zStream, uint32_t bufSize, const std::atomic<bool> &userBreak)
+    : sDest(zStream), FBufSize(std::max<uint32_t>(bufSize, 1)), FUserBreak(userBreak),
+      JobReady(CreateEventW(nullptr, FALSE, FALSE, nullptr)), JobDone(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
 }
 
+TZipThread::~TZipThread()
+{
+    // The events belong to this object: the loop must have ended before they go.
+    Terminate();
+    SetEvent(JobReady.Get());
+    if (Handle())
+        WaitForSingleObject(Handle(), INFINITE);
+}
+
+int TZipThread::Deflate(const std::wstring &sourceName)
+{
+    SourceName = sourceName;
+    FError = 0;
+    FCrc = 0;
+    UTotal = 0;
+    CTotal = 0;
+    const HANDLE waits[] = {JobDone.Get(), Handle()};
+    if (!JobReady || !JobDone || !Handle() || !SetEvent(JobReady.Get()) ||
+        WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
+        FError = ErrRead | FErrFlag; // the thread is gone: nothing was read
+    return FError;
+}
+
+// What the thread keeps from one file to the next: the compressor (reset, not rebuilt) and buffers.
+struct TZipThread::Work
+{
+    z_stream Strm{};
+    bool Ready = false;
+    std::unique_ptr<unsigned char[]> Buffer; // grows to the largest read, at most the buffer size
+    DWORD BufferSize = 0;
+    std::unique_ptr<unsigned char[]> Out = std::make_unique_for_overwrite<unsigned char[]>(OutChunk);
+
+    Work()
+    {
+        Ready = deflateInit2(&Strm, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Work()
+    {
+        if (Ready)
+            deflateEnd(&Strm);
+    }
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
+};
+
 void TZipThread::Execute()
 {
-    int error = 0;
+    std::unique_ptr<Work> work;
+    while (WaitForSingleObject(JobReady.Get(), INFINITE) == WAIT_OBJECT_0 && !Terminated())
+    {
+        int error;
+        try
+        {
+            if (!work)
+                work = std::make_unique<Work>();
+            error = DeflateFile(*work);
+        }
+        catch (const std::exception &)
+        {
+            error = ErrRead; // no memory for the buffers
+        }
+        FError = error ? (error | FErrFlag) : 0;
+        SetEvent(JobDone.Get());
+    }
+}
+
+int TZipThread::DeflateFile(Work &work)
+{
     Rtl::UniqueHandle source(CreateFileW(SourceName.c_str(), GENERIC_READ,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER sizeAtOpen{};
     if (!source)
-        error = ErrOpen;
-    else if (!GetFileSizeEx(source.Get(), &sizeAtOpen))
-        error = ErrRead;
+        return ErrOpen;
+    if (!GetFileSizeEx(source.Get(), &sizeAtOpen))
+        return ErrRead;
+    if (!work.Ready || deflateReset(&work.Strm) != Z_OK)
+        return ErrWrite;
+    z_stream &strm = work.Strm;
+    unsigned char *out = work.Out.get();
 
-    z_stream strm{};
-    bool deflating = false;
-    if (!error)
-    {
-        deflating = deflateInit2(&strm, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        if (!deflating)
-            error = ErrWrite;
-    }
-
-    std::vector<unsigned char> out(OutChunk);
     // Runs the compressor over its pending input and hands what it makes to the archive.
     auto drain = [&](int flush) {
         int status;
         do
         {
-            strm.next_out = out.data();
-            strm.avail_out = static_cast<uInt>(out.size());
+            strm.next_out = out;
+            strm.avail_out = static_cast<uInt>(OutChunk);
             status = deflate(&strm, flush);
-            const size_t made = out.size() - strm.avail_out;
+            const size_t made = OutChunk - strm.avail_out;
             if (made > 0)
             {
-                if (const int e = WriteAll(sDest, out.data(), made))
+                if (const int e = WriteAll(sDest, out, made))
                     return e;
                 CTotal += static_cast<int64_t>(made);
             }
@@ -277,39 +337,39 @@ void TZipThread::Execute()
         return 0;
     };
 
-    if (!error)
+    // Uninitialised and no larger than needed: small files cost no large clearing.
+    const DWORD bufSize = static_cast<DWORD>(std::clamp<int64_t>(sizeAtOpen.QuadPart, 1, FBufSize));
+    if (work.BufferSize < bufSize)
     {
-        std::vector<unsigned char> buffer(FBufSize);
-        FCrc = crc32(0, nullptr, 0);
-        int64_t remaining = sizeAtOpen.QuadPart;
-        while (remaining > 0 && !error)
-        {
-            const DWORD want = static_cast<DWORD>(std::min<int64_t>(remaining, FBufSize));
-            DWORD got = 0;
-            if (!ReadFile(source.Get(), buffer.data(), want, &got, nullptr))
-            {
-                error = ErrRead;
-                break;
-            }
-            UTotal += got;
-            remaining -= got;
-            FCrc = crc32(FCrc, buffer.data(), got);
-            strm.next_in = buffer.data();
-            strm.avail_in = got;
-            error = drain(Z_NO_FLUSH);
-            if (!error && FUserBreak)
-                error = ErrUserBreak;
-            if (got < want)
-                break; // the file shrank: the size check below reports it
-        }
-        if (!error)
-            error = drain(Z_FINISH);
+        work.Buffer = std::make_unique_for_overwrite<unsigned char[]>(bufSize);
+        work.BufferSize = bufSize;
     }
-    if (deflating)
-        deflateEnd(&strm);
+    unsigned char *buffer = work.Buffer.get();
+    int error = 0;
+    FCrc = crc32(0, nullptr, 0);
+    int64_t remaining = sizeAtOpen.QuadPart;
+    while (remaining > 0 && !error)
+    {
+        const DWORD want = static_cast<DWORD>(std::min<int64_t>(remaining, bufSize));
+        DWORD got = 0;
+        if (!ReadFile(source.Get(), buffer, want, &got, nullptr))
+            return ErrRead;
+        UTotal += got;
+        remaining -= got;
+        FCrc = crc32(FCrc, buffer, got);
+        strm.next_in = buffer;
+        strm.avail_in = got;
+        error = drain(Z_NO_FLUSH);
+        if (!error && FUserBreak)
+            error = ErrUserBreak;
+        if (got < want)
+            break; // the file shrank: the size check below reports it
+    }
+    if (!error)
+        error = drain(Z_FINISH);
     if (!error && UTotal != sizeAtOpen.QuadPart)
         error = ErrRead;
-    FError = error ? (error | FErrFlag) : 0;
+    return error;
 }
 
 struct ZipEntry
@@ -326,6 +386,8 @@ class TZipImpl
     TZipLimits Limits;
     std::vector<ZipEntry> FileList;
     std::atomic<bool> UserBreak{false};
+    // Started by the first Add, ended by Close.
+    std::unique_ptr<TZipThread> Thread;
     bool ErrorFlag = false;
     bool Closed = false;
 };
@@ -431,11 +493,14 @@ void TZip::Add(const std::wstring &sourceName)
     uint32_t crc = 0;
     if (!error)
     {
+        if (!Impl->Thread)
+        {
+            Impl->Thread = std::make_unique<TZipThread>(file, Impl->BufSize, Impl->UserBreak);
+            Impl->Thread->Start();
+        }
         // The caller is a worker (or a test): it waits for the deflate thread without pumping messages.
-        TZipThread thread(sourceName, file, Impl->BufSize, Impl->UserBreak);
-        thread.Start();
-        WaitForSingleObject(thread.Handle(), INFINITE);
-        error = thread.ErrorCode() & 0xFFF;
+        TZipThread &thread = *Impl->Thread;
+        error = thread.Deflate(sourceName) & 0xFFF;
         uTotal = thread.UTotal;
         cTotal = thread.CTotal;
         crc = thread.Crc();
@@ -477,6 +542,7 @@ void TZip::Close()
     if (Impl->Closed)
         return;
     Impl->Closed = true;
+    Impl->Thread.reset();
     const uint64_t wide = Impl->Limits.Zip64Offset;
     auto field32 = [wide](int64_t v) { return uint64_t(v) >= wide ? 0xFFFFFFFFu : static_cast<uint32_t>(v); };
 

@@ -51,17 +51,24 @@ struct TPkHeader
     bool Zip64;
 };
 
-// Deflates one file into the archive at the archive's current position. It reads exactly the size
-// the file had when the thread opened it, so a file that grows meanwhile goes in as it was.
+// The deflate thread of one archive. It takes one file at a time and deflates it into the archive at
+// the archive's current position, reading exactly the size the file had when the thread opened it,
+// so a file that grows meanwhile goes in as it was. One thread serves every Add of an archive:
+// starting a thread costs about a millisecond under some systems, more than deflating a small file.
 class TZipThread : public Rtl::Thread
 {
   public:
     static constexpr int FErrFlag = 0x4000;
 
-    // zStream: the archive, written from its current position; userBreak: checked after each chunk.
-    TZipThread(const std::wstring &sourceName, HANDLE zStream, uint32_t bufSize, const std::atomic<bool> &userBreak);
+    // zStream: the archive; userBreak: checked after each chunk.
+    TZipThread(HANDLE zStream, uint32_t bufSize, const std::atomic<bool> &userBreak);
+    ~TZipThread() override;
 
-    // 0, or the error code with FErrFlag added; valid once the thread has ended.
+    // Deflates the file on the thread and waits for it (a plain wait: no messages are pumped).
+    // Answers ErrorCode().
+    int Deflate(const std::wstring &sourceName);
+
+    // Of the last file: 0, or the error code with FErrFlag added.
     int ErrorCode() const
     {
         return FError;
@@ -77,12 +84,17 @@ class TZipThread : public Rtl::Thread
     void Execute() override;
 
   private:
+    struct Work;
+    int DeflateFile(Work &work);
+
     std::wstring SourceName;
     HANDLE sDest;
     uint32_t FBufSize;
     const std::atomic<bool> &FUserBreak;
     int FError = 0;
     uint32_t FCrc = 0;
+    Rtl::UniqueHandle JobReady;
+    Rtl::UniqueHandle JobDone;
 };
 
 class TZipImpl;

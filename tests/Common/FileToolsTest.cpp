@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "Common/FileTools.h"
@@ -567,23 +568,39 @@ TEST(TZip, FailedAddsRaiseAndLeaveTheArchiveUsable)
 TEST(TZip, CancelStopsTheRunningAndEveryLaterAdd)
 {
     TempDir dir;
-    WriteBytes(dir.File(L"a.log"), LogText(200000));
+    const std::string big = RandomBytes(3900000); // deflates slowly and barely shrinks
+    WriteBytes(dir.File(L"a.log"), big);
     WriteBytes(dir.File(L"b.log"), LogText(10));
     const std::wstring path = dir.File(L"cancel.zip");
     TZip zip(path, dir.Path(), 4096);
     zip.Add(dir.File(L"b.log"));
-    zip.CancelThread();
-    for (const wchar_t *f : {L"a.log", L"b.log"})
-    {
-        const auto [text, code] = ZipErrorOf([&] { zip.Add(dir.File(f)); });
-        EXPECT_EQ(text, "Terminated by user");
-        EXPECT_EQ(code, 0x4014);
-    }
+    // Another thread cancels once the deflate output of a.log reaches the archive.
+    std::atomic<bool> cancelled{false};
+    std::thread canceller([&] {
+        const DWORD until = GetTickCount() + 10000;
+        WIN32_FILE_ATTRIBUTE_DATA d{};
+        while (GetTickCount() < until)
+            if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d) && d.nFileSizeLow > 200000)
+            {
+                zip.CancelThread();
+                cancelled = true;
+                return;
+            }
+    });
+    auto [text, code] = ZipErrorOf([&] { zip.Add(dir.File(L"a.log")); });
+    canceller.join();
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(text, "Terminated by user");
+    EXPECT_EQ(code, 0x4014);
+    std::tie(text, code) = ZipErrorOf([&] { zip.Add(dir.File(L"b.log")); });
+    EXPECT_EQ(text, "Terminated by user");
+    EXPECT_EQ(code, 0x4014);
     EXPECT_FALSE(zip.ErrorFlag());
     zip.Close();
     const Archive a = ReadArchive(path);
     ASSERT_EQ(a.central.size(), 1u);
     EXPECT_EQ(a.central[0].name, "b.log");
+    EXPECT_LT(a.bytes.size(), big.size()); // a.log stopped part way
 }
 
 TEST(TZip, AFileGrowingDuringAddGoesInAsItWasWhenOpened)
