@@ -440,8 +440,9 @@ void TZip::Add(const std::wstring &sourceName)
     if (!GetFileAttributesExW(sourceName.c_str(), GetFileExInfoStandard, &entry))
     {
         const DWORD e = GetLastError();
-        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
-            return;
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME ||
+            e == ERROR_INVALID_DRIVE || e == ERROR_BAD_NETPATH || e == ERROR_BAD_NET_NAME)
+            return; // no such file
         throw EZipError(ZipErrorText(ErrRead), ErrRead);
     }
     // A link may lead anywhere, even back into the folders being packed.
