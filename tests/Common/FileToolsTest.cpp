@@ -326,6 +326,15 @@ TEST(TZip, EmptyArchiveIsTheEndRecordAlone)
     KeepForCheck(path, L"empty.zip");
 }
 
+TEST(TZip, AnArchiveThatCannotBeCreatedRaises)
+{
+    TempDir dir;
+    const std::wstring path = dir.File(L"no such folder\\bug-report.zip");
+    const auto [text, code] = ZipErrorOf([&] { TZip zip(path, dir.Path(), 0x100000); });
+    EXPECT_EQ(text, "Error creating " + Rtl::ToUtf8(path));
+    EXPECT_EQ(code, 0x4001);
+}
+
 TEST(TZip, HeadersReadBackFieldByField)
 {
     TempDir dir;
