@@ -77,10 +77,11 @@ std::wstring WithoutTrailingBackslash(std::wstring path)
     return path;
 }
 
-// Whether the file stands free for a new copy: missing, or deleted now.
+// Whether the name stands free for a new file: nothing there, or a file deleted now. A folder of
+// that name is in the way like a locked file.
 bool FreeFileName(const std::wstring &path)
 {
-    return !Rtl::FileExists(path) || DeleteFileW(path.c_str());
+    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES || DeleteFileW(path.c_str());
 }
 
 // The first of base + ext, base + "1" + ext, base + "2" + ext, ... that is free.

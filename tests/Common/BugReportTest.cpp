@@ -419,18 +419,22 @@ TEST_F(BugReportData, ALockedArchiveMakesTheReportGoToTheNextFreeNumber)
     {
         std::vector<const wchar_t *> locked;
         std::vector<const wchar_t *> stale; // unlocked leftovers of earlier reports
+        const wchar_t *folder;              // a folder in the way
         const wchar_t *want;
     } cases[] = {
-        {{}, {L"bug-report.zip"}, L"bug-report.zip"},
-        {{L"bug-report.zip"}, {}, L"bug-report1.zip"},
-        {{L"bug-report.zip"}, {L"bug-report1.zip"}, L"bug-report1.zip"},
-        {{L"bug-report.zip", L"bug-report1.zip"}, {}, L"bug-report2.zip"},
+        {{}, {L"bug-report.zip"}, nullptr, L"bug-report.zip"},
+        {{L"bug-report.zip"}, {}, nullptr, L"bug-report1.zip"},
+        {{L"bug-report.zip"}, {L"bug-report1.zip"}, nullptr, L"bug-report1.zip"},
+        {{L"bug-report.zip", L"bug-report1.zip"}, {}, nullptr, L"bug-report2.zip"},
+        {{}, {}, L"bug-report.zip", L"bug-report1.zip"},
     };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.want)));
         for (const wchar_t *name : c.stale)
             WriteBytes(dir.File(name), "stale");
+        if (c.folder)
+            CreateDirectoryW(dir.File(c.folder).c_str(), nullptr);
         std::vector<Rtl::UniqueHandle> locks;
         for (const wchar_t *name : c.locked)
             locks.push_back(Lock(dir.File(name)));
@@ -440,7 +444,25 @@ TEST_F(BugReportData, ALockedArchiveMakesTheReportGoToTheNextFreeNumber)
         locks.clear();
         for (const auto &[name, bytes] : TestSupport::FolderFiles(dir.Path()))
             DeleteFileW(dir.File(name).c_str());
+        if (c.folder)
+            RemoveDirectoryW(dir.File(c.folder).c_str());
     }
+}
+
+TEST_F(BugReportData, AnArchiveThatCannotBeMadeIsACommonError)
+{
+    std::wstring missingDrive;
+    for (wchar_t letter = L'Z'; letter > L'C' && missingDrive.empty(); --letter)
+        if (GetDriveTypeW((std::wstring(1, letter) + L":\\").c_str()) == DRIVE_NO_ROOT_DIR)
+            missingDrive = std::wstring(1, letter) + L":\\";
+    ASSERT_FALSE(missingDrive.empty());
+    BugReportTesting::SetDataFolder(missingDrive + L"Data\\");
+
+    EXPECT_FALSE(BackupSystem(true));
+    EXPECT_EQ(BugReportArchivePath(), missingDrive + L"Data\\bug-report.zip");
+    const std::wstring logged = LogText();
+    EXPECT_NE(logged.find(L"Common error"), std::wstring::npos);
+    EXPECT_NE(logged.find(L"BackupSystem"), std::wstring::npos);
 }
 
 TEST_F(BugReportData, CancelStopsARunningBuildAndTheNextStartsAfresh)
