@@ -424,21 +424,21 @@ bool BackupSystem(bool registry)
         {
             ZipRegistration running(zip);
             const std::wstring logFolder = WithoutTrailingBackslash(dataFolder + LogFolderName);
-            struct Part
+            struct Source
             {
                 std::wstring folder, mask;
             };
-            std::vector<Part> parts;
+            std::vector<Source> sources;
             if (Rtl::FileExists(dataFolder + L"bug-report.txt"))
-                parts.push_back({WithoutTrailingBackslash(dataFolder), L"bug-report.txt"});
+                sources.push_back({WithoutTrailingBackslash(dataFolder), L"bug-report.txt"});
             if (CurrentProgramIndex == ixZivuvuru)
-                parts.push_back({WithoutTrailingBackslash(dataFolder + ZivuvuruConfigurationFolderName), L"*.ini"});
-            parts.push_back({WithoutTrailingBackslash(dataFolder + FolderConfigurationFolderName), L"*.ini"});
+                sources.push_back({WithoutTrailingBackslash(dataFolder + ZivuvuruConfigurationFolderName), L"*.ini"});
+            sources.push_back({WithoutTrailingBackslash(dataFolder + FolderConfigurationFolderName), L"*.ini"});
             for (const wchar_t *mask : {L"*.reg", L"*.jpg", L"*.dmp"})
-                parts.push_back({logFolder, mask});
-            for (const Part &part : parts)
+                sources.push_back({logFolder, mask});
+            for (const Source &source : sources)
                 if (!Cancelled())
-                    AddToZip(zip, part.folder, part.mask);
+                    AddToZip(zip, source.folder, source.mask);
             if (!Cancelled())
             {
                 XLog::SaveAllLogs(false);
