@@ -479,7 +479,8 @@ TEST_F(BugReportData, CancelStopsARunningBuildAndTheNextStartsAfresh)
         return GetFileAttributesExW(archive.c_str(), GetFileExInfoStandard, &a) && a.nFileSizeLow > 0;
     }));
     CancelBackupSystem();
-    ASSERT_EQ(build.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // The dialog closes once the build has ended, and waits at most this long for it.
+    ASSERT_EQ(build.wait_for(std::chrono::seconds(2)), std::future_status::ready);
     EXPECT_FALSE(build.get());
     const size_t cancelled = ReadZip(archive).size();
     EXPECT_LT(cancelled, size_t(logs)) << "nothing more was added after the cancel";
