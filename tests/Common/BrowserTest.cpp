@@ -27,19 +27,19 @@ using TestSupport::WaitUntil;
 namespace
 {
 
+BOOL CALLBACK CollectBrowserWindow(HWND wnd, LPARAM l)
+{
+    wchar_t name[64] = {};
+    if (GetClassNameW(wnd, name, ARRAYSIZE(name)) && std::wstring(name) == L"TfrmBrowser")
+        reinterpret_cast<std::vector<HWND> *>(l)->push_back(wnd);
+    return TRUE;
+}
+
 // The top-level "TfrmBrowser" windows of this process, hidden ones too.
 std::vector<HWND> BrowserWindows()
 {
     std::vector<HWND> found;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND wnd, LPARAM l) -> BOOL {
-            wchar_t name[64] = {};
-            if (GetClassNameW(wnd, name, ARRAYSIZE(name)) && std::wstring(name) == L"TfrmBrowser")
-                reinterpret_cast<std::vector<HWND> *>(l)->push_back(wnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), CollectBrowserWindow, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
