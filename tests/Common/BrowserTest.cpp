@@ -386,3 +386,32 @@ TEST_F(BrowserWindow, ShowsOnceLoadedAndCloseOrAnotherAddressKeepsTheWindowAndIt
     SysFreeString(location);
     EXPECT_EQ(shown, help + L"?uid=id-7");
 }
+
+TEST_F(BrowserWindow, LeftBeforeItsPageLoadedTheWindowNeitherShowsNorOpensTheUsersBrowser)
+{
+    TestSupport::UrlRecorder recorder;
+    ASSERT_TRUE(recorder.Installed());
+    ShowBrowser(help, nullptr);
+    TfrmBrowser *form = Browser::Form();
+    ASSERT_TRUE(form && form->Browser()->Control()) << "no web browser control";
+    HWND wnd = form->Handle();
+    CloseBrowser();
+    // Asked for again while loading: still nothing to see until the page is there.
+    ShowBrowser(help, nullptr);
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    CloseBrowser();
+    DocumentComplete();
+    EXPECT_FALSE(IsWindowVisible(wnd));
+    EXPECT_EQ(Browser::Form(), form);
+    Ui::FreeAndNil(form);
+
+    // A page that never loads after help mode was left: the window goes, the user's browser stays shut.
+    ShowBrowser(help, nullptr);
+    ASSERT_TRUE(Browser::Form());
+    CloseBrowser();
+    now += Browser::PageTimeoutMs;
+    EXPECT_TRUE(WaitUntil([] { return BrowserWindows().empty(); }));
+    EXPECT_TRUE(log.Contains(L"Timeout"));
+    Pump(500);
+    EXPECT_TRUE(recorder.Urls().empty());
+}
