@@ -1,8 +1,10 @@
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 
+#include "Common/Browser.h"
 #include "Common/Globals.h"
 #include "Common/Logger.h"
+#include "Common/XInternet.h"
 #include "Fuzzy/Collection.h"
 #include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Clock.h"
@@ -454,6 +456,10 @@ void TfrmWorkspace::SwitchHelpMode()
         if (pnlBanner)
             pnlBanner->SetVisible(false);
     }
+    if (IsHelpMode)
+        ShowBrowser(XInternet::ServiceUrl() + L"/windows-zivuvuru/embed/", this);
+    else
+        CloseBrowser();
 }
 
 void TfrmWorkspace::IdleMaintain()
