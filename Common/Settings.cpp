@@ -120,8 +120,9 @@ std::wstring XSettings::WebFeedbackGeneral(TProgramIndex programIndex)
     std::wstring link = XInternet::ServiceUrl() +
                         L"/contacts.php?utm_source=program&utm_medium=question&utm_campaign=" + prefix +
                         L"&utm_nooverride=1" + L"&program=" + prefix + L"&ver=" + GetProgramVersion();
+    // The address is the user's own text: "&" or "#" in it would cut the query short.
     if (!UserEmail.empty())
-        link += L"&mail=" + UserEmail;
+        link += L"&mail=" + UrlEncode(UserEmail);
     return link;
 }
 

@@ -187,7 +187,7 @@ TEST_F(SettingsTest, OptionsRoundTripWithTheStoredPasswordProtected)
     EXPECT_EQ(ProxyName, L"me");
     EXPECT_EQ(ProxyPassword, L"pa\x0101ss");
     EXPECT_EQ(ProxyPort, 3128);
-    EXPECT_NE(XSettings::WebFeedbackGeneral(ixZivuvuru).find(L"&mail=user@example.com"), std::wstring::npos);
+    EXPECT_NE(XSettings::WebFeedbackGeneral(ixZivuvuru).find(L"&mail=user%40example.com"), std::wstring::npos);
 }
 
 TEST_F(SettingsTest, NothingIsSavedBeforeALoadAndAMissingKeyKeepsDefaults)
