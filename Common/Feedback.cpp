@@ -13,6 +13,7 @@
 #include "Common/XSystem.h"
 #include "Common/XWindow.h"
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/Files.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
@@ -81,9 +82,12 @@ bool UploadOnWorker(const std::wstring &from, const std::wstring &subject, const
     return job->Sent;
 }
 
-int Message(const std::wstring &text, UINT flags)
+// Over the form that asked, so that the answer cannot land behind it.
+int Message(Ui::TForm *form, const std::wstring &text, UINT flags)
 {
-    return Ui::Application().ShowMessageBox(text, Ui::Application().Title(), flags);
+    XLog::Info(L"TfrmFeedback.btnSendClick", text);
+    HWND owner = form && form->HandleAllocated() ? form->Handle() : nullptr;
+    return MessageBoxW(owner, text.c_str(), Ui::Application().Title().c_str(), flags);
 }
 
 } // namespace
@@ -179,13 +183,13 @@ void TfrmFeedback::btnSendClick()
     const std::wstring message = Rtl::Trim(memMessage->Caption());
     if (message.size() <= 8)
     {
-        Message(L"Please write your message", MB_OK | MB_ICONERROR);
+        Message(this, L"Please write your message", MB_OK | MB_ICONERROR);
         return;
     }
     const std::wstring email = Rtl::Trim(edtEmail->Caption());
     if (feedbackType_ == ftContact && email.empty())
     {
-        Message(L"Please enter your e-mail address", MB_OK | MB_ICONERROR);
+        Message(this, L"Please enter your e-mail address", MB_OK | MB_ICONERROR);
         return;
     }
     if (!email.empty())
@@ -215,6 +219,7 @@ void TfrmFeedback::btnSendClick()
     body.AddStrings(report);
 
     const std::wstring file = GetDataFolder() + L"feedback.txt";
+    Rtl::ForceDirectories(GetDataFolder());
     if (!body.SaveToFile(file, Rtl::TextEncoding::Utf16))
         XLog::Error(L"TfrmFeedback.btnSendClick", L"SaveToFile fail", file, GetLastError());
 
@@ -234,7 +239,8 @@ void TfrmFeedback::btnSendClick()
     {
         if (sent)
         {
-            Message(feedbackType_ == ftContact && !email.empty() ? L"Thank you. We will reply to you shortly."
+            Message(this,
+                    feedbackType_ == ftContact && !email.empty() ? L"Thank you. We will reply to you shortly."
                                                                  : L"Thank you.",
                     MB_OK | MB_ICONINFORMATION);
             SetModalResult(Ui::mrOk);
@@ -242,7 +248,8 @@ void TfrmFeedback::btnSendClick()
         else
         {
             XLog::Error(L"TfrmFeedback.btnSendClick", L"SendMail fail", subject);
-            Message(L"Sorry, it was not possible to send it from the program but you can do it on our site", MB_OK);
+            Message(this, L"Sorry, it was not possible to send it from the program but you can do it on our site",
+                    MB_OK);
             XInternet::OpenURLinBrowser(XSettings::WebFeedbackGeneral(ixZivuvuru) + L"&src=failed");
         }
     }

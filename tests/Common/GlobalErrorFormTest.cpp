@@ -169,36 +169,35 @@ TEST(GlobalErrorLog, AMissingLogFolderIsMadeFirst)
 
 TEST_F(GlobalErrorDialog, ShowsTheMessageWithItsOwnTaskbarButtonAndComesOnTopAfter300Ms)
 {
-    ShowAndDo(L"Access violation at address 0040A1B2 in module 'QuorvelleZivuvuru.exe'.",
-              [&](TErrorMessageFormZNB3 *form) {
-                  HWND wnd = form->Handle();
-                  const ULONGLONG shown = GetTickCount64();
-                  EXPECT_EQ(form->Caption(), L"An error occurred");
-                  EXPECT_EQ(form->Label1->Caption(),
-                            L"Access violation at address 0040A1B2 in module 'QuorvelleZivuvuru.exe'.");
-                  EXPECT_EQ(form->Owner(), &Ui::Application());
-                  EXPECT_TRUE(form->chkSendError->Checked());
-                  EXPECT_TRUE(form->chkCheckForUpdates->Checked());
-                  EXPECT_TRUE(form->chkCheckForUpdates->Visible());
-                  EXPECT_EQ(form->chkCheckForUpdates->Caption(), L"Chec&k for Updates...");
-                  EXPECT_EQ(form->chkSendError->Caption(), L"&Send this error via Internet");
-                  EXPECT_EQ(form->btnIgnore->Caption(), L"Ignore");
-                  EXPECT_EQ(form->btnRestart->Caption(), L"Restart");
-                  EXPECT_EQ(form->btnTerminate->Caption(), L"Terminate");
-                  // Its own taskbar button: an application window without owner.
-                  EXPECT_EQ(GetWindowLongPtrW(wnd, GWL_EXSTYLE) & (WS_EX_APPWINDOW | WS_EX_TOOLWINDOW),
-                            WS_EX_APPWINDOW);
-                  EXPECT_EQ(GetWindow(wnd, GW_OWNER), nullptr);
-                  EXPECT_FALSE(GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) << "not yet";
-                  EXPECT_TRUE(TestSupport::WaitUntil(
-                      [&] { return (GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }, 3000));
-                  EXPECT_GE(GetTickCount64() - shown, 250u);
-                  EXPECT_FALSE(form->Timer1->Enabled()) << "once";
-                  TestSupport::SaveScreenshot(wnd, L"TErrorMessageFormZNB3");
-                  form->chkSendError->SetChecked(false);
-                  form->chkCheckForUpdates->SetChecked(false);
-                  Click(form->btnIgnore);
-              });
+    ShowAndDo(
+        L"Access violation at address 0040A1B2 in module 'QuorvelleZivuvuru.exe'.", [&](TErrorMessageFormZNB3 *form) {
+            HWND wnd = form->Handle();
+            const ULONGLONG shown = GetTickCount64();
+            EXPECT_EQ(form->Caption(), L"An error occurred");
+            EXPECT_EQ(form->Label1->Caption(),
+                      L"Access violation at address 0040A1B2 in module 'QuorvelleZivuvuru.exe'.");
+            EXPECT_EQ(form->Owner(), &Ui::Application());
+            EXPECT_TRUE(form->chkSendError->Checked());
+            EXPECT_TRUE(form->chkCheckForUpdates->Checked());
+            EXPECT_TRUE(form->chkCheckForUpdates->Visible());
+            EXPECT_EQ(form->chkCheckForUpdates->Caption(), L"Chec&k for Updates...");
+            EXPECT_EQ(form->chkSendError->Caption(), L"&Send this error via Internet");
+            EXPECT_EQ(form->btnIgnore->Caption(), L"Ignore");
+            EXPECT_EQ(form->btnRestart->Caption(), L"Restart");
+            EXPECT_EQ(form->btnTerminate->Caption(), L"Terminate");
+            // Its own taskbar button: an application window without owner.
+            EXPECT_EQ(GetWindowLongPtrW(wnd, GWL_EXSTYLE) & (WS_EX_APPWINDOW | WS_EX_TOOLWINDOW), WS_EX_APPWINDOW);
+            EXPECT_EQ(GetWindow(wnd, GW_OWNER), nullptr);
+            EXPECT_FALSE(GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) << "not yet";
+            EXPECT_TRUE(TestSupport::WaitUntil(
+                [&] { return (GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }, 3000));
+            EXPECT_GE(GetTickCount64() - shown, 250u);
+            EXPECT_FALSE(form->Timer1->Enabled()) << "once";
+            TestSupport::SaveScreenshot(wnd, L"TErrorMessageFormZNB3");
+            form->chkSendError->SetChecked(false);
+            form->chkCheckForUpdates->SetChecked(false);
+            Click(form->btnIgnore);
+        });
     EXPECT_TRUE(calls.empty()) << "both boxes off: nothing but the dialog's end";
     ASSERT_NE(GlobalErrorForm(), nullptr) << "kept for the next error";
     EXPECT_FALSE(GlobalErrorDialogShowing());
@@ -244,8 +243,7 @@ TEST_F(GlobalErrorDialog, RestartStartsTheProgramWithRestartThenEndsTheProcess)
     EXPECT_EQ(calls, (std::vector<std::wstring>{L"CheckForUpdates 13 silent", L"EndProcess"}));
     std::string args;
     EXPECT_TRUE(TestSupport::WaitUntil(
-        [&] { return (args = TestSupport::ReadBytes(dir.File(L"args.txt"))).find('\n') != std::string::npos; },
-        10000));
+        [&] { return (args = TestSupport::ReadBytes(dir.File(L"args.txt"))).find('\n') != std::string::npos; }, 10000));
     EXPECT_EQ(Rtl::Trim(Rtl::FromUtf8(args)), L"args=/restart");
     EXPECT_NE(log.Text().find(L"Error Message form PARAMS: Click restart"), std::wstring::npos);
 }

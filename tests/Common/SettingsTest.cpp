@@ -260,5 +260,5 @@ TEST(SettingsIdentity, KeysNamesAndPrefixesByIndex)
     EXPECT_EQ(XSettings::WebFeedbackGeneral(ixZivuvuru),
               XInternet::ServiceUrl() +
                   L"/contacts.php?utm_source=program&utm_medium=question&utm_campaign=zivuvuru&utm_nooverride=1"
-                  L"&program=zivuvuru&ver= ");
+                  L"&program=zivuvuru&ver=%20");
 }
