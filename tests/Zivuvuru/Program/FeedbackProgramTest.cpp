@@ -19,36 +19,37 @@ namespace
 
 constexpr const wchar_t *SuiteKey = L"Software\\VantrelTools\\Ombrelay";
 
-// The started program reads "ServiceUrl" from the real suite key: pointed at the stand-in for the
-// test's time and put back afterwards.
-class ServiceUrlValue
+// A string value of the real suite key that the started program reads ("ServiceUrl") or writes
+// ("UserEmail"): set for the test's time and put back afterwards.
+class SuiteValue
 {
   public:
-    explicit ServiceUrlValue(const std::wstring &url)
+    SuiteValue(std::wstring name, const std::wstring &value) : name_(std::move(name))
     {
-        wchar_t value[512] = {};
-        DWORD size = sizeof(value);
-        if (RegGetValueW(HKEY_CURRENT_USER, SuiteKey, L"ServiceUrl", RRF_RT_REG_SZ, nullptr, value, &size) ==
+        wchar_t old[512] = {};
+        DWORD size = sizeof(old);
+        if (RegGetValueW(HKEY_CURRENT_USER, SuiteKey, name_.c_str(), RRF_RT_REG_SZ, nullptr, old, &size) ==
             ERROR_SUCCESS)
-            old_ = value;
-        Set(url);
+            old_ = old;
+        Set(value);
     }
-    ~ServiceUrlValue()
+    ~SuiteValue()
     {
         if (old_)
             Set(*old_);
         else
-            RegDeleteKeyValueW(HKEY_CURRENT_USER, SuiteKey, L"ServiceUrl");
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, SuiteKey, name_.c_str());
     }
-    ServiceUrlValue(const ServiceUrlValue &) = delete;
-    ServiceUrlValue &operator=(const ServiceUrlValue &) = delete;
+    SuiteValue(const SuiteValue &) = delete;
+    SuiteValue &operator=(const SuiteValue &) = delete;
 
   private:
-    static void Set(const std::wstring &url)
+    void Set(const std::wstring &value)
     {
-        RegSetKeyValueW(HKEY_CURRENT_USER, SuiteKey, L"ServiceUrl", REG_SZ, url.c_str(),
-                        DWORD((url.size() + 1) * sizeof(wchar_t)));
+        RegSetKeyValueW(HKEY_CURRENT_USER, SuiteKey, name_.c_str(), REG_SZ, value.c_str(),
+                        DWORD((value.size() + 1) * sizeof(wchar_t)));
     }
+    std::wstring name_;
     std::optional<std::wstring> old_;
 };
 
@@ -66,46 +67,37 @@ std::wstring TextOf(HWND wnd)
     return text;
 }
 
+struct WindowSearch
+{
+    DWORD Process = 0; // 0: any
+    std::wstring Class;
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectShown(HWND wnd, LPARAM param)
+{
+    auto *s = reinterpret_cast<WindowSearch *>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    if ((!s->Process || pid == s->Process) && IsWindowVisible(wnd) && ClassOf(wnd) == s->Class)
+        s->Found.push_back(wnd);
+    return TRUE;
+}
+
 // The visible windows of a class among the children of parent (all levels), in z-order.
 std::vector<HWND> ShownChildren(HWND parent, const std::wstring &className)
 {
-    struct Search
-    {
-        std::wstring Class;
-        std::vector<HWND> Found;
-    } search{className, {}};
-    EnumChildWindows(
-        parent,
-        [](HWND wnd, LPARAM param) {
-            auto *s = reinterpret_cast<Search *>(param);
-            if (IsWindowVisible(wnd) && ClassOf(wnd) == s->Class)
-                s->Found.push_back(wnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{0, className, {}};
+    EnumChildWindows(parent, CollectShown, reinterpret_cast<LPARAM>(&search));
     return search.Found;
 }
 
 // A visible top-level window of the process with that class.
 HWND ShownTopWindow(DWORD process, const std::wstring &className)
 {
-    struct Search
-    {
-        DWORD Process;
-        std::wstring Class;
-        HWND Found = nullptr;
-    } search{process, className};
-    EnumWindows(
-        [](HWND wnd, LPARAM param) {
-            auto *s = reinterpret_cast<Search *>(param);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(wnd, &pid);
-            if (pid == s->Process && IsWindowVisible(wnd) && ClassOf(wnd) == s->Class)
-                s->Found = wnd;
-            return s->Found ? FALSE : TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.Found;
+    WindowSearch search{process, className, {}};
+    EnumWindows(CollectShown, reinterpret_cast<LPARAM>(&search));
+    return search.Found.empty() ? nullptr : search.Found.front();
 }
 
 // The options button of a tab set: the leftmost of the buttons right of its tab bar.
@@ -148,17 +140,20 @@ class FeedbackProgram : public TestProgram::Program
         ASSERT_TRUE(ServiceStub::Trust());
         Program::SetUp();
         ServiceStub::ClearScript();
-        url.emplace(ServiceStub::Url());
+        url.emplace(L"ServiceUrl", ServiceStub::Url());
+        email.emplace(L"UserEmail", L"");
         stub.Mark();
     }
     void TearDown() override
     {
-        url.reset();
         Program::TearDown();
+        email.reset();
+        url.reset();
     }
 
     ServiceStub stub;
-    std::optional<ServiceUrlValue> url;
+    std::optional<SuiteValue> url;
+    std::optional<SuiteValue> email;
 };
 
 } // namespace
