@@ -14,6 +14,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
+#include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Memo.h"
@@ -323,4 +324,37 @@ TEST_F(Feedback, AnUploadThatRaisesTakesTheFailurePathAndLeavesNoFile)
     EXPECT_FALSE(TestSupport::FileExists(FeedbackFile()));
     EXPECT_TRUE(recorder.WaitFor(1));
     EXPECT_EQ(CurrentWaitForm(), nullptr);
+}
+
+TEST_F(Feedback, UninstallFeedbackIsModalOnItsOwnAndSendsWithoutAWord)
+{
+    int uploads = 0;
+    std::wstring subject;
+    SetFeedbackUpload([&](const std::wstring &, const std::wstring &s, const std::wstring &, const Rtl::StringList &) {
+        ++uploads;
+        subject = s;
+        return false;
+    });
+    bool inside = false;
+    Ui::CallDelayed(20, [&] {
+        HWND wnd = FindWindowW(L"TfrmFeedback", nullptr);
+        auto *form = dynamic_cast<TfrmFeedback *>(Ui::TControl::FromHandle(wnd));
+        if (!form)
+            return;
+        inside = true;
+        EXPECT_TRUE(form->Modal());
+        EXPECT_EQ(form->Caption(), L"Quorvelle Zivuvuru");
+        EXPECT_EQ(form->lblEmail->Caption(), L"Your email (optional):");
+        EXPECT_EQ(GetWindow(wnd, GW_OWNER), nullptr);
+        EXPECT_TRUE(GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+        // A failed upload of the uninstall's feedback asks the leaving user nothing more.
+        Send(form, L"Too many windows for me", L"");
+    });
+    ShowFeedbackForm(nullptr, ftUninstall);
+    EXPECT_TRUE(inside) << "the form did not show";
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(subject, L"Quorvelle Zivuvuru uninstall feedback");
+    EXPECT_EQ(FindWindowW(L"TfrmFeedback", nullptr), nullptr) << "freed after its showing";
+    EXPECT_FALSE(log.Contains(L"Sorry"));
+    EXPECT_FALSE(TestSupport::FileExists(FeedbackFile()));
 }
