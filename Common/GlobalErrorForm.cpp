@@ -59,7 +59,7 @@ int TextHeight(Ui::TLabel *label, int width, UINT align)
     RECT r{0, 0, width, 0};
     const std::wstring text = label->Caption().empty() ? L" " : label->Caption();
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL | align);
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | align);
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return r.bottom - r.top;

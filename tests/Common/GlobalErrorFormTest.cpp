@@ -317,3 +317,37 @@ TEST_F(GlobalErrorDialog, QuorvelleFolderShowsItWithoutOwnerOrUpdateBoxAndFreesI
     });
     EXPECT_EQ(GlobalErrorForm(), nullptr);
 }
+
+TEST_F(GlobalErrorDialog, ALongMessageMakesItTallerButNeverTallerThanItsLimit)
+{
+    int shortHeight = 0;
+    ShowAndDo(L"Short", [&](TErrorMessageFormZNB3 *form) {
+        shortHeight = form->Height();
+        form->chkSendError->SetChecked(false);
+        form->chkCheckForUpdates->SetChecked(false);
+        Click(form->btnIgnore);
+    });
+    std::wstring longer;
+    for (int i = 0; i < 6; ++i)
+        longer += L"Cannot open the file \"C:\\Users\\someone\\Documents\\Quorvelle files\\Workspace_" +
+                  std::to_wstring(i) + L".ini\" because another process holds it. ";
+    std::wstring endless;
+    for (int i = 0; i < 400; ++i)
+        endless += L"Line " + std::to_wstring(i) + L" of a message that never ends. ";
+    for (const std::wstring &message : {longer, endless})
+        ShowAndDo(message, [&](TErrorMessageFormZNB3 *form) {
+            EXPECT_GT(form->Height(), shortHeight);
+            EXPECT_LE(form->Height(), 971);
+            EXPECT_LE(form->Width(), 1280);
+            // The message sits between the header and the lines below it, the buttons inside the form.
+            EXPECT_GE(form->Label1->Top(), form->lblHeader->Top() + form->lblHeader->Height());
+            EXPECT_LE(form->Label1->Top() + form->Label1->Height(), form->lblSorry->Top());
+            EXPECT_LE(form->btnIgnore->Top() + form->btnIgnore->Height(), form->ClientHeight());
+            if (message == longer)
+                TestSupport::SaveScreenshot(form->Handle(), L"TErrorMessageFormZNB3-long");
+            form->chkSendError->SetChecked(false);
+            form->chkCheckForUpdates->SetChecked(false);
+            Click(form->btnIgnore);
+        });
+    EXPECT_TRUE(calls.empty());
+}
