@@ -117,11 +117,13 @@ std::wstring XSettings::GetProgramUpdateLink(TProgramIndex progIndex, bool isNew
 std::wstring XSettings::WebFeedbackGeneral(TProgramIndex programIndex)
 {
     const std::wstring prefix = GetPrefixFromIndex(programIndex, true);
+    // The e-mail address is the user's own text: "&" or "#" in it would cut the query short, and a blank
+    // (the version of a build without one) would end the address on a command line.
     std::wstring link = XInternet::ServiceUrl() +
                         L"/contacts.php?utm_source=program&utm_medium=question&utm_campaign=" + prefix +
-                        L"&utm_nooverride=1" + L"&program=" + prefix + L"&ver=" + GetProgramVersion();
+                        L"&utm_nooverride=1" + L"&program=" + prefix + L"&ver=" + UrlEncode(GetProgramVersion());
     if (!UserEmail.empty())
-        link += L"&mail=" + UserEmail;
+        link += L"&mail=" + UrlEncode(UserEmail);
     return link;
 }
 

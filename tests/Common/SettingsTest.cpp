@@ -187,7 +187,7 @@ TEST_F(SettingsTest, OptionsRoundTripWithTheStoredPasswordProtected)
     EXPECT_EQ(ProxyName, L"me");
     EXPECT_EQ(ProxyPassword, L"pa\x0101ss");
     EXPECT_EQ(ProxyPort, 3128);
-    EXPECT_NE(XSettings::WebFeedbackGeneral(ixZivuvuru).find(L"&mail=user@example.com"), std::wstring::npos);
+    EXPECT_NE(XSettings::WebFeedbackGeneral(ixZivuvuru).find(L"&mail=user%40example.com"), std::wstring::npos);
 }
 
 TEST_F(SettingsTest, NothingIsSavedBeforeALoadAndAMissingKeyKeepsDefaults)
@@ -260,5 +260,5 @@ TEST(SettingsIdentity, KeysNamesAndPrefixesByIndex)
     EXPECT_EQ(XSettings::WebFeedbackGeneral(ixZivuvuru),
               XInternet::ServiceUrl() +
                   L"/contacts.php?utm_source=program&utm_medium=question&utm_campaign=zivuvuru&utm_nooverride=1"
-                  L"&program=zivuvuru&ver= ");
+                  L"&program=zivuvuru&ver=%20");
 }
