@@ -1,0 +1,570 @@
+#include "Common/FileTools.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Common/Logger.h"
+#include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/Strings.h"
+
+namespace
+{
+
+constexpr uint32_t LocalHeaderSig = 0x04034B50;
+constexpr uint32_t CentralHeaderSig = 0x02014B50;
+constexpr uint32_t Zip64EndSig = 0x06064B50;
+constexpr uint32_t Zip64LocatorSig = 0x07064B50;
+constexpr uint32_t EndSig = 0x06054B50;
+constexpr uint16_t VersionPlain = 20;
+constexpr uint16_t VersionZip64 = 45;
+constexpr uint16_t FlagMaximumCompression = 2;
+constexpr uint16_t MethodDeflate = 8;
+constexpr size_t MaxNameBytes = 255;
+// Deflate output is handed to the archive in pieces of this size.
+constexpr size_t OutChunk = 256 * 1024;
+
+enum ErrorCodes
+{
+    ErrCreate = 1,
+    ErrOpen = 2,
+    ErrRead = 4,
+    ErrWrite = 5,
+    ErrDiskFull = 7,
+    ErrUserBreak = 20,
+};
+
+void Put16(std::vector<unsigned char> &b, uint16_t v)
+{
+    b.push_back(static_cast<unsigned char>(v));
+    b.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+void Put32(std::vector<unsigned char> &b, uint32_t v)
+{
+    Put16(b, static_cast<uint16_t>(v));
+    Put16(b, static_cast<uint16_t>(v >> 16));
+}
+
+void Put64(std::vector<unsigned char> &b, uint64_t v)
+{
+    Put32(b, static_cast<uint32_t>(v));
+    Put32(b, static_cast<uint32_t>(v >> 32));
+}
+
+void Set32(unsigned char *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void Set64(unsigned char *p, uint64_t v)
+{
+    Set32(p, static_cast<uint32_t>(v));
+    Set32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+// 0, or the code of a failed write: a full disk is told apart from other write errors.
+int WriteAll(HANDLE file, const void *data, size_t size)
+{
+    const auto *p = static_cast<const unsigned char *>(data);
+    while (size > 0)
+    {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, p, chunk, &written, nullptr))
+        {
+            const DWORD e = GetLastError();
+            return e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL ? ErrDiskFull : ErrWrite;
+        }
+        if (written != chunk)
+            return ErrDiskFull;
+        p += written;
+        size -= written;
+    }
+    return 0;
+}
+
+bool SeekTo(HANDLE file, int64_t pos)
+{
+    LARGE_INTEGER li;
+    li.QuadPart = pos;
+    return SetFilePointerEx(file, li, nullptr, FILE_BEGIN) != 0;
+}
+
+bool SeekEnd(HANDLE file, int64_t &pos)
+{
+    LARGE_INTEGER zero{}, at{};
+    if (!SetFilePointerEx(file, zero, &at, FILE_END))
+        return false;
+    pos = at.QuadPart;
+    return true;
+}
+
+// DOS time (low word) and date (high word) of a file time, in local time. The format holds
+// 1980-01-01 to 2107-12-31 in two-second steps; a time outside goes in as the nearest end, so the
+// file is kept.
+uint32_t DosTimeStamp(const FILETIME &utc)
+{
+    constexpr uint32_t Earliest = (((0u << 9) | (1u << 5) | 1u) << 16) | 0u;
+    constexpr uint32_t Latest = (((127u << 9) | (12u << 5) | 31u) << 16) | ((23u << 11) | (59u << 5) | 29u);
+    FILETIME local;
+    SYSTEMTIME st;
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st))
+        return Latest; // only times far in the future fail
+    if (st.wYear < 1980)
+        return Earliest;
+    if (st.wYear > 2107)
+        return Latest;
+    const uint32_t date = ((st.wYear - 1980u) << 9) | (uint32_t(st.wMonth) << 5) | st.wDay;
+    const uint32_t time = (uint32_t(st.wHour) << 11) | (uint32_t(st.wMinute) << 5) | (st.wSecond / 2u);
+    return (date << 16) | time;
+}
+
+std::vector<std::wstring> SplitPath(std::wstring_view path)
+{
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == L'\\' || path[i] == L'/')
+        {
+            parts.emplace_back(path.substr(start, i - start));
+            start = i + 1;
+        }
+    return parts;
+}
+
+// The path of destName relative to the folder base: ".." steps where it lies outside, "\" between
+// the parts; destName unchanged on another drive.
+std::wstring RelativePath(const std::wstring &base, const std::wstring &destName)
+{
+    std::vector<std::wstring> baseParts = SplitPath(Rtl::WithoutTrailingBackslashes(base));
+    std::vector<std::wstring> destParts = SplitPath(destName);
+    if (baseParts.empty() || destParts.size() < 2 || !Rtl::SameText(baseParts[0], destParts[0]))
+        return destName;
+    const size_t destDirs = destParts.size() - 1;
+    size_t same = 0;
+    while (same < baseParts.size() && same < destDirs && Rtl::SameText(baseParts[same], destParts[same]))
+        ++same;
+    std::wstring result;
+    for (size_t i = same; i < baseParts.size(); ++i)
+        result += L"..\\";
+    for (size_t i = same; i < destParts.size(); ++i)
+    {
+        result += destParts[i];
+        if (i + 1 < destParts.size())
+            result += L'\\';
+    }
+    return result;
+}
+
+} // namespace
+
+EZipError::EZipError(const std::string &errString, int errNr) : std::runtime_error(errString), ZipError(errNr | 0x4000)
+{
+}
+
+std::string ZipErrorText(int errorCode)
+{
+    std::string text;
+    switch (errorCode & 0xFFF)
+    {
+    case 1:
+        text = "Create file error";
+        break;
+    case 2:
+        text = "Open file error";
+        break;
+    case 3:
+        text = "Close file error";
+        break;
+    case 4:
+        text = "Read file error";
+        break;
+    case 5:
+        text = "Write file error";
+        break;
+    case 6:
+        text = "Set file attr. error";
+        break;
+    case 7:
+        text = "Low disk space";
+        break;
+    case 8:
+        text = "Illegal GZip header";
+        break;
+    case 9:
+        text = "Corrupt file";
+        break;
+    case 20:
+        text = "Terminated by user";
+        break;
+    default:
+        text = "Unknown error";
+    }
+    switch (errorCode & 0xF000)
+    {
+    case 0x1000:
+        return text + " (Copy)";
+    case 0x2000:
+        return text + " (GZip)";
+    case 0x3000:
+        return text + " (GUnzip)";
+    case 0x4000:
+        return text + " (Zip)";
+    case 0x5000:
+        return text + " (Encrypt)";
+    case 0x6000:
+        return text + " (Decrypt)";
+    default:
+        return text;
+    }
+}
+
+TPkHeader::TPkHeader(uint32_t ts, uint32_t chk, uint16_t aa, uint16_t af, uint16_t am, int64_t ofs, int64_t cSz,
+                     int64_t uSz, uint64_t zip64From)
+    : TimeStamp(ts), CRC(chk), GpFlag(af), Attr(aa), CompMethode(am), Offset(ofs), CSize(cSz), USize(uSz),
+      Zip64(uint64_t(ofs) >= zip64From || uint64_t(cSz) >= zip64From || uint64_t(uSz) >= zip64From)
+{
+}
+
+TZipThread::TZipThread(const std::wstring &sourceName, HANDLE zStream, uint32_t bufSize,
+                       const std::atomic<bool> &userBreak)
+    : SourceName(sourceName), sDest(zStream), FBufSize(std::max<uint32_t>(bufSize, 1)), FUserBreak(userBreak)
+{
+}
+
+void TZipThread::Execute()
+{
+    int error = 0;
+    Rtl::UniqueHandle source(CreateFileW(SourceName.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER sizeAtOpen{};
+    if (!source)
+        error = ErrOpen;
+    else if (!GetFileSizeEx(source.Get(), &sizeAtOpen))
+        error = ErrRead;
+
+    z_stream strm{};
+    bool deflating = false;
+    if (!error)
+    {
+        deflating = deflateInit2(&strm, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        if (!deflating)
+            error = ErrWrite;
+    }
+
+    std::vector<unsigned char> out(OutChunk);
+    // Runs the compressor over its pending input and hands what it makes to the archive.
+    auto drain = [&](int flush) {
+        int status;
+        do
+        {
+            strm.next_out = out.data();
+            strm.avail_out = static_cast<uInt>(out.size());
+            status = deflate(&strm, flush);
+            const size_t made = out.size() - strm.avail_out;
+            if (made > 0)
+            {
+                if (const int e = WriteAll(sDest, out.data(), made))
+                    return e;
+                CTotal += static_cast<int64_t>(made);
+            }
+        } while (strm.avail_out == 0 || (flush == Z_FINISH && status == Z_OK));
+        return 0;
+    };
+
+    if (!error)
+    {
+        std::vector<unsigned char> buffer(FBufSize);
+        FCrc = crc32(0, nullptr, 0);
+        int64_t remaining = sizeAtOpen.QuadPart;
+        while (remaining > 0 && !error)
+        {
+            const DWORD want = static_cast<DWORD>(std::min<int64_t>(remaining, FBufSize));
+            DWORD got = 0;
+            if (!ReadFile(source.Get(), buffer.data(), want, &got, nullptr))
+            {
+                error = ErrRead;
+                break;
+            }
+            UTotal += got;
+            remaining -= got;
+            FCrc = crc32(FCrc, buffer.data(), got);
+            strm.next_in = buffer.data();
+            strm.avail_in = got;
+            error = drain(Z_NO_FLUSH);
+            if (!error && FUserBreak)
+                error = ErrUserBreak;
+            if (got < want)
+                break; // the file shrank: the size check below reports it
+        }
+        if (!error)
+            error = drain(Z_FINISH);
+    }
+    if (deflating)
+        deflateEnd(&strm);
+    if (!error && UTotal != sizeAtOpen.QuadPart)
+        error = ErrRead;
+    FError = error ? (error | FErrFlag) : 0;
+}
+
+struct ZipEntry
+{
+    std::string Name;
+    TPkHeader Header;
+};
+
+class TZipImpl
+{
+  public:
+    Rtl::UniqueHandle File;
+    uint32_t BufSize = 0;
+    TZipLimits Limits;
+    std::vector<ZipEntry> FileList;
+    std::atomic<bool> UserBreak{false};
+    bool ErrorFlag = false;
+    bool Closed = false;
+};
+
+TZip::TZip(const std::wstring &destination, const std::wstring &basicDirectory, uint32_t bufSize,
+           const TZipLimits &limits)
+    : PBase(basicDirectory), PDest(destination), Impl(std::make_unique<TZipImpl>())
+{
+    Impl->BufSize = bufSize;
+    Impl->Limits = limits;
+    Impl->File.Reset(CreateFileW(destination.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!Impl->File)
+        throw EZipError("Error creating " + Rtl::ToUtf8(destination), ErrCreate);
+}
+
+TZip::~TZip()
+{
+    try
+    {
+        Close();
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"TZip.Destroy", Rtl::FromUtf8(e.what()), PDest);
+    }
+}
+
+std::string TZip::EntryName(const std::wstring &sourceName) const
+{
+    std::wstring name = RelativePath(PBase, sourceName);
+    for (wchar_t &c : name)
+        if (c >= 0x0402)
+            c = L'_';
+    if (name.empty())
+        return {};
+    const int n =
+        WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(std::max(n, 0)), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), ansi.data(), n, nullptr, nullptr);
+    return ansi;
+}
+
+void TZip::Add(const std::wstring &sourceName)
+{
+    if (Impl->Closed)
+        throw EZipError(ZipErrorText(ErrWrite), ErrWrite);
+    WIN32_FILE_ATTRIBUTE_DATA entry;
+    if (!GetFileAttributesExW(sourceName.c_str(), GetFileExInfoStandard, &entry))
+    {
+        const DWORD e = GetLastError();
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
+            return;
+        throw EZipError(ZipErrorText(ErrRead), ErrRead);
+    }
+    // A link may lead anywhere, even back into the folders being packed.
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    {
+        XLog::Info(L"Skipped", L"reparse point: " + sourceName);
+        return;
+    }
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        throw EZipError(ZipErrorText(ErrRead), ErrRead);
+    const uint64_t size = (uint64_t(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    if (size > Impl->Limits.SkipAbove)
+    {
+        XLog::Info(L"Skipped", sourceName + L" (" + Rtl::IntToStr(static_cast<long long>(size)) + L" bytes)");
+        return;
+    }
+    const std::string name = EntryName(sourceName);
+    if (name.size() > MaxNameBytes)
+        throw EZipError("Add fail", 0);
+
+    const uint32_t timeStamp = DosTimeStamp(entry.ftLastWriteTime);
+    const bool large = size > Impl->Limits.LargeFile;
+    HANDLE file = Impl->File.Get();
+
+    std::vector<unsigned char> header;
+    Put32(header, LocalHeaderSig);
+    Put16(header, large ? VersionZip64 : VersionPlain);
+    Put16(header, FlagMaximumCompression);
+    Put16(header, MethodDeflate);
+    Put32(header, timeStamp);
+    Put32(header, 0);
+    Put32(header, large ? 0xFFFFFFFF : 0);
+    Put32(header, large ? 0xFFFFFFFF : 0);
+    Put16(header, static_cast<uint16_t>(name.size()));
+    Put16(header, large ? 20 : 0);
+    header.insert(header.end(), name.begin(), name.end());
+    const size_t extraAt = header.size();
+    if (large)
+    {
+        Put16(header, 0x0001);
+        Put16(header, 16);
+        Put64(header, 0);
+        Put64(header, 0);
+    }
+
+    int64_t offset = 0;
+    int error = SeekEnd(file, offset) ? WriteAll(file, header.data(), header.size()) : ErrWrite;
+    int64_t uTotal = 0, cTotal = 0;
+    uint32_t crc = 0;
+    if (!error)
+    {
+        // The caller is a worker (or a test): it waits for the deflate thread without pumping messages.
+        TZipThread thread(sourceName, file, Impl->BufSize, Impl->UserBreak);
+        thread.Start();
+        WaitForSingleObject(thread.Handle(), INFINITE);
+        error = thread.ErrorCode() & 0xFFF;
+        uTotal = thread.UTotal;
+        cTotal = thread.CTotal;
+        crc = thread.Crc();
+
+        unsigned char patch[20];
+        Set32(patch, crc);
+        int patchError = 0;
+        if (large)
+        {
+            Set64(patch + 4, static_cast<uint64_t>(uTotal));
+            Set64(patch + 12, static_cast<uint64_t>(cTotal));
+            patchError = !SeekTo(file, offset + 14) || WriteAll(file, patch, 4) ||
+                         !SeekTo(file, offset + static_cast<int64_t>(extraAt) + 4) || WriteAll(file, patch + 4, 16);
+        }
+        else
+        {
+            Set32(patch + 4, static_cast<uint32_t>(cTotal));
+            Set32(patch + 8, static_cast<uint32_t>(uTotal));
+            patchError = !SeekTo(file, offset + 14) || WriteAll(file, patch, 12);
+        }
+        int64_t end = 0;
+        if (!SeekEnd(file, end))
+            patchError = 1;
+        if (patchError && !error)
+            error = ErrWrite;
+    }
+    if (error)
+    {
+        Impl->ErrorFlag = error == ErrWrite || error == ErrDiskFull;
+        throw EZipError(ZipErrorText(error), error);
+    }
+    Impl->FileList.push_back(
+        {name, TPkHeader(timeStamp, crc, static_cast<uint16_t>(entry.dwFileAttributes), FlagMaximumCompression,
+                         MethodDeflate, offset, cTotal, uTotal, Impl->Limits.Zip64Offset)});
+}
+
+void TZip::Close()
+{
+    if (Impl->Closed)
+        return;
+    Impl->Closed = true;
+    const uint64_t wide = Impl->Limits.Zip64Offset;
+    auto field32 = [wide](int64_t v) { return uint64_t(v) >= wide ? 0xFFFFFFFFu : static_cast<uint32_t>(v); };
+
+    std::vector<unsigned char> dir;
+    for (const ZipEntry &e : Impl->FileList)
+    {
+        const TPkHeader &h = e.Header;
+        std::vector<unsigned char> extra;
+        if (h.Zip64)
+        {
+            std::vector<unsigned char> values;
+            if (uint64_t(h.USize) >= wide)
+                Put64(values, static_cast<uint64_t>(h.USize));
+            if (uint64_t(h.CSize) >= wide)
+                Put64(values, static_cast<uint64_t>(h.CSize));
+            if (uint64_t(h.Offset) >= wide)
+                Put64(values, static_cast<uint64_t>(h.Offset));
+            Put16(extra, 0x0001);
+            Put16(extra, static_cast<uint16_t>(values.size()));
+            extra.insert(extra.end(), values.begin(), values.end());
+        }
+        const uint16_t version = h.Zip64 ? VersionZip64 : VersionPlain;
+        Put32(dir, CentralHeaderSig);
+        Put16(dir, version);
+        Put16(dir, version);
+        Put16(dir, h.GpFlag);
+        Put16(dir, h.CompMethode);
+        Put32(dir, h.TimeStamp);
+        Put32(dir, h.CRC);
+        Put32(dir, field32(h.CSize));
+        Put32(dir, field32(h.USize));
+        Put16(dir, static_cast<uint16_t>(e.Name.size()));
+        Put16(dir, static_cast<uint16_t>(extra.size()));
+        Put16(dir, 0); // comment
+        Put16(dir, 0); // disk
+        Put16(dir, 0); // internal attributes
+        Put32(dir, h.Attr);
+        Put32(dir, field32(h.Offset));
+        dir.insert(dir.end(), e.Name.begin(), e.Name.end());
+        dir.insert(dir.end(), extra.begin(), extra.end());
+    }
+
+    HANDLE file = Impl->File.Get();
+    int64_t dirStart = 0;
+    bool ok = SeekEnd(file, dirStart);
+    const uint64_t dirSize = dir.size();
+    const uint64_t dirEnd = uint64_t(dirStart) + dirSize;
+    const uint64_t count = Impl->FileList.size();
+    const bool zip64End = dirEnd >= wide || count > Impl->Limits.Zip64Entries;
+    if (zip64End)
+    {
+        Put32(dir, Zip64EndSig);
+        Put64(dir, 44);
+        Put16(dir, VersionZip64);
+        Put16(dir, VersionZip64);
+        Put32(dir, 0);
+        Put32(dir, 0);
+        Put64(dir, count);
+        Put64(dir, count);
+        Put64(dir, dirSize);
+        Put64(dir, static_cast<uint64_t>(dirStart));
+        Put32(dir, Zip64LocatorSig);
+        Put32(dir, 0);
+        Put64(dir, dirEnd);
+        Put32(dir, 1);
+    }
+    const uint16_t count16 = count > Impl->Limits.Zip64Entries ? 0xFFFF : static_cast<uint16_t>(count);
+    Put32(dir, EndSig);
+    Put16(dir, 0);
+    Put16(dir, 0);
+    Put16(dir, count16);
+    Put16(dir, count16);
+    Put32(dir, zip64End && dirSize >= wide ? 0xFFFFFFFFu : static_cast<uint32_t>(dirSize));
+    Put32(dir, zip64End ? 0xFFFFFFFFu : static_cast<uint32_t>(dirStart));
+    Put16(dir, 0);
+    ok = ok && WriteAll(file, dir.data(), dir.size()) == 0;
+    Impl->FileList.clear();
+    ok = CloseHandle(Impl->File.Release()) && ok;
+    if (!ok)
+        throw EZipError("Error writing " + Rtl::ToUtf8(PDest), ErrWrite);
+}
+
+void TZip::CancelThread()
+{
+    Impl->UserBreak = true;
+}
+
+bool TZip::ErrorFlag() const
+{
+    return Impl->ErrorFlag;
+}
