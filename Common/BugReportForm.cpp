@@ -26,9 +26,11 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Button.h"
+#include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/CheckBox.h"
 #include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/Edit.h"
+#include "Platform/Ui/Label.h"
 #include "Platform/Ui/Memo.h"
 
 bool ManualBugReport = false;
@@ -72,25 +74,21 @@ void SendStatus(XInternet::TInternetStatus status, int position, int total)
         PostMessageW(wnd, WM_BUGREPORT_PROGRESS, static_cast<WPARAM>(position), static_cast<LPARAM>(total));
 }
 
-// A label of the system's own: "&" marks the mnemonic of the control after it.
-class TSysLabel : public Ui::TControl
+// A label that wraps its words and shows "&" as the underlined mnemonic letter.
+class TMnemonicLabel : public Ui::TLabel
 {
   public:
-    explicit TSysLabel(Ui::TComponent *owner) : Ui::TControl(owner)
+    explicit TMnemonicLabel(Ui::TComponent *owner) : Ui::TLabel(owner)
     {
-        SetParentColor(true);
-    }
-    std::wstring ClassName() const override
-    {
-        return L"TLabel";
+        SetAutoSize(false);
+        SetWordWrap(true);
     }
 
   protected:
-    void CreateParams(Ui::TCreateParams &p) override
+    void Paint(Ui::TCanvas &canvas) override
     {
-        Ui::TControl::CreateParams(p);
-        p.SysClassName = L"STATIC";
-        p.Style |= SS_LEFT;
+        canvas.SetBrushClear(true);
+        canvas.TextRect(ClientRect(), caption_, DT_WORDBREAK | DT_EXPANDTABS);
     }
 };
 
@@ -320,7 +318,7 @@ Tbugform_send::Tbugform_send(Ui::TComponent *owner) : Ui::TForm(owner)
         return g;
     };
     auto label = [this](Ui::TControl *parent, const wchar_t *caption, int top, int height) {
-        auto *l = Ui::CreateControl<TSysLabel>(this, parent);
+        auto *l = Ui::CreateControl<TMnemonicLabel>(this, parent);
         l->SetCaption(caption);
         l->SetBounds(12, top, 424, height);
         return l;
