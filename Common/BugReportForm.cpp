@@ -392,8 +392,11 @@ Tbugform_send::Tbugform_send(Ui::TComponent *owner) : Ui::TForm(owner)
     OnHide = [this](Ui::TComponent *) { buildTimer_.Cancel(); };
     // Closing waits for a running build, which is told to stop; an upload ends by its time-out.
     OnCloseQuery = [this](Ui::TComponent *, bool &canClose) {
-        if (!worker_)
+        if (!worker_ || abandonBuild_)
+        {
+            abandonBuild_ = false;
             return;
+        }
         canClose = false;
         if (sending_ || closeWanted_)
             return;
@@ -405,7 +408,10 @@ Tbugform_send::Tbugform_send(Ui::TComponent *owner) : Ui::TForm(owner)
             // The build did not stop in time: the dialog goes anyway, and the build ends unseen.
             closeWanted_ = false;
             if (Modal())
+            {
+                abandonBuild_ = true;
                 SetModalResult(Ui::mrCancel);
+            }
         });
     };
 }

@@ -132,6 +132,8 @@ class Tbugform_send : public Ui::TForm
     Ui::TDelayedCall closeTimer_;
     bool buildWanted_ = false;
     bool closeWanted_ = false;
+    // The dialog closes while a build that ignored its cancel goes on.
+    bool abandonBuild_ = false;
     bool sending_ = false;
     // The archive the last job left, which the buttons use.
     std::wstring archive_;

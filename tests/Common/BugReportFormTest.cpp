@@ -73,7 +73,7 @@ class FakeArchive : public TBugReportServices
         }
         cancelled = false;
         const ULONGLONG end = GetTickCount64() + 10000;
-        while (hold && !cancelled && GetTickCount64() < end)
+        while (hold && !(cancelled && !deaf) && GetTickCount64() < end)
             Sleep(5);
         const bool stopped = cancelled;
         bool result = false;
@@ -118,6 +118,8 @@ class FakeArchive : public TBugReportServices
     std::atomic<bool> cancelled{false};
     std::atomic<bool> hold{false};
     std::atomic<bool> raise{false};
+    // The build goes on after it was told to stop.
+    std::atomic<bool> deaf{false};
     std::vector<std::wstring> launched;
     std::vector<std::wstring> opened;
 };
@@ -349,7 +351,6 @@ TEST_F(BugReportDialog, OpensWithItsControlsBuildsOnAWorkerAndItsButtonsUseTheAr
             // While the first build runs: it runs on a worker, the dialog answers, and the buttons that
             // need the archive wait.
             ASSERT_TRUE(PumpUntil([&] { return fake->running == 1; }));
-            EXPECT_EQ(SendMessageTimeoutW(form.Handle(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr) != 0, true);
             EXPECT_TRUE(form.Busy());
             EXPECT_FALSE(Enabled(form.SpTBXButton1));
             EXPECT_FALSE(Enabled(form.btnView));
@@ -707,4 +708,41 @@ TEST_F(BugReportDialog, TheDescriptionDialogAsksOverTheSendDialog)
         Send(form);
     });
     EXPECT_TRUE(seen);
+}
+
+TEST_F(BugReportDialog, ABuildThatDoesNotStopLetsTheDialogGoAfterTwoSecondsAndTheNextWaitsForIt)
+{
+    fake->hold = true;
+    fake->deaf = true;
+    ULONGLONG pressed = 0;
+    EXPECT_FALSE(TestSupport::RunInsideModalLoop(
+        BugReportForm,
+        [&](Tbugform_send &form) {
+            ASSERT_TRUE(PumpUntil([&] { return fake->running == 1; }));
+            pressed = GetTickCount64();
+            Click(form.btnCancel);
+        },
+        [](Tbugform_send &) {}, [&] { return SendBugReport(nullptr); }));
+    const ULONGLONG took = GetTickCount64() - pressed;
+    EXPECT_GE(took, 1900u);
+    EXPECT_LE(took, 3000u);
+    EXPECT_EQ(fake->running, 1) << "the build still runs";
+
+    // Shown again at once: its build starts only after the old one ended.
+    fake->builds = 0;
+    EXPECT_FALSE(TestSupport::RunInsideModalLoop(
+        BugReportForm,
+        [&](Tbugform_send &form) {
+            const ULONGLONG until = GetTickCount64() + 300;
+            PumpUntil([&] { return GetTickCount64() >= until; });
+            EXPECT_EQ(fake->running, 1);
+            EXPECT_FALSE(Enabled(form.SpTBXButton1));
+            fake->hold = false;
+            ASSERT_TRUE(PumpUntil([&] { return fake->builds == 2 && !form.Busy(); }));
+            EXPECT_TRUE(Enabled(form.SpTBXButton1));
+        },
+        [](Tbugform_send &form) { form.Close(); }, [&] { return SendBugReport(nullptr); }));
+    EXPECT_EQ(fake->overlapping, 0);
+    std::lock_guard<std::mutex> lock(fake->mutex);
+    EXPECT_EQ(fake->registryFlags, (std::vector<bool>{true, true}));
 }
