@@ -447,6 +447,7 @@ TEST_F(BugReportDialog, SendAsksForWhatIsMissingAndUploadsWhatItHas)
         {
             EXPECT_EQ(boxes.texts,
                       std::vector<std::wstring>{L"You should either send a operations report or describe the error."});
+            EXPECT_EQ(boxes.icons, std::vector<UINT>{1});
             EXPECT_EQ(answer.Count(), 1);
             EXPECT_TRUE(Uploads().empty());
             continue;
