@@ -16,6 +16,9 @@ script.json (reread for every request) maps path prefixes (the longest matching 
    "location": "..."}
 "body" is sent as UTF-8; "body_size" sends N bytes of "x" instead; "length_lie" announces that many
 bytes more than are sent; "no_length" sends no Content-Length. Every answer closes its connection.
+"close": true reads the request and closes the connection without any answer. "zip_search": [texts]
+checks the upload's "report" part as a zip (recorded as "report_zip": its entry names, the testzip
+result, and which texts occur in any entry in UTF-8 or UTF-16 LE).
 """
 
 import argparse
@@ -149,14 +152,19 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
             'body_crc32': binascii.crc32(body),
         }
         ctype = self.headers.get('Content-Type') or ''
+        answer = answer_for(self.path) or {}
         if ctype.lower().startswith('multipart/'):
             entry['upload'] = parse_multipart(ctype, body)
             entry['body_tail'] = body[-64:].decode('latin-1')
+            if 'zip_search' in answer:
+                entry['report_zip'] = inspect_report_zip(ctype, body, answer['zip_search'])
         elif body:
             entry['body_text'] = text_of(body)
         record(entry)
 
-        answer = answer_for(self.path) or {}
+        if answer.get('close'):
+            close_without_answer(self)
+            return
         status = int(answer.get('status', 200))
         if 'body_size' in answer:
             content = None
@@ -311,6 +319,42 @@ class ProxyServer(socketserver.ThreadingTCPServer):
 
     def handle_error(self, request, client_address):
         pass
+
+
+def close_without_answer(handler):
+    """Ends the connection as a service that went away mid-request would: no status line at all."""
+    handler.close_connection = True
+    try:
+        handler.request.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+
+
+def inspect_report_zip(content_type, body, search):
+    import io
+    import zipfile
+    raw = b'Content-Type: ' + content_type.encode('latin-1') + b'\r\nMIME-Version: 1.0\r\n\r\n' + body
+    msg = email.parser.BytesParser(policy=email.policy.compat32).parsebytes(raw)
+    if not msg.is_multipart():
+        return {'error': 'not multipart'}
+    for part in msg.get_payload():
+        if part.get_param('name', header='content-disposition') != 'report':
+            continue
+        data = part.get_payload(decode=True) or b''
+        try:
+            with zipfile.ZipFile(io.BytesIO(data)) as z:
+                names = z.namelist()
+                bad = z.testzip()
+                contents = [z.read(n) for n in names]
+        except (zipfile.BadZipFile, OSError, ValueError, RuntimeError) as e:
+            return {'error': type(e).__name__ + ': ' + str(e), 'size': len(data)}
+        found = []
+        for text in search:
+            forms = (text.encode('utf-8'), text.encode('utf-16-le'))
+            if any(f in c for c in contents for f in forms):
+                found.append(text)
+        return {'names': names, 'testzip': bad, 'found': found, 'size': len(data)}
+    return {'error': 'no report part'}
 
 
 def main():
