@@ -81,6 +81,7 @@ struct TCall
     DWORD timeOut;
     ULONGLONG start;
     bool forcedOnline = false;
+    TRequestCancel *cancel = nullptr;
     HINTERNET session = nullptr;
     HINTERNET connection = nullptr;
     HINTERNET request = nullptr;
@@ -177,6 +178,8 @@ bool ConnectToInternet(const std::wstring &agent, TCall &call)
 // Children first: closing a parent closes its children with it and leaves their handles dangling.
 void CloseInternet(TCall &call)
 {
+    if (call.cancel && call.request && call.cancel->Detach())
+        call.request = nullptr;
     for (HINTERNET *h : {&call.request, &call.connection, &call.session})
         if (*h)
         {
@@ -273,6 +276,11 @@ bool LoadInternetData(const std::wstring &agent, const std::wstring &path, const
             XLog::Info(L"HttpOpenRequest timeout: " + call.Where(path));
         else
             XLog::Error(tag, L"HttpOpenRequest fail", L"Path=" + call.Where(path), error);
+        return false;
+    }
+    if (call.cancel && !call.cancel->Attach(call.request))
+    {
+        XLog::Info(L"Cancelled: " + call.Where(path));
         return false;
     }
     PrepareRequest(call);
@@ -578,10 +586,53 @@ void ResetServiceUrl()
     serviceCache.reset();
 }
 
-bool LoadInternetPage(const std::wstring &agent, const std::wstring &path, Rtl::StringList &page,
-                      const TDownloadStatusUpdater &statusUpdater, uint32_t requestTimeOut, size_t maxBytes)
+void TRequestCancel::Cancel()
 {
+    std::lock_guard<std::mutex> guard(lock_);
+    cancelled_ = true;
+    if (request_ && !closed_)
+    {
+        InternetCloseHandle(request_);
+        closed_ = true;
+    }
+}
+
+bool TRequestCancel::Cancelled() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return cancelled_;
+}
+
+bool TRequestCancel::Attach(void *request)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (cancelled_)
+        return false;
+    request_ = request;
+    closed_ = false;
+    return true;
+}
+
+bool TRequestCancel::Detach()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    const bool closed = closed_;
+    request_ = nullptr;
+    closed_ = false;
+    return closed;
+}
+
+bool LoadInternetPage(const std::wstring &agent, const std::wstring &path, Rtl::StringList &page,
+                      const TDownloadStatusUpdater &statusUpdater, uint32_t requestTimeOut, size_t maxBytes,
+                      TRequestCancel *cancel)
+{
+    if (cancel && cancel->Cancelled())
+    {
+        page.Clear();
+        return false;
+    }
     TCall call(ServiceAddress(), requestTimeOut);
+    call.cancel = cancel;
     std::string stream;
     if (LoadInternetData(agent, path, statusUpdater, stream, call, maxBytes))
         page.SetText(DecodeText(stream));
