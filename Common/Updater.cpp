@@ -573,7 +573,7 @@ TUpdatesForm::TUpdatesForm(Ui::TComponent *owner) : Ui::TForm(owner)
     };
 
     speDays = Ui::CreateControl<Ui::TSpinEdit>(this, this, Updater::MinInterval, Updater::MaxInterval);
-    speDays->SetBounds(230, 254, 42 - Ui::TSpinEdit::ArrowsWidth, 22);
+    speDays->SetBounds(230, 254, 40, 22);
     speDays->SetValue(1);
     speDays->SetEnabled(false);
 
@@ -620,6 +620,15 @@ void TUpdatesForm::FormShow()
         ReleaseDC(nullptr, dc);
     }
     speDays->SetLeft(chkAutoCheck->Left() + width + 17);
+    // The box lies over the check box's blanks: the check box paints around it, not over it.
+    if (chkAutoCheck->HandleAllocated() && speDays->HandleAllocated())
+    {
+        HWND box = chkAutoCheck->Handle();
+        SetWindowLongPtrW(box, GWL_STYLE, GetWindowLongPtrW(box, GWL_STYLE) | WS_CLIPSIBLINGS);
+        for (HWND h : {speDays->Handle(), speDays->Arrows()})
+            if (h)
+                SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 
     const std::wstring running = RunningVersion();
     const bool newer = Updater::IsNewerMode(newestVersion, running);
