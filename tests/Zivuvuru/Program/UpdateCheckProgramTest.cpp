@@ -1,9 +1,10 @@
 // The built program's update check end to end against the service stand-in: the first start checks
-// once and shows the offer.
+// once and shows the offer, and "Chec&k for Updates..." in a tab set's options menu shows it again.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,31 @@ std::vector<std::wstring> ChildTexts(HWND window)
     return texts;
 }
 
+struct ButtonSearch
+{
+    LONG rowTop = LONG_MAX;
+    LONG middle = 0;
+    HWND best = nullptr;
+    RECT bestRect{};
+};
+
+// The options button leads the buttons on the right of the first tab set's top row.
+BOOL CALLBACK FindOptionsButton(HWND h, LPARAM l)
+{
+    auto *s = reinterpret_cast<ButtonSearch *>(l);
+    wchar_t name[64];
+    RECT r;
+    if (!IsWindowVisible(h) || !GetClassNameW(h, name, 64) || std::wstring(name) != L"TSpeedButton" ||
+        !GetWindowRect(h, &r) || r.left < s->middle)
+        return TRUE;
+    if (!s->best || r.top < s->bestRect.top || (r.top == s->bestRect.top && r.left < s->bestRect.left))
+    {
+        s->best = h;
+        s->bestRect = r;
+    }
+    return TRUE;
+}
+
 class UpdateCheckRun : public TestProgram::Program
 {
   protected:
@@ -154,7 +180,7 @@ class UpdateCheckRun : public TestProgram::Program
 
 } // namespace
 
-TEST_F(UpdateCheckRun, TheFirstStartChecksOnceAndShowsTheOffer)
+TEST_F(UpdateCheckRun, TheFirstStartChecksOnceAndTheMenuItemShowsTheOfferAgain)
 {
     HWND window = StartFirst();
     ASSERT_NE(window, nullptr);
@@ -166,6 +192,30 @@ TEST_F(UpdateCheckRun, TheFirstStartChecksOnceAndShowsTheOffer)
     PostMessageW(dialog, WM_CLOSE, 0, 0);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return !IsWindowVisible(dialog); }, 5000));
 
+    std::vector<HWND> workspaces;
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] { return !(workspaces = TestProgram::ShownWorkspaceWindows(process)).empty(); }, 15000));
+    RECT frame{};
+    GetWindowRect(workspaces.front(), &frame);
+    ButtonSearch search;
+    search.middle = (frame.left + frame.right) / 2;
+    EnumChildWindows(workspaces.front(), FindOptionsButton, reinterpret_cast<LPARAM>(&search));
+    ASSERT_NE(search.best, nullptr);
+    PostMessageW(search.best, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    PostMessageW(search.best, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(search.best, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    HWND menu = nullptr;
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return (menu = ShownWindowOf(process, L"#32768")) != nullptr; }, 10000));
+    // "Exit" is the last item; above it, past the line, the check.
+    PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    dialog = WaitForDialog(process);
+    ASSERT_NE(dialog, nullptr) << "no TUpdatesForm after Check for Updates";
+    EXPECT_TRUE(Shows(dialog, L"4.2.0.1234"));
+    EXPECT_EQ(Paths().size(), 4u);
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return !IsWindowVisible(dialog); }, 5000));
     PostMessageW(window, WM_DESTROY, 0, 0);
     EXPECT_TRUE(Ended(first));
 }
