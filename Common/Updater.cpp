@@ -46,6 +46,9 @@ bool checkRunning = false;
 // The automatic check's worker has not handed its result over yet.
 bool autoCheckPending = false;
 std::unique_ptr<TUpdateThread> worker;
+// A worker that did not end within its second at shutdown. Held without an owner: the process ends
+// around it, and nothing at exit may wait for it.
+TUpdateThread *abandoned = nullptr;
 std::wstring runningVersionForTests;
 Ui::ComponentRef<TUpdatesForm> updatesForm;
 
@@ -411,6 +414,12 @@ void ResetForTests()
 {
     StopUpdateCheck();
     worker.reset();
+    // A test ends only once an abandoned worker is gone: what it logs belongs to the test that left it.
+    if (abandoned && WaitForSingleObject(abandoned->Handle(), 30000) == WAIT_OBJECT_0)
+    {
+        std::unique_ptr<TUpdateThread> ended(abandoned);
+        abandoned = nullptr;
+    }
     newestVersion.clear();
     changeList.reset();
     lastCheckDates.clear();
@@ -484,8 +493,8 @@ void StopUpdateCheck()
     else
     {
         XLog::Info(L"StopUpdateCheck", L"Worker still running");
-        // Still inside a request that would not end: the process ends around it.
-        (void)worker.release();
+        // Still inside a request that would not end: the object must outlive it.
+        abandoned = worker.release();
     }
     autoCheckPending = false;
 }
@@ -727,7 +736,14 @@ void ShowUpdatesForm(Ui::TForm *mainForm, TProgramIndex index)
     form->lblCurrentVersion->SetCaption(RunningVersion());
     form->lblNewestVersion->SetCaption(newestVersion);
     lastOfferedVersions[index] = newestVersion;
-    Updater::SaveSettings(index);
+    try
+    {
+        Updater::SaveSettings(index);
+    }
+    catch (const std::exception &)
+    {
+        XLog::Error(L"ShowUpdatesForm", L"SaveSettings fail", Rtl::ExceptionMessage(std::current_exception()));
+    }
 
     form->SettingUp = true;
     form->chkAutoCheck->SetChecked(AutoUpdateCheck != 0);
