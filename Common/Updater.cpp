@@ -225,7 +225,7 @@ int64_t BuildNumber(const std::wstring &version, int64_t unreadable)
     if (text.size() - first > 10)
         return 0;
     const int64_t value = std::stoll(text.substr(first));
-    return value > 0x7FFFFFFF ? 0 : value;
+    return value > 0xFFFFFFFFll ? 0 : value;
 }
 
 int ClampInterval(int days)

@@ -24,6 +24,7 @@
 #include "tests/Common/InternetTestSupport.h"
 #include "tests/Support/ModalDialog.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/UrlRecorder.h"
 
 using TestSupport::Json;
@@ -84,6 +85,9 @@ TEST(UpdaterRules, OnlyVersionsInTheServicesFormCountAndTheirBuildIsTheLastNumbe
         {L"4.2.0.999999999", true, 999999999, 999999999},
         {L"123456.1", false, 1, 1},
         {L"4.2.0.99999999999", false, 0, 0},
+        {L"1.0.0.4294967295", false, 4294967295, 4294967295},
+        {L"1.0.0.4294967296", false, 0, 0},
+        {L"1.0.0.0004294967295", false, 4294967295, 4294967295},
         {L"1.2.3.4.5", false, 5, 5},
         {L"4.2.0.1234x", false, 0, 999},
         {L"4.2.0.", false, 0, 999},
@@ -153,6 +157,38 @@ TEST(UpdaterRules, TheDialogsModeStatusCaptionAndDaysMinimum)
 
     EXPECT_EQ(Updater::SanitizeNotesLine(L"a\tb\x01\x1b[0m\x7f\x85\xFFFD"), L"a\tb[0m\xFFFD");
     EXPECT_EQ(Updater::CheckerAgent(L"1.0.0.1"), L"Quorvelle checker ( Ver: 1.0.0.1)");
+}
+
+TEST(UpdaterRegistry, AStoredDateThatIsNoEightByteDateCountsAsNeverOrDue)
+{
+    TestSupport::RegistryTestKey key;
+    XSettings::SetRegSuitePath(key.Path());
+    Updater::ResetForTests();
+    const double nan = std::numeric_limits<double>::quiet_NaN(), future = 80000, today = 46000;
+    const uint32_t four = 45000;
+    struct Case
+    {
+        DWORD type;
+        const void *data;
+        DWORD size;
+        bool due;
+    } cases[] = {
+        {REG_BINARY, &today, 8, false}, {REG_BINARY, &nan, 8, true},  {REG_BINARY, &future, 8, true},
+        {REG_BINARY, &four, 4, true},   {REG_SZ, L"46000", 12, true}, {REG_NONE, nullptr, 0, true}, // missing
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        key.Set(L"Zivuvuru", L"MainExe", REG_SZ, L"x", 4);
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, (key.Path() + L"\\Zivuvuru").c_str(), L"LastAutoUpdate");
+        if (c.data)
+            key.Set(L"Zivuvuru", L"LastAutoUpdate", c.type, c.data, c.size);
+        Updater::LoadSettings(ixZivuvuru);
+        EXPECT_EQ(Updater::IsCheckDue(today + 0.5, Updater::LastCheckDate(ixZivuvuru), 7), c.due);
+    }
+    Updater::ResetForTests();
+    XSettings::SetRegSuitePath(L"");
+    GlobalOptions = {};
 }
 
 namespace
