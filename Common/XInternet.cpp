@@ -284,9 +284,17 @@ bool LoadInternetData(const std::wstring &agent, const std::wstring &path, const
         return false;
     }
     PrepareRequest(call);
-    if (!HttpSendRequestW(call.request, nullptr, 0, nullptr, 0))
+    const bool sent = HttpSendRequestW(call.request, nullptr, 0, nullptr, 0) != FALSE;
+    const DWORD sendError = sent ? 0 : GetLastError();
+    // A request ended from another thread fails on its closed handle: that is no failure to report.
+    if (call.cancel && call.cancel->Cancelled())
     {
-        const DWORD error = GetLastError();
+        XLog::Info(L"Cancelled: " + call.Where(path));
+        return false;
+    }
+    if (!sent)
+    {
+        const DWORD error = sendError;
         if (call.IsTimeOut(error))
             XLog::Info(L"HttpSendRequest timeout: " + call.Where(path));
         else if (error != ERROR_INTERNET_CANNOT_CONNECT)
@@ -328,6 +336,11 @@ bool LoadInternetData(const std::wstring &agent, const std::wstring &path, const
         if (!InternetReadFile(call.request, buffer, ChunkSize, &got))
         {
             const DWORD error = GetLastError();
+            if (call.cancel && call.cancel->Cancelled())
+            {
+                XLog::Info(L"Cancelled: " + call.Where(path));
+                return false;
+            }
             if (call.IsTimeOut(error))
                 XLog::Info(L"InternetReadFile timeout: " + call.Where(path));
             else
