@@ -82,6 +82,7 @@ struct TCall
     DWORD timeOut;
     ULONGLONG start;
     bool forcedOnline = false;
+    TRequestCancel *cancel = nullptr;
     HINTERNET session = nullptr;
     HINTERNET connection = nullptr;
     HINTERNET request = nullptr;
@@ -178,6 +179,8 @@ bool ConnectToInternet(const std::wstring &agent, TCall &call)
 // Children first: closing a parent closes its children with it and leaves their handles dangling.
 void CloseInternet(TCall &call)
 {
+    if (call.cancel && call.request && call.cancel->Detach())
+        call.request = nullptr;
     for (HINTERNET *h : {&call.request, &call.connection, &call.session})
         if (*h)
         {
@@ -276,10 +279,23 @@ bool LoadInternetData(const std::wstring &agent, const std::wstring &path, const
             XLog::Error(tag, L"HttpOpenRequest fail", L"Path=" + call.Where(path), error);
         return false;
     }
-    PrepareRequest(call);
-    if (!HttpSendRequestW(call.request, nullptr, 0, nullptr, 0))
+    if (call.cancel && !call.cancel->Attach(call.request))
     {
-        const DWORD error = GetLastError();
+        XLog::Info(L"Cancelled: " + call.Where(path));
+        return false;
+    }
+    PrepareRequest(call);
+    const bool sent = HttpSendRequestW(call.request, nullptr, 0, nullptr, 0) != FALSE;
+    const DWORD sendError = sent ? 0 : GetLastError();
+    // A request ended from another thread fails on its closed handle: that is no failure to report.
+    if (call.cancel && call.cancel->Cancelled())
+    {
+        XLog::Info(L"Cancelled: " + call.Where(path));
+        return false;
+    }
+    if (!sent)
+    {
+        const DWORD error = sendError;
         if (call.IsTimeOut(error))
             XLog::Info(L"HttpSendRequest timeout: " + call.Where(path));
         else if (error != ERROR_INTERNET_CANNOT_CONNECT)
@@ -321,6 +337,11 @@ bool LoadInternetData(const std::wstring &agent, const std::wstring &path, const
         if (!InternetReadFile(call.request, buffer, ChunkSize, &got))
         {
             const DWORD error = GetLastError();
+            if (call.cancel && call.cancel->Cancelled())
+            {
+                XLog::Info(L"Cancelled: " + call.Where(path));
+                return false;
+            }
             if (call.IsTimeOut(error))
                 XLog::Info(L"InternetReadFile timeout: " + call.Where(path));
             else
@@ -579,10 +600,53 @@ void ResetServiceUrl()
     serviceCache.reset();
 }
 
-bool LoadInternetPage(const std::wstring &agent, const std::wstring &path, Rtl::StringList &page,
-                      const TDownloadStatusUpdater &statusUpdater, uint32_t requestTimeOut, size_t maxBytes)
+void TRequestCancel::Cancel()
 {
+    std::lock_guard<std::mutex> guard(lock_);
+    cancelled_ = true;
+    if (request_ && !closed_)
+    {
+        InternetCloseHandle(request_);
+        closed_ = true;
+    }
+}
+
+bool TRequestCancel::Cancelled() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return cancelled_;
+}
+
+bool TRequestCancel::Attach(void *request)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (cancelled_)
+        return false;
+    request_ = request;
+    closed_ = false;
+    return true;
+}
+
+bool TRequestCancel::Detach()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    const bool closed = closed_;
+    request_ = nullptr;
+    closed_ = false;
+    return closed;
+}
+
+bool LoadInternetPage(const std::wstring &agent, const std::wstring &path, Rtl::StringList &page,
+                      const TDownloadStatusUpdater &statusUpdater, uint32_t requestTimeOut, size_t maxBytes,
+                      TRequestCancel *cancel)
+{
+    if (cancel && cancel->Cancelled())
+    {
+        page.Clear();
+        return false;
+    }
     TCall call(ServiceAddress(), requestTimeOut);
+    call.cancel = cancel;
     std::string stream;
     if (LoadInternetData(agent, path, statusUpdater, stream, call, maxBytes))
         page.SetText(DecodeText(stream));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,12 +49,32 @@ constexpr size_t DefaultPageByteCap = 1024 * 1024;
 // The largest upload the service takes.
 constexpr size_t MaxMailSize = 0xA00000;
 
+// Lets another thread end a worker's page request at once: Cancel closes the request's handle, which
+// ends a blocked send or read, and keeps later requests made with it from starting.
+class TRequestCancel
+{
+  public:
+    void Cancel();
+    bool Cancelled() const;
+    // The internet layer's side: Attach is False when Cancel came first; Detach is True when Cancel
+    // closed the handle already.
+    bool Attach(void *request); // an HINTERNET
+    bool Detach();
+
+  private:
+    mutable std::mutex lock_;
+    void *request_ = nullptr;
+    bool cancelled_ = false;
+    bool closed_ = false;
+};
+
 // Requests path (with its query) from the service; page gets the answer's lines. True when it holds at
 // least one line. An answer of more than maxBytes, a redirection, a certificate the system does not
-// trust and a time-out all fail; the call ends within twice requestTimeOut (milliseconds).
+// trust and a time-out all fail; the call ends within twice requestTimeOut (milliseconds), or when
+// cancel is cancelled.
 bool LoadInternetPage(const std::wstring &agent, const std::wstring &path, Rtl::StringList &page,
                       const TDownloadStatusUpdater &statusUpdater, uint32_t requestTimeOut,
-                      size_t maxBytes = DefaultPageByteCap);
+                      size_t maxBytes = DefaultPageByteCap, TRequestCancel *cancel = nullptr);
 
 // Uploads a report to the service as a form: the file at path (when it exists), the subject, the
 // sender and the body's lines. True only when the service answered 200.

@@ -9,6 +9,7 @@
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
 #include "Common/Settings.h"
+#include "Common/Updater.h"
 #include "Common/XFile.h"
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
@@ -72,6 +73,7 @@ void DeInitSystem()
 {
     constexpr wchar_t tag[] = L"DeInitSystem";
     BeginProgramTermination();
+    StopUpdateCheck();
 
     try
     {

@@ -14,7 +14,7 @@ with the standard e-mail parser and recorded part by part with the parser's defe
 script.json (reread for every request) maps path prefixes (the longest matching one wins) to answers:
   {"status": 200, "body": "text", "body_size": N, "delay_ms": 0, "length_lie": 0, "no_length": false,
    "location": "..."}
-"body" is sent as UTF-8; "body_size" sends N bytes of "x" instead; "length_lie" announces that many
+"body" is sent as UTF-8, "body_hex" as the bytes it spells; "body_size" sends N bytes of "x" instead; "length_lie" announces that many
 bytes more than are sent; "no_length" sends no Content-Length. Every answer closes its connection.
 "close": true reads the request and closes the connection without any answer. "zip_search": [texts]
 checks the upload's "report" part as a zip (recorded as "report_zip": its entry names, the testzip
@@ -169,6 +169,9 @@ class ServiceHandler(http.server.BaseHTTPRequestHandler):
         if 'body_size' in answer:
             content = None
             size = int(answer['body_size'])
+        elif 'body_hex' in answer:
+            content = bytes.fromhex(str(answer['body_hex']))
+            size = len(content)
         else:
             content = str(answer.get('body', 'ok\n' if self.command == 'GET' else 'OK')).encode('utf-8')
             size = len(content)
