@@ -191,8 +191,8 @@ TEST(Atoms, TextsTravelWithinTheAtomLimitAndAreDeletedOnce)
     std::wstring text;
     EXPECT_TRUE(ReadAndDeleteAtom(a, text, L"Test"));
     EXPECT_EQ(text, L"0|C:\\Docs");
-    wchar_t buf[16];
-    EXPECT_EQ(GlobalGetAtomNameW(a, buf, 16), 0u) << "the atom is gone after the read";
+    // Other programs add atoms meanwhile and may be given the freed number: look for the text.
+    EXPECT_EQ(GlobalFindAtomW(L"0|C:\\Docs"), 0) << "the atom is gone after the read";
 }
 
 TEST(Atoms, ValuesOutsideTheStringAtomRangeAreLeftAlone)
