@@ -178,6 +178,16 @@ class BugReportEndToEnd : public TestProgram::Program
         url.reset();
     }
 
+    // The reports the program sent since the mark; its automatic update check asks the same service.
+    std::vector<Json> Uploads() const
+    {
+        std::vector<Json> uploads;
+        for (const Json &r : stub.Requests(L"service"))
+            if (r[L"path"].text == L"/sent-bug-report/")
+                uploads.push_back(r);
+        return uploads;
+    }
+
     // "Report a Bug..." from the tab set's options menu; the dialog once it shows.
     HWND OpenReportDialog(DWORD process, HWND workspace)
     {
@@ -266,7 +276,7 @@ TEST_F(BugReportEndToEnd, ReportABugSendsTheArchiveWithoutSecretsAndATooLargeOne
     PostMessageW(send, BM_CLICK, 0, 0);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return !IsWindowVisible(dialog); }, 30000)) << "not sent";
 
-    auto uploads = stub.Requests(L"service");
+    auto uploads = Uploads();
     ASSERT_EQ(uploads.size(), 1u);
     const Json &request = uploads[0];
     std::vector<std::wstring> names;
@@ -327,7 +337,7 @@ TEST_F(BugReportEndToEnd, ReportABugSendsTheArchiveWithoutSecretsAndATooLargeOne
     EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)),
               L"Sorry, it was not possible to send a bug report automatically.\r\nYou can send it manually.");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(stub.Requests(L"service").empty()) << "nothing goes out";
+    EXPECT_TRUE(Uploads().empty()) << "nothing goes out";
     HWND problems = ChildWithText(dialog, L"TGroupBox", L" If there are problems sending ");
     ASSERT_NE(problems, nullptr);
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return IsWindowVisible(problems) != FALSE; }));

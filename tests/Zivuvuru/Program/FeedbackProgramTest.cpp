@@ -202,9 +202,12 @@ TEST_F(FeedbackProgram, HaveAQuestionSendsTheContactMessageToTheService)
     HWND thanks = nullptr;
     ASSERT_TRUE(
         TestProgram::WaitUntil([&] { return (thanks = ShownTopWindow(process, L"#32770")) != nullptr; }, 30000));
-    auto requests = stub.Requests(L"service");
+    // The program's automatic update check asks the same service.
+    std::vector<Json> requests;
+    for (const Json &r : stub.Requests(L"service"))
+        if (r[L"path"].text == L"/sent-bug-report/")
+            requests.push_back(r);
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0][L"path"].text, L"/sent-bug-report/");
     const Json &parts = requests[0][L"upload"][L"parts"];
     EXPECT_EQ(parts[0][L"filename"].text, L"feedback.txt");
     EXPECT_EQ(parts[1][L"text"].text, L"Quorvelle Zivuvuru contact");
