@@ -239,10 +239,11 @@ void TControl::CreateHandle()
     TCreateParams p;
     CreateParams(p);
     sysClass_ = p.SysClassName;
-    defProc_ = RegisterControlClass(p.WinClassName, p.SysClassName, p.ClassStyle, ControlWndProc);
+    const TControlClass cls = RegisterControlClass(p.WinClassName, p.SysClassName, p.ClassStyle, ControlWndProc);
+    defProc_ = cls.DefaultProc;
     creating = this;
-    HWND wnd = CreateWindowExW(p.ExStyle, p.WinClassName.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width,
-                               p.Height, p.WndParent, nullptr, CodeModule(), nullptr);
+    HWND wnd = CreateWindowExW(p.ExStyle, cls.Name.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width, p.Height,
+                               p.WndParent, nullptr, CodeModule(), nullptr);
     creating = nullptr;
     if (!wnd)
     {

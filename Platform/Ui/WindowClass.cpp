@@ -1,6 +1,10 @@
 #include "Platform/Ui/WindowClass.h"
 
+#include <cwctype>
+#include <map>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "Platform/Runtime/Exception.h"
 
@@ -16,10 +20,26 @@ std::unordered_map<ATOM, WNDPROC> &Defaults()
     return m;
 }
 
-std::unordered_map<std::wstring, WNDPROC> &ByName()
+// Class names compare without case, as the system compares them.
+std::wstring Folded(std::wstring name)
 {
-    static std::unordered_map<std::wstring, WNDPROC> m;
+    for (wchar_t &c : name)
+        c = towlower(c);
+    return name;
+}
+
+// The classes registered so far by the control's name and base.
+std::map<std::pair<std::wstring, std::wstring>, TControlClass> &ByName()
+{
+    static std::map<std::pair<std::wstring, std::wstring>, TControlClass> m;
     return m;
+}
+
+// The window class names registered so far.
+std::set<std::wstring> &Taken()
+{
+    static std::set<std::wstring> s;
+    return s;
 }
 
 } // namespace
@@ -39,20 +59,23 @@ HINSTANCE CodeModule()
     return module;
 }
 
-WNDPROC RegisterControlClass(const std::wstring &className, const std::wstring &sysClassName, UINT classStyle,
-                             WNDPROC wndProc)
+TControlClass RegisterControlClass(const std::wstring &className, const std::wstring &sysClassName, UINT classStyle,
+                                   WNDPROC wndProc)
 {
-    auto it = ByName().find(className);
+    const auto key = std::make_pair(Folded(className), Folded(sysClassName));
+    auto it = ByName().find(key);
     if (it != ByName().end())
         return it->second;
+    TControlClass result{className, DefWindowProcW};
+    if (Taken().count(key.first))
+        result.Name = className + L"." + (sysClassName.empty() ? std::wstring(L"Window") : sysClassName);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    WNDPROC def = DefWindowProcW;
     if (!sysClassName.empty())
     {
         if (!GetClassInfoExW(nullptr, sysClassName.c_str(), &wc))
             throw Rtl::Exception(L"Window class " + sysClassName + L" not found");
-        def = wc.lpfnWndProc;
+        result.DefaultProc = wc.lpfnWndProc;
         wc.style &= ~CS_GLOBALCLASS;
         wc.style |= classStyle & CS_DROPSHADOW;
     }
@@ -64,20 +87,22 @@ WNDPROC RegisterControlClass(const std::wstring &className, const std::wstring &
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = wndProc;
     wc.hInstance = ModuleOfCode(reinterpret_cast<const void *>(wndProc));
-    wc.lpszClassName = className.c_str();
+    wc.lpszClassName = result.Name.c_str();
     ATOM atom = RegisterClassExW(&wc);
     if (!atom)
     {
         // Registered earlier by other code of this module: find its atom.
         WNDCLASSEXW existing{};
         existing.cbSize = sizeof(existing);
-        atom = static_cast<ATOM>(GetClassInfoExW(wc.hInstance, className.c_str(), &existing));
+        atom = static_cast<ATOM>(GetClassInfoExW(wc.hInstance, result.Name.c_str(), &existing));
         if (!atom)
-            throw Rtl::Exception(L"RegisterClass " + className + L" fail");
+            throw Rtl::Exception(L"RegisterClass " + result.Name + L" fail");
     }
-    Defaults()[atom] = def;
-    ByName()[className] = def;
-    return def;
+    Defaults()[atom] = result.DefaultProc;
+    Taken().insert(key.first);
+    Taken().insert(Folded(result.Name));
+    ByName()[key] = result;
+    return result;
 }
 
 WNDPROC DefaultProcOf(HWND wnd)

@@ -14,10 +14,20 @@ HINSTANCE ModuleOfCode(const void *address);
 // The module that holds this library's window procedures.
 HINSTANCE CodeModule();
 
-// Registers the class once (a superclass of a system class when sysClassName is given) and
-// returns the procedure that our window procedure hands unhandled messages to.
-WNDPROC RegisterControlClass(const std::wstring &className, const std::wstring &sysClassName, UINT classStyle,
-                             WNDPROC wndProc);
+// A registered class: the name to create its windows with, and the procedure that our window
+// procedure hands unhandled messages to.
+struct TControlClass
+{
+    std::wstring Name;
+    WNDPROC DefaultProc = nullptr;
+};
+
+// Registers the class once (a superclass of a system class when sysClassName is given). Controls of
+// one name on different bases cannot share a window class: the system control would run on the
+// other's class (its window bytes, its default procedure) and paint nothing. The name keeps its
+// first base; a later base gets a class of its own under the name with the base appended.
+TControlClass RegisterControlClass(const std::wstring &className, const std::wstring &sysClassName, UINT classStyle,
+                                   WNDPROC wndProc);
 
 // The default procedure of a class registered above (DefWindowProc for unknown classes).
 WNDPROC DefaultProcOf(HWND wnd);

@@ -10,6 +10,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/Edit.h"
+#include "Platform/Ui/Label.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/ModalDialog.h"
 #include "tests/Support/RegistryTestKey.h"
@@ -73,6 +74,37 @@ class ProxyDialog : public UiTest
 };
 
 } // namespace
+
+// The dialog's labels are the system's own under the class name that the program's painted labels
+// give too. One of those is made first (this test comes first for that), so that it takes the name
+// before the dialog's do.
+TEST_F(ProxyDialog, TheLabelsShowTheirTextOnTheDialogsBackgroundEnabledOrNot)
+{
+    Ui::TForm holder(nullptr);
+    Ui::CreateControl<Ui::TLabel>(&holder, &holder)->HandleNeeded();
+    for (int choice : {2, 1})
+    {
+        SCOPED_TRACE(choice == 2 ? "enabled" : "disabled");
+        Show([&](TProxyForm &form) {
+            form.Choose(choice);
+            const COLORREF face = Ui::ColorToRGB(form.Color());
+            for (Ui::TControl *label : {form.lblServer, form.lblPort, form.lblName, form.lblPassword})
+            {
+                const TestSupport::WindowPixels px = TestSupport::CaptureWindow(label->Handle());
+                ASSERT_FALSE(px.Bgra.empty());
+                int background = 0, ink = 0;
+                for (size_t i = 0; i < px.Bgra.size(); i += 4)
+                    if (RGB(px.Bgra[i + 2], px.Bgra[i + 1], px.Bgra[i]) == face)
+                        ++background;
+                    else
+                        ++ink;
+                EXPECT_GT(background, px.Width * px.Height / 2) << Rtl::ToUtf8(label->Caption());
+                EXPECT_GT(ink, 10) << Rtl::ToUtf8(label->Caption());
+            }
+            Click(form.btnCancel);
+        });
+    }
+}
 
 TEST_F(ProxyDialog, ItShowsTheStoredChoiceAndEnablesTheBoxesOnlyForAManualProxy)
 {

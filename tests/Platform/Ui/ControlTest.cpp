@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Hints.h"
@@ -567,6 +568,119 @@ TEST_F(ControlTest, AStripHiddenUnderTheRestingPointerEndsTheMouseTrackingInside
         EXPECT_EQ(leaveChecks, 0) << c.what << ": the hidden strip is left alone";
         EXPECT_EQ(hover, (std::vector<std::string>{"enter", "leave"})) << c.what << ": the button hears its leave";
         SetCursorPos(before.x, before.y);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace
+{
+
+// Two controls that give one class name: one painted here in a flat colour, one the system's label.
+class TNamedPainted : public TControl
+{
+  public:
+    TNamedPainted(TComponent *owner, std::wstring name) : TControl(owner), name_(std::move(name))
+    {
+    }
+    std::wstring ClassName() const override
+    {
+        return name_;
+    }
+    static constexpr COLORREF Fill = RGB(200, 0, 0);
+
+  protected:
+    void Paint(TCanvas &canvas) override
+    {
+        canvas.SetBrushColor(static_cast<TColor>(Fill));
+        canvas.FillRect(ClientRect());
+    }
+
+  private:
+    std::wstring name_;
+};
+
+class TNamedLabel : public TControl
+{
+  public:
+    TNamedLabel(TComponent *owner, std::wstring name) : TControl(owner), name_(std::move(name))
+    {
+        SetParentColor(true);
+    }
+    std::wstring ClassName() const override
+    {
+        return name_;
+    }
+
+  protected:
+    void CreateParams(TCreateParams &p) override
+    {
+        TControl::CreateParams(p);
+        p.SysClassName = L"STATIC";
+        p.Style |= SS_LEFT;
+    }
+
+  private:
+    std::wstring name_;
+};
+
+} // namespace
+
+// Whichever of the two made its window first, each behaves as its own base: the label draws its
+// text on the form's colour and lets the mouse through; the painted one paints and takes the mouse.
+TEST_F(ControlTest, ControlsOfOneClassNameOnDifferentBasesEachWorkAsTheirBase)
+{
+    const COLORREF formColor = RGB(208, 232, 240);
+    for (bool labelFirst : {false, true})
+    {
+        SCOPED_TRACE(labelFirst ? "label first" : "painted first");
+        const std::wstring name = labelFirst ? L"TSharedNameLabelFirst" : L"TSharedNamePaintedFirst";
+        TForm form(nullptr);
+        form.SetBorderStyle(TBorderStyle::bsNone);
+        form.SetBounds(20, 20, 300, 100);
+        form.SetColor(static_cast<TColor>(formColor));
+        form.Show();
+        TControl *label = nullptr, *painted = nullptr;
+        auto makeLabel = [&] {
+            label = Own<TNamedLabel>(&form, name);
+            label->SetCaption(L"WWWW WWWW");
+            label->SetBounds(10, 10, 200, 30);
+            label->SetParent(&form);
+        };
+        auto makePainted = [&] {
+            painted = Own<TNamedPainted>(&form, name);
+            painted->SetBounds(10, 50, 200, 30);
+            painted->SetParent(&form);
+        };
+        if (labelFirst)
+            makeLabel();
+        makePainted();
+        if (!labelFirst)
+            makeLabel();
+        ASSERT_TRUE(label->HandleAllocated() && painted->HandleAllocated());
+
+        const TestSupport::WindowPixels text = TestSupport::CaptureWindow(label->Handle());
+        ASSERT_EQ(text.Width, 200);
+        auto colorAt = [](const TestSupport::WindowPixels &px, int x, int y) {
+            const uint8_t *p =
+                &px.Bgra[(static_cast<size_t>(y) * static_cast<size_t>(px.Width) + static_cast<size_t>(x)) * 4];
+            return RGB(p[2], p[1], p[0]);
+        };
+        EXPECT_EQ(colorAt(text, 195, 25), formColor) << "the label's background is the form's";
+        int inked = 0;
+        for (int y = 0; y < text.Height; ++y)
+            for (int x = 0; x < text.Width; ++x)
+                if (GetGValue(colorAt(text, x, y)) < 128)
+                    ++inked;
+        EXPECT_GT(inked, 20) << "the label draws its text";
+        const TestSupport::WindowPixels fill = TestSupport::CaptureWindow(painted->Handle());
+        ASSERT_EQ(fill.Width, 200);
+        EXPECT_EQ(colorAt(fill, 100, 15), TNamedPainted::Fill);
+
+        RECT r;
+        GetWindowRect(painted->Handle(), &r);
+        EXPECT_EQ(SendMessageW(painted->Handle(), WM_NCHITTEST, 0, MAKELPARAM(r.left + 5, r.top + 5)), HTCLIENT);
+        GetWindowRect(label->Handle(), &r);
+        EXPECT_EQ(SendMessageW(label->Handle(), WM_NCHITTEST, 0, MAKELPARAM(r.left + 5, r.top + 5)), HTTRANSPARENT);
     }
     EXPECT_TRUE(errors.empty());
 }
