@@ -112,7 +112,7 @@ class FolderProgram : public testing::Test
         si.cb = sizeof(si);
         PROCESS_INFORMATION pi{};
         EXPECT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            << "cannot start " << std::string(cmd.begin(), cmd.end());
+            << "cannot start " << std::string(cmd.begin(), cmd.end()) << ", error " << GetLastError();
         CloseHandle(pi.hThread);
         if (processId)
             *processId = pi.dwProcessId;

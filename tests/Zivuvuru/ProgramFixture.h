@@ -176,7 +176,12 @@ class Program : public testing::Test
     {
         for (auto &p : processes)
             if (WaitForSingleObject(p.Get(), 0) == WAIT_TIMEOUT)
+            {
                 TerminateProcess(p.Get(), 1);
+                WaitForSingleObject(p.Get(), 5000);
+            }
+        // Only once the main program is gone can it start no QuorvelleFolder any more; one left would
+        // keep its hooks in every window of the desktop for the tests that follow.
         EndFolderPrograms();
         saveDir.Restore();
     }
