@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,72 @@ template <class T, class... Args> T *Own(TComponent *owner, Args &&...args)
     return component;
 }
 
+// An event whose handler lives in a block made when a handler is first set. An object with many
+// events of which few are ever set (a control) then pays one pointer per unset event. It is set,
+// tested, called and read like the handler itself; an unset one reads as an empty handler.
+template <class F> class LazyEvent
+{
+  public:
+    LazyEvent() = default;
+    LazyEvent(const LazyEvent &other) : handler_(other ? std::make_unique<F>(*other.handler_) : nullptr)
+    {
+    }
+    LazyEvent &operator=(const LazyEvent &other)
+    {
+        if (this != &other)
+            *this = other.Get();
+        return *this;
+    }
+    template <class G>
+        requires(!std::is_same_v<std::remove_cvref_t<G>, LazyEvent> && std::is_constructible_v<F, G>)
+    LazyEvent &operator=(G &&handler)
+    {
+        // Made first: the new handler may be a copy of the running one.
+        F next(std::forward<G>(handler));
+        if (!next)
+            handler_.reset();
+        else if (handler_)
+            *handler_ = std::move(next);
+        else
+            handler_ = std::make_unique<F>(std::move(next));
+        return *this;
+    }
+
+    explicit operator bool() const
+    {
+        return handler_ && *handler_;
+    }
+    bool operator==(std::nullptr_t) const
+    {
+        return !*this;
+    }
+    const F &Get() const
+    {
+        return handler_ ? *handler_ : Empty();
+    }
+    operator const F &() const
+    {
+        return Get();
+    }
+    template <class... Args> decltype(auto) operator()(Args &&...args) const
+    {
+        return Get()(std::forward<Args>(args)...);
+    }
+    // The handler's block exists (a handler was set and not cleared since).
+    bool Allocated() const
+    {
+        return handler_ != nullptr;
+    }
+
+  private:
+    static const F &Empty()
+    {
+        static const F empty;
+        return empty;
+    }
+    std::unique_ptr<F> handler_;
+};
+
 // Runs an event through a copy of its handler: the handler may free the object that holds it.
 template <class F, class... Args> void FireEvent(const F &handler, Args &&...args)
 {
@@ -164,6 +231,11 @@ template <class F, class... Args> void FireEvent(const F &handler, Args &&...arg
         return;
     F running = handler;
     running(std::forward<Args>(args)...);
+}
+
+template <class F, class... Args> void FireEvent(const LazyEvent<F> &handler, Args &&...args)
+{
+    FireEvent(handler.Get(), std::forward<Args>(args)...);
 }
 
 // Binds an event handler to a component that it uses: once that component is being freed the
