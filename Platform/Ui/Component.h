@@ -15,6 +15,30 @@
 namespace Ui
 {
 
+// A text that many objects hold alike (the names of every pane's parts, the captions of every
+// pane's actions): one copy per process for all that hold it, gone with the last of them.
+class TSharedText
+{
+  public:
+    TSharedText() = default;
+    explicit TSharedText(std::wstring_view text);
+    const std::wstring &Get() const
+    {
+        return text_ ? *text_ : Empty();
+    }
+    // The one copy this text shares (null when empty): equal texts share one.
+    const std::wstring *Shared() const
+    {
+        return text_.get();
+    }
+    // The number of distinct texts held now, process-wide.
+    static size_t Count();
+
+  private:
+    static const std::wstring &Empty();
+    std::shared_ptr<const std::wstring> text_;
+};
+
 enum class TOperation
 {
     opInsert,
@@ -35,11 +59,11 @@ class TComponent
     }
     const std::wstring &Name() const
     {
-        return name_;
+        return name_.Get();
     }
-    void SetName(std::wstring name)
+    void SetName(std::wstring_view name)
     {
-        name_ = std::move(name);
+        name_ = TSharedText(name);
     }
     intptr_t Tag() const
     {
@@ -96,7 +120,7 @@ class TComponent
     void ReleaseLinks();
 
     TComponent *owner_ = nullptr;
-    std::wstring name_;
+    TSharedText name_;
     intptr_t tag_ = 0;
     std::vector<TComponent *> components_;
     std::vector<TComponent *> freeNotifies_;
