@@ -24,6 +24,13 @@ TSharedTextPool &SharedTextPool()
     return *pool;
 }
 
+// Guards the making of the components' liveness tokens, which other threads may ask for.
+std::mutex &AliveTokenLock()
+{
+    static std::mutex *lock = new std::mutex;
+    return *lock;
+}
+
 } // namespace
 
 TSharedText::TSharedText(std::wstring_view text)
@@ -85,7 +92,17 @@ void TComponent::BeginDestroy()
     if (destroying_)
         return;
     destroying_ = true;
-    *alive_ = false;
+    std::lock_guard<std::mutex> guard(AliveTokenLock());
+    if (alive_)
+        *alive_ = false;
+}
+
+std::shared_ptr<const bool> TComponent::AliveToken() const
+{
+    std::lock_guard<std::mutex> guard(AliveTokenLock());
+    if (!alive_)
+        alive_ = std::make_shared<bool>(!destroying_);
+    return alive_;
 }
 
 void TComponent::ReleaseLinks()

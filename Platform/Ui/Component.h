@@ -99,10 +99,7 @@ class TComponent
     }
 
     // The liveness token shared with ComponentRef.
-    std::shared_ptr<const bool> AliveToken() const
-    {
-        return alive_;
-    }
+    std::shared_ptr<const bool> AliveToken() const;
     // Made by Own: on the heap and freed by its owner (or by whoever frees it early), so code that
     // frees a component on its own (TForm::Release) may delete it. Components on the stack or held
     // as members are not.
@@ -124,7 +121,8 @@ class TComponent
     intptr_t tag_ = 0;
     std::vector<TComponent *> components_;
     std::vector<TComponent *> freeNotifies_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Made when first asked for: most components never are.
+    mutable std::shared_ptr<bool> alive_;
     bool destroying_ = false;
     bool linksReleased_ = false;
     bool heapOwned_ = false;

@@ -111,8 +111,8 @@ class TPopupMenu : public TComponent
     // True while a menu of ours is open (TrackPopupMenu runs).
     static bool IsPopupShowing();
 
-    TNotifyEvent OnPopup;
-    TNotifyEvent OnClose;
+    LazyEvent<TNotifyEvent> OnPopup;
+    LazyEvent<TNotifyEvent> OnClose;
 
   private:
     TMenuItem *items_;
