@@ -223,13 +223,21 @@ template <class F> class LazyEvent
     {
         return handler_ ? *handler_ : Empty();
     }
+    // Both forms: a handler copied out of a slot (F f = slot) is then the handler itself, not a
+    // handler calling the slot, as the handler type's own converting constructor would make it.
     operator const F &() const
     {
         return Get();
     }
-    template <class... Args> decltype(auto) operator()(Args &&...args) const
+    operator const F &()
     {
-        return Get()(std::forward<Args>(args)...);
+        return Get();
+    }
+    // Calls the handler; an unset one does nothing.
+    template <class... Args> void operator()(Args &&...args) const
+    {
+        if (*this)
+            (*handler_)(std::forward<Args>(args)...);
     }
     // The handler's block exists (a handler was set and not cleared since).
     bool Allocated() const

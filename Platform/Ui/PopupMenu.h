@@ -115,7 +115,7 @@ class TPopupMenu : public TComponent
     LazyEvent<TNotifyEvent> OnClose;
 
   private:
-    TMenuItem *items_;
+    mutable TMenuItem *items_ = nullptr;
     mutable std::function<void()> builder_;
     ComponentRef<TImageList> images_;
     ComponentRef<TComponent> popupComponent_;
