@@ -197,8 +197,8 @@ template <class F> class LazyEvent
         return *this;
     }
     template <class G>
-        requires(!std::is_same_v<std::remove_cvref_t<G>, LazyEvent> && std::is_constructible_v<F, G>)
-    LazyEvent &operator=(G &&handler)
+    requires(!std::is_same_v<std::remove_cvref_t<G>, LazyEvent> && std::is_constructible_v<F, G>) LazyEvent &operator=(
+        G &&handler)
     {
         // Made first: the new handler may be a copy of the running one.
         F next(std::forward<G>(handler));

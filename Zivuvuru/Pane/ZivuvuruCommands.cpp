@@ -127,7 +127,9 @@ void TZivuvuruInstance::ConnectCommands()
     };
     auto onUpdate = [&](const wchar_t *name, auto proc) {
         if (Ui::TAction *a = action(name))
-            a->OnUpdate = [proc = std::move(proc)](Ui::TComponent *sender) { proc(static_cast<Ui::TAction *>(sender)); };
+            a->OnUpdate = [proc = std::move(proc)](Ui::TComponent *sender) {
+                proc(static_cast<Ui::TAction *>(sender));
+            };
     };
 
     // The preview hides the pane's list: the commands below would act on a selection the user no
