@@ -265,6 +265,8 @@ void FuzzyRegisterFinish(Ui::TComponent *form)
 {
     if (!isRegistering)
         XLog::Error(L"FuzzyRegisterFinish", L"not IsRegistering");
+    // Every pane keeps its list while it lives: no room to spare.
+    registeringList.shrink_to_fit();
     auto it = registered.find(form);
     if (it == registered.end())
     {

@@ -68,17 +68,17 @@ void TAction::Changed()
 
 void TAction::SetCaption(const std::wstring &v)
 {
-    if (v == caption_)
+    if (v == caption_.Get())
         return;
-    caption_ = v;
+    caption_ = TSharedText(v);
     Changed();
 }
 
 void TAction::SetHint(const std::wstring &v)
 {
-    if (v == hint_)
+    if (v == hint_.Get())
         return;
-    hint_ = v;
+    hint_ = TSharedText(v);
     Changed();
 }
 

@@ -53,12 +53,12 @@ class TAction : public TComponent
 
     const std::wstring &Caption() const
     {
-        return caption_;
+        return caption_.Get();
     }
     void SetCaption(const std::wstring &v);
     const std::wstring &Hint() const
     {
-        return hint_;
+        return hint_.Get();
     }
     void SetHint(const std::wstring &v);
     int ImageIndex() const
@@ -103,10 +103,10 @@ class TAction : public TComponent
         groupIndex_ = v;
     }
 
-    TNotifyEvent OnExecute;
-    TNotifyEvent OnUpdate;
+    LazyEvent<TNotifyEvent> OnExecute;
+    LazyEvent<TNotifyEvent> OnUpdate;
     // Before the hint shows; the handler may change it or refuse it.
-    std::function<void(std::wstring &hint, bool &canShow)> OnHint;
+    LazyEvent<std::function<void(std::wstring &hint, bool &canShow)>> OnHint;
 
     // Runs OnUpdate (or the list's). True when a handler ran.
     bool Update();
@@ -118,8 +118,9 @@ class TAction : public TComponent
     void Changed();
 
     TActionList *actionList_ = nullptr;
-    std::wstring caption_;
-    std::wstring hint_;
+    // Every pane has the same actions: their texts are held once for all.
+    TSharedText caption_;
+    TSharedText hint_;
     int imageIndex_ = -1;
     TShortCut shortCut_ = 0;
     bool enabled_ = true;

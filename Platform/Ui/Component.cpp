@@ -1,9 +1,78 @@
 #include "Platform/Ui/Component.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 namespace Ui
 {
+
+namespace
+{
+
+// The texts held now, by their text; an entry goes with its text's last holder.
+struct TSharedTextPool
+{
+    std::mutex lock;
+    std::unordered_map<std::wstring_view, std::weak_ptr<const std::wstring>> texts;
+};
+
+// Never freed: holders freed at the process's end still find it.
+TSharedTextPool &SharedTextPool()
+{
+    static TSharedTextPool *pool = new TSharedTextPool;
+    return *pool;
+}
+
+// Guards the making of the components' liveness tokens, which other threads may ask for.
+std::mutex &AliveTokenLock()
+{
+    static std::mutex *lock = new std::mutex;
+    return *lock;
+}
+
+} // namespace
+
+TSharedText::TSharedText(std::wstring_view text)
+{
+    if (text.empty())
+        return;
+    TSharedTextPool &pool = SharedTextPool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    auto it = pool.texts.find(text);
+    if (it != pool.texts.end())
+    {
+        text_ = it->second.lock();
+        if (text_)
+            return;
+        // Its last holder is going: its entry makes way for the new copy.
+        pool.texts.erase(it);
+    }
+    text_ = std::shared_ptr<const std::wstring>(new std::wstring(text), [](const std::wstring *p) {
+        TSharedTextPool &pool = SharedTextPool();
+        {
+            std::lock_guard<std::mutex> guard(pool.lock);
+            auto it = pool.texts.find(*p);
+            if (it != pool.texts.end() && it->first.data() == p->data())
+                pool.texts.erase(it);
+        }
+        delete p;
+    });
+    pool.texts.emplace(*text_, text_);
+}
+
+size_t TSharedText::Count()
+{
+    TSharedTextPool &pool = SharedTextPool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    return pool.texts.size();
+}
+
+const std::wstring &TSharedText::Empty()
+{
+    static const std::wstring empty;
+    return empty;
+}
 
 TComponent::TComponent(TComponent *owner)
 {
@@ -23,7 +92,17 @@ void TComponent::BeginDestroy()
     if (destroying_)
         return;
     destroying_ = true;
-    *alive_ = false;
+    std::lock_guard<std::mutex> guard(AliveTokenLock());
+    if (alive_)
+        *alive_ = false;
+}
+
+std::shared_ptr<const bool> TComponent::AliveToken() const
+{
+    std::lock_guard<std::mutex> guard(AliveTokenLock());
+    if (!alive_)
+        alive_ = std::make_shared<bool>(!destroying_);
+    return alive_;
 }
 
 void TComponent::ReleaseLinks()
@@ -49,8 +128,8 @@ TComponent *TComponent::FindComponent(std::wstring_view name) const
     if (name.empty())
         return nullptr;
     for (TComponent *c : components_)
-        if (c->name_.size() == name.size() &&
-            CompareStringOrdinal(c->name_.data(), static_cast<int>(c->name_.size()), name.data(),
+        if (c->Name().size() == name.size() &&
+            CompareStringOrdinal(c->Name().data(), static_cast<int>(c->Name().size()), name.data(),
                                  static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
             return c;
     return nullptr;

@@ -8,11 +8,36 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace Ui
 {
+
+// A text that many objects hold alike (the names of every pane's parts, the captions of every
+// pane's actions): one copy per process for all that hold it, gone with the last of them.
+class TSharedText
+{
+  public:
+    TSharedText() = default;
+    explicit TSharedText(std::wstring_view text);
+    const std::wstring &Get() const
+    {
+        return text_ ? *text_ : Empty();
+    }
+    // The one copy this text shares (null when empty): equal texts share one.
+    const std::wstring *Shared() const
+    {
+        return text_.get();
+    }
+    // The number of distinct texts held now, process-wide.
+    static size_t Count();
+
+  private:
+    static const std::wstring &Empty();
+    std::shared_ptr<const std::wstring> text_;
+};
 
 enum class TOperation
 {
@@ -34,11 +59,11 @@ class TComponent
     }
     const std::wstring &Name() const
     {
-        return name_;
+        return name_.Get();
     }
-    void SetName(std::wstring name)
+    void SetName(std::wstring_view name)
     {
-        name_ = std::move(name);
+        name_ = TSharedText(name);
     }
     intptr_t Tag() const
     {
@@ -74,10 +99,7 @@ class TComponent
     }
 
     // The liveness token shared with ComponentRef.
-    std::shared_ptr<const bool> AliveToken() const
-    {
-        return alive_;
-    }
+    std::shared_ptr<const bool> AliveToken() const;
     // Made by Own: on the heap and freed by its owner (or by whoever frees it early), so code that
     // frees a component on its own (TForm::Release) may delete it. Components on the stack or held
     // as members are not.
@@ -95,11 +117,12 @@ class TComponent
     void ReleaseLinks();
 
     TComponent *owner_ = nullptr;
-    std::wstring name_;
+    TSharedText name_;
     intptr_t tag_ = 0;
     std::vector<TComponent *> components_;
     std::vector<TComponent *> freeNotifies_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Made when first asked for: most components never are.
+    mutable std::shared_ptr<bool> alive_;
     bool destroying_ = false;
     bool linksReleased_ = false;
     bool heapOwned_ = false;
@@ -157,6 +180,80 @@ template <class T, class... Args> T *Own(TComponent *owner, Args &&...args)
     return component;
 }
 
+// An event whose handler lives in a block made when a handler is first set. An object with many
+// events of which few are ever set (a control) then pays one pointer per unset event. It is set,
+// tested, called and read like the handler itself; an unset one reads as an empty handler.
+template <class F> class LazyEvent
+{
+  public:
+    LazyEvent() = default;
+    LazyEvent(const LazyEvent &other) : handler_(other ? std::make_unique<F>(*other.handler_) : nullptr)
+    {
+    }
+    LazyEvent &operator=(const LazyEvent &other)
+    {
+        if (this != &other)
+            *this = other.Get();
+        return *this;
+    }
+    template <class G>
+    requires(!std::is_same_v<std::remove_cvref_t<G>, LazyEvent> && std::is_constructible_v<F, G>) LazyEvent &operator=(
+        G &&handler)
+    {
+        // Made first: the new handler may be a copy of the running one.
+        F next(std::forward<G>(handler));
+        if (!next)
+            handler_.reset();
+        else if (handler_)
+            *handler_ = std::move(next);
+        else
+            handler_ = std::make_unique<F>(std::move(next));
+        return *this;
+    }
+
+    explicit operator bool() const
+    {
+        return handler_ && *handler_;
+    }
+    bool operator==(std::nullptr_t) const
+    {
+        return !*this;
+    }
+    const F &Get() const
+    {
+        return handler_ ? *handler_ : Empty();
+    }
+    // Both forms: a handler copied out of a slot (F f = slot) is then the handler itself, not a
+    // handler calling the slot, as the handler type's own converting constructor would make it.
+    operator const F &() const
+    {
+        return Get();
+    }
+    operator const F &()
+    {
+        return Get();
+    }
+    // Calls the handler; an unset one does nothing.
+    template <class... Args> void operator()(Args &&...args) const
+    {
+        if (*this)
+            (*handler_)(std::forward<Args>(args)...);
+    }
+    // The handler's block exists (a handler was set and not cleared since).
+    bool Allocated() const
+    {
+        return handler_ != nullptr;
+    }
+
+  private:
+    static const F &Empty()
+    {
+        static const F empty;
+        return empty;
+    }
+    std::unique_ptr<F> handler_;
+};
+
 // Runs an event through a copy of its handler: the handler may free the object that holds it.
 template <class F, class... Args> void FireEvent(const F &handler, Args &&...args)
 {
@@ -164,6 +261,11 @@ template <class F, class... Args> void FireEvent(const F &handler, Args &&...arg
         return;
     F running = handler;
     running(std::forward<Args>(args)...);
+}
+
+template <class F, class... Args> void FireEvent(const LazyEvent<F> &handler, Args &&...args)
+{
+    FireEvent(handler.Get(), std::forward<Args>(args)...);
 }
 
 // Binds an event handler to a component that it uses: once that component is being freed the

@@ -389,25 +389,25 @@ class TControl : public TComponent
     bool Dragging() const;
     void EndDrag(bool drop);
 
-    // --- events
-    TNotifyEvent OnClick;
-    TNotifyEvent OnDblClick;
-    TMouseEvent OnMouseDown;
-    TMouseEvent OnMouseUp;
-    TMouseMoveEvent OnMouseMove;
-    TNotifyEvent OnMouseEnter;
-    TNotifyEvent OnMouseLeave;
-    TMouseWheelEvent OnMouseWheel;
-    TKeyEvent OnKeyDown;
-    TKeyEvent OnKeyUp;
-    TKeyPressEvent OnKeyPress;
-    TNotifyEvent OnEnter;
-    TNotifyEvent OnExit;
-    TNotifyEvent OnResize;
-    TDragOverEvent OnDragOver;
-    TDragDropEvent OnDragDrop;
-    TEndDragEvent OnEndDrag;
-    TNotifyEvent OnStartDrag;
+    // --- events (each costs a pointer until it is first set)
+    LazyEvent<TNotifyEvent> OnClick;
+    LazyEvent<TNotifyEvent> OnDblClick;
+    LazyEvent<TMouseEvent> OnMouseDown;
+    LazyEvent<TMouseEvent> OnMouseUp;
+    LazyEvent<TMouseMoveEvent> OnMouseMove;
+    LazyEvent<TNotifyEvent> OnMouseEnter;
+    LazyEvent<TNotifyEvent> OnMouseLeave;
+    LazyEvent<TMouseWheelEvent> OnMouseWheel;
+    LazyEvent<TKeyEvent> OnKeyDown;
+    LazyEvent<TKeyEvent> OnKeyUp;
+    LazyEvent<TKeyPressEvent> OnKeyPress;
+    LazyEvent<TNotifyEvent> OnEnter;
+    LazyEvent<TNotifyEvent> OnExit;
+    LazyEvent<TNotifyEvent> OnResize;
+    LazyEvent<TDragOverEvent> OnDragOver;
+    LazyEvent<TDragDropEvent> OnDragDrop;
+    LazyEvent<TEndDragEvent> OnEndDrag;
+    LazyEvent<TNotifyEvent> OnStartDrag;
 
     // The linked action: the control follows its caption, hint, state, and a click executes it
     // when no OnClick is set.
@@ -425,7 +425,7 @@ class TControl : public TComponent
     // system keys included. The default runs OnPreTranslateMessage; forms add their shortcuts and
     // dialog keys.
     virtual bool PreTranslateMessage(MSG &msg);
-    TPreTranslateEvent OnPreTranslateMessage;
+    LazyEvent<TPreTranslateEvent> OnPreTranslateMessage;
     // The key preview chain: the outermost form with KeyPreview first, then OnKeyDown.
     bool DoKeyDown(WORD &key, TShiftState shift);
     bool DoKeyUp(WORD &key, TShiftState shift);

@@ -172,14 +172,14 @@ class TForm : public TControl
 
     // Called with the create parameters after the form's own; may change style, extended style,
     // class style and owner window.
-    std::function<void(TCreateParams &params)> OnCreateParams;
+    LazyEvent<std::function<void(TCreateParams &params)>> OnCreateParams;
 
-    TNotifyEvent OnShow;
-    TNotifyEvent OnHide;
-    TNotifyEvent OnActivate;
-    TNotifyEvent OnDeactivate;
-    TCloseEvent OnClose;
-    TCloseQueryEvent OnCloseQuery;
+    LazyEvent<TNotifyEvent> OnShow;
+    LazyEvent<TNotifyEvent> OnHide;
+    LazyEvent<TNotifyEvent> OnActivate;
+    LazyEvent<TNotifyEvent> OnDeactivate;
+    LazyEvent<TCloseEvent> OnClose;
+    LazyEvent<TCloseQueryEvent> OnCloseQuery;
 
     // The form's place in the pre-translate chain: its own hook, then for a key press the
     // shortcuts of the popup menus of its controls (from the focused one outwards) and of its

@@ -171,18 +171,18 @@ class TMenuItem : public TComponent
 
     // A click; for an item with sub-items it runs each time before its submenu opens, so the
     // sub-items may be made then.
-    TNotifyEvent OnClick;
+    LazyEvent<TNotifyEvent> OnClick;
     // An item with either event is drawn by its owner.
-    TMenuMeasureItemEvent OnMeasureItem;
-    TMenuDrawItemEvent OnDrawItem;
+    LazyEvent<TMenuMeasureItemEvent> OnMeasureItem;
+    LazyEvent<TMenuDrawItemEvent> OnDrawItem;
     bool OwnerDraw() const
     {
         return OnMeasureItem || OnDrawItem;
     }
     // The right mouse button was released over the item while its menu shows.
-    TNotifyEvent OnRightClick;
+    LazyEvent<TNotifyEvent> OnRightClick;
     // The item's submenu closed.
-    TNotifyEvent OnSubMenuClose;
+    LazyEvent<TNotifyEvent> OnSubMenuClose;
 
   private:
     void ActionChanged(TAction &action);

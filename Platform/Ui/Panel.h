@@ -27,7 +27,7 @@ class TPanel : public TControl
     }
     void SetBevelOuter(TBevelCut v);
     // Painting of the panel's face; when set it replaces the bevel and caption.
-    std::function<void(TComponent *sender, TCanvas &canvas)> OnPaint;
+    LazyEvent<std::function<void(TComponent *sender, TCanvas &canvas)>> OnPaint;
 
   protected:
     void Paint(TCanvas &canvas) override;

@@ -545,7 +545,7 @@ TMenuItem *FindShortCut(TMenuItem *item, TShortCut sc)
 
 } // namespace
 
-TPopupMenu::TPopupMenu(TComponent *owner) : TComponent(owner), items_(new TMenuItem(this))
+TPopupMenu::TPopupMenu(TComponent *owner) : TComponent(owner)
 {
 }
 
@@ -556,6 +556,9 @@ TPopupMenu::~TPopupMenu()
 
 TMenuItem *TPopupMenu::Items() const
 {
+    // The root item is made on first use too: a menu never opened costs no item.
+    if (!items_)
+        items_ = new TMenuItem(const_cast<TPopupMenu *>(this));
     // Taken out before it runs: the builder reads the items too.
     if (std::function<void()> build = std::exchange(builder_, nullptr))
         build();

@@ -111,11 +111,11 @@ class TPopupMenu : public TComponent
     // True while a menu of ours is open (TrackPopupMenu runs).
     static bool IsPopupShowing();
 
-    TNotifyEvent OnPopup;
-    TNotifyEvent OnClose;
+    LazyEvent<TNotifyEvent> OnPopup;
+    LazyEvent<TNotifyEvent> OnClose;
 
   private:
-    TMenuItem *items_;
+    mutable TMenuItem *items_ = nullptr;
     mutable std::function<void()> builder_;
     ComponentRef<TImageList> images_;
     ComponentRef<TComponent> popupComponent_;

@@ -119,13 +119,17 @@ void EditLaunchStep(TZivuvuruInstance *pane, Ui::TDelayedCall &call, const std::
 void TZivuvuruInstance::ConnectCommands()
 {
     auto action = [this](const wchar_t *name) { return aclActions->FindAction(name); };
-    auto onExecute = [&](const wchar_t *name, std::function<void()> proc) {
+    // The handlers hold the procedures themselves (the action is the sender): no handler inside a
+    // handler, each a block of its own, for every pane.
+    auto onExecute = [&](const wchar_t *name, auto proc) {
         if (Ui::TAction *a = action(name))
             a->OnExecute = [proc = std::move(proc)](Ui::TComponent *) { proc(); };
     };
-    auto onUpdate = [&](const wchar_t *name, std::function<void(Ui::TAction *)> proc) {
+    auto onUpdate = [&](const wchar_t *name, auto proc) {
         if (Ui::TAction *a = action(name))
-            a->OnUpdate = [a, proc = std::move(proc)](Ui::TComponent *) { proc(a); };
+            a->OnUpdate = [proc = std::move(proc)](Ui::TComponent *sender) {
+                proc(static_cast<Ui::TAction *>(sender));
+            };
     };
 
     // The preview hides the pane's list: the commands below would act on a selection the user no

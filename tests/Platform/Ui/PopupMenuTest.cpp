@@ -519,6 +519,7 @@ TEST_F(PopupMenuTest, ItemsMadeOnFirstUseServeThePopupAndTheShortcutsAlike)
         menu.OnPopup = [&](TComponent *) { seenByOnPopup = menu.Items()->Count(); };
         EXPECT_FALSE(menu.ItemsBuilt()) << c.what;
         EXPECT_EQ(builds, 0) << c.what;
+        EXPECT_EQ(menu.ComponentCount(), 0u) << c.what << ": not even the root item before the first use";
         const int before = runs;
         c.firstUse(menu);
         EXPECT_EQ(runs, before + 1) << c.what;

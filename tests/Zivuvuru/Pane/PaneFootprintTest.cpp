@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Ui/Action.h"
+#include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
@@ -296,4 +298,32 @@ TEST_F(PaneFootprint, OpeningTheTwentiethTabTakesTheMessagesOfTheSecond)
     // Timers may add a tick or two; work for every open tab would add at least one message per tab.
     EXPECT_LE(twentieth.messages, second.messages + 10) << second.messages;
     EXPECT_GT(second.messages, 0u);
+}
+
+// Every pane has the same actions: a second pane adds no copy of their names, captions or hints,
+// and each of its actions holds the texts the first pane's holds.
+TEST_F(PaneFootprint, ASecondPaneAddsNoCopyOfTheActionsTexts)
+{
+    const std::wstring folder = PaneTesting::WindowsFolder();
+    TZivuvuruInstance *first = ListedTab(folder);
+    ASSERT_NE(first, nullptr);
+    const size_t texts = Ui::TSharedText::Count();
+    TZivuvuruInstance *second = ListedTab(folder);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Ui::TSharedText::Count(), texts);
+
+    ASSERT_EQ(second->aclActions->ActionCount(), first->aclActions->ActionCount());
+    ASSERT_GT(first->aclActions->ActionCount(), 0u);
+    for (size_t i = 0; i < first->aclActions->ActionCount(); ++i)
+    {
+        const Ui::TAction *a = first->aclActions->Actions(i);
+        const Ui::TAction *b = second->aclActions->Actions(i);
+        const std::string name = Rtl::ToUtf8(a->Name());
+        ASSERT_EQ(b->Name(), a->Name());
+        EXPECT_EQ(&b->Name(), &a->Name()) << name;
+        EXPECT_EQ(b->Caption(), a->Caption()) << name;
+        EXPECT_EQ(&b->Caption(), &a->Caption()) << name;
+        EXPECT_EQ(b->Hint(), a->Hint()) << name;
+        EXPECT_EQ(&b->Hint(), &a->Hint()) << name;
+    }
 }
