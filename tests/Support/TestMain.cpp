@@ -166,6 +166,8 @@ int main(int argc, char **argv)
     InitCommonControlsEx(&icc);
     testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
+    fflush(stdout);
+    fflush(stderr);
     OleUninitialize();
     return result;
 }
