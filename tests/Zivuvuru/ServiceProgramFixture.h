@@ -87,6 +87,15 @@ class ServiceProgram : public Program
         while (!kept.empty())
             kept.pop_back();
     }
+    // The service requests since the mark whose path starts so (the first start's update check asks too).
+    std::vector<TestSupport::Json> RequestsTo(const std::wstring &pathStart) const
+    {
+        std::vector<TestSupport::Json> found;
+        for (const TestSupport::Json &r : stub.Requests(L"service"))
+            if (r[L"path"].text.compare(0, pathStart.size(), pathStart) == 0)
+                found.push_back(r);
+        return found;
+    }
     // The value as it is now, put back when the test ends.
     KeptValue &Keep(const wchar_t *key, const wchar_t *name)
     {

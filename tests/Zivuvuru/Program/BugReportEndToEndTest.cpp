@@ -89,7 +89,7 @@ TEST_F(BugReportEndToEnd, ReportABugSendsTheArchiveWithoutSecretsAndATooLargeOne
     PostMessageW(send, BM_CLICK, 0, 0);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return !IsWindowVisible(dialog); }, 30000)) << "not sent";
 
-    auto uploads = stub.Requests(L"service");
+    auto uploads = RequestsTo(L"/sent-bug-report/");
     ASSERT_EQ(uploads.size(), 1u);
     const Json &request = uploads[0];
     std::vector<std::wstring> names;
@@ -150,7 +150,7 @@ TEST_F(BugReportEndToEnd, ReportABugSendsTheArchiveWithoutSecretsAndATooLargeOne
     EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)),
               L"Sorry, it was not possible to send a bug report automatically.\r\nYou can send it manually.");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(stub.Requests(L"service").empty()) << "nothing goes out";
+    EXPECT_TRUE(RequestsTo(L"/sent-bug-report/").empty()) << "nothing goes out";
     HWND problems = ChildWithText(dialog, L"TGroupBox", L" If there are problems sending ");
     ASSERT_NE(problems, nullptr);
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return IsWindowVisible(problems) != FALSE; }));

@@ -36,9 +36,8 @@ class UpdateCheckRun : public TestProgram::ServiceProgram
     std::vector<std::wstring> Paths() const
     {
         std::vector<std::wstring> paths;
-        for (const Json &r : stub.Requests(L"service"))
-            if (Rtl::StartsText(L"/info/", r[L"path"].text))
-                paths.push_back(r[L"path"].text);
+        for (const Json &r : RequestsTo(L"/info/"))
+            paths.push_back(r[L"path"].text);
         return paths;
     }
     HWND WaitForDialog(DWORD process)
