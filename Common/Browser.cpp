@@ -34,28 +34,6 @@ RECT SystemWorkArea(HWND wnd)
     return info.rcWork;
 }
 
-// "host:port" of an https address, lower case, the port always given; empty for any other address and
-// for one with user information.
-std::wstring HttpsAuthority(const std::wstring &url)
-{
-    if (!Rtl::StartsText(L"https://", url))
-        return {};
-    const size_t begin = 8;
-    const size_t end = url.find_first_of(L"/?#\\", begin);
-    std::wstring authority = Rtl::LowerCase(url.substr(begin, end == std::wstring::npos ? end : end - begin));
-    if (authority.empty() || authority.find(L'@') != std::wstring::npos)
-        return {};
-    if (authority.find(L':') == std::wstring::npos)
-        authority += L":443";
-    return authority;
-}
-
-std::wstring ServiceAuthority()
-{
-    const XInternet::TServiceAddress service = XInternet::ServiceAddress();
-    return Rtl::LowerCase(service.Host) + L":" + std::to_wstring(service.Port);
-}
-
 } // namespace
 
 namespace Browser
@@ -72,20 +50,12 @@ RECT Placement(const RECT &workArea, int width)
     return RECT{left, workArea.top, left + width, workArea.bottom};
 }
 
-std::wstring WithInstallationId(const std::wstring &url)
-{
-    const std::wstring id = GetInstallationId();
-    if (id.empty() || HttpsAuthority(url) != ServiceAuthority())
-        return url;
-    return url + (url.find(L'?') == std::wstring::npos ? L"?uid=" : L"&uid=") + id;
-}
-
 TNavigation NavigationOf(const std::wstring &url)
 {
-    const std::wstring authority = HttpsAuthority(url);
+    const std::wstring authority = XInternet::HttpsAuthority(url);
     if (authority.empty())
         return TNavigation::nvDrop;
-    return authority == ServiceAuthority() ? TNavigation::nvStay : TNavigation::nvUserBrowser;
+    return authority == XInternet::ServiceAuthority() ? TNavigation::nvStay : TNavigation::nvUserBrowser;
 }
 
 void SetWorkAreaSource(std::function<RECT(HWND)> source)
@@ -134,7 +104,7 @@ void TfrmBrowser::Open(const std::wstring &url)
     HandleNeeded();
     navigatedAt_ = Rtl::TickCount64();
     tmrTimeout->SetEnabled(true);
-    if (!WebBrowser->Navigate(Browser::WithInstallationId(url)))
+    if (!WebBrowser->Navigate(XInternet::WithInstallationId(url)))
         XLog::Error(L"ShowBrowser", L"Navigate fail", url);
 }
 

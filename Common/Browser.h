@@ -77,10 +77,6 @@ TfrmBrowser *Form();
 // work area's top to its bottom.
 RECT Placement(const RECT &workArea, int width);
 
-// url with "?uid=" (no "?" in it yet) or "&uid=" and the installation id, when there is an id and url
-// is an address of the service: the rule of the links opened in the user's browser.
-std::wstring WithInstallationId(const std::wstring &url);
-
 enum class TNavigation
 {
     nvStay,        // an https page of the service: the window loads it

@@ -4,6 +4,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -12,6 +13,7 @@
 
 #include "Common/FileTools.h"
 #include "Common/Logger.h"
+#include "Common/QozRegistry.h"
 #include "Common/Settings.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Files.h"
@@ -221,65 +223,34 @@ std::wstring HexBytes(const std::vector<BYTE> &data, size_t lineLength)
     return out;
 }
 
-struct RegValue
+std::wstring RegValueLine(const TRegValue &v)
 {
-    std::wstring name;
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-};
-
-std::wstring RegValueLine(const RegValue &v)
-{
-    if (SecretValueName(v.name))
-        return L"; " + v.name + L" removed\r\n";
-    std::wstring line = v.name.empty() ? L"@=" : QuotedRegText(v.name) + L"=";
-    if (v.type == REG_SZ)
+    if (SecretValueName(v.Name))
+        return L"; " + v.Name + L" removed\r\n";
+    std::wstring line = v.Name.empty() ? L"@=" : QuotedRegText(v.Name) + L"=";
+    if (v.Type == REG_SZ)
     {
-        std::wstring text(v.data.size() / sizeof(wchar_t), L'\0');
+        std::wstring text(v.Data.size() / sizeof(wchar_t), L'\0');
         if (!text.empty())
-            memcpy(text.data(), v.data.data(), text.size() * sizeof(wchar_t));
+            memcpy(text.data(), v.Data.data(), text.size() * sizeof(wchar_t));
         return line + QuotedRegText(text) + L"\r\n";
     }
-    if (v.type == REG_DWORD && v.data.size() == sizeof(DWORD))
+    if (v.Type == REG_DWORD && v.Data.size() == sizeof(DWORD))
     {
         DWORD value;
-        memcpy(&value, v.data.data(), sizeof(value));
+        memcpy(&value, v.Data.data(), sizeof(value));
         return line + L"dword:" + Rtl::LowerCase(Rtl::IntToHex(value, 8)) + L"\r\n";
     }
-    line += v.type == REG_BINARY ? std::wstring(L"hex:") : L"hex(" + Rtl::LowerCase(Rtl::IntToHex(v.type, 1)) + L"):";
-    return line + HexBytes(v.data, line.size()) + L"\r\n";
+    line += v.Type == REG_BINARY ? std::wstring(L"hex:") : L"hex(" + Rtl::LowerCase(Rtl::IntToHex(v.Type, 1)) + L"):";
+    return line + HexBytes(v.Data, line.size()) + L"\r\n";
 }
 
 // Every value of the key, the default value first, the others in the registry's order.
-std::vector<RegValue> ReadRegValues(HKEY key)
+std::vector<TRegValue> ValuesDefaultFirst(HKEY key)
 {
-    std::vector<RegValue> values;
-    DWORD maxName = 0, maxData = 0;
-    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName, &maxData,
-                         nullptr, nullptr) != ERROR_SUCCESS)
-        return values;
-    std::vector<wchar_t> name(maxName + 1);
-    std::vector<BYTE> data(maxData + 1);
-    for (DWORD i = 0;;)
-    {
-        DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
-        const LSTATUS rc = RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size);
-        if (rc == ERROR_MORE_DATA)
-        {
-            // A value grew while we read: make room and read it again.
-            name.resize(name.size() * 2 + 256);
-            data.resize(std::max<size_t>(data.size() * 2, size + 1));
-            continue;
-        }
-        if (rc != ERROR_SUCCESS)
-            break;
-        RegValue v{std::wstring(name.data(), nameLength), type, std::vector<BYTE>(data.begin(), data.begin() + size)};
-        if (v.name.empty())
-            values.insert(values.begin(), std::move(v));
-        else
-            values.push_back(std::move(v));
-        ++i;
-    }
+    std::vector<TRegValue> values;
+    ReadRegValues(key, values);
+    std::stable_partition(values.begin(), values.end(), [](const TRegValue &v) { return v.Name.empty(); });
     return values;
 }
 
@@ -287,7 +258,7 @@ std::vector<RegValue> ReadRegValues(HKEY key)
 void ExportRegKey(HKEY key, const std::wstring &path, REGSAM view, std::wstring &out)
 {
     out += L"[" + path + L"]\r\n";
-    for (const RegValue &v : ReadRegValues(key))
+    for (const TRegValue &v : ValuesDefaultFirst(key))
         out += RegValueLine(v);
     out += L"\r\n";
     std::vector<wchar_t> name(256);

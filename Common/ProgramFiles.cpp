@@ -649,6 +649,20 @@ std::wstring CheckReplacement(const std::wstring &fileName, const std::wstring &
     return {};
 }
 
+int MaintenanceExitCode(TUpdateResult result)
+{
+    switch (result)
+    {
+    case TUpdateResult::Done:
+        return ecDone;
+    case TUpdateResult::Failed:
+        return ecFailed;
+    case TUpdateResult::Refused:
+        return ecRefused;
+    }
+    return ecFailed;
+}
+
 TUpdateResult UpdateFile(const std::wstring &fileName)
 {
     const std::wstring file = GetProgramFolder() + fileName;

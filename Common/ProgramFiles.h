@@ -31,6 +31,17 @@ enum class TUpdateResult
 // it is checked and copied. A file in use is replaced at the next restart of Windows.
 TUpdateResult UpdateFile(const std::wstring &fileName);
 
+// The maintenance runs' exit codes, which the installer reads; a run that did several steps answers
+// the worst (the highest).
+enum TMaintenanceExitCode : int
+{
+    ecDone = 0,    // done, or nothing to do
+    ecFailed = 1,  // a file or registry step failed
+    ecRefused = 2, // a new library copy was refused
+};
+
+int MaintenanceExitCode(TUpdateResult result);
+
 // True when both files can be read and their MD5 digests are equal.
 bool FilesEqualByMd5(const std::wstring &file1, const std::wstring &file2);
 // The MD5 digest of the file's contents as 32 lower-case hexadecimal digits; empty on failure.

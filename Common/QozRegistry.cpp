@@ -150,35 +150,15 @@ std::vector<std::wstring> SubKeyNames(HKEY key)
 bool CopyTree(HKEY src, HKEY dst, DWORD viewFlag)
 {
     bool ok = true;
-    DWORD maxName = 0, maxData = 0;
-    if (RegQueryInfoKeyW(src, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName, &maxData,
-                         nullptr, nullptr) != ERROR_SUCCESS)
-        return false;
-    std::vector<wchar_t> name(maxName + 2);
-    std::vector<BYTE> data(maxData + 2);
-    for (DWORD i = 0;;)
-    {
-        DWORD nameLen = static_cast<DWORD>(name.size());
-        DWORD dataLen = static_cast<DWORD>(data.size());
-        DWORD type = 0;
-        LSTATUS rc = RegEnumValueW(src, i, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen);
-        if (rc == ERROR_NO_MORE_ITEMS)
-            break;
-        if (rc == ERROR_MORE_DATA)
-        {
-            // A value grew since the sizes were taken: widen the buffers and read the same index again.
-            name.resize(std::max<size_t>(name.size() * 2, 16384));
-            data.resize(std::max<size_t>(data.size() * 2, dataLen + 2));
-            if (name.size() > 65536)
-                return false;
-            continue;
-        }
-        if (rc != ERROR_SUCCESS)
-            return false;
-        if (RegSetValueExW(dst, name.data(), 0, type, data.data(), dataLen) != ERROR_SUCCESS)
+    std::vector<TRegValue> values;
+    const bool read = ReadRegValues(src, values);
+    static const BYTE none = 0;
+    for (const TRegValue &v : values)
+        if (RegSetValueExW(dst, v.Name.c_str(), 0, v.Type, v.Data.empty() ? &none : v.Data.data(),
+                           static_cast<DWORD>(v.Data.size())) != ERROR_SUCCESS)
             ok = false;
-        ++i;
-    }
+    if (!read)
+        return false;
     for (const std::wstring &sub : SubKeyNames(src))
     {
         Rtl::UniqueRegKey from, to;
@@ -226,6 +206,40 @@ std::wstring MixedToText(const TMixedValue &item)
 }
 
 } // namespace
+
+bool ReadRegValues(HKEY key, std::vector<TRegValue> &values)
+{
+    values.clear();
+    DWORD maxName = 0, maxData = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName, &maxData,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return false;
+    std::vector<wchar_t> name(maxName + 2);
+    std::vector<BYTE> data(maxData + 2);
+    for (DWORD i = 0;;)
+    {
+        DWORD nameLen = static_cast<DWORD>(name.size());
+        DWORD dataLen = static_cast<DWORD>(data.size());
+        DWORD type = 0;
+        const LSTATUS rc = RegEnumValueW(key, i, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen);
+        if (rc == ERROR_NO_MORE_ITEMS)
+            return true;
+        if (rc == ERROR_MORE_DATA)
+        {
+            // A value grew since the sizes were taken: widen the buffers and read the same index again.
+            name.resize(std::max<size_t>(name.size() * 2, 16384));
+            data.resize(std::max<size_t>(data.size() * 2, dataLen + 2));
+            if (name.size() > 65536)
+                return false;
+            continue;
+        }
+        if (rc != ERROR_SUCCESS)
+            return false;
+        values.push_back(
+            {std::wstring(name.data(), nameLen), type, std::vector<BYTE>(data.begin(), data.begin() + dataLen)});
+        ++i;
+    }
+}
 
 TQozRegistry::TQozRegistry(const std::wstring &userName)
 {

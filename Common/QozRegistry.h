@@ -21,6 +21,19 @@ class ERegistryException : public Rtl::Exception
     }
 };
 
+// One value of a key as stored.
+struct TRegValue
+{
+    std::wstring Name;
+    DWORD Type = REG_NONE;
+    std::vector<BYTE> Data;
+};
+
+// Every value of the key (the default one included) in the registry's order; a value that grows while
+// it is read is read again. False when the key could not be read to its end: values then holds those
+// read before.
+bool ReadRegValues(HKEY key, std::vector<TRegValue> &values);
+
 // One item of a mixed list stored by TQozRegistry::WriteMixed.
 using TMixedValue = std::variant<std::wstring, long long, double, bool>;
 

@@ -504,12 +504,15 @@ bool SendBody(TCall &call, const std::string &data, const std::string &boundary,
     return std::wstring(status) == L"200";
 }
 
-// "host[:port]" of an https address, lower-case, with the port always given; empty when it has user
-// information or no host.
-std::wstring Authority(const std::wstring &url)
+} // namespace
+
+std::wstring HttpsAuthority(const std::wstring &url)
 {
-    const size_t begin = 8; // "https://"
-    const size_t end = url.find_first_of(L"/?#", begin);
+    if (!Rtl::StartsText(L"https://", url))
+        return {};
+    const size_t begin = 8;
+    // A browser takes a backslash for a slash.
+    const size_t end = url.find_first_of(L"/?#\\", begin);
     std::wstring authority = Rtl::LowerCase(url.substr(begin, end == std::wstring::npos ? end : end - begin));
     if (authority.empty() || authority.find(L'@') != std::wstring::npos)
         return {};
@@ -518,7 +521,19 @@ std::wstring Authority(const std::wstring &url)
     return authority;
 }
 
-} // namespace
+std::wstring ServiceAuthority()
+{
+    const TServiceAddress service = ServiceAddress();
+    return Rtl::LowerCase(service.Host) + L":" + std::to_wstring(service.Port);
+}
+
+std::wstring WithInstallationId(const std::wstring &url)
+{
+    const std::wstring id = GetInstallationId();
+    if (id.empty() || HttpsAuthority(url) != ServiceAuthority())
+        return url;
+    return url + (url.find(L'?') == std::wstring::npos ? L"?uid=" : L"&uid=") + id;
+}
 
 std::optional<TServiceAddress> ParseServiceUrl(const std::wstring &value)
 {
@@ -758,11 +773,7 @@ bool OpenURLinBrowser(const std::wstring &url)
         XLog::Error(L"XInternet.OpenURLinBrowser", L"Not opened", url);
         return false;
     }
-    std::wstring address = url;
-    const std::wstring id = GetInstallationId();
-    const TServiceAddress service = ServiceAddress();
-    if (!id.empty() && Authority(url) == Rtl::LowerCase(service.Host) + L":" + std::to_wstring(service.Port))
-        address += (address.find(L'?') == std::wstring::npos ? L"?uid=" : L"&uid=") + id;
+    const std::wstring address = WithInstallationId(url);
     const INT_PTR result = shellOpen(address, {});
     if (result > 32)
         return true;

@@ -43,6 +43,14 @@ std::wstring ServiceUrl();
 TServiceAddress ServiceAddress();
 // Forgets what ServiceUrl read, so that the next call reads the registry again (tests).
 void ResetServiceUrl();
+// "host:port" of an https address, lower case, the port always given; empty for any other address and
+// for one with user information.
+std::wstring HttpsAuthority(const std::wstring &url);
+// The service's "host:port" in that form.
+std::wstring ServiceAuthority();
+// url with "?uid=" (no "?" in it yet) or "&uid=" and the installation id, when there is an id and url
+// is an address of the service: the rule of the links opened in the user's browser.
+std::wstring WithInstallationId(const std::wstring &url);
 
 // Most bytes a page request takes unless its caller says otherwise.
 constexpr size_t DefaultPageByteCap = 1024 * 1024;

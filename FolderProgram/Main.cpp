@@ -286,28 +286,6 @@ bool InstanceRuns(const volatile uint32_t *view)
     }
 }
 
-// The maintenance runs' exit codes, which the installer reads.
-enum TExitCode : int
-{
-    ecDone = 0,    // done, or nothing to do
-    ecFailed = 1,  // a file or registry step failed
-    ecRefused = 2, // a new library copy was refused
-};
-
-int ExitCodeOf(TUpdateResult result)
-{
-    switch (result)
-    {
-    case TUpdateResult::Done:
-        return ecDone;
-    case TUpdateResult::Failed:
-        return ecFailed;
-    case TUpdateResult::Refused:
-        return ecRefused;
-    }
-    return ecFailed;
-}
-
 // True while the autostart value is still there (the removal logged its failure already).
 bool AutostartStays()
 {
@@ -334,9 +312,9 @@ std::optional<int> RunSwitch(const std::wstring &first)
         if (update)
         {
             XTaskScheduler::UpdateSchedulerTask(ProgramName, true);
-            worse(ExitCodeOf(UpdateFile(L"Folder.dll")));
+            worse(MaintenanceExitCode(UpdateFile(L"Folder.dll")));
             if (HasFolder64Library())
-                worse(ExitCodeOf(UpdateFile(L"Folder64.dll")));
+                worse(MaintenanceExitCode(UpdateFile(L"Folder64.dll")));
         }
         else
         {

@@ -26,30 +26,9 @@ constexpr DWORD RegistrationWaitMs = 120000;
 HANDLE uninstallGuard = nullptr;
 void *uninstallGuardView = nullptr;
 
-enum TExitCode : int
-{
-    ecDone = 0,
-    ecFailed = 1,
-    ecRefused = 2,
-};
-
 int Worse(int a, int b)
 {
     return a > b ? a : b;
-}
-
-int ExitCodeOf(TUpdateResult result)
-{
-    switch (result)
-    {
-    case TUpdateResult::Done:
-        return ecDone;
-    case TUpdateResult::Failed:
-        return ecFailed;
-    case TUpdateResult::Refused:
-        return ecRefused;
-    }
-    return ecFailed;
 }
 
 // The integration registers the hook libraries on a worker that runs regsvr32; the process must not
@@ -102,7 +81,7 @@ int Update()
     ReportInstall(ixZivuvuru);
     int code = ecDone;
     for (const wchar_t *library : {L"Ostrevan32.dll", L"Ostrevan64.dll"})
-        code = Worse(code, ExitCodeOf(UpdateFile(library)));
+        code = Worse(code, MaintenanceExitCode(UpdateFile(library)));
     return code;
 }
 

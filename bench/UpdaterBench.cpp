@@ -7,7 +7,6 @@
 //   tests/Support/service-stub stop build/bench-stub
 #include <windows.h>
 
-#include <wincrypt.h>
 #include <wininet.h>
 
 #include <cstdio>
@@ -20,7 +19,9 @@
 #include "Platform/Runtime/Files.h"
 #include "Platform/Runtime/Thread.h"
 #include "bench/BenchSupport.h"
+#include "bench/ServiceStubBench.h"
 
+using BenchSupport::BareGet;
 using BenchSupport::Clock;
 using BenchSupport::Median;
 using BenchSupport::Ms;
@@ -31,53 +32,6 @@ namespace
 
 constexpr const wchar_t *BenchKey = L"Software\\QuorvelleBench\\Updater";
 constexpr const wchar_t *BenchProgramKey = L"Software\\QuorvelleBench\\Updater\\Zivuvuru";
-
-std::wstring StubFolder()
-{
-    wchar_t value[1024] = {};
-    const DWORD n = GetEnvironmentVariableW(L"QZ_SERVICE_STUB", value, 1024);
-    if (n == 0 || n >= 1024)
-        return {};
-    std::wstring folder = value;
-    if (folder[0] == L'/')
-        folder = L"Z:" + folder;
-    for (wchar_t &c : folder)
-        if (c == L'/')
-            c = L'\\';
-    return folder + L"\\";
-}
-
-bool Trust(const std::wstring &folder)
-{
-    std::string der;
-    if (!Rtl::ReadFileBytes(folder + L"cert.der", der))
-        return false;
-    return CertAddEncodedCertificateToSystemStoreW(L"Root", reinterpret_cast<const BYTE *>(der.data()),
-                                                   static_cast<DWORD>(der.size())) != FALSE;
-}
-
-bool BareGet(int port, const wchar_t *path)
-{
-    std::string body;
-    HINTERNET session = InternetOpenW(L"bare", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    HINTERNET connection = session ? InternetConnectW(session, L"localhost", INTERNET_PORT(port), nullptr, nullptr,
-                                                      INTERNET_SERVICE_HTTP, 0, 0)
-                                   : nullptr;
-    HINTERNET request = connection ? HttpOpenRequestW(connection, nullptr, path, nullptr, nullptr, nullptr,
-                                                      INTERNET_FLAG_SECURE | INTERNET_FLAG_RELOAD |
-                                                          INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI,
-                                                      0)
-                                   : nullptr;
-    bool ok = request && HttpSendRequestW(request, nullptr, 0, nullptr, 0);
-    char buffer[4096];
-    DWORD got = 0;
-    while (ok && InternetReadFile(request, buffer, sizeof(buffer), &got) && got > 0)
-        body.append(buffer, got);
-    for (HINTERNET h : {request, connection, session})
-        if (h)
-            InternetCloseHandle(h);
-    return ok && !body.empty();
-}
 
 void SetOffered(const std::wstring &version)
 {
@@ -92,27 +46,14 @@ void SetOffered(const std::wstring &version)
 int main()
 {
     Rtl::InitMainThread();
-    const std::wstring stub = StubFolder();
-    std::string portText;
-    if (stub.empty() || !Rtl::ReadFileBytes(stub + L"port", portText))
-    {
-        fprintf(stderr, "UpdaterBench: start tests/Support/service-stub and name its folder in QZ_SERVICE_STUB\n");
+    BenchSupport::ServiceStand stand;
+    if (!BenchSupport::UseServiceStand("UpdaterBench", BenchKey, stand))
         return 2;
-    }
-    const int port = atoi(portText.c_str());
-    if (!Trust(stub))
-    {
-        fprintf(stderr, "UpdaterBench: the stand-in's certificate could not be trusted\n");
-        return 2;
-    }
+    const int port = stand.Port;
     Rtl::WriteFileBytes(
-        stub + L"script.json",
+        stand.Folder + L"script.json",
         R"({"/info/versions/":{"body":"$zivuvuru_full_ver=\"4.2.0.1234\";\n"},)"
         R"("/info/changes/zivuvuru/release/":{"body":"- Faster start\n- Tabs remember their view\n"}})");
-    XSettings::SetRegSuitePath(BenchKey);
-    const std::wstring url = L"https://localhost:" + std::to_wstring(port);
-    RegSetKeyValueW(HKEY_CURRENT_USER, BenchKey, L"ServiceUrl", REG_SZ, url.c_str(), DWORD((url.size() + 1) * 2));
-    XInternet::ResetServiceUrl();
     Updater::SetRunningVersionForTests(L"4.1.0.1000");
     SetOffered(L"");
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Common/Browser.h"
+#include "Common/XInternet.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
@@ -250,7 +251,7 @@ TEST_F(BrowserWindow, TheInstallationIdJoinsServiceAddressesOnly)
         InstallKeyBackup::Clear();
         if (!c.id.empty())
             InstallKeyBackup::Write(L"uid", c.id);
-        EXPECT_EQ(Browser::WithInstallationId(c.url), c.expected);
+        EXPECT_EQ(XInternet::WithInstallationId(c.url), c.expected);
     }
 }
 

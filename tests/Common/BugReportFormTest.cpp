@@ -272,14 +272,6 @@ class BugReportDialog : public TestSupport::InternetTest
         static const Json none;
         return none;
     }
-    std::wstring Stored(const std::wstring &name) const
-    {
-        auto v = key.Get(name);
-        if (!v)
-            return L"<missing>";
-        std::wstring text = v->Text();
-        return text.substr(0, wcsnlen(text.c_str(), text.size()));
-    }
 
     std::shared_ptr<FakeArchive> fake;
     std::vector<std::wstring> errors;
@@ -566,7 +558,7 @@ TEST_F(BugReportDialog, AnEmptyEmailBoxKeepsTheStoredAddressAndATypedOneIsStored
         });
         EXPECT_TRUE(sent);
         EXPECT_EQ(UserEmail, c.stored);
-        EXPECT_EQ(Stored(L"UserEmail"), c.stored);
+        EXPECT_EQ(key.Stored(L"UserEmail"), c.stored);
         const auto uploads = Uploads();
         ASSERT_EQ(uploads.size(), 1u);
         if (c.from.empty())

@@ -12,6 +12,7 @@
 #include "Common/FileTools.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Strings.h"
+#include "tests/Support/UpdateFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 
@@ -26,15 +27,9 @@ namespace
 // when the exe runs without ctest.
 std::wstring ZipCheckFolder()
 {
-    wchar_t buffer[1024] = L"";
-    const DWORD n = GetEnvironmentVariableW(L"QZ_ZIP_CHECK", buffer, 1024);
-    if (n == 0 || n >= 1024)
-        return {};
-    std::wstring path = L"Z:" + std::wstring(buffer) + L"\\";
-    for (wchar_t &c : path)
-        if (c == L'/')
-            c = L'\\';
-    CreateDirectoryW(path.c_str(), nullptr);
+    const std::wstring path = TestSupport::EnvironmentFolder(L"QZ_ZIP_CHECK");
+    if (!path.empty())
+        CreateDirectoryW(path.c_str(), nullptr);
     return path;
 }
 

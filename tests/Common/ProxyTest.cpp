@@ -61,14 +61,6 @@ class ProxyDialog : public UiTest
             enabled.push_back(IsWindowEnabled(c->Handle()) != FALSE);
         return enabled;
     }
-    std::wstring Stored(const std::wstring &name) const
-    {
-        auto v = key.Get(name);
-        if (!v)
-            return L"<missing>";
-        std::wstring text = v->Text();
-        return text.substr(0, wcsnlen(text.c_str(), text.size()));
-    }
 
     TestSupport::RegistryTestKey key;
 };
@@ -182,15 +174,15 @@ TEST_F(ProxyDialog, OkStoresAndSavesWhatTheUserChoseAndCancelOrEscStoresNothing)
         EXPECT_EQ(ProxyPort, 3128);
         EXPECT_EQ(ProxyName, L"user");
         EXPECT_EQ(ProxyPassword, L"p\u00e4ss:word");
-        EXPECT_EQ(Stored(L"Settings").substr(8, 2), c.settingsDigits);
-        EXPECT_EQ(Stored(L"ProxyServer"), L"proxy.example");
+        EXPECT_EQ(key.Stored(L"Settings").substr(8, 2), c.settingsDigits);
+        EXPECT_EQ(key.Stored(L"ProxyServer"), L"proxy.example");
         EXPECT_EQ(key.Get(L"ProxyPort")->data, std::vector<BYTE>({0x38, 0x0C, 0, 0}));
         // The password is not stored as typed.
-        EXPECT_NE(Stored(L"ProxyPassword"), L"p\u00e4ss:word");
+        EXPECT_NE(key.Stored(L"ProxyPassword"), L"p\u00e4ss:word");
     }
 
     // Cancel and Esc leave the options and the registry as they were.
-    const std::wstring saved = Stored(L"ProxyServer");
+    const std::wstring saved = key.Stored(L"ProxyServer");
     for (bool esc : {false, true})
     {
         SCOPED_TRACE(esc ? "Esc" : "Cancel");
@@ -203,7 +195,7 @@ TEST_F(ProxyDialog, OkStoresAndSavesWhatTheUserChoseAndCancelOrEscStoresNothing)
                 Click(form.btnCancel);
         }));
         EXPECT_EQ(ProxyServer, L"proxy.example");
-        EXPECT_EQ(Stored(L"ProxyServer"), saved);
+        EXPECT_EQ(key.Stored(L"ProxyServer"), saved);
     }
 }
 

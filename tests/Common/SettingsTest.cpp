@@ -56,15 +56,6 @@ class SettingsTest : public testing::Test
         ResetOptions();
     }
 
-    std::wstring Stored(const std::wstring &name) const
-    {
-        auto v = key.Get(name);
-        if (!v)
-            return L"<missing>";
-        std::wstring text = v->Text();
-        return text.substr(0, wcsnlen(text.c_str(), text.size()));
-    }
-
     RegistryTestKey key;
 };
 
@@ -99,7 +90,7 @@ TEST_F(SettingsTest, SettingsDigitsLoadAndSave)
         EXPECT_EQ(AutoUpdateCheck, c.update);
         ProxyOn = 1;
         XSettings::SaveSettings();
-        EXPECT_EQ(Stored(L"Settings"), c.saved);
+        EXPECT_EQ(key.Stored(L"Settings"), c.saved);
     }
 }
 
@@ -130,7 +121,7 @@ TEST_F(SettingsTest, BetaChannelSwitchesTheLinkAndTheOldInterval)
         EXPECT_EQ(XSettings::GetProgramUpdateLink(ixZivuvuru, true), XInternet::ServiceUrl() + L"/files/qzivuvuru.exe");
         AutoCheckEvery = 5;
         XSettings::SaveSettings();
-        EXPECT_EQ(Stored(L"Settings2"), std::wstring(1, wchar_t(L'0' + c.beta)));
+        EXPECT_EQ(key.Stored(L"Settings2"), std::wstring(1, wchar_t(L'0' + c.beta)));
         EXPECT_EQ(key.Get(L"AutoCheckEvery").has_value(), c.oldIntervalWritten);
         EXPECT_EQ(key.Get(L"AutoCheckEvery2")->data, std::vector<BYTE>({5, 0, 0, 0}));
     }
@@ -172,13 +163,13 @@ TEST_F(SettingsTest, OptionsRoundTripWithTheStoredPasswordProtected)
     XSettings::SaveSettings();
 
     // Never stored in the clear; only this user with the program's key gets it back.
-    std::wstring stored = Stored(L"ProxyPassword");
+    std::wstring stored = key.Stored(L"ProxyPassword");
     std::wstring otherKey = stored;
     DecodeStoredText(otherKey, L"abcdef");
     EXPECT_EQ(otherKey, L"");
     DecodeStoredText(stored, XSettings::ProxyPasswordKey);
     EXPECT_EQ(stored, L"pa\x0101ss");
-    EXPECT_EQ(Stored(L"SaveDir"), GetDataFolder());
+    EXPECT_EQ(key.Stored(L"SaveDir"), GetDataFolder());
 
     ResetOptions();
     XSettings::LoadSettings();

@@ -96,6 +96,15 @@ class RegistryTestKey
     {
         return Get(L"", name);
     }
+    // A string value up to its first null, or "<missing>".
+    std::wstring Stored(const std::wstring &name) const
+    {
+        auto v = Get(name);
+        if (!v)
+            return L"<missing>";
+        std::wstring text = v->Text();
+        return text.substr(0, wcsnlen(text.c_str(), text.size()));
+    }
 
     bool SubKeyExists(const std::wstring &sub) const
     {

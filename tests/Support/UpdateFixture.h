@@ -8,12 +8,12 @@
 namespace TestSupport
 {
 
-// The fixture's folder in its Windows form (with a trailing backslash); empty when the test runs
-// without the step.
-inline std::wstring UpdateFixtureFolder()
+// The Linux folder the environment variable names, in its Windows form with a trailing backslash;
+// empty when it is not set.
+inline std::wstring EnvironmentFolder(const wchar_t *variable)
 {
     wchar_t buffer[1024] = L"";
-    const DWORD n = GetEnvironmentVariableW(L"QZ_UPDATE_FIXTURE", buffer, 1024);
+    const DWORD n = GetEnvironmentVariableW(variable, buffer, 1024);
     if (n == 0 || n >= 1024)
         return {};
     std::wstring path = L"Z:" + std::wstring(buffer) + L"\\";
@@ -21,6 +21,12 @@ inline std::wstring UpdateFixtureFolder()
         if (c == L'/')
             c = L'\\';
     return path;
+}
+
+// The fixture's folder (empty when the test runs without the step).
+inline std::wstring UpdateFixtureFolder()
+{
+    return EnvironmentFolder(L"QZ_UPDATE_FIXTURE");
 }
 
 } // namespace TestSupport

@@ -230,6 +230,19 @@ class Program : public testing::Test
         GetExitCodeProcess(pi.hProcess, &code);
         return static_cast<long>(code);
     }
+    // Copies the built program into bin\ of the test folder, so that a maintenance run replaces and
+    // deletes the libraries beside the copy, never the built ones.
+    void CopyProgram()
+    {
+        bin = dir.File(L"bin\\");
+        ASSERT_TRUE(CreateDirectoryW(bin.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), (bin + L"QuorvelleZivuvuru.exe").c_str(), FALSE));
+    }
+    // Runs the copy with the switch and answers its exit code (-1: it did not end in time).
+    long Run(const std::wstring &switchName, DWORD *elapsedMs = nullptr)
+    {
+        return RunCopy(bin, switchName, elapsedMs);
+    }
     // Ends the first instance the way the tab sets' Exit command does and returns its log.
     std::wstring ShutDownAndReadLog(HWND window)
     {
@@ -259,6 +272,7 @@ class Program : public testing::Test
 
     TestSupport::TempDir dir;
     TestSupport::SuiteSaveDir saveDir;
+    std::wstring bin; // the program's copy, once made
     std::vector<Rtl::UniqueHandle> processes;
     HANDLE first = nullptr;
 };

@@ -6,144 +6,19 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Platform/Runtime/Strings.h"
-#include "tests/Common/InternetTestSupport.h"
-#include "tests/Zivuvuru/ProgramFixture.h"
+#include "tests/Zivuvuru/ServiceProgramFixture.h"
 
+using namespace TestProgram;
 using TestSupport::Json;
 using TestSupport::ServiceStub;
 
 namespace
 {
-
-constexpr const wchar_t *SuiteKey = L"Software\\VantrelTools\\Ombrelay";
-constexpr const wchar_t *ProgramKey = L"Software\\VantrelTools\\Ombrelay\\Zivuvuru";
-
-// A string value of the real suite keys for the test's time, put back (or deleted) afterwards.
-class PlantedValue
-{
-  public:
-    PlantedValue(const wchar_t *key, const wchar_t *name, const std::wstring &value) : key_(key), name_(name)
-    {
-        wchar_t old[1024] = {};
-        DWORD size = sizeof(old);
-        if (RegGetValueW(HKEY_CURRENT_USER, key_, name_, RRF_RT_REG_SZ, nullptr, old, &size) == ERROR_SUCCESS)
-            old_ = old;
-        Set(value);
-    }
-    ~PlantedValue()
-    {
-        if (old_)
-            Set(*old_);
-        else
-            RegDeleteKeyValueW(HKEY_CURRENT_USER, key_, name_);
-    }
-    PlantedValue(const PlantedValue &) = delete;
-    PlantedValue &operator=(const PlantedValue &) = delete;
-
-  private:
-    void Set(const std::wstring &value)
-    {
-        RegSetKeyValueW(HKEY_CURRENT_USER, key_, name_, REG_SZ, value.c_str(),
-                        DWORD((value.size() + 1) * sizeof(wchar_t)));
-    }
-    const wchar_t *key_;
-    const wchar_t *name_;
-    std::optional<std::wstring> old_;
-};
-
-struct WindowsOf
-{
-    DWORD process;
-    std::wstring className;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectTop(HWND h, LPARAM l)
-{
-    auto *s = reinterpret_cast<WindowsOf *>(l);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    wchar_t name[64] = {};
-    if (pid == s->process && IsWindowVisible(h) && GetClassNameW(h, name, 64) && name == s->className)
-        s->found.push_back(h);
-    return TRUE;
-}
-
-// The shown top-level windows of that class in the process.
-std::vector<HWND> TopWindows(DWORD process, const std::wstring &className)
-{
-    WindowsOf search{process, className, {}};
-    EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-HWND TopWindow(DWORD process, const std::wstring &className)
-{
-    auto found = TopWindows(process, className);
-    return found.empty() ? nullptr : found[0];
-}
-
-BOOL CALLBACK CollectChild(HWND h, LPARAM l)
-{
-    auto *s = reinterpret_cast<WindowsOf *>(l);
-    wchar_t name[64] = {};
-    if (IsWindowVisible(h) && GetClassNameW(h, name, 64) && name == s->className)
-        s->found.push_back(h);
-    return TRUE;
-}
-
-std::vector<HWND> ShownChildren(HWND parent, const std::wstring &className)
-{
-    WindowsOf search{0, className, {}};
-    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[512] = {};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &copied);
-    return text;
-}
-
-struct ChildSearch
-{
-    std::wstring className, text;
-    HWND found;
-};
-
-BOOL CALLBACK FindChild(HWND h, LPARAM l)
-{
-    auto *s = reinterpret_cast<ChildSearch *>(l);
-    wchar_t name[64] = {};
-    if (GetClassNameW(h, name, 64) && name == s->className && TextOf(h) == s->text)
-    {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The child of that class and text (shown or not).
-HWND ChildWithText(HWND parent, const std::wstring &className, const std::wstring &text)
-{
-    ChildSearch search{className, text, nullptr};
-    EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-void SetText(HWND window, const std::wstring &text)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, 5000, &result);
-}
 
 std::string Random(size_t size, unsigned seed)
 {
@@ -154,87 +29,29 @@ std::string Random(size_t size, unsigned seed)
     return bytes;
 }
 
-class BugReportEndToEnd : public TestProgram::Program
+class BugReportEndToEnd : public TestProgram::ServiceProgram
 {
   protected:
     void SetUp() override
     {
-        if (GetEnvironmentVariableW(L"QZ_SERVICE_STUB", nullptr, 0) == 0)
-            GTEST_SKIP() << "no service stand-in (ctest starts it)";
-        ASSERT_TRUE(ServiceStub::Running());
-        ASSERT_TRUE(ServiceStub::Trust());
-        Program::SetUp();
-        url.emplace(SuiteKey, L"ServiceUrl", ServiceStub::Url());
-        planted.emplace_back(std::make_unique<PlantedValue>(SuiteKey, L"ProxyName", L"plantedproxyname7731"));
-        planted.emplace_back(std::make_unique<PlantedValue>(SuiteKey, L"ProxyPassword", L"plantedpassword7731"));
-        planted.emplace_back(std::make_unique<PlantedValue>(SuiteKey, L"UserEmail", L"plantedmail7731@example.com"));
-        planted.emplace_back(std::make_unique<PlantedValue>(ProgramKey, L"uid", L"planteduid7731"));
-    }
-    void TearDown() override
-    {
-        ServiceStub::ClearScript();
-        Program::TearDown();
-        planted.clear();
-        url.reset();
-    }
-
-    // The reports the program sent since the mark; its automatic update check asks the same service.
-    std::vector<Json> Uploads() const
-    {
-        std::vector<Json> uploads;
-        for (const Json &r : stub.Requests(L"service"))
-            if (r[L"path"].text == L"/sent-bug-report/")
-                uploads.push_back(r);
-        return uploads;
+        ServiceProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Keep(SuiteKey, L"ProxyName").Set(L"plantedproxyname7731");
+        Keep(SuiteKey, L"ProxyPassword").Set(L"plantedpassword7731");
+        Keep(SuiteKey, L"UserEmail").Set(L"plantedmail7731@example.com");
+        Keep(ProgramKey, L"uid").Set(L"planteduid7731");
     }
 
     // "Report a Bug..." from the tab set's options menu; the dialog once it shows.
     HWND OpenReportDialog(DWORD process, HWND workspace)
     {
-        // The tab row's buttons, left to right: new tab, close all, then options, workspaces and the
-        // two splits at the right.
-        std::vector<HWND> buttons = ShownChildren(workspace, L"TSpeedButton");
-        RECT first{};
-        for (HWND b : buttons)
-        {
-            RECT r;
-            GetWindowRect(b, &r);
-            if (first.bottom == 0 || r.top < first.top)
-                first = r;
-        }
-        std::vector<std::pair<LONG, HWND>> row;
-        for (HWND b : buttons)
-        {
-            RECT r;
-            GetWindowRect(b, &r);
-            if (r.top == first.top)
-                row.emplace_back(r.left, b);
-        }
-        std::sort(row.begin(), row.end());
-        if (row.size() < 4)
+        if (!ChooseOption(process, workspace, Option::ReportABug))
             return nullptr;
-        HWND options = row[row.size() - 4].second;
-        PostMessageW(options, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-        PostMessageW(options, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-        HWND menu = nullptr;
-        if (!TestSupport::WaitUntil([&] { return (menu = TopWindow(process, L"#32768")) != nullptr; }, 10000))
-            return nullptr;
-        // From the last item, Exit, up past "Check for Updates...", "Visit Homepage...", "Plugins..."
-        // and "Request a Feature..." to "Report a Bug...".
-        const WORD keys[] = {VK_END, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN};
-        for (WORD key : keys)
-        {
-            PostMessageW(menu, WM_KEYDOWN, key, 1);
-            PostMessageW(menu, WM_KEYUP, key, 0xC0000001);
-        }
         HWND dialog = nullptr;
-        TestSupport::WaitUntil([&] { return (dialog = TopWindow(process, L"Tbugform_send")) != nullptr; }, 10000);
+        TestSupport::WaitUntil([&] { return (dialog = ShownTopWindow(process, L"Tbugform_send")) != nullptr; }, 10000);
         return dialog;
     }
-
-    std::optional<PlantedValue> url;
-    std::vector<std::unique_ptr<PlantedValue>> planted;
-    ServiceStub stub;
 };
 
 } // namespace
@@ -254,12 +71,8 @@ TEST_F(BugReportEndToEnd, ReportABugSendsTheArchiveWithoutSecretsAndATooLargeOne
 
     ASSERT_NE(StartFirst(), nullptr);
     const DWORD process = GetProcessId(first);
-    HWND workspace = nullptr;
-    ASSERT_TRUE(TestSupport::WaitUntil([&] {
-        auto shown = TestProgram::ShownWorkspaceWindows(process);
-        workspace = shown.empty() ? nullptr : shown[0];
-        return workspace != nullptr;
-    }));
+    HWND workspace = WaitForWorkspace(process);
+    ASSERT_NE(workspace, nullptr);
 
     HWND dialog = OpenReportDialog(process, workspace);
     ASSERT_NE(dialog, nullptr) << "no dialog after \"Report a Bug...\"";
@@ -276,7 +89,7 @@ TEST_F(BugReportEndToEnd, ReportABugSendsTheArchiveWithoutSecretsAndATooLargeOne
     PostMessageW(send, BM_CLICK, 0, 0);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return !IsWindowVisible(dialog); }, 30000)) << "not sent";
 
-    auto uploads = Uploads();
+    auto uploads = RequestsTo(L"/sent-bug-report/");
     ASSERT_EQ(uploads.size(), 1u);
     const Json &request = uploads[0];
     std::vector<std::wstring> names;
@@ -328,7 +141,7 @@ TEST_F(BugReportEndToEnd, ReportABugSendsTheArchiveWithoutSecretsAndATooLargeOne
     HWND box = nullptr;
     ASSERT_TRUE(TestSupport::WaitUntil(
         [&] {
-            for (HWND w : TopWindows(process, L"#32770"))
+            for (HWND w : ShownTopWindows(process, L"#32770"))
                 if (TextOf(w) == L"Quorvelle Zivuvuru")
                     box = w;
             return box != nullptr;
@@ -337,7 +150,7 @@ TEST_F(BugReportEndToEnd, ReportABugSendsTheArchiveWithoutSecretsAndATooLargeOne
     EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)),
               L"Sorry, it was not possible to send a bug report automatically.\r\nYou can send it manually.");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(Uploads().empty()) << "nothing goes out";
+    EXPECT_TRUE(RequestsTo(L"/sent-bug-report/").empty()) << "nothing goes out";
     HWND problems = ChildWithText(dialog, L"TGroupBox", L" If there are problems sending ");
     ASSERT_NE(problems, nullptr);
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return IsWindowVisible(problems) != FALSE; }));

@@ -10,9 +10,8 @@
 #include <string>
 
 #include "Common/Browser.h"
-#include "tests/Common/InternetTestSupport.h"
 #include "tests/Support/UrlRecorder.h"
-#include "tests/Zivuvuru/ProgramFixture.h"
+#include "tests/Zivuvuru/ServiceProgramFixture.h"
 
 using TestSupport::InstallKeyBackup;
 using TestSupport::Json;
@@ -20,41 +19,6 @@ using TestSupport::ServiceStub;
 
 namespace
 {
-
-constexpr const wchar_t *SuiteKey = L"Software\\VantrelTools\\Ombrelay";
-
-// The started program reads "ServiceUrl" from the real suite key: pointed at the stand-in for the
-// test's time and put back afterwards.
-class ServiceUrlValue
-{
-  public:
-    explicit ServiceUrlValue(const std::wstring &url)
-    {
-        wchar_t value[512] = {};
-        DWORD size = sizeof(value);
-        if (RegGetValueW(HKEY_CURRENT_USER, SuiteKey, L"ServiceUrl", RRF_RT_REG_SZ, nullptr, value, &size) ==
-            ERROR_SUCCESS)
-            old_ = value;
-        Set(url);
-    }
-    ~ServiceUrlValue()
-    {
-        if (old_)
-            Set(*old_);
-        else
-            RegDeleteKeyValueW(HKEY_CURRENT_USER, SuiteKey, L"ServiceUrl");
-    }
-    ServiceUrlValue(const ServiceUrlValue &) = delete;
-    ServiceUrlValue &operator=(const ServiceUrlValue &) = delete;
-
-  private:
-    static void Set(const std::wstring &url)
-    {
-        RegSetKeyValueW(HKEY_CURRENT_USER, SuiteKey, L"ServiceUrl", REG_SZ, url.c_str(),
-                        DWORD((url.size() + 1) * sizeof(wchar_t)));
-    }
-    std::optional<std::wstring> old_;
-};
 
 struct BrowserSearch
 {
@@ -81,29 +45,23 @@ int BrowserWindowsOf(DWORD processId)
     return search.Found;
 }
 
-class HelpPage : public TestProgram::Program
+class HelpPage : public TestProgram::ServiceProgram
 {
   protected:
     void SetUp() override
     {
-        if (GetEnvironmentVariableW(L"QZ_SERVICE_STUB", nullptr, 0) == 0)
-            GTEST_SKIP() << "no service stand-in (ctest starts it)";
-        ASSERT_TRUE(ServiceStub::Running());
-        ASSERT_TRUE(ServiceStub::Trust());
-        Program::SetUp();
-        url.emplace(ServiceStub::Url());
+        ServiceProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         backup.emplace();
         InstallKeyBackup::Write(L"uid", L"id-e2e");
     }
     void TearDown() override
     {
-        Program::TearDown();
+        ServiceProgram::TearDown();
         backup.reset();
-        url.reset();
     }
 
-    ServiceStub stub;
-    std::optional<ServiceUrlValue> url;
     std::optional<InstallKeyBackup> backup;
 };
 

@@ -9,8 +9,7 @@
 #include <string>
 
 #include "Platform/Runtime/Strings.h"
-#include "tests/Common/InternetTestSupport.h"
-#include "tests/Zivuvuru/ProgramFixture.h"
+#include "tests/Zivuvuru/ServiceProgramFixture.h"
 
 using TestSupport::InstallKeyBackup;
 using TestSupport::Json;
@@ -19,69 +18,22 @@ using TestSupport::ServiceStub;
 namespace
 {
 
-constexpr const wchar_t *SuiteKey = L"Software\\VantrelTools\\Ombrelay";
-
-// The started program reads "ServiceUrl" from the real suite key: pointed at the stand-in for the
-// test's time and put back afterwards.
-class ServiceUrlValue
-{
-  public:
-    explicit ServiceUrlValue(const std::wstring &url)
-    {
-        wchar_t value[512] = {};
-        DWORD size = sizeof(value);
-        if (RegGetValueW(HKEY_CURRENT_USER, SuiteKey, L"ServiceUrl", RRF_RT_REG_SZ, nullptr, value, &size) ==
-            ERROR_SUCCESS)
-            old_ = value;
-        Set(url);
-    }
-    ~ServiceUrlValue()
-    {
-        if (old_)
-            Set(*old_);
-        else
-            RegDeleteKeyValueW(HKEY_CURRENT_USER, SuiteKey, L"ServiceUrl");
-    }
-    ServiceUrlValue(const ServiceUrlValue &) = delete;
-    ServiceUrlValue &operator=(const ServiceUrlValue &) = delete;
-
-  private:
-    static void Set(const std::wstring &url)
-    {
-        RegSetKeyValueW(HKEY_CURRENT_USER, SuiteKey, L"ServiceUrl", REG_SZ, url.c_str(),
-                        DWORD((url.size() + 1) * sizeof(wchar_t)));
-    }
-    std::optional<std::wstring> old_;
-};
-
-class InstallReportRuns : public TestProgram::Program
+class InstallReportRuns : public TestProgram::ServiceProgram
 {
   protected:
     void SetUp() override
     {
-        if (GetEnvironmentVariableW(L"QZ_SERVICE_STUB", nullptr, 0) == 0)
-            GTEST_SKIP() << "no service stand-in (ctest starts it)";
-        ASSERT_TRUE(ServiceStub::Running());
-        // The program's first request comes after this: its process takes the root then.
-        ASSERT_TRUE(ServiceStub::Trust());
-        Program::SetUp();
+        ServiceProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Its own copy: "/uninstall" deletes the libraries beside the program.
-        bin = dir.File(L"bin\\");
-        ASSERT_TRUE(CreateDirectoryW(bin.c_str(), nullptr));
-        ASSERT_TRUE(CopyFileW(TestProgram::ProgramPath().c_str(), (bin + L"QuorvelleZivuvuru.exe").c_str(), FALSE));
-        url.emplace(ServiceStub::Url());
+        ASSERT_NO_FATAL_FAILURE(CopyProgram());
         backup.emplace();
     }
     void TearDown() override
     {
-        ServiceStub::ClearScript();
         backup.reset();
-        url.reset();
-        Program::TearDown();
-    }
-    long Run(const std::wstring &switchName, DWORD *elapsedMs = nullptr)
-    {
-        return RunCopy(bin, switchName, elapsedMs);
+        ServiceProgram::TearDown();
     }
     // The report paths the service got since the mark.
     std::vector<std::wstring> Sent() const
@@ -92,9 +44,6 @@ class InstallReportRuns : public TestProgram::Program
         return paths;
     }
 
-    std::wstring bin;
-    ServiceStub stub;
-    std::optional<ServiceUrlValue> url;
     std::optional<InstallKeyBackup> backup;
 };
 

@@ -29,14 +29,7 @@ class Maintenance : public Program
     void SetUp() override
     {
         Program::SetUp();
-        bin = dir.File(L"bin\\");
-        ASSERT_TRUE(CreateDirectoryW(bin.c_str(), nullptr));
-        ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), (bin + L"QuorvelleZivuvuru.exe").c_str(), FALSE));
-    }
-    // Runs the copy with the switch and answers its exit code (-1: it did not end in time).
-    long Run(const std::wstring &switchName, DWORD *elapsedMs = nullptr)
-    {
-        return RunCopy(bin, switchName, elapsedMs);
+        ASSERT_NO_FATAL_FAILURE(CopyProgram());
     }
     std::wstring Log()
     {
@@ -45,7 +38,6 @@ class Maintenance : public Program
         return log.Text();
     }
 
-    std::wstring bin;
     // The install state a run writes would make every later "/uninstall" a repeated one.
     TestSupport::InstallKeyBackup installKey;
 };
