@@ -5,11 +5,14 @@
 
 #include <commdlg.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -111,12 +114,29 @@ std::wstring TakeAtom(ATOM atom)
 
 // An atom of text that only the test holds: one left over from an earlier run would keep the text alive
 // after the helper's delete.
+std::map<ATOM, std::wstring> &FreshAtomTexts()
+{
+    static std::map<ATOM, std::wstring> texts;
+    return texts;
+}
+
 ATOM FreshAtom(const wchar_t *text)
 {
     for (ATOM old; (old = GlobalFindAtomW(text)) != 0;)
         if (GlobalDeleteAtom(old) != 0)
             break;
-    return GlobalAddAtomW(text);
+    const ATOM atom = GlobalAddAtomW(text);
+    FreshAtomTexts()[atom] = text;
+    return atom;
+}
+
+// The atom of FreshAtom was deleted: its number names nothing, or (other programs add atoms all the
+// time) an atom of another text that was given the freed number.
+bool AtomGone(ATOM atom)
+{
+    wchar_t name[MAX_PATH];
+    const UINT length = GlobalGetAtomNameW(atom, name, MAX_PATH);
+    return length == 0 || FreshAtomTexts()[atom] != std::wstring(name, length);
 }
 
 LRESULT CALLBACK NotifyProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -248,6 +268,38 @@ class TFakeDialog
     DWORD threadId_ = 0;
 };
 
+// The other processes that hold a hook library of ours: each of them that installed its hooks on this
+// desktop reports every event once more.
+inline std::wstring ProcessesHoldingTheHookLibrary()
+{
+    std::wstring found;
+    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (processes == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32W process{};
+    process.dwSize = sizeof(process);
+    for (BOOL more = Process32FirstW(processes, &process); more; more = Process32NextW(processes, &process))
+    {
+        if (process.th32ProcessID == GetCurrentProcessId())
+            continue;
+        HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process.th32ProcessID);
+        if (modules == INVALID_HANDLE_VALUE)
+            continue;
+        MODULEENTRY32W module{};
+        module.dwSize = sizeof(module);
+        for (BOOL m = Module32FirstW(modules, &module); m; m = Module32NextW(modules, &module))
+            if (_wcsicmp(module.szModule, L"Folder.dll") == 0 || _wcsicmp(module.szModule, L"Folder64.dll") == 0)
+            {
+                found += std::wstring(process.szExeFile) + L" " + std::to_wstring(process.th32ProcessID) + L" (" +
+                         module.szExePath + L"); ";
+                break;
+            }
+        CloseHandle(modules);
+    }
+    CloseHandle(processes);
+    return found;
+}
+
 using SetHookFn = void(WINAPI *)(HWND, BOOL);
 using RemoveHookFn = void(WINAPI *)();
 
@@ -259,7 +311,11 @@ class HookLibrary : public ::testing::Test
     static void SetUpTestSuite()
     {
         folder_ = new TestSupport::TempDir;
-        library_ = LoadLibraryW(BuiltFile(L"Folder.dll").c_str());
+        // A copy of its own, with a shared section of its own: a program of the tree that hooks with the
+        // tree's library meanwhile (another test exe's QuorvelleFolder) then reports to its own window.
+        const std::wstring library = folder_->File(L"Folder.dll");
+        ASSERT_TRUE(CopyFileW(BuiltFile(L"Folder.dll").c_str(), library.c_str(), FALSE));
+        library_ = LoadLibraryW(library.c_str());
         ASSERT_NE(library_, nullptr);
         setHook_ = reinterpret_cast<SetHookFn>(reinterpret_cast<void *>(GetProcAddress(library_, "SetHook")));
         removeHook_ = reinterpret_cast<RemoveHookFn>(reinterpret_cast<void *>(GetProcAddress(library_, "RemoveHook")));
@@ -285,6 +341,8 @@ class HookLibrary : public ::testing::Test
         ASSERT_TRUE(PumpUntil(
             [] { return (notepad_ = TestSupport::TopWindowOf(process_.dwProcessId, L"Notepad", true)) != nullptr; },
             15000));
+        if (const std::wstring others = ProcessesHoldingTheHookLibrary(); !others.empty())
+            fprintf(stderr, "hook library already held by: %ls\n", others.c_str());
         setHook_(notify_, -1);
         OpenDialog();
     }
@@ -431,8 +489,7 @@ TEST_F(HookLibrary, SetMovesTheDialogDeletesTheAtomAndReportsTheNewFolder)
         3000));
     // The report's atom of the same text was taken by now: what is left would be the request's.
     PumpFor(100);
-    wchar_t left[MAX_PATH] = {};
-    EXPECT_EQ(GlobalGetAtomNameW(atom, left, MAX_PATH), 0u) << "the helper deletes the atom";
+    EXPECT_TRUE(AtomGone(atom)) << "the helper deletes the atom";
 }
 
 TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
@@ -445,8 +502,7 @@ TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
     ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog_), atom, SMTO_NORMAL, 300,
                                     &answer));
     EXPECT_EQ(answer, 0u) << "the caller types the folder instead";
-    wchar_t left[MAX_PATH] = {};
-    EXPECT_EQ(GlobalGetAtomNameW(atom, left, MAX_PATH), 0u);
+    EXPECT_TRUE(AtomGone(atom));
     EXPECT_EQ(LookIn(), before);
 
     // A window of another process is no dialog of the helper's: the atom goes all the same.
@@ -454,7 +510,7 @@ TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
     ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(notify_), foreign, SMTO_NORMAL,
                                     300, &answer));
     EXPECT_EQ(answer, 0u);
-    EXPECT_EQ(GlobalGetAtomNameW(foreign, left, MAX_PATH), 0u);
+    EXPECT_TRUE(AtomGone(foreign));
 }
 
 TEST_F(HookLibrary, TopLevelWindowsAreReportedMadeActivatedAndGone)
@@ -682,8 +738,7 @@ TEST_F(HookLibrary, TheHelperWorksOnTheDialogsThreadAndABusyDialogHoldsItUpNoLon
     ask(Messages().BrowseSet, atom, answer);
     EXPECT_EQ(answer, 1u);
     EXPECT_EQ(dialog.selected, L"C:\\Browsed to");
-    wchar_t left[MAX_PATH] = {};
-    EXPECT_EQ(GlobalGetAtomNameW(atom, left, MAX_PATH), 0u);
+    EXPECT_TRUE(AtomGone(atom));
 
     // Busy: the last folder known, in time for the caller's 300 ms; a set request is refused, its atom gone.
     dialog.Block(1500);
@@ -693,7 +748,7 @@ TEST_F(HookLibrary, TheHelperWorksOnTheDialogsThreadAndABusyDialogHoldsItUpNoLon
     atom = FreshAtom(L"C:\\Set while busy");
     EXPECT_LT(ask(Messages().Set, atom, answer), 250);
     EXPECT_EQ(answer, 0u);
-    EXPECT_EQ(GlobalGetAtomNameW(atom, left, MAX_PATH), 0u);
+    EXPECT_TRUE(AtomGone(atom));
 }
 
 TEST_F(HookLibrary, AHelperRaisesOnlyWindowsOfTheNotifyWindowsProcess)
