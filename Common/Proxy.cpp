@@ -11,6 +11,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/Edit.h"
+#include "Platform/Ui/SpinEdit.h"
 
 namespace
 {
@@ -111,80 +112,6 @@ class TPasswordEdit : public Ui::TEdit
     }
 };
 
-// A number box with the system's up-down arrows beside it.
-class TSpinEdit : public Ui::TEdit
-{
-  public:
-    TSpinEdit(Ui::TComponent *owner, int minValue, int maxValue)
-        : Ui::TEdit(owner), minValue_(minValue), maxValue_(maxValue)
-    {
-    }
-    int Value() const
-    {
-        const std::wstring text = const_cast<TSpinEdit *>(this)->Caption();
-        long long value = minValue_;
-        if (!text.empty() && text.size() <= 10 && std::all_of(text.begin(), text.end(), iswdigit))
-            value = std::stoll(text);
-        return static_cast<int>(std::clamp<long long>(value, minValue_, maxValue_));
-    }
-    void SetValue(int v)
-    {
-        SetCaption(std::to_wstring(std::clamp(v, minValue_, maxValue_)));
-    }
-    static constexpr int ArrowsWidth = 17;
-
-  protected:
-    void CreateParams(Ui::TCreateParams &p) override
-    {
-        Ui::TEdit::CreateParams(p);
-        p.Style |= ES_NUMBER;
-    }
-    void CreateWnd() override
-    {
-        Ui::TEdit::CreateWnd();
-        arrows_ = CreateWindowExW(0, UPDOWN_CLASSW, L"",
-                                  WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, 0, 0, 0,
-                                  GetParent(Handle()), nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (!arrows_)
-            return;
-        SendMessageW(arrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Handle()), 0);
-        SendMessageW(arrows_, UDM_SETRANGE32, minValue_, maxValue_);
-        SendMessageW(arrows_, UDM_SETPOS32, 0, Value());
-        PlaceArrows();
-        EnableWindow(arrows_, Enabled());
-    }
-    void DestroyWnd() override
-    {
-        if (arrows_)
-            DestroyWindow(arrows_);
-        arrows_ = nullptr;
-        Ui::TEdit::DestroyWnd();
-    }
-    void Resize() override
-    {
-        Ui::TEdit::Resize();
-        PlaceArrows();
-    }
-    void EnabledChanged() override
-    {
-        Ui::TEdit::EnabledChanged();
-        if (arrows_)
-            EnableWindow(arrows_, Enabled());
-    }
-
-  private:
-    void PlaceArrows()
-    {
-        if (arrows_)
-            SetWindowPos(arrows_, nullptr, Left() + Width(), Top(), ArrowsWidth, Height(),
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-
-    int minValue_;
-    int maxValue_;
-    HWND arrows_ = nullptr;
-};
-
 TRadioButton *Radio(Ui::TControl *control)
 {
     return static_cast<TRadioButton *>(control);
@@ -229,8 +156,9 @@ TProxyForm::TProxyForm(Ui::TComponent *owner) : Ui::TForm(owner)
     lblServer = label(L"HTTP Pro&xy:", 32, 88, 110);
     edtServer = edit(Ui::CreateControl<Ui::TEdit>(this, this), 150, 85, 140);
     lblPort = label(L"&Port:", 298, 88, 32);
-    spePort = edit(Ui::CreateControl<TSpinEdit>(this, this, MinPort, MaxPort), 330, 85, 60 - TSpinEdit::ArrowsWidth);
-    static_cast<TSpinEdit *>(spePort)->SetValue(1);
+    spePort =
+        edit(Ui::CreateControl<Ui::TSpinEdit>(this, this, MinPort, MaxPort), 330, 85, 60 - Ui::TSpinEdit::ArrowsWidth);
+    static_cast<Ui::TSpinEdit *>(spePort)->SetValue(1);
     lblName = label(L"&User name (optional):", 32, 119, 140);
     edtName = edit(Ui::CreateControl<Ui::TEdit>(this, this), 180, 116, 210);
     lblPassword = label(L"Pa&ssword (optional):", 32, 150, 140);
@@ -272,12 +200,12 @@ void TProxyForm::Choose(int choice)
 
 int TProxyForm::Port() const
 {
-    return static_cast<TSpinEdit *>(spePort)->Value();
+    return static_cast<Ui::TSpinEdit *>(spePort)->Value();
 }
 
 void TProxyForm::SetPort(int port)
 {
-    static_cast<TSpinEdit *>(spePort)->SetValue(port);
+    static_cast<Ui::TSpinEdit *>(spePort)->SetValue(port);
 }
 
 void TProxyForm::Fill()
