@@ -55,6 +55,8 @@ SpecialFolderMap &GetSpecialFolderMap()
 
 const Shl::ShellItem *SpecialFolderMap::Find(const std::wstring &key) const
 {
+    if (key.starts_with(L"shell:"))
+        CompleteShellFolders();
     auto it = items_.find(key);
     return it == items_.end() ? nullptr : &it->second;
 }
@@ -102,9 +104,7 @@ bool SpecialFolderMap::Collect(bool refresh, bool force)
     CollectRecorderDrive();
     CollectComputer();
 
-    // HKLM comes second so that its folders win over the user's of the same name.
-    CollectShellFolders(HKEY_CURRENT_USER, 0);
-    CollectShellFolders(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
+    shellFoldersPending_ = true;
 
     built_ = true;
     lastBuild_ = now;
@@ -187,7 +187,17 @@ void SpecialFolderMap::CollectComputer()
     }
 }
 
-void SpecialFolderMap::CollectShellFolders(HKEY root, REGSAM view)
+void SpecialFolderMap::CompleteShellFolders() const
+{
+    if (!shellFoldersPending_)
+        return;
+    shellFoldersPending_ = false;
+    // HKLM comes second so that its folders win over the user's of the same name.
+    CollectShellFolders(HKEY_CURRENT_USER, 0);
+    CollectShellFolders(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
+}
+
+void SpecialFolderMap::CollectShellFolders(HKEY root, REGSAM view) const
 {
     Rtl::UniqueRegKey key;
     if (RegOpenKeyExW(root, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,

@@ -29,7 +29,15 @@ class SpecialFolderMap
     const Shl::ShellItem *Find(const std::wstring &key) const;
     const std::map<std::wstring, Shl::ShellItem> &Items() const
     {
+        CompleteShellFolders();
         return items_;
+    }
+    // The "shell:" keys (the registry's shell folders, some forty paths to parse) join the map on the
+    // first question that can need them, or at an idle pass: the first window asks for none of them.
+    void CompleteShellFolders() const;
+    bool ShellFoldersPending() const
+    {
+        return shellFoldersPending_;
     }
 
     // Cached names, lower-cased.
@@ -49,9 +57,10 @@ class SpecialFolderMap
     void CollectDesktop();
     void CollectRecorderDrive();
     void CollectComputer();
-    void CollectShellFolders(HKEY root, REGSAM view);
+    void CollectShellFolders(HKEY root, REGSAM view) const;
 
-    std::map<std::wstring, Shl::ShellItem> items_;
+    mutable std::map<std::wstring, Shl::ShellItem> items_;
+    mutable bool shellFoldersPending_ = false;
     bool built_ = false;
     uint32_t lastBuild_ = 0;
 };

@@ -1,7 +1,8 @@
 # System libraries the programs need only for an occasional command (file and colour dialogs,
-# network drive dialogs, stored passwords, sort column keys). Each one a program imports directly
-# is loaded, with what it pulls in, before the program's first line runs, and under Wine that costs
-# tens of milliseconds a library; these are imported delayed instead and load at their first call.
+# network drive dialogs, stored passwords, sort column keys, the internet requests). Each one a
+# program imports directly is loaded, with what it pulls in, before the program's first line runs,
+# and under Wine that costs tens of milliseconds a library; these are imported delayed instead and
+# load at their first call.
 #
 # qz_delay_import(<target> <dll> <entry>...): an imported library <target> that binds the entries
 # (written with their 32-bit stdcall suffix, "@<bytes>") of <dll> at their first call. A function of
@@ -50,7 +51,11 @@ qz_delay_import(QzDelayBcrypt bcrypt BCryptOpenAlgorithmProvider@16 BCryptCloseA
     BCryptCreateHash@28 BCryptHashData@16 BCryptFinishHash@16 BCryptDestroyHash@4)
 qz_delay_import(QzDelayWintrust wintrust WinVerifyTrust@12 WTHelperProvDataFromStateData@4
     WTHelperGetProvSignerFromChain@16)
+# Update checks, downloads and reports: never before the first window's first idle pass.
+qz_delay_import(QzDelayWininet wininet HttpEndRequestW@16 HttpOpenRequestW@32 HttpQueryInfoW@20 HttpSendRequestExW@20
+    HttpSendRequestW@20 InternetCloseHandle@4 InternetConnectW@32 InternetGetLastResponseInfoW@12 InternetOpenW@20
+    InternetQueryOptionW@16 InternetReadFile@16 InternetSetOptionW@16 InternetWriteFile@16)
 qz_delay_import(QzDelayMpr mpr WNetConnectionDialog@8 WNetDisconnectDialog@8)
 qz_delay_import(QzDelayPropsys propsys PSPropertyKeyFromString@8 PSStringFromPropertyKey@12)
 # The delayed libraries first, then the helper that loads them on the first call.
-set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayBcrypt QzDelayWintrust QzDelayMpr QzDelayPropsys delayimp)
+set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayBcrypt QzDelayWintrust QzDelayWininet QzDelayMpr QzDelayPropsys delayimp)

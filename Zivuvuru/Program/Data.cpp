@@ -249,8 +249,10 @@ void TfrmData::ApplicationEvents1Idle(bool &done)
         PrecreateFolderMenu();
         // A request that came in meanwhile is answered before the next piece of preloading.
         done = HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0 && PreloadWorkspaces() && picturesDone;
-        if (!GetSpecialFolderMap().Built())
+        if (const SpecialFolderMap &special = GetSpecialFolderMap(); !special.Built())
             CollectSpecialFolders(false, false);
+        else
+            special.CompleteShellFolders();
         AutoCheckForUpdates(ixZivuvuru);
     }
     catch (...)

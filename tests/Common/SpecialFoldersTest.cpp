@@ -2,6 +2,9 @@
 
 #include <objbase.h>
 
+#include <functional>
+#include <vector>
+
 #include "Common/Paths.h"
 #include "Common/SpecialFolders.h"
 #include "Platform/Runtime/Clock.h"
@@ -202,4 +205,63 @@ TEST_F(SpecialFoldersTest, RebuildsAtMostEveryThirtySecondsUnlessForced)
     EXPECT_TRUE(CollectSpecialFolders(true, false));
     Rtl::SetTickSource(nullptr);
     EXPECT_TRUE(IsSpecialFolderName(GetMyComputerName()));
+}
+
+TEST_F(SpecialFoldersTest, ShellFolderKeysJoinOnTheFirstQuestionThatCanNeedThem)
+{
+    // The user's documents as the registry names them: what "shell:personal" stood for when the
+    // keys were made with the rest of the map.
+    wchar_t data[MAX_PATH] = {};
+    DWORD size = sizeof(data);
+    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                           L"Personal", RRF_RT_REG_SZ, nullptr, data, &size),
+              ERROR_SUCCESS);
+    const std::wstring personal = data;
+    SpecialFolderMap &map = GetSpecialFolderMap();
+
+    struct Question
+    {
+        const char *name;
+        std::function<bool()> ask;
+    };
+    const std::vector<Question> questions{
+        {"IsSpecialFolderName", [] { return IsSpecialFolderName(L"shell:Personal"); }},
+        {"IsVirtualLocation", [] { return IsVirtualLocation(L"shell:personal"); }},
+        {"GetSpecialFolderIdList",
+         [&] {
+             Shl::ShellItem item;
+             return GetSpecialFolderIdList(L"shell:personal", item) && Rtl::SameText(item.FileSystemPath(), personal);
+         }},
+        // The longest key a name continues is looked for among all keys.
+        {"below the key",
+         [&] {
+             Shl::ShellItem item;
+             GetSpecialFolderIdList(L"shell:personal\\qz-no-such-folder", item);
+             return !map.ShellFoldersPending();
+         }},
+        {"Find", [&] { return map.Find(L"shell:personal") != nullptr; }},
+        {"Items", [&] { return map.Items().count(L"shell:personal") == 1; }},
+    };
+    for (const Question &q : questions)
+    {
+        SCOPED_TRACE(q.name);
+        ASSERT_TRUE(CollectSpecialFolders(true, true));
+        EXPECT_TRUE(map.ShellFoldersPending());
+        // Other names are answered without the shell folders.
+        EXPECT_TRUE(IsSpecialFolderName(GetMyComputerName()));
+        EXPECT_TRUE(map.ShellFoldersPending());
+        EXPECT_TRUE(q.ask());
+        EXPECT_FALSE(map.ShellFoldersPending());
+        const Shl::ShellItem *item = map.Find(L"shell:personal");
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(Rtl::SameText(item->FileSystemPath(), personal)) << U8(item->FileSystemPath());
+    }
+
+    // The idle pass's catch-up adds them all at once, and a second call does nothing more.
+    ASSERT_TRUE(CollectSpecialFolders(true, true));
+    map.CompleteShellFolders();
+    EXPECT_FALSE(map.ShellFoldersPending());
+    const size_t keys = map.Items().size();
+    map.CompleteShellFolders();
+    EXPECT_EQ(map.Items().size(), keys);
 }

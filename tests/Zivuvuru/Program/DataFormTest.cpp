@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Common/Globals.h"
+#include "Common/SpecialFolders.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/SpeedButton.h"
@@ -261,6 +262,18 @@ TEST_F(DataFormIdle, ARequestWaitingIsAnsweredBeforeThePreloading)
     EXPECT_TRUE(answered);
     data->ApplicationEvents1Idle(done);
     EXPECT_EQ(sparesBuilt, 1);
+}
+
+TEST_F(DataFormIdle, AnIdlePassAddsTheShellFolderKeysTheFirstWindowDidNotAskFor)
+{
+    auto data = std::make_unique<TfrmData>(nullptr);
+    ASSERT_TRUE(CollectSpecialFolders(true, true));
+    const SpecialFolderMap &map = GetSpecialFolderMap();
+    ASSERT_TRUE(map.ShellFoldersPending());
+    bool done = false;
+    data->ApplicationEvents1Idle(done);
+    EXPECT_FALSE(map.ShellFoldersPending());
+    EXPECT_NE(map.Find(L"shell:personal"), nullptr);
 }
 
 TEST_F(DataFormIdle, NoIdleWorkWhileTheProgramEnds)
