@@ -4,14 +4,19 @@
 // holds as many items as that program's list settled on in an untimed first start; then the process
 // is ended and gone before the next start. Ours keeps its data in a folder of this run (the one-time
 // hints off), the same folder every round, as a user's starts find theirs. The rounds alternate which
-// program goes first; the medians count.
+// program goes first; the medians count. A second build of the program (another tree's, say the one
+// before a change) can be timed in the same rounds, so that before and after stand side by side.
+// Run under WINEDEBUG=+server, bench/cold-start-requests.sh counts the wineserver requests of each
+// timed start (see Mark).
 //
-//   ColdStartBench.exe [rounds]   (default 7)
+//   ColdStartBench.exe [rounds] [other QuorvelleZivuvuru.exe]   (default 7 rounds)
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -23,12 +28,23 @@ namespace
 using namespace BenchSupport;
 using namespace ProgramProcess;
 
-// One start until a shown list holds items (at least 1 while items is 0, and then the settled count);
-// answers the time, or a negative one on failure.
-double Start(bool ours, const std::wstring &folder, int &items)
+// A named event made and closed at once: under WINEDEBUG=+server the wineserver's trace shows the
+// name, so the requests of a start can be counted between its two marks ("QzMarkStart-<process id>"
+// when the process exists, "QzMarkListed-<process id>" when its list was seen full).
+void Mark(const wchar_t *what, DWORD processId)
+{
+    const std::wstring name = std::wstring(what) + std::to_wstring(processId);
+    if (HANDLE event = CreateEventW(nullptr, FALSE, FALSE, name.c_str()))
+        CloseHandle(event);
+}
+
+// One start of the program file until a shown list holds items (at least 1 while items is 0, and then
+// the settled count); answers the time, or a negative one on failure.
+double Start(const std::wstring &file, bool ours, const std::wstring &folder, int &items)
 {
     const Clock::time_point start = Clock::now();
-    Started program(ours ? ProgramFile() : BareFile(), L"\"" + folder + L"\"", ours);
+    Started program(file, L"\"" + folder + L"\"", ours);
+    Mark(L"QzMarkStart-", program.Id());
     HWND list = nullptr;
     if (items == 0)
     {
@@ -38,8 +54,21 @@ double Start(bool ours, const std::wstring &folder, int &items)
     Clock::time_point listed;
     if (!WaitListed(program.Id(), items, nullptr, listed, list, 60000))
         return -1;
+    Mark(L"QzMarkListed-", program.Id());
     return Ms(start, listed);
 }
+
+struct Contender
+{
+    Contender(const char *name, std::wstring file, bool ours) : name(name), file(std::move(file)), ours(ours)
+    {
+    }
+    const char *name;
+    std::wstring file;
+    bool ours;
+    int items = 0;
+    std::vector<double> times;
+};
 
 } // namespace
 
@@ -56,35 +85,44 @@ int main(int argc, char **argv)
     }
     wchar_t windowsDir[MAX_PATH];
     GetWindowsDirectoryW(windowsDir, MAX_PATH);
+    std::vector<Contender> contenders{Contender{"ours", ProgramFile(), true}, Contender{"bare", BareFile(), false}};
+    if (argc > 2)
+        contenders.emplace_back("other", std::wstring(argv[2], argv[2] + strlen(argv[2])), true);
     int rc = 0;
     {
         DataFolderScope data(folder + L"data\\");
-        int oursItems = 0, bareItems = 0;
-        if (Start(true, windowsDir, oursItems) < 0 || Start(false, windowsDir, bareItems) < 0)
-        {
-            std::printf("a first start did not list %ls\n", windowsDir);
-            rc = 1;
-        }
-        std::vector<double> ours, bare;
-        for (int r = 0; r < rounds && rc == 0; ++r)
-            for (int k = 0; k < 2; ++k)
+        for (Contender &c : contenders)
+            if (Start(c.file, c.ours, windowsDir, c.items) < 0)
             {
-                const bool isOurs = (r + k) % 2 == 0;
-                const double ms = Start(isOurs, windowsDir, isOurs ? oursItems : bareItems);
+                std::printf("%s: a first start did not list %ls\n", c.name, windowsDir);
+                rc = 1;
+            }
+        const size_t n = contenders.size();
+        for (int r = 0; r < rounds && rc == 0; ++r)
+            for (size_t k = 0; k < n && rc == 0; ++k)
+            {
+                Contender &c = contenders[(r + k) % n];
+                const double ms = Start(c.file, c.ours, windowsDir, c.items);
                 if (ms < 0)
                 {
-                    std::printf("%s: round %d did not list the folder\n", isOurs ? "ours" : "bare", r + 1);
+                    std::printf("%s: round %d did not list the folder\n", c.name, r + 1);
                     rc = 1;
-                    break;
                 }
-                (isOurs ? ours : bare).push_back(ms);
+                c.times.push_back(ms);
             }
         if (rc == 0)
         {
-            std::printf("cold start -> %ls listed, %d rounds (medians)\n", windowsDir, rounds);
-            std::printf("   ours : %8.1f ms (%d items)\n", Median(ours), oursItems);
-            std::printf("   bare : %8.1f ms (%d items)\n", Median(bare), bareItems);
-            std::printf("   ratio: %8.2f (goal <= 1.3)\n", Ratio(Median(ours), Median(bare)));
+            const double bare = Median(contenders[1].times);
+            std::printf("cold start -> %ls listed, %d rounds (medians; each round's times in brackets)\n", windowsDir,
+                        rounds);
+            for (const Contender &c : contenders)
+            {
+                std::printf("   %-5s: %8.1f ms (%d items), ratio to bare %.2f (goal <= 1.3) [", c.name, Median(c.times),
+                            c.items, Ratio(Median(c.times), bare));
+                for (double t : c.times)
+                    std::printf(" %.0f", t);
+                std::printf(" ]\n");
+            }
         }
     }
     XLog::SaveAllLogs(true);
