@@ -21,6 +21,7 @@
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
 #include "Folder/MediaDrives.h"
+#include "Fuzzy/Item.h"
 #include "Platform/Com/Registration.h"
 #include "Platform/Com/ServerLifetime.h"
 #include "Platform/Debug/CallStack.h"
@@ -716,6 +717,9 @@ int RunProgram()
         srv3.Publish(messageWindow);
         ole.emplace();
         pictures.emplace();
+        // Decoded before the scope, the pin would look the imaging components up in the registry
+        // (some 200 requests and 20 ms at a start); only the first instance draws it.
+        LoadPinIcon();
         InitMediaRecent();
         Execute(); // the data form's idle handler drives the preloading from now on
     }

@@ -3,7 +3,6 @@
 
 #include "Autoplay/Main.h"
 #include "Common/Utils.h"
-#include "Fuzzy/Item.h"
 #include "Platform/Runtime/Thread.h"
 #include "Select/Menu.h"
 #include "Zivuvuru/Shell/Clipboard.h"
@@ -22,7 +21,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
     InstallPaletteHost();
     InstallFolderListHost();
     InstallProgramPicker();
-    LoadPinIcon();
 
     int exitCode = RunProgram();
 
