@@ -104,7 +104,7 @@ void CatalogueChanged(Ui::TComponent *form, THotkeyLevel level)
     if (!container || frmFuzzyMenu->Destroying())
         return;
     if (!Ui::IsDelayedPending(rowsRebuild))
-        activeEntry = container->ActiveItem() ? container->ActiveItem()->FuzzyItem.Search : L"";
+        activeEntry = container->ActiveItem() ? container->ActiveItem()->FuzzyItem.Search.str() : L"";
     if (form)
     {
         const bool stale = container->CameFrom(form) &&
