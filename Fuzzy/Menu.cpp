@@ -426,7 +426,10 @@ bool ShowCommandPalette(Ui::TForm *zivuvuru, Ui::TForm *workspace, bool allowBas
         // A pane or workspace freed between showings must not leave the palette pointing at it.
         form->Follow(container->Zivuvuru, zivuvuru);
         container->Zivuvuru = zivuvuru;
-        form->edtSearch->SetText(text); // the change event waits for the showing
+        // The change event waits for the showing; the same text again would only cost the box a
+        // round of its own.
+        if (form->edtSearch->Text() != text)
+            form->edtSearch->SetText(text);
         form->Follow(form->Workspace, workspace);
         form->Workspace = workspace;
         container->CreateItems(false, withSearchBox);
