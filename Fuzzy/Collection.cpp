@@ -56,7 +56,7 @@ std::map<TSharedKey, TSharedItem> sharedItems;
 // is registered), and the forms in registration order.
 std::map<const Ui::TComponent *, std::vector<TFuzzyStaticItem>> registered;
 std::vector<Ui::TComponent *> registrationOrder;
-std::map<std::wstring, TFuzzyItemType, std::less<>> fuzzyItemTypes;
+std::map<std::wstring, TFuzzyItemType> fuzzyItemTypes;
 std::vector<TFuzzyStaticItem> registeringList;
 bool isRegistering = false;
 THotkeyLevel registeringLevel = hlZivuvuru;
@@ -303,12 +303,17 @@ void CreateFuzzyItem(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::
 {
     if (action)
         fuzzyItemTypes[action->Name()] = fuzzyType;
-    // Seven sections: every entry of a type holds its one name (a type outside them is told each time).
+    // Seven sections: every entry of a type holds its one name. A type outside them is logged each
+    // time and shows "Misc".
     static TFuzzyText sections[ftMisc + 1];
-    const std::wstring name = FuzzySectionName(fuzzyType);
-    TFuzzyText &section = sections[fuzzyType <= ftMisc ? fuzzyType : ftMisc];
-    if (section.empty())
-        section = name;
+    const bool known = fuzzyType <= ftMisc;
+    TFuzzyText &section = sections[known ? fuzzyType : ftMisc];
+    if (!known || section.empty())
+    {
+        const std::wstring name = FuzzySectionName(fuzzyType);
+        if (section.empty())
+            section = name;
+    }
     item = TFuzzyItem{};
     item.Caption = caption;
     item.Section = section;
@@ -338,13 +343,7 @@ void FuzzyRegister(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TA
 {
     // Every pane registers the same commands: the form keeps only its action beside what they share.
     if (action)
-    {
-        auto it = fuzzyItemTypes.find(action->Name());
-        if (it == fuzzyItemTypes.end())
-            fuzzyItemTypes.emplace(action->Name(), fuzzyType);
-        else
-            it->second = fuzzyType;
-    }
+        fuzzyItemTypes[action->Name()] = fuzzyType;
     registeringList.push_back({TakeSharedItem(caption, fuzzyType, allowEdit, order, imageList), action});
 }
 
