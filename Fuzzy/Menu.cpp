@@ -54,6 +54,15 @@ void RecordShowing(const TfrmFuzzyMenu &form, bool allowBasicActions, const std:
     lastRequest = std::move(request);
 }
 
+// Margins set again as they are would only lay the parent out again.
+void KeepMargins(Ui::TControl *control, const Ui::TMargins &margins)
+{
+    const Ui::TMargins &now = control->Margins();
+    if (now.Left != margins.Left || now.Top != margins.Top || now.Right != margins.Right ||
+        now.Bottom != margins.Bottom)
+        control->SetMargins(margins);
+}
+
 void FormUnregistered(Ui::TComponent *form)
 {
     if (frmFuzzyMenu)
@@ -453,8 +462,8 @@ bool ShowCommandPalette(Ui::TForm *zivuvuru, Ui::TForm *workspace, bool allowBas
             form->SetBounds(at.x, at.y, form->Width(), form->Height());
         }
         // The pixel under the search box belongs to the list.
-        form->pnlMain->SetMargins(1, withSearchBox ? 0 : 1, 1, 1);
-        form->scrlbxFavorites->SetMargins(0, withSearchBox ? 1 : 0, 0, 0);
+        KeepMargins(form->pnlMain, {1, withSearchBox ? 0 : 1, 1, 1});
+        KeepMargins(form->scrlbxFavorites, {0, withSearchBox ? 1 : 0, 0, 0});
         FitFormToMonitor(form->Handle());
         MoveCursorOutOfWindow(form->Handle());
 
