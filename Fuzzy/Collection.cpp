@@ -4,6 +4,8 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <tuple>
 
 #include "Common/ConfigFiles.h"
 #include "Common/Globals.h"
@@ -26,12 +28,36 @@ constexpr const wchar_t *PinsFileName = L"commands.ini";
 constexpr const wchar_t *PinnedSection = L"Pinned";
 constexpr const wchar_t *ClosingSection = L"IntegrityCheckingSignature";
 
+// What the static entries of one command have alike in every form, by what tells them apart, with
+// the number of entries that share it; it goes with the last of them. Map nodes stay put, so the
+// entries' pointers hold.
+struct TSharedKey
+{
+    std::wstring Caption;
+    TFuzzyItemType FuzzyType;
+    THotkeyLevel Level;
+    bool AllowEdit;
+    int Order;
+    const Ui::TImageList *ImageList;
+    bool operator<(const TSharedKey &r) const
+    {
+        return std::tie(Caption, FuzzyType, Level, AllowEdit, Order, ImageList) <
+               std::tie(r.Caption, r.FuzzyType, r.Level, r.AllowEdit, r.Order, r.ImageList);
+    }
+};
+struct TSharedItem
+{
+    TFuzzyItem Item;
+    size_t Users = 0;
+};
+std::map<TSharedKey, TSharedItem> sharedItems;
+
 // Static entries by form (map nodes stay put, so RegisteredFuzzyItems' pointers hold while the form
 // is registered), and the forms in registration order.
-std::map<const Ui::TComponent *, std::vector<TFuzzyItem>> registered;
+std::map<const Ui::TComponent *, std::vector<TFuzzyStaticItem>> registered;
 std::vector<Ui::TComponent *> registrationOrder;
 std::map<std::wstring, TFuzzyItemType> fuzzyItemTypes;
-std::vector<TFuzzyItem> registeringList;
+std::vector<TFuzzyStaticItem> registeringList;
 bool isRegistering = false;
 THotkeyLevel registeringLevel = hlZivuvuru;
 // One list for all forms; dynamicOwner tells whose entries it holds, so that an assembly takes
@@ -54,6 +80,39 @@ std::map<std::wstring, int> pinnedCommands;
 
 std::function<void(Ui::TComponent *)> unregisterListener;
 std::function<void(Ui::TComponent *, THotkeyLevel)> changeListener;
+
+const TFuzzyItem *TakeSharedItem(const std::wstring &caption, TFuzzyItemType fuzzyType, bool allowEdit, int order,
+                                 Ui::TImageList *imageList)
+{
+    TSharedKey key{caption, fuzzyType, registeringLevel, allowEdit, order, imageList};
+    auto it = sharedItems.find(key);
+    if (it == sharedItems.end())
+    {
+        TSharedItem shared;
+        CreateFuzzyItem(caption, fuzzyType, nullptr, shared.Item, imageList, allowEdit, false, order);
+        it = sharedItems.emplace(std::move(key), std::move(shared)).first;
+    }
+    ++it->second.Users;
+    return &it->second.Item;
+}
+
+// Lets go of a list's shared entries; one no form holds any more goes.
+void ReleaseSharedItems(const std::vector<TFuzzyStaticItem> &list)
+{
+    for (const TFuzzyStaticItem &entry : list)
+    {
+        const TFuzzyItem &item = *entry.Shared;
+        auto it = sharedItems.find(
+            TSharedKey{item.Caption, item.FuzzyType, item.Level, item.AllowEdit, item.Order, item.ImageList});
+        if (it == sharedItems.end() || &it->second.Item != entry.Shared)
+        {
+            XLog::Error(L"FuzzyUnregister", L"Shared entry not found", item.Caption);
+            continue;
+        }
+        if (--it->second.Users == 0)
+            sharedItems.erase(it);
+    }
+}
 
 std::wstring PinsFile()
 {
@@ -182,13 +241,15 @@ void TellChange(Ui::TComponent *form, THotkeyLevel level)
 // The form's static entries appended to the palette list; false when the form never registered.
 bool AppendStatic(const Ui::TComponent *form, const wchar_t *what)
 {
-    const std::vector<TFuzzyItem> *items = RegisteredFuzzyItems(form);
+    const std::vector<TFuzzyStaticItem> *items = RegisteredFuzzyItems(form);
     if (!items)
     {
         XLog::Error(L"BuildPaletteList", L"Not registered", what);
         return false;
     }
-    paletteItems.insert(paletteItems.end(), items->begin(), items->end());
+    paletteItems.reserve(paletteItems.size() + items->size());
+    for (const TFuzzyStaticItem &entry : *items)
+        paletteItems.push_back(entry);
     return true;
 }
 
@@ -202,6 +263,17 @@ void AppendDynamic(Ui::TForm *form)
 }
 
 } // namespace
+
+const std::wstring &TFuzzyText::Empty()
+{
+    static const std::wstring empty;
+    return empty;
+}
+
+std::ostream &operator<<(std::ostream &out, const TFuzzyText &text)
+{
+    return out << Rtl::ToUtf8(text.str());
+}
 
 std::wstring FuzzySectionName(TFuzzyItemType type)
 {
@@ -231,11 +303,22 @@ void CreateFuzzyItem(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::
 {
     if (action)
         fuzzyItemTypes[action->Name()] = fuzzyType;
+    // Seven sections: every entry of a type holds its one name. A type outside them is logged each
+    // time and shows "Misc".
+    static TFuzzyText sections[ftMisc + 1];
+    const bool known = fuzzyType <= ftMisc;
+    TFuzzyText &section = sections[known ? fuzzyType : ftMisc];
+    if (!known || section.empty())
+    {
+        const std::wstring name = FuzzySectionName(fuzzyType);
+        if (section.empty())
+            section = name;
+    }
     item = TFuzzyItem{};
     item.Caption = caption;
-    item.Section = FuzzySectionName(fuzzyType);
+    item.Section = section;
     item.Order = order;
-    item.Search = Rtl::LowerCase(item.Section + L": " + caption);
+    item.Search = Rtl::LowerCase(item.Section.str() + L": " + caption);
     item.Action = action;
     item.FuzzyType = fuzzyType;
     item.AllowEdit = allowEdit;
@@ -250,15 +333,18 @@ void FuzzyRegisterInit(Ui::TComponent *, THotkeyLevel level)
         XLog::Error(L"FuzzyRegisterInit", L"IsRegistering");
     isRegistering = true;
     registeringLevel = level;
+    // An unfinished list is dropped: its entries no longer hold what they shared.
+    ReleaseSharedItems(registeringList);
     registeringList.clear();
 }
 
 void FuzzyRegister(const std::wstring &caption, TFuzzyItemType fuzzyType, Ui::TAction *action,
                    Ui::TImageList *imageList, bool allowEdit, int order)
 {
-    TFuzzyItem item;
-    CreateFuzzyItem(caption, fuzzyType, action, item, imageList, allowEdit, false, order);
-    registeringList.push_back(std::move(item));
+    // Every pane registers the same commands: the form keeps only its action beside what they share.
+    if (action)
+        fuzzyItemTypes[action->Name()] = fuzzyType;
+    registeringList.push_back({TakeSharedItem(caption, fuzzyType, allowEdit, order, imageList), action});
 }
 
 void FuzzyRegisterFinish(Ui::TComponent *form)
@@ -277,6 +363,7 @@ void FuzzyRegisterFinish(Ui::TComponent *form)
     {
         // A form that registers again gets its new list; its place in the order stays.
         XLog::Error(L"FuzzyRegisterFinish", L"Already registered", form ? form->Name() : std::wstring());
+        ReleaseSharedItems(it->second);
         it->second = std::move(registeringList);
         InvalidatePaletteList();
     }
@@ -326,6 +413,7 @@ void FuzzyUnregister(Ui::TComponent *form)
         XLog::Error(L"FuzzyUnregister", L"Not found");
         return;
     }
+    ReleaseSharedItems(it->second);
     registered.erase(it);
     std::erase(registrationOrder, form);
     // The assembled list and the dynamic entries may hold the form's actions, which go with it;
@@ -364,7 +452,7 @@ TFuzzyItemType FuzzyTypeOfAction(const std::wstring &actionName)
     return it == fuzzyItemTypes.end() ? ftMisc : it->second;
 }
 
-const std::vector<TFuzzyItem> *RegisteredFuzzyItems(const Ui::TComponent *form)
+const std::vector<TFuzzyStaticItem> *RegisteredFuzzyItems(const Ui::TComponent *form)
 {
     auto it = registered.find(form);
     return it == registered.end() ? nullptr : &it->second;
@@ -518,6 +606,11 @@ int CommandPinnedIndex(const std::wstring &name)
 
 namespace FuzzyTesting
 {
+size_t SharedStaticItems()
+{
+    return sharedItems.size();
+}
+
 void Reset()
 {
     pinsLoaded = false;

@@ -5,7 +5,10 @@
 // "commands.ini". Main thread only.
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Ui
@@ -35,11 +38,108 @@ enum TFuzzyItemType : uint8_t
     ftMisc,
 };
 
+// A text of the palette's entries, shared by the entries' copies: copying an entry copies no text,
+// and every form's entry of one command holds the one copy of its texts. Reads as the string it holds.
+class TFuzzyText
+{
+  public:
+    TFuzzyText() = default;
+    explicit TFuzzyText(std::wstring_view text)
+    {
+        *this = text;
+    }
+    TFuzzyText &operator=(std::wstring_view text)
+    {
+        text_ = text.empty() ? nullptr : std::make_shared<const std::wstring>(text);
+        return *this;
+    }
+    TFuzzyText &operator=(const std::wstring &text)
+    {
+        return *this = std::wstring_view(text);
+    }
+    TFuzzyText &operator=(const wchar_t *text)
+    {
+        return *this = std::wstring_view(text);
+    }
+    const std::wstring &str() const
+    {
+        return text_ ? *text_ : Empty();
+    }
+    operator const std::wstring &() const
+    {
+        return str();
+    }
+    operator std::wstring_view() const
+    {
+        return str();
+    }
+    bool empty() const
+    {
+        return str().empty();
+    }
+    size_t size() const
+    {
+        return str().size();
+    }
+    const wchar_t *c_str() const
+    {
+        return str().c_str();
+    }
+    bool starts_with(std::wstring_view prefix) const
+    {
+        return str().starts_with(prefix);
+    }
+    // The one copy this text shares (null when empty).
+    const std::wstring *Shared() const
+    {
+        return text_.get();
+    }
+
+  private:
+    static const std::wstring &Empty();
+    std::shared_ptr<const std::wstring> text_;
+};
+
+inline bool operator==(const TFuzzyText &l, const TFuzzyText &r)
+{
+    return l.Shared() == r.Shared() || l.str() == r.str();
+}
+inline bool operator==(const TFuzzyText &l, const std::wstring &r)
+{
+    return l.str() == r;
+}
+inline bool operator==(const TFuzzyText &l, const wchar_t *r)
+{
+    return l.str() == r;
+}
+inline std::wstring operator+(const TFuzzyText &l, std::wstring_view r)
+{
+    return l.str() + std::wstring(r);
+}
+inline std::wstring operator+(const TFuzzyText &l, const wchar_t *r)
+{
+    return l.str() + r;
+}
+inline std::wstring operator+(const TFuzzyText &l, const TFuzzyText &r)
+{
+    return l.str() + r.str();
+}
+inline std::wstring operator+(const std::wstring &l, const TFuzzyText &r)
+{
+    return l + r.str();
+}
+inline std::wstring operator+(const wchar_t *l, const TFuzzyText &r)
+{
+    return l + r.str();
+}
+// As UTF-8, for messages.
+std::ostream &operator<<(std::ostream &out, const TFuzzyText &text);
+
 struct TFuzzyItem
 {
-    std::wstring Caption;
-    std::wstring Section;
-    std::wstring Search; // lower case of Section + ": " + Caption
+    TFuzzyText Caption;
+    TFuzzyText Section;
+    TFuzzyText Search; // lower case of Section + ": " + Caption
     THotkeyLevel Level = hlZivuvuru;
     Ui::TAction *Action = nullptr;
     bool AllowEdit = false;
@@ -48,6 +148,22 @@ struct TFuzzyItem
     int Order = 0;
     TFuzzyItemType FuzzyType = ftItem;
     bool IsDynamic = false;
+};
+
+// A form's static entry: what the entries of one command are alike in every form that registers
+// it (held once per process, Action null, never pinned) and this form's own action. Reads as the
+// entry it stands for.
+struct TFuzzyStaticItem
+{
+    const TFuzzyItem *Shared = nullptr;
+    Ui::TAction *Action = nullptr;
+
+    operator TFuzzyItem() const
+    {
+        TFuzzyItem item = *Shared;
+        item.Action = Action;
+        return item;
+    }
 };
 
 // The section name of an entry type ("Item", "Folder", ...); "Misc" for a value outside them.
@@ -72,7 +188,7 @@ void SetFuzzyUnregisterListener(std::function<void(Ui::TComponent *form)> listen
 TFuzzyItemType FuzzyTypeOfAction(const std::wstring &actionName);
 // The static entries of a registered form (null when it is not registered), and the forms in
 // registration order.
-const std::vector<TFuzzyItem> *RegisteredFuzzyItems(const Ui::TComponent *form);
+const std::vector<TFuzzyStaticItem> *RegisteredFuzzyItems(const Ui::TComponent *form);
 std::vector<Ui::TComponent *> RegisteredFuzzyForms();
 // The dynamic entries of the form that registered them last.
 const std::vector<TFuzzyItem> &DynamicFuzzyItems();
@@ -97,6 +213,8 @@ int CommandPinnedIndex(const std::wstring &name);
 
 namespace FuzzyTesting
 {
+// How many shared static entries the forms registered now hold between them.
+size_t SharedStaticItems();
 // Forgets the loaded pins, the assembled list and the stamps, so that the next use reads
 // "commands.ini" again.
 void Reset();

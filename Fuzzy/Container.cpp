@@ -1,6 +1,7 @@
 #include "Fuzzy/Container.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Common/Logger.h"
 #include "Common/Utils.h"
@@ -125,14 +126,20 @@ void TFuzzyContainer::NoteSourceForms()
     // The pane's own dynamic entries carry no form: the pane stands for them.
     if (ZivuvuruPrev)
         SourceForms.push_back(static_cast<const Ui::TComponent *>(ZivuvuruPrev));
+    // Each form's entries are looked up among the rows' actions: the cost follows the number of
+    // entries, not entries times rows.
+    std::unordered_set<const Ui::TAction *> actions;
+    actions.reserve(Items.size());
+    for (const TFuzzyMenuItem *row : Items)
+        if (row->FuzzyItem.Action)
+            actions.insert(row->FuzzyItem.Action);
     for (Ui::TComponent *form : RegisteredFuzzyForms())
     {
-        const std::vector<TFuzzyItem> *entries = RegisteredFuzzyItems(form);
+        const std::vector<TFuzzyStaticItem> *entries = RegisteredFuzzyItems(form);
         if (!entries)
             continue;
-        const bool listed = std::any_of(Items.begin(), Items.end(), [entries](const TFuzzyMenuItem *row) {
-            return std::any_of(entries->begin(), entries->end(),
-                               [row](const TFuzzyItem &e) { return e.Action && e.Action == row->FuzzyItem.Action; });
+        const bool listed = std::any_of(entries->begin(), entries->end(), [&actions](const TFuzzyStaticItem &e) {
+            return e.Action && actions.contains(e.Action);
         });
         if (listed)
             SourceForms.push_back(form);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string_view>
 
 #include "Common/Logger.h"
@@ -41,6 +42,28 @@ Ui::TOffscreenBuffer &RowBuffer()
 TFuzzyContainer *AsContainer(Ui::TControl *control)
 {
     return dynamic_cast<TFuzzyContainer *>(control);
+}
+
+// The width of a shortcut's text in the rows' font. Every showing computes every shown row's parts
+// again, and the few shortcut texts of the rows keep their widths: each is measured once.
+int ShortcutTextWidth(const Ui::TFont &font, const std::wstring &text)
+{
+    static std::map<std::pair<HFONT, std::wstring>, int> widths;
+    std::pair<HFONT, std::wstring> key{font.Handle(), text};
+    if (auto it = widths.find(key); it != widths.end())
+        return it->second;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return 0;
+    int width = 0;
+    {
+        Ui::TCanvas canvas(dc);
+        canvas.SetFont(font);
+        width = canvas.TextWidth(text);
+    }
+    DeleteDC(dc);
+    widths.emplace(std::move(key), width);
+    return width;
 }
 
 // The mouse makes a row active where it is: the list does not scroll to it.
@@ -195,17 +218,8 @@ void TFuzzyMenuItem::ComputeState()
     Hotkey = name.empty() ? 0 : PaletteHost().HotkeyOfAction(name);
     HotkeyText = Ui::ShortCutToText(Hotkey);
 
-    int textWidth = 0;
-    if (FuzzyItem.AllowEdit)
-    {
-        HDC dc = CreateCompatibleDC(nullptr);
-        {
-            Ui::TCanvas canvas(dc);
-            canvas.SetFont(Font());
-            textWidth = canvas.TextWidth(HotkeyText.empty() ? std::wstring_view(SetShortcutText) : HotkeyText);
-        }
-        DeleteDC(dc);
-    }
+    const int textWidth =
+        FuzzyItem.AllowEdit ? ShortcutTextWidth(Font(), HotkeyText.empty() ? SetShortcutText : HotkeyText) : 0;
     TFuzzyRowParts parts = FuzzyRowParts(WholeRect, AllowPin, FuzzyItem.AllowEdit, textWidth);
     RectMain = parts.Main;
     RectPin = parts.Pin;
@@ -308,22 +322,38 @@ void TFuzzyMenuItem::PaintRow(Ui::TCanvas &canvas)
 
     const TFuzzyRowText rowText = FuzzyRowText(FuzzyItem, IndexReverse, TextMask, WithSearchBox);
     const UINT charFormat = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+    // Each character is drawn from where the one before it ended. Characters drawn alike go in one
+    // call (a row has a few such runs, not one call per letter); a run that would pass the right
+    // edge goes a character at a time, so the text is cut where it was cut letter by letter.
+    const std::wstring &text = rowText.Text;
+    auto drawnAlike = [&](size_t i) {
+        return FuzzyRowCharMatched(rowText, i, WithSearchBox) ? 2 : ActionEnabled && i >= rowText.GreyLength ? 1 : 0;
+    };
     RECT charRect = textRect;
-    for (size_t i = 0; i < rowText.Text.size() && charRect.left < charRect.right; ++i)
+    size_t i = 0;
+    while (i < text.size() && charRect.left < charRect.right)
     {
-        const std::wstring_view ch(&rowText.Text[i], 1);
-        if (FuzzyRowCharMatched(rowText, i, WithSearchBox))
+        const int kind = drawnAlike(i);
+        size_t end = i + 1;
+        while (end < text.size() && drawnAlike(end) == kind)
+            ++end;
+        canvas.Font().SetStyle(kind == 2 ? Ui::TFontStyles(Ui::fsBold) : Ui::TFontStyles(0));
+        canvas.Font().SetColor(kind == 2 ? Ui::clHighlight : kind == 1 ? Ui::clWindowText : Ui::clGrayText);
+        const std::wstring_view run(text.data() + i, end - i);
+        const int width = canvas.TextWidth(run);
+        if (charRect.left + width <= charRect.right)
         {
-            canvas.Font().SetStyle(Ui::fsBold);
-            canvas.Font().SetColor(Ui::clHighlight);
+            canvas.TextRect(charRect, run, charFormat);
+            charRect.left += width;
+            i = end;
+            continue;
         }
-        else
+        for (; i < end && charRect.left < charRect.right; ++i)
         {
-            canvas.Font().SetStyle(0);
-            canvas.Font().SetColor(ActionEnabled && i >= rowText.GreyLength ? Ui::clWindowText : Ui::clGrayText);
+            const std::wstring_view ch(text.data() + i, 1);
+            canvas.TextRect(charRect, ch, charFormat);
+            charRect.left += canvas.TextWidth(ch);
         }
-        canvas.TextRect(charRect, ch, charFormat);
-        charRect.left += canvas.TextWidth(ch);
     }
 
     const bool editingHot = IsHot && HotPart == fbHotkey;

@@ -54,6 +54,15 @@ void RecordShowing(const TfrmFuzzyMenu &form, bool allowBasicActions, const std:
     lastRequest = std::move(request);
 }
 
+// Margins set again as they are would only lay the parent out again.
+void KeepMargins(Ui::TControl *control, const Ui::TMargins &margins)
+{
+    const Ui::TMargins &now = control->Margins();
+    if (now.Left != margins.Left || now.Top != margins.Top || now.Right != margins.Right ||
+        now.Bottom != margins.Bottom)
+        control->SetMargins(margins);
+}
+
 void FormUnregistered(Ui::TComponent *form)
 {
     if (frmFuzzyMenu)
@@ -104,7 +113,7 @@ void CatalogueChanged(Ui::TComponent *form, THotkeyLevel level)
     if (!container || frmFuzzyMenu->Destroying())
         return;
     if (!Ui::IsDelayedPending(rowsRebuild))
-        activeEntry = container->ActiveItem() ? container->ActiveItem()->FuzzyItem.Search : L"";
+        activeEntry = container->ActiveItem() ? container->ActiveItem()->FuzzyItem.Search.str() : L"";
     if (form)
     {
         const bool stale = container->CameFrom(form) &&
@@ -426,7 +435,10 @@ bool ShowCommandPalette(Ui::TForm *zivuvuru, Ui::TForm *workspace, bool allowBas
         // A pane or workspace freed between showings must not leave the palette pointing at it.
         form->Follow(container->Zivuvuru, zivuvuru);
         container->Zivuvuru = zivuvuru;
-        form->edtSearch->SetText(text); // the change event waits for the showing
+        // The change event waits for the showing; the same text again would only cost the box a
+        // round of its own.
+        if (form->edtSearch->Text() != text)
+            form->edtSearch->SetText(text);
         form->Follow(form->Workspace, workspace);
         form->Workspace = workspace;
         container->CreateItems(false, withSearchBox);
@@ -450,8 +462,8 @@ bool ShowCommandPalette(Ui::TForm *zivuvuru, Ui::TForm *workspace, bool allowBas
             form->SetBounds(at.x, at.y, form->Width(), form->Height());
         }
         // The pixel under the search box belongs to the list.
-        form->pnlMain->SetMargins(1, withSearchBox ? 0 : 1, 1, 1);
-        form->scrlbxFavorites->SetMargins(0, withSearchBox ? 1 : 0, 0, 0);
+        KeepMargins(form->pnlMain, {1, withSearchBox ? 0 : 1, 1, 1});
+        KeepMargins(form->scrlbxFavorites, {0, withSearchBox ? 1 : 0, 0, 0});
         FitFormToMonitor(form->Handle());
         MoveCursorOutOfWindow(form->Handle());
 

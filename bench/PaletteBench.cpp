@@ -50,6 +50,8 @@ using namespace BenchSupport;
 
 constexpr int Commands = 500;
 constexpr int Rounds = 15;
+// A showing is short and the machine's load swings: more rounds steady its median.
+constexpr int ShowRounds = 41;
 constexpr int VisibleRows = 11;
 
 // The typed sequence and back; the search starts empty.
@@ -424,7 +426,7 @@ int main()
             frmFuzzyMenu->Container->Items.empty() ? nullptr : frmFuzzyMenu->Container->Items.front();
         bool reused = true;
         std::vector<double> paletteShown, paletteCall, bareShownMs, bareCall;
-        for (int r = 0; r < Rounds; ++r)
+        for (int r = 0; r < ShowRounds; ++r)
             for (int k = 0; k < 2; ++k)
             {
                 if ((r + k) % 2 == 0)
@@ -445,7 +447,7 @@ int main()
                 }
                 Settle();
             }
-        std::printf("2. showing to the first full paint, %d rounds (medians, ms)\n", Rounds);
+        std::printf("2. showing to the first full paint, %d rounds (medians, ms)\n", ShowRounds);
         std::printf("   palette, rows reused (%s)          : %6.2f (call %.2f)\n", reused ? "yes" : "NO",
                     Median(paletteShown), Median(paletteCall));
         std::printf("   bare popup, edit and %d rows       : %6.2f (call %.2f)\n", VisibleRows, Median(bareShownMs),

@@ -52,12 +52,13 @@ class FuzzyCollection : public testing::Test
     {
         return logCapture.Text();
     }
-    static std::vector<std::wstring> Captions(const std::vector<TFuzzyItem> *items)
+    // Of a form's static entries or of the dynamic ones.
+    template <typename TEntry> static std::vector<std::wstring> Captions(const std::vector<TEntry> *items)
     {
         std::vector<std::wstring> captions;
         if (items)
-            for (const TFuzzyItem &item : *items)
-                captions.push_back(item.Caption);
+            for (const TEntry &entry : *items)
+                captions.push_back(TFuzzyItem(entry).Caption);
         return captions;
     }
 
@@ -152,7 +153,7 @@ TEST_F(FuzzyCollection, EachFormKeepsItsStaticEntriesAndTheDynamicOnesBelongToTh
     EXPECT_TRUE(first.AllowEdit);
     EXPECT_FALSE(first.IsDynamic);
     EXPECT_EQ(first.PinnedIndex, 0);
-    EXPECT_EQ(RegisteredFuzzyItems(&formB)->front().Level, hlTabs);
+    EXPECT_EQ(TFuzzyItem(RegisteredFuzzyItems(&formB)->front()).Level, hlTabs);
     EXPECT_TRUE(DynamicFuzzyItems().front().IsDynamic);
     EXPECT_EQ(DynamicFuzzyItems().front().Order, 30);
     EXPECT_EQ(FuzzyTypeOfAction(L"actNewTab"), ftTabs);
@@ -200,14 +201,14 @@ TEST_F(FuzzyCollection, EntriesAreFoundByTheirSectionAndCaption)
     for (const auto &c : cases)
         FuzzyRegister(c.caption, c.type, nullptr, nullptr, false, 0);
     FuzzyRegisterFinish(&formA);
-    const std::vector<TFuzzyItem> *items = RegisteredFuzzyItems(&formA);
+    const std::vector<TFuzzyStaticItem> *items = RegisteredFuzzyItems(&formA);
     ASSERT_NE(items, nullptr);
     ASSERT_EQ(items->size(), std::size(cases));
     for (size_t i = 0; i < items->size(); ++i)
     {
         SCOPED_TRACE(i);
-        EXPECT_EQ((*items)[i].Section, cases[i].section);
-        EXPECT_EQ((*items)[i].Search, cases[i].search);
+        EXPECT_EQ((*items)[i].Shared->Section, cases[i].section);
+        EXPECT_EQ((*items)[i].Shared->Search, cases[i].search);
     }
     EXPECT_NE(Log().find(L"CreateFuzzyItem MESS: FuzzyType unknown"), std::wstring::npos) << Rtl::ToUtf8(Log());
 }
@@ -488,4 +489,70 @@ TEST_F(FuzzyPaletteList, TheListIsKeptForItsPaneUntilTheDynamicStampMovesAndGoes
     FuzzyUnregister(&tabs);
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(NeedsPaletteRebuild(&pane));
+}
+
+// Every pane registers the same commands: the catalogue keeps their texts once, each pane's entries
+// run that pane's own actions, and a pane that goes leaves the others' entries whole.
+TEST_F(FuzzyPaletteList, PanesShareTheirEntriesTextsAndEachRunsItsOwnActions)
+{
+    // Two panes register the same commands, each with its own actions.
+    auto firstActions = std::make_unique<Ui::TActionList>(nullptr);
+    Ui::TActionList otherActions{nullptr};
+    std::vector<std::wstring> ran;
+    auto registerLike = [&](Ui::TForm *form, Ui::TActionList &list, const wchar_t *who) {
+        FuzzyRegisterInit(form, hlZivuvuru);
+        for (const wchar_t *name : {L"actCopy", L"actPaste"})
+        {
+            Ui::TAction *action = list.NewAction(name);
+            action->OnExecute = [&ran, who, name](Ui::TComponent *) { ran.push_back(std::wstring(who) + name); };
+            FuzzyRegister(name, ftItem, action, nullptr, true, 1);
+        }
+        FuzzyRegisterFinish(form);
+    };
+    FuzzyUnregister(&pane);
+    const size_t sharedBefore = FuzzyTesting::SharedStaticItems();
+    registerLike(&pane, *firstActions, L"first:");
+    EXPECT_EQ(FuzzyTesting::SharedStaticItems(), sharedBefore + 2);
+    registerLike(&other, otherActions, L"second:");
+    EXPECT_EQ(FuzzyTesting::SharedStaticItems(), sharedBefore + 2) << "the second pane adds no entry of its own";
+    // An entry that differs in anything but its action is an entry of its own.
+    Ui::TComponent third{nullptr};
+    FuzzyRegisterInit(&third, hlZivuvuru);
+    FuzzyRegister(L"actCopy", ftItem, nullptr, nullptr, false, 1);
+    FuzzyRegisterFinish(&third);
+    EXPECT_EQ(FuzzyTesting::SharedStaticItems(), sharedBefore + 3);
+
+    const std::vector<TFuzzyStaticItem> &first = *RegisteredFuzzyItems(&pane);
+    const std::vector<TFuzzyStaticItem> &second = *RegisteredFuzzyItems(&other);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        const TFuzzyItem a = first[i], b = second[i];
+        EXPECT_NE(a.Caption.Shared(), nullptr);
+        EXPECT_EQ(a.Caption.Shared(), b.Caption.Shared()) << a.Caption;
+        EXPECT_EQ(a.Section.Shared(), b.Section.Shared()) << a.Caption;
+        EXPECT_EQ(a.Search.Shared(), b.Search.Shared()) << a.Caption;
+        EXPECT_NE(a.Action, b.Action) << a.Caption;
+    }
+
+    // The first pane goes with its actions; the second pane's list reads and runs as before.
+    host.sources[&other] = {&tabs, &workspace};
+    FuzzyUnregister(&pane);
+    firstActions.reset();
+    EXPECT_EQ(FuzzyTesting::SharedStaticItems(), sharedBefore + 3) << "the second pane still holds them";
+    int pinnedCount = 0;
+    const std::vector<TFuzzyItem> &list = BuildPaletteList(&other, pinnedCount);
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[0].Caption, L"actCopy");
+    EXPECT_EQ(list[0].Search, L"item: actcopy");
+    EXPECT_EQ(list[1].Caption, L"actPaste");
+    for (const TFuzzyItem &item : list)
+        if (item.Action)
+            item.Action->Execute();
+    EXPECT_EQ(ran, (std::vector<std::wstring>{L"second:actCopy", L"second:actPaste"}));
+
+    FuzzyUnregister(&other);
+    FuzzyUnregister(&third);
+    EXPECT_EQ(FuzzyTesting::SharedStaticItems(), sharedBefore) << "the last holder takes them along";
 }

@@ -16,9 +16,11 @@
 #include "Fuzzy/Item.h"
 #include "Fuzzy/ItemRules.h"
 #include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/ImageList.h"
 #include "Platform/Ui/Pictures.h"
@@ -535,3 +537,90 @@ TEST_F(FuzzyRow, TheHostsPaneModeDecidesWhetherARowRuns)
 }
 
 } // namespace
+
+// A row's text looks as drawn a letter at a time from where the letter before it ended: grey number
+// and section, matched letters bold in the highlight colour, a disabled command grey, and a text
+// too long for the row cut where the letters reach its right edge.
+TEST_F(FuzzyRow, TheTextLooksAsDrawnLetterByLetter)
+{
+    const struct
+    {
+        const wchar_t *Caption;
+        TFuzzyItemType Type;
+        const wchar_t *Search;
+        int Width;
+        bool Enabled;
+    } cases[] = {
+        {L"Refresh", ftFolder, L"", 340, true},
+        {L"Copy to the other pane", ftItem, L"copy", 340, true},
+        {L"Show hidden items till refresh", ftFolder, L"hid", 150, true},
+        {L"Paste", ftItem, L"pa", 340, false},
+    };
+    Ui::TFont font;
+    font.SetName(Ui::IsWindowsVistaOrLater() ? L"Segoe UI" : L"Tahoma");
+    font.SetHeight(-11);
+    form->SetFont(font);
+    form->Show();
+    int n = 0;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(c.Caption));
+        Ui::TAction *action = NewAction(L"actCase" + std::to_wstring(++n));
+        action->SetEnabled(c.Enabled);
+        TFuzzyMenuItem *row = Row(form.get(), Entry(action, c.Caption, c.Type, false), true);
+        row->SetAlign(Ui::TAlign::alNone);
+        row->SetBounds(0, 0, c.Width, row->Height());
+        row->IndexReverse = 1;
+        int score = 0;
+        if (*c.Search)
+        {
+            ASSERT_TRUE(FuzzyMatch(row->FuzzyItem.Search, c.Search, row->TextMask, score));
+        }
+        Ui::Application().ProcessMessages();
+        const TestSupport::WindowPixels shown = TestSupport::CaptureWindow(row->Handle());
+        ASSERT_EQ(shown.Width, c.Width);
+
+        // The same text drawn a letter at a time.
+        const int w = c.Width, h = row->Height();
+        void *bits = nullptr;
+        HBITMAP bitmap = Ui::CreateDib32(w, h, &bits);
+        ASSERT_NE(bitmap, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        {
+            Ui::TCanvas canvas(dc);
+            canvas.SetFont(row->Font());
+            canvas.SetBrushClear(false);
+            canvas.SetBrushColor(Ui::clWindow);
+            canvas.FillRect({0, 0, w, h});
+            canvas.SetBrushClear(true);
+            const TFuzzyRowText text = FuzzyRowText(row->FuzzyItem, 1, row->TextMask, true);
+            RECT r{h, 0, w, h};
+            for (size_t i = 0; i < text.Text.size() && r.left < r.right; ++i)
+            {
+                const bool matched = FuzzyRowCharMatched(text, i, true);
+                canvas.Font().SetStyle(matched ? Ui::TFontStyles(Ui::fsBold) : Ui::TFontStyles(0));
+                canvas.Font().SetColor(matched                             ? Ui::clHighlight
+                                       : c.Enabled && i >= text.GreyLength ? Ui::clWindowText
+                                                                           : Ui::clGrayText);
+                const std::wstring_view ch(text.Text.data() + i, 1);
+                canvas.TextRect(r, ch, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+                r.left += canvas.TextWidth(ch);
+            }
+        }
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        const auto *expected = static_cast<const uint8_t *>(bits);
+        size_t differing = 0;
+        for (size_t p = 0; p < static_cast<size_t>(w * h); ++p)
+            for (size_t k = 0; k < 3; ++k)
+                if (shown.Bgra[p * 4 + k] != expected[p * 4 + k])
+                {
+                    ++differing;
+                    break;
+                }
+        DeleteObject(bitmap);
+        EXPECT_EQ(differing, 0u);
+        Ui::FreeAndNil(row);
+    }
+}

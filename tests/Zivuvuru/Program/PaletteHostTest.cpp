@@ -103,7 +103,7 @@ class FuzzyPalette : public PaneFixture
         for (const TFuzzyItem &item : list)
         {
             std::wstring origin = L"?";
-            const std::vector<TFuzzyItem> *own = RegisteredFuzzyItems(pane);
+            const std::vector<TFuzzyStaticItem> *own = RegisteredFuzzyItems(pane);
             if (item.Action == tabsMark)
                 origin = L"tabset";
             else if (item.Action == workspaceMark)
@@ -113,7 +113,7 @@ class FuzzyPalette : public PaneFixture
             else if (item.IsDynamic && InList(tabs->aclActionsDynamic, item.Action))
                 origin = L"tabset-dynamic";
             else if (own && std::any_of(own->begin(), own->end(),
-                                        [&](const TFuzzyItem &o) { return o.Action == item.Action; }))
+                                        [&](const TFuzzyStaticItem &o) { return o.Action == item.Action; }))
                 origin = L"pane";
             if (runs.empty() || runs.back() != origin)
                 runs.push_back(origin);
@@ -143,7 +143,7 @@ TEST_F(FuzzyPalette, TheListRunsPaneStaticPaneDynamicTabSetAndWorkspace)
     RegisterMarkers();
     TZivuvuruInstance *pane = OpenTab(L"alpha");
     ASSERT_NE(pane, nullptr);
-    const std::vector<TFuzzyItem> *own = RegisteredFuzzyItems(pane);
+    const std::vector<TFuzzyStaticItem> *own = RegisteredFuzzyItems(pane);
     ASSERT_TRUE(own && own->size() >= 3);
     // Three of the pane's commands pinned out of order in the file, one of them unknown here.
     const std::wstring a = (*own)[0].Action->Name(), b = (*own)[1].Action->Name(), c = (*own)[2].Action->Name();
@@ -264,6 +264,47 @@ TEST_F(FuzzyPalette, AFreedPaneTakesItsListAlong)
     // Its entries held its actions; a pane made later at the same address must not find them.
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(NeedsPaletteRebuild(pane));
+    EXPECT_TRUE(errors.empty());
+}
+
+// Every pane registers the same commands: their texts are held once, each pane's entries hold its
+// own actions, and a freed pane leaves the other's entries whole.
+TEST_F(FuzzyPalette, TwoPanesShareTheirEntriesTextsAndAFreedOneLeavesTheOthersWhole)
+{
+    TZivuvuruInstance *alpha = OpenTab(L"alpha");
+    TZivuvuruInstance *beta = OpenTab(L"beta");
+    ASSERT_TRUE(alpha && beta);
+    const std::vector<TFuzzyStaticItem> *a = RegisteredFuzzyItems(alpha);
+    const std::vector<TFuzzyStaticItem> *b = RegisteredFuzzyItems(beta);
+    ASSERT_TRUE(a && b);
+    ASSERT_GT(a->size(), 10u);
+    ASSERT_EQ(a->size(), b->size());
+    std::vector<std::wstring> captions;
+    for (size_t i = 0; i < a->size(); ++i)
+    {
+        const TFuzzyItem x = (*a)[i], y = (*b)[i];
+        captions.push_back(y.Caption);
+        EXPECT_EQ(x.Caption.Shared(), y.Caption.Shared()) << x.Caption;
+        EXPECT_EQ(x.Search.Shared(), y.Search.Shared()) << x.Caption;
+        EXPECT_TRUE(InList(alpha->aclActions, x.Action)) << x.Caption;
+        EXPECT_TRUE(InList(beta->aclActions, y.Action)) << y.Caption;
+    }
+    const size_t shared = FuzzyTesting::SharedStaticItems();
+
+    TfrmTabs *tabs = workspace->Tabs();
+    tabs->RemoveTab(tabs->tbrTabs->Tabs(0));
+    for (TZivuvuruInstance *due : ZivuvuruPoolTesting::Schedule().TakeDue(UINT64_MAX))
+        Ui::FreeAndNil(due);
+    ASSERT_EQ(RegisteredFuzzyItems(alpha), nullptr) << "the first pane is gone";
+    EXPECT_EQ(FuzzyTesting::SharedStaticItems(), shared);
+    int pinnedCount = -1;
+    const std::vector<TFuzzyItem> &list = BuildPaletteList(beta, pinnedCount);
+    ASSERT_GE(list.size(), captions.size());
+    for (size_t i = 0; i < captions.size(); ++i)
+    {
+        EXPECT_EQ(list[i].Caption, captions[i]);
+        EXPECT_TRUE(InList(beta->aclActions, list[i].Action)) << captions[i];
+    }
     EXPECT_TRUE(errors.empty());
 }
 

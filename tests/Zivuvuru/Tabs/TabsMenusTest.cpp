@@ -532,7 +532,7 @@ TEST_F(TabsMenus, FolderOptionsStartsRundll32ByItsSystemPathAndExplainsOnce)
 
 TEST_F(TabsMenus, TheTabSetRegistersItsPaletteEntries)
 {
-    const std::vector<TFuzzyItem> *items = RegisteredFuzzyItems(tabs);
+    const std::vector<TFuzzyStaticItem> *items = RegisteredFuzzyItems(tabs);
     ASSERT_NE(items, nullptr);
     struct Row
     {
