@@ -222,9 +222,14 @@ void WaitServingCalls(HANDLE thread)
 
 Thread::Thread()
 {
+    auto launch = std::make_unique<Launch>();
+    launch->self = this;
     unsigned id = 0;
-    handle_.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Thread::Entry, this, CREATE_SUSPENDED, &id)));
+    handle_.Reset(
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Thread::Entry, launch.get(), CREATE_SUSPENDED, &id)));
     id_ = id;
+    if (handle_)
+        launch_ = launch.release();
 }
 
 Thread::~Thread()
@@ -236,11 +241,13 @@ Thread::~Thread()
     }
     else if (handle_ && !started_)
     {
-        // Never started: let the suspended thread run out without touching this object.
-        started_ = true;
-        terminated_ = true;
-        finished_ = true;
-        TerminateThread(handle_.Get(), 0);
+        // Never started: the suspended thread is let run out, and finding no object it returns at once.
+        // Killing it is no shortcut: the system goes on setting a new thread up after the call that
+        // made it returned, a thread killed meanwhile can take the whole 32-bit process down with it
+        // under Wine, and a killed thread never frees what the runtime gave it for its start.
+        launch_->self = nullptr;
+        launch_ = nullptr;
+        ResumeThread(handle_.Get());
     }
 }
 
@@ -249,6 +256,7 @@ void Thread::Start()
     if (started_ || !handle_)
         return;
     started_ = true;
+    launch_ = nullptr;
     ResumeThread(handle_.Get());
 }
 
@@ -266,7 +274,13 @@ void Thread::SetPriority(int priority)
 
 unsigned __stdcall Thread::Entry(void *p)
 {
-    auto *self = static_cast<Thread *>(p);
+    Thread *self = nullptr;
+    {
+        std::unique_ptr<Launch> launch(static_cast<Launch *>(p));
+        self = launch->self;
+    }
+    if (!self)
+        return 0;
     try
     {
         self->Execute();

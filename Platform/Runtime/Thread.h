@@ -91,9 +91,17 @@ class Thread
     virtual void OnThreadException();
 
   private:
-    static unsigned __stdcall Entry(void *self);
+    // What the new thread reads first: the object it runs, or null when the object went before Start.
+    struct Launch
+    {
+        std::atomic<Thread *> self;
+    };
+
+    static unsigned __stdcall Entry(void *launch);
 
     UniqueHandle handle_;
+    // Owned here until Start or the destructor resumes the thread; from then on the thread frees it.
+    Launch *launch_ = nullptr;
     DWORD id_ = 0;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};

@@ -10,11 +10,15 @@
 #include <cstdio>
 #include <string>
 
+#include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Thread.h"
 #include "tests/Support/TempDir.h"
 
 namespace
 {
+
+const wchar_t kFinishedVariable[] = L"QZ_TEST_FINISHED_EVENT";
+const int kDiedUnreported = 139;
 
 std::wstring ObjectName(HANDLE object)
 {
@@ -97,6 +101,15 @@ class OwnDesktop
         if (job)
             SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
 
+        // The started exe sets this event once its tests have run: a process that dies of a Linux
+        // signal under Wine leaves exit code 0, which would pass for a clean run.
+        SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+        Rtl::UniqueHandle finished(CreateEventW(&inherited, TRUE, FALSE, nullptr));
+        if (!finished)
+            return Failed();
+        SetEnvironmentVariableW(kFinishedVariable,
+                                std::to_wstring(reinterpret_cast<uintptr_t>(finished.Get())).c_str());
+
         wchar_t exe[MAX_PATH];
         std::wstring commandLine = GetCommandLineW();
         PROCESS_INFORMATION process{};
@@ -112,6 +125,16 @@ class OwnDesktop
         DWORD exitCode = 1;
         GetExitCodeProcess(process.hProcess, &exitCode);
         code = static_cast<int>(exitCode);
+        if (WaitForSingleObject(finished.Get(), 0) != WAIT_OBJECT_0)
+        {
+            fprintf(stderr, "the test exe ended before its tests had all run (exit code %lu)\n", exitCode);
+            fflush(stderr);
+            // Exit code 0 here is a death the exe could not report itself: told as the Linux
+            // segmentation fault it is under Wine, which scripts/wine-test knows. Any other code (an
+            // unhandled exception's) is handed on as it is.
+            if (exitCode == 0)
+                code = kDiedUnreported;
+        }
         CloseHandle(process.hProcess);
         if (job)
             CloseHandle(job);
@@ -144,6 +167,18 @@ class OwnDesktop
     DWORD error_ = 0;
 };
 
+// The event the exe sets when its run is done, when it was started on its desktop by RunThere. The
+// variable goes at once: a program the tests start must not take it for its own.
+HANDLE TakeFinishedEvent()
+{
+    wchar_t value[32];
+    const DWORD length = GetEnvironmentVariableW(kFinishedVariable, value, ARRAYSIZE(value));
+    SetEnvironmentVariableW(kFinishedVariable, nullptr);
+    if (length == 0 || length >= ARRAYSIZE(value))
+        return nullptr;
+    return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(_wcstoui64(value, nullptr, 10)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -159,6 +194,7 @@ int main(int argc, char **argv)
         }
         return result;
     }
+    Rtl::UniqueHandle finished(TakeFinishedEvent());
     Rtl::InitMainThread();
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     OleInitialize(nullptr);
@@ -168,6 +204,8 @@ int main(int argc, char **argv)
     int result = RUN_ALL_TESTS();
     fflush(stdout);
     fflush(stderr);
+    if (finished)
+        SetEvent(finished.Get());
     OleUninitialize();
     return result;
 }

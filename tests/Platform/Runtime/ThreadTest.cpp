@@ -163,3 +163,53 @@ TEST_F(SynchronizeTest, WaitingForAThreadOnTheMainThreadRunsItsCalls)
     EXPECT_TRUE(worker.result);
     EXPECT_TRUE(worker.ran);
 }
+
+// A thread object dropped before Start lets its suspended thread run out: Execute never runs, and the
+// thread ends by itself. Killing it instead took the whole 32-bit process down now and then under
+// Wine: the system goes on setting a new thread up after the call that made it returned, and a kill
+// that lands meanwhile is fatal there. Dropping many at spread-out moments after their making hits
+// that stretch; one crash ends this exe.
+TEST(Thread, ObjectDroppedBeforeStartLetsItsThreadEndWithoutRunningIt)
+{
+    class Worker : public Rtl::Thread
+    {
+      public:
+        explicit Worker(std::atomic<int> &runs) : runs_(runs)
+        {
+        }
+
+      protected:
+        void Execute() override
+        {
+            ++runs_;
+        }
+
+      private:
+        std::atomic<int> &runs_;
+    };
+
+    std::atomic<int> runs{0};
+    HANDLE copy = nullptr;
+    {
+        Worker worker(runs);
+        ASSERT_TRUE(
+            DuplicateHandle(GetCurrentProcess(), worker.Handle(), GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0));
+    }
+    Rtl::UniqueHandle thread(copy);
+    EXPECT_EQ(WaitForSingleObject(thread.Get(), 5000), WAIT_OBJECT_0);
+
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    for (int i = 0; i < 400; ++i)
+    {
+        Worker worker(runs);
+        // 0 to 2 ms after the making, in steps of 50 microseconds.
+        const LONGLONG delay = frequency.QuadPart * (i % 41) / 20000;
+        LARGE_INTEGER start{}, now{};
+        QueryPerformanceCounter(&start);
+        do
+            QueryPerformanceCounter(&now);
+        while (now.QuadPart - start.QuadPart < delay);
+    }
+    EXPECT_EQ(runs, 0);
+}
