@@ -14,7 +14,7 @@ namespace
 struct TSharedTextPool
 {
     std::mutex lock;
-    std::unordered_map<std::wstring_view, std::weak_ptr<const std::wstring>> texts;
+    std::unordered_map<std::wstring_view, void *> texts;
 };
 
 // Never freed: holders freed at the process's end still find it.
@@ -42,23 +42,32 @@ TSharedText::TSharedText(std::wstring_view text)
     auto it = pool.texts.find(text);
     if (it != pool.texts.end())
     {
-        text_ = it->second.lock();
-        if (text_)
-            return;
-        // Its last holder is going: its entry makes way for the new copy.
-        pool.texts.erase(it);
+        // Taken under the lock: its last holder drops it to nothing under the lock too.
+        node_ = static_cast<TNode *>(it->second);
+        node_->refs.fetch_add(1, std::memory_order_relaxed);
+        return;
     }
-    text_ = std::shared_ptr<const std::wstring>(new std::wstring(text), [](const std::wstring *p) {
-        TSharedTextPool &pool = SharedTextPool();
-        {
-            std::lock_guard<std::mutex> guard(pool.lock);
-            auto it = pool.texts.find(*p);
-            if (it != pool.texts.end() && it->first.data() == p->data())
-                pool.texts.erase(it);
-        }
-        delete p;
-    });
-    pool.texts.emplace(*text_, text_);
+    node_ = new TNode(text);
+    pool.texts.emplace(node_->text, node_);
+}
+
+void TSharedText::Release(TNode *node)
+{
+    if (!node)
+        return;
+    // Not the last holder: no lock needed.
+    long refs = node->refs.load(std::memory_order_relaxed);
+    while (refs > 1)
+        if (node->refs.compare_exchange_weak(refs, refs - 1, std::memory_order_acq_rel))
+            return;
+    TSharedTextPool &pool = SharedTextPool();
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        pool.texts.erase(node->text);
+    }
+    delete node;
 }
 
 size_t TSharedText::Count()
@@ -79,8 +88,13 @@ namespace
 
 struct TKeyedHandlerTable
 {
+    struct TEntry
+    {
+        alignas(void *) unsigned char room[KeyedHandlers::InlineSize];
+        void (*destroy)(void *room) = nullptr;
+    };
     std::mutex lock;
-    std::unordered_map<const void *, std::pair<void *, void (*)(void *)>> handlers;
+    std::unordered_map<const void *, TEntry> handlers;
 };
 
 // Never freed: slots freed at the process's end still find it.
@@ -92,35 +106,35 @@ TKeyedHandlerTable &KeyedHandlerTable()
 
 } // namespace
 
+void *KeyedHandlers::Add(const void *slot, void (*destroy)(void *))
+{
+    TKeyedHandlerTable &table = KeyedHandlerTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    // The entries' rooms stay where they are while others come and go.
+    TKeyedHandlerTable::TEntry &entry = table.handlers[slot];
+    entry.destroy = destroy;
+    return entry.room;
+}
+
 void *KeyedHandlers::Find(const void *slot)
 {
     TKeyedHandlerTable &table = KeyedHandlerTable();
     std::lock_guard<std::mutex> guard(table.lock);
     auto it = table.handlers.find(slot);
-    return it != table.handlers.end() ? it->second.first : nullptr;
-}
-
-void KeyedHandlers::Store(const void *slot, void *handler, void (*destroy)(void *))
-{
-    TKeyedHandlerTable &table = KeyedHandlerTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    table.handlers[slot] = {handler, destroy};
+    return it != table.handlers.end() ? it->second.room : nullptr;
 }
 
 void KeyedHandlers::Erase(const void *slot)
 {
-    std::pair<void *, void (*)(void *)> gone{nullptr, nullptr};
+    decltype(TKeyedHandlerTable::handlers)::node_type gone;
     {
         TKeyedHandlerTable &table = KeyedHandlerTable();
         std::lock_guard<std::mutex> guard(table.lock);
-        auto it = table.handlers.find(slot);
-        if (it == table.handlers.end())
-            return;
-        gone = it->second;
-        table.handlers.erase(it);
+        gone = table.handlers.extract(slot);
     }
     // Outside the lock: the handler's captures may free slots of their own.
-    gone.second(gone.first);
+    if (gone && gone.mapped().destroy)
+        gone.mapped().destroy(gone.mapped().room);
 }
 
 size_t KeyedHandlers::Count()

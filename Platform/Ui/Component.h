@@ -4,8 +4,10 @@
 // notification; nothing keeps a plain pointer to a component it does not own.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,21 +24,48 @@ class TSharedText
   public:
     TSharedText() = default;
     explicit TSharedText(std::wstring_view text);
+    TSharedText(const TSharedText &other) noexcept : node_(other.node_)
+    {
+        if (node_)
+            node_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    TSharedText(TSharedText &&other) noexcept : node_(std::exchange(other.node_, nullptr))
+    {
+    }
+    TSharedText &operator=(TSharedText other) noexcept
+    {
+        std::swap(node_, other.node_);
+        return *this;
+    }
+    ~TSharedText()
+    {
+        Release(node_);
+    }
     const std::wstring &Get() const
     {
-        return text_ ? *text_ : Empty();
+        return node_ ? node_->text : Empty();
     }
     // The one copy this text shares (null when empty): equal texts share one.
     const std::wstring *Shared() const
     {
-        return text_.get();
+        return node_ ? &node_->text : nullptr;
     }
     // The number of distinct texts held now, process-wide.
     static size_t Count();
 
   private:
+    // One pointer per holder: the count lives with the text.
+    struct TNode
+    {
+        explicit TNode(std::wstring_view t) : text(t)
+        {
+        }
+        std::atomic<long> refs{1};
+        const std::wstring text;
+    };
+    static void Release(TNode *node);
     static const std::wstring &Empty();
-    std::shared_ptr<const std::wstring> text_;
+    TNode *node_ = nullptr;
 };
 
 enum class TOperation
@@ -260,9 +289,12 @@ template <class F> class LazyEvent
 
 namespace KeyedHandlers
 {
-// The handlers of keyed event slots, by the slot's address (type-erased; destroy frees one).
+// Room for a handler in its table entry; a larger one lives on the heap and the room holds its address.
+constexpr size_t InlineSize = 4 * sizeof(void *);
+// Makes the entry of slot and answers its room, where the caller makes the handler; destroy ends it.
+void *Add(const void *slot, void (*destroy)(void *room));
+// The room of slot's entry, or null.
 void *Find(const void *slot);
-void Store(const void *slot, void *handler, void (*destroy)(void *));
 void Erase(const void *slot);
 // The number of handlers held now, process-wide.
 size_t Count();
@@ -306,9 +338,15 @@ template <class F> class KeyedEvent
         }
         else if (held_)
             *Handler() = std::move(next);
+        else if constexpr (InRoom)
+        {
+            new (KeyedHandlers::Add(this, &Destroy)) F(std::move(next));
+            held_ = true;
+        }
         else
         {
-            KeyedHandlers::Store(this, new F(std::move(next)), &Destroy);
+            auto handler = std::make_unique<F>(std::move(next));
+            *static_cast<F **>(KeyedHandlers::Add(this, &Destroy)) = handler.release();
             held_ = true;
         }
         return *this;
@@ -346,13 +384,22 @@ template <class F> class KeyedEvent
     }
 
   private:
+    static constexpr bool InRoom = sizeof(F) <= KeyedHandlers::InlineSize && alignof(F) <= alignof(void *) &&
+                                   std::is_nothrow_move_constructible_v<F>;
     F *Handler() const
     {
-        return static_cast<F *>(KeyedHandlers::Find(this));
+        void *room = KeyedHandlers::Find(this);
+        if constexpr (InRoom)
+            return static_cast<F *>(room);
+        else
+            return *static_cast<F **>(room);
     }
-    static void Destroy(void *handler)
+    static void Destroy(void *room)
     {
-        delete static_cast<F *>(handler);
+        if constexpr (InRoom)
+            static_cast<F *>(room)->~F();
+        else
+            delete *static_cast<F **>(room);
     }
     static const F &Empty()
     {
