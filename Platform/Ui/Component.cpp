@@ -14,7 +14,7 @@ namespace
 struct TSharedTextPool
 {
     std::mutex lock;
-    std::unordered_map<std::wstring_view, std::weak_ptr<const std::wstring>> texts;
+    std::unordered_map<std::wstring_view, void *> texts;
 };
 
 // Never freed: holders freed at the process's end still find it.
@@ -42,23 +42,32 @@ TSharedText::TSharedText(std::wstring_view text)
     auto it = pool.texts.find(text);
     if (it != pool.texts.end())
     {
-        text_ = it->second.lock();
-        if (text_)
-            return;
-        // Its last holder is going: its entry makes way for the new copy.
-        pool.texts.erase(it);
+        // Taken under the lock: its last holder drops it to nothing under the lock too.
+        node_ = static_cast<TNode *>(it->second);
+        node_->refs.fetch_add(1, std::memory_order_relaxed);
+        return;
     }
-    text_ = std::shared_ptr<const std::wstring>(new std::wstring(text), [](const std::wstring *p) {
-        TSharedTextPool &pool = SharedTextPool();
-        {
-            std::lock_guard<std::mutex> guard(pool.lock);
-            auto it = pool.texts.find(*p);
-            if (it != pool.texts.end() && it->first.data() == p->data())
-                pool.texts.erase(it);
-        }
-        delete p;
-    });
-    pool.texts.emplace(*text_, text_);
+    node_ = new TNode(text);
+    pool.texts.emplace(node_->text, node_);
+}
+
+void TSharedText::Release(TNode *node)
+{
+    if (!node)
+        return;
+    // Not the last holder: no lock needed.
+    long refs = node->refs.load(std::memory_order_relaxed);
+    while (refs > 1)
+        if (node->refs.compare_exchange_weak(refs, refs - 1, std::memory_order_acq_rel))
+            return;
+    TSharedTextPool &pool = SharedTextPool();
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (node->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        pool.texts.erase(node->text);
+    }
+    delete node;
 }
 
 size_t TSharedText::Count()
@@ -72,6 +81,67 @@ const std::wstring &TSharedText::Empty()
 {
     static const std::wstring empty;
     return empty;
+}
+
+namespace
+{
+
+struct TKeyedHandlerTable
+{
+    struct TEntry
+    {
+        alignas(void *) unsigned char room[KeyedHandlers::InlineSize];
+        void (*destroy)(void *room) = nullptr;
+    };
+    std::mutex lock;
+    std::unordered_map<const void *, TEntry> handlers;
+};
+
+// Never freed: slots freed at the process's end still find it.
+TKeyedHandlerTable &KeyedHandlerTable()
+{
+    static TKeyedHandlerTable *table = new TKeyedHandlerTable;
+    return *table;
+}
+
+} // namespace
+
+void *KeyedHandlers::Add(const void *slot, void (*destroy)(void *))
+{
+    TKeyedHandlerTable &table = KeyedHandlerTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    // The entries' rooms stay where they are while others come and go.
+    TKeyedHandlerTable::TEntry &entry = table.handlers[slot];
+    entry.destroy = destroy;
+    return entry.room;
+}
+
+void *KeyedHandlers::Find(const void *slot)
+{
+    TKeyedHandlerTable &table = KeyedHandlerTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto it = table.handlers.find(slot);
+    return it != table.handlers.end() ? it->second.room : nullptr;
+}
+
+void KeyedHandlers::Erase(const void *slot)
+{
+    decltype(TKeyedHandlerTable::handlers)::node_type gone;
+    {
+        TKeyedHandlerTable &table = KeyedHandlerTable();
+        std::lock_guard<std::mutex> guard(table.lock);
+        gone = table.handlers.extract(slot);
+    }
+    // Outside the lock: the handler's captures may free slots of their own.
+    if (gone && gone.mapped().destroy)
+        gone.mapped().destroy(gone.mapped().room);
+}
+
+size_t KeyedHandlers::Count()
+{
+    TKeyedHandlerTable &table = KeyedHandlerTable();
+    std::lock_guard<std::mutex> guard(table.lock);
+    return table.handlers.size();
 }
 
 TComponent::TComponent(TComponent *owner)
@@ -105,19 +175,35 @@ std::shared_ptr<const bool> TComponent::AliveToken() const
     return alive_;
 }
 
+TComponent::TLinks &TComponent::Links()
+{
+    if (!links_)
+        links_ = std::make_unique<TLinks>();
+    return *links_;
+}
+
+void TComponent::SetTag(intptr_t tag)
+{
+    if (tag || links_)
+        Links().tag = tag;
+}
+
 void TComponent::ReleaseLinks()
 {
     if (linksReleased_)
         return;
     linksReleased_ = true;
     // Tell everyone who asked; they drop their pointers to us.
-    auto notifies = std::move(freeNotifies_);
-    freeNotifies_.clear();
-    for (TComponent *c : notifies)
+    if (links_ && !links_->freeNotifies.empty())
     {
-        auto &back = c->freeNotifies_;
-        back.erase(std::remove(back.begin(), back.end(), this), back.end());
-        c->Notification(this, TOperation::opRemove);
+        auto notifies = std::move(links_->freeNotifies);
+        links_->freeNotifies.clear();
+        for (TComponent *c : notifies)
+        {
+            auto &back = c->Links().freeNotifies;
+            back.erase(std::remove(back.begin(), back.end(), this), back.end());
+            c->Notification(this, TOperation::opRemove);
+        }
     }
     if (owner_)
         owner_->RemoveComponent(this);
@@ -125,9 +211,9 @@ void TComponent::ReleaseLinks()
 
 TComponent *TComponent::FindComponent(std::wstring_view name) const
 {
-    if (name.empty())
+    if (name.empty() || !links_)
         return nullptr;
-    for (TComponent *c : components_)
+    for (TComponent *c : links_->components)
         if (c->Name().size() == name.size() &&
             CompareStringOrdinal(c->Name().data(), static_cast<int>(c->Name().size()), name.data(),
                                  static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
@@ -141,30 +227,37 @@ void TComponent::InsertComponent(TComponent *component)
         return;
     if (component->owner_)
         component->owner_->RemoveComponent(component);
-    components_.push_back(component);
+    Links().components.push_back(component);
     component->owner_ = this;
     Notification(component, TOperation::opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent *component)
 {
-    auto it = std::find(components_.begin(), components_.end(), component);
-    if (it == components_.end())
+    if (!links_)
         return;
-    components_.erase(it);
+    auto &components = links_->components;
+    auto it = std::find(components.begin(), components.end(), component);
+    if (it == components.end())
+        return;
+    components.erase(it);
     component->owner_ = nullptr;
     Notification(component, TOperation::opRemove);
 }
 
 void TComponent::DestroyComponents()
 {
-    while (!components_.empty())
+    if (!links_)
+        return;
+    // The list stays where it is while its members go: their destructors take themselves out of it.
+    auto &components = links_->components;
+    while (!components.empty())
     {
-        TComponent *c = components_.back();
+        TComponent *c = components.back();
         // The component removes itself from our list as it is freed; make sure it does.
         delete c;
-        if (!components_.empty() && components_.back() == c)
-            components_.pop_back();
+        if (!components.empty() && components.back() == c)
+            components.pop_back();
     }
 }
 
@@ -172,19 +265,22 @@ void TComponent::FreeNotification(TComponent *other)
 {
     if (!other || other == this)
         return;
-    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), other) == freeNotifies_.end())
-        freeNotifies_.push_back(other);
-    if (std::find(other->freeNotifies_.begin(), other->freeNotifies_.end(), this) == other->freeNotifies_.end())
-        other->freeNotifies_.push_back(this);
+    auto &mine = Links().freeNotifies;
+    if (std::find(mine.begin(), mine.end(), other) == mine.end())
+        mine.push_back(other);
+    auto &theirs = other->Links().freeNotifies;
+    if (std::find(theirs.begin(), theirs.end(), this) == theirs.end())
+        theirs.push_back(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent *other)
 {
-    if (!other)
+    if (!other || !links_ || !other->links_)
         return;
-    freeNotifies_.erase(std::remove(freeNotifies_.begin(), freeNotifies_.end(), other), freeNotifies_.end());
-    other->freeNotifies_.erase(std::remove(other->freeNotifies_.begin(), other->freeNotifies_.end(), this),
-                               other->freeNotifies_.end());
+    auto &mine = links_->freeNotifies;
+    mine.erase(std::remove(mine.begin(), mine.end(), other), mine.end());
+    auto &theirs = other->links_->freeNotifies;
+    theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
 }
 
 void TComponent::Notification(TComponent *, TOperation)

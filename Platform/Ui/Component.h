@@ -4,8 +4,10 @@
 // notification; nothing keeps a plain pointer to a component it does not own.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,21 +24,48 @@ class TSharedText
   public:
     TSharedText() = default;
     explicit TSharedText(std::wstring_view text);
+    TSharedText(const TSharedText &other) noexcept : node_(other.node_)
+    {
+        if (node_)
+            node_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    TSharedText(TSharedText &&other) noexcept : node_(std::exchange(other.node_, nullptr))
+    {
+    }
+    TSharedText &operator=(TSharedText other) noexcept
+    {
+        std::swap(node_, other.node_);
+        return *this;
+    }
+    ~TSharedText()
+    {
+        Release(node_);
+    }
     const std::wstring &Get() const
     {
-        return text_ ? *text_ : Empty();
+        return node_ ? node_->text : Empty();
     }
     // The one copy this text shares (null when empty): equal texts share one.
     const std::wstring *Shared() const
     {
-        return text_.get();
+        return node_ ? &node_->text : nullptr;
     }
     // The number of distinct texts held now, process-wide.
     static size_t Count();
 
   private:
+    // One pointer per holder: the count lives with the text.
+    struct TNode
+    {
+        explicit TNode(std::wstring_view t) : text(t)
+        {
+        }
+        std::atomic<long> refs{1};
+        const std::wstring text;
+    };
+    static void Release(TNode *node);
     static const std::wstring &Empty();
-    std::shared_ptr<const std::wstring> text_;
+    TNode *node_ = nullptr;
 };
 
 enum class TOperation
@@ -67,20 +96,17 @@ class TComponent
     }
     intptr_t Tag() const
     {
-        return tag_;
+        return links_ ? links_->tag : 0;
     }
-    void SetTag(intptr_t tag)
-    {
-        tag_ = tag;
-    }
+    void SetTag(intptr_t tag);
 
     size_t ComponentCount() const
     {
-        return components_.size();
+        return links_ ? links_->components.size() : 0;
     }
     TComponent *Components(size_t index) const
     {
-        return components_[index];
+        return links_->components[index];
     }
     TComponent *FindComponent(std::wstring_view name) const;
     // Moves a component under this owner (it leaves its previous owner).
@@ -114,13 +140,20 @@ class TComponent
     void BeginDestroy();
 
   private:
+    // What only some components have: a tag, components of their own, free notifications. Made
+    // when first needed; a leaf component without them pays one pointer.
+    struct TLinks
+    {
+        std::vector<TComponent *> components;
+        std::vector<TComponent *> freeNotifies;
+        intptr_t tag = 0;
+    };
+    TLinks &Links();
     void ReleaseLinks();
 
     TComponent *owner_ = nullptr;
     TSharedText name_;
-    intptr_t tag_ = 0;
-    std::vector<TComponent *> components_;
-    std::vector<TComponent *> freeNotifies_;
+    std::unique_ptr<TLinks> links_;
     // Made when first asked for: most components never are.
     mutable std::shared_ptr<bool> alive_;
     bool destroying_ = false;
@@ -254,6 +287,129 @@ template <class F> class LazyEvent
     std::unique_ptr<F> handler_;
 };
 
+namespace KeyedHandlers
+{
+// Room for a handler in its table entry; a larger one lives on the heap and the room holds its address.
+constexpr size_t InlineSize = 4 * sizeof(void *);
+// Makes the entry of slot and answers its room, where the caller makes the handler; destroy ends it.
+void *Add(const void *slot, void (*destroy)(void *room));
+// The room of slot's entry, or null.
+void *Find(const void *slot);
+void Erase(const void *slot);
+// The number of handlers held now, process-wide.
+size_t Count();
+} // namespace KeyedHandlers
+
+// An event slot of one byte: a handler, once set, lives in a process-wide table under the slot's
+// address. For objects with many events of which few are ever set (every control has twenty); it
+// is set, tested, called and read like LazyEvent.
+template <class F> class KeyedEvent
+{
+  public:
+    KeyedEvent() = default;
+    KeyedEvent(const KeyedEvent &other)
+    {
+        *this = other.Get();
+    }
+    KeyedEvent &operator=(const KeyedEvent &other)
+    {
+        if (this != &other)
+            *this = F(other.Get());
+        return *this;
+    }
+    ~KeyedEvent()
+    {
+        if (held_)
+            KeyedHandlers::Erase(this);
+    }
+    template <class G>
+    requires(!std::is_same_v<std::remove_cvref_t<G>, KeyedEvent> && std::is_constructible_v<F, G>) KeyedEvent &
+    operator=(G &&handler)
+    {
+        // Made first: the new handler may be a copy of the running one.
+        F next(std::forward<G>(handler));
+        if (!next)
+        {
+            if (held_)
+            {
+                held_ = false;
+                KeyedHandlers::Erase(this);
+            }
+        }
+        else if (held_)
+            *Handler() = std::move(next);
+        else if constexpr (InRoom)
+        {
+            new (KeyedHandlers::Add(this, &Destroy)) F(std::move(next));
+            held_ = true;
+        }
+        else
+        {
+            auto handler = std::make_unique<F>(std::move(next));
+            *static_cast<F **>(KeyedHandlers::Add(this, &Destroy)) = handler.release();
+            held_ = true;
+        }
+        return *this;
+    }
+
+    explicit operator bool() const
+    {
+        return held_;
+    }
+    bool operator==(std::nullptr_t) const
+    {
+        return !held_;
+    }
+    const F &Get() const
+    {
+        return held_ ? *Handler() : Empty();
+    }
+    operator const F &() const
+    {
+        return Get();
+    }
+    operator const F &()
+    {
+        return Get();
+    }
+    template <class... Args> void operator()(Args &&...args) const
+    {
+        if (held_)
+            (*Handler())(std::forward<Args>(args)...);
+    }
+    // A handler is held in the table (one was set and not cleared since).
+    bool Allocated() const
+    {
+        return held_;
+    }
+
+  private:
+    static constexpr bool InRoom = sizeof(F) <= KeyedHandlers::InlineSize && alignof(F) <= alignof(void *) &&
+                                   std::is_nothrow_move_constructible_v<F>;
+    F *Handler() const
+    {
+        void *room = KeyedHandlers::Find(this);
+        if constexpr (InRoom)
+            return static_cast<F *>(room);
+        else
+            return *static_cast<F **>(room);
+    }
+    static void Destroy(void *room)
+    {
+        if constexpr (InRoom)
+            static_cast<F *>(room)->~F();
+        else
+            delete *static_cast<F **>(room);
+    }
+    static const F &Empty()
+    {
+        static const F empty;
+        return empty;
+    }
+    // Only ever set with a handler that is not empty.
+    bool held_ = false;
+};
+
 // Runs an event through a copy of its handler: the handler may free the object that holds it.
 template <class F, class... Args> void FireEvent(const F &handler, Args &&...args)
 {
@@ -264,6 +420,11 @@ template <class F, class... Args> void FireEvent(const F &handler, Args &&...arg
 }
 
 template <class F, class... Args> void FireEvent(const LazyEvent<F> &handler, Args &&...args)
+{
+    FireEvent(handler.Get(), std::forward<Args>(args)...);
+}
+
+template <class F, class... Args> void FireEvent(const KeyedEvent<F> &handler, Args &&...args)
 {
     FireEvent(handler.Get(), std::forward<Args>(args)...);
 }

@@ -82,7 +82,50 @@ LRESULT CALLBACK ControlWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lP
 
 TControl::TControl(TComponent *owner) : TComponent(owner)
 {
-    font_.OnChange = [this] { FontChanged(); };
+}
+
+const std::vector<TControl *> &TControl::TChildList::Empty()
+{
+    static const std::vector<TControl *> empty;
+    return empty;
+}
+
+TControl::TRareState &TControl::Rare()
+{
+    if (!rare_)
+        rare_ = std::make_unique<TRareState>();
+    return *rare_;
+}
+
+void TControl::SetCaptureChild(TControl *child)
+{
+    if (child)
+        controls_.Block().captureChild = child;
+    else if (TChildBlock *b = controls_.Find())
+        b->captureChild = nullptr;
+}
+
+void TControl::ForgetMouseChild(const TControl *child)
+{
+    if (TChildBlock *b = controls_.Find())
+    {
+        if (b->mouseChild == child)
+            b->mouseChild = nullptr;
+        if (b->captureChild == child)
+            b->captureChild = nullptr;
+    }
+}
+
+void TControl::SetCursor(HCURSOR cursor)
+{
+    if (cursor || rare_)
+        Rare().cursor = cursor;
+}
+
+void TControl::SetDragMode(TDragMode m)
+{
+    if (m != TDragMode::dmManual || rare_)
+        Rare().dragMode = m;
 }
 
 TControl::~TControl()
@@ -96,10 +139,7 @@ TControl::~TControl()
         WindowlessToolGone(this);
         if (parent_)
         {
-            if (parent_->mouseChild_ == this)
-                parent_->mouseChild_ = nullptr;
-            if (parent_->captureChild_ == this)
-                parent_->captureChild_ = nullptr;
+            parent_->ForgetMouseChild(this);
             if (!parent_->Destroying())
                 InvalidateHostArea(BoundsRect());
         }
@@ -109,14 +149,14 @@ TControl::~TControl()
         TControl *c = controls_.back();
         delete c;
         if (!controls_.empty() && controls_.back() == c)
-            controls_.pop_back();
+            controls_.ItemsForChange().pop_back();
     }
     DestroyWnd();
     if (parent_)
     {
-        auto &siblings = parent_->controls_;
+        auto &siblings = parent_->controls_.ItemsForChange();
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-        if (align_ != TAlign::alNone && !parent_->Destroying())
+        if (Align() != TAlign::alNone && !parent_->Destroying())
             parent_->Realign();
         parent_ = nullptr;
     }
@@ -238,9 +278,10 @@ void TControl::CreateHandle()
     assert(Rtl::OnMainThread() && "windows are made on the main thread");
     TCreateParams p;
     CreateParams(p);
-    sysClass_ = p.SysClassName;
+    systemClass_ = !p.SysClassName.empty();
     const TControlClass cls = RegisterControlClass(p.WinClassName, p.SysClassName, p.ClassStyle, ControlWndProc);
-    defProc_ = cls.DefaultProc;
+    if (cls.DefaultProc != DefWindowProcW || rare_)
+        Rare().defProc = cls.DefaultProc;
     creating = this;
     HWND wnd = CreateWindowExW(p.ExStyle, cls.Name.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width, p.Height,
                                p.WndParent, nullptr, CodeModule(), nullptr);
@@ -286,7 +327,7 @@ void TControl::CreateHandle()
 
 void TControl::CreateWnd()
 {
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), FALSE);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), FALSE);
     MarkControlParent();
 }
 
@@ -309,7 +350,8 @@ void TControl::DefaultHandler(Rtl::WindowMessage &msg)
 {
     if (!handle_)
         return;
-    msg.Result = CallWindowProcW(defProc_ ? defProc_ : DefWindowProcW, handle_, msg.Msg, msg.WParam, msg.LParam);
+    const WNDPROC proc = rare_ && rare_->defProc ? rare_->defProc : DefWindowProcW;
+    msg.Result = CallWindowProcW(proc, handle_, msg.Msg, msg.WParam, msg.LParam);
 }
 
 // --- parent and children
@@ -322,24 +364,24 @@ void TControl::SetParent(TControl *parent)
     if (old && windowless_)
     {
         InvalidateHostArea(BoundsRect());
-        if (old->mouseChild_ == this)
-            old->mouseChild_ = nullptr;
-        if (old->captureChild_ == this)
-            old->captureChild_ = nullptr;
+        old->ForgetMouseChild(this);
     }
     if (old)
     {
-        auto &siblings = old->controls_;
+        auto &siblings = old->controls_.ItemsForChange();
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     parent_ = parent;
     if (parent_)
     {
-        parent_->controls_.push_back(this);
+        parent_->controls_.ItemsForChange().push_back(this);
         tabKey_ = ++nextTabKey;
         parent_->MarkControlParent();
         if (parentFont_)
-            font_ = parent_->font_;
+        {
+            font_.reset();
+            FontChanged();
+        }
         if (parentColor_)
             ColorChanged();
         // Sizes given before joining are design sizes: they take the parent's resolution.
@@ -360,7 +402,7 @@ void TControl::SetParent(TControl *parent)
     if (windowless_)
         Invalidate();
     UpdateToolTip(this, true);
-    if (old && align_ != TAlign::alNone)
+    if (old && Align() != TAlign::alNone)
         old->Realign();
     if (parent_)
         parent_->Realign();
@@ -432,17 +474,17 @@ void TControl::SetVisible(bool visible)
     {
         if (!visible && parent_)
         {
-            if (parent_->mouseChild_ == this)
+            if (parent_->MouseChild() == this)
                 parent_->SetMouseChild(nullptr);
-            if (parent_->captureChild_ == this)
-                parent_->captureChild_ = nullptr;
+            if (parent_->CaptureChild() == this)
+                parent_->SetCaptureChild(nullptr);
         }
         Invalidate();
         UpdateToolTip(this, false);
     }
     else if (visible && windowWhenShown_ && parent_ && parent_->handle_)
         CreateHandle();
-    if (parent_ && (align_ != TAlign::alNone))
+    if (parent_ && (Align() != TAlign::alNone))
         parent_->Realign();
 }
 
@@ -492,6 +534,27 @@ void TControl::ColorChanged()
     Invalidate();
 }
 
+const TFont &TControl::Font() const
+{
+    if (font_)
+        return *font_;
+    if (parent_)
+        return parent_->Font();
+    static const TFont defaultFont;
+    return defaultFont;
+}
+
+TFont &TControl::OwnFont()
+{
+    if (!font_)
+    {
+        auto own = std::make_unique<TFont>(Font());
+        own->OnChange = [this] { FontChanged(); };
+        font_ = std::move(own);
+    }
+    return *font_;
+}
+
 void TControl::SetFont(const TFont &font)
 {
     parentFont_ = false;
@@ -499,27 +562,30 @@ void TControl::SetFont(const TFont &font)
     // children.
     TFont scaled = font;
     scaled.SetPixelsPerInch(dpi_);
-    font_ = scaled;
+    OwnFont() = scaled;
 }
 
 TFont &TControl::FontForChange()
 {
     parentFont_ = false;
-    return font_;
+    return OwnFont();
 }
 
 void TControl::SetParentFont(bool v)
 {
     parentFont_ = v;
     if (v && parent_)
-        font_ = parent_->font_;
+    {
+        font_.reset();
+        FontChanged();
+    }
 }
 
 void TControl::FontChanged()
 {
     if (handle_)
     {
-        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
+        SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), TRUE);
         Invalidate();
     }
     for (TControl *c : controls_)
@@ -530,7 +596,8 @@ void TControl::ParentFontChanged()
 {
     if (!parentFont_ || !parent_)
         return;
-    font_ = parent_->font_;
+    font_.reset();
+    FontChanged();
 }
 
 std::wstring TControl::Caption() const
@@ -563,7 +630,7 @@ void TControl::SetPopupMenu(TPopupMenu *menu)
 
 void TControl::SetHint(const std::wstring &hint)
 {
-    hint_ = hint;
+    hint_ = TSharedText(hint);
     UpdateToolTip(this, false);
 }
 
@@ -630,7 +697,7 @@ void TControl::BringToFront()
         SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (parent_)
     {
-        auto &s = parent_->controls_;
+        auto &s = parent_->controls_.ItemsForChange();
         s.erase(std::remove(s.begin(), s.end(), this), s.end());
         s.push_back(this);
     }
@@ -707,7 +774,7 @@ void TControl::PaintTo(HDC dc)
 {
     {
         TCanvas canvas(dc);
-        canvas.SetFont(font_);
+        canvas.SetFont(Font());
         canvas.SetBrushColor(Color());
         Paint(canvas);
     }
@@ -780,7 +847,7 @@ bool TControl::CNNotify(NMHDR *, LRESULT &)
 
 HBRUSH TControl::CtlColor(HDC dc)
 {
-    SetTextColor(dc, ColorToRGB(font_.Color()));
+    SetTextColor(dc, ColorToRGB(Font().Color()));
     SetBkColor(dc, ColorToRGB(Color()));
     return BackgroundBrush();
 }
@@ -832,8 +899,8 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
     switch (msg.Msg)
     {
     case WM_NCDESTROY:
-        mouseChild_ = nullptr;
-        captureChild_ = nullptr;
+        if (TChildBlock *b = controls_.Find())
+            b->mouseChild = b->captureChild = nullptr;
         DefaultHandler(msg);
         ToolTipWindowDestroyed(handle_);
         HandleMap().erase(handle_);
@@ -956,9 +1023,9 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         DoContextPopup(msg);
         return;
     case WM_SETCURSOR:
-        if (cursor_ && LOWORD(msg.LParam) == HTCLIENT && reinterpret_cast<HWND>(msg.WParam) == handle_)
+        if (Cursor() && LOWORD(msg.LParam) == HTCLIENT && reinterpret_cast<HWND>(msg.WParam) == handle_)
         {
-            ::SetCursor(cursor_);
+            ::SetCursor(Cursor());
             msg.Result = TRUE;
             return;
         }

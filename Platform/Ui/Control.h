@@ -201,7 +201,7 @@ class TControl : public TComponent
     // --- alignment
     TAlign Align() const
     {
-        return align_;
+        return static_cast<TAlign>(align_);
     }
     void SetAlign(TAlign align);
     bool AlignWithMargins() const
@@ -209,9 +209,9 @@ class TControl : public TComponent
         return alignWithMargins_;
     }
     void SetAlignWithMargins(bool v);
-    const TMargins &Margins() const
+    TMargins Margins() const
     {
-        return margins_;
+        return {margins_[0], margins_[1], margins_[2], margins_[3]};
     }
     void SetMargins(const TMargins &m);
     void SetMargins(int left, int top, int right, int bottom)
@@ -224,7 +224,7 @@ class TControl : public TComponent
     }
     void SetAnchors(TAnchors anchors)
     {
-        anchors_ = anchors;
+        anchors_ = static_cast<uint8_t>(anchors);
     }
     // Aligning of the children waits until the last EnableAlign.
     void DisableAlign()
@@ -284,10 +284,9 @@ class TControl : public TComponent
         return parentColor_;
     }
     void SetParentColor(bool v);
-    const TFont &Font() const
-    {
-        return font_;
-    }
+    // The control's own font, else the parent's while ParentFont holds (a control that follows its
+    // parent holds no font of its own).
+    const TFont &Font() const;
     // Changing the font ends ParentFont; children that keep ParentFont follow.
     void SetFont(const TFont &font);
     TFont &FontForChange();
@@ -309,7 +308,7 @@ class TControl : public TComponent
     // "short|long": the tooltip shows the short part while ShowHint holds.
     const std::wstring &Hint() const
     {
-        return hint_;
+        return hint_.Get();
     }
     void SetHint(const std::wstring &hint);
     // The parent's ShowHint while ParentShowHint holds; setting it ends ParentShowHint.
@@ -327,12 +326,9 @@ class TControl : public TComponent
     void SetPopupMenu(TPopupMenu *menu);
     HCURSOR Cursor() const
     {
-        return cursor_;
+        return rare_ ? rare_->cursor : nullptr;
     }
-    void SetCursor(HCURSOR cursor)
-    {
-        cursor_ = cursor;
-    }
+    void SetCursor(HCURSOR cursor);
     bool TabStop() const
     {
         return tabStop_;
@@ -377,37 +373,34 @@ class TControl : public TComponent
     // --- in-process drag and drop
     TDragMode DragMode() const
     {
-        return dragMode_;
+        return rare_ ? rare_->dragMode : TDragMode::dmManual;
     }
-    void SetDragMode(TDragMode m)
-    {
-        dragMode_ = m;
-    }
+    void SetDragMode(TDragMode m);
     // Starts a drag from this control; unless immediate it begins once the mouse moved threshold
     // pixels (-1: the system's drag threshold) with the left button held.
     void BeginDrag(bool immediate, int threshold = -1);
     bool Dragging() const;
     void EndDrag(bool drop);
 
-    // --- events (each costs a pointer until it is first set)
-    LazyEvent<TNotifyEvent> OnClick;
-    LazyEvent<TNotifyEvent> OnDblClick;
-    LazyEvent<TMouseEvent> OnMouseDown;
-    LazyEvent<TMouseEvent> OnMouseUp;
-    LazyEvent<TMouseMoveEvent> OnMouseMove;
-    LazyEvent<TNotifyEvent> OnMouseEnter;
-    LazyEvent<TNotifyEvent> OnMouseLeave;
-    LazyEvent<TMouseWheelEvent> OnMouseWheel;
-    LazyEvent<TKeyEvent> OnKeyDown;
-    LazyEvent<TKeyEvent> OnKeyUp;
-    LazyEvent<TKeyPressEvent> OnKeyPress;
-    LazyEvent<TNotifyEvent> OnEnter;
-    LazyEvent<TNotifyEvent> OnExit;
-    LazyEvent<TNotifyEvent> OnResize;
-    LazyEvent<TDragOverEvent> OnDragOver;
-    LazyEvent<TDragDropEvent> OnDragDrop;
-    LazyEvent<TEndDragEvent> OnEndDrag;
-    LazyEvent<TNotifyEvent> OnStartDrag;
+    // --- events (each costs a byte until it is first set)
+    KeyedEvent<TNotifyEvent> OnClick;
+    KeyedEvent<TNotifyEvent> OnDblClick;
+    KeyedEvent<TMouseEvent> OnMouseDown;
+    KeyedEvent<TMouseEvent> OnMouseUp;
+    KeyedEvent<TMouseMoveEvent> OnMouseMove;
+    KeyedEvent<TNotifyEvent> OnMouseEnter;
+    KeyedEvent<TNotifyEvent> OnMouseLeave;
+    KeyedEvent<TMouseWheelEvent> OnMouseWheel;
+    KeyedEvent<TKeyEvent> OnKeyDown;
+    KeyedEvent<TKeyEvent> OnKeyUp;
+    KeyedEvent<TKeyPressEvent> OnKeyPress;
+    KeyedEvent<TNotifyEvent> OnEnter;
+    KeyedEvent<TNotifyEvent> OnExit;
+    KeyedEvent<TNotifyEvent> OnResize;
+    KeyedEvent<TDragOverEvent> OnDragOver;
+    KeyedEvent<TDragDropEvent> OnDragDrop;
+    KeyedEvent<TEndDragEvent> OnEndDrag;
+    KeyedEvent<TNotifyEvent> OnStartDrag;
 
     // The linked action: the control follows its caption, hint, state, and a click executes it
     // when no OnClick is set.
@@ -425,7 +418,7 @@ class TControl : public TComponent
     // system keys included. The default runs OnPreTranslateMessage; forms add their shortcuts and
     // dialog keys.
     virtual bool PreTranslateMessage(MSG &msg);
-    LazyEvent<TPreTranslateEvent> OnPreTranslateMessage;
+    KeyedEvent<TPreTranslateEvent> OnPreTranslateMessage;
     // The key preview chain: the outermost form with KeyPreview first, then OnKeyDown.
     bool DoKeyDown(WORD &key, TShiftState shift);
     bool DoKeyUp(WORD &key, TShiftState shift);
@@ -471,7 +464,7 @@ class TControl : public TComponent
     void RequestParentAlign();
     bool UsesOwnPaint() const
     {
-        return sysClass_.empty();
+        return !systemClass_;
     }
     void SetStyleBit(DWORD bit, bool on, bool ex = false);
     void UpdateBoundsFromWindow();
@@ -510,47 +503,138 @@ class TControl : public TComponent
     void MarkControlParent();
     std::vector<TControl *> TabOrderList();
 
+    // What a control holds only once it has children: the list, and the parent's side of
+    // windowless children and of batched moves.
+    struct TChildBlock
+    {
+        std::vector<TControl *> list;
+        // The windowless child under the mouse, and the one that holds the mouse while its button is down.
+        TControl *mouseChild = nullptr;
+        TControl *captureChild = nullptr;
+        // The children's moves collected while a batch is open; applied one by one if it fails.
+        HDWP deferPos = nullptr;
+        std::vector<std::pair<HWND, RECT>> batched;
+    };
+    // The children: reads as an empty list until the first child joins.
+    class TChildList
+    {
+      public:
+        using const_iterator = std::vector<TControl *>::const_iterator;
+        using const_reverse_iterator = std::vector<TControl *>::const_reverse_iterator;
+        const std::vector<TControl *> &Items() const
+        {
+            return block_ ? block_->list : Empty();
+        }
+        std::vector<TControl *> &ItemsForChange()
+        {
+            return Block().list;
+        }
+        TChildBlock *Find() const
+        {
+            return block_.get();
+        }
+        TChildBlock &Block()
+        {
+            if (!block_)
+                block_ = std::make_unique<TChildBlock>();
+            return *block_;
+        }
+        const_iterator begin() const
+        {
+            return Items().begin();
+        }
+        const_iterator end() const
+        {
+            return Items().end();
+        }
+        const_reverse_iterator rbegin() const
+        {
+            return Items().rbegin();
+        }
+        const_reverse_iterator rend() const
+        {
+            return Items().rend();
+        }
+        size_t size() const
+        {
+            return Items().size();
+        }
+        bool empty() const
+        {
+            return Items().empty();
+        }
+        TControl *operator[](size_t index) const
+        {
+            return Items()[index];
+        }
+        TControl *back() const
+        {
+            return Items().back();
+        }
+
+      private:
+        static const std::vector<TControl *> &Empty();
+        std::unique_ptr<TChildBlock> block_;
+    };
+    // What few controls set: made on first use.
+    struct TRareState
+    {
+        // The system class's procedure for a control built on one (ours default to DefWindowProc).
+        WNDPROC defProc = nullptr;
+        HCURSOR cursor = nullptr;
+        TDragMode dragMode = TDragMode::dmManual;
+    };
+    TRareState &Rare();
+    TControl *MouseChild() const
+    {
+        TChildBlock *b = controls_.Find();
+        return b ? b->mouseChild : nullptr;
+    }
+    TControl *CaptureChild() const
+    {
+        TChildBlock *b = controls_.Find();
+        return b ? b->captureChild : nullptr;
+    }
+    void SetCaptureChild(TControl *child);
+    // Forgets child as the windowless child under the mouse or holding it (it goes or hides).
+    void ForgetMouseChild(const TControl *child);
+    // The font this control owns, made from the one it shows now.
+    TFont &OwnFont();
+
     std::unique_ptr<TActionLink> actionLink_;
     HWND handle_ = nullptr;
-    WNDPROC defProc_ = nullptr;
-    std::wstring sysClass_;
     TControl *parent_ = nullptr;
-    std::vector<TControl *> controls_;
+    TChildList controls_;
+    std::unique_ptr<TRareState> rare_;
+    // Null while the control shows its parent's font.
+    std::unique_ptr<TFont> font_;
+    TSharedText hint_;
+    ComponentRef<TPopupMenu> popupMenu_;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     int lastClientW_ = -1, lastClientH_ = -1;
-    TAlign align_ = TAlign::alNone;
-    bool alignWithMargins_ = false;
-    TMargins margins_;
-    TAnchors anchors_ = DefaultAnchors;
+    uint64_t tabKey_ = 0;
+    TColor color_ = clBtnFace;
+    int dpi_ = DesignPixelsPerInch;
     int alignDisabled_ = 0;
+    int batchDepth_ = 0;
+    int16_t margins_[4] = {3, 3, 3, 3};
+    uint8_t align_ = static_cast<uint8_t>(TAlign::alNone);
+    uint8_t anchors_ = DefaultAnchors;
+    bool alignWithMargins_ = false;
     bool alignPending_ = false;
     bool aligning_ = false;
-    // The children's moves collected while a batch is open; applied one by one if it fails.
-    int batchDepth_ = 0;
-    HDWP deferPos_ = nullptr;
-    std::vector<std::pair<HWND, RECT>> batched_;
     bool endingBatch_ = false;
-    int dpi_ = DesignPixelsPerInch;
+    bool systemClass_ = false;
     bool visible_ = true;
     bool enabled_ = true;
-    TColor color_ = clBtnFace;
     bool parentColor_ = false;
-    TFont font_;
     bool parentFont_ = true;
-    std::wstring hint_;
     bool showHint_ = false;
     bool parentShowHint_ = true;
-    ComponentRef<TPopupMenu> popupMenu_;
-    HCURSOR cursor_ = nullptr;
     bool tabStop_ = false;
     bool windowWhenShown_ = false;
     bool windowless_ = false;
-    // The windowless child under the mouse, and the one that holds the mouse while its button is down.
-    TControl *mouseChild_ = nullptr;
-    TControl *captureChild_ = nullptr;
-    uint64_t tabKey_ = 0;
     bool doubleBuffered_ = false;
-    TDragMode dragMode_ = TDragMode::dmManual;
     bool settingBounds_ = false;
 };
 

@@ -232,7 +232,7 @@ void TControl::HandleMouse(Rtl::WindowMessage &msg)
         }
         if (OnMouseDown && events && *alive)
             FireEvent(OnMouseDown, this, b, shift, x, y);
-        if (*alive && b == TMouseButton::mbLeft && dragMode_ == TDragMode::dmAutomatic && !Dragging())
+        if (*alive && b == TMouseButton::mbLeft && DragMode() == TDragMode::dmAutomatic && !Dragging())
             BeginDrag(false);
         break;
     }
@@ -296,9 +296,9 @@ bool TControl::HasWindowless() const
 
 void TControl::SetMouseChild(TControl *child)
 {
-    if (child == mouseChild_)
+    if (child == MouseChild())
         return;
-    TControl *old = std::exchange(mouseChild_, child);
+    TControl *old = std::exchange(controls_.Block().mouseChild, child);
     if (old)
     {
         Rtl::WindowMessage leave{WM_MOUSELEAVE, 0, 0, 0};
@@ -317,11 +317,12 @@ bool TControl::RouteToWindowless(Rtl::WindowMessage &msg)
         SetMouseChild(nullptr);
         return false;
     case WM_CAPTURECHANGED:
-        captureChild_ = nullptr;
+        SetCaptureChild(nullptr);
         return false;
     case WM_CANCELMODE:
-        if (TControl *c = std::exchange(captureChild_, nullptr))
+        if (TControl *c = CaptureChild())
         {
+            SetCaptureChild(nullptr);
             Rtl::WindowMessage cancel{WM_CANCELMODE, 0, 0, 0};
             c->WndProc(cancel);
         }
@@ -335,7 +336,7 @@ bool TControl::RouteToWindowless(Rtl::WindowMessage &msg)
         TControl *c = WindowlessChildAt(p);
         if (!c)
             return false;
-        ::SetCursor(c->cursor_ ? c->cursor_ : LoadCursorW(nullptr, IDC_ARROW));
+        ::SetCursor(c->Cursor() ? c->Cursor() : LoadCursorW(nullptr, IDC_ARROW));
         msg.Result = TRUE;
         return true;
     }
@@ -361,18 +362,18 @@ bool TControl::RouteToWindowless(Rtl::WindowMessage &msg)
     TControl *under = WindowlessChildAt(p);
     if (msg.Msg == WM_MOUSEMOVE)
         SetMouseChild(under);
-    TControl *target = captureChild_ ? captureChild_ : under;
+    TControl *target = CaptureChild() ? CaptureChild() : under;
     if (!target)
         return false;
     auto alive = AliveToken();
     if (msg.Msg == WM_LBUTTONDOWN || msg.Msg == WM_LBUTTONDBLCLK)
-        captureChild_ = target;
+        SetCaptureChild(target);
     Rtl::WindowMessage routed{msg.Msg, msg.WParam, MAKELPARAM(p.x - target->left_, p.y - target->top_), 0};
     target->WndProc(routed);
     if (!*alive)
         return true;
     if (msg.Msg == WM_LBUTTONUP)
-        captureChild_ = nullptr;
+        SetCaptureChild(nullptr);
     // This window's default still runs: a right button's release asks for the context menu.
     DefaultHandler(msg);
     return true;

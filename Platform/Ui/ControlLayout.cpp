@@ -61,7 +61,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
         InvalidateHostArea(BoundsRect());
         UpdateToolTip(this, false);
     }
-    if (!settingBounds_ && align_ != TAlign::alNone && handle_ && parent_ && parent_->handle_)
+    if (!settingBounds_ && Align() != TAlign::alNone && handle_ && parent_ && parent_->handle_)
     {
         // The control and the siblings its new size pushes aside move together.
         TControl *parent = parent_;
@@ -98,22 +98,24 @@ void TControl::BeginPositionBatch()
 
 void TControl::DeferChildBounds(HWND child, const RECT &r)
 {
-    if (!deferPos_ && batched_.empty())
-        deferPos_ = BeginDeferWindowPos(static_cast<int>(controls_.size()));
+    TChildBlock &b = controls_.Block();
+    if (!b.deferPos && b.batched.empty())
+        b.deferPos = BeginDeferWindowPos(static_cast<int>(controls_.size()));
     // A failed DeferWindowPos frees the batch; its moves are then made one by one at its end.
-    if (deferPos_)
-        deferPos_ = DeferWindowPos(deferPos_, child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                   SWP_NOZORDER | SWP_NOACTIVATE);
-    batched_.emplace_back(child, r);
+    if (b.deferPos)
+        b.deferPos = DeferWindowPos(b.deferPos, child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                    SWP_NOZORDER | SWP_NOACTIVATE);
+    b.batched.emplace_back(child, r);
 }
 
 void TControl::EndPositionBatch()
 {
-    if (--batchDepth_ > 0 || batched_.empty())
+    TChildBlock *b = controls_.Find();
+    if (--batchDepth_ > 0 || !b || b->batched.empty())
         return;
-    HDWP dwp = std::exchange(deferPos_, nullptr);
-    std::vector<std::pair<HWND, RECT>> moves = std::move(batched_);
-    batched_.clear();
+    HDWP dwp = std::exchange(b->deferPos, nullptr);
+    std::vector<std::pair<HWND, RECT>> moves = std::move(b->batched);
+    b->batched.clear();
     unsigned outer = currentBatch;
     currentBatch = ++lastBatch;
     bool wasEnding = endingBatch_;
@@ -200,7 +202,7 @@ void TControl::ClientSizeChanged()
         ScopeExit endBatch([this] { EndPositionBatch(); });
         if (!first)
             for (TControl *c : controls_)
-                if (c->align_ == TAlign::alNone && c->anchors_ != DefaultAnchors)
+                if (c->Align() == TAlign::alNone && c->anchors_ != DefaultAnchors)
                 {
                     RECT nb = AnchorBounds(c->BoundsRect(), c->anchors_, dw, dh);
                     c->SetBounds(nb.left, nb.top, nb.right - nb.left, nb.bottom - nb.top);
@@ -221,9 +223,9 @@ void TControl::Resize()
 
 void TControl::SetAlign(TAlign align)
 {
-    if (align == align_)
+    if (align == Align())
         return;
-    align_ = align;
+    align_ = static_cast<uint8_t>(align);
     if (parent_)
         parent_->Realign();
 }
@@ -238,13 +240,16 @@ void TControl::SetAlignWithMargins(bool v)
 
 void TControl::SetMargins(const TMargins &m)
 {
-    margins_ = m;
+    margins_[0] = static_cast<int16_t>(m.Left);
+    margins_[1] = static_cast<int16_t>(m.Top);
+    margins_[2] = static_cast<int16_t>(m.Right);
+    margins_[3] = static_cast<int16_t>(m.Bottom);
     RequestParentAlign();
 }
 
 void TControl::RequestParentAlign()
 {
-    if (parent_ && align_ != TAlign::alNone)
+    if (parent_ && Align() != TAlign::alNone)
         parent_->Realign();
 }
 
@@ -293,10 +298,10 @@ void TControl::Realign()
         std::vector<TControl *> kids;
         std::vector<AlignItem> items;
         for (TControl *c : controls_)
-            if (c->visible_ && c->align_ != TAlign::alNone && !c->IsTopLevel())
+            if (c->visible_ && c->Align() != TAlign::alNone && !c->IsTopLevel())
             {
                 kids.push_back(c);
-                items.push_back({c->align_, c->BoundsRect(), c->alignWithMargins_, c->margins_});
+                items.push_back({c->Align(), c->BoundsRect(), c->alignWithMargins_, c->Margins()});
             }
         if (items.empty())
             break;
@@ -339,8 +344,8 @@ void TControl::ScaleForDpi(int dpi, const RECT *newBounds)
 
 void TControl::ChangeScale(int m, int d)
 {
-    margins_ = {MulDiv(margins_.Left, m, d), MulDiv(margins_.Top, m, d), MulDiv(margins_.Right, m, d),
-                MulDiv(margins_.Bottom, m, d)};
+    for (int16_t &margin : margins_)
+        margin = static_cast<int16_t>(MulDiv(margin, m, d));
     // Edges scale rather than sizes, so neighbours stay neighbours.
     int right = MulDiv(left_ + width_, m, d), bottom = MulDiv(top_ + height_, m, d);
     if (!IsTopLevel())
@@ -381,7 +386,10 @@ void TControl::ScaleTree(int dpi, const RECT *newBounds)
 
 void TControl::ScaleFonts(int dpi)
 {
-    font_.SetPixelsPerInch(dpi);
+    // A control that follows a font at another resolution (its parent's, or the default without a
+    // parent) keeps a copy at its own.
+    if (font_ || Font().PixelsPerInch() != dpi)
+        OwnFont().SetPixelsPerInch(dpi);
     for (TControl *c : controls_)
         c->ScaleFonts(dpi);
 }

@@ -24,7 +24,7 @@ void TGlyphButton::SetShown(bool shown)
 void TGlyphButton::ActionChanged(Ui::TAction &action)
 {
     // The action's caption is no glyph: the button keeps its own.
-    const std::wstring glyph = glyph_;
+    const Ui::TSharedText glyph = glyph_;
     Ui::TSpeedButton::ActionChanged(action);
     glyph_ = glyph;
     Ui::TSpeedButton::SetCaption(ShownCaption());
@@ -33,13 +33,13 @@ void TGlyphButton::ActionChanged(Ui::TAction &action)
 
 void TGlyphButton::SetLabel(const std::wstring &label)
 {
-    label_ = label;
+    label_ = Ui::TSharedText(label);
     Ui::TSpeedButton::SetCaption(ShownCaption());
 }
 
 void TGlyphButton::SetCaption(const std::wstring &caption)
 {
-    glyph_ = caption;
+    glyph_ = Ui::TSharedText(caption);
     Ui::TSpeedButton::SetCaption(ShownCaption());
 }
 
@@ -60,10 +60,11 @@ std::wstring TGlyphButton::ShownCaption() const
 {
     // A text glyph is one letter; a longer caption (a filter's name, the search button's text)
     // stands beside the picture.
-    const std::wstring glyph = ShowsPicture() && glyph_.size() <= 1 ? std::wstring() : glyph_;
-    if (label_.empty() || glyph.empty())
-        return glyph + label_;
-    return glyph + L" " + label_;
+    const std::wstring &label = label_.Get();
+    const std::wstring glyph = ShowsPicture() && glyph_.Get().size() <= 1 ? std::wstring() : glyph_.Get();
+    if (label.empty() || glyph.empty())
+        return glyph + label;
+    return glyph + L" " + label;
 }
 
 void SetButtonPicture(Ui::TSpeedButton *button, Ui::TImageList *images, int index)

@@ -25,7 +25,7 @@ class TGlyphButton : public Ui::TSpeedButton
     void SetCaption(const std::wstring &caption) override;
     const std::wstring &Glyph() const
     {
-        return glyph_;
+        return glyph_.Get();
     }
     // The picture of images at index (its own images; an action's image index takes over once the
     // button has an action).
@@ -34,7 +34,7 @@ class TGlyphButton : public Ui::TSpeedButton
     bool ShowsPicture() const;
     const std::wstring &Label() const
     {
-        return label_;
+        return label_.Get();
     }
 
   protected:
@@ -43,8 +43,9 @@ class TGlyphButton : public Ui::TSpeedButton
   private:
     std::wstring ShownCaption() const;
 
-    std::wstring glyph_;
-    std::wstring label_;
+    // The same glyphs and help labels stand on every pane's strip: one copy for all.
+    Ui::TSharedText glyph_;
+    Ui::TSharedText label_;
     bool shown_ = true;
 };
 

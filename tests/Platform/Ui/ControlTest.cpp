@@ -9,6 +9,7 @@
 
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/DragDrop.h"
+#include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Hints.h"
 #include "Platform/Ui/Panel.h"
@@ -681,6 +682,132 @@ TEST_F(ControlTest, ControlsOfOneClassNameOnDifferentBasesEachWorkAsTheirBase)
         EXPECT_EQ(SendMessageW(painted->Handle(), WM_NCHITTEST, 0, MAKELPARAM(r.left + 5, r.top + 5)), HTCLIENT);
         GetWindowRect(label->Handle(), &r);
         EXPECT_EQ(SendMessageW(label->Handle(), WM_NCHITTEST, 0, MAKELPARAM(r.left + 5, r.top + 5)), HTTRANSPARENT);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A control that follows its parent's font holds none of its own, yet shows each change of it (its
+// window too), follows a new parent, and keeps a font once it was given one.
+TEST_F(ControlTest, AControlFollowingItsParentsFontShowsItsChangesUntilItGetsItsOwn)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    auto *first = CreateControl<TPanel>(&form, &form);
+    auto *second = CreateControl<TPanel>(&form, &form);
+    second->FontForChange().SetName(L"Courier New");
+    auto *edit = CreateControl<TEdit>(&form, first);
+    auto windowFont = [&] { return reinterpret_cast<HFONT>(SendMessageW(edit->Handle(), WM_GETFONT, 0, 0)); };
+    ASSERT_TRUE(edit->ParentFont());
+    EXPECT_EQ(edit->Font().Name(), form.Font().Name());
+
+    first->FontForChange().SetName(L"Arial");
+    EXPECT_EQ(edit->Font().Name(), L"Arial");
+    EXPECT_EQ(windowFont(), first->Font().Handle());
+
+    edit->SetParent(second);
+    EXPECT_EQ(edit->Font().Name(), L"Courier New") << "it follows its new parent";
+    EXPECT_EQ(windowFont(), second->Font().Handle());
+
+    edit->FontForChange().SetSize(14);
+    EXPECT_FALSE(edit->ParentFont());
+    second->FontForChange().SetName(L"Arial");
+    EXPECT_EQ(edit->Font().Name(), L"Courier New") << "its own font stays";
+    EXPECT_EQ(edit->Font().Size(), 14);
+    EXPECT_EQ(windowFont(), edit->Font().Handle());
+
+    edit->SetParentFont(true);
+    EXPECT_EQ(edit->Font().Name(), L"Arial");
+    EXPECT_EQ(windowFont(), second->Font().Handle());
+
+    // A new resolution reaches the followers with their parent's; a parentless one scales its own.
+    form.ScaleForDpi(144);
+    EXPECT_EQ(edit->Font().PixelsPerInch(), 144);
+    EXPECT_EQ(edit->Font().Height(), second->Font().Height());
+    TPanel alone(nullptr);
+    const int height96 = alone.Font().Height();
+    alone.ScaleForDpi(144);
+    EXPECT_TRUE(alone.ParentFont());
+    EXPECT_EQ(alone.Font().Height(), MulDiv(height96, 144, 96));
+    EXPECT_EQ(TPanel(nullptr).Font().Height(), height96) << "the default stays at its resolution";
+    EXPECT_TRUE(errors.empty());
+}
+
+// What few controls set (cursor, drag mode, margins, anchors, hint) reads its default until set,
+// keeps its value when the control moves to another parent, and can be set back.
+TEST_F(ControlTest, StateMadeOnFirstUseKeepsItsValueWhenTheControlMoves)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    auto *first = CreateControl<TPanel>(&form, &form);
+    auto *second = CreateControl<TPanel>(&form, &form);
+    auto *button = Own<TSpeedButton>(&form);
+    EXPECT_EQ(button->Cursor(), nullptr);
+    EXPECT_EQ(button->DragMode(), TDragMode::dmManual);
+    EXPECT_EQ(button->Margins().Left, 3);
+    EXPECT_EQ(button->Anchors(), DefaultAnchors);
+    EXPECT_EQ(button->ControlCount(), 0u);
+
+    const HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+    button->SetCursor(hand);
+    button->SetDragMode(TDragMode::dmAutomatic);
+    button->SetMargins(1, 2, 3, 4);
+    button->SetAnchors(akRight | akBottom);
+    button->SetHint(L"Back|Goes back");
+    for (TControl *parent : {static_cast<TControl *>(first), static_cast<TControl *>(second)})
+    {
+        button->SetParent(parent);
+        EXPECT_EQ(button->Parent(), parent);
+        EXPECT_EQ(button->Cursor(), hand);
+        EXPECT_EQ(button->DragMode(), TDragMode::dmAutomatic);
+        const TMargins m = button->Margins();
+        EXPECT_EQ(std::vector<int>({m.Left, m.Top, m.Right, m.Bottom}), std::vector<int>({1, 2, 3, 4}));
+        EXPECT_EQ(button->Anchors(), akRight | akBottom);
+        EXPECT_EQ(button->Hint(), L"Back|Goes back");
+    }
+    EXPECT_EQ(first->ControlCount(), 0u);
+    EXPECT_EQ(second->ControlCount(), 1u);
+    button->SetCursor(nullptr);
+    button->SetDragMode(TDragMode::dmManual);
+    EXPECT_EQ(button->Cursor(), nullptr);
+    EXPECT_EQ(button->DragMode(), TDragMode::dmManual);
+    EXPECT_TRUE(errors.empty());
+}
+
+// The strip forgets a windowless button under the mouse or holding it when the button goes: the
+// mouse then reaches the others only.
+TEST_F(ControlTest, AWindowlessButtonThatGoesWhileItHasTheMouseLeavesNothingBehind)
+{
+    struct Case
+    {
+        const char *what;
+        bool pressed;
+        bool moveAway;
+    } cases[] = {
+        {"under the mouse, freed", false, false},
+        {"holding the mouse, freed", true, false},
+        {"under the mouse, moved to another parent", false, true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WindowlessStrip s;
+        TPanel other(nullptr);
+        s.Send(WM_MOUSEMOVE, 10, 10);
+        if (c.pressed)
+            s.Send(WM_LBUTTONDOWN, 10, 10);
+        if (c.moveAway)
+            s.buttons[0]->SetParent(&other);
+        else
+            delete s.buttons[0];
+        s.hover.clear();
+        s.Send(WM_LBUTTONUP, 10, 10);
+        s.Send(WM_MOUSEMOVE, 4 + 34 + 5, 10);
+        s.Send(WM_MOUSELEAVE, 0, 0);
+        EXPECT_EQ(s.hover, (std::vector<std::string>{"enter 1", "leave 1"}));
+        s.ClickAt(4 + 34 + 5, 10);
+        EXPECT_EQ(s.clicks, (std::vector<int>{0, 1, 0}));
+        if (c.moveAway)
+            s.buttons[0]->SetParent(nullptr);
     }
     EXPECT_TRUE(errors.empty());
 }
