@@ -1,6 +1,9 @@
 #include "Platform/Ui/ActionList.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
@@ -33,9 +36,54 @@ TActionList::~TActionList()
     BeginDestroy();
     auto &l = AllLists();
     l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    FreeRowActions();
     auto actions = actions_;
     for (TAction *a : actions)
         a->SetActionList(nullptr);
+}
+
+void TActionList::AddRows(std::span<const TActionRow *const> rows)
+{
+    if (rows.empty())
+        return;
+    // One block for the whole table.
+    if (rowActions_)
+        throw std::logic_error("TActionList::AddRows: the list has its rows");
+    void *block = ::operator new(sizeof(TAction) * rows.size());
+    auto *first = static_cast<TAction *>(block);
+    actions_.reserve(actions_.size() + rows.size());
+    size_t made = 0;
+    try
+    {
+        for (; made < rows.size(); ++made)
+        {
+            TAction *a = new (first + made) TAction(nullptr, *rows[made]);
+            a->SetActionList(this);
+        }
+    }
+    catch (...)
+    {
+        while (made > 0)
+            first[--made].~TAction();
+        ::operator delete(block);
+        throw;
+    }
+    rowActions_ = first;
+    rowActionCount_ = rows.size();
+}
+
+void TActionList::FreeRowActions()
+{
+    TAction *first = std::exchange(rowActions_, nullptr);
+    // Last first, as an owner frees what it owns.
+    for (size_t i = std::exchange(rowActionCount_, 0); i > 0; --i)
+        first[i - 1].~TAction();
+    ::operator delete(first);
+}
+
+void TActionList::Remove(TAction *action)
+{
+    actions_.erase(std::remove(actions_.begin(), actions_.end(), action), actions_.end());
 }
 
 TAction *TActionList::NewAction(const std::wstring &name)
