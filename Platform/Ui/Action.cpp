@@ -72,10 +72,13 @@ const TNotifyEvent &TAction::RowUpdateHandler()
     return *handler;
 }
 
-void TAction::RunRow(void (*routine)(TComponent &owner, TAction &action))
+bool TAction::RunRow(void (*routine)(TComponent &owner, TAction &action))
 {
-    if (TComponent *owner = actionList_ ? actionList_->Owner() : nullptr; owner && routine)
-        routine(*owner, *this);
+    TComponent *owner = actionList_ ? actionList_->Owner() : nullptr;
+    if (!owner || !routine)
+        return false;
+    routine(*owner, *this);
+    return true;
 }
 
 TAction::~TAction()
@@ -233,10 +236,7 @@ bool TAction::Update()
         return true;
     // A row's own routine runs straight, not through the shared handler's look-up of its action.
     if (row_ && OnUpdate.Shared() == &RowUpdateHandler())
-    {
-        RunRow(row_->Update);
-        return true;
-    }
+        return RunRow(row_->Update);
     if (OnUpdate)
     {
         OnUpdate(this);
@@ -260,10 +260,7 @@ bool TAction::Execute()
     if (handled)
         return true;
     if (row_ && OnExecute.Shared() == &RowExecuteHandler())
-    {
-        RunRow(row_->Execute);
-        return true;
-    }
+        return RunRow(row_->Execute);
     if (OnExecute)
     {
         OnExecute(this);

@@ -258,6 +258,7 @@ class TAction : public TComponent
 
   private:
     friend class TActionLink;
+    friend class TActionList;
     enum TOwnField : uint8_t
     {
         ofCaption = 1,
@@ -285,8 +286,8 @@ class TAction : public TComponent
     // action it is called for.
     static const TNotifyEvent &RowExecuteHandler();
     static const TNotifyEvent &RowUpdateHandler();
-    // Runs a routine of the row for the owner of the action's list (nothing without one).
-    void RunRow(void (*routine)(TComponent &owner, TAction &action));
+    // Runs a routine of the row for the owner of the action's list. False without one.
+    bool RunRow(void (*routine)(TComponent &owner, TAction &action));
 
     TActionList *actionList_ = nullptr;
     const TActionRow *row_ = nullptr;

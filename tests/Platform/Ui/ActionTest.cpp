@@ -323,3 +323,26 @@ TEST_F(ActionTest, AValueGivenToOneActionOfARowIsItsOwnAndAFreedListLeavesTheRow
     EXPECT_EQ(other.Runs, 2);
     EXPECT_EQ(b->Caption(), L"Run");
 }
+
+// The list's order holds when one of its row actions leaves it, and for the actions added after.
+TEST_F(ActionTest, ARowActionLeavingItsListKeepsTheOthersInOrder)
+{
+    TRowOwner owner(nullptr);
+    const TActionRow *rows[] = {&RunRow(), &RunRow(), &RunRow()};
+    auto *list = Own<TActionList>(&owner);
+    list->AddRows(rows);
+    TAction *first = list->Actions(0), *middle = list->Actions(1), *last = list->Actions(2);
+    TAction *later = list->NewAction(L"actLater");
+    ASSERT_EQ(list->ActionCount(), 4u);
+    middle->SetActionList(nullptr);
+    ASSERT_EQ(list->ActionCount(), 3u);
+    EXPECT_EQ(list->Actions(0), first);
+    EXPECT_EQ(list->Actions(1), last);
+    EXPECT_EQ(list->Actions(2), later);
+    EXPECT_EQ(list->FindAction(L"actLater"), later);
+    list->UpdateActions();
+    EXPECT_TRUE(list->IsShortCut(ShortCut('R', ssCtrl)));
+    EXPECT_EQ(owner.Runs, 1);
+    EXPECT_FALSE(middle->Execute()) << "an action out of every list has no owner to run for";
+    EXPECT_EQ(owner.Runs, 1);
+}
