@@ -42,8 +42,9 @@ TAction::TAction(TComponent *owner) : TComponent(owner)
 {
 }
 
-TAction::TAction(TComponent *owner, const TActionRow &row) : TComponent(owner), row_(&row)
+TAction::TAction(TComponent *owner, const TActionRow &row) : TComponent(owner)
 {
+    data_.row = &row;
     SetName(row.Name.Get());
     if (row.Execute)
         OnExecute.Share(RowExecuteHandler());
@@ -57,8 +58,8 @@ TAction::TAction(TComponent *owner, const TActionRow &row) : TComponent(owner), 
 const TNotifyEvent &TAction::RowExecuteHandler()
 {
     static const TNotifyEvent *handler = new TNotifyEvent([](TComponent *sender) {
-        if (auto *a = dynamic_cast<TAction *>(sender); a && a->row_)
-            a->RunRow(a->row_->Execute);
+        if (auto *a = dynamic_cast<TAction *>(sender); a && a->Row())
+            a->RunRow(a->Row()->Execute);
     });
     return *handler;
 }
@@ -66,8 +67,8 @@ const TNotifyEvent &TAction::RowExecuteHandler()
 const TNotifyEvent &TAction::RowUpdateHandler()
 {
     static const TNotifyEvent *handler = new TNotifyEvent([](TComponent *sender) {
-        if (auto *a = dynamic_cast<TAction *>(sender); a && a->row_)
-            a->RunRow(a->row_->Update);
+        if (auto *a = dynamic_cast<TAction *>(sender); a && a->Row())
+            a->RunRow(a->Row()->Update);
     });
     return *handler;
 }
@@ -93,6 +94,7 @@ TAction::~TAction()
         l = next;
     }
     links_ = nullptr;
+    delete own();
 }
 
 void TAction::SetActionList(TActionList *list)
@@ -108,9 +110,14 @@ void TAction::SetActionList(TActionList *list)
 
 TAction::TOwn &TAction::Own()
 {
-    if (!own_)
-        own_ = std::make_unique<TOwn>();
-    return *own_;
+    if (!own())
+    {
+        auto *o = new TOwn;
+        o->Row = data_.row;
+        data_.own = o;
+        ownValues_ = true;
+    }
+    return *own();
 }
 
 void TAction::Changed()
@@ -134,12 +141,12 @@ void TAction::SetCaption(const std::wstring &v)
 {
     if (v == Caption())
         return;
-    if (row_ && v == row_->Caption.Get())
-        own_->Fields &= ~ofCaption;
+    if (Row() && v == Row()->Caption.Get())
+        own()->Fields &= ~ofCaption;
     else
     {
         Own().Caption = TSharedText(v);
-        own_->Fields |= ofCaption;
+        own()->Fields |= ofCaption;
     }
     Changed();
 }
@@ -148,12 +155,12 @@ void TAction::SetHint(const std::wstring &v)
 {
     if (v == Hint())
         return;
-    if (row_ && v == row_->Hint.Get())
-        own_->Fields &= ~ofHint;
+    if (Row() && v == Row()->Hint.Get())
+        own()->Fields &= ~ofHint;
     else
     {
         Own().Hint = TSharedText(v);
-        own_->Fields |= ofHint;
+        own()->Fields |= ofHint;
     }
     Changed();
 }
@@ -162,12 +169,12 @@ void TAction::SetImageIndex(int v)
 {
     if (v == ImageIndex())
         return;
-    if (row_ && v == row_->ImageIndex)
-        own_->Fields &= ~ofImageIndex;
+    if (Row() && v == Row()->ImageIndex)
+        own()->Fields &= ~ofImageIndex;
     else
     {
         Own().ImageIndex = v;
-        own_->Fields |= ofImageIndex;
+        own()->Fields |= ofImageIndex;
     }
     Changed();
 }
@@ -176,12 +183,12 @@ void TAction::SetShortCut(TShortCut v)
 {
     if (v == ShortCut())
         return;
-    if (row_ && v == row_->ShortCut)
-        own_->Fields &= ~ofShortCut;
+    if (Row() && v == Row()->ShortCut)
+        own()->Fields &= ~ofShortCut;
     else
     {
         Own().ShortCut = v;
-        own_->Fields |= ofShortCut;
+        own()->Fields |= ofShortCut;
     }
     Changed();
 }
@@ -235,8 +242,8 @@ bool TAction::Update()
     if (handled)
         return true;
     // A row's own routine runs straight, not through the shared handler's look-up of its action.
-    if (row_ && OnUpdate.Shared() == &RowUpdateHandler())
-        return RunRow(row_->Update);
+    if (Row() && OnUpdate.Shared() == &RowUpdateHandler())
+        return RunRow(Row()->Update);
     if (OnUpdate)
     {
         OnUpdate(this);
@@ -259,8 +266,8 @@ bool TAction::Execute()
         actionList_->OnExecute(this, handled);
     if (handled)
         return true;
-    if (row_ && OnExecute.Shared() == &RowExecuteHandler())
-        return RunRow(row_->Execute);
+    if (Row() && OnExecute.Shared() == &RowExecuteHandler())
+        return RunRow(Row()->Execute);
     if (OnExecute)
     {
         OnExecute(this);

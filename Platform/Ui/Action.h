@@ -194,27 +194,27 @@ class TAction : public TComponent
     // The table row the action was made from; null for an action made on its own.
     const TActionRow *Row() const
     {
-        return row_;
+        return ownValues_ ? data_.own->Row : data_.row;
     }
 
     const std::wstring &Caption() const
     {
-        return Field(ofCaption) ? own_->Caption.Get() : row_ ? row_->Caption.Get() : TSharedText().Get();
+        return Field(ofCaption) ? own()->Caption.Get() : Row() ? Row()->Caption.Get() : TSharedText().Get();
     }
     void SetCaption(const std::wstring &v);
     const std::wstring &Hint() const
     {
-        return Field(ofHint) ? own_->Hint.Get() : row_ ? row_->Hint.Get() : TSharedText().Get();
+        return Field(ofHint) ? own()->Hint.Get() : Row() ? Row()->Hint.Get() : TSharedText().Get();
     }
     void SetHint(const std::wstring &v);
     int ImageIndex() const
     {
-        return Field(ofImageIndex) ? own_->ImageIndex : row_ ? row_->ImageIndex : -1;
+        return Field(ofImageIndex) ? own()->ImageIndex : Row() ? Row()->ImageIndex : -1;
     }
     void SetImageIndex(int v);
     TShortCut ShortCut() const
     {
-        return Field(ofShortCut) ? own_->ShortCut : row_ ? row_->ShortCut : 0;
+        return Field(ofShortCut) ? own()->ShortCut : Row() ? Row()->ShortCut : 0;
     }
     void SetShortCut(TShortCut v);
     bool Enabled() const
@@ -242,7 +242,7 @@ class TAction : public TComponent
     }
     int GroupIndex() const
     {
-        return own_ ? own_->GroupIndex : 0;
+        return own() ? own()->GroupIndex : 0;
     }
     void SetGroupIndex(int v);
 
@@ -269,6 +269,7 @@ class TAction : public TComponent
     // What the action holds apart from its row: made when it is first given a value of its own.
     struct TOwn
     {
+        const TActionRow *Row = nullptr;
         TSharedText Caption;
         TSharedText Hint;
         int ImageIndex = -1;
@@ -276,9 +277,13 @@ class TAction : public TComponent
         TShortCut ShortCut = 0;
         uint8_t Fields = 0; // TOwnField: the values that stand for the row's
     };
+    TOwn *own() const
+    {
+        return ownValues_ ? data_.own : nullptr;
+    }
     bool Field(TOwnField f) const
     {
-        return own_ && (own_->Fields & f);
+        return own() && (own()->Fields & f);
     }
     TOwn &Own();
     void Changed();
@@ -290,13 +295,18 @@ class TAction : public TComponent
     bool RunRow(void (*routine)(TComponent &owner, TAction &action));
 
     TActionList *actionList_ = nullptr;
-    const TActionRow *row_ = nullptr;
+    // The row (null for an action made on its own), or once the action has values of its own those
+    // values, which know the row (ownValues_): one word for both.
+    union {
+        const TActionRow *row = nullptr;
+        TOwn *own;
+    } data_;
     TActionLink *links_ = nullptr;
-    std::unique_ptr<TOwn> own_;
     bool enabled_ = true;
     bool visible_ = true;
     bool checked_ = false;
     bool autoCheck_ = false;
+    bool ownValues_ = false;
 };
 
 } // namespace Ui
