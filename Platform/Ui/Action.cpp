@@ -1,6 +1,6 @@
 #include "Platform/Ui/Action.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "Platform/Ui/ActionList.h"
 
@@ -18,13 +18,21 @@ void TActionLink::SetAction(TAction *action)
         return;
     if (action_)
     {
-        auto &l = action_->links_;
-        l.erase(std::remove(l.begin(), l.end(), this), l.end());
+        for (TActionLink **l = &action_->links_; *l; l = &(*l)->next_)
+            if (*l == this)
+            {
+                *l = next_;
+                break;
+            }
+        next_ = nullptr;
     }
     action_ = action;
     if (action_)
     {
-        action_->links_.push_back(this);
+        TActionLink **last = &action_->links_;
+        while (*last)
+            last = &(*last)->next_;
+        *last = this;
         if (changed_)
             changed_(*action_);
     }
@@ -34,14 +42,59 @@ TAction::TAction(TComponent *owner) : TComponent(owner)
 {
 }
 
+TAction::TAction(TComponent *owner, const TActionRow &row) : TComponent(owner)
+{
+    data_.row = &row;
+    SetName(row.Name.Get());
+    if (row.Execute)
+        OnExecute.Share(RowExecuteHandler());
+    if (row.Update)
+        OnUpdate.Share(RowUpdateHandler());
+    if (row.OnHint)
+        OnHint.Share(row.OnHint);
+}
+
+// Never freed: actions freed at the process's end still find them.
+const TNotifyEvent &TAction::RowExecuteHandler()
+{
+    static const TNotifyEvent *handler = new TNotifyEvent([](TComponent *sender) {
+        if (auto *a = dynamic_cast<TAction *>(sender); a && a->Row())
+            a->RunRow(a->Row()->Execute);
+    });
+    return *handler;
+}
+
+const TNotifyEvent &TAction::RowUpdateHandler()
+{
+    static const TNotifyEvent *handler = new TNotifyEvent([](TComponent *sender) {
+        if (auto *a = dynamic_cast<TAction *>(sender); a && a->Row())
+            a->RunRow(a->Row()->Update);
+    });
+    return *handler;
+}
+
+bool TAction::RunRow(void (*routine)(TComponent &owner, TAction &action))
+{
+    TComponent *owner = actionList_ ? actionList_->Owner() : nullptr;
+    if (!owner || !routine)
+        return false;
+    routine(*owner, *this);
+    return true;
+}
+
 TAction::~TAction()
 {
     BeginDestroy();
     SetActionList(nullptr);
-    auto links = links_;
-    for (TActionLink *l : links)
+    for (TActionLink *l = links_; l;)
+    {
+        TActionLink *next = l->next_;
         l->action_ = nullptr;
-    links_.clear();
+        l->next_ = nullptr;
+        l = next;
+    }
+    links_ = nullptr;
+    delete own();
 }
 
 void TAction::SetActionList(TActionList *list)
@@ -49,53 +102,101 @@ void TAction::SetActionList(TActionList *list)
     if (list == actionList_)
         return;
     if (actionList_)
-    {
-        auto &a = actionList_->actions_;
-        a.erase(std::remove(a.begin(), a.end(), this), a.end());
-    }
+        actionList_->Remove(this);
     actionList_ = list;
     if (actionList_)
         actionList_->actions_.push_back(this);
 }
 
-void TAction::Changed()
+TAction::TOwn &TAction::Own()
 {
-    auto links = links_;
-    for (TActionLink *l : links)
-        if (std::find(links_.begin(), links_.end(), l) != links_.end() && l->changed_)
-            l->changed_(*this);
+    if (!own())
+    {
+        auto *o = new TOwn;
+        o->Row = data_.row;
+        data_.own = o;
+        ownValues_ = true;
+    }
+    return *own();
 }
 
+void TAction::Changed()
+{
+    // A client may unlink itself (or others) while it learns of the change.
+    std::vector<TActionLink *> links;
+    for (TActionLink *l = links_; l; l = l->next_)
+        links.push_back(l);
+    for (TActionLink *l : links)
+    {
+        bool linked = false;
+        for (TActionLink *k = links_; k && !linked; k = k->next_)
+            linked = k == l;
+        if (linked && l->changed_)
+            l->changed_(*this);
+    }
+}
+
+// A value equal to the row's leaves the row's in force again; any other is the action's own.
 void TAction::SetCaption(const std::wstring &v)
 {
-    if (v == caption_.Get())
+    if (v == Caption())
         return;
-    caption_ = TSharedText(v);
+    if (Row() && v == Row()->Caption.Get())
+        own()->Fields &= ~ofCaption;
+    else
+    {
+        Own().Caption = TSharedText(v);
+        own()->Fields |= ofCaption;
+    }
     Changed();
 }
 
 void TAction::SetHint(const std::wstring &v)
 {
-    if (v == hint_.Get())
+    if (v == Hint())
         return;
-    hint_ = TSharedText(v);
+    if (Row() && v == Row()->Hint.Get())
+        own()->Fields &= ~ofHint;
+    else
+    {
+        Own().Hint = TSharedText(v);
+        own()->Fields |= ofHint;
+    }
     Changed();
 }
 
 void TAction::SetImageIndex(int v)
 {
-    if (v == imageIndex_)
+    if (v == ImageIndex())
         return;
-    imageIndex_ = v;
+    if (Row() && v == Row()->ImageIndex)
+        own()->Fields &= ~ofImageIndex;
+    else
+    {
+        Own().ImageIndex = v;
+        own()->Fields |= ofImageIndex;
+    }
     Changed();
 }
 
 void TAction::SetShortCut(TShortCut v)
 {
-    if (v == shortCut_)
+    if (v == ShortCut())
         return;
-    shortCut_ = v;
+    if (Row() && v == Row()->ShortCut)
+        own()->Fields &= ~ofShortCut;
+    else
+    {
+        Own().ShortCut = v;
+        own()->Fields |= ofShortCut;
+    }
     Changed();
+}
+
+void TAction::SetGroupIndex(int v)
+{
+    if (v != GroupIndex())
+        Own().GroupIndex = v;
 }
 
 void TAction::SetEnabled(bool v)
@@ -120,11 +221,12 @@ void TAction::SetChecked(bool v)
         return;
     checked_ = v;
     // One checked action per group.
-    if (v && groupIndex_ > 0 && actionList_)
+    const int group = GroupIndex();
+    if (v && group > 0 && actionList_)
         for (size_t i = 0; i < actionList_->ActionCount(); ++i)
         {
             TAction *a = actionList_->Actions(i);
-            if (a != this && a->groupIndex_ == groupIndex_)
+            if (a != this && a->GroupIndex() == group)
                 a->SetChecked(false);
         }
     Changed();
@@ -139,6 +241,9 @@ bool TAction::Update()
         actionList_->OnUpdate(this, handled);
     if (handled)
         return true;
+    // A row's own routine runs straight, not through the shared handler's look-up of its action.
+    if (Row() && OnUpdate.Shared() == &RowUpdateHandler())
+        return RunRow(Row()->Update);
     if (OnUpdate)
     {
         OnUpdate(this);
@@ -161,6 +266,8 @@ bool TAction::Execute()
         actionList_->OnExecute(this, handled);
     if (handled)
         return true;
+    if (Row() && OnExecute.Shared() == &RowExecuteHandler())
+        return RunRow(Row()->Execute);
     if (OnExecute)
     {
         OnExecute(this);

@@ -1,6 +1,9 @@
 #include "Platform/Ui/ActionList.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
@@ -33,9 +36,89 @@ TActionList::~TActionList()
     BeginDestroy();
     auto &l = AllLists();
     l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    FreeRowActions();
     auto actions = actions_;
     for (TAction *a : actions)
         a->SetActionList(nullptr);
+}
+
+void TActionList::AddRows(std::span<const TActionRow *const> rows)
+{
+    if (rows.empty())
+        return;
+    // One block for the whole table, in front of every other action.
+    if (rowActions_ || ActionCount() > 0)
+        throw std::logic_error("TActionList::AddRows: the list has actions");
+    void *block = ::operator new(sizeof(TAction) * rows.size());
+    auto *first = static_cast<TAction *>(block);
+    size_t made = 0;
+    try
+    {
+        for (; made < rows.size(); ++made)
+            new (first + made) TAction(nullptr, *rows[made]);
+    }
+    catch (...)
+    {
+        while (made > 0)
+            first[--made].~TAction();
+        ::operator delete(block);
+        throw;
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        first[i].actionList_ = this;
+    rowActions_ = first;
+    rowActionCount_ = rows.size();
+    rowsListed_ = true;
+}
+
+void TActionList::FreeRowActions()
+{
+    if (!rowActions_)
+        return;
+    // Still listed in front: they leave the list all at once rather than one by one.
+    if (std::exchange(rowsListed_, false))
+        for (size_t i = 0; i < rowActionCount_; ++i)
+            rowActions_[i].actionList_ = nullptr;
+    TAction *first = std::exchange(rowActions_, nullptr);
+    // Last first, as an owner frees what it owns.
+    for (size_t i = std::exchange(rowActionCount_, 0); i > 0; --i)
+        first[i - 1].~TAction();
+    ::operator delete(first);
+}
+
+void TActionList::Remove(TAction *action)
+{
+    if (rowsListed_ && action >= rowActions_ && action < rowActions_ + rowActionCount_)
+    {
+        // A row action leaves: the others are listed one by one from now on, in their order.
+        std::vector<TAction *> listed;
+        listed.reserve(rowActionCount_ - 1 + actions_.size());
+        for (size_t i = 0; i < rowActionCount_; ++i)
+            if (rowActions_ + i != action)
+                listed.push_back(rowActions_ + i);
+        listed.insert(listed.end(), actions_.begin(), actions_.end());
+        actions_ = std::move(listed);
+        rowsListed_ = false;
+        return;
+    }
+    actions_.erase(std::remove(actions_.begin(), actions_.end(), action), actions_.end());
+}
+
+bool TActionList::Lists(const TAction *action) const
+{
+    if (rowsListed_ && action >= rowActions_ && action < rowActions_ + rowActionCount_)
+        return true;
+    return std::find(actions_.begin(), actions_.end(), action) != actions_.end();
+}
+
+std::vector<TAction *> TActionList::Snapshot() const
+{
+    std::vector<TAction *> all;
+    all.reserve(ActionCount());
+    for (size_t i = 0; i < RowsListed(); ++i)
+        all.push_back(rowActions_ + i);
+    all.insert(all.end(), actions_.begin(), actions_.end());
+    return all;
 }
 
 TAction *TActionList::NewAction(const std::wstring &name)
@@ -48,8 +131,8 @@ TAction *TActionList::NewAction(const std::wstring &name)
 
 TAction *TActionList::FindAction(std::wstring_view name) const
 {
-    for (TAction *a : actions_)
-        if (Rtl::SameText(a->Name(), name))
+    for (size_t i = 0; i < ActionCount(); ++i)
+        if (TAction *a = Actions(i); Rtl::SameText(a->Name(), name))
             return a;
     return nullptr;
 }
@@ -77,8 +160,7 @@ bool TActionList::IsShortCut(TShortCut shortCut)
 {
     if (shortCut == 0)
         return false;
-    auto actions = actions_;
-    for (TAction *a : actions)
+    for (TAction *a : Snapshot())
         if (a->ShortCut() == shortCut && !IsShortCutClaimed(*a))
             return a->Execute();
     return false;
@@ -87,12 +169,11 @@ bool TActionList::IsShortCut(TShortCut shortCut)
 void TActionList::UpdateActions()
 {
     auto alive = AliveToken();
-    auto actions = actions_;
-    for (TAction *a : actions)
+    for (TAction *a : Snapshot())
     {
         if (!*alive)
             return;
-        if (std::find(actions_.begin(), actions_.end(), a) != actions_.end())
+        if (Lists(a))
             a->Update();
     }
 }

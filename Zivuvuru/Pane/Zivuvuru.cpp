@@ -270,13 +270,8 @@ void TZivuvuruInstance::CreateForm()
 
     aclActions = Ui::Own<Ui::TActionList>(this);
     aclActions->SetName(L"aclActions");
-    for (const TPaneActionDef &def : PaneActionDefs())
-    {
-        Ui::TAction *a = aclActions->NewAction(def.Name);
-        a->SetCaption(def.Caption);
-        a->SetHint(def.Hint);
-        a->SetShortCut(Ui::TextToShortCut(def.ShortCut));
-    }
+    // The commands' names, texts, shortcuts, pictures and routines are the table's, for every pane.
+    aclActions->AddRows(CommandTable());
     aclActionsDynamic = Ui::Own<Ui::TActionList>(this);
     aclActionsDynamic->SetName(L"aclActionsDynamic");
     controls_.actUp = aclActions->FindAction(L"actUp");
@@ -288,43 +283,8 @@ void TZivuvuruInstance::CreateForm()
     controls_.actDelete = aclActions->FindAction(L"actDelete");
     controls_.actRefresh = aclActions->FindAction(L"actRefresh");
     controls_.actListView = aclActions->FindAction(L"actListView");
-    // The toolbar's buttons and the palette's rows show these pictures of the data form's icons.
+    // The toolbar's buttons and the palette's rows show the pictures of the data form's icons.
     aclActions->SetImages(frmData ? frmData->imlIconsSmall : nullptr);
-    const std::pair<const wchar_t *, int> pictures[] = {{L"actUp", siUp},
-                                                        {L"actBack", siBack},
-                                                        {L"actForward", siForward},
-                                                        {L"actCopy", siCopy},
-                                                        {L"actCut", siCut},
-                                                        {L"actPaste", siPaste},
-                                                        {L"actDelete", siDelete},
-                                                        {L"actRefresh", siRefresh},
-                                                        {L"actListView", siListView},
-                                                        {L"actSearchFiles", siSearch}};
-    for (const auto &[name, image] : pictures)
-        if (Ui::TAction *a = aclActions->FindAction(name))
-            a->SetImageIndex(image);
-    // Navigation acts now; the other commands arrive with their own step and until then leave the
-    // keys to the list.
-    controls_.actUp->OnExecute = [this](Ui::TComponent *) { actUpExecute(); };
-    controls_.actUp->OnUpdate = [this](Ui::TComponent *) { actUpUpdate(); };
-    controls_.actBack->OnExecute = [this](Ui::TComponent *) { actBackExecute(); };
-    controls_.actBack->OnUpdate = [this](Ui::TComponent *) { actBackUpdate(); };
-    controls_.actForward->OnExecute = [this](Ui::TComponent *) { actForwardExecute(); };
-    controls_.actForward->OnUpdate = [this](Ui::TComponent *) { actForwardUpdate(); };
-    controls_.actRefresh->OnExecute = [this](Ui::TComponent *) { btnRefreshClick(); };
-    // The list swallows the shell's own keys for cut, copy, paste and delete: these actions are the way to them.
-    controls_.actCut->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, true); };
-    controls_.actCut->OnUpdate = [this](Ui::TComponent *) { UpdateCutOrCopy(*this, controls_.actCut, SFGAO_CANMOVE); };
-    controls_.actCopy->OnExecute = [this](Ui::TComponent *) { CutOrCopySelection(*this, false); };
-    controls_.actCopy->OnUpdate = [this](Ui::TComponent *) {
-        UpdateCutOrCopy(*this, controls_.actCopy, SFGAO_CANCOPY);
-    };
-    controls_.actPaste->OnExecute = [this](Ui::TComponent *) { PasteIntoFolder(*this); };
-    controls_.actPaste->OnUpdate = [this](Ui::TComponent *) { UpdatePaste(*this, controls_.actPaste); };
-    controls_.actDelete->OnExecute = [this](Ui::TComponent *) { DeleteSelection(*this, 0); };
-    controls_.actDelete->OnUpdate = [this](Ui::TComponent *) {
-        UpdateCutOrCopy(*this, controls_.actDelete, SFGAO_CANDELETE);
-    };
     for (Ui::TAction *a : {controls_.actBack, controls_.actForward, controls_.actCopy, controls_.actCut,
                            controls_.actPaste, controls_.actDelete})
         a->SetEnabled(false);
@@ -445,7 +405,6 @@ void TZivuvuruInstance::CreateForm()
     ConnectFilterMenu();
     ConnectCommands();
     ConnectViewCommands();
-    ConnectDynamicActions();
     ConnectToolbar();
 }
 

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class TLabel;
 class TEdit;
 class TAction;
 class TActionList;
+struct TActionRow;
 class TPopupMenu;
 class TMenuItem;
 class TTimer;
@@ -427,6 +429,13 @@ class TZivuvuruInstance : public Ui::TForm
     static void PasteIntoFolder(TZivuvuruInstance &pane);
     static void UpdatePaste(TZivuvuruInstance &pane, Ui::TAction *action);
     static void DeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift);
+    // The fixed commands' table, one for all panes (ZivuvuruCommandTable.cpp): aclActions has an action
+    // of each row, whose routines get the pane as the owner of the list.
+    static std::span<const Ui::TActionRow *const> CommandTable();
+    static TZivuvuruInstance &CommandPane(Ui::TComponent &owner);
+    static void UpdateLikeCopy(Ui::TComponent &owner, Ui::TAction &action);
+    static void UpdateWhileListShown(Ui::TComponent &owner, Ui::TAction &action);
+    template <TZivuvuruViewStyle Style> static void SetViewStyleOf(Ui::TComponent &owner, Ui::TAction &action);
     // The hints take their shortcuts once the shortcut map is filled.
     Ui::TDelayedCall HintShortcutsCall;
 
@@ -575,10 +584,19 @@ class TZivuvuruInstance : public Ui::TForm
     void NewFolder();
     void NewTextDocument();
     void OpenCommandPrompt(bool asAdmin);
+    // The system's dialog that maps (map) or disconnects a network drive.
+    void NetworkDriveDialog(bool map);
     void FileEditExecute();
     void OpenSelectedInTabs();
     // The hints of the toolbar's actions with their current shortcuts.
     void ApplyHintShortcuts();
+    // Edit's last answer on the selection, for the list's message count it was given at.
+    struct TFileEditAnswer
+    {
+        uint64_t Stamp = 0;
+        bool Enabled = false;
+    };
+    TFileEditAnswer fileEditAnswer_;
     TInvokeFileOperationAsync *FileOperationThread = nullptr;
     // The edit launches of several items, one per timer step.
     Ui::TDelayedCall EditLaunchCall;
@@ -597,10 +615,11 @@ class TZivuvuruInstance : public Ui::TForm
     void pmnListViewPopup();
 
     // --- dynamic actions (ZivuvuruDynamicActions.cpp)
-    void ConnectDynamicActions(); // from CreateForm
     void ShowCopyToPalette();
     void ShowMoveToPalette();
     static void SchedulePalette(TZivuvuruInstance *pane, void (TZivuvuruInstance::*show)());
+    // "Copy to..." and "Move to...": enabled like their basic action, with another tab or panel to go to.
+    static void UpdateTransferCommand(TZivuvuruInstance &pane, Ui::TAction *self, Ui::TAction *basic);
     // The palette that "Copy to..." and "Move to..." open a moment later; cancelled with the pane.
     Ui::TDelayedCall PaletteCall;
 

@@ -118,117 +118,7 @@ void EditLaunchStep(TZivuvuruInstance *pane, Ui::TDelayedCall &call, const std::
 
 void TZivuvuruInstance::ConnectCommands()
 {
-    auto action = [this](const wchar_t *name) { return aclActions->FindAction(name); };
-    // The handlers hold the procedures themselves (the action is the sender): no handler inside a
-    // handler, each a block of its own, for every pane.
-    auto onExecute = [&](const wchar_t *name, auto proc) {
-        if (Ui::TAction *a = action(name))
-            a->OnExecute = [proc = std::move(proc)](Ui::TComponent *) { proc(); };
-    };
-    auto onUpdate = [&](const wchar_t *name, auto proc) {
-        if (Ui::TAction *a = action(name))
-            a->OnUpdate = [proc = std::move(proc)](Ui::TComponent *sender) {
-                proc(static_cast<Ui::TAction *>(sender));
-            };
-    };
-
-    // The preview hides the pane's list: the commands below would act on a selection the user no
-    // longer sees, so they wait until the preview closes (as the palette and the shortcuts do).
-    auto listShown = [this] { return viewMode_ != emPreview; };
-    onExecute(L"actCopyPath", [this, listShown] {
-        if (listShown())
-            CopyPathOrName(true);
-    });
-    onExecute(L"actCopyName", [this, listShown] {
-        if (listShown())
-            CopyPathOrName(false);
-    });
-    // These follow their master actions, brought up to date first.
-    for (const wchar_t *name : {L"actCopyPath", L"actCopyName"})
-        onUpdate(name, [this, listShown](Ui::TAction *a) {
-            controls_.actCopy->Update();
-            a->SetEnabled(listShown() && controls_.actCopy->Enabled());
-        });
-    onExecute(L"actDeletePerm", [this] { DeletePermanently(); });
-    onUpdate(L"actDeletePerm", [this](Ui::TAction *a) {
-        controls_.actDelete->Update();
-        a->SetEnabled(controls_.actDelete->Enabled());
-    });
-    onExecute(L"actNewFolder", [this] { NewFolder(); });
-    onUpdate(L"actNewFolder", [this](Ui::TAction *a) {
-        a->SetEnabled(shvShellView_ && (shvShellView_->AttributesFolder & SFGAO_DROPTARGET) != 0);
-    });
-    onExecute(L"actNewText", [this] { NewTextDocument(); });
-    onUpdate(L"actNewText", [action](Ui::TAction *a) {
-        Ui::TAction *master = action(L"actNewFolder");
-        a->SetEnabled(master && master->Update() && master->Enabled());
-    });
-    onExecute(L"actSelectAll", [this, listShown] {
-        if (listShown() && AllowBasicOperations() && shvShellView_)
-            shvShellView_->SelectAll();
-    });
-    onExecute(L"actSelectInvert", [this, listShown] {
-        if (listShown() && shvShellView_)
-            shvShellView_->InvertSelection();
-    });
-    for (const wchar_t *name : {L"actSelectAll", L"actSelectInvert"})
-        onUpdate(name, [listShown](Ui::TAction *a) { a->SetEnabled(listShown()); });
-    onExecute(L"actRename", [this, listShown] {
-        if (listShown() && shvShellView_)
-            shvShellView_->ItemRename();
-    });
-    onUpdate(L"actRename", [this, listShown](Ui::TAction *a) {
-        a->SetEnabled(listShown() && shvShellView_ && shvShellView_->SelCount() > 0);
-    });
-    onExecute(L"actSearchFiles", [this] { actSearchFilesExecute(); });
-    onExecute(L"actOpenCommand", [this] { OpenCommandPrompt(false); });
-    onExecute(L"actOpenCommandAdmin", [this] { OpenCommandPrompt(true); });
-    onUpdate(L"actOpenCommand", [](Ui::TAction *a) {
-        a->SetVisible(!Ui::IsWindowsVistaOrLater() || !XSystem::IsLoggedAsAdminUser() ||
-                      (XSystem::IsUAC() && !XSystem::IsElevated()));
-    });
-    onUpdate(L"actOpenCommandAdmin",
-             [](Ui::TAction *a) { a->SetVisible(Ui::IsWindowsVistaOrLater() && XSystem::IsLoggedAsAdminUser()); });
-    // The dialogs are owned by the workspace window, so they come to the front as our own windows.
-    onExecute(L"actDriveMap", [this] { PaneLauncher().NetworkDialog(true, WorkspaceWindow(this)); });
-    onExecute(L"actDriveUnmap", [this] { PaneLauncher().NetworkDialog(false, WorkspaceWindow(this)); });
-    onExecute(L"actFilePreview", [this] { FilePreviewExecute(); });
-    onUpdate(L"actFilePreview", [this](Ui::TAction *a) { a->SetEnabled(!Path().empty()); });
-    onExecute(L"actFileEdit", [this] { FileEditExecute(); });
-    // The shell is asked again only once the list handled a message since the last answer.
-    onUpdate(L"actFileEdit", [this, last = std::make_shared<std::pair<uint64_t, bool>>(0, false)](Ui::TAction *a) {
-        const uint64_t stamp = shvShellView_ ? shvShellView_->ListStamp() : 0;
-        if (stamp == 0 || stamp != last->first)
-        {
-            const int row = shvShellView_ ? shvShellView_->SelectedIndex() : -1;
-            last->second = row >= 0 && !Shl::ShellItem(shvShellView_->ItemIdList(row)).IsFolder();
-            last->first = shvShellView_ ? shvShellView_->ListStamp() : 0;
-        }
-        a->SetEnabled(last->second);
-    });
-    onExecute(L"actOpenSelectedInTabs", [this] { OpenSelectedInTabs(); });
-    onUpdate(L"actOpenSelectedInTabs",
-             [this](Ui::TAction *a) { a->SetEnabled(shvShellView_ && shvShellView_->SelCount() > 0); });
-
-    // The selection timer may have missed a change of the selection: then the cached attributes
-    // answer for another selection, and are read again.
-    if (controls_.actCut)
-    {
-        Ui::TNotifyEvent cutUpdate = controls_.actCut->OnUpdate;
-        controls_.actCut->OnUpdate = [this, cutUpdate](Ui::TComponent *sender) {
-            if (shvShellView_)
-            {
-                const bool selected = shvShellView_->SelCount() > 0;
-                if (selected == (selection_.AttributesSelection == 0) &&
-                    !(selection_.tmrSelectionUpdateDelay && selection_.tmrSelectionUpdateDelay->Enabled()) &&
-                    !Path().empty())
-                    StartSelectionUpdateTimer();
-            }
-            if (cutUpdate)
-                cutUpdate(sender);
-        };
-    }
-
+    // The commands' own handlers are the command table's (ZivuvuruCommandTable.cpp).
     if (controls_.lblFileSize)
         controls_.lblFileSize->OnClick = [this](Ui::TComponent *) { lblFileSizeClick(); };
 
@@ -267,12 +157,14 @@ void TZivuvuruInstance::ConnectCommands()
         };
     }
 
-    for (Ui::TAction *a : {controls_.actUp, controls_.actCopy, controls_.actCut, controls_.actPaste,
-                           controls_.actDelete, controls_.actRefresh, controls_.actForward, controls_.actListView})
-        if (a)
-            a->OnHint = [name = a->Name()](std::wstring &hint, bool &) { HotkeyCaption(name, hint); };
     // Once the pane is made: the first pane registers the shortcuts only when its components exist.
     HintShortcutsCall.Start(1, [this] { ApplyHintShortcuts(); });
+}
+
+// The dialogs are owned by the workspace window, so they come to the front as our own windows.
+void TZivuvuruInstance::NetworkDriveDialog(bool map)
+{
+    PaneLauncher().NetworkDialog(map, WorkspaceWindow(this));
 }
 
 void TZivuvuruInstance::AddMoreMenuItems()

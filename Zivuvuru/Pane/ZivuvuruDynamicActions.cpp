@@ -27,24 +27,6 @@ constexpr int FilterOrderStart = 30;
 constexpr int CopyOrderStart = 30;
 constexpr int MoveOrderStart = 120;
 
-// Enabled like the fixed copy (or cut) action, and only when there is another tab or panel to go to.
-void UpdateTransferCommand(TZivuvuruInstance &pane, Ui::TAction *self, Ui::TAction *basic)
-{
-    bool enabled = false;
-    if (basic)
-    {
-        basic->Update();
-        enabled = basic->Enabled();
-    }
-    if (enabled)
-    {
-        TfrmTabs *tabs = pane.Bridge() ? pane.Bridge()->FormTabs : nullptr;
-        TfrmWorkspace *workspace = tabs ? tabs->Workspace : nullptr;
-        enabled = (tabs && tabs->GetCount() > 1) || (workspace && workspace->PanelsCount > 1);
-    }
-    self->SetEnabled(enabled);
-}
-
 void ShowTransferPalette(TZivuvuruInstance &pane, const std::wstring &verb)
 {
     ShowCommandPalette(&pane, ZivuvuruToWorkspace(&pane), true, FuzzySectionName(ftItem) + L": " + verb + L" \"", false,
@@ -63,22 +45,22 @@ void TZivuvuruInstance::SchedulePalette(TZivuvuruInstance *pane, void (TZivuvuru
     });
 }
 
-void TZivuvuruInstance::ConnectDynamicActions()
+// Enabled like the fixed copy (or cut) action, and only when there is another tab or panel to go to.
+void TZivuvuruInstance::UpdateTransferCommand(TZivuvuruInstance &pane, Ui::TAction *self, Ui::TAction *basic)
 {
-    Ui::TAction *copyTo = aclActions->FindAction(L"actCopyTo");
-    Ui::TAction *moveTo = aclActions->FindAction(L"actMoveTo");
-    if (copyTo)
+    bool enabled = false;
+    if (basic)
     {
-        copyTo->OnExecute = [this](Ui::TComponent *) { SchedulePalette(this, &TZivuvuruInstance::ShowCopyToPalette); };
-        copyTo->OnUpdate = [this, copyTo](Ui::TComponent *) {
-            UpdateTransferCommand(*this, copyTo, controls_.actCopy);
-        };
+        basic->Update();
+        enabled = basic->Enabled();
     }
-    if (moveTo)
+    if (enabled)
     {
-        moveTo->OnExecute = [this](Ui::TComponent *) { SchedulePalette(this, &TZivuvuruInstance::ShowMoveToPalette); };
-        moveTo->OnUpdate = [this, moveTo](Ui::TComponent *) { UpdateTransferCommand(*this, moveTo, controls_.actCut); };
+        TfrmTabs *tabs = pane.Bridge() ? pane.Bridge()->FormTabs : nullptr;
+        TfrmWorkspace *workspace = tabs ? tabs->Workspace : nullptr;
+        enabled = (tabs && tabs->GetCount() > 1) || (workspace && workspace->PanelsCount > 1);
     }
+    self->SetEnabled(enabled);
 }
 
 void TZivuvuruInstance::GenerateDynamicActions(bool registerHotkeys)

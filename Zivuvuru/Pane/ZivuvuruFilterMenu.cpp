@@ -65,22 +65,9 @@ std::wstring ShortByteSize(uint64_t size)
 
 void TZivuvuruInstance::ConnectFilterMenu()
 {
-    Ui::TAction *disableTill = aclActions->FindAction(L"actFilterDisableTill");
-    Ui::TAction *noFilter = aclActions->FindAction(L"actFilterNo");
-    Ui::TAction *edit = aclActions->FindAction(L"actFilterEdit");
-    if (disableTill)
-    {
-        disableTill->OnExecute = [this](Ui::TComponent *) { mitDisabletillrefreshClick(); };
-        disableTill->OnUpdate = [this](Ui::TComponent *) { actFilterDisableTillUpdate(); };
-    }
-    if (noFilter)
-    {
+    // The filter actions run through the command table; "No filter" chooses the filter of tag 0.
+    if (Ui::TAction *noFilter = aclActions->FindAction(L"actFilterNo"))
         noFilter->SetTag(0);
-        noFilter->OnExecute = [this](Ui::TComponent *sender) { mitNofilterClick(sender); };
-        noFilter->OnUpdate = [this](Ui::TComponent *) { actFilterNoUpdate(); };
-    }
-    if (edit)
-        edit->OnExecute = [this](Ui::TComponent *) { mitEditfiltersClick(); };
 
     controls_.pmnFilters->OnPopup = [this](Ui::TComponent *) { pmnFiltersPopup(); };
 }

@@ -54,18 +54,7 @@ Shl::ShellItem ShownFolderItem(TJamSystemShellView *view)
 
 void TZivuvuruInstance::ConnectViewCommands()
 {
-    // Columns: name 0, date 1, type 2, size 3.
-    const std::pair<const wchar_t *, int> sorts[] = {
-        {L"actSortByName", 0}, {L"actSortByDate", 1}, {L"actSortByType", 2}, {L"actSortBySize", 3}};
-    for (const auto &[name, column] : sorts)
-        if (Ui::TAction *a = aclActions->FindAction(name))
-            a->OnExecute = [this, column](Ui::TComponent *) { SortByColumn(column); };
-    for (const TViewStyleCommand &command : ViewStyleCommands)
-        if (Ui::TAction *a = aclActions->FindAction(command.Action))
-            a->OnExecute = [this, style = command.Style](Ui::TComponent *) { SetFolderViewStyle(style); };
-    if (controls_.actListView)
-        controls_.actListView->OnExecute = [this](Ui::TComponent *) { actListViewExecute(); };
-
+    // The sort, view-style and list-view actions run through the command table.
     if (controls_.pmnListView)
         controls_.pmnListView->OnPopup = [this](Ui::TComponent *) { pmnListViewPopup(); };
 }

@@ -797,3 +797,68 @@ TEST_F(ReviewCommands, EveryCommandIsEnabledAsTheSelectionAndFocusSay)
     EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(errors.empty()) << FirstError();
 }
+
+// Every pane's command comes from one table: each pane's action keeps its own state and runs on its
+// own pane only, and a freed pane leaves the table to the others.
+TEST_F(ReviewCommands, APanesCommandKeepsItsOwnStateAndRunsOnItsOwnPaneOnly)
+{
+    const std::wstring folderA = Folder(L"a"), folderB = Folder(L"b");
+    for (const std::wstring &folder : {folderA, folderB})
+        for (const wchar_t *name : {L"1.txt", L"2.txt"})
+            TestSupport::WriteBytes(folder + L"\\" + name, "x");
+    TZivuvuruInstance *a = OpenTab(folderA);
+    TZivuvuruInstance *b = OpenTab(folderB);
+    ASSERT_TRUE(a && b);
+    for (TZivuvuruInstance *pane : {a, b})
+        ASSERT_TRUE(TestSupport::WaitUntil([pane] { return pane->View()->ItemCount() == 2; }, 10000));
+    Select(a, {});
+    Select(b, {});
+    auto action = [](TZivuvuruInstance *pane, const wchar_t *name) {
+        Ui::TAction *found = pane->aclActions->FindAction(name);
+        EXPECT_NE(found, nullptr) << Rtl::ToUtf8(name);
+        return found;
+    };
+    ASSERT_NE(action(a, L"actSelectAll"), action(b, L"actSelectAll"));
+    ASSERT_EQ(action(a, L"actSelectAll")->Row(), action(b, L"actSelectAll")->Row());
+
+    // Run in B: B's list is selected, A's is not; each pane's Rename follows its own selection.
+    ASSERT_TRUE(action(b, L"actSelectAll")->Execute());
+    EXPECT_EQ(b->View()->SelCount(), 2);
+    EXPECT_EQ(a->View()->SelCount(), 0);
+    for (TZivuvuruInstance *pane : {a, b})
+        action(pane, L"actRename")->Update();
+    EXPECT_TRUE(action(b, L"actRename")->Enabled());
+    EXPECT_FALSE(action(a, L"actRename")->Enabled());
+    // A handler run by a caller that does not look at the state (the shortcuts' way) acts on B only.
+    Ui::TAction *invert = action(b, L"actSelectInvert");
+    invert->OnExecute(invert);
+    EXPECT_EQ(b->View()->SelCount(), 0);
+    EXPECT_EQ(a->View()->SelCount(), 0);
+
+    const std::wstring hintOfB = action(b, L"actCopy")->Hint();
+    action(a, L"actDetails")->SetChecked(true);
+    action(a, L"actCopy")->SetHint(L"A's own hint");
+    EXPECT_FALSE(action(b, L"actDetails")->Checked());
+    EXPECT_EQ(action(b, L"actCopy")->Hint(), hintOfB);
+
+    // A goes; B's commands and a new pane's still run from the same rows.
+    const Ui::TActionRow *row = action(b, L"actSelectAll")->Row();
+    auto aliveA = a->AliveToken();
+    CloseTab(0);
+    ASSERT_FALSE(*aliveA) << "the pane was not freed";
+    ASSERT_EQ(workspace->Tabs()->GetCount(), 1);
+    EXPECT_TRUE(action(b, L"actSelectAll")->Execute());
+    EXPECT_EQ(b->View()->SelCount(), 2);
+    TZivuvuruInstance *c = OpenTab(folderA);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(TestSupport::WaitUntil([c] { return c->View()->ItemCount() == 2; }, 10000));
+    EXPECT_EQ(action(c, L"actSelectAll")->Row(), row);
+    EXPECT_EQ(action(c, L"actSelectAll")->Caption(), L"Select All");
+    EXPECT_EQ(action(c, L"actCopy")->Hint().rfind(L"Copy the selected items to the Clipboard", 0), 0u);
+    Select(c, {});
+    ASSERT_TRUE(action(c, L"actSelectAll")->Execute());
+    EXPECT_EQ(c->View()->SelCount(), 2);
+    action(c, L"actRename")->Update();
+    EXPECT_TRUE(action(c, L"actRename")->Enabled());
+    EXPECT_TRUE(errors.empty()) << FirstError();
+}
