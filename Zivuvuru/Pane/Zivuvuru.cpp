@@ -623,6 +623,11 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
         pane = Ui::Own<TZivuvuruInstance>(brige->Panel, createComponents, brige);
     if (brige->Panel)
     {
+        // A hidden pane is left out of its panel's layout until it shows: it takes the place it will
+        // show at before its window and its view's windows are made, so they are made there and not
+        // moved again when it shows.
+        const RECT place = brige->Panel->ClientRect();
+        pane->SetBounds(place.left, place.top, place.right - place.left, place.bottom - place.top);
         pane->SetParent(brige->Panel);
         // Every pane is made borderless: setting it again only costs a frame recalculation of the
         // whole pane on the main thread.
