@@ -322,6 +322,21 @@ TEST_F(PaneWindow, WithAnEmptyPoolThePaneBelongsToTheBrigesPanel)
     EXPECT_FALSE(PaneTestAccess::IsComponentsLoaded(pane));
 }
 
+TEST_F(PaneWindow, ANewPanesWindowIsMadeAtThePlaceItShowsAt)
+{
+    // A hidden pane is out of its panel's layout: a window made at its design size would be moved
+    // with all its view's windows when the tab shows.
+    TTabZivuvuruBrige *brige = NewBrige();
+    std::wstring caption = L"Tab", path;
+    TZivuvuruInstance *pane = CreateZivuvuruInstance(caption, path, brige, true, false);
+    ASSERT_NE(pane, nullptr);
+    const RECT client = panel->ClientRect();
+    RECT window{};
+    GetWindowRect(pane->Handle(), &window);
+    EXPECT_EQ(window.right - window.left, client.right - client.left);
+    EXPECT_EQ(window.bottom - window.top, client.bottom - client.top);
+}
+
 TEST_F(PaneWindow, WithoutItsListThePaneKeepsThePathForLater)
 {
     auto *pane = Ui::Own<TZivuvuruInstance>(host.get(), false, nullptr);
