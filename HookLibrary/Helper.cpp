@@ -178,7 +178,16 @@ struct TDialogWork
     std::wstring Folder; // out: the folder read
     LONG Done = 0;
     bool Succeeded = false;
+    HANDLE Finished = nullptr; // set by the dialog's thread once the work is done
 
+    TDialogWork() = default;
+    TDialogWork(const TDialogWork &) = delete;
+    TDialogWork &operator=(const TDialogWork &) = delete;
+    ~TDialogWork()
+    {
+        if (Finished)
+            CloseHandle(Finished);
+    }
     void Release()
     {
         if (InterlockedDecrement(&References) == 0)
@@ -246,23 +255,51 @@ void DoWork(HWND dialog, TDialogWork &work)
         Remember(dialog, work.Folder);
 }
 
+// Waits for event at most timeOut ms; messages sent to this thread meanwhile are answered.
+void WaitAnswering(HANDLE event, DWORD timeOut)
+{
+    const DWORD start = GetTickCount();
+    for (;;)
+    {
+        const DWORD passed = GetTickCount() - start;
+        if (passed >= timeOut ||
+            MsgWaitForMultipleObjectsEx(1, &event, timeOut - passed, QS_SENDMESSAGE, 0) != WAIT_OBJECT_0 + 1)
+            return;
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 // Runs work on dialog's thread within the bound. False when the thread did not come to it in time.
+// The work is posted: the message hook takes it off the dialog's queue on its own thread. (Sent, it
+// would need a hook on every message sent in every hooked program.)
 bool Hand(HWND dialog, TDialogWork::TKind kind, const std::wstring &path, std::wstring &folder)
 {
+    if (GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId())
+    {
+        TDialogWork work;
+        work.Kind = kind;
+        work.Dialog = dialog;
+        work.Path = path;
+        DoWork(dialog, work);
+        folder = work.Folder;
+        return work.Succeeded;
+    }
     auto *work = new (std::nothrow) TDialogWork;
     if (!work)
         return false;
     work->Kind = kind;
     work->Dialog = dialog;
     work->Path = path;
-    if (!HandOut(work))
+    work->Finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!work->Finished || !HandOut(work))
     {
         delete work;
         return false;
     }
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(dialog, Hook::Messages().DialogWork, reinterpret_cast<WPARAM>(Hook::Module()),
-                        reinterpret_cast<LPARAM>(work), SMTO_NORMAL, DialogWorkTimeOut, &answer);
+    if (PostMessageW(dialog, Hook::Messages().DialogWork, reinterpret_cast<WPARAM>(Hook::Module()),
+                     reinterpret_cast<LPARAM>(work)))
+        WaitAnswering(work->Finished, DialogWorkTimeOut);
     // Not taken in time: a later arrival finds it gone and leaves it alone.
     if (TakeBack(work, dialog))
         work->Release();
@@ -474,17 +511,18 @@ void MakeOnce()
     Make();
 }
 
-bool RunDialogWork(const CWPSTRUCT &call)
+bool RunDialogWork(const MSG &msg)
 {
-    if (call.message != Hook::Messages().DialogWork || call.wParam != reinterpret_cast<WPARAM>(Hook::Module()) ||
-        !call.lParam)
+    if (msg.message != Hook::Messages().DialogWork || msg.wParam != reinterpret_cast<WPARAM>(Hook::Module()) ||
+        !msg.lParam)
         return false;
-    if (!TakeBack(reinterpret_cast<const void *>(call.lParam), call.hwnd))
+    if (!TakeBack(reinterpret_cast<const void *>(msg.lParam), msg.hwnd))
         return true;
-    auto *work = reinterpret_cast<TDialogWork *>(call.lParam);
-    if (ThisProcess(call.hwnd) && IsWindow(call.hwnd))
-        DoWork(call.hwnd, *work);
+    auto *work = reinterpret_cast<TDialogWork *>(msg.lParam);
+    if (ThisProcess(msg.hwnd) && IsWindow(msg.hwnd))
+        DoWork(msg.hwnd, *work);
     InterlockedExchange(&work->Done, 1);
+    SetEvent(work->Finished);
     work->Release();
     return true;
 }

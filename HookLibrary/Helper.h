@@ -10,8 +10,9 @@ namespace Helper
 void MakeOnce();
 // The helper is being made on this thread: its own creation is no window of the hooked program.
 bool Making();
-// The window-procedure hook's part: runs work handed to this thread's dialog. True when msg was ours.
-bool RunDialogWork(const CWPSTRUCT &call);
+// The message hook's part: runs work posted to this thread's dialog. True when msg was ours (the
+// dialog is not to see it).
+bool RunDialogWork(const MSG &msg);
 // A top-level window was made or destroyed: dialogs are followed until their first shell view.
 void NoteWindowCreated(HWND wnd);
 void NoteWindowDestroyed(HWND wnd);

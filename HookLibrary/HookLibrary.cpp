@@ -28,7 +28,6 @@ LONG generation __attribute__((section(".shr"), shared)) = 0;
 // and a folder-menu program started again must install its own.
 HHOOK getMessageHook = nullptr;
 HHOOK cbtHook = nullptr;
-HHOOK callWndProcHook = nullptr;
 
 bool Installed()
 {
@@ -85,6 +84,8 @@ void OnGetMessage(WPARAM removal, MSG &msg)
         msg.message = WM_NULL;
         Helper::ReportFolder(msg.hwnd);
     }
+    else if (Helper::RunDialogWork(msg))
+        msg.message = WM_NULL;
 }
 
 void OnCbt(int code, HWND wnd, LPARAM lParam)
@@ -139,22 +140,6 @@ LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)
         try
         {
             OnCbt(code, reinterpret_cast<HWND>(wParam), lParam);
-        }
-        catch (...)
-        {
-        }
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-LRESULT CALLBACK CallWndProc(int code, WPARAM wParam, LPARAM lParam)
-{
-    // Runs for every message sent in every hooked program: anything but our own goes on at once.
-    if (code == HC_ACTION && lParam)
-    {
-        try
-        {
-            Helper::RunDialogWork(*reinterpret_cast<const CWPSTRUCT *>(lParam));
         }
         catch (...)
         {
@@ -242,7 +227,7 @@ extern "C" void WINAPI SetHook(HWND notify, BOOL reportMiddleClick)
         InterlockedExchangePointer(reinterpret_cast<PVOID volatile *>(&notifyWindow), notify);
         InterlockedExchange(reinterpret_cast<LONG volatile *>(&middleClick), reportMiddleClick);
         Hook::Messages();
-        if (getMessageHook && cbtHook && callWndProcHook)
+        if (getMessageHook && cbtHook)
         {
             InterlockedExchange(&installed, 1);
             return;
@@ -252,14 +237,11 @@ extern "C" void WINAPI SetHook(HWND notify, BOOL reportMiddleClick)
             getMessageHook = SetWindowsHookExW(WH_GETMESSAGE, GetMessageProc, module, 0);
         if (!cbtHook)
             cbtHook = SetWindowsHookExW(WH_CBT, CbtProc, module, 0);
-        if (!callWndProcHook)
-            callWndProcHook = SetWindowsHookExW(WH_CALLWNDPROC, CallWndProc, module, 0);
-        if (!getMessageHook || !cbtHook || !callWndProcHook)
+        if (!getMessageHook || !cbtHook)
         {
             const DWORD error = GetLastError();
             Unhook(getMessageHook);
             Unhook(cbtHook);
-            Unhook(callWndProcHook);
             Hook::Log(L"SetWindowsHookEx fail " + std::to_wstring(error));
             return;
         }
@@ -282,7 +264,6 @@ extern "C" void WINAPI RemoveHook()
         Helper::EndAll();
         Unhook(getMessageHook);
         Unhook(cbtHook);
-        Unhook(callWndProcHook);
         InterlockedExchangePointer(reinterpret_cast<PVOID volatile *>(&notifyWindow), nullptr);
         InterlockedExchange(reinterpret_cast<LONG volatile *>(&middleClick), FALSE);
     }

@@ -779,9 +779,13 @@ TEST_F(HookLibrary, AForgedRequestForADialogsThreadTouchesNothingAtTheAddressItN
     TFakeDialog dialog;
     const UINT work = RegisterWindowMessageW(L"QuorvelleFolderHelper dialog work");
     std::vector<BYTE> memory(512, 0xAB);
+    const LPARAM forged = reinterpret_cast<LPARAM>(memory.data() + 64);
     DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(dialog.Window(), work, reinterpret_cast<WPARAM>(library_),
-                                    reinterpret_cast<LPARAM>(memory.data() + 64), SMTO_NORMAL, 1000, &answer));
+    ASSERT_TRUE(SendMessageTimeoutW(dialog.Window(), work, reinterpret_cast<WPARAM>(library_), forged, SMTO_NORMAL,
+                                    1000, &answer));
+    // Posted, as the helper hands its work: the dialog's thread takes it off its queue before the next.
+    ASSERT_TRUE(PostMessageW(dialog.Window(), work, reinterpret_cast<WPARAM>(library_), forged));
+    dialog.Block(200);
     EXPECT_EQ(std::count(memory.begin(), memory.end(), BYTE(0xAB)), 512) << "bytes written";
     EXPECT_EQ(dialog.workedOn.load(), 0u);
 }
