@@ -8,6 +8,8 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,7 +91,32 @@ class DataFolderScope
     bool had_ = false;
 };
 
-// A started program; ended (asked first, then terminated) when the object goes.
+// Has StackSampler.exe (bench/sampler) sample a thread of the process for ms into the prefix's
+// temporary folder, as "qz-samples-<name>.txt" (the first thread of the process without threadId;
+// resume: the thread was made suspended and is resumed once sampling begins). Under Wine each sample
+// costs the thread some milliseconds: the times measured meanwhile are not the program's.
+inline bool SampleThread(DWORD processId, DWORD threadId, bool resume, DWORD ms, const std::wstring &name)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring out = std::wstring(temp) + L"qz-samples-" + name + L".txt";
+    std::wstring cmd = L"\"" + BenchFolder() + L"StackSampler.exe\" " + std::to_wstring(processId) + L" " +
+                       std::to_wstring(ms) + L" \"" + out + L"\" " + std::to_wstring(threadId) +
+                       (resume ? L" resume" : L"");
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    std::printf("(sampling into %ls)\n", out.c_str());
+    return true;
+}
+
+// A started program; ended (asked first, then terminated) when the object goes. With
+// QZ_BENCH_SAMPLE_START=<ms> in the environment, the main thread of each start of ours is sampled
+// for that long from its first instruction (see SampleThread).
 class Started
 {
   public:
@@ -99,8 +126,17 @@ class Started
         STARTUPINFOW si{};
         si.cb = sizeof(si);
         PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        const char *sample = ours ? getenv("QZ_BENCH_SAMPLE_START") : nullptr;
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, sample ? CREATE_SUSPENDED : 0, nullptr,
+                            nullptr, &si, &pi))
             return;
+        if (sample)
+        {
+            static int starts = 0;
+            if (!SampleThread(pi.dwProcessId, pi.dwThreadId, true, static_cast<DWORD>(atoi(sample)),
+                              L"start" + std::to_wstring(starts++)))
+                ResumeThread(pi.hThread);
+        }
         CloseHandle(pi.hThread);
         process_ = pi.hProcess;
         id_ = pi.dwProcessId;

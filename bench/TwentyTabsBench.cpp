@@ -11,6 +11,8 @@
 //
 //   TwentyTabsBench.exe [rounds]   (default 3)
 //   TwentyTabsBench.exe --one      one tab each, with markers for bench/wineserver-requests.sh
+//
+// QZ_BENCH_SAMPLE_TAB=<n> samples ours' main thread through one tab (see ProgramProcess::SampleThread).
 #include <windows.h>
 
 #include <cstdio>
@@ -103,6 +105,8 @@ Side Run(bool ours, const std::vector<std::wstring> &folders, int tabs, bool mar
         std::printf("%s: the first folder was not listed\n", ours ? "ours" : "bare");
         return side;
     }
+    // QZ_BENCH_SAMPLE_TAB=<n>: ours' main thread is sampled for 2.5 s from the send of tab n.
+    const int sampledTab = getenv("QZ_BENCH_SAMPLE_TAB") ? atoi(getenv("QZ_BENCH_SAMPLE_TAB")) : 0;
     std::unique_ptr<Pinger> pinger;
     if (!getenv("QZ_BENCH_NO_PING") && !marks)
         pinger = std::make_unique<Pinger>(program.Target());
@@ -113,6 +117,11 @@ Side Run(bool ours, const std::vector<std::wstring> &folders, int tabs, bool mar
             pinger->TakeLongest();
         if (marks)
             Mark(ours ? L"QzMarkOursBegin" : L"QzMarkBareBegin");
+        if (ours && t == sampledTab)
+        {
+            SampleThread(program.Id(), 0, false, 2500, L"tab" + std::to_wstring(t));
+            Sleep(200);
+        }
         const Clock::time_point sent = Clock::now();
         Clock::time_point listed;
         if (!SendOpen(program, ours, folders[t]) ||
