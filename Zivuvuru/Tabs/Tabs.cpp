@@ -254,17 +254,18 @@ void TfrmTabs::CreateButtons()
     };
     btnNewTab = add(L"btnNewTab", L"+", left, actNewTab, pmnNewTab, Buttons.NewTab);
     btnCloseAll = add(L"btnCloseAll", L"\x00D7", left, actCloseAll, pmnCloseTabs, Buttons.CloseAll);
-    // Right-aligned buttons line up from the right edge in the order they come.
-    btnOptions = add(L"btnOptions", L"O", right, nullptr, pmnOptions, true);
-    btnOptions->SetHint(L"Options");
-    SetButtonPicture(btnOptions, aclButtons->Images(), siMore);
-    btnOptions->OnClick = [this](Ui::TComponent *) { btnOptionsClick(); };
+    // Right-aligned buttons line up from the right edge in the order they come: the order
+    // UpdateSeparateButtons keeps them in, so that its first call moves none.
+    btnHorisontal = add(L"btnHorisontal", L"\x2550", right, actHorSplit, pmnSplit, Buttons.HorzSplit);
+    btnVertical = add(L"btnVertical", L"\x2551", right, actVertSplit, pmnSplit, Buttons.VertSplit);
     btnWorkspace = add(L"btnWorkspace", L"W", right, nullptr, pmnWorkspace, Buttons.Workspaces);
     btnWorkspace->SetHint(L"Workspaces");
     SetButtonPicture(btnWorkspace, aclButtons->Images(), siWorkspace);
     btnWorkspace->OnClick = [this](Ui::TComponent *) { btnWorkspaceClick(); };
-    btnHorisontal = add(L"btnHorisontal", L"\x2550", right, actHorSplit, pmnSplit, Buttons.HorzSplit);
-    btnVertical = add(L"btnVertical", L"\x2551", right, actVertSplit, pmnSplit, Buttons.VertSplit);
+    btnOptions = add(L"btnOptions", L"O", right, nullptr, pmnOptions, true);
+    btnOptions->SetHint(L"Options");
+    SetButtonPicture(btnOptions, aclButtons->Images(), siMore);
+    btnOptions->OnClick = [this](Ui::TComponent *) { btnOptionsClick(); };
     pnlTop->SetHeight(btnNewTab->Width() + 2);
 }
 

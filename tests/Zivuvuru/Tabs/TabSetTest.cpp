@@ -431,14 +431,20 @@ TEST_F(TabSet, TheStripHoldsItsButtonsAroundTheBarAsTheSettingsShowThem)
         EXPECT_TRUE(set->btnOptions->Visible());
         if (shown)
         {
-            // New tab and close all at the left, the splits, workspaces and options at the right,
-            // the bar between them.
-            const int order[] = {set->btnNewTab->Left(),   set->btnCloseAll->Left(),   set->tbrTabs->Left(),
-                                 set->btnVertical->Left(), set->btnHorisontal->Left(), set->btnWorkspace->Left(),
-                                 set->btnOptions->Left()};
-            for (size_t i = 1; i < std::size(order); ++i)
-                EXPECT_LT(order[i - 1], order[i]) << i;
-            EXPECT_LE(set->tbrTabs->Left() + set->tbrTabs->Width(), set->btnVertical->Left());
+            // New tab and close all at the left, options, workspaces and the splits at the right, the
+            // bar between them; as made, and as every refresh of the buttons keeps them.
+            for (bool refreshed : {false, true})
+            {
+                SCOPED_TRACE(refreshed);
+                if (refreshed)
+                    set->UpdateSeparateButtons();
+                const int order[] = {set->btnNewTab->Left(),    set->btnCloseAll->Left(),  set->tbrTabs->Left(),
+                                     set->btnOptions->Left(),   set->btnWorkspace->Left(), set->btnVertical->Left(),
+                                     set->btnHorisontal->Left()};
+                for (size_t i = 1; i < std::size(order); ++i)
+                    EXPECT_LT(order[i - 1], order[i]) << i;
+                EXPECT_LE(set->tbrTabs->Left() + set->tbrTabs->Width(), set->btnOptions->Left());
+            }
             EXPECT_EQ(set->pnlTop->Height(), set->btnNewTab->Width() + 2);
         }
         Ui::FreeAndNil(set);
