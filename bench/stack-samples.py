@@ -114,6 +114,10 @@ def main():
                     print(at + ' ms')
                     for n in names[:40]:
                         print('    ' + n[:150])
+                # A thread inside a system call shows Wine's Unix side: the call it came by is the first
+                # named word of its stack.
+                if names[0] == '?':
+                    names[0] = '(in the system) ' + next((n for n in names[1:] if n != '?'), '?')
                 own[names[0]] += 1
                 for n in set(names):
                     inclusive[n] += 1

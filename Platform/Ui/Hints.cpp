@@ -51,6 +51,7 @@ std::unordered_map<const TControl *, TAreaTool> &AreaTools()
 struct TToolHost
 {
     HWND ToolTip;
+    HWND TopLevel;
     int Count;
 };
 
@@ -80,8 +81,20 @@ TTTOOLINFOW ToolInfo(HWND wnd, HWND topLevel)
     return ti;
 }
 
+TTTOOLINFOW AreaToolInfo(const TControl *control, const TAreaTool &tool)
+{
+    TTTOOLINFOW ti{};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.hwnd = tool.Host;
+    ti.uId = reinterpret_cast<UINT_PTR>(control);
+    ti.rect = tool.Rect;
+    return ti;
+}
+
 // Owned by the top-level window: the tip shows while that window is active, and the system
-// destroys the tooltip with it.
+// destroys the tooltip with it. Made when the mouse first comes to one of the window's tools: a
+// tooltip is a top-level window, which costs some milliseconds to make (under Wine an X window of
+// its own), and most windows are never pointed at before they go.
 HWND MakeToolTip(HWND topLevel)
 {
     if (HWND existing = ToolTipOf(topLevel))
@@ -101,6 +114,26 @@ HWND MakeToolTip(HWND topLevel)
         return nullptr;
     }
     ToolTips()[topLevel] = tip;
+    // The tools that waited for it.
+    for (auto &[wnd, tool] : Tools())
+        if (tool.TopLevel == topLevel && !tool.ToolTip)
+        {
+            TTTOOLINFOW ti = ToolInfo(wnd, topLevel);
+            ti.lpszText = tool.Text.data();
+            if (SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)))
+                tool.ToolTip = tip;
+        }
+    for (auto &[control, tool] : AreaTools())
+        if (tool.TopLevel == topLevel && !tool.ToolTip)
+        {
+            TTTOOLINFOW ti = AreaToolInfo(control, tool);
+            ti.lpszText = tool.Text.data();
+            if (SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)))
+                tool.ToolTip = tip;
+        }
+    for (auto &[host, entry] : ToolHosts())
+        if (entry.TopLevel == topLevel)
+            entry.ToolTip = tip;
     return tip;
 }
 
@@ -109,7 +142,7 @@ void RemoveTool(HWND wnd)
     auto it = Tools().find(wnd);
     if (it == Tools().end())
         return;
-    if (IsWindow(it->second.ToolTip))
+    if (it->second.ToolTip && IsWindow(it->second.ToolTip))
     {
         TTTOOLINFOW ti = ToolInfo(wnd, it->second.TopLevel);
         SendMessageW(it->second.ToolTip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
@@ -117,22 +150,12 @@ void RemoveTool(HWND wnd)
     Tools().erase(it);
 }
 
-TTTOOLINFOW AreaToolInfo(const TControl *control, const TAreaTool &tool)
-{
-    TTTOOLINFOW ti{};
-    ti.cbSize = TTTOOLINFOW_V2_SIZE;
-    ti.hwnd = tool.Host;
-    ti.uId = reinterpret_cast<UINT_PTR>(control);
-    ti.rect = tool.Rect;
-    return ti;
-}
-
 void RemoveAreaTool(const TControl *control)
 {
     auto it = AreaTools().find(control);
     if (it == AreaTools().end())
         return;
-    if (IsWindow(it->second.ToolTip))
+    if (it->second.ToolTip && IsWindow(it->second.ToolTip))
     {
         TTTOOLINFOW ti = AreaToolInfo(control, it->second);
         SendMessageW(it->second.ToolTip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
@@ -141,6 +164,12 @@ void RemoveAreaTool(const TControl *control)
     if (host != ToolHosts().end() && --host->second.Count <= 0)
         ToolHosts().erase(host);
     AreaTools().erase(it);
+}
+
+// A tool's record holds: it is in the top-level window's tooltip, or waits while that has none.
+bool Current(HWND toolTip, HWND topLevel)
+{
+    return toolTip ? IsWindow(toolTip) != FALSE : ToolTipOf(topLevel) == nullptr;
 }
 
 // A hidden or disabled windowless control takes no mouse, so it shows no tip either.
@@ -164,13 +193,16 @@ void UpdateArea(TControl *control)
     if (it != AreaTools().end())
     {
         TAreaTool &tool = it->second;
-        if (tool.TopLevel == topLevel && tool.Host == host && tool.Text == text && IsWindow(tool.ToolTip))
+        if (tool.TopLevel == topLevel && tool.Host == host && tool.Text == text && Current(tool.ToolTip, topLevel))
         {
             if (!EqualRect(&tool.Rect, &rect))
             {
                 tool.Rect = rect;
-                TTTOOLINFOW ti = AreaToolInfo(control, tool);
-                SendMessageW(tool.ToolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
+                if (tool.ToolTip)
+                {
+                    TTTOOLINFOW ti = AreaToolInfo(control, tool);
+                    SendMessageW(tool.ToolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
+                }
             }
             return;
         }
@@ -178,17 +210,20 @@ void UpdateArea(TControl *control)
     }
     if (!topLevel)
         return;
-    HWND tip = MakeToolTip(topLevel);
-    if (!tip)
-        return;
+    // Without a tooltip yet the tool waits for it (MakeToolTip).
+    HWND tip = ToolTipOf(topLevel);
     TAreaTool tool{tip, topLevel, host, text, rect};
-    TTTOOLINFOW ti = AreaToolInfo(control, tool);
-    ti.lpszText = text.data();
-    if (!SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)))
-        return;
+    if (tip)
+    {
+        TTTOOLINFOW ti = AreaToolInfo(control, tool);
+        ti.lpszText = text.data();
+        if (!SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)))
+            return;
+    }
     AreaTools()[control] = tool;
     TToolHost &entry = ToolHosts()[host];
     entry.ToolTip = tip;
+    entry.TopLevel = topLevel;
     ++entry.Count;
 }
 
@@ -216,19 +251,22 @@ void UpdateOne(TControl *control)
     auto it = Tools().find(wnd);
     if (it != Tools().end())
     {
-        if (it->second.TopLevel == topLevel && it->second.Text == text && IsWindow(it->second.ToolTip))
+        if (it->second.TopLevel == topLevel && it->second.Text == text && Current(it->second.ToolTip, topLevel))
             return;
         RemoveTool(wnd);
     }
     if (!topLevel)
         return;
-    HWND tip = MakeToolTip(topLevel);
-    if (!tip)
-        return;
-    TTTOOLINFOW ti = ToolInfo(wnd, topLevel);
-    ti.lpszText = text.data();
-    if (SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)))
-        Tools()[wnd] = TTool{tip, topLevel, text};
+    // Without a tooltip yet the tool waits for it (MakeToolTip).
+    HWND tip = ToolTipOf(topLevel);
+    if (tip)
+    {
+        TTTOOLINFOW ti = ToolInfo(wnd, topLevel);
+        ti.lpszText = text.data();
+        if (!SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)))
+            return;
+    }
+    Tools()[wnd] = TTool{tip, topLevel, text};
 }
 
 } // namespace
@@ -272,10 +310,8 @@ void ToolTipWindowDestroyed(HWND wnd)
         }
         else
             ++t;
-    auto it = ToolTips().find(wnd);
-    if (it == ToolTips().end())
-        return;
-    ToolTips().erase(it);
+    // A top-level window's tools, also those that still wait for its tooltip.
+    ToolTips().erase(wnd);
     for (auto t = Tools().begin(); t != Tools().end();)
         if (t->second.TopLevel == wnd)
             t = Tools().erase(t);
@@ -288,10 +324,19 @@ void RelayToolTipEvent(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (message < WM_MOUSEFIRST || message > WM_MOUSELAST)
         return;
     HWND tip = nullptr;
+    HWND topLevel = nullptr;
     if (auto it = Tools().find(wnd); it != Tools().end())
+    {
         tip = it->second.ToolTip;
+        topLevel = it->second.TopLevel;
+    }
     else if (auto host = ToolHosts().find(wnd); host != ToolHosts().end())
+    {
         tip = host->second.ToolTip;
+        topLevel = host->second.TopLevel;
+    }
+    if (!tip && topLevel)
+        tip = MakeToolTip(topLevel);
     if (!tip)
         return;
     const DWORD pos = GetMessagePos();
@@ -302,6 +347,11 @@ void RelayToolTipEvent(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
             static_cast<DWORD>(GetMessageTime()),
             POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)}};
     SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+}
+
+HWND ToolTipMadeFor(HWND topLevel)
+{
+    return topLevel ? MakeToolTip(topLevel) : nullptr;
 }
 
 HWND ToolTipOf(HWND topLevel)

@@ -1,9 +1,9 @@
 #pragma once
 // Hints: a hint text may be "short|long". The tooltip of a control shows the short part; the long
 // part is for status lines (the application's Hint). Each top-level form has one tooltip window,
-// made when its first control asks for a tip and gone with the form; a control is a tool of it
-// while it has a window (or, windowless, is shown and enabled in its parent's), a short hint and
-// ShowHint.
+// made when the mouse first comes to a control that has a tip and gone with the form; a control is
+// a tool of it while it has a window (or, windowless, is shown and enabled in its parent's), a short
+// hint and ShowHint.
 #include <windows.h>
 
 #include <string>
@@ -30,5 +30,7 @@ void ToolTipWindowDestroyed(HWND wnd);
 void RelayToolTipEvent(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The tooltip window of a top-level window, or null while none was made.
 HWND ToolTipOf(HWND topLevel);
+// The tooltip window of a top-level window, made now (with the tools that wait for it) if none was.
+HWND ToolTipMadeFor(HWND topLevel);
 
 } // namespace Ui

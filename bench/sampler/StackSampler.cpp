@@ -16,10 +16,12 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -67,7 +69,9 @@ void AddNewModules(HANDLE process, std::vector<Module> &modules, FILE *out)
             continue;
         char name[MAX_PATH] = "";
         GetModuleBaseNameA(process, handles[i], name, MAX_PATH);
-        modules.push_back({base, base + info.SizeOfImage});
+        modules.insert(std::upper_bound(modules.begin(), modules.end(), base,
+                                        [](ULONG_PTR v, const Module &m) { return v < m.Base; }),
+                       Module{base, base + info.SizeOfImage});
         std::fprintf(out, "# module %llx %llx %s\n", static_cast<unsigned long long>(base),
                      static_cast<unsigned long long>(base + info.SizeOfImage), name);
     }
@@ -103,16 +107,21 @@ int main(int argc, char **argv)
     AddNewModules(process, modules, out);
     if (resume)
         ResumeThread(thread);
-    std::vector<ULONG_PTR> stack(16384);
+    std::vector<ULONG_PTR> stack(8192);
+    ULONG_PTR stackEnd = 0;
     const DWORD start = GetTickCount();
     DWORD modulesRead = start;
+    bool unknownSeen = false;
     int samples = 0;
     for (DWORD now = start; now - start < ms; now = GetTickCount())
     {
-        if (now - modulesRead >= 20)
+        // A look at the modules costs the process some server requests: taken every 250 ms, or after
+        // 50 ms when the last sample was in a module not known yet.
+        if (now - modulesRead >= (unknownSeen ? 50u : 250u))
         {
             AddNewModules(process, modules, out);
             modulesRead = now;
+            unknownSeen = false;
         }
         if (SuspendThread(thread) == static_cast<DWORD>(-1))
             break;
@@ -124,26 +133,41 @@ int main(int argc, char **argv)
 #else
         const ULONG_PTR ip = context.Eip, sp = context.Esp;
 #endif
-        // The read fails whole when it passes the stack's end: smaller until it fits.
+        // A read that passes the stack's end fails whole: the end is found once, from the first sample.
+        if (got && !stackEnd)
+        {
+            MEMORY_BASIC_INFORMATION region{};
+            if (VirtualQueryEx(process, reinterpret_cast<const void *>(sp), &region, sizeof(region)))
+                stackEnd = reinterpret_cast<ULONG_PTR>(region.BaseAddress) + region.RegionSize;
+        }
         SIZE_T read = 0;
-        for (SIZE_T size = stack.size() * sizeof(ULONG_PTR); got && size >= 4096 && !read; size /= 2)
-            if (!ReadProcessMemory(process, reinterpret_cast<const void *>(sp), stack.data(), size, &read))
-                read = 0;
+        if (got && sp < stackEnd &&
+            !ReadProcessMemory(process, reinterpret_cast<const void *>(sp), stack.data(),
+                               std::min<SIZE_T>(stackEnd - sp, stack.size() * sizeof(ULONG_PTR)), &read))
+            read = 0;
         ResumeThread(thread);
         if (!got)
             continue;
         std::fprintf(out, "%lu %llx |", GetTickCount() - start, static_cast<unsigned long long>(ip));
+        const auto ipAfter = std::upper_bound(modules.begin(), modules.end(), ip,
+                                              [](ULONG_PTR v, const Module &m) { return v < m.Base; });
+        // Addresses above the user address space of Windows programs are Wine's own Unix side.
+        if ((ipAfter == modules.begin() || ip >= std::prev(ipAfter)->End) &&
+            static_cast<unsigned long long>(ip) < (1ULL << 46))
+            unknownSeen = true;
         for (SIZE_T i = 0; i < read / sizeof(ULONG_PTR); ++i)
-            for (const Module &m : modules)
-                if (stack[i] >= m.Base && stack[i] < m.End)
-                {
-                    std::fprintf(out, " %llx", static_cast<unsigned long long>(stack[i]));
-                    break;
-                }
+        {
+            const auto after = std::upper_bound(modules.begin(), modules.end(), stack[i],
+                                                [](ULONG_PTR v, const Module &m) { return v < m.Base; });
+            if (after != modules.begin() && stack[i] < std::prev(after)->End)
+                std::fprintf(out, " %llx", static_cast<unsigned long long>(stack[i]));
+        }
         std::fprintf(out, "\n");
         ++samples;
         Sleep(1);
     }
+    // Modules loaded since the last look (a look costs the process: it is taken seldom).
+    AddNewModules(process, modules, out);
     std::fclose(out);
     std::fprintf(stderr, "%d samples\n", samples);
     return 0;

@@ -355,7 +355,7 @@ struct WindowlessStrip
     std::map<const TControl *, RECT> Tools()
     {
         std::map<const TControl *, RECT> tools;
-        HWND tip = ToolTipOf(form.Handle());
+        HWND tip = ToolTipMadeFor(form.Handle());
         const auto count = tip ? SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0) : 0;
         for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i)
         {

@@ -99,7 +99,8 @@ TEST_F(HintsTest, ControlWithShowHintIsAToolOfItsFormsTooltip)
         EXPECT_TRUE(button->ShowHint());
         EXPECT_FALSE(edit->ShowHint());
         EXPECT_FALSE(edit->ParentShowHint());
-        tip = ToolTipOf(form.Handle());
+        EXPECT_EQ(ToolTipOf(form.Handle()), nullptr) << "made when the mouse first comes to a tool";
+        tip = ToolTipMadeFor(form.Handle());
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(ClassOf(tip), TOOLTIPS_CLASSW);
         EXPECT_EQ(GetWindow(tip, GW_OWNER), form.Handle());
@@ -132,7 +133,7 @@ TEST_F(HintsTest, ControlWithShowHintIsAToolOfItsFormsTooltip)
         other.SetShowHint(true);
         late->SetParent(&other);
         EXPECT_EQ(Tools(tip), ToolMap{});
-        EXPECT_EQ(Tools(ToolTipOf(other.Handle())), (ToolMap{{late->Handle(), L"Late"}}));
+        EXPECT_EQ(Tools(ToolTipMadeFor(other.Handle())), (ToolMap{{late->Handle(), L"Late"}}));
         late->SetParent(&form);
     }
     EXPECT_FALSE(IsWindow(tip)) << "the tooltip goes with its form";
@@ -151,19 +152,22 @@ TEST_F(HintsTest, TipShowsTheShortHintUnderTheMouse)
     button->SetParent(&form);
     form.Show();
     form.BringToForeground();
-    HWND tip = ToolTipOf(form.Handle());
-    ASSERT_NE(tip, nullptr);
-    SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 1);
+    EXPECT_EQ(ToolTipOf(form.Handle()), nullptr) << "no tooltip window before the mouse comes to a tool";
 
+    // The first move over the button makes the form's tooltip, which shows the button's tip.
     POINT at = button->ClientToScreen({60, 15});
     SetCursorPos(at.x, at.y);
     PostMessageW(button->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(60, 15));
+    HWND tip = nullptr;
     DWORD start = GetTickCount();
-    while (!IsWindowVisible(tip) && GetTickCount() - start < 3000)
+    while (!(tip && IsWindowVisible(tip)) && GetTickCount() - start < 3000)
     {
         Application().ProcessMessages();
+        if (!tip && (tip = ToolTipOf(form.Handle())) != nullptr)
+            SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 1);
         Sleep(10);
     }
+    ASSERT_NE(tip, nullptr);
     ASSERT_TRUE(IsWindowVisible(tip));
     wchar_t text[256] = {};
     TTTOOLINFOW ti{};
@@ -190,14 +194,14 @@ TEST_F(HintsTest, ToolsSurviveTheFormsWindowMadeAnew)
     auto *button = CreateControl<TButton>(&form, panel);
     button->SetHint(L"Save|Saves the file");
     form.SetHint(L"The form");
-    HWND oldTip = ToolTipOf(form.Handle());
+    HWND oldTip = ToolTipMadeFor(form.Handle());
     ASSERT_NE(oldTip, nullptr);
     using ToolMap = std::map<HWND, std::wstring>;
     ASSERT_EQ(Tools(oldTip), (ToolMap{{button->Handle(), L"Save"}, {form.Handle(), L"The form"}}));
 
     // The old window takes its tooltip with it; the kept child windows join the new one's.
     form.RecreateWnd();
-    HWND tip = ToolTipOf(form.Handle());
+    HWND tip = ToolTipMadeFor(form.Handle());
     ASSERT_NE(tip, nullptr);
     EXPECT_FALSE(IsWindow(oldTip));
     EXPECT_EQ(Tools(tip), (ToolMap{{button->Handle(), L"Save"}, {form.Handle(), L"The form"}}));
@@ -217,14 +221,14 @@ TEST_F(HintsTest, ToolsFollowAFormInAndOutOfItsHost)
     host.Show();
     pane->Show();
     using ToolMap = std::map<HWND, std::wstring>;
-    ASSERT_EQ(Tools(ToolTipOf(host.Handle())), (ToolMap{{button->Handle(), L"Close"}}));
+    ASSERT_EQ(Tools(ToolTipMadeFor(host.Handle())), (ToolMap{{button->Handle(), L"Close"}}));
 
     pane->SetParent(nullptr);
     ASSERT_EQ(GetAncestor(button->Handle(), GA_ROOT), pane->Handle());
-    EXPECT_EQ(Tools(ToolTipOf(host.Handle())), ToolMap{});
-    EXPECT_EQ(Tools(ToolTipOf(pane->Handle())), (ToolMap{{button->Handle(), L"Close"}}));
+    EXPECT_EQ(Tools(ToolTipMadeFor(host.Handle())), ToolMap{});
+    EXPECT_EQ(Tools(ToolTipMadeFor(pane->Handle())), (ToolMap{{button->Handle(), L"Close"}}));
 
     pane->SetParent(&host);
-    EXPECT_EQ(Tools(ToolTipOf(host.Handle())), (ToolMap{{button->Handle(), L"Close"}}));
+    EXPECT_EQ(Tools(ToolTipMadeFor(host.Handle())), (ToolMap{{button->Handle(), L"Close"}}));
     EXPECT_TRUE(errors.empty());
 }
