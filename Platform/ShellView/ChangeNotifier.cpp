@@ -85,12 +85,14 @@ void TChangeNotifier::Register()
     if (!root.Valid())
         return;
     if (!window_)
-        window_ = std::make_unique<Ui::TUtilityWindow>([this](Rtl::WindowMessage &msg) {
-            if (msg.Msg == kNotifyMessage)
-                Receive(msg.WParam, msg.LParam);
-            else
-                msg.Result = window_->DefaultResult(msg);
-        });
+        window_ = std::make_unique<Ui::TUtilityWindow>(
+            [this](Rtl::WindowMessage &msg) {
+                if (msg.Msg == kNotifyMessage)
+                    Receive(msg.WParam, msg.LParam);
+                else
+                    msg.Result = window_->DefaultResult(msg);
+            },
+            Ui::TUtilityWindow::TKind::MessageOnly);
     SHChangeNotifyEntry entry{root.IdList(), recursive_};
     // The new delivery hands us a shared block to lock, so the item lists are read where the shell
     // put them whichever process announced the change.

@@ -33,12 +33,14 @@ TTimerWindow *TTimerWindow::ForThread()
 }
 
 TTimerWindow::TTimerWindow()
-    : window_([this](Rtl::WindowMessage &msg) {
-          if (msg.Msg == WM_TIMER)
-              Fire(static_cast<UINT_PTR>(msg.WParam));
-          else
-              msg.Result = window_.DefaultResult(msg);
-      })
+    : window_(
+          [this](Rtl::WindowMessage &msg) {
+              if (msg.Msg == WM_TIMER)
+                  Fire(static_cast<UINT_PTR>(msg.WParam));
+              else
+                  msg.Result = window_.DefaultResult(msg);
+          },
+          TUtilityWindow::TKind::MessageOnly)
 {
 }
 

@@ -7,7 +7,7 @@
 namespace Ui
 {
 
-TUtilityWindow::TUtilityWindow(Handler handler) : handler_(std::move(handler))
+TUtilityWindow::TUtilityWindow(Handler handler, TKind kind) : handler_(std::move(handler))
 {
     static bool registered = [] {
         WNDCLASSEXW wc{};
@@ -18,8 +18,9 @@ TUtilityWindow::TUtilityWindow(Handler handler) : handler_(std::move(handler))
         return RegisterClassExW(&wc) != 0;
     }();
     (void)registered;
-    wnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"TPUtilWindow", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, CodeModule(),
-                           nullptr);
+    const bool messageOnly = kind == TKind::MessageOnly;
+    wnd_ = CreateWindowExW(messageOnly ? 0 : WS_EX_TOOLWINDOW, L"TPUtilWindow", L"", messageOnly ? 0 : WS_POPUP, 0, 0,
+                           0, 0, messageOnly ? HWND_MESSAGE : nullptr, nullptr, CodeModule(), nullptr);
     if (!wnd_)
         throw Rtl::Exception(L"CreateWindowEx TPUtilWindow fail");
     SetWindowLongPtrW(wnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

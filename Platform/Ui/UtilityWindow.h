@@ -1,6 +1,9 @@
 #pragma once
 // A hidden window whose messages go to a function: message windows, timers, delayed calls. The
-// function sets the result; it calls DefaultResult when the system's answer is wanted.
+// function sets the result; it calls DefaultResult when the system's answer is wanted. A hidden
+// top-level window hears the system's broadcasts (device changes, DDE, the session's end) and can own
+// a menu; a message-only one does not, and is far cheaper to make (under Wine a top-level window has
+// an X window of its own): for windows only our own code and the calls we register it with post to.
 #include <windows.h>
 
 #include <functional>
@@ -14,7 +17,12 @@ class TUtilityWindow
 {
   public:
     using Handler = std::function<void(Rtl::WindowMessage &msg)>;
-    explicit TUtilityWindow(Handler handler);
+    enum class TKind
+    {
+        TopLevel,
+        MessageOnly,
+    };
+    explicit TUtilityWindow(Handler handler, TKind kind = TKind::TopLevel);
     ~TUtilityWindow();
     TUtilityWindow(const TUtilityWindow &) = delete;
     TUtilityWindow &operator=(const TUtilityWindow &) = delete;
