@@ -571,12 +571,7 @@ void NoteShellView(HWND view, HWND parent)
     if (!GetClassNameW(view, name, 32) || lstrcmpiW(name, L"SHELLDLL_DefView") != 0)
         return;
     HWND dialog = GetAncestor(parent, GA_ROOT);
-    if (!dialog || !GetClassNameW(dialog, name, 32) || lstrcmpW(name, L"#32770") != 0)
-        return;
-    // The view a dialog is made with: its first since the hooks saw the dialog made, or any made before
-    // the dialog shows (the hooks may have come to the program after the dialog was made).
-    const bool fresh = TakeFresh(dialog);
-    if (fresh || !IsWindowVisible(dialog))
+    if (!dialog || !GetClassNameW(dialog, name, 32) || lstrcmpW(name, L"#32770") != 0 || TakeFresh(dialog))
         return;
     // The view is made before the dialog takes its new folder: the folder is read when the dialog's
     // thread comes to the posted report, after the navigation.

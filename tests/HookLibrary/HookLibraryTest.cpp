@@ -537,61 +537,6 @@ TEST_F(HookLibrary, TopLevelWindowsAreReportedMadeActivatedAndGone)
               0u);
 }
 
-INT_PTR CALLBACK FolderAnsweringDialog(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg != CDM_GETFOLDERPATH)
-        return msg == WM_INITDIALOG;
-    static const wchar_t folder[] = L"C:\\Viewed";
-    lstrcpynW(reinterpret_cast<wchar_t *>(lParam), folder, static_cast<int>(wParam));
-    SetWindowLongPtrW(wnd, DWLP_MSGRESULT, lstrlenW(folder) + 1);
-    return TRUE;
-}
-
-TEST_F(HookLibrary, OnlyAViewMadeWhileItsDialogShowsIsReportedAsANewFolder)
-{
-    // A dialog of this process that tells its folder as a file dialog does, and views made under it as
-    // the file dialog makes one for each folder it goes to.
-    WNDCLASSW viewClass{};
-    viewClass.lpfnWndProc = DefWindowProcW;
-    viewClass.hInstance = GetModuleHandleW(nullptr);
-    viewClass.lpszClassName = L"SHELLDLL_DefView";
-    RegisterClassW(&viewClass);
-    struct
-    {
-        DLGTEMPLATE Head;
-        WORD Menu, Class, Title;
-    } hidden{};
-    hidden.Head.style = WS_POPUP | WS_CAPTION;
-    hidden.Head.cx = 200;
-    hidden.Head.cy = 100;
-    HWND dialog =
-        CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &hidden.Head, nullptr, FolderAnsweringDialog, 0);
-    ASSERT_NE(dialog, nullptr);
-    Received().clear();
-    const auto reports = [&] {
-        return Count(Messages().DialogYps, [&](const TNotification &r) {
-            return r.WParam == reinterpret_cast<WPARAM>(dialog) && r.Text == L"C:\\Viewed";
-        });
-    };
-    const auto makeView = [&] {
-        CreateWindowExW(0, viewClass.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, dialog, nullptr,
-                        viewClass.hInstance, nullptr);
-    };
-
-    // The view the dialog is made with, and one made again before it shows.
-    makeView();
-    makeView();
-    PumpFor(300);
-    EXPECT_EQ(reports(), 0u);
-
-    // Shown, the dialog goes to another folder.
-    ShowWindow(dialog, SW_SHOWNOACTIVATE);
-    makeView();
-    EXPECT_TRUE(PumpUntil([&] { return reports() == 1; }, 2000));
-    DestroyWindow(dialog);
-    PumpFor(100);
-}
-
 TEST_F(HookLibrary, AMiddleClickOnTheDialogIsReportedOnceAsAnOpenOrSaveDialog)
 {
     ASSERT_TRUE(BringToFront(dialog_));
