@@ -327,6 +327,18 @@ TEST_F(HookEndToEnd, AMiddleClickOnTheDialogOpensTheMenuOnceWithItsFolderAndACho
 // the dialog's first activation is examined, and the main program would hear 16 instead of 14.
 TEST_F(HookEndToEnd, ANewDialogReachesTheMainProgramAsCodeFourteenWithItsFolder)
 {
+    // A dialog an earlier test left open goes first. Its last report (a favourite put into it is told as
+    // its code 16) may still reach the main program after its close.
+    if (const HWND old = notepad.Dialog(); old && IsWindow(old))
+    {
+        const std::wstring handle = HandleText(old);
+        PostMessageW(old, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(old); }, 5000)) << "the earlier dialog did not close";
+        EXPECT_FALSE(session->record.WaitFor(L"code 15 " + handle, 5000).empty())
+            << "no code 15 for the earlier dialog\n"
+            << Joined(session->record.New());
+        session->record.Mark();
+    }
     OpenDialogWithHelper();
     const HWND dialog = notepad.Dialog();
     const std::wstring handle = HandleText(dialog);
@@ -336,7 +348,9 @@ TEST_F(HookEndToEnd, ANewDialogReachesTheMainProgramAsCodeFourteenWithItsFolder)
     const std::wstring folder = HelperFolder(dialog);
     EXPECT_TRUE(SamePath(added.substr(added.find(L"||") + 2), folder))
         << Utf8(added) << ", the helper tells " << Utf8(folder);
-    EXPECT_EQ(session->record.WaitFor(L"code 16 ", 0), L"") << "the dialog has not changed its folder";
+    EXPECT_EQ(session->record.WaitFor(L"code 16 " + handle + L"||", 0), L"")
+        << "the dialog has not changed its folder\n"
+        << Joined(session->record.New());
 }
 
 TEST_F(HookEndToEnd, ADialogThatChangesItsFolderOrClosesIsReportedToTheMainProgramWithCodesSixteenAndFifteen)
