@@ -310,7 +310,10 @@ void ToolTipWindowDestroyed(HWND wnd)
         }
         else
             ++t;
-    // A top-level window's tools, also those that still wait for its tooltip.
+    // A top-level window's tools, also those that still wait for its tooltip. Tools belong to root
+    // windows only: a child window going (most of those that go) has none to look for.
+    if (GetWindowLongPtrW(wnd, GWL_STYLE) & WS_CHILD)
+        return;
     ToolTips().erase(wnd);
     for (auto t = Tools().begin(); t != Tools().end();)
         if (t->second.TopLevel == wnd)
