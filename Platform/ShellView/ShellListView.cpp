@@ -706,6 +706,7 @@ void TShellListView::AttachViewWindows()
     if (HWND list = FindWindowExW(defView, nullptr, WC_LISTVIEWW, nullptr))
         list_.Attach(list, [this](Rtl::WindowMessage &msg) { ListMessage(msg); });
     listStamp_ = NextListStamp();
+    answeredRow_ = -1;
     if (background_ != CLR_DEFAULT)
         ApplyBackground();
 }
@@ -745,6 +746,36 @@ void TShellListView::DefViewMessage(Rtl::WindowMessage &msg)
         return;
     }
     auto *header = reinterpret_cast<NMHDR *>(msg.LParam);
+    if (header->hwndFrom == list_.Handle())
+        switch (header->code)
+        {
+        case LVN_GETDISPINFOW: {
+            // The list draws a row right after asking its text: the answer is kept for that paint.
+            defView_.DefaultHandler(msg);
+            const LVITEMW &item = reinterpret_cast<NMLVDISPINFOW *>(msg.LParam)->item;
+            if (!(item.mask & LVIF_TEXT) || item.iSubItem != 0)
+                return;
+            answeredRow_ = -1;
+            if (!item.pszText || item.pszText == LPSTR_TEXTCALLBACKW || item.cchTextMax <= 0)
+                return;
+            const size_t length = wcsnlen(item.pszText, static_cast<size_t>(item.cchTextMax));
+            // A text that fills the buffer may have been cut.
+            if (length + 1 >= static_cast<size_t>(item.cchTextMax))
+                return;
+            answeredRow_ = item.iItem;
+            answeredText_.assign(item.pszText, length);
+            return;
+        }
+        case LVN_INSERTITEM:
+        case LVN_DELETEITEM:
+        case LVN_DELETEALLITEMS:
+            answeredRow_ = -1;
+            break;
+        case NM_CUSTOMDRAW:
+            if (reinterpret_cast<NMCUSTOMDRAW *>(msg.LParam)->dwDrawStage == CDDS_PREPAINT)
+                answeredRow_ = -1;
+            break;
+        }
     if (header->hwndFrom != list_.Handle() || !EventsAllowed())
     {
         defView_.DefaultHandler(msg);
@@ -762,7 +793,9 @@ void TShellListView::DefViewMessage(Rtl::WindowMessage &msg)
         else if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
         {
             COLORREF text = draw->clrText, back = draw->clrTextBk;
-            if (OnRowColors(static_cast<int>(draw->nmcd.dwItemSpec), text, back))
+            const bool coloured = OnRowColors(static_cast<int>(draw->nmcd.dwItemSpec), text, back);
+            answeredRow_ = -1;
+            if (coloured)
             {
                 draw->clrText = text;
                 draw->clrTextBk = back;
@@ -981,6 +1014,13 @@ std::wstring TShellListView::ItemText(int row) const
     item.cchTextMax = MAX_PATH + 1;
     SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     return buf;
+}
+
+std::optional<std::wstring> TShellListView::TextPaintedFor(int row) const
+{
+    if (row < 0 || row != answeredRow_)
+        return std::nullopt;
+    return answeredText_;
 }
 
 bool TShellListView::SelectItem(int row, UINT flags)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,10 @@ class TShellListView : public Ui::TControl
     Pidl ItemIdList(int row) const;
     // The row's text in the first column.
     std::wstring ItemText(int row) const;
+    // The first-column text the view last gave the list for this row, kept from the list's own ask
+    // until the row is painted, the rows move or a paint begins; none when the last answer was for
+    // another row (asking with ItemText would make the view build the text again).
+    std::optional<std::wstring> TextPaintedFor(int row) const;
     // flags: SVSI_* of the shell.
     bool SelectItem(int row, UINT flags);
 
@@ -309,6 +314,9 @@ class TShellListView : public Ui::TControl
     bool viewPending_ = false;
     Ui::TWindowSubclass defView_;
     Ui::TWindowSubclass list_;
+    // The view's last answer to the list's ask for a row's first-column text.
+    int answeredRow_ = -1;
+    std::wstring answeredText_;
     uint64_t listStamp_ = NextListStamp();
     int listBusy_ = 0;
     // The selected count and the stamp it was read at.

@@ -213,7 +213,13 @@ bool TJamSystemShellView::RuleColors(int row, COLORREF &text, COLORREF &back)
         entry = it->second;
     else
     {
-        std::wstring key = ShowExtensions ? ItemText(row).substr(0, MAX_PATH) : std::wstring();
+        std::wstring key;
+        if (ShowExtensions)
+        {
+            // While the row is painted the list has just had its text from the view.
+            std::optional<std::wstring> painted = TextPaintedFor(row);
+            key = (painted ? std::move(*painted) : ItemText(row)).substr(0, MAX_PATH);
+        }
         if (key.empty())
         {
             wchar_t path[MAX_PATH] = {};

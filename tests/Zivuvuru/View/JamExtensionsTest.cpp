@@ -660,9 +660,10 @@ TEST_F(JamShellViewWindow, AnEnabledRulePaintsItsFilesInItsColour)
     EXPECT_TRUE(errors.empty());
 }
 
-// The rules go by each row's shown text, which the shell makes anew on every ask: painting the rows
-// again must not ask for it again, while changed rules are applied at the next paint.
-TEST_F(JamShellViewWindow, RowsPaintedAgainKeepTheirRuleColoursWithoutAskingTheirTexts)
+// The rules go by each row's shown text, which the shell makes anew on every ask: a paint takes it
+// from the list's own ask, painting the rows again does not look for it again, and changed rules
+// are applied at the next paint.
+TEST_F(JamShellViewWindow, RowsTakeTheirRuleColoursWithoutAskingTheListForTheirTexts)
 {
     const COLORREF exeText = 6830483;
     for (const wchar_t *name : {L"x.exe", L"y.exe", L"z.txt"})
@@ -696,7 +697,7 @@ TEST_F(JamShellViewWindow, RowsPaintedAgainKeepTheirRuleColoursWithoutAskingThei
         return painted;
     };
 
-    EXPECT_GT(paint(), 0) << "the first paint reads each row's text";
+    EXPECT_EQ(paint(), 0) << "the first paint has each row's text from the list's own ask";
     const size_t first = exePixels();
     EXPECT_GT(first, 0u);
     EXPECT_EQ(paint(), 0) << "a second paint of the same items asks for no text";
@@ -707,16 +708,21 @@ TEST_F(JamShellViewWindow, RowsPaintedAgainKeepTheirRuleColoursWithoutAskingThei
     GetColorFilters()[0].Enabled = true;
     GetColorFilters()[0].Masks = L".txt";
     RebuildColorLookup();
-    EXPECT_GT(paint(), 0) << "changed rules are applied afresh";
-    EXPECT_GT(exePixels(), 0u) << "now the .txt row";
-    int row = -1;
-    for (int i = 0; i < view->ItemCount(); ++i)
-        if (view->ItemText(i).starts_with(L"z"))
-            row = i;
-    ASSERT_GE(row, 0);
+    EXPECT_EQ(paint(), 0);
+    EXPECT_GT(exePixels(), 0u) << "changed rules are applied afresh, now to the .txt rows";
+    auto rowOf = [&](const wchar_t *start) {
+        for (int i = 0; i < view->ItemCount(); ++i)
+            if (view->ItemText(i).starts_with(start))
+                return i;
+        return -1;
+    };
+    const int txtRow = rowOf(L"z"), exeRow = rowOf(L"x");
+    ASSERT_GE(txtRow, 0);
+    ASSERT_GE(exeRow, 0);
     COLORREF text = 0, back = 0;
-    EXPECT_TRUE(view->RuleColors(row, text, back));
+    EXPECT_TRUE(view->RuleColors(txtRow, text, back));
     EXPECT_EQ(text, exeText);
+    EXPECT_FALSE(view->RuleColors(exeRow, text, back));
 
     counter.Detach();
     FreeColorFilters();
