@@ -186,7 +186,8 @@ class TfrmWorkspace : public Ui::TForm
     void SyncLeftMenu(TZivuvuruInstance *zivuvuru);
     // The pane the left pane and the caption follow: the active cell's current pane.
     bool IsFollowedPane(const TZivuvuruInstance *zivuvuru) const;
-    // Makes the sections not made yet ahead of their first showing, one at each idle turn.
+    // Makes the sections not made yet ahead of their first showing, one at each idle turn; the ones
+    // already on come first.
     void PrecreateLeftMenuSections();
     bool ShowFavorites() const
     {
@@ -329,6 +330,11 @@ class TfrmWorkspace : public Ui::TForm
     void splLeftMenu2Moved();
     // Sets the section's flag and shows or hides its box; ShowFavorites and ShowRecent share it.
     void SetListSection(TLeftMenuMode mode, bool value);
+    // Shows or hides the section's box and lays the pane out; make: a section shown is made first
+    // (else it waits for the idle turns, see PrecreateLeftMenuSections).
+    void ApplyListSection(TLeftMenuMode mode, bool value, bool make);
+    // A favourites or recent section that is on but not made yet.
+    bool ListSectionWaits(TLeftMenuMode mode) const;
     void PointTreeAtPane(TZivuvuruInstance *zivuvuru);
     void StoreLeftMenuSetting();
     int FavoritesRange() const;

@@ -351,6 +351,13 @@ bool TfrmWorkspace::PrecreateNextLeftMenuSection()
     auto made = [this](TLeftMenuMode mode) {
         return mode == lmFavorites ? Favorites() != nullptr : mode == lmTree ? Tree != nullptr : Recent() != nullptr;
     };
+    // A section that is on is made before those that wait for their first showing.
+    for (TLeftMenuMode mode : {lmFavorites, lmRecent})
+        if (!IsProgramTerminated && ListSectionWaits(mode))
+        {
+            ApplyListSection(mode, true, true);
+            return true;
+        }
     // The step moves on before the section is made: one that fails is not tried at every idle turn
     // (it is made when it is first shown).
     while (!IsProgramTerminated && leftMenuPrecreateStep_ < steps)
@@ -405,17 +412,31 @@ void TfrmWorkspace::SetShowRecent(bool value)
 
 void TfrmWorkspace::SetListSection(TLeftMenuMode mode, bool value)
 {
-    const bool favorites = mode == lmFavorites;
-    bool &flag = favorites ? showFavorites_ : showRecent_;
+    bool &flag = mode == lmFavorites ? showFavorites_ : showRecent_;
     if (flag == value)
         return;
     flag = value;
+    // A window being built shows sooner without its lists' entries (a window each, and the drives'
+    // free space): they are made at the idle turns, which come after its first paint.
+    ApplyListSection(mode, value, WasVisible);
+    if (value && !WasVisible)
+        PrecreateLeftMenuSections();
+}
+
+bool TfrmWorkspace::ListSectionWaits(TLeftMenuMode mode) const
+{
+    return mode == lmFavorites ? showFavorites_ && !Favorites() : mode == lmRecent && showRecent_ && !Recent();
+}
+
+void TfrmWorkspace::ApplyListSection(TLeftMenuMode mode, bool value, bool make)
+{
+    const bool favorites = mode == lmFavorites;
     Ui::TScrollBox *box = favorites ? scrlbxFavorites : scrlbxRecent;
     Ui::TSpeedButton *button = favorites ? btnFavorites : btnRecent;
     BeginUpdate();
     try
     {
-        if (value)
+        if (value && make)
             CreateLeftMenuSection(mode);
         if (TFolders *folders = favorites ? Favorites() : Recent())
         {

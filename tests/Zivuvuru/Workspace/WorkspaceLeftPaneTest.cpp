@@ -113,6 +113,10 @@ class LeftPane : public TabsWindowTesting::TabsWindow
         workspace->Show();
         ASSERT_TRUE(workspace->pnlLeftMenu->Visible());
         Pump(50);
+        // The lists of a window's first showing are made at the idle turns after it.
+        for (int turn = 0; turn < 3 && ((favorites && !workspace->Favorites()) || (recent && !workspace->Recent()));
+             ++turn)
+            Ui::Application().RunIdle();
     }
     void MoveCursor(POINT p)
     {
@@ -210,9 +214,11 @@ TEST_F(LeftPane, ClickingTheOnlyPressedButtonBeepsAndKeepsItAndAnotherButtonAdds
     EXPECT_TRUE(workspace->ShowFavorites());
     EXPECT_TRUE(workspace->scrlbxFavorites->Visible());
 
+    ASSERT_FALSE(workspace->Recent());
     workspace->btnRecent->Click();
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(workspace->ShowRecent());
+    EXPECT_TRUE(workspace->Recent()) << "a shown window makes the section at once";
     EXPECT_TRUE(workspace->scrlbxRecent->Visible());
     EXPECT_TRUE(workspace->splLeftMenu1->Visible());
     EXPECT_TRUE(::ShowRecent) << "a temporary workspace's choice is the new default";
@@ -386,6 +392,37 @@ TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReache
 
 // The idle pass makes the sections before they are first shown, one at each idle turn so that the
 // messages waiting meanwhile are not held up by all three; nothing of them shows.
+// A window being built shows its list sections' boxes at once and their entries at the idle turns
+// after its first paint, the sections that are on before the rest; a shown window makes a section
+// when it is switched on.
+TEST_F(LeftPane, ListSectionsOnBeforeTheFirstShowingAreMadeAtTheIdleTurnsAfterIt)
+{
+    ::ShowLeftPane = true;
+    workspace->SetShowFavorites(true);
+    workspace->SetShowRecent(true);
+    EXPECT_TRUE(workspace->ShowFavorites() && workspace->ShowRecent());
+    EXPECT_TRUE(workspace->btnFavorites->Down() && workspace->btnRecent->Down());
+    EXPECT_FALSE(workspace->Favorites() || workspace->Recent()) << "nothing made before the window shows";
+    Fill(tabs, {L"C:\\windows"});
+    XWindow::SetWindowPlacementQoz(workspace->Handle(), Roomy);
+    workspace->UpdateLeftMenu();
+    workspace->Show();
+    ASSERT_TRUE(workspace->scrlbxFavorites->Visible() && workspace->scrlbxRecent->Visible());
+    EXPECT_FALSE(workspace->Favorites() || workspace->Recent()) << "the first paint comes first";
+
+    Ui::Application().RunIdle();
+    ASSERT_TRUE(workspace->Favorites());
+    EXPECT_EQ(workspace->Favorites()->Count(), 3);
+    EXPECT_EQ(workspace->scrlbxFavorites->Height(), workspace->Favorites()->GetHeight() + 3)
+        << "the box fits the entries made late";
+    EXPECT_FALSE(workspace->Recent());
+    Ui::Application().RunIdle();
+    EXPECT_TRUE(workspace->Recent()) << "the other section that is on comes next";
+    EXPECT_FALSE(workspace->Tree) << "before the one that is off";
+    EXPECT_GT(workspace->scrlbxRecent->Top(), workspace->scrlbxFavorites->Top() + workspace->scrlbxFavorites->Height());
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneSectionsMadeAfterTheFirstPaint");
+}
+
 TEST_F(LeftPane, TheIdlePassMakesTheThreeSectionsAheadOfUseOneAtEachIdleTurn)
 {
     ::ShowLeftPane = false;
