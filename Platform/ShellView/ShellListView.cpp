@@ -794,7 +794,8 @@ void TShellListView::DefViewMessage(Rtl::WindowMessage &msg)
         {
             COLORREF text = draw->clrText, back = draw->clrTextBk;
             const bool coloured = OnRowColors(static_cast<int>(draw->nmcd.dwItemSpec), text, back);
-            answeredRow_ = -1;
+            if (call.Alive())
+                answeredRow_ = -1;
             if (coloured)
             {
                 draw->clrText = text;

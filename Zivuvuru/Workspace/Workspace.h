@@ -343,6 +343,8 @@ class TfrmWorkspace : public Ui::TForm
     void StopLeftMenuPrecreation();
     int leftMenuIdleId_ = 0;
     int leftMenuPrecreateStep_ = 0;
+    // The sections on before the first showing that the idle turns tried to make (bits of the mode).
+    unsigned waitingSectionsTried_ = 0;
     bool showFavorites_ = false;
     bool showTree_ = false;
     bool showRecent_ = false;

@@ -351,13 +351,17 @@ bool TfrmWorkspace::PrecreateNextLeftMenuSection()
     auto made = [this](TLeftMenuMode mode) {
         return mode == lmFavorites ? Favorites() != nullptr : mode == lmTree ? Tree != nullptr : Recent() != nullptr;
     };
-    // A section that is on is made before those that wait for their first showing.
+    // A section that is on is made before those that wait for their first showing, and tried once
+    // here: one that fails is made when it is next switched on.
     for (TLeftMenuMode mode : {lmFavorites, lmRecent})
-        if (!IsProgramTerminated && ListSectionWaits(mode))
-        {
-            ApplyListSection(mode, true, true);
-            return true;
-        }
+    {
+        const unsigned bit = 1u << mode;
+        if (IsProgramTerminated || !ListSectionWaits(mode) || (waitingSectionsTried_ & bit))
+            continue;
+        waitingSectionsTried_ |= bit;
+        ApplyListSection(mode, true, true);
+        return true;
+    }
     // The step moves on before the section is made: one that fails is not tried at every idle turn
     // (it is made when it is first shown).
     while (!IsProgramTerminated && leftMenuPrecreateStep_ < steps)

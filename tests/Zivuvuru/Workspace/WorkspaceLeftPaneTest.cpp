@@ -390,11 +390,8 @@ TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReache
     UpdateContainers(nullptr, ctMain);
 }
 
-// The idle pass makes the sections before they are first shown, one at each idle turn so that the
-// messages waiting meanwhile are not held up by all three; nothing of them shows.
 // A window being built shows its list sections' boxes at once and their entries at the idle turns
-// after its first paint, the sections that are on before the rest; a shown window makes a section
-// when it is switched on.
+// after its first paint, the sections that are on before the rest.
 TEST_F(LeftPane, ListSectionsOnBeforeTheFirstShowingAreMadeAtTheIdleTurnsAfterIt)
 {
     ::ShowLeftPane = true;
@@ -423,6 +420,8 @@ TEST_F(LeftPane, ListSectionsOnBeforeTheFirstShowingAreMadeAtTheIdleTurnsAfterIt
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneSectionsMadeAfterTheFirstPaint");
 }
 
+// The idle pass makes the sections before they are first shown, one at each idle turn so that the
+// messages waiting meanwhile are not held up by all three; nothing of them shows.
 TEST_F(LeftPane, TheIdlePassMakesTheThreeSectionsAheadOfUseOneAtEachIdleTurn)
 {
     ::ShowLeftPane = false;
