@@ -14,6 +14,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/x86_64}" && pwd)
 . "$root/scripts/env.sh"
 trace=$build/bench/wineserver-trace.txt
+# The goal compares the same view: our tab opens in list view here, so the bare host does too unless
+# QZ_BARE_VIEW says otherwise.
+export QZ_BARE_VIEW="${QZ_BARE_VIEW:-list}"
 
 wineserver -k >/dev/null 2>&1 || true
 cd "$build/bench"
