@@ -3,8 +3,80 @@
 #include <commoncontrols.h>
 #include <shellapi.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace Shl
 {
+
+namespace
+{
+
+// What the preparation left; shared with its thread, which nobody waits for (never freed, so a thread
+// still running at exit finds it).
+struct TPreparation
+{
+    std::mutex Lock;
+    std::condition_variable Ended;
+    bool Done = false;
+    HIMAGELIST Small = nullptr;
+    DWORD Thread = 0;
+};
+
+TPreparation &Preparation()
+{
+    static auto *preparation = new TPreparation;
+    return *preparation;
+}
+
+} // namespace
+
+void PrepareSystemImageLists()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try
+        {
+            std::thread([] {
+                const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                IUnknown *small = nullptr;
+                HIMAGELIST list = nullptr;
+                if (SUCCEEDED(SHGetImageList(SHIL_SMALL, __uuidof(IImageList), reinterpret_cast<void **>(&small))))
+                {
+                    list = reinterpret_cast<HIMAGELIST>(small);
+                    small->Release();
+                }
+                if (SUCCEEDED(com))
+                    CoUninitialize();
+                TPreparation &p = Preparation();
+                {
+                    std::lock_guard<std::mutex> hold(p.Lock);
+                    p.Done = true;
+                    p.Small = list;
+                    p.Thread = GetCurrentThreadId();
+                }
+                p.Ended.notify_all();
+            }).detach();
+        }
+        catch (const std::system_error &)
+        {
+            // Without a thread the first window makes the lists itself, as it always could.
+        }
+    });
+}
+
+HIMAGELIST SystemImageListTesting::WaitPrepared(DWORD ms, DWORD &thread)
+{
+    TPreparation &p = Preparation();
+    std::unique_lock<std::mutex> hold(p.Lock);
+    if (!p.Ended.wait_for(hold, std::chrono::milliseconds(ms), [&] { return p.Done; }))
+        return nullptr;
+    thread = p.Thread;
+    return p.Small;
+}
 
 TSystemImageList::TSystemImageList(Ui::TComponent *owner, TSystemImageSize size) : Ui::TComponent(owner), size_(size)
 {

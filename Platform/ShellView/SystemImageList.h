@@ -56,4 +56,15 @@ class TSystemImageList : public Ui::TComponent
     HIMAGELIST list_ = nullptr;
 };
 
+// Makes the system's icon lists ready on a thread of their own, once per process: their first
+// making (the shell loads its standard icons) then overlaps the building of the first window, and
+// the window's first ask waits only for what is left of it.
+void PrepareSystemImageLists();
+
+namespace SystemImageListTesting
+{
+// The small list the preparation took and the thread it ran on; null when it has not ended within ms.
+HIMAGELIST WaitPrepared(DWORD ms, DWORD &thread);
+} // namespace SystemImageListTesting
+
 } // namespace Shl

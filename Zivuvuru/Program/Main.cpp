@@ -33,6 +33,7 @@
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/ShellView/SystemImageList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Wic.h"
@@ -702,8 +703,10 @@ int RunProgram()
             return 0;
         }
 
-        // The first instance: the shell's window list gets ready while the first window is built.
+        // The first instance: the shell's window list and icon lists get ready while the first
+        // window is built.
         PrepareShellWindowList();
+        Shl::PrepareSystemImageLists();
         app.SetShowMainForm(false);
         app.SetMainFormOnTaskBar(false);
         app.SetHintShortCuts(false);

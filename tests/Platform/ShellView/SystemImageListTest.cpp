@@ -29,6 +29,21 @@ class SystemImageListTest : public ::testing::Test
     TestSupport::TempDir dir;
 };
 
+// The lists made ahead on another thread are the process's own: the window's thread then takes the
+// very same list.
+TEST_F(SystemImageListTest, TheListsPreparedOnAThreadOfTheirOwnAreTheOnesTheWindowsTake)
+{
+    Shl::PrepareSystemImageLists();
+    Shl::PrepareSystemImageLists(); // once per process
+    DWORD thread = 0;
+    const HIMAGELIST prepared = Shl::SystemImageListTesting::WaitPrepared(10000, thread);
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_NE(thread, GetCurrentThreadId());
+    TSystemImageList images(nullptr, TSystemImageSize::Small);
+    EXPECT_EQ(images.Handle(), prepared);
+    EXPECT_GE(images.IconIndex(dir.File(L"a.txt")), 0);
+}
+
 TEST_F(SystemImageListTest, FilesOfOneTypeShareAnIconAndAFolderHasAnother)
 {
     for (TSystemImageSize size : {TSystemImageSize::Small, TSystemImageSize::Large})
