@@ -335,6 +335,8 @@ class TfrmWorkspace : public Ui::TForm
     void ApplyListSection(TLeftMenuMode mode, bool value, bool make);
     // A favourites or recent section that is on but not made yet.
     bool ListSectionWaits(TLeftMenuMode mode) const;
+    // Makes the next section that waits (tried once each); false when none was left to try.
+    bool MakeWaitingListSection();
     void PointTreeAtPane(TZivuvuruInstance *zivuvuru);
     void StoreLeftMenuSetting();
     int FavoritesRange() const;
@@ -369,6 +371,8 @@ class TfrmWorkspace : public Ui::TForm
     // Runs the action on the current pane of each cell that is shown.
     void ForEachShownCurrentPane(const std::function<void(TZivuvuruInstance &)> &action);
     Ui::TDelayedCall delayedFree_;
+    // After the first showing's paint: the list sections that wait.
+    Ui::TDelayedCall waitingSections_;
     int messageHookId_ = 0;
 
     // ---------------------------------------------------------------- WorkspaceFolderMenu.cpp

@@ -351,17 +351,9 @@ bool TfrmWorkspace::PrecreateNextLeftMenuSection()
     auto made = [this](TLeftMenuMode mode) {
         return mode == lmFavorites ? Favorites() != nullptr : mode == lmTree ? Tree != nullptr : Recent() != nullptr;
     };
-    // A section that is on is made before those that wait for their first showing, and tried once
-    // here: one that fails is made when it is next switched on.
-    for (TLeftMenuMode mode : {lmFavorites, lmRecent})
-    {
-        const unsigned bit = 1u << mode;
-        if (IsProgramTerminated || !ListSectionWaits(mode) || (waitingSectionsTried_ & bit))
-            continue;
-        waitingSectionsTried_ |= bit;
-        ApplyListSection(mode, true, true);
+    // A section that is on is made before those that wait for their first showing.
+    if (MakeWaitingListSection())
         return true;
-    }
     // The step moves on before the section is made: one that fails is not tried at every idle turn
     // (it is made when it is first shown).
     while (!IsProgramTerminated && leftMenuPrecreateStep_ < steps)
@@ -421,10 +413,26 @@ void TfrmWorkspace::SetListSection(TLeftMenuMode mode, bool value)
         return;
     flag = value;
     // A window being built shows sooner without its lists' entries (a window each, and the drives'
-    // free space): they are made at the idle turns, which come after its first paint.
+    // free space): they are made right after its first paint (FormShow), or at the idle turns while
+    // it stays hidden.
     ApplyListSection(mode, value, WasVisible);
     if (value && !WasVisible)
         PrecreateLeftMenuSections();
+}
+
+bool TfrmWorkspace::MakeWaitingListSection()
+{
+    // Tried once each: one that fails is made when it is next switched on.
+    for (TLeftMenuMode mode : {lmFavorites, lmRecent})
+    {
+        const unsigned bit = 1u << mode;
+        if (IsProgramTerminated || !ListSectionWaits(mode) || (waitingSectionsTried_ & bit))
+            continue;
+        waitingSectionsTried_ |= bit;
+        ApplyListSection(mode, true, true);
+        return true;
+    }
+    return false;
 }
 
 bool TfrmWorkspace::ListSectionWaits(TLeftMenuMode mode) const

@@ -185,6 +185,14 @@ void TfrmWorkspace::FormShow()
     delayedFree_.Cancel();
     ShowWindow(Ui::Application().Handle(), SW_HIDE);
     WasVisible = true;
+    // Timers come after the paints: the sections that wait are made once the window has painted,
+    // without waiting for the idle turns behind the start's other work.
+    if (ListSectionWaits(lmFavorites) || ListSectionWaits(lmRecent))
+        waitingSections_.Start(0, [this] {
+            while (MakeWaitingListSection())
+            {
+            }
+        });
     if (TfrmTabs *tabs = ActiveTabs())
     {
         tabs->SetActive();

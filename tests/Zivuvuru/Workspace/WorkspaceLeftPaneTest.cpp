@@ -113,10 +113,9 @@ class LeftPane : public TabsWindowTesting::TabsWindow
         workspace->Show();
         ASSERT_TRUE(workspace->pnlLeftMenu->Visible());
         Pump(50);
-        // The lists of a window's first showing are made at the idle turns after it.
-        for (int turn = 0; turn < 3 && ((favorites && !workspace->Favorites()) || (recent && !workspace->Recent()));
-             ++turn)
-            Ui::Application().RunIdle();
+        // The lists of a window's first showing are made right after its first paint.
+        ASSERT_TRUE(TestSupport::WaitUntil(
+            [&] { return (!favorites || workspace->Favorites()) && (!recent || workspace->Recent()); }, 5000));
     }
     void MoveCursor(POINT p)
     {
@@ -390,32 +389,35 @@ TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReache
     UpdateContainers(nullptr, ctMain);
 }
 
-// A window being built shows its list sections' boxes at once and their entries at the idle turns
-// after its first paint, the sections that are on before the rest.
-TEST_F(LeftPane, ListSectionsOnBeforeTheFirstShowingAreMadeAtTheIdleTurnsAfterIt)
+// A window being built shows its list sections' boxes at once and makes their entries later: at the
+// idle turns while it stays hidden (the sections that are on first), and right after its first
+// paint once it shows, without waiting for the idle turns.
+TEST_F(LeftPane, ListSectionsOnBeforeTheFirstShowingAreMadeLate)
 {
     ::ShowLeftPane = true;
     workspace->SetShowFavorites(true);
     workspace->SetShowRecent(true);
     EXPECT_TRUE(workspace->ShowFavorites() && workspace->ShowRecent());
     EXPECT_TRUE(workspace->btnFavorites->Down() && workspace->btnRecent->Down());
-    EXPECT_FALSE(workspace->Favorites() || workspace->Recent()) << "nothing made before the window shows";
+    EXPECT_FALSE(workspace->Favorites() || workspace->Recent()) << "nothing made while the window is built";
+
+    Ui::Application().RunIdle();
+    ASSERT_TRUE(workspace->Favorites()) << "an idle turn of the hidden window";
+    EXPECT_EQ(workspace->Favorites()->Count(), 3);
+    EXPECT_FALSE(workspace->Recent()) << "one section at each idle turn";
+    EXPECT_FALSE(workspace->Tree) << "the sections that are on come before the one that is off";
+
     Fill(tabs, {L"C:\\windows"});
     XWindow::SetWindowPlacementQoz(workspace->Handle(), Roomy);
     workspace->UpdateLeftMenu();
     workspace->Show();
     ASSERT_TRUE(workspace->scrlbxFavorites->Visible() && workspace->scrlbxRecent->Visible());
-    EXPECT_FALSE(workspace->Favorites() || workspace->Recent()) << "the first paint comes first";
-
-    Ui::Application().RunIdle();
-    ASSERT_TRUE(workspace->Favorites());
-    EXPECT_EQ(workspace->Favorites()->Count(), 3);
+    EXPECT_FALSE(workspace->Recent()) << "the first paint comes first";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return workspace->Recent() != nullptr; }, 5000))
+        << "made after the paint, with no idle turn";
+    EXPECT_FALSE(workspace->Tree);
     EXPECT_EQ(workspace->scrlbxFavorites->Height(), workspace->Favorites()->GetHeight() + 3)
         << "the box fits the entries made late";
-    EXPECT_FALSE(workspace->Recent());
-    Ui::Application().RunIdle();
-    EXPECT_TRUE(workspace->Recent()) << "the other section that is on comes next";
-    EXPECT_FALSE(workspace->Tree) << "before the one that is off";
     EXPECT_GT(workspace->scrlbxRecent->Top(), workspace->scrlbxFavorites->Top() + workspace->scrlbxFavorites->Height());
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneSectionsMadeAfterTheFirstPaint");
 }
