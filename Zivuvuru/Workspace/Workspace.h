@@ -331,7 +331,8 @@ class TfrmWorkspace : public Ui::TForm
     // Sets the section's flag and shows or hides its box; ShowFavorites and ShowRecent share it.
     void SetListSection(TLeftMenuMode mode, bool value);
     // Shows or hides the section's box and lays the pane out; make: a section shown is made first
-    // (else it waits for the idle turns, see PrecreateLeftMenuSections).
+    // (else it waits: MakeWaitingListSection makes it after the window's first paint, or at an idle
+    // turn while the window stays hidden).
     void ApplyListSection(TLeftMenuMode mode, bool value, bool make);
     // A favourites or recent section that is on but not made yet.
     bool ListSectionWaits(TLeftMenuMode mode) const;
@@ -345,7 +346,7 @@ class TfrmWorkspace : public Ui::TForm
     void StopLeftMenuPrecreation();
     int leftMenuIdleId_ = 0;
     int leftMenuPrecreateStep_ = 0;
-    // The sections on before the first showing that the idle turns tried to make (bits of the mode).
+    // The sections on before the first showing that MakeWaitingListSection tried (bits of the mode).
     unsigned waitingSectionsTried_ = 0;
     bool showFavorites_ = false;
     bool showTree_ = false;
