@@ -9,6 +9,7 @@
 
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Clipboard.h"
+#include "Platform/Ui/WindowClass.h"
 
 namespace Text
 {
@@ -712,7 +713,7 @@ TTextView::TTextView(Ui::TComponent *owner) : Ui::TControl(owner), impl_(std::ma
     SetColor(Ui::clWhite);
     SetTabStop(true);
     SetDoubleBuffered(true);
-    SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
+    SetCursor(Ui::SystemCursor(IDC_IBEAM));
 }
 
 TTextView::~TTextView() = default;

@@ -12,6 +12,7 @@
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/WindowClass.h"
 
 namespace Ui
 {
@@ -336,7 +337,7 @@ bool TControl::RouteToWindowless(Rtl::WindowMessage &msg)
         TControl *c = WindowlessChildAt(p);
         if (!c)
             return false;
-        ::SetCursor(c->Cursor() ? c->Cursor() : LoadCursorW(nullptr, IDC_ARROW));
+        ::SetCursor(c->Cursor() ? c->Cursor() : SystemCursor(IDC_ARROW));
         msg.Result = TRUE;
         return true;
     }

@@ -6,6 +6,7 @@
 
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Control.h"
+#include "Platform/Ui/WindowClass.h"
 
 namespace Ui
 {
@@ -113,7 +114,7 @@ void TDragManager::DragTo(POINT screen)
     }
     else if (target)
         state.Accepted = AskTarget(target, source, screen, TDragState::dsDragMove);
-    ::SetCursor(LoadCursorW(nullptr, state.Accepted ? IDC_ARROW : IDC_NO));
+    ::SetCursor(SystemCursor(state.Accepted ? IDC_ARROW : IDC_NO));
 }
 
 bool TDragManager::HandleSourceMessage(TControl *source, Rtl::WindowMessage &msg)

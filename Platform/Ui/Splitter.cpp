@@ -1,4 +1,5 @@
 #include "Platform/Ui/Splitter.h"
+#include "Platform/Ui/WindowClass.h"
 
 #include <windowsx.h>
 
@@ -96,7 +97,7 @@ void TSplitter::WndProc(Rtl::WindowMessage &msg)
     case WM_SETCURSOR:
         if (LOWORD(msg.LParam) == HTCLIENT)
         {
-            ::SetCursor(LoadCursorW(nullptr, Horizontal() ? IDC_SIZEWE : IDC_SIZENS));
+            ::SetCursor(SystemCursor(Horizontal() ? IDC_SIZEWE : IDC_SIZENS));
             msg.Result = TRUE;
             return;
         }

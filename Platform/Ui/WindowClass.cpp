@@ -82,7 +82,7 @@ TControlClass RegisterControlClass(const std::wstring &className, const std::wst
     else
     {
         wc.style = classStyle;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hCursor = SystemCursor(IDC_ARROW);
     }
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = wndProc;
@@ -103,6 +103,16 @@ TControlClass RegisterControlClass(const std::wstring &className, const std::wst
     Taken().insert(Folded(result.Name));
     ByName()[key] = result;
     return result;
+}
+
+HCURSOR SystemCursor(LPCWSTR id)
+{
+    // The system's cursors are shared and never freed; a handle stays valid for the process.
+    static std::map<ULONG_PTR, HCURSOR> loaded;
+    HCURSOR &cursor = loaded[reinterpret_cast<ULONG_PTR>(id)];
+    if (!cursor)
+        cursor = LoadCursorW(nullptr, id);
+    return cursor;
 }
 
 WNDPROC DefaultProcOf(HWND wnd)

@@ -32,4 +32,8 @@ TControlClass RegisterControlClass(const std::wstring &className, const std::wst
 // The default procedure of a class registered above (DefWindowProc for unknown classes).
 WNDPROC DefaultProcOf(HWND wnd);
 
+// One of the system's shared cursors (IDC_ARROW, IDC_SIZEWE, ...), loaded once per process: under
+// Wine each load asks the display devices again. For the main thread, like the rest of the UI.
+HCURSOR SystemCursor(LPCWSTR id);
+
 } // namespace Ui

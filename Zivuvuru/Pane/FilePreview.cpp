@@ -21,6 +21,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
+#include "Platform/Ui/WindowClass.h"
 #include "Zivuvuru/View/ViewCodes.h"
 #include "Zivuvuru/Pane/CoverFormUpdate.h"
 #include "Zivuvuru/View/JamExtensions.h"
@@ -201,7 +202,7 @@ void TfrmFilePreview::CreateControls()
     lblPath->SetAlignWithMargins(true);
     lblPath->SetMargins(Scale(8), 0, Scale(4), 0);
     lblPath->SetLayout(Ui::TTextLayout::tlCenter);
-    lblPath->SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    lblPath->SetCursor(Ui::SystemCursor(IDC_HAND));
     lblPath->FontForChange().SetColor(RGB(0, 102, 204));
     lblPath->OnClick = [this](Ui::TComponent *) { lblPathClick(); };
 

@@ -32,6 +32,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
+#include "Platform/Ui/WindowClass.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Shell/Clipboard.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
@@ -393,7 +394,7 @@ void TZivuvuruInstance::CreateForm()
     controls_.lblFileSize = Ui::Own<Ui::TLabel>(this);
     controls_.lblFileSize->SetName(L"lblFileSize");
     controls_.lblFileSize->SetWindowless(true);
-    controls_.lblFileSize->SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    controls_.lblFileSize->SetCursor(Ui::SystemCursor(IDC_HAND));
     controls_.lblFileSize->SetLayout(Ui::TTextLayout::tlCenter);
     controls_.lblFileSize->SetAlignWithMargins(true);
     controls_.lblFileSize->SetMargins(1, 1, 4, 1);

@@ -15,6 +15,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/FormIcon.h"
+#include "Platform/Ui/WindowClass.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Settings/FilterRules.h"
@@ -634,7 +635,7 @@ void TfrmSearchFiles::WndProc(Rtl::WindowMessage &msg)
         escapePressed_ = false;
     if (msg.Msg == WM_SETCURSOR && searching_ && LOWORD(msg.LParam) == HTCLIENT)
     {
-        ::SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+        ::SetCursor(Ui::SystemCursor(IDC_APPSTARTING));
         msg.Result = TRUE;
         return;
     }
@@ -765,7 +766,7 @@ void TfrmSearchFiles::SearchEnded()
     POINT p;
     if (GetCursorPos(&p) && HandleAllocated() && WindowFromPoint(p) &&
         (WindowFromPoint(p) == Handle() || IsChild(Handle(), WindowFromPoint(p))))
-        ::SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        ::SetCursor(Ui::SystemCursor(IDC_ARROW));
 }
 
 void TfrmSearchFiles::BrowseClick()

@@ -19,6 +19,7 @@
 #include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/Splitter.h"
 #include "Platform/Ui/Timer.h"
+#include "Platform/Ui/WindowClass.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
@@ -64,7 +65,7 @@ class TGridSplitter : public Ui::TSplitter
     {
         SetAlign(Ui::TAlign::alNone);
         SetAutoSnap(false);
-        SetCursor(LoadCursorW(nullptr, vertical ? IDC_SIZEWE : IDC_SIZENS));
+        SetCursor(Ui::SystemCursor(vertical ? IDC_SIZEWE : IDC_SIZENS));
     }
 
     // Narrows the band of the cursor pull (splitters next to the left pane's lists).
@@ -88,7 +89,7 @@ class TGridSplitter : public Ui::TSplitter
         case WM_SETCURSOR:
             if (LOWORD(msg.LParam) == HTCLIENT)
             {
-                ::SetCursor(LoadCursorW(nullptr, vertical_ ? IDC_SIZEWE : IDC_SIZENS));
+                ::SetCursor(Ui::SystemCursor(vertical_ ? IDC_SIZEWE : IDC_SIZENS));
                 msg.Result = TRUE;
                 return;
             }
@@ -278,8 +279,11 @@ void TfrmWorkspace::CreateComponents()
     splLeftMenu->SetVisible(false);
     CreateLeftMenuComponents();
 
+    // The banner, the cells beyond the first, the row and column containers and the grid's splitters
+    // stay hidden in most windows: each gets its window when it is first shown.
     pnlBanner = Ui::Own<Ui::TPanel>(this);
     pnlBanner->SetName(L"pnlBanner");
+    pnlBanner->SetWindowWhenShown(true);
     pnlBanner->SetBevelOuter(Ui::TBevelCut::bvNone);
     pnlBanner->SetParent(this);
     pnlBanner->SetBounds(0, 0, Width(), 24);
@@ -287,6 +291,7 @@ void TfrmWorkspace::CreateComponents()
     pnlBanner->SetVisible(false);
     lblBanner = Ui::Own<Ui::TLabel>(this);
     lblBanner->SetName(L"lblBanner");
+    lblBanner->SetWindowWhenShown(true);
     lblBanner->SetParent(pnlBanner);
     lblBanner->SetAlign(Ui::TAlign::alClient);
     lblBanner->FontForChange().SetSize(Ui::IsWindowsVistaOrLater() ? 12 : 10);
@@ -303,8 +308,9 @@ void TfrmWorkspace::CreateComponents()
     auto panel = [this](Ui::TPanel *&p, const wchar_t *name) {
         p = Ui::Own<TGridPanel>(this);
         p->SetName(name);
-        p->SetParent(pnlMain);
+        p->SetWindowWhenShown(true);
         p->SetVisible(false);
+        p->SetParent(pnlMain);
     };
     panel(pnlLeftTop, L"pnlLeftTop");
     panel(pnlLeftBottom, L"pnlLeftBottom");
@@ -323,8 +329,9 @@ void TfrmWorkspace::CreateComponents()
         s->SetName(name);
         s->SetMinSize(50);
         s->SetColor(SplitterColor());
-        s->SetParent(pnlMain);
+        s->SetWindowWhenShown(true);
         s->SetVisible(false);
+        s->SetParent(pnlMain);
         grid->OnDragTo = [this, s](int newSize) { MoveSplitterLine(s, newSize); };
         s->OnMoved =
             Ui::BindTo(this, [this](Ui::TComponent *sender) { SplitterMoved(static_cast<Ui::TSplitter *>(sender)); });

@@ -27,6 +27,7 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Splitter.h"
 #include "Platform/Ui/Timer.h"
+#include "Platform/Ui/WindowClass.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
@@ -196,12 +197,13 @@ void TfrmWorkspace::CreateLeftMenuComponents()
         s->SetMinSize(40);
         s->SetAutoSnap(false);
         s->SetColor(LeftSplitterColor());
+        s->SetWindowWhenShown(true);
         s->SetVisible(false);
         s->SetParent(pnlLeftMenu);
         s->SetBounds(0, align == Ui::TAlign::alTop ? kStripHeight + 100 : pnlLeftMenu->Height() - 100,
                      pnlLeftMenu->Width(), 1);
         s->SetAlign(align);
-        s->SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+        s->SetCursor(Ui::SystemCursor(IDC_SIZENS));
     };
     splitter(splLeftMenu1, L"splLeftMenu1", Ui::TAlign::alTop);
     splitter(splLeftMenu2, L"splLeftMenu2", Ui::TAlign::alBottom);

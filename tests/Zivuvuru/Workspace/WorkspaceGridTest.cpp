@@ -107,6 +107,16 @@ class WorkspaceGrid : public UiTest
                 Occupy(w, position);
         w->EndUpdate();
     }
+    // Where the control's window lies in its parent's client area, and whether it is shown there.
+    static RECT WindowPlace(Ui::TControl *c)
+    {
+        RECT r{};
+        GetWindowRect(c->Handle(), &r);
+        MapWindowPoints(nullptr, GetParent(c->Handle()), reinterpret_cast<POINT *>(&r), 2);
+        if (!(GetWindowLongW(c->Handle(), GWL_STYLE) & WS_VISIBLE))
+            r = {};
+        return r;
+    }
     static SIZE GridSize(TfrmWorkspace *w)
     {
         return {w->pnlMain->Width(), w->pnlMain->Height()};
@@ -165,10 +175,13 @@ TEST_F(WorkspaceGrid, EachOccupancyPlacesTheCellsAndSplittersOfItsArrangement)
         {
             Ui::TPanel *panel = w->CellPanel(position);
             ASSERT_EQ(panel->Visible(), expected.Shows(position)) << position;
+            // A cell gets its window when it first shows, in its place.
+            EXPECT_EQ(panel->HandleAllocated(), expected.Shows(position)) << position;
             if (!expected.Shows(position))
                 continue;
             EXPECT_EQ(panel->Parent(), w->pnlMain);
             EXPECT_EQ(Text(panel->BoundsRect()), Text(expected.Cell(position))) << position;
+            EXPECT_EQ(Text(WindowPlace(panel)), Text(expected.Cell(position))) << position;
             // The tab set fills its cell.
             EXPECT_EQ(w->Grid[position]->Width(), panel->Width());
             EXPECT_EQ(w->Grid[position]->Height(), panel->Height());
@@ -177,13 +190,19 @@ TEST_F(WorkspaceGrid, EachOccupancyPlacesTheCellsAndSplittersOfItsArrangement)
         for (int i = 0; i < WorkspaceLayout::SplitterCount; ++i)
         {
             ASSERT_EQ(splitters[i]->Visible(), expected.SplitterVisible[i]) << i;
+            EXPECT_EQ(splitters[i]->HandleAllocated(), expected.SplitterVisible[i]) << i;
             if (expected.SplitterVisible[i])
             {
                 EXPECT_EQ(Text(splitters[i]->BoundsRect()), Text(expected.Splitters[i])) << i;
+                EXPECT_EQ(Text(WindowPlace(splitters[i])), Text(expected.Splitters[i])) << i;
             }
         }
         for (Ui::TPanel *container : {w->pnlTop, w->pnlBottom, w->pnlLeft, w->pnlRight})
+        {
             EXPECT_FALSE(container->Visible());
+            EXPECT_FALSE(container->HandleAllocated());
+        }
+        EXPECT_FALSE(w->pnlBanner->HandleAllocated());
     }
 }
 
