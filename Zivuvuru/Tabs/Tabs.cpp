@@ -245,7 +245,7 @@ void TfrmTabs::CreateButtons()
     const Ui::TAlign left = Ui::TAlign::alLeft, right = Ui::TAlign::alRight;
     auto add = [&](const wchar_t *name, const wchar_t *glyph, Ui::TAlign align, Ui::TAction *action,
                    Ui::TPopupMenu *menu, bool shown) {
-        TGlyphButton *b = AddGlyphButton(this, pnlTop, name, glyph, align, Scale(size));
+        TGlyphButton *b = AddGlyphButton(this, pnlTop, name, glyph, align, Scale(size), true);
         if (action)
             b->SetAction(action);
         b->SetPopupMenu(menu);

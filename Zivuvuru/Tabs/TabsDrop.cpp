@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Common/Logger.h"
+#include "Common/Monitors.h"
 #include "Common/Paths.h"
 #include "Common/SpecialFolders.h"
 #include "Common/XWindow.h"
@@ -299,11 +300,11 @@ TfrmTabs::TSplitButton TfrmTabs::SplitButtonFromPoint()
     if (!GetCursorPos(&cursor))
         return TSplitButton::spNone;
     auto hit = [&](Ui::TSpeedButton *button) {
-        if (!button || !button->Enabled() || !button->Visible() || !button->HandleAllocated() ||
+        // The buttons are painted parts of the strip's window.
+        if (!button || !button->Enabled() || !button->Visible() || !pnlTop->HandleAllocated() ||
             !SplitButtonAvailable(button))
             return false;
-        RECT r{};
-        return GetWindowRect(button->Handle(), &r) && PtInRect(&r, cursor);
+        return PointInArea(cursor, button->ClientToScreen({0, 0}), button->Height(), button->Width());
     };
     if (hit(btnVertical))
         return TSplitButton::spVertical;

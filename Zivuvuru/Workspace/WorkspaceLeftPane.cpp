@@ -156,6 +156,7 @@ void TfrmWorkspace::CreateLeftMenuComponents()
     auto button = [this, images](Ui::TSpeedButton *&b, const wchar_t *name, const wchar_t *picture, const wchar_t *hint,
                                  int group, TLeftMenuMode mode) {
         b = Ui::Own<Ui::TSpeedButton>(this);
+        b->SetWindowless(true);
         b->SetName(name);
         b->SetParent(pnlLeftMenuButtons);
         b->SetBounds(1, 1, 48, kStripHeight - 2);
@@ -686,7 +687,8 @@ void TfrmWorkspace::LeftMenuStripDragAt(POINT screen)
 {
     for (auto [button, mode] :
          {std::pair{btnFavorites, lmFavorites}, std::pair{btnTree, lmTree}, std::pair{btnRecent, lmRecent}})
-        if (button->HandleAllocated() && PointInControl(screen, button->Handle()))
+        if (pnlLeftMenuButtons->HandleAllocated() &&
+            PointInArea(screen, button->ClientToScreen({0, 0}), button->Height(), button->Width()))
             LeftMenuButtonEnter(mode);
 }
 

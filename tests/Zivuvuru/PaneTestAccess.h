@@ -39,6 +39,19 @@ struct PaneTestAccess
         return {at.x, at.y, at.x + control->Width(), at.y + control->Height()};
     }
 
+    // The window a mouse message at point p of the control goes to, with p made a point of that
+    // window's client area: the strip a painted part lies in, or the control's own window.
+    static HWND MouseWindow(Ui::TControl *control, POINT &p)
+    {
+        while (control->Windowless() && control->Parent())
+        {
+            p.x += control->Left();
+            p.y += control->Top();
+            control = control->Parent();
+        }
+        return control->Handle();
+    }
+
     // --- the state by concern
     static TPaneControls &Controls(TZivuvuruInstance *pane)
     {

@@ -12,6 +12,7 @@
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
 
 namespace
@@ -37,9 +38,10 @@ class TabsStripHints : public TabsWindow
     // The pointer leaves the button and comes over it again, as the system tells a window.
     static void Hover(Ui::TSpeedButton *button)
     {
-        ASSERT_TRUE(button->HandleAllocated());
-        SendMessageW(button->Handle(), WM_MOUSELEAVE, 0, 0);
-        SendMessageW(button->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+        POINT at{3, 3};
+        const HWND wnd = PaneTestAccess::MouseWindow(button, at);
+        SendMessageW(wnd, WM_MOUSELEAVE, 0, 0);
+        SendMessageW(wnd, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
     }
     // The text the button shows besides its picture.
     static std::wstring Label(Ui::TSpeedButton *button)
@@ -72,6 +74,11 @@ TEST_F(TabsStripHints, TheTipNamesTheShortcutInForce)
         {&TfrmTabs::btnCloseAll, L"actCloseAll", L"Close all tabs (Shift+Ctrl+W)", scCtrl | 'Q',
          L"Close all tabs (Ctrl+Q)", L"Close all tabs"},
     };
+    // The buttons are painted parts of the strip: the tab bar is the only window in it.
+    int windows = 0;
+    for (HWND w = GetWindow(tabs->pnlTop->Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        ++windows;
+    EXPECT_EQ(windows, 1);
     for (const Case &c : cases)
     {
         TSpeedButton *button = tabs->*c.Button;

@@ -31,6 +31,7 @@
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "tests/Folder/ListTestSupport.h"
 #include "tests/Support/Screenshot.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
 
@@ -41,6 +42,8 @@ using TabsWindowTesting::RectText;
 
 POINT Centre(Ui::TControl *control)
 {
+    if (control->Windowless())
+        return control->ClientToScreen({control->Width() / 2, control->Height() / 2});
     RECT r{};
     GetWindowRect(control->Handle(), &r);
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -130,7 +133,8 @@ class LeftPane : public TabsWindowTesting::TabsWindow
     void Hover(Ui::TSpeedButton *button)
     {
         MoveCursor(Centre(button));
-        SendMessageW(button->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+        POINT at{2, 2};
+        SendMessageW(PaneTestAccess::MouseWindow(button, at), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
     }
 
     static constexpr std::pair<const wchar_t *, const wchar_t *> Pinned[] = {{L"Inf", L"C:\\windows\\inf"},
@@ -150,6 +154,8 @@ TEST_F(LeftPane, HoveringTheTreeButtonFliesTheTreeOutUntilTheCursorStaysAwayTwoS
 {
     ShowWithSections(true, false, true);
     ASSERT_FALSE(workspace->Tree);
+    EXPECT_EQ(GetWindow(workspace->pnlLeftMenuButtons->Handle(), GW_CHILD), nullptr)
+        << "the buttons are painted parts of their strip";
     const ULONGLONG entered = GetTickCount64();
     Hover(workspace->btnTree);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return workspace->CurrentLeftMenuMode == lmTree; }, 2000));

@@ -400,8 +400,10 @@ TEST_F(Lifecycle, AListQuickFilteredAndClosedWithEscStaysListedAfterASplit)
 
         Ui::TSpeedButton *split = w->Tabs()->btnVertical;
         ASSERT_NE(split, nullptr);
-        PostMessageW(split->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-        PostMessageW(split->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        POINT at{5, 5};
+        const HWND strip = PaneTestAccess::MouseWindow(split, at);
+        PostMessageW(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        PostMessageW(strip, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
         Ui::Application().ProcessMessages();
         TfrmTabs *rightSet = w->Grid[gpRightTop];
         ASSERT_NE(rightSet, nullptr);
