@@ -273,11 +273,11 @@ namespace
 {
 void DropMenuAtBottomLeft(Ui::TControl *button, Ui::TPopupMenu *menu)
 {
-    // The menus get their items with their own commands; an empty one shows nothing.
-    if (!button || !menu || !button->HandleAllocated() || menu->Items()->Count() == 0)
+    // The menus get their items with their own commands; an empty one shows nothing. The button is
+    // a painted part of its strip's window.
+    if (!button || !menu || !button->Parent() || !button->Parent()->HandleAllocated() || menu->Items()->Count() == 0)
         return;
-    POINT p{0, button->Height()};
-    ClientToScreen(button->Handle(), &p);
+    const POINT p = button->ClientToScreen({0, button->Height()});
     menu->Popup(p.x, p.y);
 }
 } // namespace

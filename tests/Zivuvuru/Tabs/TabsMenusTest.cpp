@@ -29,7 +29,9 @@
 #include "Zivuvuru/Workspace/WorkspaceEditor.h"
 #include "Zivuvuru/Workspace/WorkspaceFile.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
+#include "tests/Support/MenuShot.h"
 #include "tests/Zivuvuru/FakeLauncher.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
 
 namespace
@@ -576,6 +578,33 @@ TEST_F(TabsMenus, TheTabSetRegistersItsPaletteEntries)
         EXPECT_EQ(item.Order, expected[i].Order) << expected[i].Action;
         EXPECT_TRUE(item.AllowEdit) << expected[i].Action;
         EXPECT_EQ(item.ImageList, nullptr) << expected[i].Action;
+    }
+}
+
+TEST_F(TabsMenus, AClickOnTheWorkspacesOrOptionsButtonDropsItsMenu)
+{
+    const TButtonSettings saved = Buttons;
+    Buttons.Workspaces = true;
+    auto *set = Ui::Own<TfrmTabs>(workspace, workspace);
+    Buttons = saved;
+    set->SetParent(workspace);
+    set->SetBounds(0, 0, 600, 300);
+    set->SetVisible(true);
+    Ui::Application().ProcessMessages();
+    for (Ui::TSpeedButton *button : {set->btnWorkspace, set->btnOptions})
+    {
+        const std::string name = Rtl::ToUtf8(button->Name());
+        ASSERT_TRUE(button->Visible()) << name;
+        // The click reaches the button the way the mouse gives it.
+        POINT at{3, 3};
+        const HWND strip = PaneTestAccess::MouseWindow(button, at);
+        const TestSupport::MenuShot shot =
+            TestSupport::TakeMenuShot(workspace->Handle(), L"TabsMenu_" + button->Name(), [&] {
+                SendMessageW(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+                SendMessageW(strip, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+            });
+        EXPECT_TRUE(shot.Seen) << name;
+        EXPECT_FALSE(shot.Captions.empty()) << name;
     }
 }
 
