@@ -227,8 +227,9 @@ inline HWND WaitForWorkspace(DWORD process)
     return workspace;
 }
 
-// The options button of the workspace's first tab set: the leftmost of the buttons right of its tab bar.
-inline HWND OptionsButton(HWND workspace)
+// The options button of the workspace's first tab set, the first of the buttons right of its tab bar:
+// the strip's window that paints it and a point of the button in that window's client area.
+inline bool OptionsButton(HWND workspace, HWND &strip, POINT &at)
 {
     HWND tabSet = nullptr;
     WaitUntil([&] {
@@ -238,25 +239,14 @@ inline HWND OptionsButton(HWND workspace)
     });
     const std::vector<HWND> bars = tabSet ? ShownChildren(tabSet, L"TJvTabBar") : std::vector<HWND>{};
     if (bars.empty())
-        return nullptr;
+        return false;
     RECT bar{};
     GetWindowRect(bars[0], &bar);
-    HWND found = nullptr;
-    LONG left = LONG_MAX;
-    for (HWND button : ShownChildren(GetParent(bars[0]), L"TSpeedButton"))
-    {
-        RECT r{};
-        GetWindowRect(button, &r);
-        if (r.left >= bar.right && r.left < left)
-        {
-            left = r.left;
-            found = button;
-        }
-    }
-    return found;
+    strip = GetParent(bars[0]);
+    at = {bar.right + 5, bar.top + 5};
+    return ScreenToClient(strip, &at) != FALSE;
 }
 
-// The items of the options menu, counted from the bottom.
 enum class Option
 {
     Exit = 1,
@@ -272,11 +262,12 @@ enum class Option
 // False when the button or the menu was not found.
 inline bool ChooseOption(DWORD process, HWND workspace, Option item)
 {
-    HWND options = OptionsButton(workspace);
-    if (!options)
+    HWND strip = nullptr;
+    POINT at{};
+    if (!OptionsButton(workspace, strip, at))
         return false;
-    PostMessageW(options, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    PostMessageW(options, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    PostMessageW(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageW(strip, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     HWND menu = nullptr;
     if (!WaitUntil([&] { return (menu = ShownTopWindow(process, L"#32768")) != nullptr; }, 10000))
         return false;
