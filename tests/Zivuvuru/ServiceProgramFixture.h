@@ -247,6 +247,7 @@ inline bool OptionsButton(HWND workspace, HWND &strip, POINT &at)
     return ScreenToClient(strip, &at) != FALSE;
 }
 
+// The items of the options menu, counted from the bottom.
 enum class Option
 {
     Exit = 1,
