@@ -782,9 +782,11 @@ void TfrmWorkspace::EndUpdate(bool)
     Ui::TPanel *activePanel = activeTabs_ ? CellPanel(activeTabs_->GridPosition) : nullptr;
     if (!activePanel || !activePanel->Visible())
         SetActiveTabs(nullptr);
+    // The grid area takes its size before the cells are arranged in it: arranged first, every cell
+    // and the pane in it would be laid out twice, at the old size and again at the new one.
+    EnableAlign();
     UpdateVisibility();
     UpdateSeparateButtons();
-    EnableAlign();
     pnlLeftMenu->SetLeft(0);
     if (locked)
         XWindow::UnlockWindowUpdate(pnlMain->Handle());
