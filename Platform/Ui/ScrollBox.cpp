@@ -80,12 +80,8 @@ void TScrollBox::UpdateRange()
     updating_ = true;
     const int content = ContentHeight();
     const int page = VisibleHeight();
-    // A box off screen takes its range when its frame is next drawn: the layout of a showing changes
-    // it several times before anyone sees the bar.
-    if (IsWindowVisible(Handle()))
-        ApplyRange(content, page, true);
-    else
-        rangePending_ = true;
+    // A box off screen takes its range without drawing anything; a shown one draws its bar anew.
+    ApplyRange(content, page, IsWindowVisible(Handle()) != FALSE);
     updating_ = false;
     if (pos_ > std::max(0, content - page))
         SetVertPosition(std::max(0, content - page));
@@ -93,14 +89,14 @@ void TScrollBox::UpdateRange()
 
 void TScrollBox::ApplyRange(int content, int page, bool redraw)
 {
-    rangePending_ = false;
     SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
     si.nMax = content > page ? content - 1 : 0;
     si.nPage = content > page ? static_cast<UINT>(page) : 0;
     si.nPos = pos_;
     if (rangeFor_ == Handle() && si.nMax == range_.nMax && si.nPage == range_.nPage && si.nPos == range_.nPos)
         return;
-    ++counts.RangeSets;
+    if (redraw)
+        ++counts.RangeSets;
     SetScrollInfo(Handle(), SB_VERT, &si, redraw);
     rangeFor_ = Handle();
     range_ = si;
@@ -123,8 +119,6 @@ void TScrollBox::WndProc(Rtl::WindowMessage &msg)
     {
     case WM_NCPAINT:
         ++counts.FramePaints;
-        if (rangePending_)
-            ApplyRange(ContentHeight(), VisibleHeight(), false);
         break;
     case WM_VSCROLL: {
         int line = Scale(16), page = std::max(1, VisibleHeight() - line);

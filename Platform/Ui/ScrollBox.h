@@ -44,7 +44,6 @@ class TScrollBox : public TControl
     // What the window's scroll bar was last given: setting it again would only draw it again.
     HWND rangeFor_ = nullptr;
     SCROLLINFO range_{};
-    bool rangePending_ = false;
 };
 
 } // namespace Ui
@@ -54,7 +53,7 @@ namespace ScrollBoxTesting
 // What scroll boxes asked of the system since the last reset: each costs a drawing of the scroll bar.
 struct TCounts
 {
-    int RangeSets = 0;   // SetScrollInfo calls
+    int RangeSets = 0;   // SetScrollInfo calls on a shown box
     int FramePaints = 0; // WM_NCPAINT handled
 };
 TCounts Counts();

@@ -9,6 +9,7 @@
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Memo.h"
 #include "Platform/Ui/Panel.h"
+#include "Platform/Ui/ScrollBox.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/Screenshot.h"
@@ -165,6 +166,42 @@ TEST_F(PaintLayoutTest, ScreenshotOfTheGrid)
     grid.Form.SetCaption(L"2x2 tab sets");
     grid.Form.Show();
     EXPECT_TRUE(TestSupport::SaveScreenshot(grid.Form.Handle(), L"grid-2x2"));
+}
+
+// A scroll box off screen follows its content at once: its bar is right before anything is drawn,
+// so the showing draws the bar with the frame only, not once more for a range set then.
+TEST_F(PaintLayoutTest, AScrollBoxOffScreenTakesItsRangeBeforeItsShowing)
+{
+    TForm form(nullptr);
+    form.SetBounds(40, 40, 200, 200);
+    auto *box = Own<TScrollBox>(&form);
+    box->SetParent(&form);
+    box->SetBorderSingle(false);
+    box->SetAlign(TAlign::alClient);
+    form.HandleNeeded();
+    auto *content = Own<TPanel>(&form);
+    content->SetParent(box);
+    content->SetAlign(TAlign::alTop);
+    content->SetHeight(500);
+
+    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(box->Handle(), SB_VERT, &si));
+    EXPECT_EQ(si.nMax + 1, 500);
+    EXPECT_EQ(static_cast<int>(si.nPage), box->ClientRect().bottom - box->ClientRect().top);
+
+    ScrollBoxTesting::ResetCounts();
+    form.Show();
+    RedrawWindow(form.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Application().ProcessMessages();
+    EXPECT_EQ(ScrollBoxTesting::Counts().RangeSets, 0);
+    EXPECT_EQ(ScrollBoxTesting::Counts().FramePaints, 1);
+
+    // Shown, a change of the content sets the range and draws the bar then.
+    content->SetHeight(800);
+    ASSERT_TRUE(GetScrollInfo(box->Handle(), SB_VERT, &si));
+    EXPECT_EQ(si.nMax + 1, 800);
+    EXPECT_EQ(ScrollBoxTesting::Counts().RangeSets, 1);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(PaintLayoutTest, DoubleBufferedPaintGivesTheSamePixelsAsDirectPaint)
