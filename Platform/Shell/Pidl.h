@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include <cstring>
 #include <utility>
 
 namespace Shl
@@ -71,5 +72,32 @@ class Pidl
   private:
     PIDLIST_ABSOLUTE p_ = nullptr;
 };
+
+// Whether two lists name the same item; false when either is missing. The shell's comparison asks
+// for the names of both items level by level, a lookup in the registry or on disk for each: lists of
+// equal bytes are equal without it, and lists of different depths never name one item.
+inline bool IdListsEqual(PCIDLIST_ABSOLUTE a, PCIDLIST_ABSOLUTE b)
+{
+    if (!a || !b)
+        return false;
+    const BYTE *p = reinterpret_cast<const BYTE *>(a), *q = reinterpret_cast<const BYTE *>(b);
+    bool sameBytes = true;
+    for (;;)
+    {
+        const USHORT cbA = reinterpret_cast<const SHITEMID *>(p)->cb;
+        const USHORT cbB = reinterpret_cast<const SHITEMID *>(q)->cb;
+        if (!cbA || !cbB)
+        {
+            if (cbA || cbB)
+                return false;
+            break;
+        }
+        if (sameBytes && (cbA != cbB || memcmp(p, q, cbA) != 0))
+            sameBytes = false;
+        p += cbA;
+        q += cbB;
+    }
+    return sameBytes || ILIsEqual(a, b);
+}
 
 } // namespace Shl

@@ -2,6 +2,9 @@
 
 #include <shlwapi.h>
 
+#include <map>
+#include <mutex>
+
 #include "Platform/Runtime/ComPtr.h"
 
 namespace Shl
@@ -164,15 +167,25 @@ SpecialFolderKind ShellItem::Kind() const
     static const SpecialFolderKind kinds[] = {SpecialFolderKind::RecycleBin,  SpecialFolderKind::Computer,
                                               SpecialFolderKind::Network,     SpecialFolderKind::Libraries,
                                               SpecialFolderKind::UserProfile, SpecialFolderKind::Homegroup};
+    // The special folders stay where they are while the process runs, and a system that lacks one
+    // lacks it for good: each is looked up once.
+    static std::mutex lock;
+    static std::map<SpecialFolderKind, ShellItem> found;
+    std::lock_guard<std::mutex> hold(lock);
     for (SpecialFolderKind k : kinds)
-        if (SameAs(FromKind(k)))
+    {
+        auto it = found.find(k);
+        if (it == found.end())
+            it = found.emplace(k, FromKind(k)).first;
+        if (SameAs(it->second))
             return k;
+    }
     return SpecialFolderKind::Unknown;
 }
 
 bool ShellItem::SameAs(const ShellItem &other) const
 {
-    return pidl_ && other.pidl_ && ILIsEqual(pidl_.Get(), other.pidl_.Get());
+    return IdListsEqual(pidl_.Get(), other.pidl_.Get());
 }
 
 std::vector<ShellItem> ShellItem::Children(bool folders, bool nonFolders) const

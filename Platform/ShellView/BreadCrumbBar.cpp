@@ -345,7 +345,7 @@ void TBreadCrumbBar::SetIdList(PCIDLIST_ABSOLUTE idList)
             item.Caption = DisplayName(level.Get());
             item.Path = FileSystemPath(level.Get());
             items.push_back(std::move(item));
-            if (ILIsEmpty(level.Get()) || (belowRoot && ILIsEqual(level.Get(), root_.Get())) ||
+            if (ILIsEmpty(level.Get()) || (belowRoot && Shl::IdListsEqual(level.Get(), root_.Get())) ||
                 !ILRemoveLastID(level.Get()))
                 break;
         }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Platform/Shell/Pidl.h"
+
 namespace Shl
 {
 
@@ -57,7 +59,7 @@ bool TShellLink::BrowseTo(PCIDLIST_ABSOLUTE idList)
 
 void TShellLink::FolderChanged(PCIDLIST_ABSOLUTE idList)
 {
-    if (folder_ && idList && ILIsEqual(folder_.Get(), idList))
+    if (folder_ && idList && Shl::IdListsEqual(folder_.Get(), idList))
         return;
     if (!folder_ && !idList)
         return;

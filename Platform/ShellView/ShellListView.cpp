@@ -502,7 +502,7 @@ void TShellListView::NavigationComplete(PCIDLIST_ABSOLUTE idList)
         AttachViewWindows();
 
     int target = -1;
-    if (pending_ && idList && ILIsEqual(pending_.Get(), idList))
+    if (pending_ && idList && Shl::IdListsEqual(pending_.Get(), idList))
         target = historyTarget_;
     pending_.Reset();
     historyTarget_ = -1;
@@ -510,7 +510,7 @@ void TShellListView::NavigationComplete(PCIDLIST_ABSOLUTE idList)
     {
         if (target >= 0 && static_cast<size_t>(target) < history_.size())
             historyPos_ = static_cast<size_t>(target);
-        else if (history_.empty() || !ILIsEqual(history_[historyPos_].Get(), idList))
+        else if (history_.empty() || !Shl::IdListsEqual(history_[historyPos_].Get(), idList))
         {
             // A new folder, reached by us or by the view itself (an opened folder): the entries
             // ahead are left behind.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Runtime/ComPtr.h"
+#include "Platform/Shell/Pidl.h"
 #include "Platform/ShellView/ShellLink.h"
 #include "Platform/ShellView/SystemImageList.h"
 
@@ -238,7 +239,7 @@ HTREEITEM TShellTree::ChildOf(HTREEITEM parent, PCIDLIST_ABSOLUTE idList)
                     SendMessageW(Handle(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
     {
         Node *node = NodeOf(child);
-        if (node && ILIsEqual(node->IdList.Get(), idList))
+        if (node && Shl::IdListsEqual(node->IdList.Get(), idList))
             return child;
     }
     return nullptr;

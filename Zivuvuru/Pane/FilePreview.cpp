@@ -11,6 +11,7 @@
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Shell/Pidl.h"
 #include "Platform/ShellView/FilePreviewControl.h"
 #include "Platform/Text/TextFile.h"
 #include "Platform/Text/TextView.h"
@@ -606,7 +607,7 @@ void PreviewPaneFolderChanged(TZivuvuruInstance *pane)
     // A refresh of the same folder comes here too, and keeps the preview.
     PCIDLIST_ABSOLUTE shown = pane->View()->IdList();
     PCIDLIST_ABSOLUTE previewed = pane->FilePreview->shvFiles ? pane->FilePreview->shvFiles->IdList() : nullptr;
-    if (shown && previewed && !ILIsEqual(shown, previewed))
+    if (shown && previewed && !Shl::IdListsEqual(shown, previewed))
         HideFilePreview(pane);
 }
 

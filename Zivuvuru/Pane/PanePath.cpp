@@ -1,5 +1,7 @@
 #include "Zivuvuru/Pane/PanePath.h"
 
+#include "Platform/Shell/Pidl.h"
+
 bool IsSettingsPathSentinel(const std::wstring &text)
 {
     return text == NotInitYetPath || text == NonConnectedPath || text == FullRefreshPath || text == FilterChangedPath;
@@ -46,7 +48,7 @@ bool ProbeAnswerStands(uint32_t generation, uint32_t currentGeneration, PCIDLIST
         return false;
     if (!folderAtStart || !folderNow)
         return !folderAtStart && !folderNow;
-    return ILIsEqual(folderAtStart, folderNow) != FALSE;
+    return Shl::IdListsEqual(folderAtStart, folderNow);
 }
 
 TSelectFileStep DecideSelectFile(bool listed, bool populated)

@@ -829,7 +829,7 @@ TSetPathResult TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool 
     {
         PCIDLIST_ABSOLUTE listed = shvShellView_->IdList();
         PCIDLIST_ABSOLUTE crumb = JamShellBreadCrumbBar1->AbsoluteIdList();
-        if (listed && crumb && !ILIsEqual(listed, crumb))
+        if (listed && crumb && !Shl::IdListsEqual(listed, crumb))
         {
             GoBackOrClear();
             return TSetPathResult::srFailed;

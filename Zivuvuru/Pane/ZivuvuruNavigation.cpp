@@ -68,7 +68,7 @@ bool SameIdList(PCIDLIST_ABSOLUTE a, PCIDLIST_ABSOLUTE b)
 {
     if (!a || !b)
         return a == b;
-    return ILIsEqual(a, b) != FALSE;
+    return Shl::IdListsEqual(a, b);
 }
 
 // Whether the Recycle Bin holds nothing; a failed query counts as not empty.

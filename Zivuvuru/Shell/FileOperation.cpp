@@ -20,6 +20,7 @@
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/Component.h"
 #include "Platform/Ui/DataObject.h"
 #include "Zivuvuru/Shell/FileOperationRules.h"
@@ -388,7 +389,7 @@ bool StartOperation(TZivuvuruInstance *pane, TJamSystemShellView *view, TJamOper
     params.DestinationShellView = view;
     params.Operation = operation;
     params.IDs = std::move(ids);
-    params.EqualPidl = parent && ILIsEqual(parent.Get(), view->IdList());
+    params.EqualPidl = parent && Shl::IdListsEqual(parent.Get(), view->IdList());
     params.ParentPidl = std::move(parent);
     params.ShiftState = shift;
     params.DestinationPath = pane->Path();
@@ -558,7 +559,7 @@ bool FileOperationThreadTargets(TInvokeFileOperationAsync *thread, PCIDLIST_ABSO
         return false;
     std::lock_guard<std::mutex> g(threadsMutex);
     return liveThreads.count(thread) && thread->AsyncParams.DestinationPidl &&
-           ILIsEqual(thread->AsyncParams.DestinationPidl.Get(), folder);
+           Shl::IdListsEqual(thread->AsyncParams.DestinationPidl.Get(), folder);
 }
 
 } // namespace ZivuvuruFileOps

@@ -118,7 +118,7 @@ bool SameIdList(PCIDLIST_ABSOLUTE idList, int csidl)
     PIDLIST_ABSOLUTE special = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &special)) || !special)
         return false;
-    const bool same = ILIsEqual(idList, special) != FALSE;
+    const bool same = Shl::IdListsEqual(idList, special);
     CoTaskMemFree(special);
     return same;
 }

@@ -104,7 +104,7 @@ bool TShellListViewState::IsRecycleBin()
     PCIDLIST_ABSOLUTE shown = fHost.IdList();
     Shl::Pidl bin;
     return shown && SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_BITBUCKET, bin.Put())) && bin &&
-           ILIsEqual(shown, bin.Get());
+           Shl::IdListsEqual(shown, bin.Get());
 }
 
 HRESULT TShellListViewState::GetViewMode(int &style, int &iconSize)

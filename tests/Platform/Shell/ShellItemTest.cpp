@@ -96,11 +96,48 @@ TEST_F(ShellItemTest, KnownFoldersHaveNamesAndKinds)
 
     EXPECT_EQ(Item::FromKind(SpecialFolderKind::RecycleBin).Kind(), SpecialFolderKind::RecycleBin);
     EXPECT_EQ(Item::Parse(dir.Path()).Kind(), SpecialFolderKind::Unknown);
+    // A path list of the profile folder, parsed apart from the special folder's own list.
+    const std::wstring profile = Item::FromKind(SpecialFolderKind::UserProfile).FileSystemPath();
+    ASSERT_FALSE(profile.empty());
+    for (int asked = 0; asked < 2; ++asked)
+        EXPECT_EQ(Item::Parse(profile).Kind(), SpecialFolderKind::UserProfile) << "asked " << asked;
 
     // The drives are children of Computer; drive C: is always among them.
     std::vector<Item> drives = computer.Children(true, false);
     EXPECT_TRUE(std::any_of(drives.begin(), drives.end(),
                             [](const Item &d) { return Rtl::SameText(d.FileSystemPath(), L"C:\\"); }));
+}
+
+TEST_F(ShellItemTest, IdListsAreEqualExactlyWhenTheyNameOneItem)
+{
+    CreateDirectoryW(dir.File(L"one").c_str(), nullptr);
+    CreateDirectoryW(dir.File(L"two").c_str(), nullptr);
+    CreateDirectoryW(dir.File(L"one\\inner").c_str(), nullptr);
+    const std::wstring upper = dir.File(L"ONE");
+    const struct
+    {
+        const char *what;
+        Item a, b;
+        bool equal;
+    } cases[] = {
+        {"one folder parsed twice", Item::Parse(dir.File(L"one")), Item::Parse(dir.File(L"one")), true},
+        {"its name in other case", Item::Parse(dir.File(L"one")), Item::Parse(upper), true},
+        {"siblings", Item::Parse(dir.File(L"one")), Item::Parse(dir.File(L"two")), false},
+        {"a folder and its child", Item::Parse(dir.File(L"one")), Item::Parse(dir.File(L"one\\inner")), false},
+        {"the desktop twice", Item::Desktop(), Item::Desktop(), true},
+        {"the desktop and Computer", Item::Desktop(), Item::FromKind(SpecialFolderKind::Computer), false},
+        {"Computer and the Recycle Bin", Item::FromKind(SpecialFolderKind::Computer),
+         Item::FromKind(SpecialFolderKind::RecycleBin), false},
+        {"drive C: and Computer", Item::Parse(L"C:\\"), Item::FromKind(SpecialFolderKind::Computer), false},
+        {"a missing item", Item(), Item::Desktop(), false},
+    };
+    for (const auto &c : cases)
+    {
+        ASSERT_TRUE(c.a.Valid() || !c.equal) << c.what;
+        EXPECT_EQ(Shl::IdListsEqual(c.a.IdList(), c.b.IdList()), c.equal) << c.what;
+        EXPECT_EQ(Shl::IdListsEqual(c.b.IdList(), c.a.IdList()), c.equal) << c.what << ", the other way round";
+        EXPECT_EQ(c.a.SameAs(c.b), c.equal) << c.what;
+    }
 }
 
 TEST_F(ShellItemTest, ChildrenAndRelativeNames)
