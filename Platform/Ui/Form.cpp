@@ -91,6 +91,12 @@ struct TFormIcon
     std::wstring Name = L"MAINICON";
     HICON Big = nullptr;
     HICON Small = nullptr;
+    // A window takes its icon when it first shows: many forms never show on their own (the hidden
+    // main form, a form that becomes part of another window), and each icon costs a load and a
+    // message that redraws the frame.
+    bool Shown = false;
+    bool Due = false;
+    bool DueForced = false;
 };
 std::map<const TForm *, TFormIcon> &FormIconTable()
 {
@@ -121,6 +127,13 @@ void Apply(TForm &form, bool force)
         return;
     TFormIcon &icon = FormIconTable()[&form];
     const HWND wnd = form.Handle();
+    if (!icon.Shown && !IsWindowVisible(wnd))
+    {
+        icon.Due = true;
+        icon.DueForced = icon.DueForced || force;
+        return;
+    }
+    icon.Due = icon.DueForced = false;
     // An icon the form's own code gave its window stays.
     const auto shownBig = reinterpret_cast<HICON>(SendMessageW(wnd, WM_GETICON, ICON_BIG, 0));
     if (!force && shownBig && shownBig != icon.Big)
@@ -139,6 +152,18 @@ void Apply(TForm &form, bool force)
             DestroyIcon(old);
     icon.Big = big;
     icon.Small = small;
+}
+
+void Showing(TForm &form)
+{
+    if (form.Parent())
+        return;
+    TFormIcon &icon = FormIconTable()[&form];
+    if (icon.Shown)
+        return;
+    icon.Shown = true;
+    if (icon.Due)
+        Apply(form, icon.DueForced);
 }
 
 void Forget(TForm &form)
@@ -788,6 +813,10 @@ void TForm::WndProc(Rtl::WindowMessage &msg)
         return;
     case WM_SETREDRAW:
         redrawOff_ = msg.WParam == 0;
+        break;
+    case WM_WINDOWPOSCHANGING:
+        if (reinterpret_cast<const WINDOWPOS *>(msg.LParam)->flags & SWP_SHOWWINDOW)
+            FormIcons::Showing(*this);
         break;
     case WM_NCDESTROY:
         // The loop may be waiting for a message that no longer comes to this window.

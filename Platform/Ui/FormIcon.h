@@ -17,8 +17,11 @@ std::wstring FormIconName(const TForm &form);
 
 namespace FormIcons
 {
-// The form's window was made, or moved to another resolution (force: whatever it shows now).
+// The form's window was made, or moved to another resolution (force: whatever it shows now). A
+// window not shown yet takes the icon when it shows.
 void Apply(TForm &form, bool force);
+// The form's window is about to show.
+void Showing(TForm &form);
 // The form goes: its icons go with it.
 void Forget(TForm &form);
 } // namespace FormIcons

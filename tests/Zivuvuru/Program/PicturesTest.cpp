@@ -451,8 +451,13 @@ TEST_F(Pictures, EveryFormShowsItsIcon)
     const Case cases[] = {{filters.get(), L"FILTER", L"FilterEditor"},
                           {search.get(), L"SEARCH", L"SearchWindow"},
                           {editor.get(), L"SPACE", L"WorkspaceEditor"}};
+    // A window takes its icon when it first shows: one that never shows on its own loads none, as
+    // a tab set, made before it is put into its cell.
+    EXPECT_EQ(SendMessageW(FillGrid()[0]->Handle(), WM_GETICON, ICON_BIG, 0), 0);
     for (const Case &c : cases)
     {
+        c.Form->HandleNeeded();
+        EXPECT_EQ(SendMessageW(c.Form->Handle(), WM_GETICON, ICON_BIG, 0), 0) << Rtl::ToUtf8(c.Icon);
         c.Form->Show();
         Pump(100);
         EXPECT_TRUE(shows(c.Form->Handle(), c.Icon, ICON_BIG)) << Rtl::ToUtf8(c.Icon);
