@@ -682,6 +682,9 @@ int RunProgram()
         handler.reset();
     };
 
+    // The settings read the shell's own through COM already: started once here, COM stays up for the
+    // program's life, instead of being torn down after each reading and started again for the windows.
+    Rtl::ComApartment com;
     TPublishedWindowMapping srv3;
     HWND messageWindow = nullptr;
     std::optional<Rtl::OleApartment> ole;  // from the first windows on, until the program ends
