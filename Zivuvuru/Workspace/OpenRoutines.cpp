@@ -7,6 +7,7 @@
 #include "Common/XWindow.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
@@ -41,6 +42,18 @@ std::vector<TWorkspaceItem *> ListedItems()
         for (const auto &item : *list)
             items.push_back(item.get());
     return items;
+}
+
+// The shell's window list belongs to another process: the first call of a process makes its object
+// and connects to the server behind it, which holds this thread for longer than a new window takes to
+// show. A new window's pane enters the list once the window has painted; a pane gone by then enters
+// nothing.
+void RegisterPendingOncePainted(TZivuvuruInstance *zivuvuru)
+{
+    Ui::CallDelayed(0, [pane = Ui::ComponentRef<TZivuvuruInstance>(zivuvuru)] {
+        if (TZivuvuruInstance *shown = pane.Get())
+            shown->ShellRegisterPending();
+    });
 }
 
 bool IsShownWindow(TfrmWorkspace *workspace)
@@ -178,6 +191,8 @@ class RealWorkspaceServicesImpl : public IWorkspaceServices
         {
             if (!fileToSelect.empty())
                 zivuvuru->SelectFile(fileToSelect, true);
+            else if (registerPending && !existing)
+                RegisterPendingOncePainted(zivuvuru);
             else if (registerPending)
                 zivuvuru->ShellRegisterPending();
         }

@@ -313,6 +313,8 @@ TEST_F(ShellWindows, AFailingListLeavesThePaneOutAndLogs)
     }
 }
 
+// A new window's pane enters the list once the window has painted: the list's first call holds the
+// thread for long, and the window shows first.
 TEST_F(ShellWindows, AShellRequestsPaneReachesRegisterWithItsWorkspace)
 {
     ASSERT_TRUE(RealWorkspaceServices().OpenPathInWorkspace(Folder(folder), L"", true, -1, false));
@@ -321,6 +323,8 @@ TEST_F(ShellWindows, AShellRequestsPaneReachesRegisterWithItsWorkspace)
     windows.emplace_back(w);
     TZivuvuruInstance *pane = w->Tabs()->CurrentZivuvuru();
     ASSERT_TRUE(pane);
+    EXPECT_TRUE(IsWindowVisible(w->Handle()));
+    EXPECT_EQ(list.Names(), "") << "not before the window has painted";
 
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Shell(pane).IsShellRegister; }, 10000))
         << list.Names();
@@ -330,6 +334,17 @@ TEST_F(ShellWindows, AShellRequestsPaneReachesRegisterWithItsWorkspace)
     EXPECT_EQ(registered->Window, w->Handle());
     EXPECT_EQ(registered->WindowClass, 1);
     EXPECT_EQ(registered->Result, S_OK);
+}
+
+TEST_F(ShellWindows, ANewWindowClosedBeforeItPaintedLeavesTheListAlone)
+{
+    ASSERT_TRUE(RealWorkspaceServices().OpenPathInWorkspace(Folder(folder), L"", true, -1, false));
+    TfrmWorkspace *w = CurrentWorkspace;
+    ASSERT_TRUE(w);
+    Ui::FreeAndNil(w);
+    CurrentWorkspace = nullptr;
+    EXPECT_FALSE(TestSupport::WaitUntil([&] { return !list.Names().empty(); }, 500)) << list.Names();
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace
