@@ -339,6 +339,15 @@ void TControl::MarkControlParent()
         SetStyleBit(WS_EX_CONTROLPARENT, true, true);
 }
 
+bool TControl::HasNonClientArea() const
+{
+    const LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
+    const LONG_PTR exStyle = GetWindowLongPtrW(handle_, GWL_EXSTYLE);
+    constexpr LONG_PTR frames = WS_BORDER | WS_DLGFRAME | WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL;
+    constexpr LONG_PTR edges = WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE | WS_EX_DLGMODALFRAME;
+    return !(style & WS_CHILD) || (style & frames) || (exStyle & edges);
+}
+
 LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     Rtl::WindowMessage m{msg, wParam, lParam, 0};
@@ -926,6 +935,15 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         DefaultHandler(msg);
         ClientSizeChanged();
         return;
+    case WM_NCPAINT:
+        // A window of ours without frame, edge or scroll bar has no non-client area: the system would
+        // still take a device context and ask the theme for it, with nothing to draw.
+        if (!systemClass_ && !HasNonClientArea())
+        {
+            msg.Result = 0;
+            return;
+        }
+        break;
     case WM_ERASEBKGND:
         if (UsesOwnPaint())
         {

@@ -501,6 +501,8 @@ class TControl : public TComponent
     void PaintWindowlessChildren(HDC dc);
     void InvalidateHostArea(const RECT &bounds);
     void MarkControlParent();
+    // Whether the window has a frame, an edge or a scroll bar around its client area.
+    bool HasNonClientArea() const;
     std::vector<TControl *> TabOrderList();
 
     // What a control holds only once it has children: the list, and the parent's side of
