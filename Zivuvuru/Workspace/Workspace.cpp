@@ -202,10 +202,8 @@ bool Overlaps(LONG a1, LONG a2, LONG b1, LONG b2)
 
 TfrmWorkspace *CreateWorkspaceForm(const std::wstring &workSpaceName, const std::wstring &workspaceID)
 {
-    auto *workspace = Ui::Own<TfrmWorkspace>(&Ui::Application(), workSpaceName, workspaceID);
-    if (!GroupWorkspacesInTaskbar)
-        SetAppID(workspace->Handle(), workspace->WindowID);
-    return workspace;
+    // The window takes its taskbar ID when it is made (CreateWnd).
+    return Ui::Own<TfrmWorkspace>(&Ui::Application(), workSpaceName, workspaceID);
 }
 
 TfrmWorkspace::TfrmWorkspace(Ui::TComponent *owner, const std::wstring &workSpaceName, const std::wstring &workspaceID)
@@ -219,15 +217,25 @@ TfrmWorkspace::TfrmWorkspace(Ui::TComponent *owner, const std::wstring &workSpac
     SetPosition(Ui::TPosition::poScreenCenter);
     CreateComponents();
     FormCreate();
-    // The window class paints the frame's gaps in the window colour before any control does.
-    brushBack_ = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-    SetClassLongPtrW(Handle(), GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brushBack_));
     SetWorkspaceID(workspaceID);
     SetWorkSpaceName(workSpaceName);
     WidthProportionTop = WidthProportionBottom = HeightProportion = 50;
     for (TGridPosition position : GridCellOrder)
         CellPanel(position)->SetWidth(DefaultWidth);
     PreSplitWidth = PreSplitHeight = PreSplitLeft = PreSplitTop = -666;
+}
+
+void TfrmWorkspace::CreateWnd()
+{
+    Ui::TForm::CreateWnd();
+    // The window class paints the frame's gaps in the window colour before any control does. Set
+    // with the window, which a new workspace makes only once its first pane needs it: made earlier,
+    // every change of the size before would move the window and all its children.
+    if (!brushBack_)
+        brushBack_ = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    SetClassLongPtrW(Handle(), GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brushBack_));
+    if (!GroupWorkspacesInTaskbar && !WindowID.empty())
+        SetAppID(Handle(), WindowID);
 }
 
 TfrmWorkspace::TfrmWorkspace(Ui::TComponent *owner) : TfrmWorkspace(owner, L"", NewTemporaryID())
@@ -376,7 +384,8 @@ void TfrmWorkspace::SetWorkspaceID(const std::wstring &value)
         return;
     workspaceID_ = value;
     WindowID = L"QuorvelleZivuvuru" + value;
-    if (!GroupWorkspacesInTaskbar)
+    // A window not made yet takes the ID when it is made.
+    if (!GroupWorkspacesInTaskbar && HandleAllocated())
         SetAppID(Handle(), WindowID);
 }
 

@@ -291,6 +291,7 @@ class TfrmWorkspace : public Ui::TForm
   protected:
     void WndProc(Rtl::WindowMessage &msg) override;                                  // WorkspaceLifecycle.cpp
     void Resize() override;                                                          // Workspace.cpp
+    void CreateWnd() override;                                                       // Workspace.cpp
     void Notification(Ui::TComponent *component, Ui::TOperation operation) override; // Workspace.cpp
 
   private:
