@@ -162,6 +162,10 @@ void Showing(TForm &form)
     if (icon.Shown)
         return;
     icon.Shown = true;
+    // A tool window shows its icon nowhere: not in its small caption, not on the taskbar.
+    const LONG_PTR exStyle = GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE);
+    if ((exStyle & WS_EX_TOOLWINDOW) && !(exStyle & WS_EX_APPWINDOW))
+        return;
     if (icon.Due)
         Apply(form, icon.DueForced);
 }

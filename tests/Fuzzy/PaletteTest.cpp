@@ -279,6 +279,8 @@ TEST_F(PaletteOverAHostsPane, AShowingDrawsTheListsScrollBarOnce)
         const ScrollBoxTesting::TCounts counts = ScrollBoxTesting::Counts();
         EXPECT_LE(counts.RangeSets, 1) << "showing " << showing;
         EXPECT_EQ(counts.FramePaints, 1) << "showing " << showing;
+        // Nor does it load an icon: a tool window shows none.
+        EXPECT_EQ(SendMessageW(frmFuzzyMenu->Handle(), WM_GETICON, ICON_SMALL, 0), 0) << "showing " << showing;
 
         // The range is the one the rows need: the list still scrolls to its last row.
         SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
