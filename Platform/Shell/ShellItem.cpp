@@ -168,15 +168,24 @@ SpecialFolderKind ShellItem::Kind() const
                                               SpecialFolderKind::Network,     SpecialFolderKind::Libraries,
                                               SpecialFolderKind::UserProfile, SpecialFolderKind::Homegroup};
     // The special folders stay where they are while the process runs, and a system that lacks one
-    // lacks it for good: each is looked up once.
+    // lacks it for good: each is looked up once. A lookup that fails on a thread without COM proves
+    // nothing and is not kept.
     static std::mutex lock;
     static std::map<SpecialFolderKind, ShellItem> found;
     std::lock_guard<std::mutex> hold(lock);
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    const bool com = SUCCEEDED(CoGetApartmentType(&type, &qualifier));
     for (SpecialFolderKind k : kinds)
     {
         auto it = found.find(k);
         if (it == found.end())
-            it = found.emplace(k, FromKind(k)).first;
+        {
+            ShellItem item = FromKind(k);
+            if (!item.Valid() && !com)
+                continue;
+            it = found.emplace(k, std::move(item)).first;
+        }
         if (SameAs(it->second))
             return k;
     }
