@@ -161,6 +161,11 @@ int main(int argc, char **argv)
     const bool one = argc > 1 && std::string(argv[1]) == "--one";
     const int rounds = !one && argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     StartBenchProgram();
+    // The bare host lists in the view ours opens these folders in, the list view of a first start,
+    // unless QZ_BARE_VIEW asks otherwise: in details view it asks no label of the items it does not
+    // show, and the two would not do the same work.
+    if (!GetEnvironmentVariableW(L"QZ_BARE_VIEW", nullptr, 0))
+        SetEnvironmentVariableW(L"QZ_BARE_VIEW", L"list");
     const std::wstring folder = RunFolder(L"qz-twenty-tabs-bench");
     KeepProgramDataIn(folder);
     if (ReadHandleMapping(ZivuvuruMappingName))
