@@ -389,6 +389,26 @@ TEST_F(WorkspaceGrid, APointBesideTheWindowFindsTheCellOfItsRow)
     EXPECT_EQ(w->TabsFromPoint({upper.x + 2000, upper.y}), w->Grid[gpLeftBottom]);
 }
 
+// A window built in a bracket, its size set inside it as a new window's is, lays out its tab set once,
+// at the size it shows at: arranged before the grid area took its size, the tab set and everything
+// in it would be laid out twice.
+TEST_F(WorkspaceGrid, ABracketThatResizesTheWindowLaysOutItsTabSetOnce)
+{
+    TfrmWorkspace *w = NewWindow();
+    w->BeginUpdate(true);
+    w->SetClientWidth(800);
+    w->SetClientHeight(500);
+    TfrmTabs *tabs = Occupy(w, gpLeftTop);
+    int passes = 0;
+    Ui::LayoutTesting::SetPassHook([&](Ui::TControl &control) { passes += &control == tabs ? 1 : 0; });
+    w->EndUpdate(true);
+    Ui::LayoutTesting::SetPassHook(nullptr);
+    EXPECT_EQ(passes, 1);
+    const RECT client = w->pnlMain->ClientRect();
+    EXPECT_EQ(tabs->Width(), client.right - client.left);
+    EXPECT_EQ(tabs->Height(), client.bottom - client.top);
+}
+
 TEST_F(WorkspaceGrid, NestedBracketsArrangeOnlyAtTheOutermostEnd)
 {
     TfrmWorkspace *w = NewWindow();
