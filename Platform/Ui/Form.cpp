@@ -95,7 +95,7 @@ struct TFormIcon
     // main form, a form that becomes part of another window), and each icon costs a load and a
     // message that redraws the frame.
     bool Shown = false;
-    bool Due = false;
+    // A name given while the window had not shown yet: its icon replaces whatever the window shows.
     bool DueForced = false;
 };
 std::map<const TForm *, TFormIcon> &FormIconTable()
@@ -129,11 +129,10 @@ void Apply(TForm &form, bool force)
     const HWND wnd = form.Handle();
     if (!icon.Shown && !IsWindowVisible(wnd))
     {
-        icon.Due = true;
         icon.DueForced = icon.DueForced || force;
         return;
     }
-    icon.Due = icon.DueForced = false;
+    icon.DueForced = false;
     // An icon the form's own code gave its window stays.
     const auto shownBig = reinterpret_cast<HICON>(SendMessageW(wnd, WM_GETICON, ICON_BIG, 0));
     if (!force && shownBig && shownBig != icon.Big)
@@ -166,8 +165,7 @@ void Showing(TForm &form)
     const LONG_PTR exStyle = GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE);
     if ((exStyle & WS_EX_TOOLWINDOW) && !(exStyle & WS_EX_APPWINDOW))
         return;
-    if (icon.Due)
-        Apply(form, icon.DueForced);
+    Apply(form, icon.DueForced);
 }
 
 void Forget(TForm &form)
