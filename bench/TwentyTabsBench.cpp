@@ -10,7 +10,8 @@
 // program goes first; the medians count.
 //
 //   TwentyTabsBench.exe [rounds]   (default 3)
-//   TwentyTabsBench.exe --one      one tab each, with markers for bench/wineserver-requests.sh
+//   TwentyTabsBench.exe --one      one tab each, 3 s after the start, with markers for
+//                                  bench/wineserver-requests.sh
 //
 // QZ_BENCH_SAMPLE_TAB=<n> samples ours' main thread through one tab (see ProgramProcess::SampleThread).
 #include <windows.h>
@@ -112,7 +113,9 @@ Side Run(bool ours, const std::vector<std::wstring> &folders, int tabs, bool mar
         pinger = std::make_unique<Pinger>(program.Target());
     for (int t = 1; t <= tabs; ++t)
     {
-        Sleep(300);
+        // The marked tab waits for the work a start leaves to the program's first idle passes (the
+        // folder menu, the spare window and pane, the palette): it is the start's, not the tab's.
+        Sleep(marks && t == 1 ? 3000 : 300);
         if (pinger)
             pinger->TakeLongest();
         if (marks)
