@@ -113,9 +113,9 @@ Side Run(bool ours, const std::vector<std::wstring> &folders, int tabs, bool mar
         pinger = std::make_unique<Pinger>(program.Target());
     for (int t = 1; t <= tabs; ++t)
     {
-        // The marked tab waits for the work a start leaves to the program's first idle passes (the
-        // folder menu, the spare window and pane, the palette): it is the start's, not the tab's.
-        Sleep(marks && t == 1 ? 3000 : 300);
+        // The marked tab (the only one) waits for the work a start leaves to the program's first idle
+        // passes (the folder menu, the spare window and pane, the palette): it is the start's, not the tab's.
+        Sleep(marks ? 3000 : 300);
         if (pinger)
             pinger->TakeLongest();
         if (marks)
