@@ -31,8 +31,10 @@ enum ErrorCodes
 {
     ErrCreate = 1,
     ErrOpen = 2,
+    ErrClose = 3,
     ErrRead = 4,
     ErrWrite = 5,
+    ErrAttr = 6,
     ErrDiskFull = 7,
     ErrUserBreak = 20,
 };
@@ -231,10 +233,508 @@ TPkHeader::TPkHeader(uint32_t ts, uint32_t chk, uint16_t aa, uint16_t af, uint16
 {
 }
 
-TZipThread::TZipThread(HANDLE zStream, uint32_t bufSize, const std::atomic<bool> &userBreak)
-    : sDest(zStream), FBufSize(std::max<uint32_t>(bufSize, 1)), FUserBreak(userBreak),
+uint32_t GZipSizeField(uint64_t size)
+{
+    return static_cast<uint32_t>(size);
+}
+
+uint32_t GZipTime(const FILETIME &utc)
+{
+    constexpr uint64_t UnixEpoch = 116444736000000000ull; // 1970-01-01 in 100 ns steps from 1601
+    const uint64_t t = (uint64_t(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+    if (t < UnixEpoch)
+        return 0;
+    const uint64_t seconds = (t - UnixEpoch) / 10000000;
+    return seconds > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(seconds);
+}
+
+namespace
+{
+
+int ZLibLevel(TCompressionLevel level)
+{
+    switch (level)
+    {
+    case TCompressionLevel::zcNone:
+        return Z_NO_COMPRESSION;
+    case TCompressionLevel::zcFastest:
+        return Z_BEST_SPEED;
+    case TCompressionLevel::zcMax:
+        return Z_BEST_COMPRESSION;
+    default:
+        return Z_DEFAULT_COMPRESSION;
+    }
+}
+
+int ZLibStrategy(TCompressionType type)
+{
+    switch (type)
+    {
+    case TCompressionType::zsFiltered:
+        return Z_FILTERED;
+    case TCompressionType::zsHuffman:
+        return Z_HUFFMAN_ONLY;
+    case TCompressionType::zsRLE:
+        return Z_RLE;
+    case TCompressionType::zsFixed:
+        return Z_FIXED;
+    default:
+        return Z_DEFAULT_STRATEGY;
+    }
+}
+
+// Raw deflate (window bits -15, memory level 8) into a file; reset, not rebuilt, between files.
+class Deflater
+{
+  public:
+    Deflater(TCompressionLevel level, TCompressionType type)
+        : Ready(deflateInit2(&Strm, ZLibLevel(level), Z_DEFLATED, -15, 8, ZLibStrategy(type)) == Z_OK)
+    {
+    }
+    ~Deflater()
+    {
+        if (Ready)
+            deflateEnd(&Strm);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    bool Reset()
+    {
+        return Ready && deflateReset(&Strm) == Z_OK;
+    }
+    // Each answers 0 or an error code; made grows by the bytes written.
+    int Write(HANDLE dest, const unsigned char *data, DWORD size, int64_t &made)
+    {
+        Strm.next_in = const_cast<unsigned char *>(data);
+        Strm.avail_in = size;
+        return Drain(dest, Z_NO_FLUSH, made);
+    }
+    int Finish(HANDLE dest, int64_t &made)
+    {
+        return Drain(dest, Z_FINISH, made);
+    }
+
+  private:
+    int Drain(HANDLE dest, int flush, int64_t &made)
+    {
+        if (!Ready)
+            return ErrWrite;
+        int status;
+        do
+        {
+            Strm.next_out = Out.get();
+            Strm.avail_out = static_cast<uInt>(OutChunk);
+            status = deflate(&Strm, flush);
+            if (status == Z_STREAM_ERROR)
+                return ErrWrite;
+            const size_t n = OutChunk - Strm.avail_out;
+            if (n > 0)
+            {
+                if (const int e = WriteAll(dest, Out.get(), n))
+                    return e;
+                made += static_cast<int64_t>(n);
+            }
+        } while (Strm.avail_out == 0 || (flush == Z_FINISH && status == Z_OK));
+        return 0;
+    }
+
+    z_stream Strm{};
+    bool Ready;
+    std::unique_ptr<unsigned char[]> Out = std::make_unique_for_overwrite<unsigned char[]>(OutChunk);
+};
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The file a copy or gzip thread writes. Unless Close finds it complete it is deleted when this
+// goes: a half-written copy would pass for the whole file.
+class Destination
+{
+  public:
+    explicit Destination(const std::wstring &path) : Path(path)
+    {
+    }
+    ~Destination()
+    {
+        if (Created && !Complete)
+        {
+            File.Reset();
+            DeleteFileW(Path.c_str());
+        }
+    }
+    Destination(const Destination &) = delete;
+    Destination &operator=(const Destination &) = delete;
+
+    // Creates or replaces the file. The source itself under another name (a link) is refused before
+    // anything is changed: replacing it would destroy what is about to be read.
+    int Open(const BY_HANDLE_FILE_INFORMATION &source)
+    {
+        const DWORD attributes = GetFileAttributesW(Path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+        {
+            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                return ErrCreate;
+            Rtl::UniqueHandle existing(CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            BY_HANDLE_FILE_INFORMATION info;
+            if (existing && GetFileInformationByHandle(existing.Get(), &info) && SameFile(info, source))
+                return ErrCreate;
+            existing.Reset();
+            // A read-only, hidden or system file cannot be replaced as it is.
+            if (!SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_ARCHIVE))
+                return ErrAttr;
+        }
+        File.Reset(CreateFileW(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!File)
+            return ErrCreate;
+        Created = true;
+        return 0;
+    }
+    HANDLE Get() const
+    {
+        return File.Get();
+    }
+    // Closes the written file and gives it the source's last-write time and attributes.
+    int Close(const BY_HANDLE_FILE_INFORMATION &source)
+    {
+        int error = SetFileTime(File.Get(), nullptr, nullptr, &source.ftLastWriteTime) ? 0 : ErrAttr;
+        if (!CloseHandle(File.Release()))
+            return ErrClose;
+        Complete = true;
+        constexpr DWORD Settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD attributes = source.dwFileAttributes & Settable;
+        if (!SetFileAttributesW(Path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) && !error)
+            error = ErrAttr;
+        return error;
+    }
+
+  private:
+    std::wstring Path;
+    Rtl::UniqueHandle File;
+    bool Created = false;
+    bool Complete = false;
+};
+
+std::string Ansi(std::wstring_view text)
+{
+    if (text.empty())
+        return {};
+    const int n =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(std::max(n, 0)), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), ansi.data(), n, nullptr, nullptr);
+    return ansi;
+}
+
+} // namespace
+
+TCopyThread::TCopyThread(const std::wstring &sourceName, const std::wstring &destName, bool suspend, uint32_t bufSize,
+                         int priority)
+    : TCopyThread(sourceName, destName, bufSize, priority, 0x1000, nullptr)
+{
+    if (!suspend)
+        Start();
+}
+
+TCopyThread::TCopyThread(const std::wstring &sourceName, const std::wstring &destName, uint32_t bufSize, int priority,
+                         int errFlag, const std::atomic<bool> *userBreak)
+    : SourceName(sourceName), DestName(destName), FBufSize(std::max<uint32_t>(bufSize, 1)), FErrFlag(errFlag),
+      FOwnerBreak(userBreak)
+{
+    SetPriority(priority);
+}
+
+TCopyThread::~TCopyThread()
+{
+    CancelAndWait();
+}
+
+void TCopyThread::CancelAndWait()
+{
+    FUserBreak = true;
+    Terminate();
+    WaitFor();
+}
+
+void TCopyThread::SetOnProgress(TProgressEvent onProgress)
+{
+    FOnProgress = std::move(onProgress);
+}
+
+void TCopyThread::SetCompressionLevel(TCompressionLevel level)
+{
+    FCompLevel = level;
+}
+
+TCompressionLevel TCopyThread::CompressionLevel() const
+{
+    return FCompLevel;
+}
+
+void TCopyThread::SetCompressionType(TCompressionType type)
+{
+    FCompType = type;
+}
+
+TCompressionType TCopyThread::CompressionType() const
+{
+    return FCompType;
+}
+
+void TCopyThread::Resume()
+{
+    Start();
+}
+
+void TCopyThread::CancelThread()
+{
+    FUserBreak = true;
+}
+
+bool TCopyThread::Done() const
+{
+    return FDone;
+}
+
+int TCopyThread::ErrorCode() const
+{
+    return FError;
+}
+
+uint32_t TCopyThread::Crc() const
+{
+    return FCrc;
+}
+
+int64_t TCopyThread::UTotal() const
+{
+    return FUTotal;
+}
+
+int64_t TCopyThread::CTotal() const
+{
+    return FCTotal;
+}
+
+void TCopyThread::DoProgress(int increment)
+{
+    if (FOnProgress)
+        FOnProgress(*this, increment);
+}
+
+void TCopyThread::Conclude(const std::function<int()> &work)
+{
+    int code = ErrRead;
+    std::exception_ptr failure;
+    try
+    {
+        code = work();
+    }
+    catch (const std::exception &e)
+    {
+        // No memory for the buffers, or the progress event failed: this file is not written.
+        XLog::Error(L"TCopyThread.Execute", Rtl::FromUtf8(e.what()), SourceName);
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+    }
+    MarkJobDone(code);
+    // Whoever polls Done must not wait forever, whatever happened.
+    FDone = true;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TCopyThread::BeginJob(const std::wstring &sourceName)
+{
+    SourceName = sourceName;
+    FError = 0;
+    FCrc = 0;
+    FUTotal = 0;
+    FCTotal = 0;
+}
+
+void TCopyThread::MarkJobDone(int code)
+{
+    FError = code ? (code | FErrFlag) : 0;
+}
+
+void TCopyThread::AddWritten(int64_t bytes)
+{
+    FCTotal += bytes;
+}
+
+int TCopyThread::OpenSource(Rtl::UniqueHandle &source, int64_t &size)
+{
+    source.Reset(CreateFileW(SourceName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!source)
+        return ErrOpen;
+    LARGE_INTEGER now{};
+    if (!GetFileSizeEx(source.Get(), &now))
+        return ErrRead;
+    size = now.QuadPart;
+    return 0;
+}
+
+int TCopyThread::OpenSource(Rtl::UniqueHandle &source, BY_HANDLE_FILE_INFORMATION &info)
+{
+    int64_t size = 0;
+    if (const int e = OpenSource(source, size))
+        return e;
+    // The volume's serial number in it costs a look at the mounts under some systems.
+    if (!GetFileInformationByHandle(source.Get(), &info))
+        return ErrRead;
+    return 0;
+}
+
+int TCopyThread::Pump(HANDLE source, int64_t size, const std::function<int(const unsigned char *, DWORD)> &sink)
+{
+    if (FUserBreak || (FOwnerBreak && *FOwnerBreak))
+        return ErrUserBreak;
+    // Uninitialised and no larger than needed: small files cost no large clearing.
+    const DWORD bufSize = static_cast<DWORD>(std::clamp<int64_t>(size, 1, FBufSize));
+    if (FBufferSize < bufSize)
+    {
+        FBuffer = std::make_unique_for_overwrite<unsigned char[]>(bufSize);
+        FBufferSize = bufSize;
+    }
+    unsigned char *buffer = FBuffer.get();
+    uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    int64_t read = 0;
+    while (read < size)
+    {
+        const DWORD want = static_cast<DWORD>(std::min<int64_t>(size - read, bufSize));
+        DWORD got = 0;
+        if (!ReadFile(source, buffer, want, &got, nullptr))
+            return ErrRead;
+        read += got;
+        FUTotal = read;
+        DoProgress(static_cast<int>(got));
+        crc = static_cast<uint32_t>(crc32(crc, buffer, got));
+        FCrc = crc;
+        if (const int e = sink(buffer, got))
+            return e;
+        if (FUserBreak || (FOwnerBreak && *FOwnerBreak))
+            return ErrUserBreak;
+        if (got < want)
+            return ErrRead; // the file shrank
+    }
+    return 0;
+}
+
+void TCopyThread::Execute()
+{
+    Conclude([this] { return Copy(); });
+}
+
+int TCopyThread::Copy()
+{
+    if (DestName.empty())
+        return ErrOpen;
+    Rtl::UniqueHandle source;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (const int e = OpenSource(source, info))
+        return e;
+    Destination dest(DestName);
+    if (const int e = dest.Open(info))
+        return e;
+    const int64_t size = (int64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (const int e = Pump(source.Get(), size, [&](const unsigned char *data, DWORD n) {
+            const int w = WriteAll(dest.Get(), data, n);
+            if (!w)
+                AddWritten(n);
+            return w;
+        }))
+        return e;
+    return dest.Close(info);
+}
+
+TGZipThread::TGZipThread(const std::wstring &sourceName, const std::wstring &destName, bool suspend, uint32_t bufSize,
+                         int priority)
+    : TCopyThread(sourceName, destName, bufSize, priority, 0x2000, nullptr)
+{
+    if (!suspend)
+        Start();
+}
+
+TGZipThread::~TGZipThread()
+{
+    CancelAndWait();
+}
+
+void TGZipThread::Execute()
+{
+    Conclude([this] { return GZip(); });
+}
+
+int TGZipThread::GZip()
+{
+    // A missing source or no destination is a failure the caller must hear of, not an empty success.
+    if (DestName.empty())
+        return ErrOpen;
+    Rtl::UniqueHandle source;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (const int e = OpenSource(source, info))
+        return e;
+    Destination dest(DestName);
+    if (const int e = dest.Open(info))
+        return e;
+
+    const std::string name = Ansi(Rtl::ExtractFileName(SourceName));
+    std::vector<unsigned char> header = {0x1F, 0x8B, 8, static_cast<unsigned char>(name.empty() ? 0 : 8)};
+    Put32(header, GZipTime(info.ftLastWriteTime));
+    header.push_back(0); // extra flags
+    header.push_back(0); // operating system
+    if (!name.empty())
+    {
+        header.insert(header.end(), name.begin(), name.end());
+        header.push_back(0);
+    }
+    if (const int e = WriteAll(dest.Get(), header.data(), header.size()))
+        return e;
+
+    Deflater deflater(CompressionLevel(), CompressionType());
+    int64_t made = 0;
+    const int64_t size = (int64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    int error = Pump(source.Get(), size, [&](const unsigned char *data, DWORD n) {
+        const int64_t before = made;
+        const int e = deflater.Write(dest.Get(), data, n, made);
+        AddWritten(made - before);
+        return e;
+    });
+    if (!error)
+    {
+        const int64_t before = made;
+        error = deflater.Finish(dest.Get(), made);
+        AddWritten(made - before);
+    }
+    if (error)
+        return error;
+    std::vector<unsigned char> trailer;
+    Put32(trailer, Crc());
+    Put32(trailer, GZipSizeField(static_cast<uint64_t>(UTotal())));
+    if (const int e = WriteAll(dest.Get(), trailer.data(), trailer.size()))
+        return e;
+    return dest.Close(info);
+}
+
+TZipThread::TZipThread(HANDLE zStream, bool suspend, uint32_t bufSize, int priority, const std::atomic<bool> &userBreak)
+    : TCopyThread({}, {}, bufSize, priority, 0x4000, &userBreak), sDest(zStream),
       JobReady(CreateEventW(nullptr, FALSE, FALSE, nullptr)), JobDone(CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
+    if (!suspend)
+        Start();
 }
 
 TZipThread::~TZipThread()
@@ -242,133 +742,74 @@ TZipThread::~TZipThread()
     // The events belong to this object: the loop must have ended before they go.
     Terminate();
     SetEvent(JobReady.Get());
-    if (Handle())
-        WaitForSingleObject(Handle(), INFINITE);
+    CancelAndWait();
 }
 
 int TZipThread::Deflate(const std::wstring &sourceName)
 {
-    SourceName = sourceName;
-    FError = 0;
-    FCrc = 0;
-    UTotal = 0;
-    CTotal = 0;
+    BeginJob(sourceName);
     const HANDLE waits[] = {JobDone.Get(), Handle()};
-    if (!JobReady || !JobDone || !Handle() || !SetEvent(JobReady.Get()) ||
+    if (!JobReady || !JobDone || !Handle() || Done() || !SetEvent(JobReady.Get()) ||
         WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
-        FError = ErrRead | FErrFlag; // the thread is gone: nothing was read
-    return FError;
+        MarkJobDone(ErrRead); // the thread is gone: nothing was read
+    return ErrorCode();
 }
 
-// What the thread keeps from one file to the next: the compressor (reset, not rebuilt) and buffers.
+// What the thread keeps from one file to the next: the compressor (reset, not rebuilt).
 struct TZipThread::Work
 {
-    z_stream Strm{};
-    bool Ready = false;
-    std::unique_ptr<unsigned char[]> Buffer; // grows to the largest read, at most the buffer size
-    DWORD BufferSize = 0;
-    std::unique_ptr<unsigned char[]> Out = std::make_unique_for_overwrite<unsigned char[]>(OutChunk);
-
-    Work()
+    Work(TCompressionLevel level, TCompressionType type) : Deflate(level, type)
     {
-        Ready = deflateInit2(&Strm, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     }
-    ~Work()
-    {
-        if (Ready)
-            deflateEnd(&Strm);
-    }
-    Work(const Work &) = delete;
-    Work &operator=(const Work &) = delete;
+    Deflater Deflate;
 };
 
 void TZipThread::Execute()
 {
-    std::unique_ptr<Work> work;
-    while (WaitForSingleObject(JobReady.Get(), INFINITE) == WAIT_OBJECT_0 && !Terminated())
-    {
-        int error;
-        try
+    Conclude([this] {
+        std::unique_ptr<Work> work;
+        while (WaitForSingleObject(JobReady.Get(), INFINITE) == WAIT_OBJECT_0 && !Terminated())
         {
-            if (!work)
-                work = std::make_unique<Work>();
-            error = DeflateFile(*work);
+            int error;
+            try
+            {
+                if (!work)
+                    work = std::make_unique<Work>(CompressionLevel(), CompressionType());
+                error = DeflateFile(*work);
+            }
+            catch (const std::exception &e)
+            {
+                XLog::Error(L"TZipThread.Execute", Rtl::FromUtf8(e.what()), SourceName);
+                error = ErrRead; // no memory for the buffers, or the progress event failed
+            }
+            MarkJobDone(error);
+            SetEvent(JobDone.Get());
         }
-        catch (const std::exception &)
-        {
-            error = ErrRead; // no memory for the buffers
-        }
-        FError = error ? (error | FErrFlag) : 0;
-        SetEvent(JobDone.Get());
-    }
+        return ErrorCode() & 0xFFF;
+    });
 }
 
 int TZipThread::DeflateFile(Work &work)
 {
-    Rtl::UniqueHandle source(CreateFileW(SourceName.c_str(), GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    LARGE_INTEGER sizeAtOpen{};
-    if (!source)
-        return ErrOpen;
-    if (!GetFileSizeEx(source.Get(), &sizeAtOpen))
-        return ErrRead;
-    if (!work.Ready || deflateReset(&work.Strm) != Z_OK)
+    Rtl::UniqueHandle source;
+    int64_t size = 0;
+    if (const int e = OpenSource(source, size))
+        return e;
+    if (!work.Deflate.Reset())
         return ErrWrite;
-    z_stream &strm = work.Strm;
-    unsigned char *out = work.Out.get();
-
-    // Runs the compressor over its pending input and hands what it makes to the archive.
-    auto drain = [&](int flush) {
-        int status;
-        do
-        {
-            strm.next_out = out;
-            strm.avail_out = static_cast<uInt>(OutChunk);
-            status = deflate(&strm, flush);
-            const size_t made = OutChunk - strm.avail_out;
-            if (made > 0)
-            {
-                if (const int e = WriteAll(sDest, out, made))
-                    return e;
-                CTotal += static_cast<int64_t>(made);
-            }
-        } while (strm.avail_out == 0 || (flush == Z_FINISH && status == Z_OK));
-        return 0;
-    };
-
-    // Uninitialised and no larger than needed: small files cost no large clearing.
-    const DWORD bufSize = static_cast<DWORD>(std::clamp<int64_t>(sizeAtOpen.QuadPart, 1, FBufSize));
-    if (work.BufferSize < bufSize)
-    {
-        work.Buffer = std::make_unique_for_overwrite<unsigned char[]>(bufSize);
-        work.BufferSize = bufSize;
-    }
-    unsigned char *buffer = work.Buffer.get();
-    int error = 0;
-    FCrc = crc32(0, nullptr, 0);
-    int64_t remaining = sizeAtOpen.QuadPart;
-    while (remaining > 0 && !error)
-    {
-        const DWORD want = static_cast<DWORD>(std::min<int64_t>(remaining, bufSize));
-        DWORD got = 0;
-        if (!ReadFile(source.Get(), buffer, want, &got, nullptr))
-            return ErrRead;
-        UTotal += got;
-        remaining -= got;
-        FCrc = crc32(FCrc, buffer, got);
-        strm.next_in = buffer;
-        strm.avail_in = got;
-        error = drain(Z_NO_FLUSH);
-        if (!error && FUserBreak)
-            error = ErrUserBreak;
-        if (got < want)
-            break; // the file shrank: the size check below reports it
-    }
+    int64_t made = 0;
+    int error = Pump(source.Get(), size, [&](const unsigned char *data, DWORD n) {
+        const int64_t before = made;
+        const int e = work.Deflate.Write(sDest, data, n, made);
+        AddWritten(made - before);
+        return e;
+    });
     if (!error)
-        error = drain(Z_FINISH);
-    if (!error && UTotal != sizeAtOpen.QuadPart)
-        error = ErrRead;
+    {
+        const int64_t before = made;
+        error = work.Deflate.Finish(sDest, made);
+        AddWritten(made - before);
+    }
     return error;
 }
 
@@ -388,6 +829,8 @@ class TZipImpl
     std::atomic<bool> UserBreak{false};
     // Started by the first Add, ended by Close.
     std::unique_ptr<TZipThread> Thread;
+    int Priority = THREAD_PRIORITY_NORMAL;
+    TProgressEvent OnProgress;
     bool ErrorFlag = false;
     bool Closed = false;
 };
@@ -422,14 +865,7 @@ std::string TZip::EntryName(const std::wstring &sourceName) const
     for (wchar_t &c : name)
         if (c >= 0x0402)
             c = L'_';
-    if (name.empty())
-        return {};
-    const int n =
-        WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<size_t>(std::max(n, 0)), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_ACP, 0, name.data(), static_cast<int>(name.size()), ansi.data(), n, nullptr, nullptr);
-    return ansi;
+    return Ansi(name);
 }
 
 void TZip::Add(const std::wstring &sourceName)
@@ -496,14 +932,15 @@ void TZip::Add(const std::wstring &sourceName)
     {
         if (!Impl->Thread)
         {
-            Impl->Thread = std::make_unique<TZipThread>(file, Impl->BufSize, Impl->UserBreak);
-            Impl->Thread->Start();
+            Impl->Thread = std::make_unique<TZipThread>(file, true, Impl->BufSize, Impl->Priority, Impl->UserBreak);
+            Impl->Thread->SetOnProgress(Impl->OnProgress);
+            Impl->Thread->Resume();
         }
         // The caller is a worker (or a test): it waits for the deflate thread without pumping messages.
         TZipThread &thread = *Impl->Thread;
         error = thread.Deflate(sourceName) & 0xFFF;
-        uTotal = thread.UTotal;
-        cTotal = thread.CTotal;
+        uTotal = thread.UTotal();
+        cTotal = thread.CTotal();
         crc = thread.Crc();
 
         unsigned char patch[20];
@@ -634,4 +1071,29 @@ void TZip::CancelThread()
 bool TZip::ErrorFlag() const
 {
     return Impl->ErrorFlag;
+}
+
+void TZip::SetThreadPriority(int priority)
+{
+    Impl->Priority = priority;
+    if (Impl->Thread)
+        Impl->Thread->SetPriority(priority);
+}
+
+int TZip::ThreadPriority() const
+{
+    return Impl->Priority;
+}
+
+void TZip::SetOnProgress(TProgressEvent onProgress)
+{
+    Impl->OnProgress = std::move(onProgress);
+    if (Impl->Thread)
+        Impl->Thread->SetOnProgress(Impl->OnProgress);
+}
+
+void TZip::Resume()
+{
+    if (Impl->Thread && !Impl->Thread->Done())
+        Impl->Thread->Resume();
 }

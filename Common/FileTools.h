@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,34 +51,146 @@ struct TPkHeader
     bool Zip64;
 };
 
+// How hard a gzip or deflate thread compresses, and how it looks for matches (zlib's levels and
+// strategies).
+enum class TCompressionLevel
+{
+    zcNone,
+    zcFastest,
+    zcDefault,
+    zcMax
+};
+enum class TCompressionType
+{
+    zsDefault,
+    zsFiltered,
+    zsHuffman,
+    zsRLE,
+    zsFixed
+};
+
+class TCopyThread;
+// Called on the worker thread after every chunk read, with the chunk's byte count.
+using TProgressEvent = std::function<void(TCopyThread &sender, int increment)>;
+
+// The gzip trailer's size field: the size modulo 2^32, which is what gzip readers check.
+uint32_t GZipSizeField(uint64_t size);
+// The gzip header's time: Unix seconds of a file time, 0 ("none") for a time before 1970 or after 2106.
+uint32_t GZipTime(const FILETIME &utc);
+
+// Copies a file to another through a buffer on a thread of its own, then gives the copy the
+// source's last-write time and attributes. The source is read while others may write it (a live
+// log): exactly the size it had when opened goes across. A destination that is the source itself is
+// refused, and one left incomplete by an error or a cancel is deleted.
+class TCopyThread : public Rtl::Thread
+{
+  public:
+    // Starts at once unless suspend; then Resume starts it. priority: THREAD_PRIORITY_*.
+    TCopyThread(const std::wstring &sourceName, const std::wstring &destName, bool suspend, uint32_t bufSize,
+                int priority = THREAD_PRIORITY_NORMAL);
+    // Cancels a running thread and waits for it.
+    ~TCopyThread() override;
+
+    // Set these before the thread runs (created suspended, or between the jobs of a zip thread).
+    void SetOnProgress(TProgressEvent onProgress);
+    void SetCompressionLevel(TCompressionLevel level);
+    TCompressionLevel CompressionLevel() const;
+    void SetCompressionType(TCompressionType type);
+    TCompressionType CompressionType() const;
+
+    // Starts a thread created suspended; nothing once it runs.
+    void Resume();
+    // From any thread: the work stops after the current chunk with "Terminated by user" (20).
+    void CancelThread();
+    // The last step of Execute has passed: the results below are final.
+    bool Done() const;
+    // 0, or the error code with the class's flag added (0x1000 copy, 0x2000 gzip, 0x4000 zip).
+    int ErrorCode() const;
+    uint32_t Crc() const;   // of the bytes read
+    int64_t UTotal() const; // bytes read
+    int64_t CTotal() const; // bytes written (by the compressor, for the gzip and zip threads)
+
+  protected:
+    // For the descendants: never starts the thread, which must not run before they are whole.
+    // userBreak: a flag of the owner checked beside the thread's own (null: none).
+    TCopyThread(const std::wstring &sourceName, const std::wstring &destName, uint32_t bufSize, int priority,
+                int errFlag, const std::atomic<bool> *userBreak);
+
+    void Execute() override;
+    virtual void DoProgress(int increment);
+
+    // Every descendant's destructor calls this first: its Execute must have ended before it goes.
+    void CancelAndWait();
+    // Runs work and then marks the thread done, keeping its code with the class flag added; the last
+    // step of every Execute.
+    void Conclude(const std::function<int()> &work);
+    // Starts the results of one job afresh (a zip thread runs many).
+    void BeginJob(const std::wstring &sourceName);
+    void MarkJobDone(int code);
+
+    // The steps the three share, each answering 0 or an error code.
+    // Opens SourceName for reading; size: as it is now.
+    int OpenSource(Rtl::UniqueHandle &source, int64_t &size);
+    // The same, with its time, attributes and identity (for a copy: dearer than the size alone).
+    int OpenSource(Rtl::UniqueHandle &source, BY_HANDLE_FILE_INFORMATION &info);
+    // Reads size bytes through the buffer: progress, CRC and break check per chunk; sink takes each
+    // chunk and answers 0 or an error code.
+    int Pump(HANDLE source, int64_t size, const std::function<int(const unsigned char *, DWORD)> &sink);
+    void AddWritten(int64_t bytes);
+
+    std::wstring SourceName;
+    std::wstring DestName;
+
+  private:
+    int Copy();
+
+    uint32_t FBufSize;
+    std::unique_ptr<unsigned char[]> FBuffer; // grows to the largest read, at most FBufSize
+    DWORD FBufferSize = 0;
+    int FErrFlag;
+    TProgressEvent FOnProgress;
+    TCompressionLevel FCompLevel = TCompressionLevel::zcDefault;
+    TCompressionType FCompType = TCompressionType::zsDefault;
+    std::atomic<bool> FUserBreak{false};
+    const std::atomic<bool> *FOwnerBreak;
+    std::atomic<int> FError{0};
+    std::atomic<uint32_t> FCrc{0};
+    std::atomic<int64_t> FUTotal{0};
+    std::atomic<int64_t> FCTotal{0};
+    std::atomic<bool> FDone{false};
+};
+
+// Writes DestName as a gzip member: the header with the source's name and last-write time, the raw
+// deflate data, the CRC and the size; then the file gets the source's time and attributes as a copy.
+class TGZipThread final : public TCopyThread
+{
+  public:
+    TGZipThread(const std::wstring &sourceName, const std::wstring &destName, bool suspend, uint32_t bufSize,
+                int priority = THREAD_PRIORITY_NORMAL);
+    ~TGZipThread() override;
+
+  protected:
+    void Execute() override;
+
+  private:
+    int GZip();
+};
+
 // The deflate thread of one archive. It takes one file at a time and deflates it into the archive at
 // the archive's current position, reading exactly the size the file had when the thread opened it,
 // so a file that grows meanwhile goes in as it was. One thread serves every Add of an archive:
 // starting a thread costs about a millisecond under some systems, more than deflating a small file.
-class TZipThread : public Rtl::Thread
+// Done only once the thread has ended (the archive's Close).
+class TZipThread final : public TCopyThread
 {
   public:
-    static constexpr int FErrFlag = 0x4000;
-
-    // zStream: the archive; userBreak: checked after each chunk.
-    TZipThread(HANDLE zStream, uint32_t bufSize, const std::atomic<bool> &userBreak);
+    // zStream: the archive; userBreak: the archive's own cancel, checked after each chunk.
+    TZipThread(HANDLE zStream, bool suspend, uint32_t bufSize, int priority, const std::atomic<bool> &userBreak);
     ~TZipThread() override;
 
     // Deflates the file on the thread and waits for it (a plain wait: no messages are pumped).
     // Answers ErrorCode().
     int Deflate(const std::wstring &sourceName);
-
-    // Of the last file: 0, or the error code with FErrFlag added.
-    int ErrorCode() const
-    {
-        return FError;
-    }
-    uint32_t Crc() const
-    {
-        return FCrc;
-    }
-    int64_t UTotal = 0; // bytes read
-    int64_t CTotal = 0; // bytes written to the archive
 
   protected:
     void Execute() override;
@@ -86,12 +199,7 @@ class TZipThread : public Rtl::Thread
     struct Work;
     int DeflateFile(Work &work);
 
-    std::wstring SourceName;
     HANDLE sDest;
-    uint32_t FBufSize;
-    const std::atomic<bool> &FUserBreak;
-    int FError = 0;
-    uint32_t FCrc = 0;
     Rtl::UniqueHandle JobReady;
     Rtl::UniqueHandle JobDone;
 };
@@ -99,7 +207,8 @@ class TZipThread : public Rtl::Thread
 class TZipImpl;
 
 // The archive file: Add deflates one file after the other (on a worker thread; the caller waits,
-// it never pumps messages), Close writes the central directory.
+// it never pumps messages: the bug report builds the archive on a worker), Close writes the central
+// directory.
 class TZip
 {
   public:
@@ -122,6 +231,14 @@ class TZip
     void CancelThread();
     // Whether a failed Add ended in a write error or a full disk.
     bool ErrorFlag() const;
+    // The deflate thread's priority (THREAD_PRIORITY_*; normal after creation) and the progress event
+    // it calls on its own thread for every chunk read; both take effect from the next Add.
+    void SetThreadPriority(int priority);
+    int ThreadPriority() const;
+    void SetOnProgress(TProgressEvent onProgress);
+    // Starts the deflate thread when it exists and is not done. Add starts it at once, so this has
+    // no effect on an archive built as usual.
+    void Resume();
 
     // The entry name of a file: its path relative to the base folder with "\" separators, characters
     // from U+0402 on replaced by "_", in the system's ANSI code page.

@@ -772,3 +772,314 @@ TEST(TZip, SeventyThousandEntriesGetTheZip64EndRecords)
     EXPECT_EQ(Inflate(a.bytes, a.LocalAt(last.offset).dataAt, last.csize, last.usize), data);
     KeepForCheck(path, L"many.zip");
 }
+
+namespace
+{
+
+FILETIME LastWrite(const std::wstring &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    EXPECT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d)) << Rtl::ToUtf8(path);
+    return d.ftLastWriteTime;
+}
+
+bool SameTime(const FILETIME &a, const FILETIME &b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// Waits as the archive's caller does: polling Done.
+void WaitDone(const TCopyThread &thread)
+{
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return thread.Done(); }, 30000)) << "the thread did not finish";
+}
+
+FILETIME FileTimeOf(uint64_t t)
+{
+    return {static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+}
+
+std::string AnsiOf(const std::wstring &s)
+{
+    char out[MAX_PATH] = "";
+    WideCharToMultiByte(CP_ACP, 0, s.c_str(), -1, out, sizeof(out), nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
+TEST(GZipFields, SizeModulo4GiBAndUnixTimeWithinRange)
+{
+    const std::pair<uint64_t, uint32_t> sizes[] = {
+        {0, 0},
+        {4000000, 4000000},
+        {0xFFFFFFFFull, 0xFFFFFFFFu},
+        {1ull << 32, 0}, // readers compare the size modulo 2^32: 0xFFFFFFFF would fail them
+        {(1ull << 32) + 5, 5},
+    };
+    for (const auto &[size, field] : sizes)
+        EXPECT_EQ(GZipSizeField(size), field) << size;
+    constexpr uint64_t epoch = 116444736000000000ull, second = 10000000;
+    const std::pair<uint64_t, uint32_t> times[] = {
+        {epoch, 0},
+        {epoch + second + second / 2, 1},
+        {epoch - second, 0}, // before 1970: no time stamp
+        {epoch + 1700000000ull * second, 1700000000u},
+        {epoch + 0xFFFFFFFFull * second, 0xFFFFFFFFu},
+        {epoch + 0x100000000ull * second, 0}, // after 2106: no time stamp, not a wrapped one
+    };
+    for (const auto &[t, unix] : times)
+        EXPECT_EQ(GZipTime(FileTimeOf(t)), unix) << t;
+}
+
+TEST(TGZipThread, MembersCarryNameTimeDataCrcAndSize)
+{
+    TempDir dir;
+    const std::string log = LogText(300000);
+    const struct
+    {
+        const wchar_t *source;
+        std::string data;
+        uint32_t bufSize;
+        TCompressionLevel level;
+        TCompressionType type;
+        const wchar_t *kept; // for the outside readers
+    } cases[] = {
+        {L"zivuvuru.log", log, 4096, TCompressionLevel::zcDefault, TCompressionType::zsDefault, L"log.gz"},
+        {L"empty.txt", "", 0x100000, TCompressionLevel::zcDefault, TCompressionType::zsDefault, L"empty.gz"},
+        {L"stored.log", log, 65536, TCompressionLevel::zcNone, TCompressionType::zsDefault, L"stored.gz"},
+        {L"fastest.log", log, 65536, TCompressionLevel::zcFastest, TCompressionType::zsFiltered, L"fastest.gz"},
+        {L"max.log", log, 0x100000, TCompressionLevel::zcMax, TCompressionType::zsDefault, L"max.gz"},
+        {L"huffman.bin", RandomBytes(100000), 7000, TCompressionLevel::zcDefault, TCompressionType::zsHuffman,
+         L"huffman.gz"},
+        {L"rle.log", log, 4096, TCompressionLevel::zcDefault, TCompressionType::zsRLE, L"rle.gz"},
+        {L"caf\x00E9 fixed.ini", "[Options]\r\nTabs=3\r\n", 4096, TCompressionLevel::zcMax, TCompressionType::zsFixed,
+         L"fixed.gz"},
+    };
+    CreateDirectoryW(dir.File(L"out").c_str(), nullptr);
+    int64_t defaultSize = 0;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(c.source));
+        const std::wstring source = dir.File(c.source), dest = dir.File(L"out\\") + c.kept;
+        WriteBytes(source, c.data);
+        SetLocalWriteTime(source, 2021, 3, 4, 5, 6, 8);
+        SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+        TGZipThread thread(source, dest, true, c.bufSize);
+        EXPECT_EQ(thread.CompressionLevel(), TCompressionLevel::zcDefault);
+        EXPECT_EQ(thread.CompressionType(), TCompressionType::zsDefault);
+        thread.SetCompressionLevel(c.level);
+        thread.SetCompressionType(c.type);
+        thread.Resume();
+        WaitDone(thread);
+        EXPECT_EQ(thread.ErrorCode(), 0);
+        EXPECT_EQ(thread.UTotal(), static_cast<int64_t>(c.data.size()));
+        EXPECT_EQ(thread.Crc(), Crc(c.data));
+
+        const std::string gz = ReadBytes(dest);
+        const std::string name = AnsiOf(c.source);
+        const size_t dataAt = 10 + name.size() + 1;
+        ASSERT_GE(gz.size(), dataAt + 8);
+        EXPECT_EQ(gz.substr(0, 4), std::string("\x1F\x8B\x08\x08", 4));
+        EXPECT_EQ(U32(gz, 4), GZipTime(LastWrite(source)));
+        EXPECT_NE(U32(gz, 4), 0u);
+        EXPECT_EQ(gz.substr(8, 2), std::string("\0\0", 2)); // extra flags, operating system
+        EXPECT_EQ(gz.substr(10, name.size() + 1), name + '\0');
+        const uint64_t csize = gz.size() - dataAt - 8;
+        EXPECT_EQ(thread.CTotal(), static_cast<int64_t>(csize));
+        EXPECT_EQ(Inflate(gz, dataAt, csize, c.data.size()), c.data);
+        EXPECT_EQ(U32(gz, gz.size() - 8), Crc(c.data));
+        EXPECT_EQ(U32(gz, gz.size() - 4), c.data.size());
+        EXPECT_TRUE(SameTime(LastWrite(dest), LastWrite(source)));
+        EXPECT_EQ(GetFileAttributesW(dest.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+
+        if (c.data == log && c.level == TCompressionLevel::zcNone)
+        {
+            EXPECT_GT(csize, log.size()); // stored, not deflated
+        }
+        if (c.data == log && c.level == TCompressionLevel::zcDefault && c.type == TCompressionType::zsDefault)
+            defaultSize = static_cast<int64_t>(csize);
+        if (c.data == log && c.level == TCompressionLevel::zcMax)
+        {
+            EXPECT_LE(static_cast<int64_t>(csize), defaultSize);
+        }
+        SetFileAttributesW(dest.c_str(), FILE_ATTRIBUTE_NORMAL);
+        KeepForCheck(dest, c.kept);
+        const std::wstring check = ZipCheckFolder();
+        if (!check.empty())
+            WriteBytes(check + c.kept + L".src", c.data);
+    }
+}
+
+TEST(TCopyThread, CopiesBytesTimeAndAttributesReportingEachChunkOnItsThread)
+{
+    TempDir dir;
+    const std::string data = RandomBytes(300000);
+    const std::wstring source = dir.File(L"source.log"), dest = dir.File(L"copy.log");
+    WriteBytes(source, data);
+    SetLocalWriteTime(source, 2019, 11, 12, 13, 14, 16);
+    SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    // An existing hidden, read-only file is replaced.
+    WriteBytes(dest, "older copy");
+    SetFileAttributesW(dest.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+
+    TCopyThread thread(source, dest, true, 4096, THREAD_PRIORITY_BELOW_NORMAL);
+    std::vector<int> increments;
+    bool onWorker = true, sameSender = true, priority = true;
+    const DWORD caller = GetCurrentThreadId();
+    thread.SetOnProgress([&](TCopyThread &sender, int increment) {
+        increments.push_back(increment);
+        onWorker = onWorker && GetCurrentThreadId() != caller && GetCurrentThreadId() == sender.ThreadId();
+        sameSender = sameSender && &sender == &thread;
+        priority = priority && GetThreadPriority(GetCurrentThread()) == THREAD_PRIORITY_BELOW_NORMAL;
+    });
+    Sleep(50);
+    EXPECT_FALSE(thread.Done()) << "a suspended thread ran";
+    EXPECT_TRUE(ReadBytes(dest) == "older copy");
+    thread.Resume();
+    WaitDone(thread);
+    thread.Resume(); // once done: nothing
+    EXPECT_EQ(thread.ErrorCode(), 0);
+    EXPECT_EQ(ReadBytes(dest), data);
+    EXPECT_EQ(thread.UTotal(), 300000);
+    EXPECT_EQ(thread.CTotal(), 300000);
+    EXPECT_EQ(thread.Crc(), Crc(data));
+    EXPECT_TRUE(SameTime(LastWrite(dest), LastWrite(source)));
+    EXPECT_EQ(GetFileAttributesW(dest.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(increments.size(), (300000u + 4095) / 4096);
+    int sum = 0;
+    for (int i : increments)
+    {
+        EXPECT_LE(i, 4096);
+        sum += i;
+    }
+    EXPECT_EQ(sum, 300000);
+    EXPECT_TRUE(onWorker);
+    EXPECT_TRUE(sameSender);
+    EXPECT_TRUE(priority);
+    SetFileAttributesW(dest.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(CopyAndGZipThreads, FailuresCarryTheClassFlagAndLeaveNoHalfFile)
+{
+    TempDir dir;
+    const std::string data = LogText(200000);
+    const std::wstring source = dir.File(L"source.log");
+    WriteBytes(source, data);
+    CreateDirectoryW(dir.File(L"folder").c_str(), nullptr);
+    WriteBytes(dir.File(L"locked.gz"), "held by another program");
+    const struct
+    {
+        const char *what;
+        std::wstring source, dest;
+        int code;
+        bool cancel; // from the progress event, after the first chunk
+    } cases[] = {
+        {"missing source", dir.File(L"missing.log"), dir.File(L"a.out"), 2, false},
+        {"no destination name", source, L"", 2, false},
+        {"destination folder missing", source, dir.File(L"no such folder\\a.out"), 1, false},
+        {"destination is a folder", source, dir.File(L"folder"), 1, false},
+        {"destination is the source", source, source, 1, false},
+        {"destination is the source spelt otherwise", source, dir.File(L"SOURCE.LOG"), 1, false},
+        {"destination held without sharing", source, dir.File(L"locked.gz"), 1, false},
+        {"cancelled", source, dir.File(L"a.out"), 20, true},
+    };
+    Rtl::UniqueHandle holder(CreateFileW(dir.File(L"locked.gz").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.Valid());
+    const std::pair<int, std::function<std::unique_ptr<TCopyThread>(const std::wstring &, const std::wstring &)>>
+        kinds[] = {
+            {0x1000, [](auto &s, auto &d) { return std::make_unique<TCopyThread>(s, d, true, 4096); }},
+            {0x2000, [](auto &s, auto &d) { return std::make_unique<TGZipThread>(s, d, true, 4096); }},
+        };
+    for (const auto &[flag, make] : kinds)
+        for (const auto &c : cases)
+        {
+            SCOPED_TRACE(std::string(c.what) + (flag == 0x1000 ? " (copy)" : " (gzip)"));
+            std::unique_ptr<TCopyThread> thread = make(c.source, c.dest);
+            if (c.cancel)
+                thread->SetOnProgress([](TCopyThread &sender, int) { sender.CancelThread(); });
+            thread->Resume();
+            WaitDone(*thread);
+            EXPECT_EQ(thread->ErrorCode(), flag | c.code);
+            EXPECT_EQ(ZipErrorText(thread->ErrorCode()).substr(0, ZipErrorText(c.code).size()), ZipErrorText(c.code));
+            if (c.cancel)
+            {
+                EXPECT_EQ(thread->UTotal(), 4096);
+            }
+            EXPECT_EQ(ReadBytes(source), data) << "the source changed";
+            EXPECT_FALSE(TestSupport::FileExists(dir.File(L"a.out"))) << "a destination was left";
+            EXPECT_EQ(GetFileAttributesW(dir.File(L"folder").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+        }
+    holder.Reset();
+    EXPECT_EQ(ReadBytes(dir.File(L"locked.gz")), "held by another program");
+}
+
+TEST(TCopyThread, DestroyingARunningThreadStopsItWithoutAHalfFile)
+{
+    TempDir dir;
+    const std::string data = RandomBytes(3000000);
+    WriteBytes(dir.File(L"big.bin"), data);
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        const std::wstring dest = dir.File(L"big.out");
+        std::atomic<int> chunks{0};
+        {
+            std::unique_ptr<TCopyThread> thread =
+                kind ? std::make_unique<TGZipThread>(dir.File(L"big.bin"), dest, true, 1024)
+                     : std::make_unique<TCopyThread>(dir.File(L"big.bin"), dest, true, 1024);
+            thread->SetOnProgress([&](TCopyThread &, int) {
+                ++chunks;
+                Sleep(1); // the whole file would take seconds
+            });
+            thread->Resume();
+            ASSERT_TRUE(TestSupport::WaitUntil([&] { return chunks > 2; }));
+        }
+        EXPECT_LT(chunks, 2900) << "the destructor let the work run to its end";
+        EXPECT_FALSE(TestSupport::FileExists(dest));
+    }
+}
+
+TEST(TZip, ProgressAndPriorityReachTheDeflateThread)
+{
+    TempDir dir;
+    const std::string first = LogText(100000), second = LogText(50000, 3);
+    WriteBytes(dir.File(L"first.log"), first);
+    WriteBytes(dir.File(L"second.log"), second);
+    const std::wstring path = dir.File(L"progress.zip");
+    TZip zip(path, dir.Path(), 4096);
+    EXPECT_EQ(zip.ThreadPriority(), THREAD_PRIORITY_NORMAL);
+    zip.Resume(); // no deflate thread yet: nothing
+    int sum = 0, chunks = 0;
+    std::vector<int> priorities;
+    bool onWorker = true;
+    const DWORD caller = GetCurrentThreadId();
+    zip.SetThreadPriority(THREAD_PRIORITY_LOWEST);
+    zip.SetOnProgress([&](TCopyThread &sender, int increment) {
+        sum += increment;
+        ++chunks;
+        priorities.push_back(GetThreadPriority(GetCurrentThread()));
+        onWorker = onWorker && GetCurrentThreadId() != caller && GetCurrentThreadId() == sender.ThreadId();
+    });
+    zip.Add(dir.File(L"first.log"));
+    EXPECT_EQ(sum, 100000);
+    EXPECT_EQ(chunks, (100000 + 4095) / 4096);
+    EXPECT_TRUE(onWorker);
+    zip.Resume(); // the thread runs already: nothing
+    zip.SetThreadPriority(THREAD_PRIORITY_BELOW_NORMAL);
+    EXPECT_EQ(zip.ThreadPriority(), THREAD_PRIORITY_BELOW_NORMAL);
+    zip.Add(dir.File(L"second.log"));
+    EXPECT_EQ(sum, 150000);
+    ASSERT_EQ(priorities.size(), size_t(chunks));
+    EXPECT_EQ(priorities.front(), THREAD_PRIORITY_LOWEST);
+    EXPECT_EQ(priorities.back(), THREAD_PRIORITY_BELOW_NORMAL);
+    zip.SetOnProgress(nullptr);
+    zip.Add(dir.File(L"first.log"));
+    EXPECT_EQ(sum, 150000);
+    zip.Close();
+    const Archive a = ReadArchive(path);
+    ASSERT_EQ(a.central.size(), 3u);
+    EXPECT_EQ(Inflate(a.bytes, a.LocalAt(a.central[1].offset).dataAt, a.central[1].csize, a.central[1].usize), second);
+}
