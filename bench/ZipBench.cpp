@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Common/FileTools.h"
+#include "bench/LogLikeText.h"
 
 namespace
 {
@@ -36,28 +37,6 @@ double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// Lines as the program's logs have them: times, tags, paths and numbers that repeat loosely.
-std::string LogLike(size_t size, unsigned seed)
-{
-    static const char *const tags[] = {"Adding: Path=", "ERROR (): XFile.DeleteFolder MESS: Path not exists PARAMS: ",
-                                       "Opened PARAMS: ", "Tab set restored: ", "Pane navigated to "};
-    std::string s;
-    unsigned x = seed;
-    while (s.size() < size)
-    {
-        x = x * 1103515245 + 12345;
-        char time[32];
-        snprintf(time, sizeof(time), "%02u.%02u.2026 %02u:%02u:%02u : ", 1 + (x >> 5) % 28, 1 + (x >> 9) % 12,
-                 (x >> 12) % 24, (x >> 16) % 60, (x >> 20) % 60);
-        s += time;
-        s += tags[(x >> 24) % 5];
-        s += "C:\\Users\\someone\\Documents\\Project" + std::to_string((x >> 7) % 40) + "\\file" +
-             std::to_string((x >> 13) % 3000) + ".txt\r\n";
-    }
-    s.resize(size);
-    return s;
 }
 
 std::wstring Folder()
@@ -121,7 +100,7 @@ int main()
     for (int i = 0; i < 18; ++i)
     {
         const size_t size = 2500000 * (i + 1) / 171; // 1 + 2 + ... + 18 = 171
-        data.push_back(LogLike(size, 17u + i));
+        data.push_back(Bench::LogLike(size, 17u + i));
         total += size;
         files.push_back(folder + (i < 3 ? L"options" + std::to_wstring(i) + L".ini"
                                         : L"Log\\zivuvuru" + std::to_wstring(i) + L".log"));
