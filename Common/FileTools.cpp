@@ -9,6 +9,7 @@
 #include "Common/Logger.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/ProcAddress.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -344,10 +345,61 @@ class Deflater
     std::unique_ptr<unsigned char[]> Out = std::make_unique_for_overwrite<unsigned char[]>(OutChunk);
 };
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b)
+// What tells one file from every other: its volume and its number there.
+struct FileIdentity
 {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    DWORD Volume = 0;
+    uint64_t Index = 0;
+
+    bool operator==(const FileIdentity &) const = default;
+};
+
+bool IdentityOf(HANDLE file, FileIdentity &identity)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    identity.Volume = info.dwVolumeSerialNumber;
+    identity.Index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+// The file's number on its volume, without the question about the volume that makes the full
+// identity dear under some systems.
+bool IndexOf(HANDLE file, uint64_t &index)
+{
+    struct IoStatus
+    {
+        union {
+            LONG Status;
+            void *Pointer;
+        };
+        ULONG_PTR Information;
+    };
+    using QueryFn = LONG(WINAPI *)(HANDLE, IoStatus *, void *, ULONG, int);
+    static const auto query = Rtl::ProcAddress<QueryFn>(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile");
+    constexpr int FileInternalInformation = 6;
+    IoStatus io{};
+    LARGE_INTEGER id{};
+    if (!query || query(file, &io, &id, sizeof(id), FileInternalInformation) < 0)
+        return false;
+    index = static_cast<uint64_t>(id.QuadPart);
+    return true;
+}
+
+bool SameFile(HANDLE a, HANDLE b)
+{
+    uint64_t indexA = 0, indexB = 0;
+    if (IndexOf(a, indexA) && IndexOf(b, indexB) && indexA != indexB)
+        return false;
+    // The same number: the same file unless they lie on different volumes.
+    FileIdentity identityA, identityB;
+    return IdentityOf(a, identityA) && IdentityOf(b, identityB) && identityA == identityB;
+}
+
+FILETIME AsFileTime(const LARGE_INTEGER &t)
+{
+    return {static_cast<DWORD>(t.QuadPart), static_cast<DWORD>(uint64_t(t.QuadPart) >> 32)};
 }
 
 // The file a copy or gzip thread writes. Unless Close finds it complete it is deleted when this
@@ -371,7 +423,7 @@ class Destination
 
     // Creates or replaces the file. The source itself under another name (a link) is refused before
     // anything is changed: replacing it would destroy what is about to be read.
-    int Open(const BY_HANDLE_FILE_INFORMATION &source)
+    int Open(HANDLE source)
     {
         const DWORD attributes = GetFileAttributesW(Path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES)
@@ -381,8 +433,7 @@ class Destination
             Rtl::UniqueHandle existing(CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES,
                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-            BY_HANDLE_FILE_INFORMATION info;
-            if (existing && GetFileInformationByHandle(existing.Get(), &info) && SameFile(info, source))
+            if (existing && SameFile(existing.Get(), source))
                 return ErrCreate;
             existing.Reset();
             // A read-only, hidden or system file cannot be replaced as it is.
@@ -401,16 +452,17 @@ class Destination
         return File.Get();
     }
     // Closes the written file and gives it the source's last-write time and attributes.
-    int Close(const BY_HANDLE_FILE_INFORMATION &source)
+    int Close(const FILE_BASIC_INFO &source)
     {
-        int error = SetFileTime(File.Get(), nullptr, nullptr, &source.ftLastWriteTime) ? 0 : ErrAttr;
+        const FILETIME lastWrite = AsFileTime(source.LastWriteTime);
+        int error = SetFileTime(File.Get(), nullptr, nullptr, &lastWrite) ? 0 : ErrAttr;
         if (!CloseHandle(File.Release()))
             return ErrClose;
         Complete = true;
         constexpr DWORD Settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        const DWORD attributes = source.dwFileAttributes & Settable;
+        const DWORD attributes = source.FileAttributes & Settable;
         if (!SetFileAttributesW(Path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) && !error)
             error = ErrAttr;
         return error;
@@ -574,27 +626,17 @@ void TCopyThread::AddWritten(int64_t bytes)
     FCTotal += bytes;
 }
 
-int TCopyThread::OpenSource(Rtl::UniqueHandle &source, int64_t &size)
+int TCopyThread::OpenSource(Rtl::UniqueHandle &source, int64_t &size, FILE_BASIC_INFO *basic)
 {
     source.Reset(CreateFileW(SourceName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!source)
         return ErrOpen;
     LARGE_INTEGER now{};
-    if (!GetFileSizeEx(source.Get(), &now))
+    if (!GetFileSizeEx(source.Get(), &now) ||
+        (basic && !GetFileInformationByHandleEx(source.Get(), FileBasicInfo, basic, sizeof(*basic))))
         return ErrRead;
     size = now.QuadPart;
-    return 0;
-}
-
-int TCopyThread::OpenSource(Rtl::UniqueHandle &source, BY_HANDLE_FILE_INFORMATION &info)
-{
-    int64_t size = 0;
-    if (const int e = OpenSource(source, size))
-        return e;
-    // The volume's serial number in it costs a look at the mounts under some systems.
-    if (!GetFileInformationByHandle(source.Get(), &info))
-        return ErrRead;
     return 0;
 }
 
@@ -643,13 +685,13 @@ int TCopyThread::Copy()
     if (DestName.empty())
         return ErrOpen;
     Rtl::UniqueHandle source;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (const int e = OpenSource(source, info))
+    int64_t size = 0;
+    FILE_BASIC_INFO info;
+    if (const int e = OpenSource(source, size, &info))
         return e;
     Destination dest(DestName);
-    if (const int e = dest.Open(info))
+    if (const int e = dest.Open(source.Get()))
         return e;
-    const int64_t size = (int64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (const int e = Pump(source.Get(), size, [&](const unsigned char *data, DWORD n) {
             const int w = WriteAll(dest.Get(), data, n);
             if (!w)
@@ -684,16 +726,17 @@ int TGZipThread::GZip()
     if (DestName.empty())
         return ErrOpen;
     Rtl::UniqueHandle source;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (const int e = OpenSource(source, info))
+    int64_t size = 0;
+    FILE_BASIC_INFO info;
+    if (const int e = OpenSource(source, size, &info))
         return e;
     Destination dest(DestName);
-    if (const int e = dest.Open(info))
+    if (const int e = dest.Open(source.Get()))
         return e;
 
     const std::string name = Ansi(Rtl::ExtractFileName(SourceName));
     std::vector<unsigned char> header = {0x1F, 0x8B, 8, static_cast<unsigned char>(name.empty() ? 0 : 8)};
-    Put32(header, GZipTime(info.ftLastWriteTime));
+    Put32(header, GZipTime(AsFileTime(info.LastWriteTime)));
     header.push_back(0); // extra flags
     header.push_back(0); // operating system
     if (!name.empty())
@@ -706,7 +749,6 @@ int TGZipThread::GZip()
 
     Deflater deflater(CompressionLevel(), CompressionType());
     int64_t made = 0;
-    const int64_t size = (int64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     int error = Pump(source.Get(), size, [&](const unsigned char *data, DWORD n) {
         const int64_t before = made;
         const int e = deflater.Write(dest.Get(), data, n, made);

@@ -129,10 +129,8 @@ class TCopyThread : public Rtl::Thread
     void MarkJobDone(int code);
 
     // The steps the three share, each answering 0 or an error code.
-    // Opens SourceName for reading; size: as it is now.
-    int OpenSource(Rtl::UniqueHandle &source, int64_t &size);
-    // The same, with its time, attributes and identity (for a copy: dearer than the size alone).
-    int OpenSource(Rtl::UniqueHandle &source, BY_HANDLE_FILE_INFORMATION &info);
+    // Opens SourceName for reading; size: as it is now; basic, when asked: its times and attributes.
+    int OpenSource(Rtl::UniqueHandle &source, int64_t &size, FILE_BASIC_INFO *basic = nullptr);
     // Reads size bytes through the buffer: progress, CRC and break check per chunk; sink takes each
     // chunk and answers 0 or an error code.
     int Pump(HANDLE source, int64_t size, const std::function<int(const unsigned char *, DWORD)> &sink);

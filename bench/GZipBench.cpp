@@ -1,7 +1,8 @@
 // The gzip thread over 2.5 MB of log-like text against zlib's own gzip writer (gzopen, gzwrite,
 // gzclose) on the same file read through the same 1 MiB buffer. Both at zlib's default level; ours
 // also stamps the copy with the source's time and attributes. Medians of interleaved rounds, the
-// order swapped every round. Files only under the prefix's temporary folder.
+// order swapped every round; beside them what a thread alone costs, which ours pays and bare not. Files only under the
+// prefix's temporary folder.
 #include <windows.h>
 
 #include <zlib.h>
@@ -67,6 +68,23 @@ bool Bare(const std::wstring &source, const std::wstring &dest)
     return ok;
 }
 
+// What any thread costs: started, run empty and ended.
+class EmptyThread : public Rtl::Thread
+{
+  protected:
+    void Execute() override
+    {
+    }
+};
+
+bool ThreadAlone()
+{
+    EmptyThread thread;
+    thread.Start();
+    thread.WaitFor();
+    return true;
+}
+
 } // namespace
 
 int main()
@@ -84,7 +102,7 @@ int main()
 
     bool ok = Ours(source, ours) && Bare(source, bare); // warm the file cache and the code
     const int rounds = 15;
-    std::vector<double> oursMs, bareMs;
+    std::vector<double> oursMs, bareMs, threadMs;
     for (int round = 0; round < rounds && ok; ++round)
         for (int turn = 0; turn < 2; ++turn)
         {
@@ -92,6 +110,12 @@ int main()
             const double t0 = NowMs();
             ok = oursNow ? Ours(source, ours) : Bare(source, bare);
             (oursNow ? oursMs : bareMs).push_back(NowMs() - t0);
+            if (turn == 1)
+            {
+                const double t1 = NowMs();
+                ThreadAlone();
+                threadMs.push_back(NowMs() - t1);
+            }
         }
     if (!ok)
     {
@@ -104,6 +128,7 @@ int main()
     printf("  TGZipThread:                 median %7.1f ms of %d\n", o, rounds);
     printf("  bare gzopen/gzwrite/gzclose: median %7.1f ms of %d\n", b, rounds);
     printf("  ratio:                       %7.2fx (aim <= 1.3x)\n", b > 0 ? o / b : 0.0);
+    printf("  of ours, an empty thread's start and end: median %.1f ms\n", Median(threadMs));
     for (const std::wstring &f : {source, ours, bare})
         DeleteFileW(f.c_str());
     RemoveDirectoryW(folder.c_str());
