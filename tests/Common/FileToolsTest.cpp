@@ -1008,7 +1008,7 @@ TEST(CopyAndGZipThreads, FailuresCarryTheClassFlagAndLeaveNoHalfFile)
             {
                 EXPECT_EQ(thread->UTotal(), 4096);
             }
-            EXPECT_EQ(ReadBytes(source), data) << "the source changed";
+            EXPECT_TRUE(ReadBytes(source) == data) << "the source changed";
             EXPECT_FALSE(TestSupport::FileExists(dir.File(L"a.out"))) << "a destination was left";
             EXPECT_EQ(GetFileAttributesW(dir.File(L"folder").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
         }
