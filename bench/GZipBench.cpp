@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,7 +88,7 @@ bool ThreadAlone()
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -100,8 +101,8 @@ int main()
     WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(h);
 
-    bool ok = Ours(source, ours) && Bare(source, bare); // warm the file cache and the code
-    const int rounds = 15;
+    bool ok = Ours(source, ours) && Bare(source, bare);                    // warm the file cache and the code
+    const int rounds = argc > 1 && atoi(argv[1]) > 0 ? atoi(argv[1]) : 15; // GZipBench.exe [rounds]
     std::vector<double> oursMs, bareMs, threadMs;
     for (int round = 0; round < rounds && ok; ++round)
         for (int turn = 0; turn < 2; ++turn)
