@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Common/LibraryImageRules.h"
+#include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Support/UpdateFixture.h"
@@ -191,4 +193,23 @@ TEST_F(LibraryImageRules, TheHeadersTellASignedImage)
     ASSERT_TRUE(PeNamesSignature(signedCopy.substr(0, 4096), isSigned));
     EXPECT_TRUE(isSigned);
     EXPECT_FALSE(PeNamesSignature("MZ and nothing more", isSigned));
+}
+
+// The libraries this tree builds, as the linker leaves them, are whole: the rule never refuses our own.
+TEST(LibraryImageRulesOfTheBuild, TheBuiltHookLibrariesAreWhole)
+{
+    const std::wstring tree = Rtl::ExtractFilePath(Rtl::ProgramFilePath()) + L"..\\";
+    int found = 0;
+    for (const wchar_t *name : {L"Ostrevan32.dll", L"Ostrevan64.dll", L"Folder.dll", L"Folder64.dll"})
+    {
+        if (!TestSupport::FileExists(tree + name))
+            continue;
+        SCOPED_TRACE(Rtl::ToUtf8(name));
+        ++found;
+        TPeImage image;
+        std::wstring reason;
+        EXPECT_TRUE(ParsePe(TestSupport::ReadBytes(tree + name), image, reason)) << Rtl::ToUtf8(reason);
+        EXPECT_FALSE(image.exports.empty());
+    }
+    EXPECT_GE(found, 2);
 }
