@@ -564,7 +564,7 @@ std::wstring CheckReplacement(const std::wstring &fileName, HANDLE newCopy, cons
     if (!reason.empty())
         return reason;
 
-    // The installed file plays no part: it may be missing, held or unreadable, and is replaced all the same.
+    // The installed file is not consulted: it may be missing, held or unreadable, and is replaced all the same.
     std::wstring reference;
     if (!ReferenceSigner(reference, reason))
         return reason;
