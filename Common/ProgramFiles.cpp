@@ -8,10 +8,9 @@
 #include <wintrust.h>
 
 #include <algorithm>
-#include <cstddef>
-#include <cstring>
 #include <vector>
 
+#include "Common/LibraryImageRules.h"
 #include "Common/Logger.h"
 #include "Common/QozRegistry.h"
 #include "Common/Settings.h"
@@ -25,6 +24,8 @@ namespace
 {
 
 std::wstring programFolderOverride;
+// The file whose signer counts; empty: the running program's own.
+std::wstring signerReferenceOverride;
 
 bool SystemRestartMove(const std::wstring &from, const std::wstring &to)
 {
@@ -165,119 +166,6 @@ bool ReadWhole(HANDLE file, std::string &bytes, std::wstring &reason)
     return true;
 }
 
-// What the check needs of a PE image; read from the bytes with every offset bounded.
-struct TPeImage
-{
-    WORD machine = 0;
-    bool dll = false;
-    bool signedImage = false; // a certificate table is present
-    std::vector<std::string> exports;
-};
-
-template <typename T> bool At(const std::string &bytes, size_t offset, T &value)
-{
-    if (offset > bytes.size() || bytes.size() - offset < sizeof(T))
-        return false;
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return true;
-}
-
-// False with the reason when the bytes are no PE image we can read.
-bool ParsePe(const std::string &bytes, TPeImage &image, std::wstring &reason)
-{
-    reason = L"not a program library";
-    IMAGE_DOS_HEADER dos{};
-    if (!At(bytes, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0)
-        return false;
-    const size_t nt = static_cast<size_t>(dos.e_lfanew);
-    DWORD signature = 0;
-    IMAGE_FILE_HEADER header{};
-    if (!At(bytes, nt, signature) || signature != IMAGE_NT_SIGNATURE || !At(bytes, nt + 4, header))
-        return false;
-    image.machine = header.Machine;
-    image.dll = (header.Characteristics & IMAGE_FILE_DLL) != 0;
-    const size_t optional = nt + 4 + sizeof(IMAGE_FILE_HEADER);
-    WORD magic = 0;
-    if (!At(bytes, optional, magic))
-        return false;
-    DWORD directoryCount = 0;
-    size_t directories = 0;
-    if (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC &&
-        header.SizeOfOptionalHeader >=
-            sizeof(IMAGE_OPTIONAL_HEADER32) - sizeof(IMAGE_DATA_DIRECTORY) * IMAGE_NUMBEROF_DIRECTORY_ENTRIES)
-    {
-        directoryCount = 0;
-        At(bytes, optional + offsetof(IMAGE_OPTIONAL_HEADER32, NumberOfRvaAndSizes), directoryCount);
-        directories = optional + offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory);
-    }
-    else if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC &&
-             header.SizeOfOptionalHeader >=
-                 sizeof(IMAGE_OPTIONAL_HEADER64) - sizeof(IMAGE_DATA_DIRECTORY) * IMAGE_NUMBEROF_DIRECTORY_ENTRIES)
-    {
-        At(bytes, optional + offsetof(IMAGE_OPTIONAL_HEADER64, NumberOfRvaAndSizes), directoryCount);
-        directories = optional + offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory);
-    }
-    else
-        return false;
-    // A 64-bit machine with a 32-bit optional header (or the reverse) is no image the loader takes.
-    if ((header.Machine == IMAGE_FILE_MACHINE_I386) != (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC))
-    {
-        reason = L"machine and header disagree";
-        return false;
-    }
-    const size_t sections = optional + header.SizeOfOptionalHeader;
-    auto directory = [&](DWORD index, IMAGE_DATA_DIRECTORY &entry) {
-        entry = {};
-        return index < directoryCount && directories + (index + 1) * sizeof(IMAGE_DATA_DIRECTORY) <= sections &&
-               At(bytes, directories + index * sizeof(IMAGE_DATA_DIRECTORY), entry);
-    };
-    IMAGE_DATA_DIRECTORY security{};
-    image.signedImage = directory(IMAGE_DIRECTORY_ENTRY_SECURITY, security) && security.Size != 0;
-
-    // Relative addresses to file offsets through the section table.
-    auto toOffset = [&](DWORD rva, size_t &offset) {
-        for (WORD i = 0; i < header.NumberOfSections; ++i)
-        {
-            IMAGE_SECTION_HEADER section{};
-            if (!At(bytes, sections + i * sizeof(IMAGE_SECTION_HEADER), section))
-                return false;
-            const DWORD span = std::max(section.Misc.VirtualSize, section.SizeOfRawData);
-            if (rva >= section.VirtualAddress && rva - section.VirtualAddress < span)
-            {
-                const DWORD within = rva - section.VirtualAddress;
-                if (within >= section.SizeOfRawData)
-                    return false;
-                offset = size_t(section.PointerToRawData) + within;
-                return offset < bytes.size();
-            }
-        }
-        return false;
-    };
-    IMAGE_DATA_DIRECTORY exportEntry{};
-    size_t exportOffset = 0;
-    IMAGE_EXPORT_DIRECTORY exports{};
-    if (directory(IMAGE_DIRECTORY_ENTRY_EXPORT, exportEntry) && exportEntry.Size != 0 &&
-        toOffset(exportEntry.VirtualAddress, exportOffset) && At(bytes, exportOffset, exports))
-    {
-        size_t names = 0;
-        if (exports.NumberOfNames > 4096 || (exports.NumberOfNames && !toOffset(exports.AddressOfNames, names)))
-            return false;
-        for (DWORD i = 0; i < exports.NumberOfNames; ++i)
-        {
-            DWORD nameRva = 0;
-            size_t name = 0;
-            if (!At(bytes, names + i * sizeof(DWORD), nameRva) || !toOffset(nameRva, name))
-                return false;
-            const size_t end = bytes.find('\0', name);
-            if (end == std::string::npos || end - name > 256)
-                return false;
-            image.exports.emplace_back(bytes, name, end - name);
-        }
-    }
-    reason.clear();
-    return true;
-}
-
 // What a hook library of that name must be.
 struct TLibraryKind
 {
@@ -303,6 +191,28 @@ const TLibraryKind *KindOf(const std::wstring &fileName)
     return nullptr;
 }
 
+// Why the bytes are not a whole library of that kind, or empty when they are.
+std::wstring LibraryRefusal(const TLibraryKind &kind, const std::string &bytes)
+{
+    TPeImage image;
+    std::wstring reason;
+    if (!ParsePe(bytes, image, reason))
+        return reason;
+    if (!image.dll)
+        return L"not a library";
+    if (image.machine != kind.machine)
+        return L"machine 0x" + Rtl::IntToHex(image.machine, 4) + L" instead of 0x" + Rtl::IntToHex(kind.machine, 4);
+    for (const std::string &name : kind.exports)
+    {
+        bool found = false;
+        for (const std::string &exported : image.exports)
+            found = found || exported == name;
+        if (!found)
+            return L"no export " + Rtl::FromUtf8(name);
+    }
+    return {};
+}
+
 std::wstring CertificateThumbprint(PCCERT_CONTEXT cert)
 {
     BYTE hash[32];
@@ -316,7 +226,7 @@ std::wstring CertificateThumbprint(PCCERT_CONTEXT cert)
 }
 
 // The SHA-256 thumbprint of the certificate that signed the file (its embedded signature, not
-// verified here: the installed file is the reference the new copy must match). Empty on failure.
+// verified here: the running program's file is the reference the new copy must match). Empty on failure.
 std::wstring EmbeddedSignerThumbprint(const std::wstring &path)
 {
     HCERTSTORE store = nullptr;
@@ -377,9 +287,40 @@ LONG VerifySignature(const std::wstring &path, HANDLE file, std::wstring &thumbp
     return result;
 }
 
-std::wstring HexCode(DWORD code)
+// The thumbprint of the signer that new library copies must carry: the running program's own (the
+// maker signs the program and its libraries alike), empty while the program file is unsigned. False
+// with the reason when the program file or its signer cannot be read: then no copy is taken.
+bool ReferenceSigner(std::wstring &thumbprint, std::wstring &reason)
 {
-    return L"0x" + Rtl::IntToHex(code, 8);
+    thumbprint.clear();
+    const std::wstring path = signerReferenceOverride.empty() ? Rtl::ProgramFilePath() : signerReferenceOverride;
+    Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The headers are all that tell whether it is signed.
+    std::string headers(64 * 1024, '\0');
+    DWORD got = 0;
+    if (!file || !ReadFile(file.Get(), headers.data(), static_cast<DWORD>(headers.size()), &got, nullptr))
+    {
+        reason = L"the program file cannot be read (error " + std::to_wstring(GetLastError()) + L")";
+        return false;
+    }
+    headers.resize(got);
+    bool signedProgram = false;
+    if (!PeNamesSignature(headers, signedProgram))
+    {
+        reason = L"the program file is no program";
+        return false;
+    }
+    if (!signedProgram)
+        return true;
+    thumbprint = EmbeddedSignerThumbprint(path);
+    if (thumbprint.empty())
+    {
+        reason = L"the signer of the program file cannot be read";
+        return false;
+    }
+    return true;
 }
 
 // Opens the replacement copy for the check and the copies: reading only, nobody else may write,
@@ -426,15 +367,15 @@ bool Md5OfHandle(HANDLE file, std::wstring &digest)
 // Opens the "_new" copy of file once and checks it; on refusal the reason is logged under tag as "Not
 // trusted" and the handle is invalid. Otherwise contents holds its bytes, and while the caller keeps the
 // handle nobody may write, rename or delete the copy.
-Rtl::UniqueHandle OpenCheckedCopy(const wchar_t *tag, const std::wstring &fileName, const std::wstring &file,
-                                  const std::wstring &newCopy, std::string &contents)
+Rtl::UniqueHandle OpenCheckedCopy(const wchar_t *tag, const std::wstring &fileName, const std::wstring &newCopy,
+                                  std::string &contents)
 {
     Rtl::UniqueHandle handle = OpenForCheck(newCopy);
     std::wstring reason;
     if (!handle)
         reason = L"cannot be opened (error " + std::to_wstring(GetLastError()) + L")";
     else
-        reason = CheckReplacement(fileName, file, handle.Get(), newCopy, contents);
+        reason = CheckReplacement(fileName, handle.Get(), newCopy, contents);
     if (reason.empty())
         return handle;
     XLog::Error(tag, L"Not trusted", fileName + L": " + reason, 0);
@@ -442,23 +383,40 @@ Rtl::UniqueHandle OpenCheckedCopy(const wchar_t *tag, const std::wstring &fileNa
     return {};
 }
 
+// True when the file holds exactly these bytes.
+bool HoldsBytes(const std::wstring &path, const std::string &bytes)
+{
+    Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string read;
+    std::wstring ignored;
+    return file && ReadWhole(file.Get(), read, ignored) && read == bytes;
+}
+
+enum class TPlacement
+{
+    Now,
+    AtRestart,
+    Failed,
+};
+
 // Puts tmp in the place of file without ever deleting file first: at once, or at the next restart of
 // Windows while file is in use, or (without the right to schedule that) by renaming file aside.
-TUpdateResult PutInPlace(const std::wstring &tmp, const std::wstring &file, const std::wstring &fileName)
+TPlacement PutInPlace(const std::wstring &tmp, const std::wstring &file, const std::wstring &fileName)
 {
     if (MoveFileExW(tmp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return TUpdateResult::Done;
+        return TPlacement::Now;
     const DWORD error = GetLastError();
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
     {
         XLog::Error(UpdateTag, L"MoveFileEx fail", fileName, error);
         DeleteFileW(tmp.c_str());
-        return TUpdateResult::Failed;
+        return TPlacement::Failed;
     }
     if (ScheduleRestartMove(tmp, file))
     {
         XLog::Info(L"UpdateFile: replaced at restart", file + L" " + std::to_wstring(error));
-        return SetRestartRequired() ? TUpdateResult::Done : TUpdateResult::Failed;
+        return TPlacement::AtRestart;
     }
     XLog::Error(UpdateTag, L"MoveFileEx fail", fileName, GetLastError());
     // A loaded library may still be renamed; the old one goes at the next update run.
@@ -467,7 +425,7 @@ TUpdateResult PutInPlace(const std::wstring &tmp, const std::wstring &file, cons
     {
         XLog::Error(UpdateTag, L"MoveFile old fail", fileName, GetLastError());
         DeleteFileW(tmp.c_str());
-        return TUpdateResult::Failed;
+        return TPlacement::Failed;
     }
     if (!MoveFileExW(tmp.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH))
     {
@@ -475,9 +433,9 @@ TUpdateResult PutInPlace(const std::wstring &tmp, const std::wstring &file, cons
         // Put the old one back rather than leave no file at all.
         MoveFileExW(old.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH);
         DeleteFileW(tmp.c_str());
-        return TUpdateResult::Failed;
+        return TPlacement::Failed;
     }
-    return TUpdateResult::Done;
+    return TPlacement::Now;
 }
 
 } // namespace
@@ -501,7 +459,7 @@ void CheckFile(const std::wstring &fileName)
         if (GetFileAttributesW(newCopy.c_str()) != INVALID_FILE_ATTRIBUTES)
         {
             std::string contents;
-            const Rtl::UniqueHandle checked = OpenCheckedCopy(tag, fileName, path, newCopy, contents);
+            const Rtl::UniqueHandle checked = OpenCheckedCopy(tag, fileName, newCopy, contents);
             if (!checked)
                 return;
             // Put in place whole or not at all; a file that appeared meanwhile is left alone.
@@ -586,8 +544,8 @@ bool SetRestartRequired()
     return true;
 }
 
-std::wstring CheckReplacement(const std::wstring &fileName, const std::wstring &file, HANDLE newCopy,
-                              const std::wstring &newCopyPath, std::string &contents)
+std::wstring CheckReplacement(const std::wstring &fileName, HANDLE newCopy, const std::wstring &newCopyPath,
+                              std::string &contents)
 {
     const TLibraryKind *kind = KindOf(fileName);
     if (!kind)
@@ -602,51 +560,19 @@ std::wstring CheckReplacement(const std::wstring &fileName, const std::wstring &
     std::wstring reason;
     if (!ReadWhole(newCopy, contents, reason))
         return reason;
-    TPeImage image;
-    if (!ParsePe(contents, image, reason))
+    reason = LibraryRefusal(*kind, contents);
+    if (!reason.empty())
         return reason;
-    if (!image.dll)
-        return L"not a library";
-    if (image.machine != kind->machine)
-        return L"machine 0x" + Rtl::IntToHex(image.machine, 4) + L" instead of 0x" + Rtl::IntToHex(kind->machine, 4);
-    for (const std::string &name : kind->exports)
-    {
-        bool found = false;
-        for (const std::string &exported : image.exports)
-            found = found || exported == name;
-        if (!found)
-            return L"no export " + Rtl::FromUtf8(name);
-    }
 
-    // The installed file's signature, when it has one, names the only signer we take.
-    Rtl::UniqueHandle installed(CreateFileW(file.c_str(), GENERIC_READ,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!installed)
-    {
-        // Without the installed file there is no signer to match; one we cannot read could be signed.
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return {};
-        return L"the installed file cannot be read (error " + std::to_wstring(error) + L")";
-    }
-    std::string installedBytes;
-    TPeImage installedImage;
-    std::wstring ignored;
-    if (!ReadWhole(installed.Get(), installedBytes, ignored) || !ParsePe(installedBytes, installedImage, ignored) ||
-        !installedImage.signedImage)
+    // The installed file is not consulted: it may be missing, held or unreadable, and is replaced all the same.
+    std::wstring reference;
+    if (!ReferenceSigner(reference, reason))
+        return reason;
+    if (reference.empty())
         return {};
-    const std::wstring expected = EmbeddedSignerThumbprint(file);
-    if (expected.empty())
-        return L"the signer of the installed file cannot be read";
     std::wstring thumbprint;
     const LONG trust = VerifySignature(newCopyPath, newCopy, thumbprint);
-    if (trust != 0)
-        return L"signature " + HexCode(static_cast<DWORD>(trust));
-    if (thumbprint != expected)
-        return L"signed by " + (thumbprint.empty() ? std::wstring(L"an unknown signer") : thumbprint) + L", not by " +
-               expected;
-    return {};
+    return SignerRefusal(reference, trust, thumbprint);
 }
 
 int MaintenanceExitCode(TUpdateResult result)
@@ -690,37 +616,67 @@ TUpdateResult UpdateFile(const std::wstring &fileName)
     else
     {
         std::string contents;
-        const Rtl::UniqueHandle checked = OpenCheckedCopy(UpdateTag, fileName, file, newCopy, contents);
+        const Rtl::UniqueHandle checked = OpenCheckedCopy(UpdateTag, fileName, newCopy, contents);
         if (!checked)
             return TUpdateResult::Refused;
-        // The backup need not reach the disk before the replacement: the new copy stays beside it.
-        const bool backedUp = WriteWhole(backup, contents, false);
-        if (!backedUp)
-        {
-            XLog::Error(UpdateTag, L"CopyFile backup 1 fail", fileName, GetLastError());
-            result = TUpdateResult::Failed;
-        }
+        // Until the new library is in place and read back, the backup keeps the one that worked.
         const std::wstring tmp = file + L".tmp";
-        if (!WriteWhole(tmp, contents, true))
+        if (!WriteWhole(tmp, contents, true) || !HoldsBytes(tmp, contents))
         {
             XLog::Error(UpdateTag, L"CopyFile fail", fileName, GetLastError());
             DeleteFileW(tmp.c_str());
             return TUpdateResult::Failed;
         }
-        const bool present = XFile::FileExists(file);
-        const TUpdateResult placed = PutInPlace(tmp, file, fileName);
-        if (placed != TUpdateResult::Done)
-            return placed;
-        // Scheduled for the restart: the backup already holds the new version and must stay so. Put in
-        // place now: the backup was written from the same checked bytes.
-        if ((present && XFile::FileExists(tmp)) || backedUp)
-            return result;
+        switch (PutInPlace(tmp, file, fileName))
+        {
+        case TPlacement::Failed:
+            return TUpdateResult::Failed;
+        case TPlacement::AtRestart:
+            // The checked copy waits in tmp; the backup takes the new version now, so that a file lost
+            // before the restart comes back as the version the restart puts in place.
+            if (!SetRestartRequired())
+                result = TUpdateResult::Failed;
+            break;
+        case TPlacement::Now:
+            if (!HoldsBytes(file, contents))
+            {
+                XLog::Error(UpdateTag, L"Check after replace fail", fileName, GetLastError());
+                if (XFile::FileExists(backup) && !CopyFileW(backup.c_str(), file.c_str(), FALSE))
+                    XLog::Error(UpdateTag, L"CopyFile restore fail", fileName, GetLastError());
+                return TUpdateResult::Failed;
+            }
+            break;
+        }
+        // The backup need not reach the disk at once: the new copy stays beside it.
+        if (!WriteWhole(backup, contents, false))
+        {
+            XLog::Error(UpdateTag, L"CopyFile backup 1 fail", fileName, GetLastError());
+            result = TUpdateResult::Failed;
+        }
+        return result;
     }
 
     // Without the installed file the backup is the only copy left: keep it.
     if (!XFile::FileExists(file))
         return result;
-    if (!CopyFileW(file.c_str(), backup.c_str(), FALSE))
+    Rtl::UniqueHandle installed(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string bytes;
+    std::wstring reason;
+    if (!installed || !ReadWhole(installed.Get(), bytes, reason))
+    {
+        XLog::Error(UpdateTag, L"CopyFile backup 2 fail", fileName, GetLastError());
+        return TUpdateResult::Failed;
+    }
+    // A damaged installed file must not take the place of the last library that worked.
+    const TLibraryKind *kind = KindOf(fileName);
+    reason = kind ? LibraryRefusal(*kind, bytes) : L"no library of the program";
+    if (!reason.empty())
+    {
+        XLog::Error(UpdateTag, L"Backup kept", fileName + L": the installed file is refused: " + reason, 0);
+        return TUpdateResult::Failed;
+    }
+    if (!WriteWhole(backup, bytes, false))
     {
         XLog::Error(UpdateTag, L"CopyFile backup 2 fail", fileName, GetLastError());
         result = TUpdateResult::Failed;
@@ -873,6 +829,11 @@ void SetProgramFolder(const std::wstring &folder)
 void SetRestartMove(TRestartMove move)
 {
     restartMove = move ? move : SystemRestartMove;
+}
+
+void SetSignerReference(const std::wstring &path)
+{
+    signerReferenceOverride = path;
 }
 
 } // namespace ProgramFilesTesting

@@ -26,9 +26,11 @@ enum class TUpdateResult
 };
 
 // Replaces fileName in the program's folder by its "_new" copy, keeping a "_backup" copy. The copy
-// is taken only when it is a library of the kind the name stands for and, while the installed file
-// is signed, signed by the same signer; it is read through one handle that nobody may write while
-// it is checked and copied. A file in use is replaced at the next restart of Windows.
+// is taken only when it is a whole library of the kind the name stands for and, while the running
+// program's file is signed, validly signed by the same signer, whatever the installed file is; it is
+// read through one handle that nobody may write while it is checked and copied. The backup keeps the
+// last library that worked until the new one is in place and read back. A file in use is replaced at
+// the next restart of Windows.
 TUpdateResult UpdateFile(const std::wstring &fileName);
 
 // The maintenance runs' exit codes, which the installer reads; a run that did several steps answers
@@ -56,11 +58,11 @@ bool SetRestartRequired();
 // step failed (each is logged).
 bool EraseProgramData(const std::wstring &programName);
 
-// Why a replacement copy is refused, or empty when it may take the place of the installed file.
-// file is the installed file's path (its signature, when it has one, decides); newCopy is open for
-// reading without write or delete sharing, and its bytes are read into contents.
-std::wstring CheckReplacement(const std::wstring &fileName, const std::wstring &file, HANDLE newCopy,
-                              const std::wstring &newCopyPath, std::string &contents);
+// Why a replacement copy of fileName is refused, or empty when it may take the place of the installed
+// file. newCopy is open for reading without write or delete sharing, and its bytes are read into
+// contents.
+std::wstring CheckReplacement(const std::wstring &fileName, HANDLE newCopy, const std::wstring &newCopyPath,
+                              std::string &contents);
 
 namespace ProgramFilesTesting
 {
@@ -72,4 +74,6 @@ using TRestartMove = bool (*)(const std::wstring &from, const std::wstring &to);
 // Stands in for the system's scheduling of such moves (null: the system's), which only a user without
 // the right to schedule them sees fail.
 void SetRestartMove(TRestartMove move);
+// The file whose signer new library copies must carry (empty: the running program's own).
+void SetSignerReference(const std::wstring &path);
 } // namespace ProgramFilesTesting

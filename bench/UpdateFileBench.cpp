@@ -1,5 +1,5 @@
 // "/update" of two hook libraries (UpdateFile: the check of each new copy, its signature against the
-// installed file's signer, the backup and the replacement through a temporary file) against the bare
+// program file's signer, the backup and the replacement through a temporary file) against the bare
 // work: copy the new copy to the backup, WinVerifyTrust on it, copy it over the installed file. Both
 // run side by side in one process on signed copies made by the tests' fixture step; files only under
 // the prefix's temporary folder.
@@ -125,6 +125,8 @@ int main()
     }
     const std::wstring folder = TempFolder();
     ProgramFilesTesting::SetProgramFolder(folder);
+    // The bench itself is unsigned: the signed installed library stands in for a signed program file.
+    ProgramFilesTesting::SetSignerReference(installed);
     // The first WinVerifyTrust of a process loads the providers (hundreds of ms): once for both.
     Lay(folder, installed, copy);
     Bare(folder, false);

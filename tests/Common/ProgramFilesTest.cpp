@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/ProgramFiles.h"
@@ -157,6 +158,12 @@ class UpdateFileTest : public ProgramFolderOfTest
         ASSERT_FALSE(a.empty());
         ASSERT_NE(a, b);
     }
+    void TearDown() override
+    {
+        ProgramFilesTesting::SetSignerReference({});
+        ProgramFilesTesting::SetRestartMove(nullptr);
+        ProgramFolderOfTest::TearDown();
+    }
 
     std::string a, b;
 };
@@ -196,6 +203,10 @@ TEST_F(UpdateFileTest, CheckFileRestoresACheckedLibraryAndKeepsABackup)
          {{n, noExport}},
          L"Folder.dll: no export SetHook"},
         {"an empty update copy: refused", {{n, ""}}, {{n, ""}}, L"Folder.dll: empty"},
+        {"an update copy cut to 90 %: refused",
+         {{n, b.substr(0, b.size() * 9 / 10)}, {bk, a}},
+         {{n, b.substr(0, b.size() * 9 / 10)}, {bk, a}},
+         L"past the end"},
     };
     for (const auto &c : cases)
     {
@@ -225,8 +236,9 @@ TEST_F(UpdateFileTest, CheckFileRestoresACheckedLibraryAndKeepsABackup)
     RemoveDirectoryW(dir.File(n).c_str());
 }
 
-// The installer leaves "_new" beside the installed file; each run ends with the installed file and its
-// backup as the Part of the update run says, and the rerun finds nothing left to do.
+// The installer leaves "_new" beside the installed file; a different copy replaces the file and stays
+// until a later run finds it equal and deletes it, the backup ends as a copy of the installed file,
+// and the rerun finds nothing left to do.
 TEST_F(UpdateFileTest, ReplacesFromTheNewCopyAndKeepsABackup)
 {
     using Files = std::map<std::wstring, std::string>;
@@ -279,12 +291,30 @@ TEST_F(UpdateFileTest, ReplacesFromTheNewCopyAndKeepsABackup)
     EXPECT_FALSE(log.Contains(L"Not trusted"));
 }
 
-// A copy that is not the library its name stands for, or not signed by the installed file's signer,
-// is refused with its reason, and the file, its backup and the copy stay as they were.
-TEST_F(UpdateFileTest, RefusesACopyThatIsNotTheLibraryOrNotTrusted)
+// The backup keeps the last library that worked until the new one is in place: not when the new one
+// cannot be written, nor from an installed file that is no longer whole.
+TEST_F(UpdateFileTest, TheBackupKeepsTheLibraryThatWorked)
 {
-    const std::string signedA = Fixture(L"A-own.dll");
-    ASSERT_FALSE(signedA.empty());
+    using Files = std::map<std::wstring, std::string>;
+    const std::wstring f = Ostrevan, n = Ostrevan + L"_new", bk = Ostrevan + L"_backup";
+    Lay({{f, a}, {n, b}, {bk, a}});
+    ASSERT_TRUE(CreateDirectoryW(dir.File(f + L".tmp").c_str(), nullptr));
+    EXPECT_EQ(UpdateFile(f), TUpdateResult::Failed);
+    RemoveDirectoryW(dir.File(f + L".tmp").c_str());
+    EXPECT_EQ(FolderFiles(dir.Path()), (Files{{f, a}, {n, b}, {bk, a}}));
+    EXPECT_TRUE(log.Contains(L"CopyFile fail"));
+
+    const std::string cut = a.substr(0, a.size() / 2);
+    Lay({{f, cut}, {bk, a}});
+    EXPECT_EQ(UpdateFile(f), TUpdateResult::Failed);
+    EXPECT_EQ(FolderFiles(dir.Path()), (Files{{f, cut}, {bk, a}}));
+    EXPECT_TRUE(log.Contains(L"Backup kept")) << Rtl::ToUtf8(log.Text());
+}
+
+// A copy that is not the library its name stands for, or not all of it, is refused with its reason,
+// and the file, its backup and the copy stay as they were.
+TEST_F(UpdateFileTest, RefusesACopyThatIsNotTheLibrary)
+{
     const WORD otherMachine = Fixture64 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64;
     struct Case
     {
@@ -304,9 +334,10 @@ TEST_F(UpdateFileTest, RefusesACopyThatIsNotTheLibraryOrNotTrusted)
         {"0 bytes", Ostrevan, a, "", false, L"empty"},
         {"text", Ostrevan, a, "this is no library\r\n", false, L"not a program library"},
         {"a folder", Ostrevan, a, "", true, L"a folder"},
-        {"unsigned beside a signed file", Ostrevan, signedA, b, false, L"signature 0x800B0100"},
-        {"tampered", Ostrevan, signedA, Fixture(L"B-tampered.dll"), false, L"signature 0x"},
-        {"signed by another signer", Ostrevan, signedA, Fixture(L"B-foreign.dll"), false, L"signed by"},
+        {"cut to 50 %", Ostrevan, a, b.substr(0, b.size() / 2), false, L"past the end"},
+        {"the folder menu's library cut to 90 %", FolderLibrary, a, b.substr(0, b.size() * 9 / 10), false,
+         L"past the end"},
+        {"the last byte missing", Ostrevan, a, b.substr(0, b.size() - 1), false, L"past the end"},
     };
     for (const auto &c : cases)
     {
@@ -330,10 +361,110 @@ TEST_F(UpdateFileTest, RefusesACopyThatIsNotTheLibraryOrNotTrusted)
         log.Stop();
         log.Start();
     }
-    // The same signer's new copy is taken.
-    Lay({{Ostrevan, signedA}, {Ostrevan + L"_new", Fixture(L"B-own.dll")}});
-    EXPECT_EQ(UpdateFile(Ostrevan), TUpdateResult::Done) << Rtl::ToUtf8(log.Text());
-    EXPECT_EQ(TestSupport::ReadBytes(dir.File(Ostrevan)), Fixture(L"B-own.dll"));
+}
+
+namespace
+{
+
+std::vector<std::pair<std::wstring, std::wstring>> scheduledMoves;
+
+bool RecordRestartMove(const std::wstring &from, const std::wstring &to)
+{
+    scheduledMoves.emplace_back(from, to);
+    return true;
+}
+
+} // namespace
+
+// While the program file is signed, a new copy must be validly signed by its signer, whatever the
+// installed file is: signed, unsigned, missing, or held by another process without any sharing (the
+// copy then takes its place at the restart). An unsigned program file asks no signature.
+TEST_F(UpdateFileTest, TheProgramFilesSignerDecidesWhateverTheInstalledFileIs)
+{
+    using Files = std::map<std::wstring, std::string>;
+    const std::string signedA = Fixture(L"A-own.dll"), ownB = Fixture(L"B-own.dll");
+    ASSERT_FALSE(signedA.empty());
+    ASSERT_FALSE(ownB.empty());
+    ProgramFilesTesting::SetRestartMove(RecordRestartMove);
+    const std::wstring f = Ostrevan, n = Ostrevan + L"_new", bk = Ostrevan + L"_backup";
+    enum TInstalled
+    {
+        Signed,
+        Unsigned,
+        Missing,
+        Held,
+    };
+    struct Copy
+    {
+        const char *what;
+        std::string bytes;
+        const wchar_t *refusal; // nullptr: taken
+    } copies[] = {
+        {"same signer", ownB, nullptr},
+        {"another signer", Fixture(L"B-foreign.dll"), L"signed by"},
+        {"unsigned", b, L"signature 0x800B0100"},
+        {"same signer, changed after signing", Fixture(L"B-tampered.dll"), L"signature 0x"},
+    };
+    const char *const installedNames[] = {"signed", "unsigned", "missing", "held"};
+    for (const std::wstring &reference : {FixtureFolder() + L"A-own.dll", FixtureFolder() + L"UpdateFixtureA.dll"})
+    {
+        const bool signedProgram = reference.find(L"A-own") != std::wstring::npos;
+        ProgramFilesTesting::SetSignerReference(reference);
+        for (const TInstalled installed : {Signed, Unsigned, Missing, Held})
+            for (const Copy &copy : copies)
+            {
+                SCOPED_TRACE(std::string(signedProgram ? "signed" : "unsigned") + " program, installed " +
+                             installedNames[installed] + ", new copy " + copy.what);
+                log.Stop();
+                DeleteFileW(log.File().c_str());
+                log.Start();
+                Files before{{n, copy.bytes}, {bk, "backup"}};
+                if (installed != Missing)
+                    before[f] = installed == Unsigned ? a : signedA;
+                Lay(before);
+                scheduledMoves.clear();
+                Rtl::UniqueHandle held;
+                if (installed == Held)
+                {
+                    held.Reset(CreateFileW(dir.File(f).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+                    ASSERT_TRUE(held);
+                }
+                const TUpdateResult result = UpdateFile(f);
+                held.Reset();
+                const std::wstring logText = log.Text();
+                if (copy.refusal && signedProgram)
+                {
+                    EXPECT_EQ(result, TUpdateResult::Refused);
+                    EXPECT_EQ(FolderFiles(dir.Path()), before);
+                    EXPECT_NE(logText.find(copy.refusal), std::wstring::npos) << Rtl::ToUtf8(logText);
+                    EXPECT_TRUE(scheduledMoves.empty());
+                    continue;
+                }
+                EXPECT_EQ(result, TUpdateResult::Done) << Rtl::ToUtf8(logText);
+                Files after{{n, copy.bytes}, {bk, copy.bytes}};
+                if (installed == Held)
+                {
+                    after[f] = signedA;
+                    after[f + L".tmp"] = copy.bytes;
+                    after[L"restart_required"] = "";
+                    ASSERT_EQ(scheduledMoves.size(), 2u);
+                    EXPECT_EQ(scheduledMoves[0], std::make_pair(dir.File(f + L".tmp"), dir.File(f)));
+                    EXPECT_EQ(scheduledMoves[1], std::make_pair(dir.File(L"restart_required"), std::wstring()));
+                }
+                else
+                {
+                    after[f] = copy.bytes;
+                    EXPECT_TRUE(scheduledMoves.empty());
+                }
+                EXPECT_EQ(FolderFiles(dir.Path()), after);
+            }
+    }
+    // A program file whose signature names no signer we can read takes no copy at all.
+    ProgramFilesTesting::SetSignerReference(dir.File(L"missing.exe"));
+    Lay({{f, a}, {n, ownB}});
+    EXPECT_EQ(UpdateFile(f), TUpdateResult::Refused);
+    EXPECT_TRUE(log.Contains(L"the program file cannot be read"));
 }
 
 // While another process holds the installed file, the checked temporary copy (never "_new" itself)

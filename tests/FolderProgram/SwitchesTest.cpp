@@ -108,7 +108,8 @@ bool KeyExists(const std::wstring &key)
 } // namespace
 
 // "/update" ends with 0 when it replaced the library or had nothing to do, 2 when the new copy was
-// refused (nothing touched) and 1 when a file step failed; each run logs its switch and its code.
+// refused (nothing touched, a cut-off copy included) and 1 when a file step failed; each run logs its
+// switch and its code.
 TEST_F(Switches, UpdateEndsWithTheCodeOfItsWorstStep)
 {
     const std::wstring f = L"Folder.dll", n = L"Folder.dll_new", bk = L"Folder.dll_backup";
@@ -131,7 +132,24 @@ TEST_F(Switches, UpdateEndsWithTheCodeOfItsWorstStep)
          2,
          {{f, a}, {n, text}, {bk, "old"}},
          L"Not trusted"},
-        {"the copy cannot be written", {{f, a}, {n, b}}, true, 1, {{f, a}, {n, b}, {bk, b}}, L"CopyFile fail"},
+        {"a copy cut to 50 %: refused, the library and its backup stay",
+         {{f, a}, {n, b.substr(0, b.size() / 2)}, {bk, a}},
+         false,
+         2,
+         {{f, a}, {n, b.substr(0, b.size() / 2)}, {bk, a}},
+         L"past the end"},
+        {"a copy cut to 90 %: refused, the library and its backup stay",
+         {{f, a}, {n, b.substr(0, b.size() * 9 / 10)}, {bk, a}},
+         false,
+         2,
+         {{f, a}, {n, b.substr(0, b.size() * 9 / 10)}, {bk, a}},
+         L"past the end"},
+        {"the copy cannot be written: the backup keeps the library that works",
+         {{f, a}, {n, b}, {bk, a}},
+         true,
+         1,
+         {{f, a}, {n, b}, {bk, a}},
+         L"CopyFile fail"},
     };
     for (const Case &c : cases)
     {

@@ -55,7 +55,7 @@ TEST(MaintenanceSwitches, OnlyTheExactSwitchesCount)
 }
 
 // "/update" replaces the library beside the program from a checked copy and says so by its exit
-// code: 0 done, 2 refused (the files untouched).
+// code: 0 done, 2 refused (the files untouched), a copy that is not whole included.
 TEST_F(Maintenance, UpdateReplacesFromACheckedCopyOrRefusesWithExitCode2)
 {
     const std::wstring fixture = FixtureFolder();
@@ -70,6 +70,13 @@ TEST_F(Maintenance, UpdateReplacesFromACheckedCopyOrRefusesWithExitCode2)
     EXPECT_EQ(TestSupport::ReadBytes(bin + Ostrevan), a);
     EXPECT_FALSE(TestSupport::FileExists(bin + Ostrevan + L"_backup"));
     EXPECT_TRUE(Contains(Log(), L"Not trusted")) << Rtl::ToUtf8(Log());
+
+    // A copy cut off in transfer: the installed library stays, and no backup is made of the cut one.
+    TestSupport::WriteBytes(bin + Ostrevan + L"_new", b.substr(0, b.size() * 9 / 10));
+    EXPECT_EQ(Run(L"/update"), 2);
+    EXPECT_EQ(TestSupport::ReadBytes(bin + Ostrevan), a);
+    EXPECT_FALSE(TestSupport::FileExists(bin + Ostrevan + L"_backup"));
+    EXPECT_TRUE(Contains(Log(), L"past the end")) << Rtl::ToUtf8(Log());
 
     TestSupport::WriteBytes(bin + Ostrevan + L"_new", b);
     EXPECT_EQ(Run(L"/update"), 0) << Rtl::ToUtf8(Log());
