@@ -599,13 +599,13 @@ TEST_F(Editors, AnEditorOutlivesNoWindowItServes)
     }));
     EXPECT_EQ(shortCut, Ui::scCtrl | 'J');
     EXPECT_FALSE(log.Contains(L"not IsWindowVisible")) << Rtl::ToUtf8(log.Text());
-    // Freed.
-    EXPECT_TRUE(editFor(workspace.get(), shortCut, [&](TfrmHotkeyEditor &form) {
+    // Freed: the dialog, owned by the window, goes with it, as cancelled.
+    EXPECT_FALSE(editFor(workspace.get(), shortCut, [&](TfrmHotkeyEditor &form) {
         PressInto(form, 'K', true);
         workspace.reset();
         form.btnOk->Click();
     }));
-    EXPECT_EQ(shortCut, Ui::scCtrl | 'K');
+    EXPECT_EQ(shortCut, Ui::scCtrl | 'J');
     log.Stop();
 }
 
