@@ -210,6 +210,10 @@ bool TFuzzyContainer::Search(const std::wstring &text, bool force)
     if (box)
         box->SetVertPosition(box->VertPosition()); // the range follows the new height
     EndUpdate();
+    // What the user typed names a command: the best match is the one Enter runs, without a step
+    // down to it first.
+    if (IsSearched)
+        SetActiveItem(TopRow());
     return true;
 }
 
@@ -258,7 +262,10 @@ void TFuzzyContainer::Down()
         if (!FActiveItem || it == VisibleItemList.end())
             SelectFirst();
         else if (it != VisibleItemList.begin())
+        {
+            TakeFocus();
             SetActiveItem(*(it - 1)); // the row below is the one sorted before
+        }
     });
 }
 
@@ -269,8 +276,18 @@ void TFuzzyContainer::Up()
         if (!FActiveItem || it == VisibleItemList.end())
             SelectLast();
         else if (it + 1 != VisibleItemList.end())
+        {
+            TakeFocus();
             SetActiveItem(*(it + 1));
+        }
     });
+}
+
+void TFuzzyContainer::TakeFocus()
+{
+    // An arrow moves the user into the list, whether a search already made a row active or not.
+    if (HandleAllocated() && Showing() && !Focused())
+        SetFocus();
 }
 
 void TFuzzyContainer::Left()
@@ -289,8 +306,7 @@ void TFuzzyContainer::SelectFirst()
 {
     if (VisibleItemList.empty())
         return;
-    if (HandleAllocated() && Showing())
-        SetFocus();
+    TakeFocus();
     SetActiveItem(TopRow());
 }
 

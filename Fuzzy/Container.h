@@ -30,7 +30,8 @@ class TFuzzyContainer : public Ui::TControl
 
     // Makes the rows anew when the catalogue asks for it or the search-box mode changed.
     void CreateItems(bool initial, bool withSearchBox);
-    // Filters and sorts; false when it did not run (same text, not forced).
+    // Filters and sorts; false when it did not run (same text, not forced). With a text the best
+    // match (the top row) becomes the active row; without one no row is active.
     bool Search(const std::wstring &text, bool force);
     int Count() const
     {
@@ -98,6 +99,7 @@ class TFuzzyContainer : public Ui::TControl
     void NoteSourceForms();
     std::vector<TFuzzyMenuItem *>::const_iterator FindVisible(const TFuzzyMenuItem *row) const;
     void ByKeyboard(const std::function<void()> &step);
+    void TakeFocus();
     void ClickRow(TFuzzyMenuItem &row, bool byNumber);
     void ScrollBoxResized();
     bool Wheel(int wheelDelta);

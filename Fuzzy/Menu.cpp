@@ -475,7 +475,8 @@ bool ShowCommandPalette(Ui::TForm *zivuvuru, Ui::TForm *workspace, bool allowBas
             form->edtSearch->SetVisible(withSearchBox);
             if (withSearchBox)
             {
-                container->SetActiveItem(nullptr);
+                // A text given with the showing ranks the rows already: its best match stays active.
+                container->SetActiveItem(container->IsSearched ? container->TopRow() : nullptr);
                 form->edtSearch->SetFocus();
             }
             else

@@ -38,6 +38,7 @@
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Wic.h"
 #include "Zivuvuru/Maintenance.h"
+#include "Zivuvuru/Program/StartRules.h"
 #include "Zivuvuru/Program/StartStop.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
@@ -54,11 +55,23 @@ constexpr int FavoritesHint = 3;
 
 RequestRepeatFilter lastRequest;
 bool shutdownStarted = false;
+TStartRequests startRequests;
 
 void ErrorBeep(std::wstring_view tag)
 {
     MessageBeep(MB_ICONERROR);
     XLog::Info(std::wstring(tag), L"MessageBeep");
+}
+
+// A request without a folder in a start that opened one: that folder comes forward again, and the
+// computer folder does not open in front of it.
+bool KeepStartFolderInFront(std::wstring_view request)
+{
+    if (startRequests.NoFolderRequest(Rtl::TickCount32()) != TNoFolderRequest::KeepFolderInFront)
+        return false;
+    XLog::Info(std::wstring(request) + L": no folder asked, the start's folder stays in front", startRequests.Folder());
+    ActivateExistingZivuvuru(startRequests.Folder(), {}, false, -1, false);
+    return true;
 }
 
 // A monitor text from a second instance or the folder menu.
@@ -83,6 +96,9 @@ void OpenFromMonitorText(TPeerCommand code, LPARAM lParam)
         break;
     case pcOpenPath: {
         std::wstring path = CleanPath(mt.Text);
+        if (mt.Text.empty() && KeepStartFolderInFront(L"WindowProc"))
+            break;
+        startRequests.FolderOpening(path, Rtl::TickCount32());
         if (!OpenInForegroundWorkspace(path, false) && !ActivateExistingZivuvuru(path, {}, true, mt.Monitor, true))
             OpenPathInWorkspace(path, {}, true, mt.Monitor, true);
         if (mt.Text.empty())
@@ -136,6 +152,7 @@ void RunShellRequest(LPARAM lParam)
         return;
     }
     bool registerPending = file.empty();
+    startRequests.FolderOpening(path, Rtl::TickCount32());
     if (!ActivateExistingZivuvuru(path, file, registerPending, -1, false))
         OpenPathInWorkspace(path, file, registerPending, -1, false);
     lastRequest.Touch(Rtl::TickCount32());
@@ -497,6 +514,7 @@ void Execute()
                 }
                 if (IsFolderPath(path))
                 {
+                    startRequests.FolderOpening(path, Rtl::TickCount32());
                     OpenPathInWorkspace(path, file, true, -1, false);
                     opened = true;
                 }
@@ -507,10 +525,14 @@ void Execute()
     }
     if (nameOrPath.empty() && WorkspaceServices().ShowAutoLoadWorkspaces())
         opened = true;
-    if (!opened && first != L"/startup")
+    // A second instance's folder may have been handed over while this start was under way.
+    if (!opened && first != L"/startup" && !KeepStartFolderInFront(L"Zivuvuru.Main.Execute"))
         WorkspaceServices().OpenNewTempWorkspace(L"", -1, false);
+    else if (opened && nameOrPath.empty())
+        KeepStartFolderInFront(L"Zivuvuru.Main.Execute");
     ShowWindow(Ui::Application().Handle(), SW_HIDE);
     StartTick = Rtl::TickCount32();
+    startRequests.End(StartTick);
 }
 
 namespace
@@ -720,6 +742,8 @@ int RunProgram()
         MessageWindowHandle = messageWindow;
         // Only the message window takes the registered message from less privileged senders.
         XSystem::ChangeWindowMessageFilter(RegisterZivuvuruMessage(), MSGFLT_ALLOW, messageWindow);
+        // From here on second instances hand their requests over: they belong to this start.
+        startRequests.Begin();
         srv3.Publish(messageWindow);
         ole.emplace();
         pictures.emplace();
@@ -768,3 +792,11 @@ int RunProgram()
     finish();
     return 0;
 }
+
+namespace MainTesting
+{
+TStartRequests &StartRequests()
+{
+    return startRequests;
+}
+} // namespace MainTesting

@@ -33,3 +33,10 @@ class TExceptClassEx : public ::TExceptClassEx
 };
 
 } // namespace Zivuvuru
+
+class TStartRequests;
+namespace MainTesting
+{
+// The requests of the program's start as the message window sees them.
+TStartRequests &StartRequests();
+} // namespace MainTesting

@@ -163,10 +163,13 @@ bool EditShortcut(Ui::TForm *palette, TfrmWorkspace *workspace, Ui::TShortCut &s
         form->SetPosition(Ui::TPosition::poScreenCenter);
     form->ShortCutInitial = shortCut;
     form->SetShortCut(shortCut);
+    // The workspace may close, and be freed, while the dialog shows: it is asked for again afterwards.
+    const Ui::ComponentRef<TfrmWorkspace> returnTo(workspace);
     const bool ok = form->ShowModal() == Ui::mrOk;
     if (ok)
         shortCut = form->ShortCut();
-    if (workspace && workspace->HandleAllocated())
-        XWindow::MoveWindowToFront(workspace->Handle());
+    TfrmWorkspace *still = returnTo.Get();
+    if (still && still->HandleAllocated() && IsWindowVisible(still->Handle()))
+        XWindow::MoveWindowToFront(still->Handle());
     return ok;
 }

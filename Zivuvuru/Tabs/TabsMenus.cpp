@@ -785,7 +785,9 @@ void TfrmTabs::mitSaveasNewWorkspaceClick()
     TfrmWorkspace *target = nullptr;
     if (w->IsTemporary())
     {
-        ConvertTempWorkspaceToRegular(w, name);
+        // A window no longer listed must not be listed again under its old temporary ID.
+        if (!ConvertTempWorkspaceToRegular(w, name))
+            return;
         target = w;
     }
     else

@@ -136,6 +136,46 @@ void TWorkspaceEditor::DialogKeyMessage(MSG &msg, bool &handled)
         btnOkClick();
 }
 
+void TWorkspaceEditor::Follow(Ui::TForm *window)
+{
+    if (window_ == window)
+        return;
+    if (window_)
+        RemoveFreeNotification(window_);
+    window_ = window;
+    if (window_)
+        FreeNotification(window_);
+}
+
+void TWorkspaceEditor::Notification(Ui::TComponent *component, Ui::TOperation operation)
+{
+    Ui::TForm::Notification(component, operation);
+    if (operation != Ui::TOperation::opRemove || !component || component != window_)
+        return;
+    // Freed: its links go with it.
+    window_ = nullptr;
+    EndWithWindow();
+}
+
+void TWorkspaceEditor::WindowClosed(const Ui::TComponent *window)
+{
+    if (window && window == window_)
+        EndWithWindow();
+}
+
+void TWorkspaceEditor::EndWithWindow()
+{
+    Workspace = nullptr;
+    if (Modal())
+        SetModalResult(Ui::mrCancel);
+}
+
+void CloseWorkspaceEditorOf(const Ui::TForm *window)
+{
+    if (TWorkspaceEditor *editor = editorForm.Get())
+        editor->WindowClosed(window);
+}
+
 void TWorkspaceEditor::edtCaptionChange()
 {
     btnShortcut->SetEnabled(!edtCaption->Text().empty());
@@ -202,12 +242,15 @@ int EditWorkspace(Ui::TForm *form, TfrmWorkspace *workspace, std::wstring &capti
         editor->ComboBoxEx1->SetItemIndex(FirstFreeWorkspaceIcon(GetWorkspaces(), editor->ComboBoxEx1->Count()) - 1);
     if (!GroupWorkspacesInTaskbar)
         SetAppID(editor->Handle(), appID);
+    // The window the editor shows over is the one the user edits from; without one, the edited one.
+    editor->Follow(form ? form : workspace);
     const int result = editor->ShowModal();
     caption = Rtl::Trim(editor->edtCaption->Text());
     autoLoad = editor->chkAutoLoad->Checked();
     saveChanges = editor->chkSaveChanges->Checked();
     iconIndex = editor->ComboBoxEx1->ItemIndex() + 1;
     editor->Workspace = nullptr;
+    editor->Follow(nullptr);
     return result;
 }
 

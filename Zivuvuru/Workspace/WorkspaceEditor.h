@@ -43,19 +43,34 @@ class TWorkspaceEditor : public Ui::TForm
     Ui::TButton *btnShortcut;
     Ui::TButton *btnOk;
 
+    // The workspace window the editor shows for closes: the editor closes with it, as cancelled, so
+    // that no answer is applied to a window the user has let go. A window freed meanwhile does the same.
+    void WindowClosed(const Ui::TComponent *window);
+    // The window of the showing (null: none) that the editor closes with.
+    void Follow(Ui::TForm *window);
+
+  protected:
+    void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
+
   private:
     void FormCreate();
+    void EndWithWindow();
     // Esc closes and Enter confirms wherever the focus is, unless the icon list is open.
     void DialogKeyMessage(MSG &msg, bool &handled);
 
     // The folder the shortcut dialog opens in next; empty: the desktop.
     std::wstring shortcutFolder_;
+    // The workspace window of the showing; null between showings.
+    Ui::TForm *window_ = nullptr;
 };
 
 // The var arguments are written back after the dialog closes, whatever the result; the result is
 // the modal result (OK 1, Cancel 2).
 int EditWorkspace(Ui::TForm *form, TfrmWorkspace *workspace, std::wstring &caption, const std::wstring &appID,
                   int &iconIndex, bool &saveChanges, bool &autoLoad);
+
+// A workspace window closes: an editor showing for it closes as cancelled.
+void CloseWorkspaceEditorOf(const Ui::TForm *window);
 
 // The editor once EditWorkspace made it, else null (tests).
 TWorkspaceEditor *WorkspaceEditorForm();

@@ -17,6 +17,7 @@
 #include "Platform/Ui/Splitter.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
+#include "Zivuvuru/Workspace/WorkspaceEditor.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Program/Hints.h"
 #include "Zivuvuru/Shortcuts/HotkeyRules.h"
@@ -234,6 +235,8 @@ void TfrmWorkspace::FormClose(Ui::TCloseAction &action)
     // The next request for the open-folders block recomputes it.
     LastZivuvuruActivation = Rtl::TickCount64();
     action = Ui::TCloseAction::caHide;
+    // Its editor would otherwise apply the user's answer to a window that is gone or on its way out.
+    CloseWorkspaceEditorOf(this);
     auto freeLater = [this] {
         Ui::ComponentRef<TfrmWorkspace> self(this);
         delayedFree_.Start(FreeDelayMs, [self] {

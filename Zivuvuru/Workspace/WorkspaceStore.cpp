@@ -391,20 +391,20 @@ TfrmWorkspace *CloneShownWorkspace(TfrmWorkspace *workspace, const std::wstring 
     return LoadWorkspace(newID);
 }
 
-void ConvertTempWorkspaceToRegular(TfrmWorkspace *workspace, const std::wstring &name)
+bool ConvertTempWorkspaceToRegular(TfrmWorkspace *workspace, const std::wstring &name)
 {
     constexpr wchar_t tag[] = L"ConvertTempWorkspaceToRegular";
     if (!workspace)
-        return;
+        return false;
     TWorkspaceItem *item = FindWorkspaceItem(workspace->WorkspaceID());
     if (!item)
     {
         XLog::Error(tag, L"Not found", workspace->WorkspaceID());
-        return;
+        return false;
     }
     const std::wstring newID = GetFreeWorkspaceID();
     if (newID.empty())
-        return;
+        return false;
     --TemporaryWorkspaceCount;
     item->ID = newID;
     item->Name = name;
@@ -419,6 +419,7 @@ void ConvertTempWorkspaceToRegular(TfrmWorkspace *workspace, const std::wstring 
     SaveWorkspace(name, newID, workspace, false);
     if (TemporaryWorkspaceCount == 1)
         UpdateTempWorkspaceCaptions();
+    return true;
 }
 
 void ShowWorkspace(TWorkspaceItem *item, int monitorNum)

@@ -17,6 +17,8 @@ TfrmWorkspace *CloneWorkspace(const std::wstring &id, const std::wstring &newNam
 // The window's state as it shows now (not its last saved file) under a free ID and newName, loaded
 // hidden; null when it cannot be written.
 TfrmWorkspace *CloneShownWorkspace(TfrmWorkspace *workspace, const std::wstring &newName);
-void ConvertTempWorkspaceToRegular(TfrmWorkspace *workspace, const std::wstring &name);
+// Makes a listed temporary workspace regular under a free ID and name; false (and logged) when the
+// window is not listed or no ID is free.
+bool ConvertTempWorkspaceToRegular(TfrmWorkspace *workspace, const std::wstring &name);
 // Loads the item's window when it has none and shows it on the monitor.
 void ShowWorkspace(TWorkspaceItem *item, int monitorNum);

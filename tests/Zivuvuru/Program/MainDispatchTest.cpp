@@ -8,6 +8,7 @@
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Program/Main.h"
+#include "Zivuvuru/Program/StartRules.h"
 #include "tests/Support/MessageWindow.h"
 #include "tests/Support/NullWorkspaceServices.h"
 #include "tests/Support/TempDir.h"
@@ -158,6 +159,34 @@ TEST_F(Dispatch, SecondInstanceWithoutPathOpensEmptyAndShowsTheFavouritesHint)
                               {L"HintShow", L"", L"", 3}};
     EXPECT_EQ(workspaces.calls, want);
     EXPECT_TRUE(AllAtomsDeleted());
+}
+
+// Two instances started together, one with a folder: the other's request without a folder, handed
+// over in the same start, brings that folder forward and opens no computer folder (nor its hint) in
+// front of it. Once the start is over, a request without a folder opens one again.
+TEST_F(Dispatch, ASecondInstanceWithoutPathKeepsTheFolderOfTheSameStartInFront)
+{
+    TStartRequests &start = MainTesting::StartRequests();
+    start.Begin();
+    const std::wstring folderPath = dir.Path().substr(0, dir.Path().size() - 1);
+    Send(pcOpenPathRequest, L"0|" + dir.Path());
+    workspaces.calls.clear();
+    start.End(static_cast<uint32_t>(tick));
+
+    tick += 1000;
+    Send(pcOpenPathRequest, L"1|");
+    EXPECT_EQ(workspaces.calls, (std::vector<Call>{{L"Existing", folderPath, L"", -1, false, false}}));
+
+    workspaces.calls.clear();
+    tick += StartGraceMs;
+    Send(pcOpenPathRequest, L"1|");
+    std::vector<Call> want = {{L"Foreground", L""},
+                              {L"Existing", L"", L"", 1, true, true},
+                              {L"Open", L"", L"", 1, true, true},
+                              {L"HintShow", L"", L"", 3}};
+    EXPECT_EQ(workspaces.calls, want);
+    EXPECT_TRUE(AllAtomsDeleted());
+    start = TStartRequests{};
 }
 
 TEST_F(Dispatch, SecondInstanceWithPathOpensOnItsMonitorAndDisablesTheHint)

@@ -503,6 +503,42 @@ TEST_F(Palette, EnterRunsTheActiveRowAtMostTwiceASecond)
     EXPECT_EQ(beeps, 0);
 }
 
+// Typed text ranks the rows: the best match is active at once, and Enter runs it, whether one row
+// matches or several. The box keeps the focus for more typing; clearing the text leaves no row active.
+TEST_F(Palette, TheBestMatchOfTheTypedTextIsActiveAndEnterRunsIt)
+{
+    Rtl::SetTickSource([this] { return now; });
+    ASSERT_TRUE(Show());
+    for (wchar_t ch : std::wstring(L"new tab"))
+        TypeChar(ch);
+    ASSERT_EQ(frmFuzzyMenu->edtSearch->Text(), L"new tab");
+    ASSERT_GE(List().Count(), 1);
+    EXPECT_EQ(List().ShownEntries().front().Caption, L"Open new tab");
+    EXPECT_EQ(List().ActiveItem(), Row(1));
+    EXPECT_TRUE(frmFuzzyMenu->edtSearch->Focused());
+    Ui::Application().ProcessMessages();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(frmFuzzyMenu->Handle(), L"CommandPaletteNewTab"));
+    Key(VK_RETURN);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0], Row(1));
+
+    // Several matches: the top one, and Down still steps to the next.
+    now += 1000;
+    SetText(L"re");
+    ASSERT_GT(List().Count(), 1);
+    EXPECT_EQ(List().ActiveItem(), Row(1));
+    Key(VK_DOWN);
+    EXPECT_EQ(List().ActiveItem(), Row(2));
+    Key(VK_RETURN);
+    ASSERT_EQ(clicked.size(), 2u);
+    EXPECT_EQ(clicked[1], Row(2));
+
+    SetText(L"");
+    EXPECT_EQ(List().ActiveItem(), nullptr);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(errors.empty()) << Rtl::ToUtf8(errors.front());
+}
+
 // Without the click hook: the row's own action runs once, after the palette has closed.
 TEST_F(Palette, AClickEnterOrNumberRunsTheRealActionOnceAndCloses)
 {
@@ -760,7 +796,6 @@ TEST_F(Palette, PictureWithASearchTextAndAPinnedRow)
     CommandPinnedAdd(L"actRefresh");
     ASSERT_TRUE(Show());
     SetText(L"re");
-    Key(VK_DOWN);
     Ui::Application().ProcessMessages();
     EXPECT_TRUE(TestSupport::SaveScreenshot(frmFuzzyMenu->Handle(), L"CommandPalette"));
 }
@@ -805,7 +840,8 @@ TEST_F(Palette, LettersAndBackspaceOnTheListEditTheSearchText)
     EXPECT_EQ(frmFuzzyMenu->edtSearch->Text(), L"r");
     EXPECT_TRUE(frmFuzzyMenu->edtSearch->Focused());
 
-    Key(VK_DOWN); // the search left no active row: the list takes the focus again
+    Key(VK_DOWN); // from the best match to the next row: the list takes the focus again
+    EXPECT_EQ(List().ActiveItem(), Row(2));
     ASSERT_TRUE(List().Focused());
     PressKey(List().Handle(), VK_BACK);
     EXPECT_EQ(frmFuzzyMenu->edtSearch->Text(), L"");

@@ -347,6 +347,32 @@ TEST_F(Program, EveryFolderOpeningLandsInATabOfTheOneWorkspaceWindow)
     ShutDownAndReadLog(window);
 }
 
+// Two instances started together, one with a folder and one without: whichever request comes second,
+// the one without a folder opens no computer folder in front of the user's folder. Here the folder's
+// start is first and the other's hand-over (what a second instance without arguments sends) follows
+// at once, within the start.
+TEST_F(Program, ASecondInstanceWithoutAFolderKeepsTheStartsFolderInFront)
+{
+    std::wstring folder = dir.Path() + L"Mine";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    HWND window = StartFirst(L"\"" + folder + L"\"");
+    ASSERT_NE(window, nullptr);
+    const DWORD pid = GetProcessId(first);
+    std::vector<HWND> shown;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = ShownWorkspaceWindows(pid)).size() == 1; }, 15000));
+    ATOM request = SendText(window, pcOpenPathRequest, L"0|");
+    EXPECT_TRUE(WaitUntil([&] { return AtomGone(request); }));
+    // Answered once the request's own handling is over.
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer));
+    EXPECT_EQ(ShownWorkspaceWindows(pid), shown);
+    EXPECT_EQ(FileListItemCounts(shown[0]).size(), 1u) << "one pane: the folder's, no computer tab beside it";
+    EXPECT_EQ(OpenFoldersOf(shown[0]), std::vector<std::wstring>{Lowered(folder)});
+
+    std::wstring log = ShutDownAndReadLog(window);
+    EXPECT_TRUE(Contains(log, L"no folder asked, the start's folder stays in front")) << Rtl::ToUtf8(log);
+}
+
 // A text that begins with "/" and is no switch word of ours names no place: whether it comes from a
 // second instance or a peer, it opens nothing, is logged, and the program goes on answering.
 TEST_F(Program, TextsBeginningWithASlashOpenNothingAndTheProgramKeepsAnswering)

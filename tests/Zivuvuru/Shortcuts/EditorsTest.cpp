@@ -37,8 +37,10 @@
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Workspace/WorkspaceEditor.h"
 #include "Zivuvuru/Workspace/WorkspaceEditorRules.h"
+#include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
 #include "tests/Platform/Ui/UiFixture.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/ModalDialog.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"
@@ -557,6 +559,54 @@ TEST_F(Editors, TheShortcutEditorRefusesReservedKeysAndAsksBeforeTakingAnothersS
     }));
     EXPECT_EQ(shortCut, Ui::scCtrl | 'R');
     UnregisterActionList(&actions);
+}
+
+// The window an editor serves may go while the editor shows. The workspace editor ends with it, as
+// cancelled, and forgets it; the shortcut editor asks for its workspace again afterwards and brings
+// back only one that is still there and shown.
+TEST_F(Editors, AnEditorOutlivesNoWindowItServes)
+{
+    auto over = std::make_unique<Ui::TForm>(nullptr);
+    over->SetBounds(100, 100, 500, 400);
+    over->Show();
+    caption = L"Before";
+    const int result = EditNew(
+        [&](TWorkspaceEditor &form) {
+            Type(form.edtCaption, L"After");
+            over.reset();
+            EXPECT_EQ(form.ModalResult(), Ui::mrCancel);
+        },
+        over.get());
+    EXPECT_EQ(result, Ui::mrCancel);
+    EXPECT_FALSE(WorkspaceEditorForm()->Modal());
+
+    TestSupport::LogCapture log;
+    log.Start();
+    auto workspace = std::make_unique<TfrmWorkspace>(nullptr);
+    workspace->Show(-1);
+    auto editFor = [&](TfrmWorkspace *w, Ui::TShortCut &shortCut,
+                       const std::function<void(TfrmHotkeyEditor &)> &steps) {
+        return TestSupport::RunInsideModalLoop(HotkeyEditorForm, steps, CloseForm,
+                                               [&] { return EditShortcut(nullptr, w, shortCut); });
+    };
+    Ui::TShortCut shortCut = VK_F11;
+    answer = IDYES; // should a shortcut be held already
+    // Hidden as a closed workspace window is.
+    EXPECT_TRUE(editFor(workspace.get(), shortCut, [&](TfrmHotkeyEditor &form) {
+        PressInto(form, 'J', true);
+        workspace->Hide();
+        form.btnOk->Click();
+    }));
+    EXPECT_EQ(shortCut, Ui::scCtrl | 'J');
+    EXPECT_FALSE(log.Contains(L"not IsWindowVisible")) << Rtl::ToUtf8(log.Text());
+    // Freed: the dialog, owned by the window, goes with it, as cancelled.
+    EXPECT_FALSE(editFor(workspace.get(), shortCut, [&](TfrmHotkeyEditor &form) {
+        PressInto(form, 'K', true);
+        workspace.reset();
+        form.btnOk->Click();
+    }));
+    EXPECT_EQ(shortCut, Ui::scCtrl | 'J');
+    log.Stop();
 }
 
 // An action not registered now (a workspace not loaded, a filter of a pane not made yet) takes its

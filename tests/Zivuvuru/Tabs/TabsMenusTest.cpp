@@ -422,6 +422,29 @@ TEST_F(TabsMenus, SaveAsNewWithTheRealEditorRefusesTheNameOfTheWorkspaceItCopies
     EXPECT_FALSE(TestSupport::FileExists(WorkspaceFileName(L"002")));
 }
 
+// The user closes the workspace window while its editor shows: the editor closes with it, as
+// cancelled. An OK on an editor left showing would make regular a temporary workspace that is no
+// longer listed ("Not found") and save nothing.
+TEST_F(TabsMenus, TheEditorClosesWithItsWorkspaceWindow)
+{
+    workspace->Show(-1);
+    AddOrUpdateWorkspace(workspace, false, false, 1);
+    ASSERT_TRUE(workspace->IsTemporary());
+    InEditor([this](TWorkspaceEditor &form) {
+        Type(form.edtCaption, L"Kept");
+        workspace->Close();
+        EXPECT_EQ(form.ModalResult(), Ui::mrCancel);
+        if (form.ModalResult() == Ui::mrNone)
+            form.btnOk->Click();
+    });
+    tabs->actWorkSaveAs->Execute();
+    EXPECT_EQ(EditorRuns, 1);
+    EXPECT_FALSE(WorkspaceEditorForm()->Modal());
+    EXPECT_FALSE(Logged(L"Not found"));
+    EXPECT_EQ(FindWorkspaceItem(L"001"), nullptr);
+    EXPECT_FALSE(TestSupport::FileExists(WorkspaceFileName(L"001")));
+}
+
 TEST_F(TabsMenus, DeleteAsksAndRemovesTheWorkspaceWithItsFile)
 {
     TfrmWorkspace *alpha = Regular(L"Alpha", L"001", {L"C:\\A"});
