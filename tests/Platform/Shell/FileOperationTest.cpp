@@ -379,3 +379,46 @@ TEST(ShellCallEngine, DestinationWithoutAFileSystemPathIsNamedAsSuch)
     EXPECT_TRUE(FAILED(result.hr));
     EXPECT_TRUE(progress.events.empty());
 }
+
+// An item whose shell item cannot be made could be deleted but never reported as deleted, so the view
+// would keep showing it: the delete is refused and touches nothing.
+TEST(ShellCallEngine, ADeleteWhoseItemCannotBeMadeIsRefused)
+{
+    TestSupport::TempDir a;
+    TestSupport::WriteBytes(a.File(L"a.txt"), "A");
+    TestSupport::WriteBytes(a.File(L"b.txt"), "B");
+    const Shl::ShellItem first = Shl::ShellItem::Parse(a.File(L"a.txt"));
+    const Shl::ShellItem second = Shl::ShellItem::Parse(a.File(L"b.txt"));
+    ASSERT_TRUE(first.Valid() && second.Valid());
+    Shl::FileOpRequest request;
+    request.kind = Shl::FileOpKind::Delete;
+    request.deleteForGood = true;
+    request.items = {first.IdList(), second.IdList()};
+    int asked = 0;
+    Shl::FileOperationTesting::SetItemFromIdListHook([&](PCIDLIST_ABSOLUTE idList, IShellItem **item) {
+        ++asked;
+        *item = nullptr;
+        if (ILIsEqual(idList, second.IdList()))
+            return E_OUTOFMEMORY;
+        return SHCreateItemFromIDList(idList, __uuidof(IShellItem), reinterpret_cast<void **>(item));
+    });
+    // Were the system asked, it would be told yes.
+    TestSupport::DialogAnswerer answer(L"Confirm multiple file deletion", L"&Yes");
+    Recorder progress;
+    Shl::FileOpResult result;
+    std::thread worker([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        result = Shl::NewShellCallEngine()->Run(request, progress);
+        CoUninitialize();
+    });
+    worker.join();
+    Shl::FileOperationTesting::SetItemFromIdListHook(nullptr);
+
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(result.failure, L"SHCreateItemFromIDList failed");
+    EXPECT_EQ(result.hr, E_OUTOFMEMORY);
+    EXPECT_TRUE(progress.events.empty());
+    EXPECT_FALSE(answer.Seen());
+    EXPECT_TRUE(TestSupport::FileExists(a.File(L"a.txt")));
+    EXPECT_TRUE(TestSupport::FileExists(a.File(L"b.txt")));
+}
