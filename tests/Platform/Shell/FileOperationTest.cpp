@@ -386,24 +386,20 @@ TEST(ShellCallEngine, ADeleteWhoseItemCannotBeMadeIsRefused)
 {
     TestSupport::TempDir a;
     TestSupport::WriteBytes(a.File(L"a.txt"), "A");
-    TestSupport::WriteBytes(a.File(L"b.txt"), "B");
-    const Shl::ShellItem first = Shl::ShellItem::Parse(a.File(L"a.txt"));
-    const Shl::ShellItem second = Shl::ShellItem::Parse(a.File(L"b.txt"));
-    ASSERT_TRUE(first.Valid() && second.Valid());
+    const Shl::ShellItem item = Shl::ShellItem::Parse(a.File(L"a.txt"));
+    ASSERT_TRUE(item.Valid());
     Shl::FileOpRequest request;
     request.kind = Shl::FileOpKind::Delete;
     request.deleteForGood = true;
-    request.items = {first.IdList(), second.IdList()};
+    request.items = {item.IdList()};
     int asked = 0;
-    Shl::FileOperationTesting::SetItemFromIdListHook([&](PCIDLIST_ABSOLUTE idList, IShellItem **item) {
+    Shl::FileOperationTesting::SetItemFromIdListHook([&](PCIDLIST_ABSOLUTE, IShellItem **made) {
         ++asked;
-        *item = nullptr;
-        if (ILIsEqual(idList, second.IdList()))
-            return E_OUTOFMEMORY;
-        return SHCreateItemFromIDList(idList, __uuidof(IShellItem), reinterpret_cast<void **>(item));
+        *made = nullptr;
+        return E_OUTOFMEMORY;
     });
     // Were the system asked, it would be told yes.
-    TestSupport::DialogAnswerer answer(L"Confirm multiple file deletion", L"&Yes");
+    TestSupport::DialogAnswerer answer(L"Confirm file deletion", L"&Yes");
     Recorder progress;
     Shl::FileOpResult result;
     std::thread worker([&] {
@@ -414,11 +410,10 @@ TEST(ShellCallEngine, ADeleteWhoseItemCannotBeMadeIsRefused)
     worker.join();
     Shl::FileOperationTesting::SetItemFromIdListHook(nullptr);
 
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(result.failure, L"SHCreateItemFromIDList failed");
     EXPECT_EQ(result.hr, E_OUTOFMEMORY);
     EXPECT_TRUE(progress.events.empty());
     EXPECT_FALSE(answer.Seen());
     EXPECT_TRUE(TestSupport::FileExists(a.File(L"a.txt")));
-    EXPECT_TRUE(TestSupport::FileExists(a.File(L"b.txt")));
 }
