@@ -142,9 +142,14 @@ std::vector<Com::TRegistryRow> RegistrationRows(const std::wstring &programPath)
 
 // --- the object
 
-void ShellOpen(const std::wstring &program, const std::wstring &parameters)
+bool ShellOpen(const std::wstring &program, const std::wstring &parameters)
 {
-    ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    const HINSTANCE started =
+        ShellExecuteW(nullptr, L"open", program.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(started) > 32)
+        return true;
+    XLog::Error(L"TQuorvelleZivuvuruAutoplay.Drop", L"ShellExecute fail", parameters, GetLastError());
+    return false;
 }
 
 TAutoplayLauncher &Launcher()
@@ -205,23 +210,26 @@ class TQuorvelleZivuvuruAutoplay final : public Rtl::ComObject<IDropTarget, IHWE
         return S_OK;
     }
     // Opens the first item in the program, through a process of its own like any path on the command
-    // line, so that it reaches the running instance.
-    HRESULT STDMETHODCALLTYPE Drop(IDataObject *data, DWORD, POINTL, DWORD *) override
+    // line, so that it reaches the running instance. The answer says whether that process started:
+    // a drop that names no folder, or one whose start failed, is not taken.
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject *data, DWORD, POINTL, DWORD *effect) override
     {
-        Rtl::ComBoundary("IDropTarget.Drop", [&] {
+        const HRESULT hr = Rtl::ComBoundary("IDropTarget.Drop", [&]() -> HRESULT {
+            if (!data)
+                return E_INVALIDARG;
             std::wstring folder = DroppedFolder(data);
             // Quoted, the path is one argument: a medium's folder named "x -unregserver" must not
             // reach the new process as a switch. The program reads the quoted text as the path.
             if (folder.empty() || folder.find(L'"') != std::wstring::npos)
-                return;
+                return E_INVALIDARG;
             const std::wstring program = Rtl::ProgramFilePath();
             const std::wstring parameters = L"\"" + folder + L"\"";
-            if (Launcher())
-                Launcher()(program, parameters);
-            else
-                ShellOpen(program, parameters);
+            const bool started = Launcher() ? Launcher()(program, parameters) : ShellOpen(program, parameters);
+            return started ? S_OK : E_FAIL;
         });
-        return S_OK;
+        if (FAILED(hr) && effect)
+            *effect = DROPEFFECT_NONE;
+        return hr;
     }
 
     // IHWEventHandler: the shell reaches the handler through its drop target only.
@@ -241,6 +249,17 @@ class TQuorvelleZivuvuruAutoplay final : public Rtl::ComObject<IDropTarget, IHWE
   private:
     Com::TServerObjectRef FServerRef;
 };
+
+// The server's idle time asked for under the program's key; the lifetime keeps the minute unless
+// the value is a shorter one it takes.
+uint64_t AskedIdleTimeout()
+{
+    DWORD value = 0, size = sizeof(value);
+    if (RegGetValueW(HKEY_CURRENT_USER, XSettings::GetRegMainPath(ixZivuvuru).c_str(), AutoplayIdleTimeoutValue,
+                     RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        return Com::TServerLifetime::IdleTimeoutMs;
+    return value;
+}
 
 // --- the unit's server state
 
@@ -320,7 +339,7 @@ void InitAutoplay(const std::wstring &firstArgument)
 {
     if (firstArgument != L"-Embedding" || factory)
         return;
-    lifetime = std::make_unique<Com::TServerLifetime>();
+    lifetime = std::make_unique<Com::TServerLifetime>(AskedIdleTimeout());
     factory = new (std::nothrow) Com::TClassFactory(lifetime.get(), &CreateAutoplayObject);
     if (!factory)
         lifetime.reset();

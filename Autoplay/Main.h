@@ -31,7 +31,11 @@ void UnregisterAutoplayHandler();
 
 // The unit's set-up: only a process started by COM ("-Embedding" exactly, in this letter case, as
 // the first argument) creates the class factory and the server's lifetime; the tear-down frees them.
+// The server ends a minute after its last use, or after the milliseconds of the DWORD value
+// AutoplayIdleTimeoutValue under the program's key in HKEY_CURRENT_USER when that is a shorter time
+// of at least a second (Com::TServerLifetime::IdleTimeoutFor): a test need not wait the minute.
 void InitAutoplay(const std::wstring &firstArgument);
+inline constexpr wchar_t AutoplayIdleTimeoutValue[] = L"AutoplayIdleTimeout";
 // The same for this process's command line.
 void InitAutoplay();
 void DoneAutoplay();
@@ -49,6 +53,7 @@ std::vector<Com::TRegistryRow> AutoplayClassRows(const std::wstring &programPath
 std::vector<std::wstring> AutoplayClassKeys();
 
 // How Drop starts the program: its file, the verb "open", the parameter text, no working folder, the
-// normal show state and no owner window. Tests install a recorder; null restores the real start.
-using TAutoplayLauncher = std::function<void(const std::wstring &program, const std::wstring &parameters)>;
+// normal show state and no owner window; false when it could not be started (the real start logs
+// why). Tests install a recorder; null restores the real start.
+using TAutoplayLauncher = std::function<bool(const std::wstring &program, const std::wstring &parameters)>;
 void SetAutoplayLauncher(TAutoplayLauncher launcher);

@@ -255,7 +255,15 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
             XLog::Error(tag, L"PFile.Save fail", L"PathLink=" + WithTrailingBackslash(folder) + name, GetLastError());
             return false;
         }
-        link->SetPath(target.c_str());
+        // The link object answers a target it will not take with S_FALSE and keeps no path: only
+        // the path it holds afterwards tells a taken target from a refused one.
+        hr = link->SetPath(target.c_str());
+        wchar_t taken[MAX_PATH] = {};
+        if (FAILED(hr) || FAILED(link->GetPath(taken, MAX_PATH, nullptr, 0)) || !taken[0])
+        {
+            XLog::Error(tag, L"SetPath refused", L"Target=" + target + L" PathLink=" + linkPath, 0);
+            return false;
+        }
         int showCmd = SW_SHOWNORMAL;
         switch (windowState)
         {
@@ -272,11 +280,24 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
             XLog::Error(tag, L"Unsupported WindowState", L"WindowState=" + Rtl::IntToStr(windowState), 0);
             break;
         }
-        link->SetShowCmd(showCmd);
-        link->SetWorkingDirectory(workingDir.empty() ? Rtl::ExtractFilePath(target).c_str() : workingDir.c_str());
-        link->SetArguments(arguments.c_str());
-        if (iconIndex >= 0)
-            link->SetIconLocation(target.c_str(), iconIndex);
+        const std::wstring directory = workingDir.empty() ? Rtl::ExtractFilePath(target) : workingDir;
+        const struct
+        {
+            const wchar_t *Step;
+            HRESULT Result;
+        } steps[] = {
+            {L"SetShowCmd fail", link->SetShowCmd(showCmd)},
+            {L"SetWorkingDirectory fail", link->SetWorkingDirectory(directory.c_str())},
+            {L"SetArguments fail", link->SetArguments(arguments.c_str())},
+            {L"SetIconLocation fail", iconIndex >= 0 ? link->SetIconLocation(target.c_str(), iconIndex) : S_OK},
+        };
+        for (const auto &step : steps)
+            if (FAILED(step.Result))
+            {
+                // A link that would start the program otherwise than asked is not made at all.
+                XLog::Error(tag, step.Step, XLog::HResultText(step.Result) + L" PathLink=" + linkPath, 0);
+                return false;
+            }
 
         if (GetFileAttributesW(linkPath.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileW(linkPath.c_str()))
             XLog::Error(tag, L"Exists and cannot be deleted", linkPath, 0);

@@ -420,6 +420,7 @@ LRESULT CALLBACK HelperProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     catch (...)
     {
+        // A window of ours inside another program: 0 tells the asking program nothing was done.
         return 0;
     }
     return DefWindowProcW(wnd, msg, wParam, lParam);

@@ -128,6 +128,7 @@ LRESULT CALLBACK GetMessageProc(int code, WPARAM wParam, LPARAM lParam)
         }
         catch (...)
         {
+            // Runs inside another program's message loop: a missed report costs a menu, a throw its process.
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -143,6 +144,7 @@ LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam)
         }
         catch (...)
         {
+            // Runs inside another program's window creation: its window must come whatever we fail at.
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -251,6 +253,7 @@ extern "C" void WINAPI SetHook(HWND notify, BOOL reportMiddleClick)
     }
     catch (...)
     {
+        // An export: nothing may unwind into the program that called it, which goes on without the hooks.
     }
 }
 
@@ -269,6 +272,7 @@ extern "C" void WINAPI RemoveHook()
     }
     catch (...)
     {
+        // An export, called as the folder program ends: nothing may unwind into it, and no one is left to tell.
     }
 }
 

@@ -5,7 +5,15 @@
 namespace Com
 {
 
-TServerLifetime::TServerLifetime() : FIdleSince(Rtl::TickCount64())
+uint64_t TServerLifetime::IdleTimeoutFor(std::optional<uint64_t> askedMs)
+{
+    if (!askedMs || *askedMs < MinIdleTimeoutMs || *askedMs > IdleTimeoutMs)
+        return IdleTimeoutMs;
+    return *askedMs;
+}
+
+TServerLifetime::TServerLifetime(uint64_t idleTimeoutMs)
+    : FIdleTimeoutMs(IdleTimeoutFor(idleTimeoutMs)), FIdleSince(Rtl::TickCount64())
 {
 }
 
@@ -57,7 +65,7 @@ std::optional<uint64_t> TServerLifetime::IdleRemainingMs() const
     if (!Idle() || FSuspended)
         return std::nullopt;
     uint64_t idle = Rtl::TickCount64() - FIdleSince;
-    return idle >= IdleTimeoutMs ? 0 : IdleTimeoutMs - idle;
+    return idle >= FIdleTimeoutMs ? 0 : FIdleTimeoutMs - idle;
 }
 
 TServerStep TServerLifetime::Step()
@@ -67,7 +75,7 @@ TServerStep TServerLifetime::Step()
         return TServerStep::Serve;
     if (FSuspended)
         return TServerStep::Quit;
-    if (Rtl::TickCount64() - FIdleSince < IdleTimeoutMs)
+    if (Rtl::TickCount64() - FIdleSince < FIdleTimeoutMs)
         return TServerStep::Serve;
     FSuspended = true;
     return TServerStep::SuspendClassObjects;

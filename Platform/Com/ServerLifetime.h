@@ -24,9 +24,21 @@ class TServerLifetime
     // How long the server stays without objects or locks before it ends: counted from the last
     // release, or from its start when nothing ever came.
     static constexpr uint64_t IdleTimeoutMs = 60000;
+    // The shortest idle time a server may be given: it must outlast the start of the process that
+    // asked COM for it, or that first activation would find the class suspended.
+    static constexpr uint64_t MinIdleTimeoutMs = 1000;
 
-    // The start is now on the tick clock (Rtl::TickCount64).
-    TServerLifetime();
+    // The idle time asked for, when it lies between the shortest and the default; the default
+    // otherwise: no setting keeps a server longer than the default.
+    static uint64_t IdleTimeoutFor(std::optional<uint64_t> askedMs);
+
+    // The start is now on the tick clock (Rtl::TickCount64); idleTimeoutMs goes through IdleTimeoutFor.
+    explicit TServerLifetime(uint64_t idleTimeoutMs = IdleTimeoutMs);
+
+    uint64_t IdleTimeout() const
+    {
+        return FIdleTimeoutMs;
+    }
 
     // An object created for a client, and its final release.
     void ObjectCreated();
@@ -46,6 +58,7 @@ class TServerLifetime
   private:
     bool Idle() const;
 
+    const uint64_t FIdleTimeoutMs;
     mutable std::mutex FMutex;
     long FObjects = 0;
     long FLocks = 0;

@@ -4,7 +4,9 @@
 #include <shlobj.h>
 
 #include <exception>
+#include <functional>
 #include <set>
+#include <utility>
 
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/FileNames.h"
@@ -29,6 +31,15 @@ constexpr DWORD EngineDeleteFlags(bool deleteForGood)
 
 // The copy engine's "the user chose to skip this item" success code: nothing was deleted.
 constexpr HRESULT CopyEngineSkipped = 0x0027000B;
+
+std::function<HRESULT(PCIDLIST_ABSOLUTE, IShellItem **)> itemFromIdListHook;
+
+HRESULT ItemFromIdList(PCIDLIST_ABSOLUTE pidl, Rtl::ComPtr<IShellItem> &item)
+{
+    if (itemFromIdListHook)
+        return itemFromIdListHook(pidl, item.Put());
+    return SHCreateItemFromIDList(pidl, __uuidof(IShellItem), item.PutVoid());
+}
 
 // Started before anything else and Finished once at the end, whatever order the engine reports in.
 class TPairedProgress : public IFileOpProgress
@@ -350,8 +361,16 @@ TShellCallRun RunShellCall(const FileOpRequest &request, TPairedProgress &progre
         op.fFlags = request.deleteForGood ? 0 : FOF_ALLOWUNDO;
         for (PCIDLIST_ABSOLUTE item : request.items)
         {
+            // Without its item a delete could not be reported to the view, which would then go on
+            // showing a file that is gone: the whole delete is refused before anything is touched.
             Rtl::ComPtr<IShellItem> shellItem;
-            SHCreateItemFromIDList(item, __uuidof(IShellItem), shellItem.PutVoid());
+            const HRESULT hr = ItemFromIdList(item, shellItem);
+            if (FAILED(hr) || !shellItem)
+            {
+                result.hr = FAILED(hr) ? hr : E_UNEXPECTED;
+                result.failure = L"SHCreateItemFromIDList failed";
+                return run;
+            }
             deleted.push_back(shellItem);
         }
     }
@@ -364,7 +383,7 @@ TShellCallRun RunShellCall(const FileOpRequest &request, TPairedProgress &progre
             result.failure = L"SHGetPathFromIDList failed";
             return run;
         }
-        const HRESULT hr = SHCreateItemFromIDList(request.destination, __uuidof(IShellItem), destinationItem.PutVoid());
+        const HRESULT hr = ItemFromIdList(request.destination, destinationItem);
         if (FAILED(hr))
         {
             result.hr = hr;
@@ -444,7 +463,7 @@ TShellCallRun RunShellCall(const FileOpRequest &request, TPairedProgress &progre
         progress.ItemCreated(destinationItem.Get(), created.Get(), NameOf(targets[i]));
     }
     for (size_t i = 0; i < deleted.size(); ++i)
-        if (deleted[i] && !Exists(sources[i]))
+        if (!Exists(sources[i]))
             progress.ItemDeleted(deleted[i].Get());
 
     progress.Finished(aborted, true);
@@ -529,7 +548,7 @@ bool RunFileOperation(const FileOpRequest &request, TPairedProgress &progress, F
     else
     {
         Rtl::ComPtr<IShellItem> destination;
-        hr = SHCreateItemFromIDList(request.destination, __uuidof(IShellItem), destination.PutVoid());
+        hr = ItemFromIdList(request.destination, destination);
         if (FAILED(hr))
             return fail(hr, L"SHCreateItemFromIDList failed");
         hr = request.kind == FileOpKind::Move ? operation->MoveItems(items.Get(), destination.Get())
@@ -611,6 +630,11 @@ std::unique_ptr<IFileOpEngine> NewFileOpEngine()
 std::unique_ptr<IFileOpEngine> NewShellCallEngine()
 {
     return std::make_unique<TShellCallEngine>();
+}
+
+void FileOperationTesting::SetItemFromIdListHook(std::function<HRESULT(PCIDLIST_ABSOLUTE, IShellItem **)> hook)
+{
+    itemFromIdListHook = std::move(hook);
 }
 
 } // namespace Shl

@@ -97,4 +97,11 @@ DWORD ShellCallCopyMoveFlags(FileOpKind kind, bool sameFolder);
 std::wstring OwnFolderCopyName(const std::wstring &name, bool isFolder,
                                const std::function<bool(const std::wstring &name)> &exists);
 
+namespace FileOperationTesting
+{
+// Stands in for SHCreateItemFromIDList, which the system never lets fail on a list it could read a
+// path from; null restores the system's.
+void SetItemFromIdListHook(std::function<HRESULT(PCIDLIST_ABSOLUTE idList, IShellItem **item)> hook);
+} // namespace FileOperationTesting
+
 } // namespace Shl

@@ -121,14 +121,23 @@ bool DecodePng(std::string_view png, int width, int height, bool premultiplied, 
         FAILED(converter->Initialize(frame.Get(), format, WICBitmapDitherTypeNone, nullptr, 0,
                                      WICBitmapPaletteTypeCustom)))
         return false;
-    IWICBitmapSource *source = converter.Get();
-    Rtl::ComPtr<IWICBitmapScaler> scaler;
+    return CopyPixelsAtSize(factory.Get(), converter.Get(), width, height, pixels);
+}
+
+bool CopyPixelsAtSize(IWICImagingFactory *factory, IWICBitmapSource *picture, int width, int height, void *pixels)
+{
+    if (!factory || !picture || width <= 0 || height <= 0 || !pixels)
+        return false;
+    // Without its own size the picture can be neither copied as it is nor scaled from a known size.
     UINT w = 0, h = 0;
-    converter->GetSize(&w, &h);
+    if (FAILED(picture->GetSize(&w, &h)))
+        return false;
+    IWICBitmapSource *source = picture;
+    Rtl::ComPtr<IWICBitmapScaler> scaler;
     if (static_cast<int>(w) != width || static_cast<int>(h) != height)
     {
         if (FAILED(factory->CreateBitmapScaler(scaler.Put())) ||
-            FAILED(scaler->Initialize(converter.Get(), width, height, WICBitmapInterpolationModeFant)))
+            FAILED(scaler->Initialize(picture, width, height, WICBitmapInterpolationModeFant)))
             return false;
         source = scaler.Get();
     }

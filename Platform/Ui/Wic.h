@@ -7,6 +7,7 @@
 #include <vector>
 
 struct IClassFactory;
+struct IWICBitmapSource;
 struct IWICImagingFactory;
 
 namespace Ui
@@ -48,6 +49,11 @@ std::string_view RcDataBytes(HMODULE module, const wchar_t *name);
 // Decodes PNG bytes into 32-bit BGRA top-down pixels of the given size (scaled when the sizes differ),
 // with premultiplied or straight alpha; pixels holds width * height * 4 bytes. False on failure.
 bool DecodePng(std::string_view png, int width, int height, bool premultiplied, void *pixels);
+
+// The pixels of a decoded picture at the given size, through the factory's scaler when its own size
+// differs; pixels holds width * height * 4 bytes. False, with nothing written, when the picture
+// cannot tell its size or a step fails.
+bool CopyPixelsAtSize(IWICImagingFactory *factory, IWICBitmapSource *picture, int width, int height, void *pixels);
 
 // An icon drawn by the alpha of a filled 32-bit DIB section (straight alpha), which it takes over and
 // frees; null on failure. The caller destroys the icon.

@@ -162,7 +162,15 @@ void TZivuvuruInstance::btnCommandClick(Ui::TComponent *sender)
     const TIndividualCommand command = IndividualSettings.Commands[static_cast<size_t>(index)];
     if (command.Command == L"EmptyRecycleBin")
     {
-        PaneLauncher().EmptyRecycleBin();
+        const HRESULT hr = PaneLauncher().EmptyRecycleBin();
+        // The user saying no to the shell's question is no failure.
+        if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED) || hr == E_ABORT)
+            XLog::Info(L"TZivuvuruInstance.btnCommandClick: emptying the Recycle Bin cancelled");
+        else if (FAILED(hr))
+        {
+            XLog::Error(tag, L"SHEmptyRecycleBin fail", XLog::HResultText(hr), static_cast<DWORD>(hr));
+            Ui::ErrorBeep();
+        }
         return;
     }
     if (command.Command == L"FinishBurning")

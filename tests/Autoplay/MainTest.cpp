@@ -171,6 +171,37 @@ TEST_F(AutoplayRegistryTest, UnregisterLeavesTheEventKeysWithoutOurValue)
         EXPECT_FALSE(scratch.SubKeyExists(gone)) << std::string(gone.begin(), gone.end());
 }
 
+// A shorter idle time under the program's key is the server's; anything else leaves it the minute.
+TEST_F(AutoplayRegistryTest, TheServerTakesAShorterIdleTimeFromTheProgramsKey)
+{
+    const std::wstring key = XSettings::GetRegMainPath(ixZivuvuru);
+    const DWORD shortTime = 2500, tooShort = 500;
+    const std::wstring text = L"2500";
+    const struct
+    {
+        const char *Name;
+        DWORD Type;
+        const void *Data;
+        DWORD Size;
+        uint64_t IdleTime;
+    } cases[] = {
+        {"no value", REG_NONE, nullptr, 0, 60000},
+        {"two and a half seconds", REG_DWORD, &shortTime, sizeof(DWORD), 2500},
+        {"below a second", REG_DWORD, &tooShort, sizeof(DWORD), 60000},
+        {"a text", REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * 2), 60000},
+    };
+    for (const auto &c : cases)
+    {
+        RegDeleteTreeW(root, key.c_str());
+        if (c.Data)
+            scratch.Set(key, AutoplayIdleTimeoutValue, c.Type, c.Data, c.Size);
+        InitAutoplay(L"-Embedding");
+        ASSERT_NE(AutoplayServerLifetime(), nullptr) << c.Name;
+        EXPECT_EQ(AutoplayServerLifetime()->IdleTimeout(), c.IdleTime) << c.Name;
+        DoneAutoplay();
+    }
+}
+
 TEST(AutoplayServerTest, OnlyAStartByComCreatesTheFactory)
 {
     const std::pair<const wchar_t *, bool> cases[] = {
@@ -221,6 +252,7 @@ class AutoplayDropTest : public ::testing::Test
     {
         SetAutoplayLauncher([this](const std::wstring &program, const std::wstring &parameters) {
             Launches.push_back({program, parameters});
+            return LaunchStarts;
         });
         ASSERT_EQ(CreateAutoplayObject(nullptr, IID_IDropTarget, target.PutVoid()), S_OK);
         for (const wchar_t *name : {L"First", L"Second"})
@@ -231,11 +263,13 @@ class AutoplayDropTest : public ::testing::Test
     {
         SetAutoplayLauncher(nullptr);
     }
-    // Drop answers S_OK whatever it was given.
-    void Drop(IDataObject *data)
+    // Drop's answer; a drop it did not take leaves no effect.
+    HRESULT Drop(IDataObject *data)
     {
         DWORD effect = DROPEFFECT_COPY;
-        EXPECT_EQ(target->Drop(data, 0, POINTL{}, &effect), S_OK);
+        const HRESULT hr = target->Drop(data, 0, POINTL{}, &effect);
+        EXPECT_EQ(effect, SUCCEEDED(hr) ? static_cast<DWORD>(DROPEFFECT_COPY) : static_cast<DWORD>(DROPEFFECT_NONE));
+        return hr;
     }
     std::wstring Folder() const
     {
@@ -258,13 +292,14 @@ class AutoplayDropTest : public ::testing::Test
     TestSupport::TempDir dir;
     Rtl::ComPtr<IDropTarget> target;
     std::vector<std::pair<std::wstring, std::wstring>> Launches;
+    bool LaunchStarts = true; // what the recorded start answers
 };
 
 TEST_F(AutoplayDropTest, SeveralItemsOpenOnlyTheFirst)
 {
     Rtl::ComPtr<IDataObject> data = ShellDataObject(Folder(), {L"First", L"Second"});
     ASSERT_TRUE(data);
-    Drop(data.Get());
+    EXPECT_EQ(Drop(data.Get()), S_OK);
     EXPECT_EQ(OnlyLaunch(), Quoted(dir.File(L"First")));
 }
 
@@ -277,7 +312,7 @@ TEST_F(AutoplayDropTest, AFolderNameNeverAddsArgumentsOrSwitches)
         const std::string label(name, name + wcslen(name));
         ASSERT_TRUE(CreateDirectoryW(dir.File(name).c_str(), nullptr)) << label;
         Launches.clear();
-        Drop(ShellDataObject(Folder(), {name}).Get());
+        EXPECT_EQ(Drop(ShellDataObject(Folder(), {name}).Get()), S_OK) << label;
         const std::wstring parameters = OnlyLaunch();
         EXPECT_EQ(parameters, Quoted(dir.File(name))) << label;
 
@@ -296,7 +331,7 @@ TEST_F(AutoplayDropTest, AFileOpensItsFolderWithATrailingBackslash)
 {
     Rtl::ComPtr<IDataObject> data = ShellDataObject(Folder() + L"\\Second", {L"photo.jpg"});
     ASSERT_TRUE(data);
-    Drop(data.Get());
+    EXPECT_EQ(Drop(data.Get()), S_OK);
     EXPECT_EQ(OnlyLaunch(), Quoted(dir.File(L"Second\\")));
 }
 
@@ -305,7 +340,7 @@ TEST_F(AutoplayDropTest, TheMediasOwnListWithoutItemsOpensItsFolder)
     // The shell hands a medium's root as the AutoPlay format alone, with no items.
     Bytes block = FolderOnlyBlock(Folder());
     ASSERT_FALSE(block.empty());
-    Drop(TBlockDataObject::Make(AutoplayFormat(), block).Get());
+    EXPECT_EQ(Drop(TBlockDataObject::Make(AutoplayFormat(), block).Get()), S_OK);
     EXPECT_EQ(OnlyLaunch(), Quoted(Folder()));
 }
 
@@ -315,20 +350,33 @@ TEST_F(AutoplayDropTest, ABlockThatLiesAboutItsBoundsOpensNothing)
     Bytes oneItem = IdListBlock(real.Get());
     ASSERT_GE(oneItem.size(), 3 * sizeof(UINT));
     // The well-formed block opens its item: only the lies below make it open nothing.
-    Drop(TBlockDataObject::Make(ShellIdListFormat(), oneItem).Get());
+    EXPECT_EQ(Drop(TBlockDataObject::Make(ShellIdListFormat(), oneItem).Get()), S_OK);
     EXPECT_EQ(OnlyLaunch(), Quoted(dir.File(L"First")));
 
+    // Nothing opened is no success: the caller is told the drop was not taken.
     for (const TCrafted &c : CraftedBlocks(oneItem))
     {
         Launches.clear();
         for (CLIPFORMAT format : {ShellIdListFormat(), AutoplayFormat()})
-            Drop(TBlockDataObject::Make(format, c.Block).Get());
+            EXPECT_TRUE(FAILED(Drop(TBlockDataObject::Make(format, c.Block).Get()))) << c.Name;
         EXPECT_TRUE(Launches.empty()) << c.Name;
     }
     Launches.clear();
-    Drop(nullptr);
-    Drop(TBlockDataObject::Make(CF_HDROP, oneItem).Get());
+    EXPECT_TRUE(FAILED(Drop(nullptr)));
+    EXPECT_TRUE(FAILED(Drop(TBlockDataObject::Make(CF_HDROP, oneItem).Get())));
     EXPECT_TRUE(Launches.empty()) << "no list in either format";
+}
+
+// A program that could not be started opened nothing, and Drop says so.
+TEST_F(AutoplayDropTest, AStartThatFailsIsNoSuccess)
+{
+    LaunchStarts = false;
+    EXPECT_TRUE(FAILED(Drop(ShellDataObject(Folder(), {L"First"}).Get())));
+    EXPECT_EQ(OnlyLaunch(), Quoted(dir.File(L"First")));
+    LaunchStarts = true;
+    Launches.clear();
+    EXPECT_EQ(Drop(ShellDataObject(Folder(), {L"First"}).Get()), S_OK);
+    EXPECT_EQ(OnlyLaunch(), Quoted(dir.File(L"First")));
 }
 
 } // namespace

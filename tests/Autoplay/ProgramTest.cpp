@@ -9,6 +9,7 @@
 #include <set>
 
 #include "Autoplay/Main.h"
+#include "Common/Settings.h"
 #include "Platform/Com/ServerLifetime.h"
 #include "tests/Autoplay/AutoplayDataObject.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
@@ -127,6 +128,7 @@ class AutoplayProgram : public Program
   protected:
     void TearDown() override
     {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, XSettings::GetRegMainPath(ixZivuvuru).c_str(), AutoplayIdleTimeoutValue);
         // Whatever a test left registered goes, as on a machine the program never ran on.
         RunSwitch(L"/unregserver");
         RunSwitch(L"/unregserverperuser");
@@ -196,6 +198,11 @@ TEST_F(AutoplayProgram, ServerSwitchesRegisterAndRemoveTheTypeLibraryAndTheClass
 TEST_F(AutoplayProgram, ComStartsTheServerWhoseDropsOpenInTheFirstInstanceAndWhichEndsByItself)
 {
     ASSERT_EQ(RunSwitch(L"/regserver"), 0u);
+    // The server ends this long after its last use instead of the minute users get.
+    const DWORD idleTime = 3000;
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, XSettings::GetRegMainPath(ixZivuvuru).c_str(),
+                              AutoplayIdleTimeoutValue, REG_DWORD, &idleTime, sizeof(idleTime)),
+              ERROR_SUCCESS);
     HWND window = StartFirst();
     ASSERT_NE(window, nullptr);
     for (const wchar_t *name : {L"Card", L"Card\\DCIM", L"Other"})
@@ -219,7 +226,7 @@ TEST_F(AutoplayProgram, ComStartsTheServerWhoseDropsOpenInTheFirstInstanceAndWhi
 
     auto drop = [&](IDataObject *data) {
         DWORD effect = DROPEFFECT_COPY;
-        EXPECT_EQ(target->Drop(data, 0, POINTL{}, &effect), S_OK);
+        return target->Drop(data, 0, POINTL{}, &effect);
     };
     // Only the server and the first instance run once every hand-over has ended.
     auto settled = [&] {
@@ -227,22 +234,24 @@ TEST_F(AutoplayProgram, ComStartsTheServerWhoseDropsOpenInTheFirstInstanceAndWhi
         return running.size() == 2 && running.count(GetProcessId(first)) && running.count(GetProcessId(server));
     };
 
-    drop(ShellDataObject(dir.File(L"Card"), {L"DCIM"}).Get());
+    EXPECT_EQ(drop(ShellDataObject(dir.File(L"Card"), {L"DCIM"}).Get()), S_OK);
     const std::set<std::wstring> card = {Lowered(dir.File(L"Card\\DCIM"))};
     EXPECT_TRUE(WaitUntil([&] { return OpenFolders() == card; }, 20000)) << "the dropped folder opens";
 
     Bytes oneItem = IdListBlock(ShellDataObject(folder, {L"Other"}).Get());
     for (const TCrafted &c : CraftedBlocks(oneItem))
-        drop(TBlockDataObject::Make(ShellIdListFormat(), c.Block).Get());
+        EXPECT_TRUE(FAILED(drop(TBlockDataObject::Make(ShellIdListFormat(), c.Block).Get()))) << c.Name;
     // A file after the lies: its folder opens, and nothing else came of them.
-    drop(ShellDataObject(dir.File(L"Other"), {L"clip.mp4"}).Get());
+    EXPECT_EQ(drop(ShellDataObject(dir.File(L"Other"), {L"clip.mp4"}).Get()), S_OK);
     const std::set<std::wstring> both = {Lowered(dir.File(L"Card\\DCIM")), Lowered(dir.File(L"Other"))};
     EXPECT_TRUE(WaitUntil([&] { return settled() && OpenFolders() == both; }, 20000));
     EXPECT_EQ(OpenFolders(), both);
 
     target = nullptr;
-    EXPECT_FALSE(Ended(server, 30000)) << "the server waits a while for more work after its last object";
-    EXPECT_TRUE(Ended(server, 60000)) << "and then ends by itself";
+    const ULONGLONG released = GetTickCount64();
+    EXPECT_FALSE(Ended(server, idleTime / 2)) << "the server waits a while for more work after its last object";
+    EXPECT_TRUE(Ended(server, 20000)) << "and then ends by itself";
+    EXPECT_GE(GetTickCount64() - released, idleTime) << "not before its idle time";
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(server, &code);
     EXPECT_EQ(code, 0u);

@@ -117,8 +117,13 @@ TEST(UserRights, RealTokenAgreesWithItsGroups)
     ASSERT_FALSE(groups.empty());
     const auto &block = *reinterpret_cast<const TOKEN_GROUPS *>(groups.data());
     EXPECT_GT(block.GroupCount, 0u);
-    EXPECT_EQ(IsLoggedAsAdminUser(), TokenGroupsHoldAdministrators(block));
-    EXPECT_EQ(IsLoggedAsAdminUser(), IsLoggedAsAdminUser());
+    // The test's own search of the token's groups, enabled or only for deny, stands beside the answer.
+    const auto admins = MakeSid({SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS});
+    bool listed = false;
+    for (DWORD i = 0; i < block.GroupCount; ++i)
+        listed = listed || EqualSid(block.Groups[i].Sid, const_cast<BYTE *>(admins.data()));
+    EXPECT_EQ(IsLoggedAsAdminUser(), listed);
+    EXPECT_EQ(TokenGroupsHoldAdministrators(block), listed);
     EXPECT_TRUE(!IsUAC() || IsLoggedAsAdminUser()) << "UAC is in force only for administrators";
 }
 

@@ -157,6 +157,29 @@ TEST(XFileCreateShortcut, WritesTheLinkWithItsShowCommand)
     CoUninitialize();
 }
 
+// A target the link object will not hold makes no link: nothing is reported as made, and a link
+// already there under the name stays as it was.
+TEST(XFileCreateShortcut, ARefusedTargetMakesNoLinkAndKeepsTheOldOne)
+{
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    TempDir dir;
+    const std::wstring program = dir.File(L"program.exe");
+    TestSupport::WriteBytes(program, "MZ");
+    for (const std::wstring &target : {dir.File(L"pro\"gram.exe"), std::wstring()})
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(target));
+        const std::wstring fresh = dir.File(L"Fresh.lnk");
+        EXPECT_FALSE(XFile::CreateShortcut(target, L"Fresh", dir.Path(), L"/w Fresh", L"", 2, -1));
+        EXPECT_FALSE(TestSupport::FileExists(fresh));
+
+        ASSERT_TRUE(XFile::CreateShortcut(program, L"Kept", dir.Path(), L"/w Kept", L"", 2, -1));
+        const std::string before = TestSupport::ReadBytes(dir.File(L"Kept.lnk"));
+        EXPECT_FALSE(XFile::CreateShortcut(target, L"Kept", dir.Path(), L"/w Other", L"", 2, -1));
+        EXPECT_EQ(TestSupport::ReadBytes(dir.File(L"Kept.lnk")), before);
+    }
+    CoUninitialize();
+}
+
 TEST(XFileDeleteFolder, DeletesTheWholeTreeWithOrWithoutTrailingBackslash)
 {
     TempDir dir;

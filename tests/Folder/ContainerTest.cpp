@@ -715,6 +715,27 @@ TEST_F(Lists, Screenshots)
     form->SetClientHeight(program2->GetHeight() + 2);
     Ui::Application().ProcessMessages();
     EXPECT_TRUE(TestSupport::SaveScreenshot(program2->Handle(), L"TFolders_FolderProgram"));
+    // The folder program's list: the favourites without workspaces, then, below its line, the
+    // command entry for the target, drawn with its caption.
+    EXPECT_EQ(Shown(program2), (std::vector<std::wstring>{L"Documents", L"Work", L"Music", L"Add to Favorites"}));
+    EXPECT_EQ(program2->Separator, nullptr);
+    ASSERT_NE(program2->Separator2, nullptr);
+    ASSERT_TRUE(program2->Separator2->Visible());
+    ASSERT_TRUE(program2->AddItem->Visible());
+    const TestSupport::WindowPixels shot = TestSupport::CaptureWindow(program2->Handle());
+    ASSERT_GE(shot.Height, program2->AddItem->Top() + program2->AddItem->Height());
+    auto colourAt = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * shot.Width + x) * 4;
+        return RGB(shot.Bgra[i + 2], shot.Bgra[i + 1], shot.Bgra[i]);
+    };
+    EXPECT_EQ(colourAt(5, program2->Separator2->Top()), GetSysColor(COLOR_BTNFACE)) << "the line over the command";
+    EXPECT_EQ(program2->AddItem->Top(), program2->Separator2->Top() + 1);
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    int inked = 0;
+    for (int y = program2->AddItem->Top(); y < program2->AddItem->Top() + program2->AddItem->Height(); ++y)
+        for (int x = 0; x < shot.Width; ++x)
+            inked += colourAt(x, y) != window;
+    EXPECT_GT(inked, 20) << "the command entry's caption and picture are drawn";
 }
 
 } // namespace

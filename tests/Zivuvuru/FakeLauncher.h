@@ -44,7 +44,7 @@ class TFakeLauncher final : public IPaneLauncher
     HRESULT EmptyRecycleBin() override
     {
         Calls.push_back(L"emptyrecyclebin");
-        return S_OK;
+        return EmptyResult;
     }
     HRESULT Burn(HWND) override
     {
@@ -60,4 +60,5 @@ class TFakeLauncher final : public IPaneLauncher
     bool InvokeResult = true;
     bool ItemResult = true;
     HRESULT BurnResult = S_OK;
+    HRESULT EmptyResult = S_OK;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,42 @@ TEST_F(ServerLifetimeTest, EndsAMinuteAfterTheLastReleaseOrTheStart)
             }
             }
         }
+    }
+}
+
+// A server given a shorter idle time ends that long after its last release; what cannot be a
+// shorter time leaves it at the minute.
+TEST_F(ServerLifetimeTest, AnIdleTimeBetweenASecondAndTheMinuteIsTaken)
+{
+    const struct
+    {
+        const char *Name;
+        std::optional<uint64_t> Asked;
+        uint64_t Taken;
+    } cases[] = {
+        {"none", std::nullopt, 60000},
+        {"the shortest", 1000, 1000},
+        {"three seconds", 3000, 3000},
+        {"the minute", 60000, 60000},
+        {"too short", 999, 60000},
+        {"zero", 0, 60000},
+        {"longer than the minute", 60001, 60000},
+        {"far too long", UINT64_MAX, 60000},
+    };
+    for (const auto &c : cases)
+    {
+        EXPECT_EQ(TServerLifetime::IdleTimeoutFor(c.Asked), c.Taken) << c.Name;
+        Now = Start;
+        TServerLifetime server(c.Asked.value_or(TServerLifetime::IdleTimeoutMs));
+        EXPECT_EQ(server.IdleTimeout(), c.Taken) << c.Name;
+        server.ObjectCreated();
+        Now = Start + 500;
+        server.ObjectReleased();
+        Now = Start + 500 + c.Taken - 1;
+        EXPECT_EQ(server.Step(), TServerStep::Serve) << c.Name;
+        EXPECT_EQ(server.IdleRemainingMs(), std::optional<uint64_t>(1)) << c.Name;
+        Now = Start + 500 + c.Taken;
+        EXPECT_EQ(server.Step(), TServerStep::SuspendClassObjects) << c.Name;
     }
 }
 

@@ -379,3 +379,41 @@ TEST(ShellCallEngine, DestinationWithoutAFileSystemPathIsNamedAsSuch)
     EXPECT_TRUE(FAILED(result.hr));
     EXPECT_TRUE(progress.events.empty());
 }
+
+// An item whose shell item cannot be made could be deleted but never reported as deleted, so the view
+// would keep showing it: the delete is refused and touches nothing.
+TEST(ShellCallEngine, ADeleteWhoseItemCannotBeMadeIsRefused)
+{
+    TestSupport::TempDir a;
+    TestSupport::WriteBytes(a.File(L"a.txt"), "A");
+    const Shl::ShellItem item = Shl::ShellItem::Parse(a.File(L"a.txt"));
+    ASSERT_TRUE(item.Valid());
+    Shl::FileOpRequest request;
+    request.kind = Shl::FileOpKind::Delete;
+    request.deleteForGood = true;
+    request.items = {item.IdList()};
+    int asked = 0;
+    Shl::FileOperationTesting::SetItemFromIdListHook([&](PCIDLIST_ABSOLUTE, IShellItem **made) {
+        ++asked;
+        *made = nullptr;
+        return E_OUTOFMEMORY;
+    });
+    // Were the system asked, it would be told yes.
+    TestSupport::DialogAnswerer answer(L"Confirm file deletion", L"&Yes");
+    Recorder progress;
+    Shl::FileOpResult result;
+    std::thread worker([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        result = Shl::NewShellCallEngine()->Run(request, progress);
+        CoUninitialize();
+    });
+    worker.join();
+    Shl::FileOperationTesting::SetItemFromIdListHook(nullptr);
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(result.failure, L"SHCreateItemFromIDList failed");
+    EXPECT_EQ(result.hr, E_OUTOFMEMORY);
+    EXPECT_TRUE(progress.events.empty());
+    EXPECT_FALSE(answer.Seen());
+    EXPECT_TRUE(TestSupport::FileExists(a.File(L"a.txt")));
+}

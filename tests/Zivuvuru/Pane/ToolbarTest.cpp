@@ -333,6 +333,43 @@ TEST_F(Toolbar, TheRecycleBinButtonHasNoIconNoMenuAndEmptiesTheBin)
     EXPECT_EQ(launcher.Calls, std::vector<std::wstring>{L"emptyrecyclebin"});
 }
 
+// A Recycle Bin the shell could not empty is logged and beeped at; the user's own "No" is neither.
+TEST_F(Toolbar, TheRecycleBinButtonReportsAFailureToEmpty)
+{
+    GetSpecialFolderMap().recycleBinPath = Rtl::LowerCase(Folder());
+    TZivuvuruInstance *pane = Open(Folder());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(Captions(pane), std::vector<std::wstring>{L"Empty Recycle Bin"});
+    struct Case
+    {
+        const char *Name;
+        HRESULT Result;
+        bool Reported;
+    } cases[] = {
+        {"emptied", S_OK, false},
+        {"failed", E_FAIL, true},
+        {"access denied", HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), true},
+        {"cancelled by the user", HRESULT_FROM_WIN32(ERROR_CANCELLED), false},
+    };
+    auto logged = [&] {
+        const std::wstring log = logCapture.Text();
+        int count = 0;
+        for (size_t at = log.find(L"SHEmptyRecycleBin fail"); at != std::wstring::npos;
+             at = log.find(L"SHEmptyRecycleBin fail", at + 1))
+            ++count;
+        return count;
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        const int beepsBefore = beeps, loggedBefore = logged();
+        launcher.EmptyResult = c.Result;
+        pane->IndividualCommands[0]->Click();
+        EXPECT_EQ(beeps - beepsBefore, c.Reported ? 1 : 0);
+        EXPECT_EQ(logged() - loggedBefore, c.Reported ? 1 : 0) << Rtl::ToUtf8(logCapture.Text());
+    }
+}
+
 TEST_F(Toolbar, FinishBurningBurnsAnExistingFolderAndBeepsOnAMissingOne)
 {
     const std::wstring drive = dir.File(L"drive");
