@@ -745,8 +745,8 @@ namespace
 {
 
 // A name that is to be free for a new file: nothing there, deleted, or renamed aside (the name followed
-// by the tick count) when it cannot be deleted, as a program file in use can. False, with message
-// logged, when it stays.
+// by the tick count) when it cannot be deleted, as a file that another program holds may be. False,
+// with message logged, when it stays.
 bool FreeName(const std::wstring &path, const wchar_t *message)
 {
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES || DeleteFileW(path.c_str()))

@@ -379,8 +379,9 @@ TEST_F(UpdateCheck, WhatTheUserHearsOfEachAnswer)
         {R"({"body":"$zivuvuru_full_ver=\"4.2.0.99999999999\""})", false, {NoInternet}, false},
         {R"({"body":"nothing here"})", false, {NoInternet}, false},
         {R"({"body":"$zivuvuru_full_ver=\"4.0.0.1000\""})", false, {UpToDate}, false},
-        {R"({"status":404,"body":"gone"})", false, {NoInternet}, false},
-        {R"({"status":500,"body":"$zivuvuru_full_ver=\"4.2.0.1234\""})", false, {NoInternet}, false},
+        // An error page is a page that did not come, whatever it holds.
+        {R"({"status":404,"body":"gone"})", false, {}, true},
+        {R"({"status":500,"body":"$zivuvuru_full_ver=\"4.2.0.1234\""})", false, {}, true},
         {R"({"body_size":70000})", false, {}, true},
         {Offer, true, {}, true},
     };

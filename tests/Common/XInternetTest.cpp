@@ -351,7 +351,9 @@ TEST_F(FileDownload, OnlyAWholeAnswerReplacesTheFileAndNothingIsLeftBeside)
         {"cut short", R"({"body_size":300000,"length_lie":1000})", 5000, XInternet::DefaultFileByteCap, false, L"",
          3000},
         {"empty", R"({"body":""})", 5000, XInternet::DefaultFileByteCap, false, L"", 3000},
-        {"closed without an answer", R"({"close":true})", 5000, XInternet::DefaultFileByteCap, false, L"", 3000},
+        // Told as a failed send, or as a status 0 where the system takes the silence for an answer.
+        {"closed without an answer", R"({"close":true})", 5000, XInternet::DefaultFileByteCap, false, L"localhost/f",
+         3000},
     };
     const std::wstring target = dir.File(L"setup.exe");
     for (const Case &c : cases)
