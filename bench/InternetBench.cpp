@@ -145,17 +145,29 @@ int main()
     }
     const std::wstring oursFile = std::wstring(temp) + L"qz-internet-bench-ours.bin";
     const std::wstring bareFile = std::wstring(temp) + L"qz-internet-bench-bare.bin";
-    constexpr int downloadRounds = 7;
+    constexpr int downloadRounds = 21;
     std::vector<double> oursDown, bareDown;
     XInternet::LoadInternetFile(L"bench", L"/bench/file", oursFile, nullptr, 60000);
     BareDownload(port, L"/bench/file", bareFile, 65536);
     for (int i = 0; i < downloadRounds; ++i)
     {
-        Clock::time_point t0 = Clock::now();
-        const bool a = XInternet::LoadInternetFile(L"bench", L"/bench/file", oursFile, nullptr, 60000);
-        Clock::time_point t1 = Clock::now();
-        const bool b = BareDownload(port, L"/bench/file", bareFile, 65536);
-        Clock::time_point t2 = Clock::now();
+        // Each goes first in every other round, so that neither always meets a server just busied.
+        bool a = false, b = false;
+        double oursMs = 0, bareMs = 0;
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const Clock::time_point t0 = Clock::now();
+            if ((turn == 0) == (i % 2 == 0))
+            {
+                a = XInternet::LoadInternetFile(L"bench", L"/bench/file", oursFile, nullptr, 60000);
+                oursMs = Ms(t0, Clock::now());
+            }
+            else
+            {
+                b = BareDownload(port, L"/bench/file", bareFile, 65536);
+                bareMs = Ms(t0, Clock::now());
+            }
+        }
         WIN32_FILE_ATTRIBUTE_DATA oursData = {}, bareData = {};
         GetFileAttributesExW(oursFile.c_str(), GetFileExInfoStandard, &oursData);
         GetFileAttributesExW(bareFile.c_str(), GetFileExInfoStandard, &bareData);
@@ -164,8 +176,8 @@ int main()
             fprintf(stderr, "InternetBench: a download failed (ours %d, bare %d)\n", a, b);
             return 1;
         }
-        oursDown.push_back(Ms(t0, t1));
-        bareDown.push_back(Ms(t1, t2));
+        oursDown.push_back(oursMs);
+        bareDown.push_back(bareMs);
     }
     Rtl::WriteFileBytes(stand.Folder + L"script.json", "{}");
     DeleteFileW(oursFile.c_str());
