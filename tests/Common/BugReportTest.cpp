@@ -25,8 +25,8 @@
 
 using TestSupport::FileExists;
 using TestSupport::ReadBytes;
-using TestSupport::TempDir;
 using TestSupport::ServiceStub;
+using TestSupport::TempDir;
 using TestSupport::WriteBytes;
 
 namespace
