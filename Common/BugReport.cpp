@@ -420,11 +420,17 @@ bool BackupSystem(bool registry)
     }
     catch (const std::exception &)
     {
-        XLog::Error(BackupTag, L"Common error", Rtl::ExceptionMessage(std::current_exception()));
-        return false;
+        if (!Cancelled())
+        {
+            XLog::Error(BackupTag, L"Common error", Rtl::ExceptionMessage(std::current_exception()));
+            return false;
+        }
     }
     if (Cancelled())
     {
+        // A cancelled archive is cut short: nobody is to send or open it, and it may be large.
+        if (!DeleteFileW(archive.c_str()) && GetFileAttributesW(archive.c_str()) != INVALID_FILE_ATTRIBUTES)
+            XLog::Error(BackupTag, L"DeleteFile fail", archive, GetLastError());
         XLog::Info(BackupTag, L"Terminated by user");
         return false;
     }

@@ -5,7 +5,6 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <atomic>
 #include <mutex>
 
 #include "Common/BugReport.h"
@@ -32,8 +31,6 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Memo.h"
-
-bool ManualBugReport = false;
 
 const wchar_t *const BugReportEmailAddress = L"support@vantreltools.com";
 
@@ -63,15 +60,13 @@ std::shared_ptr<TBugReportServices> Services()
     return services;
 }
 
-// The upload's status routine is a plain routine: it finds the window to post to here.
-std::atomic<HWND> progressWindow{nullptr};
-
-void SendStatus(XInternet::TInternetStatus status, int position, int total)
+// The upload's progress, told to the dialog's window from the worker.
+XInternet::TSendMailStatusUpdater ProgressTo(HWND wnd)
 {
-    if (status != XInternet::isWorking)
-        return;
-    if (HWND wnd = progressWindow.load())
-        PostMessageW(wnd, WM_BUGREPORT_PROGRESS, static_cast<WPARAM>(position), static_cast<LPARAM>(total));
+    return [wnd](XInternet::TInternetStatus status, int position, int total) {
+        if (status == XInternet::isWorking)
+            PostMessageW(wnd, WM_BUGREPORT_PROGRESS, static_cast<WPARAM>(position), static_cast<LPARAM>(total));
+    };
 }
 
 // A label that wraps its words and shows "&" as the underlined mnemonic letter.
@@ -426,8 +421,6 @@ Tbugform_send::~Tbugform_send()
             Services()->CancelBackupSystem();
         worker_->WaitFor();
     }
-    if (HandleAllocated() && progressWindow.load() == Handle())
-        progressWindow = nullptr;
 }
 
 void Tbugform_send::LayOutOnce()
@@ -437,8 +430,9 @@ void Tbugform_send::LayOutOnce()
     gbDescription->SetHeight(gbNotify->Top() - gbDescription->Top());
 }
 
-void Tbugform_send::Prepare()
+void Tbugform_send::Prepare(bool manual)
 {
+    manual_ = manual;
     edtEmail->SetCaption(UserEmail);
     chkReports->SetChecked(true);
     btnView->SetEnabled(false);
@@ -542,7 +536,7 @@ void Tbugform_send::SpTBXButton1Click()
 {
     if (sending_ || worker_)
         return;
-    if (ManualBugReport && Rtl::Trim(memDescription->Text()).empty())
+    if (manual_ && Rtl::Trim(memDescription->Text()).empty())
     {
         if (!description_)
             description_ = Ui::Own<Tbugreport_description>(this);
@@ -568,13 +562,13 @@ void Tbugform_send::SpTBXButton1Click()
     ShowWaitForm(this);
     Bar(pbSend)->SetPosition(0);
     pbSend->SetVisible(true);
-    progressWindow = Handle();
 
     const std::wstring email = edtEmail->Text();
     const Rtl::StringList description = memDescription->Lines();
     const std::wstring subject = Ui::Application().Title() + L" bug report";
     auto s = Services();
-    RunOnWorker([s, email, description, subject, reports](TBugReportWorker &w) {
+    const XInternet::TSendMailStatusUpdater progress = ProgressTo(Handle());
+    RunOnWorker([s, email, description, subject, reports, progress](TBugReportWorker &w) {
         w.Sending = true;
         const Rtl::StringList body = ReportText(email, description, XSystem::GetSystemInfo(false));
         std::wstring path;
@@ -599,13 +593,12 @@ void Tbugform_send::SpTBXButton1Click()
             path = s->ArchivePath();
         }
         w.Archive = reports ? path : s->ArchivePath();
-        w.Sent = XInternet::SendMail(Rtl::Trim(email), subject, path, body, SendStatus, UploadTimeOutMs);
+        w.Sent = XInternet::SendMail(Rtl::Trim(email), subject, path, body, progress, UploadTimeOutMs);
     });
 }
 
 void Tbugform_send::SendDone(bool sent)
 {
-    progressWindow = nullptr;
     HideWaitForm();
     sending_ = false;
     UpdateArchiveButtons();
@@ -684,9 +677,9 @@ Tbugform_send *BugReportForm()
     return bugForm.Get();
 }
 
-bool SendBugReport(Ui::TForm *form)
+bool SendBugReport(Ui::TForm *form, bool manual)
 {
-    XLog::Info(L"SendBugReport begin", ManualBugReport ? L"Manual bug" : L"Not manual bug");
+    XLog::Info(L"SendBugReport begin", manual ? L"Manual bug" : L"Not manual bug");
     try
     {
         Tbugform_send *dialog = bugForm.Get();
@@ -700,7 +693,7 @@ bool SendBugReport(Ui::TForm *form)
             dialog->LayOutOnce();
         }
         PlaceOver(dialog, form);
-        dialog->Prepare();
+        dialog->Prepare(manual);
         const bool sent = dialog->ShowModal() == Ui::mrOk;
         if (form && form->HandleAllocated())
             XWindow::MoveWindowToFront(form->Handle());

@@ -18,11 +18,10 @@ class TEdit;
 class TMemo;
 } // namespace Ui
 
-// Set while the user asked for the report himself (not after a crash).
-extern bool ManualBugReport;
 // Shows the bug-report dialog modally over form (centred on the screen without one); True when
-// the report was sent. Main thread.
-bool SendBugReport(Ui::TForm *form);
+// the report was sent. manual: the user asked for the report himself (not after a crash), so that
+// "Send" asks him for a description. Main thread.
+bool SendBugReport(Ui::TForm *form, bool manual);
 
 // What the dialog uses outside itself. The worker calls DataFolder, BackupSystem and ArchivePath;
 // the main thread the rest. Tests put fakes in.
@@ -83,8 +82,12 @@ class Tbugform_send : public Ui::TForm
     // Moves the notification group to the bottom of the hidden problems group and stretches the
     // description group down to it.
     void LayOutOnce();
-    // The state in which every showing starts.
-    void Prepare();
+    // The state in which every showing starts; manual as SendBugReport takes it.
+    void Prepare(bool manual);
+    bool Manual() const
+    {
+        return manual_;
+    }
     // Builds the archive on the worker (with the registry exports); a build asked for while another
     // job runs starts after it.
     void StartBuild();
@@ -135,6 +138,7 @@ class Tbugform_send : public Ui::TForm
     // The dialog closes while a build that ignored its cancel goes on.
     bool abandonBuild_ = false;
     bool sending_ = false;
+    bool manual_ = false;
     // The archive the last job left, which the buttons use.
     std::wstring archive_;
 };

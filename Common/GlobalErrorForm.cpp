@@ -89,7 +89,7 @@ void CallSendBugReport(Ui::TForm *form)
     if (actions.SendBugReport)
         actions.SendBugReport(form);
     else
-        SendBugReport(form);
+        SendBugReport(form, false);
 }
 
 void CallCheckForUpdates(Ui::TForm *form)

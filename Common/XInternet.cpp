@@ -16,6 +16,8 @@
 #include "Common/QozRegistry.h"
 #include "Common/Settings.h"
 #include "Common/XString.h"
+#include "Platform/Runtime/Files.h"
+#include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
 
@@ -29,14 +31,29 @@ constexpr size_t MaxServiceUrlLength = 256;
 // could leave HTTPS.
 constexpr DWORD PageRequestFlags = 0x84480300 | INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_AUTO_REDIRECT;
 constexpr DWORD MailRequestFlags = 0x04208000 | INTERNET_FLAG_SECURE;
-constexpr DWORD ChunkSize = 4096;
+// A download is read in chunks of this size: smaller ones cost a file write each.
+constexpr DWORD ChunkSize = 65536;
 // Larger writes than reads: an upload of 10 MB in 4 KiB writes costs half as much again.
 constexpr size_t UploadChunkSize = 65536;
 // What a request waits when its caller gives no time-out.
 constexpr DWORD DefaultTimeOut = 10000;
 
+constexpr size_t MaxHostNameLength = 253;
+// How long a reachability answer is given again without asking.
+constexpr ULONGLONG ReachabilityCacheMs = 5000;
+
 std::mutex serviceLock;
 std::optional<std::pair<std::wstring, TServiceAddress>> serviceCache;
+std::optional<std::wstring> testHostCache;
+
+struct TReachability
+{
+    bool known = false;
+    bool result = false;
+    ULONGLONG at = 0;
+};
+std::mutex reachabilityLock;
+TReachability reachability;
 
 bool IsHostChar(wchar_t c)
 {
@@ -72,9 +89,10 @@ struct TCall
     {
         return error == ERROR_INTERNET_TIMEOUT || (error == ERROR_INTERNET_CONNECTION_ABORTED && Elapsed() >= timeOut);
     }
+    // The request as the log names it.
     std::wstring Where(const std::wstring &path) const
     {
-        return host + path;
+        return host + LoggedAddress(path);
     }
 
     std::wstring host;
@@ -258,11 +276,15 @@ bool QueryContentLength(TCall &call, const std::wstring &path, std::optional<uns
     return true;
 }
 
+// Takes the received bytes in turn; False ends the download as a failure (the sink logs why).
+using TSink = std::function<bool(const char *data, DWORD size)>;
+
+// Receives the body of a 200 answer into sink; True when it arrived whole: as long as announced, or
+// not empty without an announced length.
 bool LoadInternetData(const std::wstring &agent, const std::wstring &path, const TDownloadStatusUpdater &statusUpdater,
-                      std::string &stream, TCall &call, size_t maxBytes)
+                      const TSink &sink, TCall &call, size_t maxBytes)
 {
     const wchar_t *tag = L"XInternet.LoadInternetData";
-    stream.clear();
     if (!ConnectToInternet(agent, call))
     {
         XLog::Error(tag, L"ConnectToInternet fail", L"Host=" + call.host, GetLastError());
@@ -309,13 +331,13 @@ bool LoadInternetData(const std::wstring &agent, const std::wstring &path, const
                     GetLastError());
         return false;
     }
+    // An error page is not the page asked for, and a redirection is never followed: nothing of their
+    // body is used.
     if (status != HTTP_STATUS_OK)
     {
         XLog::Error(tag, L"Status code fail: " + call.Where(path) + L": " + std::to_wstring(status),
                     LastResponseText());
-        // A redirection is never followed, so its body is not the page asked for.
-        if (status >= 300 && status < 400)
-            return false;
+        return false;
     }
     std::optional<unsigned long long> expected;
     if (!QueryContentLength(call, path, expected))
@@ -325,7 +347,8 @@ bool LoadInternetData(const std::wstring &agent, const std::wstring &path, const
         XLog::Error(tag, L"Too large", call.Where(path) + L" Length=" + std::to_wstring(*expected));
         return false;
     }
-    char buffer[ChunkSize];
+    std::vector<char> buffer(ChunkSize);
+    size_t received = 0;
     for (;;)
     {
         if (!KeepWithinAllowance(call))
@@ -334,7 +357,7 @@ bool LoadInternetData(const std::wstring &agent, const std::wstring &path, const
             return false;
         }
         DWORD got = 0;
-        if (!InternetReadFile(call.request, buffer, ChunkSize, &got))
+        if (!InternetReadFile(call.request, buffer.data(), ChunkSize, &got))
         {
             const DWORD error = GetLastError();
             if (call.cancel && call.cancel->Cancelled())
@@ -350,20 +373,22 @@ bool LoadInternetData(const std::wstring &agent, const std::wstring &path, const
         }
         if (got == 0)
             break;
-        if (stream.size() + got > maxBytes)
+        if (received + got > maxBytes)
         {
             XLog::Error(tag, L"Too large", call.Where(path) + L" Max=" + std::to_wstring(maxBytes));
             return false;
         }
-        stream.append(buffer, got);
+        if (!sink(buffer.data(), got))
+            return false;
+        received += got;
         if (statusUpdater &&
-            !statusUpdater(static_cast<uint32_t>(stream.size()), static_cast<uint32_t>(expected.value_or(0))))
+            !statusUpdater(static_cast<uint32_t>(received), static_cast<uint32_t>(expected.value_or(0))))
         {
             XLog::Info(L"Cancelled: " + call.Where(path));
             return false;
         }
     }
-    return expected ? *expected == stream.size() : !stream.empty();
+    return expected ? *expected == received : received > 0;
 }
 
 // The text of an answer: UTF-16 or UTF-8 by its byte-order mark, UTF-8 without one.
@@ -563,6 +588,21 @@ std::optional<TServiceAddress> ParseServiceUrl(const std::wstring &value)
 namespace
 {
 
+// A string value of the suite key: present is False when there is no such value.
+void ReadSuiteValue(const wchar_t *name, bool &present, DWORD &type, std::wstring &value)
+{
+    present = false;
+    type = REG_NONE;
+    value.clear();
+    TQozRegistry reg;
+    if (reg.OpenRegistryKey(true, XSettings::GetRegSuitePath(), false, false, true) && reg.ValueExists(name))
+    {
+        present = true;
+        type = reg.GetDataType(name);
+        value = reg.ReadStringDef(name, L"");
+    }
+}
+
 // A copy: a reset (tests) may replace the cached value while a worker still uses it.
 std::pair<std::wstring, TServiceAddress> CachedService()
 {
@@ -572,16 +612,7 @@ std::pair<std::wstring, TServiceAddress> CachedService()
         std::wstring value;
         bool present = false;
         DWORD type = REG_NONE;
-        {
-            TQozRegistry reg;
-            if (reg.OpenRegistryKey(true, XSettings::GetRegSuitePath(), false, false, true) &&
-                reg.ValueExists(L"ServiceUrl"))
-            {
-                present = true;
-                type = reg.GetDataType(L"ServiceUrl");
-                value = reg.ReadStringDef(L"ServiceUrl", L"");
-            }
-        }
+        ReadSuiteValue(L"ServiceUrl", present, type, value);
         std::optional<TServiceAddress> address;
         if (present && type == REG_SZ)
             address = ParseServiceUrl(value);
@@ -597,6 +628,11 @@ std::pair<std::wstring, TServiceAddress> CachedService()
     return *serviceCache;
 }
 
+bool IsHostName(const std::wstring &host)
+{
+    return !host.empty() && host.size() <= MaxHostNameLength && std::all_of(host.begin(), host.end(), IsHostChar);
+}
+
 } // namespace
 
 std::wstring ServiceUrl()
@@ -609,10 +645,41 @@ TServiceAddress ServiceAddress()
     return CachedService().second;
 }
 
-void ResetServiceUrl()
+std::wstring TestHost()
 {
     std::lock_guard<std::mutex> lock(serviceLock);
-    serviceCache.reset();
+    if (!testHostCache)
+    {
+        std::wstring value;
+        bool present = false;
+        DWORD type = REG_NONE;
+        ReadSuiteValue(L"TestHost", present, type, value);
+        if (present && type == REG_SZ && IsHostName(value))
+            testHostCache = value;
+        else
+        {
+            if (present)
+                XLog::Error(L"XInternet.TestHost", L"Bad TestHost", value.substr(0, MaxHostNameLength));
+            testHostCache = DefaultTestHost;
+        }
+    }
+    return *testHostCache;
+}
+
+void ResetServiceUrl()
+{
+    {
+        std::lock_guard<std::mutex> lock(serviceLock);
+        serviceCache.reset();
+        testHostCache.reset();
+    }
+    std::lock_guard<std::mutex> lock(reachabilityLock);
+    reachability = {};
+}
+
+std::wstring LoggedAddress(const std::wstring &address)
+{
+    return address.substr(0, address.find_first_of(L"?#"));
 }
 
 void TRequestCancel::Cancel()
@@ -663,11 +730,152 @@ bool LoadInternetPage(const std::wstring &agent, const std::wstring &path, Rtl::
     TCall call(ServiceAddress(), requestTimeOut);
     call.cancel = cancel;
     std::string stream;
-    if (LoadInternetData(agent, path, statusUpdater, stream, call, maxBytes))
+    const TSink append = [&stream](const char *data, DWORD size) {
+        stream.append(data, size);
+        return true;
+    };
+    if (LoadInternetData(agent, path, statusUpdater, append, call, maxBytes))
         page.SetText(DecodeText(stream));
     else
         page.Clear();
     return page.Count() > 0;
+}
+
+namespace
+{
+
+// A name that is to be free for a new file: nothing there, deleted, or renamed aside (the name followed
+// by the tick count) when it cannot be deleted, as a file that another program holds may be. False,
+// with message logged, when it stays.
+bool FreeName(const std::wstring &path, const wchar_t *message)
+{
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES || DeleteFileW(path.c_str()))
+        return true;
+    const std::wstring aside = path + std::to_wstring(GetTickCount64());
+    if (MoveFileExW(path.c_str(), aside.c_str(), 0))
+        return true;
+    XLog::Error(L"XInternet.LoadInternetFile", message, L"Path=" + path, GetLastError());
+    return false;
+}
+
+// The folder of path, created when missing; a second try after a moment, as a folder just deleted
+// by someone else may still be on its way out.
+bool ForceFolderOf(const std::wstring &path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos || slash == 0)
+        return true;
+    const std::wstring folder = path.substr(0, slash);
+    if (Rtl::ForceDirectories(folder))
+        return true;
+    Sleep(100);
+    if (Rtl::ForceDirectories(folder))
+        return true;
+    XLog::Error(L"XInternet.LoadInternetFile", L"ForceDirectories fail", L"Path=" + folder, GetLastError());
+    return false;
+}
+
+// The complete download in place of savePath. A file there that cannot be replaced, as a program in
+// use, is renamed aside first and not deleted: should the move fail after all, it is put back.
+bool MoveIntoPlace(const std::wstring &temporary, const std::wstring &savePath)
+{
+    const wchar_t *tag = L"XInternet.LoadInternetFile";
+    if (MoveFileExW(temporary.c_str(), savePath.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    const std::wstring aside = savePath + std::to_wstring(GetTickCount64());
+    if (!MoveFileExW(savePath.c_str(), aside.c_str(), 0))
+    {
+        XLog::Error(tag, L"Cannot delete 1", L"Path=" + savePath, GetLastError());
+        return false;
+    }
+    if (MoveFileExW(temporary.c_str(), savePath.c_str(), 0))
+    {
+        // Gone at once, or once the program that holds it ended; the system may keep it meanwhile.
+        DeleteFileW(aside.c_str());
+        return true;
+    }
+    XLog::Error(tag, L"Cannot rename", L"Path=" + savePath, GetLastError());
+    MoveFileExW(aside.c_str(), savePath.c_str(), 0);
+    return false;
+}
+
+} // namespace
+
+bool LoadInternetFile(const std::wstring &agent, const std::wstring &path, const std::wstring &savePath,
+                      const TDownloadStatusUpdater &statusUpdater, uint32_t requestTimeOut, size_t maxBytes,
+                      TRequestCancel *cancel)
+{
+    const wchar_t *tag = L"XInternet.LoadInternetFile";
+    if (savePath.empty() || (cancel && cancel->Cancelled()))
+        return false;
+    const std::wstring temporary = savePath + L".tmp";
+    if (!FreeName(temporary, L"Cannot delete 2") || !ForceFolderOf(savePath))
+        return false;
+    Rtl::UniqueHandle file(
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+    {
+        XLog::Error(tag, L"CreateFile fail", L"Path=" + temporary, GetLastError());
+        return false;
+    }
+    size_t written = 0;
+    const TSink write = [&](const char *data, DWORD size) {
+        DWORD done = 0;
+        if (WriteFile(file.Get(), data, size, &done, nullptr) && done == size)
+        {
+            written += size;
+            return true;
+        }
+        XLog::Error(tag, L"WriteFile fail", L"Path=" + temporary, GetLastError());
+        return false;
+    };
+    bool received = false;
+    {
+        TCall call(ServiceAddress(), requestTimeOut);
+        call.cancel = cancel;
+        received = LoadInternetData(agent, path, statusUpdater, write, call, maxBytes) && written > 0;
+    }
+    file.Reset();
+    if (received && MoveIntoPlace(temporary, savePath))
+        return true;
+    // What came of a broken download goes; a name that is in use stays free for the next try.
+    if (!DeleteFileW(temporary.c_str()) && GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !MoveFileExW(temporary.c_str(), (temporary + std::to_wstring(GetTickCount64())).c_str(), 0))
+        XLog::Error(tag, L"Cannot delete 3", L"Path=" + temporary, GetLastError());
+    return false;
+}
+
+namespace
+{
+
+XInternetTesting::TPing pingFunction;
+
+} // namespace
+
+bool IsInternetEnabled()
+{
+    const ULONGLONG now = GetTickCount64();
+    {
+        std::lock_guard<std::mutex> lock(reachabilityLock);
+        if (reachability.known && now - reachability.at < ReachabilityCacheMs)
+            return reachability.result;
+    }
+    const std::wstring host = TestHost();
+    bool result = false;
+    {
+        // A session that cannot be opened leaves nothing to ping through.
+        TCall call(TServiceAddress{host, INTERNET_DEFAULT_HTTP_PORT}, DefaultTimeOut);
+        result = ConnectToInternet(L"Mozilla/5.0 (Windows NT 6.1)", call);
+    }
+    if (result)
+    {
+        const std::string ascii(host.begin(), host.end());
+        const std::wstring reply = pingFunction ? pingFunction(ascii) : PingHost(ascii);
+        result = reply.find(L'.', 1) != std::wstring::npos;
+    }
+    std::lock_guard<std::mutex> lock(reachabilityLock);
+    reachability = {true, result, GetTickCount64()};
+    return result;
 }
 
 std::string RandomBoundary()
@@ -770,14 +978,14 @@ bool OpenURLinBrowser(const std::wstring &url)
     const bool plain = std::none_of(url.begin(), url.end(), [](wchar_t c) { return c <= L' ' || c == L'"'; });
     if (!Rtl::StartsText(L"https://", url) || !plain)
     {
-        XLog::Error(L"XInternet.OpenURLinBrowser", L"Not opened", url);
+        XLog::Error(L"XInternet.OpenURLinBrowser", L"Not opened", LoggedAddress(url));
         return false;
     }
     const std::wstring address = WithInstallationId(url);
     const INT_PTR result = shellOpen(address, {});
     if (result > 32)
         return true;
-    XLog::Error(L"XInternet.OpenURLinBrowser", L"ShellExecute fail", address, GetLastError());
+    XLog::Error(L"XInternet.OpenURLinBrowser", L"ShellExecute fail", LoggedAddress(address), GetLastError());
     wchar_t programFiles[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, programFiles)))
         return false;
@@ -788,7 +996,7 @@ bool OpenURLinBrowser(const std::wstring &url)
     const INT_PTR second = shellOpen(browser, parameters);
     if (second > 32)
         return true;
-    XLog::Error(L"XInternet.OpenURLinBrowser", L"ShellExecute 2 fail", address, GetLastError());
+    XLog::Error(L"XInternet.OpenURLinBrowser", L"ShellExecute 2 fail", LoggedAddress(address), GetLastError());
     return false;
 }
 
@@ -800,6 +1008,11 @@ namespace XInternetTesting
 void SetShellOpen(TShellOpen open)
 {
     XInternet::shellOpen = open ? std::move(open) : TShellOpen(XInternet::SystemShellOpen);
+}
+
+void SetPing(TPing ping)
+{
+    XInternet::pingFunction = std::move(ping);
 }
 
 } // namespace XInternetTesting

@@ -1,6 +1,7 @@
 #pragma once
-// The program's ways onto the web: page requests and uploads to the maker's service over HTTPS through
-// the user's proxy settings, and web addresses opened in the user's browser.
+// The program's ways onto the web: page requests, file downloads and uploads to the maker's service
+// over HTTPS through the user's proxy settings, a reachability test, and web addresses opened in the
+// user's browser.
 #include <windows.h>
 
 #include <cstdint>
@@ -26,7 +27,7 @@ enum TInternetStatus
 };
 // Told after each received chunk; False cancels the download.
 using TDownloadStatusUpdater = std::function<bool(uint32_t position, uint32_t total)>;
-using TSendMailStatusUpdater = void (*)(TInternetStatus status, int position, int total);
+using TSendMailStatusUpdater = std::function<void(TInternetStatus status, int position, int total)>;
 
 // Where the maker's service lives: "https://host[:port]".
 struct TServiceAddress
@@ -41,7 +42,12 @@ std::optional<TServiceAddress> ParseServiceUrl(const std::wstring &value);
 // "ServiceUrl" when it is valid, else the maker's web site. Read once per process.
 std::wstring ServiceUrl();
 TServiceAddress ServiceAddress();
-// Forgets what ServiceUrl read, so that the next call reads the registry again (tests).
+// The host IsInternetEnabled pings: the suite key's "TestHost" when it is a plain host name (letters,
+// digits, "-" and ".", at most 253 characters), else DefaultTestHost. Read once per process.
+constexpr const wchar_t *DefaultTestHost = L"www.google.com";
+std::wstring TestHost();
+// Forgets what ServiceUrl and TestHost read and the last reachability answer, so that the next call
+// reads the registry again (tests).
 void ResetServiceUrl();
 // "host:port" of an https address, lower case, the port always given; empty for any other address and
 // for one with user information.
@@ -52,8 +58,14 @@ std::wstring ServiceAuthority();
 // is an address of the service: the rule of the links opened in the user's browser.
 std::wstring WithInstallationId(const std::wstring &url);
 
+// An address or request path as the log shows it: without its query and fragment, which may carry
+// the installation id.
+std::wstring LoggedAddress(const std::wstring &address);
+
 // Most bytes a page request takes unless its caller says otherwise.
 constexpr size_t DefaultPageByteCap = 1024 * 1024;
+// Most bytes a file download takes unless its caller says otherwise.
+constexpr size_t DefaultFileByteCap = 256 * 1024 * 1024;
 // The largest upload the service takes.
 constexpr size_t MaxMailSize = 0xA00000;
 
@@ -77,12 +89,27 @@ class TRequestCancel
 };
 
 // Requests path (with its query) from the service; page gets the answer's lines. True when it holds at
-// least one line. An answer of more than maxBytes, a redirection, a certificate the system does not
+// least one line. An answer other than 200, of more than maxBytes, a certificate the system does not
 // trust and a time-out all fail; the call ends within twice requestTimeOut (milliseconds), or when
 // cancel is cancelled.
 bool LoadInternetPage(const std::wstring &agent, const std::wstring &path, Rtl::StringList &page,
                       const TDownloadStatusUpdater &statusUpdater, uint32_t requestTimeOut,
                       size_t maxBytes = DefaultPageByteCap, TRequestCancel *cancel = nullptr);
+
+// Downloads path from the service into savePath under the rules of LoadInternetPage. The body goes into
+// savePath + ".tmp" and replaces savePath only once it arrived whole and not empty: a failed download
+// leaves savePath as it was. A savePath that cannot be replaced is renamed aside (savePath followed by
+// a tick count) first. True when the file is in place.
+bool LoadInternetFile(const std::wstring &agent, const std::wstring &path, const std::wstring &savePath,
+                      const TDownloadStatusUpdater &statusUpdater, uint32_t requestTimeOut,
+                      size_t maxBytes = DefaultFileByteCap, TRequestCancel *cancel = nullptr);
+
+// True when a session can be opened and the test host answers a ping. An answer younger than 5 seconds
+// is given again without asking. Blocks up to about a second: never on the main thread.
+bool IsInternetEnabled();
+// The replying address of one echo request to host (a name or a dotted address) as dotted decimal
+// text; empty when the name does not resolve or no answer came within a second. Blocks.
+std::wstring PingHost(const std::string &host);
 
 // Uploads a report to the service as a form: the file at path (when it exists), the subject, the
 // sender and the body's lines. True only when the service answered 200.
@@ -114,4 +141,7 @@ namespace XInternetTesting
 using TShellOpen = std::function<INT_PTR(const std::wstring &file, const std::wstring &parameters)>;
 // Stands in for the shell's opening of the browser (null: the shell's own).
 void SetShellOpen(TShellOpen open);
+// Stands in for PingHost in IsInternetEnabled (null: the real one).
+using TPing = std::function<std::wstring(const std::string &host)>;
+void SetPing(TPing ping);
 } // namespace XInternetTesting

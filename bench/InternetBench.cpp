@@ -1,6 +1,7 @@
 // The internet layer against bare WinINet, both to the service stand-in in one run: a page request
-// (LoadInternetPage vs a plain HTTPS GET) and a 10 MB upload (SendMail vs a plain HttpSendRequestEx
-// loop of the same form body).
+// (LoadInternetPage vs a plain HTTPS GET), a 10 MB download into a file (LoadInternetFile vs a plain
+// InternetReadFile loop into a file) and a 10 MB upload (SendMail vs a plain HttpSendRequestEx loop of
+// the same form body).
 //
 //   tests/Support/service-stub start build/bench-stub
 //   QZ_SERVICE_STUB=$PWD/build/bench-stub scripts/wine build/x86_64/bench/InternetBench.exe
@@ -65,6 +66,36 @@ bool BarePost(int port, const std::string &body, const std::string &boundary, si
     return ok;
 }
 
+// A plain download of path into file: reads of chunkSize bytes, each written as it came.
+bool BareDownload(int port, const wchar_t *path, const std::wstring &file, size_t chunkSize)
+{
+    HINTERNET session = InternetOpenW(L"bare", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    HINTERNET connection = session ? InternetConnectW(session, L"localhost", INTERNET_PORT(port), nullptr, nullptr,
+                                                      INTERNET_SERVICE_HTTP, 0, 0)
+                                   : nullptr;
+    HINTERNET request = connection ? HttpOpenRequestW(connection, nullptr, path, nullptr, nullptr, nullptr,
+                                                      INTERNET_FLAG_SECURE | INTERNET_FLAG_RELOAD |
+                                                          INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI,
+                                                      0)
+                                   : nullptr;
+    HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = request && out != INVALID_HANDLE_VALUE && HttpSendRequestW(request, nullptr, 0, nullptr, 0);
+    std::vector<char> buffer(chunkSize);
+    size_t total = 0;
+    for (DWORD got = 0; ok && InternetReadFile(request, buffer.data(), DWORD(buffer.size()), &got) && got > 0;)
+    {
+        DWORD written = 0;
+        ok = WriteFile(out, buffer.data(), got, &written, nullptr) && written == got;
+        total += got;
+    }
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    for (HINTERNET h : {request, connection, session})
+        if (h)
+            InternetCloseHandle(h);
+    return ok && total > 0;
+}
+
 } // namespace
 
 int main()
@@ -100,10 +131,64 @@ int main()
     printf("page request: LoadInternetPage %.1f ms, bare GET %.1f ms (median of %d), ratio %.2f\n", pageOurs, pageBare,
            pageRounds, Ratio(pageOurs, pageBare));
 
-    // 10 MB uploads: ours reads the file and builds the form itself; the bare loop sends the same
-    // form, built beforehand.
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
+
+    // 10 MB downloads into a file: ours through a temporary file and a move, the bare loop straight into
+    // its file, both reading 64 KiB at a time.
+    constexpr size_t downloadSize = 10 * 1024 * 1024;
+    const std::string script = "{\"/bench/file\": {\"body_size\": " + std::to_string(downloadSize) + "}}";
+    if (!Rtl::WriteFileBytes(stand.Folder + L"script.json", script))
+    {
+        fprintf(stderr, "InternetBench: the stand-in's script could not be written\n");
+        return 1;
+    }
+    const std::wstring oursFile = std::wstring(temp) + L"qz-internet-bench-ours.bin";
+    const std::wstring bareFile = std::wstring(temp) + L"qz-internet-bench-bare.bin";
+    constexpr int downloadRounds = 21;
+    std::vector<double> oursDown, bareDown;
+    XInternet::LoadInternetFile(L"bench", L"/bench/file", oursFile, nullptr, 60000);
+    BareDownload(port, L"/bench/file", bareFile, 65536);
+    for (int i = 0; i < downloadRounds; ++i)
+    {
+        // Each goes first in every other round, so that neither always meets a server just busied.
+        bool a = false, b = false;
+        double oursMs = 0, bareMs = 0;
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const Clock::time_point t0 = Clock::now();
+            if ((turn == 0) == (i % 2 == 0))
+            {
+                a = XInternet::LoadInternetFile(L"bench", L"/bench/file", oursFile, nullptr, 60000);
+                oursMs = Ms(t0, Clock::now());
+            }
+            else
+            {
+                b = BareDownload(port, L"/bench/file", bareFile, 65536);
+                bareMs = Ms(t0, Clock::now());
+            }
+        }
+        WIN32_FILE_ATTRIBUTE_DATA oursData = {}, bareData = {};
+        GetFileAttributesExW(oursFile.c_str(), GetFileExInfoStandard, &oursData);
+        GetFileAttributesExW(bareFile.c_str(), GetFileExInfoStandard, &bareData);
+        if (!a || !b || oursData.nFileSizeLow != downloadSize || bareData.nFileSizeLow != downloadSize)
+        {
+            fprintf(stderr, "InternetBench: a download failed (ours %d, bare %d)\n", a, b);
+            return 1;
+        }
+        oursDown.push_back(oursMs);
+        bareDown.push_back(bareMs);
+    }
+    Rtl::WriteFileBytes(stand.Folder + L"script.json", "{}");
+    DeleteFileW(oursFile.c_str());
+    DeleteFileW(bareFile.c_str());
+    const double downOurs = Median(oursDown), downBare = Median(bareDown);
+    printf("10 MB download: LoadInternetFile %.0f ms, bare InternetReadFile loop into a file %.0f ms (median of %d), "
+           "ratio %.2f\n",
+           downOurs, downBare, downloadRounds, Ratio(downOurs, downBare));
+
+    // 10 MB uploads: ours reads the file and builds the form itself; the bare loop sends the same
+    // form, built beforehand.
     const std::wstring file = std::wstring(temp) + L"qz-internet-bench.bin";
     std::string content(10 * 1000 * 1000, '\0');
     for (size_t i = 0; i < content.size(); ++i)

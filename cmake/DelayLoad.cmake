@@ -55,7 +55,11 @@ qz_delay_import(QzDelayWintrust wintrust WinVerifyTrust@12 WTHelperProvDataFromS
 qz_delay_import(QzDelayWininet wininet HttpEndRequestW@16 HttpOpenRequestW@32 HttpQueryInfoW@20 HttpSendRequestExW@20
     HttpSendRequestW@20 InternetCloseHandle@4 InternetConnectW@32 InternetGetLastResponseInfoW@12 InternetOpenW@20
     InternetQueryOptionW@16 InternetReadFile@16 InternetSetOptionW@16 InternetWriteFile@16)
+# The reachability test's echo request.
+qz_delay_import(QzDelayIphlpapi iphlpapi IcmpCreateFile@0 IcmpSendEcho@32 IcmpCloseHandle@4)
+qz_delay_import(QzDelayWs2 ws2_32 WSAStartup@8 WSACleanup@0 gethostbyname@4)
 qz_delay_import(QzDelayMpr mpr WNetConnectionDialog@8 WNetDisconnectDialog@8)
 qz_delay_import(QzDelayPropsys propsys PSPropertyKeyFromString@8 PSStringFromPropertyKey@12)
 # The delayed libraries first, then the helper that loads them on the first call.
-set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayBcrypt QzDelayWintrust QzDelayWininet QzDelayMpr QzDelayPropsys delayimp)
+set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayBcrypt QzDelayWintrust QzDelayWininet QzDelayIphlpapi
+    QzDelayWs2 QzDelayMpr QzDelayPropsys delayimp)

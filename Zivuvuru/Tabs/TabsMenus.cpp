@@ -302,11 +302,7 @@ void TfrmTabs::CreateMenus()
     });
     mitHelp->SetShortCut(VK_F1);
     Item(m, L"mitHaveaQuestion", L"Have a Question?", [this] { ShowFeedbackForm(Workspace, ftContact); });
-    Item(m, L"mitReportaBug", L"Report a Bug...", [this] {
-        ManualBugReport = true;
-        SendBugReport(Workspace);
-        ManualBugReport = false;
-    });
+    Item(m, L"mitReportaBug", L"Report a Bug...", [this] { SendBugReport(Workspace, true); });
     Item(m, L"mitRequestaFeature", L"Re&quest a Feature...",
          [] { XInternet::OpenURLinBrowser(XSettings::WebFeedbackFeature(ixZivuvuru)); });
     Item(m, L"mitPlugins", L"Plugins...",

@@ -143,6 +143,9 @@ TEST_F(Reports, OnlyAnIdOfLettersDigitsAndHyphensIsKept)
         {"non-ASCII", R"({"body":"ab\u00e9"})", Missing, L"Bad id"},
         {"10 KB", R"({"body_size":10240})", Missing, L"Too large"},
         {"a failed request", R"({"status":500,"body":"x","length_lie":5})", Missing, L"LoadInternetPage fail"},
+        // An error page's first line looks like an id: it is none.
+        {"500 with a correct length", R"({"status":500,"body":"Error"})", Missing, L"LoadInternetPage fail"},
+        {"404 with a correct length", R"({"status":404,"body":"404\r\n"})", Missing, L"LoadInternetPage fail"},
     };
     for (const Case &c : cases)
     {

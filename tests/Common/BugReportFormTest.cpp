@@ -216,7 +216,7 @@ class BugReportDialog : public TestSupport::InternetTest
         SettingsLoaded = true;
         fake = std::make_shared<FakeArchive>();
         SetBugReportServices(fake);
-        ManualBugReport = false;
+        manual = false;
     }
     void TearDown() override
     {
@@ -226,7 +226,7 @@ class BugReportDialog : public TestSupport::InternetTest
             form->memDescription->Clear();
         }
         SetBugReportServices(nullptr);
-        ManualBugReport = false;
+        manual = false;
         Ui::Application().ProcessMessages();
         Ui::Application().SetTitle(oldTitle);
         Ui::Application().OnException = nullptr;
@@ -244,7 +244,7 @@ class BugReportDialog : public TestSupport::InternetTest
                 ASSERT_TRUE(PumpUntil([&] { return fake->builds > 0 && !form.Busy(); }));
                 steps(form);
             },
-            [](Tbugform_send &form) { form.Close(); }, [&] { return SendBugReport(owner); });
+            [](Tbugform_send &form) { form.Close(); }, [&] { return SendBugReport(owner, manual); });
     }
     // Presses "Send" and waits until the worker ended and the dialog took the result.
     static void Send(Tbugform_send &form)
@@ -276,6 +276,8 @@ class BugReportDialog : public TestSupport::InternetTest
     std::shared_ptr<FakeArchive> fake;
     std::vector<std::wstring> errors;
     std::wstring oldTitle;
+    // What Show passes as SendBugReport's manual.
+    bool manual = false;
 };
 
 } // namespace
@@ -365,7 +367,7 @@ TEST_F(BugReportDialog, OpensWithItsControlsBuildsOnAWorkerAndItsButtonsUseTheAr
             Click(form.SpTBXButton3);
             EXPECT_EQ(Ui::ClipboardText(), BugReportEmailAddress);
         },
-        [](Tbugform_send &form) { form.Close(); }, [&] { return SendBugReport(&owner); });
+        [](Tbugform_send &form) { form.Close(); }, [&] { return SendBugReport(&owner, false); });
     EXPECT_FALSE(sent);
     EXPECT_EQ(fake->overlapping, 0);
     EXPECT_TRUE(Uploads().empty());
@@ -405,7 +407,7 @@ TEST_F(BugReportDialog, SendAsksForWhatIsMissingAndUploadsWhatItHas)
             fake->registryFlags.clear();
             fake->textsSeen.clear();
         }
-        ManualBugReport = c.manual;
+        manual = c.manual;
         TestSupport::DialogAnswerer answer(Title, L"OK");
         MessageBoxTexts boxes;
         bool asked = false;
@@ -477,6 +479,32 @@ TEST_F(BugReportDialog, SendAsksForWhatIsMissingAndUploadsWhatItHas)
         EXPECT_GT(form->ProgressMax(), 0);
         EXPECT_EQ(form->ProgressPosition(), form->ProgressMax());
     }
+}
+
+// Whether the user asked for the report comes with each showing: a report he asked for leaves
+// nothing behind that makes the next one, after an error, ask him for a description.
+TEST_F(BugReportDialog, AReportTheUserAskedForLeavesTheNextOneAfterAnErrorAsItIs)
+{
+    manual = true;
+    EXPECT_FALSE(Show([&](Tbugform_send &form) { EXPECT_TRUE(form.Manual()); }));
+    manual = false;
+    bool asked = false;
+    RestartLog();
+    const bool sent = Show([&](Tbugform_send &form) {
+        EXPECT_FALSE(form.Manual());
+        Ui::CallDelayed(30, [&] {
+            Tbugreport_description *ask = form.DescriptionForm();
+            if (!ask || !ask->Modal())
+                return;
+            asked = true;
+            Click(ask->btnOk);
+        });
+        Send(form);
+    });
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(log.Contains(L"Not manual bug"));
+    EXPECT_EQ(Uploads().size(), 1u);
 }
 
 TEST_F(BugReportDialog, AFailedUploadShowsTheManualWayAndTheDialogStays)
@@ -620,7 +648,7 @@ TEST_F(BugReportDialog, CancelOrEscapeDuringABuildStopsItAndClosesOnceItEnded)
                 else
                     Click(form.btnCancel);
             },
-            [](Tbugform_send &) {}, [&] { return SendBugReport(nullptr); });
+            [](Tbugform_send &) {}, [&] { return SendBugReport(nullptr, false); });
         const ULONGLONG took = GetTickCount64() - pressed;
         EXPECT_FALSE(sent);
         EXPECT_EQ(fake->cancels, 1);
@@ -675,7 +703,7 @@ TEST_F(BugReportDialog, TheReportTextGoesAlsoWhenTheBuildRaises)
 
 TEST_F(BugReportDialog, TheDescriptionDialogAsksOverTheSendDialog)
 {
-    ManualBugReport = true;
+    manual = true;
     bool seen = false;
     Show([&](Tbugform_send &form) {
         Ui::CallDelayed(30, [&] {
@@ -715,7 +743,7 @@ TEST_F(BugReportDialog, ABuildThatDoesNotStopLetsTheDialogGoAfterTwoSecondsAndTh
             pressed = GetTickCount64();
             Click(form.btnCancel);
         },
-        [](Tbugform_send &) {}, [&] { return SendBugReport(nullptr); }));
+        [](Tbugform_send &) {}, [&] { return SendBugReport(nullptr, false); }));
     const ULONGLONG took = GetTickCount64() - pressed;
     EXPECT_GE(took, 1900u);
     EXPECT_LE(took, 3000u);
@@ -734,7 +762,7 @@ TEST_F(BugReportDialog, ABuildThatDoesNotStopLetsTheDialogGoAfterTwoSecondsAndTh
             ASSERT_TRUE(PumpUntil([&] { return fake->builds == 2 && !form.Busy(); }));
             EXPECT_TRUE(Enabled(form.SpTBXButton1));
         },
-        [](Tbugform_send &form) { form.Close(); }, [&] { return SendBugReport(nullptr); }));
+        [](Tbugform_send &form) { form.Close(); }, [&] { return SendBugReport(nullptr, false); }));
     EXPECT_EQ(fake->overlapping, 0);
     std::lock_guard<std::mutex> lock(fake->mutex);
     EXPECT_EQ(fake->registryFlags, (std::vector<bool>{true, true}));

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -11,16 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "Common/Analitycs.h"
 #include "Common/BugReport.h"
 #include "Common/Logger.h"
 #include "Common/Settings.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/StringList.h"
+#include "Platform/Runtime/Strings.h"
+#include "tests/Common/InternetTestSupport.h"
 #include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"
 
 using TestSupport::FileExists;
 using TestSupport::ReadBytes;
+using TestSupport::ServiceStub;
 using TestSupport::TempDir;
 using TestSupport::WriteBytes;
 
@@ -482,9 +487,13 @@ TEST_F(BugReportData, CancelStopsARunningBuildAndTheNextStartsAfresh)
     // The dialog closes once the build has ended, and waits at most this long for it.
     ASSERT_EQ(build.wait_for(std::chrono::seconds(2)), std::future_status::ready);
     EXPECT_FALSE(build.get());
-    const size_t cancelled = ReadZip(archive).size();
-    EXPECT_LT(cancelled, size_t(logs)) << "nothing more was added after the cancel";
-    EXPECT_NE(LogText().find(L"Terminated by user"), std::wstring::npos);
+    EXPECT_FALSE(FileExists(archive)) << "a cancelled build leaves no part of an archive behind";
+    const std::wstring logged = LogText();
+    size_t added = 0;
+    for (size_t at = 0; (at = logged.find(L"Adding: Path=", at)) != std::wstring::npos; ++at)
+        ++added;
+    EXPECT_LT(added, size_t(logs)) << "nothing more was added after the cancel";
+    EXPECT_NE(logged.find(L"Terminated by user"), std::wstring::npos);
 
     ASSERT_TRUE(BackupSystem(false));
     std::set<std::string> names;
@@ -492,4 +501,77 @@ TEST_F(BugReportData, CancelStopsARunningBuildAndTheNextStartsAfresh)
         names.insert(e.name);
     for (int i = 0; i < logs; ++i)
         EXPECT_EQ(names.count("Log\\big" + std::to_string(i) + ".log"), 1u) << i;
+}
+
+// The installation id stays on the machine: failed reports that carried it leave it in no log, and so
+// in no archive entry of a bug report.
+class PlantedInstallationId : public TestSupport::InternetTest
+{
+  protected:
+    void SetUp() override
+    {
+        TestSupport::InternetTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The program's logs where a bug report takes them from.
+        log.Stop();
+        CreateDirectoryW(logFolder.c_str(), nullptr);
+        BugReportTesting::SetDataFolder(data.Path());
+        LoggerTesting::Reset();
+        LoggerTesting::SetDebugMode(false);
+        LoggerTesting::StartWithoutThread(logFolder);
+    }
+    void TearDown() override
+    {
+        XInternetTesting::SetShellOpen(nullptr);
+        LoggerTesting::Reset();
+        BugReportTesting::SetDataFolder(L"");
+        TestSupport::InternetTest::TearDown();
+    }
+
+    TempDir data;
+    std::wstring logFolder = data.File(L"Log\\");
+    TestSupport::InstallKeyBackup installKey;
+};
+
+TEST_F(PlantedInstallationId, IsInNoLogAndInNoEntryOfABuiltReport)
+{
+    const std::wstring id = L"Planted-Id-4711";
+    TestSupport::InstallKeyBackup::Write(L"uid", id);
+    ServiceStub::Script(
+        {{"/static/", R"({"status":500,"body":"Error"})"}, {"/windows-zivuvuru/", R"({"status":500,"body":"Error"})"}});
+    ReportInstall(ixZivuvuru);
+    ReportUnInstall(ixZivuvuru, true);
+    // The reports went out with the id, and failed.
+    const auto sent = stub.Requests(L"service");
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto &request : sent)
+        EXPECT_NE(request[L"path"].text.find(L"uid=" + id), std::wstring::npos);
+    // An address of the service that the shell could not open.
+    XInternetTesting::SetShellOpen([](const std::wstring &, const std::wstring &) { return INT_PTR(SE_ERR_NOASSOC); });
+    XInternet::OpenURLinBrowser(ServiceStub::Url() + L"/windows-zivuvuru/page");
+    XInternetTesting::SetShellOpen(nullptr);
+
+    XLog::SaveAllLogs(false);
+    const std::string utf8 = Rtl::ToUtf8(id);
+    const std::string utf16(reinterpret_cast<const char *>(id.data()), id.size() * sizeof(wchar_t));
+    auto carries = [&](const std::string &bytes) {
+        return bytes.find(utf8) != std::string::npos || bytes.find(utf16) != std::string::npos;
+    };
+    Rtl::StringList mainLog;
+    mainLog.LoadFromFile(logFolder + L"zivuvuru.log");
+    EXPECT_NE(mainLog.Text().find(L"Status code fail: localhost/static/: 500"), std::wstring::npos)
+        << "the failures were logged";
+    EXPECT_NE(mainLog.Text().find(L"ShellExecute fail"), std::wstring::npos);
+    for (const auto &[name, bytes] : TestSupport::FolderFiles(logFolder))
+        EXPECT_FALSE(carries(bytes)) << Rtl::ToUtf8(name);
+
+    ASSERT_TRUE(BackupSystem(true));
+    const auto entries = ReadZip(BugReportArchivePath());
+    ASSERT_FALSE(entries.empty());
+    for (const ZipEntry &entry : entries)
+    {
+        EXPECT_FALSE(carries(entry.data)) << entry.name;
+        EXPECT_FALSE(carries(entry.name)) << entry.name;
+    }
 }

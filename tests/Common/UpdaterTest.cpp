@@ -379,7 +379,9 @@ TEST_F(UpdateCheck, WhatTheUserHearsOfEachAnswer)
         {R"({"body":"$zivuvuru_full_ver=\"4.2.0.99999999999\""})", false, {NoInternet}, false},
         {R"({"body":"nothing here"})", false, {NoInternet}, false},
         {R"({"body":"$zivuvuru_full_ver=\"4.0.0.1000\""})", false, {UpToDate}, false},
-        {R"({"status":404,"body":"gone"})", false, {NoInternet}, false},
+        // An error page is a page that did not come, whatever it holds.
+        {R"({"status":404,"body":"gone"})", false, {}, true},
+        {R"({"status":500,"body":"$zivuvuru_full_ver=\"4.2.0.1234\""})", false, {}, true},
         {R"({"body_size":70000})", false, {}, true},
         {Offer, true, {}, true},
     };
@@ -421,6 +423,9 @@ TEST_F(UpdateCheck, NotesComeSanitisedAndTooLargeNotesStayOut)
         {R"({"body_hex":"6f6bff0d0a1b5b316d78097909c3a90d0a"})", {L"ok\xFFFD", L"[1mx\ty\t\x00e9"}},
         {R"({"body_hex":"00010203fffe"})", {L"\xFFFD\xFFFD"}},
         {R"({"body_size":10485760})", {}},
+        // An error page is no list of changes.
+        {R"({"status":500,"body":"Error"})", {}},
+        {R"({"status":404,"body":"<html>Not found</html>"})", {}},
     };
     for (const Case &c : cases)
     {

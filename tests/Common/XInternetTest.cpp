@@ -168,9 +168,17 @@ TEST_F(PageRequest, AnswersOfTheService)
          R"({"status":404,"body":"missing"})",
          5000,
          XInternet::DefaultPageByteCap,
-         true,
-         {L"missing"},
+         false,
+         {},
          L"Status code fail: localhost/x: 404",
+         3000},
+        {"500 with a correct length and an id-shaped body",
+         R"({"status":500,"body":"Error"})",
+         5000,
+         XInternet::DefaultPageByteCap,
+         false,
+         {},
+         L"Status code fail: localhost/x: 500",
          3000},
         {"no length",
          R"({"body":"abc","no_length":true})",
@@ -297,6 +305,254 @@ TEST_F(PageRequest, CertificatesTheSystemDoesNotTrustAndClosedPortsFail)
         ADD_FAILURE() << "a request got through: " << Narrow(request[L"path"].text);
 }
 
+TEST_F(PageRequest, AFailureIsLoggedWithoutTheQueryOfItsRequest)
+{
+    ServiceStub::Script({{"/x", R"({"status":500,"body":"Error"})"}, {"/big", R"({"body_size":5000})"}});
+    Rtl::StringList page;
+    EXPECT_FALSE(
+        XInternet::LoadInternetPage(L"a", L"/x?category=install&uid=Secret-Id-1&prg=z#top", page, nullptr, 5000));
+    EXPECT_FALSE(XInternet::LoadInternetPage(L"a", L"/big?uid=Secret-Id-1", page, nullptr, 5000, 100));
+    const std::wstring text = log.Text();
+    EXPECT_NE(text.find(L"Status code fail: localhost/x: 500"), std::wstring::npos) << Narrow(text);
+    EXPECT_NE(text.find(L"localhost/big Length=5000"), std::wstring::npos) << Narrow(text);
+    EXPECT_EQ(text.find(L"Secret-Id-1"), std::wstring::npos) << Narrow(text);
+    EXPECT_EQ(text.find(L"category="), std::wstring::npos) << Narrow(text);
+}
+
+class FileDownload : public InternetTest
+{
+  protected:
+    TestSupport::TempDir dir;
+};
+
+TEST_F(FileDownload, OnlyAWholeAnswerReplacesTheFileAndNothingIsLeftBeside)
+{
+    const std::string big(300000, 'x');
+    struct Case
+    {
+        const char *what;
+        std::string answer; // JSON object for "/f"
+        uint32_t timeOut;
+        size_t cap;
+        bool result;
+        std::wstring logged; // empty: no error line
+        ULONGLONG within;    // ms
+    } cases[] = {
+        {"a file", R"({"body_size":300000})", 5000, XInternet::DefaultFileByteCap, true, L"", 3000},
+        {"no length", R"({"body":"abc","no_length":true})", 5000, XInternet::DefaultFileByteCap, true, L"", 3000},
+        {"404", R"({"status":404,"body":"missing"})", 5000, XInternet::DefaultFileByteCap, false,
+         L"Status code fail: localhost/f: 404", 3000},
+        {"500 with an id-shaped body", R"({"status":500,"body":"Error"})", 5000, XInternet::DefaultFileByteCap, false,
+         L"Status code fail: localhost/f: 500", 3000},
+        {"6 s late at 2 s", R"({"body":"late","delay_ms":6000})", 2000, XInternet::DefaultFileByteCap, false, L"",
+         2500},
+        {"too large", R"({"body_size":300000})", 5000, 299999, false, L"Too large", 3000},
+        {"too large, no length", R"({"body_size":300000,"no_length":true})", 5000, 299999, false, L"Too large", 3000},
+        {"cut short", R"({"body_size":300000,"length_lie":1000})", 5000, XInternet::DefaultFileByteCap, false, L"",
+         3000},
+        {"empty", R"({"body":""})", 5000, XInternet::DefaultFileByteCap, false, L"", 3000},
+        // Told as a failed send, or as a status 0 where the system takes the silence for an answer.
+        {"closed without an answer", R"({"close":true})", 5000, XInternet::DefaultFileByteCap, false, L"localhost/f",
+         3000},
+    };
+    const std::wstring target = dir.File(L"setup.exe");
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ServiceStub::Script({{"/f", c.answer}});
+        TestSupport::WriteBytes(target, "the old file");
+        TestSupport::WriteBytes(target + L".tmp", "a leftover of an earlier try");
+        stub.Mark();
+        RestartLog();
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(XInternet::LoadInternetFile(L"Test agent", L"/f", target, nullptr, c.timeOut, c.cap), c.result);
+        EXPECT_LT(GetTickCount64() - start, c.within);
+        const auto files = TestSupport::FolderFiles(dir.Path());
+        ASSERT_EQ(files.size(), 1u) << "only the file itself: no temporary or set-aside file";
+        EXPECT_EQ(files.begin()->first, L"setup.exe");
+        if (!c.result)
+        {
+            EXPECT_EQ(files.begin()->second, "the old file");
+        }
+        else if (std::string(c.what) == "a file")
+        {
+            EXPECT_EQ(files.begin()->second, big);
+        }
+        else
+        {
+            EXPECT_EQ(files.begin()->second, "abc");
+        }
+        const std::wstring text = log.Text();
+        if (c.logged.empty())
+        {
+            EXPECT_EQ(text.find(L"ERROR"), std::wstring::npos) << Narrow(text);
+        }
+        else
+        {
+            EXPECT_NE(text.find(c.logged), std::wstring::npos) << Narrow(text);
+        }
+        auto requests = stub.Requests(L"service");
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0][L"path"].text, L"/f");
+        EXPECT_EQ(requests[0][L"headers"][L"user-agent"].text, L"Test agent");
+    }
+}
+
+TEST_F(FileDownload, AMissingFolderIsMadeAndTheStatusUpdaterCanCancel)
+{
+    ServiceStub::Script({{"/f", R"({"body_size":200000})"}});
+    const std::wstring target = dir.File(L"new\\deeper\\file.bin");
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+    EXPECT_TRUE(XInternet::LoadInternetFile(
+        L"a", L"/f", target,
+        [&](uint32_t position, uint32_t total) {
+            seen.push_back({position, total});
+            return true;
+        },
+        5000));
+    EXPECT_EQ(TestSupport::ReadBytes(target), std::string(200000, 'x'));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), std::make_pair(200000u, 200000u));
+
+    const std::wstring other = dir.File(L"new\\deeper\\other.bin");
+    EXPECT_FALSE(XInternet::LoadInternetFile(
+        L"a", L"/f", other, [](uint32_t, uint32_t) { return false; }, 5000));
+    EXPECT_FALSE(TestSupport::FileExists(other));
+    EXPECT_FALSE(TestSupport::FileExists(other + L".tmp"));
+    EXPECT_TRUE(log.Contains(L"Cancelled: localhost/f"));
+}
+
+TEST_F(FileDownload, AFileInUseIsReplacedWhenItMayBeRenamedAndKeptWhenNot)
+{
+    ServiceStub::Script({{"/f", R"({"body":"new content"})"}});
+    const std::wstring target = dir.File(L"program.exe");
+    struct Case
+    {
+        const char *what;
+        DWORD share; // how the holder opened the old file
+        bool result;
+    } cases[] = {
+        {"held as a running program is", FILE_SHARE_READ | FILE_SHARE_DELETE, true},
+        {"held without leave to rename", FILE_SHARE_READ, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestSupport::WriteBytes(target, "old content");
+        RestartLog();
+        {
+            HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(XInternet::LoadInternetFile(L"a", L"/f", target, nullptr, 5000), c.result);
+            char bytes[32] = {};
+            DWORD got = 0;
+            // The holder still reads what it opened.
+            EXPECT_TRUE(ReadFile(held, bytes, sizeof(bytes), &got, nullptr));
+            EXPECT_EQ(std::string(bytes, got), "old content");
+            CloseHandle(held);
+        }
+        EXPECT_EQ(TestSupport::ReadBytes(target), c.result ? "new content" : "old content");
+        EXPECT_FALSE(TestSupport::FileExists(target + L".tmp"));
+        if (!c.result)
+        {
+            EXPECT_TRUE(log.Contains(L"Cannot delete 1"));
+        }
+        for (const auto &[name, bytes] : TestSupport::FolderFiles(dir.Path()))
+            if (name != L"program.exe")
+                DeleteFileW(dir.File(name).c_str());
+    }
+}
+
+class Reachability : public InternetTest
+{
+  protected:
+    void TearDown() override
+    {
+        XInternetTesting::SetPing(nullptr);
+        InternetTest::TearDown();
+    }
+};
+
+TEST_F(Reachability, TheTestHostIsASettingBesideTheServiceAddress)
+{
+    struct Case
+    {
+        const char *what;
+        DWORD type; // REG_NONE: no value
+        std::wstring value;
+        std::wstring expected;
+        bool error;
+    } cases[] = {
+        {"absent", REG_NONE, L"", XInternet::DefaultTestHost, false},
+        {"an address", REG_SZ, L"127.0.0.1", L"127.0.0.1", false},
+        {"a name", REG_SZ, L"ping.example.org", L"ping.example.org", false},
+        {"a command line", REG_SZ, L"127.0.0.1 & calc", XInternet::DefaultTestHost, true},
+        {"empty", REG_SZ, L"", XInternet::DefaultTestHost, true},
+        {"too long", REG_SZ, std::wstring(254, L'a'), XInternet::DefaultTestHost, true},
+        {"expandable", REG_EXPAND_SZ, L"127.0.0.1", XInternet::DefaultTestHost, true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, key.Path().c_str(), L"TestHost");
+        if (c.type != REG_NONE)
+            key.SetString(L"TestHost", c.value, c.type);
+        XInternet::ResetServiceUrl();
+        RestartLog();
+        EXPECT_EQ(XInternet::TestHost(), c.expected);
+        key.SetString(L"TestHost", L"changed.example");
+        EXPECT_EQ(XInternet::TestHost(), c.expected) << "read once";
+        EXPECT_EQ(log.Contains(L"Bad TestHost"), c.error);
+    }
+}
+
+TEST_F(Reachability, TheLoopbackAnswersAPingAndAnAnswerIsKeptFiveSeconds)
+{
+    EXPECT_EQ(XInternet::PingHost("127.0.0.1"), L"127.0.0.1");
+    EXPECT_EQ(XInternet::PingHost(""), L"");
+
+    key.SetString(L"TestHost", L"127.0.0.1");
+    XInternet::ResetServiceUrl();
+    EXPECT_TRUE(XInternet::IsInternetEnabled());
+
+    struct Case
+    {
+        const char *what;
+        std::wstring reply;
+        bool result;
+    } cases[] = {
+        {"an address", L"10.1.2.3", true},
+        {"no answer", L"", false},
+        {"a dot first", L".123", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        XInternet::ResetServiceUrl();
+        std::vector<std::string> pinged;
+        XInternetTesting::SetPing([&](const std::string &host) {
+            pinged.push_back(host);
+            return c.reply;
+        });
+        EXPECT_EQ(XInternet::IsInternetEnabled(), c.result);
+        EXPECT_EQ(XInternet::IsInternetEnabled(), c.result);
+        EXPECT_EQ(pinged, std::vector<std::string>{"127.0.0.1"}) << "the second answer came from the first";
+    }
+    // After five seconds it asks again.
+    std::vector<std::string> pinged;
+    XInternetTesting::SetPing([&](const std::string &host) {
+        pinged.push_back(host);
+        return L"127.0.0.1";
+    });
+    XInternet::ResetServiceUrl();
+    EXPECT_TRUE(XInternet::IsInternetEnabled());
+    Sleep(5100);
+    EXPECT_TRUE(XInternet::IsInternetEnabled());
+    EXPECT_EQ(pinged.size(), 2u);
+    // Nothing of this went to the service.
+    EXPECT_TRUE(stub.Requests().empty());
+}
+
 class Proxy : public InternetTest
 {
 };
@@ -326,7 +582,7 @@ TEST_F(Proxy, AManualProxyGetsItsCredentialsAndTheServiceNever)
         EXPECT_TRUE(XInternet::LoadInternetPage(L"a", L"/x", page, nullptr, 5000));
         EXPECT_EQ(page.Items(), std::vector<std::wstring>{L"ok"});
         // The service's own 401 is answered with nothing: the proxy's credentials are not its.
-        EXPECT_TRUE(XInternet::LoadInternetPage(L"a", L"/auth", page, nullptr, 5000));
+        EXPECT_FALSE(XInternet::LoadInternetPage(L"a", L"/auth", page, nullptr, 5000));
         auto proxied = stub.Requests(L"proxy");
         ASSERT_GE(proxied.size(), 2u);
         EXPECT_EQ(proxied[0][L"method"].text, L"CONNECT");

@@ -68,7 +68,8 @@ TEST(StartImports, TheLibrariesOfOccasionalCommandsAreNotLoadedAtTheStart)
     ASSERT_NE(std::find(imported.begin(), imported.end(), "user32.dll"), imported.end())
         << "no import table read from the program file";
     // A new call into one of these that is not in cmake/DelayLoad.cmake brings its library back here.
-    for (const char *occasional : {"comdlg32.dll", "crypt32.dll", "mpr.dll", "propsys.dll", "wininet.dll"})
+    for (const char *occasional :
+         {"comdlg32.dll", "crypt32.dll", "iphlpapi.dll", "mpr.dll", "propsys.dll", "wininet.dll", "ws2_32.dll"})
         EXPECT_EQ(std::find(imported.begin(), imported.end(), occasional), imported.end()) << occasional;
 }
 
