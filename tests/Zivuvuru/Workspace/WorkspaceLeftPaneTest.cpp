@@ -624,6 +624,13 @@ TEST_F(LeftPane, AMinimizedWindowKeepsItsSectionsAndStoresTheHeightsShownBefore)
     EXPECT_EQ(workspace->FavoritesHeight, favorites);
     EXPECT_EQ(workspace->RecentHeight, recent);
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneAfterMinimizeAndRestore");
+
+    // At the window's smallest size both sections still show.
+    workspace->SetBounds(100, 100, 400, 300);
+    Pump(100);
+    EXPECT_TRUE(workspace->scrlbxFavorites->Visible() && workspace->scrlbxFavorites->Height() > 0);
+    EXPECT_TRUE(workspace->scrlbxRecent->Visible() && workspace->scrlbxRecent->Height() > 0);
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneSmallestWindow");
 }
 
 // The lists' split buttons offer what the active cell can do as the grid fills and empties, not
@@ -677,5 +684,6 @@ TEST_F(LeftPane, TheListBoxesScrollRangeEndsThreePixelsBelowTheLastEntry)
     const int page = box->ClientHeight();
     SendMessageW(box->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
     EXPECT_EQ(box->VertPosition(), list->GetHeight() + 3 - page);
+    Pump(100);
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneFavoritesScrolledToTheEnd");
 }
