@@ -305,6 +305,23 @@ void TForm::SetClientHeight(int v)
 
 RECT TForm::ClientRect()
 {
+    if (HandleAllocated() && !Parent() && IsIconic(Handle()))
+    {
+        // A minimized window has no client area; its controls keep the layout of the size it comes
+        // back to, so that nothing they measure while it is down is a size of nothing.
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        if (GetWindowPlacement(Handle(), &placement))
+        {
+            const HWND h = Handle();
+            RECT frame{0, 0, 0, 0};
+            AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)) & ~WS_MINIMIZE,
+                               GetMenu(h) != nullptr, static_cast<DWORD>(GetWindowLongW(h, GWL_EXSTYLE)));
+            const RECT &n = placement.rcNormalPosition;
+            return {0, 0, std::max(0, static_cast<int>((n.right - n.left) - (frame.right - frame.left))),
+                    std::max(0, static_cast<int>((n.bottom - n.top) - (frame.bottom - frame.top)))};
+        }
+    }
     if (HandleAllocated())
         return TControl::ClientRect();
     RECT d = FrameDelta();

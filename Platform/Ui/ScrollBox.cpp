@@ -48,9 +48,23 @@ int TScrollBox::ContentHeight()
     return bottom;
 }
 
+int TScrollBox::ScrollHeight()
+{
+    return std::max(ContentHeight(), vertRange_);
+}
+
+void TScrollBox::SetVertRange(int range)
+{
+    range = std::max(0, range);
+    if (range == vertRange_)
+        return;
+    vertRange_ = range;
+    UpdateRange();
+}
+
 void TScrollBox::SetVertPosition(int pos)
 {
-    int maxPos = std::max(0, ContentHeight() - VisibleHeight());
+    int maxPos = std::max(0, ScrollHeight() - VisibleHeight());
     pos = std::clamp(pos, 0, maxPos);
     if (pos == pos_)
     {
@@ -78,7 +92,7 @@ void TScrollBox::UpdateRange()
     if (!HandleAllocated() || updating_)
         return;
     updating_ = true;
-    const int content = ContentHeight();
+    const int content = ScrollHeight();
     const int page = VisibleHeight();
     // A box off screen takes its range without drawing anything; a shown one draws its bar anew.
     ApplyRange(content, page, IsWindowVisible(Handle()) != FALSE);
@@ -141,7 +155,7 @@ void TScrollBox::WndProc(Rtl::WindowMessage &msg)
             pos = 0;
             break;
         case SB_BOTTOM:
-            pos = ContentHeight();
+            pos = ScrollHeight();
             break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: {

@@ -21,6 +21,13 @@ class TScrollBox : public TControl
     void SetVertPosition(int pos);
     // The height of the content (the lowest child's bottom at position 0).
     int ContentHeight();
+    // A range of its own for the vertical bar (0: the content's height); content taller than it
+    // still scrolls whole.
+    void SetVertRange(int range);
+    int VertRange() const
+    {
+        return vertRange_;
+    }
     RECT ClientRect() override;
     void SetBorderSingle(bool v)
     {
@@ -37,8 +44,11 @@ class TScrollBox : public TControl
     void UpdateRange();
     void ApplyRange(int content, int page, bool redraw);
     int VisibleHeight();
+    // What the bar scrolls over: the content, or the range set when larger.
+    int ScrollHeight();
 
     int pos_ = 0;
+    int vertRange_ = 0;
     bool border_ = true;
     bool updating_ = false;
     // What the window's scroll bar was last given: setting it again would only draw it again.

@@ -1,5 +1,7 @@
 #include "Zivuvuru/Pane/PaneCommandRules.h"
 
+#include <algorithm>
+
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -229,6 +231,18 @@ TStatusLabel StatusLabelFor(bool fixedDrive, int itemCount, int selectedCount, u
     label.Visible = true;
     label.Text = countText(selectedCount > 0 ? selectedCount : itemCount);
     return label;
+}
+
+int StatusLabelRoom(int stripWidth, const std::vector<TToolbarPart> &parts)
+{
+    int leftEnd = 0;
+    int rightStart = stripWidth;
+    for (const TToolbarPart &part : parts)
+        if (part.RightHand)
+            rightStart = std::min(rightStart, part.Left);
+        else
+            leftEnd = std::max(leftEnd, part.Left + part.Width);
+    return std::max(0, rightStart - leftEnd);
 }
 
 TCommandPromptLaunch CommandPromptLaunch(const std::wstring &path, bool launchKeepsDirectory)

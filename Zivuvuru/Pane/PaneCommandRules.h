@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Zivuvuru/View/ViewCodes.h"
 
@@ -87,6 +88,18 @@ struct TStatusLabel
 // fixedDrive: sizes are read only there; selectedSize is the selected files' total (0 on a read error).
 TStatusLabel StatusLabelFor(bool fixedDrive, int itemCount, int selectedCount, uint64_t selectedSize,
                             const std::function<std::wstring(uint64_t)> &formatSize);
+
+// A shown control of the toolbar other than the status label: one of the left-hand group or of the
+// right-hand group, where the label stands at the left end.
+struct TToolbarPart
+{
+    bool RightHand = false;
+    int Left = 0;
+    int Width = 0;
+};
+// The width free for the status label between the two groups of a toolbar stripWidth wide (0 when
+// they meet or overlap): the label shows only when it fits there, so it never covers a button.
+int StatusLabelRoom(int stripWidth, const std::vector<TToolbarPart> &parts);
 
 // --- command prompt
 

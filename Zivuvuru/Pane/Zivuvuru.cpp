@@ -328,6 +328,7 @@ void TZivuvuruInstance::CreateForm()
     controls_.pnlTop->OnDragDrop = [this](Ui::TComponent *s, Ui::TComponent *src, int x, int y) {
         pnlTopDragDrop(s, src, x, y);
     };
+    controls_.pnlTop->OnResize = [this](Ui::TComponent *) { FitStatusLabel(); };
 
     const Ui::TAlign left = Ui::TAlign::alLeft, right = Ui::TAlign::alRight;
     controls_.btnUp = AddButton(this, controls_.pnlTop, L"btnUp", L"\x2191", left);

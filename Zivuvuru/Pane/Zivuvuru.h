@@ -111,6 +111,8 @@ struct TPaneControls
     Ui::TSpeedButton *btnOptions = nullptr;
     Ui::TSpeedButton *btnRefresh = nullptr;
     Ui::TLabel *lblFileSize = nullptr;
+    // The status label has something to show; it shows while it also fits (FitStatusLabel).
+    bool StatusLabelWanted = true;
     Ui::TPopupMenu *pmnFilters = nullptr;
     Ui::TPopupMenu *pmnIndivSettings = nullptr;
     Ui::TPopupMenu *pmnMore = nullptr;
@@ -570,6 +572,8 @@ class TZivuvuruInstance : public Ui::TForm
     void actFilterDisableTillUpdate();
     void actFilterNoUpdate();
     void UpdateStatusLabel();
+    // The status label shows only in the room the toolbar's buttons leave it: it gives way to them.
+    void FitStatusLabel();
 
     // --- the fixed commands (ZivuvuruCommands.cpp)
     void ConnectCommands();    // from CreateForm

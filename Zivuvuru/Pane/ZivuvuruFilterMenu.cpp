@@ -4,12 +4,15 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <vector>
+
 #include "Common/XFile.h"
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/MenuItem.h"
+#include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
@@ -200,6 +203,7 @@ void TZivuvuruInstance::UpdateStatusLabel()
     const TStatusLabel label = StatusLabelFor(fixedDrive, itemCount, selectedCount, size, ShortByteSize);
     if (label.ClearSelectAll)
         shvShellView_->IsSelectAll = false;
+    controls_.StatusLabelWanted = label.Visible;
     if (!label.Visible)
     {
         controls_.lblFileSize->SetVisible(false);
@@ -208,5 +212,30 @@ void TZivuvuruInstance::UpdateStatusLabel()
     controls_.lblFileSize->SetCaption(label.Text);
     // Right-aligned controls line up by their right edges: the smallest one goes leftmost.
     controls_.lblFileSize->SetLeft(0);
-    controls_.lblFileSize->SetVisible(true);
+    FitStatusLabel();
+}
+
+void TZivuvuruInstance::FitStatusLabel()
+{
+    Ui::TLabel *label = controls_.lblFileSize;
+    Ui::TPanel *strip = controls_.pnlTop;
+    if (!label || !strip)
+        return;
+    std::vector<TToolbarPart> parts;
+    for (size_t i = 0; i < strip->ControlCount(); ++i)
+    {
+        Ui::TControl *c = strip->Controls(i);
+        if (c == label || !c->Visible() || (c->Align() != Ui::TAlign::alLeft && c->Align() != Ui::TAlign::alRight))
+            continue;
+        parts.push_back({c->Align() == Ui::TAlign::alRight, c->Left(), c->Width()});
+    }
+    const Ui::TMargins m = label->Margins();
+    const bool fits = label->Width() + m.Left + m.Right <= StatusLabelRoom(strip->ClientWidth(), parts);
+    const bool show = controls_.StatusLabelWanted && fits;
+    if (show == label->Visible())
+        return;
+    // Shown again, it takes its place at the left end of the right-hand group.
+    if (show)
+        label->SetLeft(0);
+    label->SetVisible(show);
 }

@@ -310,4 +310,5 @@ void TZivuvuruInstance::UpdateButtonPosition()
     // group's left end.
     LineUpRightGroup(controls_.pnlTop, {controls_.btnMore, controls_.btnFilter, controls_.btnListView,
                                         controls_.btnFind, controls_.btnRefresh, controls_.lblFileSize});
+    FitStatusLabel();
 }

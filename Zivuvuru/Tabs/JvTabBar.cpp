@@ -1205,7 +1205,12 @@ void TJvCustomTabBar::EraseBackground(HDC)
 void TJvCustomTabBar::Resize()
 {
     if (!isUpdating_)
+    {
         UpdateScrollButtons();
+        // A narrower bar, or one that had no width when its tab was selected, would leave the
+        // selected tab scrolled out of sight.
+        MakeVisible(selectedTab_);
+    }
     Ui::TControl::Resize();
 }
 

@@ -567,6 +567,7 @@ void TfrmWorkspace::SetActiveTabs(TfrmTabs *tabs)
     if (!activeTabs_)
         return;
     activeTabs_->SetActive();
+    UpdateLeftMenuState();
     // The left pane's sections follow the active cell; without them only the caption does.
     if (pnlLeftMenu->Visible() && activeTabs_->CurrentZivuvuru())
     {
@@ -755,6 +756,7 @@ void TfrmWorkspace::UpdateSeparateButtons()
     for (TGridPosition position : GridCellOrder)
         if (Grid[position])
             Grid[position]->UpdateSeparateButtons();
+    UpdateLeftMenuState();
 }
 
 // ---------------------------------------------------------------- update bracket
@@ -800,6 +802,7 @@ void TfrmWorkspace::EndUpdate(bool)
     if (locked)
         XWindow::UnlockWindowUpdate(pnlMain->Handle());
     UpdateCurrentZivuvurusVisibility();
+    NoteLeftMenuHeights();
 }
 
 TfrmTabs *TfrmWorkspace::TabsFromPoint(POINT screenPoint) const

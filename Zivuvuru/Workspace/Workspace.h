@@ -204,6 +204,11 @@ class TfrmWorkspace : public Ui::TForm
         return showRecent_;
     }
     void SetShowRecent(bool value);
+    // The lists' split buttons follow what the active cell can split now.
+    void UpdateLeftMenuState();
+    // FavoritesHeight and RecentHeight from the shown sections, unless the window is minimized, a
+    // section flies out or a layout is under way.
+    void NoteLeftMenuHeights();
     // Makes the section's list or tree when it does not exist yet.
     void CreateLeftMenuSection(TLeftMenuMode mode);
     // Lays out the sections that are on (ends a fly-out).
@@ -222,6 +227,7 @@ class TfrmWorkspace : public Ui::TForm
         return recent_.Get();
     }
     bool ShowLeftPane = true;
+    // The list sections' heights as last shown in a window not minimized (or as loaded).
     int FavoritesHeight = 0;
     int RecentHeight = 0;
     Shl::TShellTree *Tree = nullptr;
@@ -332,15 +338,17 @@ class TfrmWorkspace : public Ui::TForm
     // Sets the section's flag and shows or hides its box; ShowFavorites and ShowRecent share it.
     void SetListSection(TLeftMenuMode mode, bool value);
     // Shows or hides the section's box and lays the pane out; make: a section shown is made first
-    // (else it waits: MakeWaitingListSection makes it after the window's first paint, or at an idle
-    // turn while the window stays hidden).
+    // (else it waits: MakeWaitingListSection makes it as the window is shown, before its first
+    // paint, or at an idle turn while the window stays hidden).
     void ApplyListSection(TLeftMenuMode mode, bool value, bool make);
     // A favourites or recent section that is on but not made yet.
     bool ListSectionWaits(TLeftMenuMode mode) const;
     // Makes the next section that waits (tried once each); false when none was left to try.
     bool MakeWaitingListSection();
     void PointTreeAtPane(TZivuvuruInstance *zivuvuru);
-    void StoreLeftMenuSetting();
+    // The list's entries offer the window kind and the splits the active cell allows (set again only
+    // when that changed).
+    void UpdateLeftMenuState(TFolders *folders);
     int FavoritesRange() const;
     // One section of the idle creation; false when none is left to make.
     bool PrecreateNextLeftMenuSection();
@@ -373,8 +381,6 @@ class TfrmWorkspace : public Ui::TForm
     // Runs the action on the current pane of each cell that is shown.
     void ForEachShownCurrentPane(const std::function<void(TZivuvuruInstance &)> &action);
     Ui::TDelayedCall delayedFree_;
-    // After the first showing's paint: the list sections that wait.
-    Ui::TDelayedCall waitingSections_;
     int messageHookId_ = 0;
 
     // ---------------------------------------------------------------- WorkspaceFolderMenu.cpp

@@ -43,6 +43,8 @@ namespace
 {
 
 constexpr int kStripHeight = 26;
+// Below the last entry of a list section's scroll range.
+constexpr int kRangeMargin = 3;
 
 Ui::TColor LeftSplitterColor()
 {
@@ -290,8 +292,7 @@ void TfrmWorkspace::CreateLeftMenuSection(TLeftMenuMode mode)
         folders->SetBounds(0, 0, folders->Parent()->ClientWidth(), folders->GetHeight());
         folders->MainForm = this;
         folders->Search(L"", false);
-        folders->UpdateState(wtQuorvelle, true, AllowVerticalSplit(activeTabs_), AllowHorizontalSplit(activeTabs_),
-                             false, NoPathEntered);
+        UpdateLeftMenuState(folders);
         folders->OnChange = Ui::BindTo(this, [this, folders](Ui::TComponent *) { ContainerChange(folders); });
         ContainerChange(folders);
     };
@@ -380,7 +381,7 @@ void TfrmWorkspace::StopLeftMenuPrecreation()
 
 int TfrmWorkspace::FavoritesRange() const
 {
-    return Favorites() ? Favorites()->GetHeight() + 3 : 0;
+    return Favorites() ? Favorites()->GetHeight() + kRangeMargin : 0;
 }
 
 void TfrmWorkspace::ContainerChange(TFolders *folders)
@@ -388,6 +389,39 @@ void TfrmWorkspace::ContainerChange(TFolders *folders)
     if (!folders)
         return;
     folders->SetHeight(folders->GetHeight());
+    // The last entry scrolls a little clear of the box's edge.
+    if (auto *box = dynamic_cast<Ui::TScrollBox *>(folders->Parent()))
+        box->SetVertRange(folders->GetHeight() + kRangeMargin);
+}
+
+void TfrmWorkspace::UpdateLeftMenuState(TFolders *folders)
+{
+    if (!folders)
+        return;
+    // The split buttons of the entries offer what the active cell can do now.
+    const bool vertical = AllowVerticalSplit(activeTabs_);
+    const bool horizontal = AllowHorizontalSplit(activeTabs_);
+    if (folders->LastWindowType != wtQuorvelle || folders->AllowVertical != vertical ||
+        folders->AllowHorizontal != horizontal)
+        folders->UpdateState(wtQuorvelle, true, vertical, horizontal, false, NoPathEntered);
+}
+
+void TfrmWorkspace::UpdateLeftMenuState()
+{
+    UpdateLeftMenuState(Favorites());
+    UpdateLeftMenuState(Recent());
+}
+
+void TfrmWorkspace::NoteLeftMenuHeights()
+{
+    // What a minimized window, a fly-out or a layout halfway through shows is no size of a section.
+    if (!HandleAllocated() || IsIconic(Handle()) || IsUpdating() || !pnlLeftMenu->Visible() ||
+        CurrentLeftMenuMode != lmNone)
+        return;
+    if (showFavorites_ && scrlbxFavorites->Visible())
+        FavoritesHeight = scrlbxFavorites->Height();
+    if (showRecent_ && scrlbxRecent->Visible())
+        RecentHeight = scrlbxRecent->Height();
 }
 
 void TfrmWorkspace::ScrollBoxResize(Ui::TScrollBox *box, TFolders *folders)
@@ -397,6 +431,7 @@ void TfrmWorkspace::ScrollBoxResize(Ui::TScrollBox *box, TFolders *folders)
     const int client = box->ClientWidth();
     folders->SetWidth(client + (client != box->Width() ? 1 : 0));
     folders->UpdateItemWidth();
+    NoteLeftMenuHeights();
 }
 
 void TfrmWorkspace::SetShowFavorites(bool value)
@@ -415,9 +450,9 @@ void TfrmWorkspace::SetListSection(TLeftMenuMode mode, bool value)
     if (flag == value)
         return;
     flag = value;
-    // A window being built shows sooner without its lists' entries (a window each, and the drives'
-    // free space): they are made right after its first paint (FormShow), or at the idle turns while
-    // it stays hidden.
+    // A window being built is not held up by its lists' entries (a window each, and the drives' free
+    // space): they are made at the idle turns while it stays hidden, or as it is shown (FormShow),
+    // before its first paint.
     ApplyListSection(mode, value, WasVisible);
     if (value && !WasVisible)
         PrecreateLeftMenuSections();
@@ -557,7 +592,6 @@ void TfrmWorkspace::ArrangeLeftMenu()
         in.HeightDefault3_3 = LeftMenuHeightDefault3_3;
         in.PaneHeight = pnlLeftMenu->ClientHeight();
         in.StripHeight = pnlLeftMenuButtons->Height();
-        in.FavoritesHeight = Favorites() ? Favorites()->GetHeight() : 0;
         in.FavoritesRange = FavoritesRange();
         const TArrangement a = Arrange(in);
         const int strip = in.StripHeight;
@@ -602,6 +636,7 @@ void TfrmWorkspace::ArrangeLeftMenu()
     }
     pnlLeftMenu->EnableAlign();
     EndUpdate();
+    NoteLeftMenuHeights();
     // The tree selected its folder at the size it had before: a smaller section would hide it.
     if (showTree_ && Tree && Tree->Visible())
         Tree->ShowSelection();
@@ -800,6 +835,7 @@ void TfrmWorkspace::pnlLeftMenuResize()
         Tree->SetHeight(cut.Tree);
     if (cut.Recent != now.Recent && on.Recent && scrlbxRecent->Align() != Ui::TAlign::alClient)
         scrlbxRecent->SetHeight(cut.Recent);
+    NoteLeftMenuHeights();
 }
 
 void TfrmWorkspace::splLeftMenu1Moved()

@@ -66,8 +66,10 @@ TArrangement Arrange(const TArrangeInput &in)
             v3 = in.PaneHeight / 3;
         }
         a.Favorites = {TBoxAlign::Top, v1};
-        if (in.HeightDefault3_1 == 0 && in.FavoritesHeight < v1)
-            a.Favorites.Height = in.FavoritesHeight;
+        // As with two sections, a short list's box is as tall as its scroll range: one as tall as
+        // the list alone would scroll by the range's margin.
+        if (in.HeightDefault3_1 == 0 && in.FavoritesRange < v1)
+            a.Favorites.Height = in.FavoritesRange;
         a.Tree.Align = TBoxAlign::Client;
         a.Recent = {TBoxAlign::Bottom, v3};
         a.Splitter1Top = a.Favorites.Height + 1;

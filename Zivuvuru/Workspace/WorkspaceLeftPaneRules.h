@@ -42,8 +42,7 @@ struct TArrangeInput
     int HeightDefault3_3 = 0;
     int PaneHeight = 0;
     int StripHeight = 0;
-    // The favourites list's height and its scroll box's range (the list's height + 3).
-    int FavoritesHeight = 0;
+    // The favourites' scroll box's range (the list's height + 3).
     int FavoritesRange = 0;
 };
 

@@ -186,14 +186,11 @@ void TfrmWorkspace::FormShow()
     delayedFree_.Cancel();
     ShowWindow(Ui::Application().Handle(), SW_HIDE);
     WasVisible = true;
-    // Timers come after the paints: the sections that wait are made once the window has painted,
-    // without waiting for the idle turns behind the start's other work.
-    if (ListSectionWaits(lmFavorites) || ListSectionWaits(lmRecent))
-        waitingSections_.Start(0, [this] {
-            while (MakeWaitingListSection())
-            {
-            }
-        });
+    // The window is not on the screen yet: the sections that wait get their entries now, so that its
+    // first paint shows them and not empty boxes.
+    while (MakeWaitingListSection())
+    {
+    }
     if (TfrmTabs *tabs = ActiveTabs())
     {
         tabs->SetActive();

@@ -108,6 +108,7 @@ TWorkspaceSnapshot TakeSnapshot(const std::wstring &name, const std::wstring &fi
     s.ShowFavorites = workspace->ShowFavorites();
     s.ShowTree = workspace->ShowTree();
     s.ShowRecent = workspace->ShowRecent();
+    workspace->NoteLeftMenuHeights();
     s.FavoritesHeight = workspace->FavoritesHeight;
     s.RecentHeight = workspace->RecentHeight;
     for (int c = 0; c < WorkspaceCellCount; ++c)

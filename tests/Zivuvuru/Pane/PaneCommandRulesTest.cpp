@@ -291,6 +291,28 @@ TEST(PaneCommandRules, StatusLabelTable)
     }
 }
 
+// The room between a toolbar's two groups, whatever order the parts come in.
+TEST(PaneCommandRules, StatusLabelRoomLiesBetweenTheGroups)
+{
+    struct Case
+    {
+        const char *Name;
+        int StripWidth;
+        std::vector<TToolbarPart> Parts;
+        int Room;
+    };
+    const Case cases[] = {
+        {"an empty strip", 300, {}, 300},
+        {"left group only", 300, {{false, 0, 24}, {false, 24, 24}}, 252},
+        {"right group only", 300, {{true, 276, 24}, {true, 252, 24}}, 252},
+        {"both, in any order", 300, {{true, 252, 24}, {false, 24, 24}, {true, 276, 24}, {false, 0, 24}}, 204},
+        {"the groups meet", 96, {{false, 0, 48}, {true, 48, 48}}, 0},
+        {"the groups overlap", 80, {{false, 0, 48}, {true, 32, 48}}, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StatusLabelRoom(c.StripWidth, c.Parts), c.Room) << c.Name;
+}
+
 // --- command prompt
 
 TEST(PaneCommandRules, CommandPromptArguments)

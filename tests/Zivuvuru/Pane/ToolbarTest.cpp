@@ -436,6 +436,64 @@ TEST_F(Toolbar, HelpModeLabelsTheButtonsAndKeepsTheRightGroupInOrder)
     expectOrder("plain again");
 }
 
+// At the window's smallest size the toolbar has no room for every control: the status label gives
+// way to the buttons, and comes back when the window grows; the tab strip keeps the active tab in
+// sight.
+TEST_F(Toolbar, AtTheSmallestWindowTheLabelGivesWayToTheButtonsAndTheStripShowsTheActiveTab)
+{
+    for (int i = 1; i <= 6; ++i)
+    {
+        const std::wstring folder = dir.Path() + L"Folder number " + std::to_wstring(i);
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        TestSupport::WriteBytes(folder + L"\\a.txt", "x");
+        TestSupport::WriteBytes(folder + L"\\b.txt", "y");
+        // Tabs not shown yet wait for their panes.
+        if (i < 6)
+            workspace->Tabs()->AddZivuvuru(L"", folder, false, false, 0, false);
+        else
+            ASSERT_NE(Open(folder), nullptr);
+    }
+    TfrmTabs *tabs = workspace->Tabs();
+    ASSERT_EQ(tabs->ActiveTabIndex(), 5);
+    TZivuvuruInstance *pane = tabs->CurrentZivuvuru();
+    const TPaneControls &c = PaneTestAccess::Controls(pane);
+    workspace->SetBounds(40, 40, 1000, 600);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return c.lblFileSize->Caption() == L"2 items"; }, 5000))
+        << Rtl::ToUtf8(c.lblFileSize->Caption());
+    Pump(100);
+    ASSERT_TRUE(c.lblFileSize->Visible()) << "room enough in a roomy window";
+
+    workspace->SetBounds(40, 40, 400, 300);
+    Pump(200);
+    ASSERT_EQ(workspace->Width(), 400);
+    ASSERT_TRUE(workspace->pnlLeftMenu->Visible()) << "the left pane takes its part of the width";
+    if (c.lblFileSize->Visible())
+    {
+        const RECT label = PaneTestAccess::ScreenRect(c.lblFileSize);
+        for (Ui::TControl *button :
+             {c.btnUp, c.btnBack, c.btnForward, c.btnCopy, c.btnCut, c.btnPaste, c.btnDelete, c.btnRefresh})
+        {
+            if (!button->Visible())
+                continue;
+            const RECT b = PaneTestAccess::ScreenRect(button);
+            RECT overlap{};
+            EXPECT_FALSE(IntersectRect(&overlap, &label, &b)) << "the label covers " << Rtl::ToUtf8(button->Name());
+        }
+    }
+    TJvTabBar *strip = tabs->tbrTabs;
+    const RECT active = strip->SelectedTab()->DisplayRect();
+    // Wider than the tab area, the tab shows from its left end.
+    EXPECT_GE(active.left, 0) << "tab 6 in sight";
+    EXPECT_TRUE(active.right <= strip->BarWidth() || active.left == 0) << "tab 6 in sight";
+    Pump(200);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(workspace->Handle(), L"Toolbar_SmallestWindow"));
+
+    workspace->SetBounds(40, 40, 1000, 600);
+    Pump(200);
+    EXPECT_TRUE(c.lblFileSize->Visible()) << "back with the room";
+    EXPECT_LT(ScreenLeft(c.lblFileSize), ScreenLeft(c.btnRefresh)) << "at the left end of the right-hand group";
+}
+
 TEST_F(Toolbar, TheFilterAndFindButtonsActOnTheirTabSet)
 {
     TZivuvuruInstance *pane = Open(Folder());

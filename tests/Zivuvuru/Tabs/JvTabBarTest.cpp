@@ -542,6 +542,28 @@ TEST_F(JvTabBarTest, WidthZeroKeepsTheFirstTabLeft)
     EXPECT_EQ(host.Bar->LeftIndex(), 0);
 }
 
+// The selected tab stays in sight of a bar made narrower, and of one that had no width yet when the
+// tab was selected (a window laid out before it is shown).
+TEST_F(JvTabBarTest, TheSelectedTabStaysInSightWhenTheBarNarrowsOrFirstGetsItsWidth)
+{
+    struct Case
+    {
+        const char *Name;
+        int FirstWidth;
+    } const cases[] = {{"narrowed", 1000}, {"no width at first", 0}};
+    for (const Case &c : cases)
+    {
+        BarHost host(c.FirstWidth);
+        host.Add({L"A", L"B", L"C", L"D", L"E", L"F"}, true);
+        host.Bar->SetSelectedTab(host.Bar->Tabs(5));
+        host.Bar->SetBounds(0, 0, 300, 24);
+        const RECT r = host.Bar->Tabs(5)->DisplayRect();
+        EXPECT_GT(host.Bar->LeftIndex(), 0) << c.Name;
+        EXPECT_GE(r.left, 0) << c.Name;
+        EXPECT_LE(r.right, host.Bar->BarWidth()) << c.Name;
+    }
+}
+
 // The places a layout made now would give the tabs, from the painter's own sizes: a layout kept
 // past a change that moves tabs differs from it.
 std::vector<int> FreshLefts(TJvTabBar &bar)

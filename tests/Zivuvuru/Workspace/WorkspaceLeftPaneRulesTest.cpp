@@ -32,7 +32,6 @@ TArrangeInput Input(TSections on, bool temporary, int d2, int d31, int d33, int 
     in.HeightDefault3_3 = d33;
     in.PaneHeight = paneHeight;
     in.StripHeight = 26;
-    in.FavoritesHeight = favHeight;
     in.FavoritesRange = favHeight + 3;
     return in;
 }
@@ -84,9 +83,9 @@ const ArrangeCase ArrangeCases[] = {
      false},
     {"two, negative stored height", Input({false, true, true}, true, -20, 0, 0, 0), {H}, {T, 300}, {C}, true, false},
     {"three, thirds", Input({true, true, true}, false, 0, 0, 0, 900), {T, 200}, {C}, {B, 200}, true, true},
-    {"three, short favourites fit their list",
+    {"three, short favourites fit their scroll range",
      Input({true, true, true}, false, 0, 0, 0, 60),
-     {T, 60},
+     {T, 63},
      {C},
      {B, 200},
      true,

@@ -1,7 +1,7 @@
 // The workspace window's left pane on real windows: the fly-out of a hovered button and its grace
 // period, the last section that cannot be switched off, the heights a temporary workspace keeps, the
-// tree following the pane and its verbs, the window growing by the pane, and a list rebuild that
-// waits while the pointer is over the pane.
+// tree following the pane and its verbs, the window growing by the pane, a list rebuild that waits
+// while the pointer is over the pane, a minimized window's sections and the lists' split buttons.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +9,8 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "Common/Globals.h"
@@ -29,6 +31,8 @@
 #include "Zivuvuru/Program/FolderListHost.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Workspace/WorkspaceFile.h"
+#include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "tests/Folder/ListTestSupport.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
@@ -61,6 +65,20 @@ Shl::Pidl ParsePath(const std::wstring &path)
     SHParseDisplayName(path.c_str(), nullptr, p.Put(), 0, nullptr);
     return p;
 }
+
+// Notes how many entries the recent list had when its box was first painted.
+struct FirstPaint
+{
+    TfrmWorkspace *Workspace;
+    int Entries = -1;
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR data)
+    {
+        auto *self = reinterpret_cast<FirstPaint *>(data);
+        if (msg == WM_PAINT && self->Entries < 0)
+            self->Entries = self->Workspace->Recent() ? self->Workspace->Recent()->Count() : 0;
+        return DefSubclassProc(wnd, msg, w, l);
+    }
+};
 
 class LeftPane : public TabsWindowTesting::TabsWindow
 {
@@ -396,9 +414,9 @@ TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReache
 }
 
 // A window being built shows its list sections' boxes at once and makes their entries later: at the
-// idle turns while it stays hidden (the sections that are on first), and right after its first
-// paint once it shows, without waiting for the idle turns.
-TEST_F(LeftPane, ListSectionsOnBeforeTheFirstShowingAreMadeLate)
+// idle turns while it stays hidden (the sections that are on first), and as it is shown, before its
+// first paint, so that it never shows empty boxes.
+TEST_F(LeftPane, ListSectionsOnBeforeTheFirstShowingAreMadeLateButBeforeTheFirstPaint)
 {
     ::ShowLeftPane = true;
     workspace->SetShowFavorites(true);
@@ -416,11 +434,17 @@ TEST_F(LeftPane, ListSectionsOnBeforeTheFirstShowingAreMadeLate)
     Fill(tabs, {L"C:\\windows"});
     XWindow::SetWindowPlacementQoz(workspace->Handle(), Roomy);
     workspace->UpdateLeftMenu();
+    // What the first paint of the recent box finds there.
+    FirstPaint firstPaint{workspace};
+    SetWindowSubclass(workspace->scrlbxRecent->Handle(), FirstPaint::Proc, 1, reinterpret_cast<DWORD_PTR>(&firstPaint));
     workspace->Show();
     ASSERT_TRUE(workspace->scrlbxFavorites->Visible() && workspace->scrlbxRecent->Visible());
-    EXPECT_FALSE(workspace->Recent()) << "the first paint comes first";
-    EXPECT_TRUE(TestSupport::WaitUntil([&] { return workspace->Recent() != nullptr; }, 5000))
-        << "made after the paint, with no idle turn";
+    ASSERT_TRUE(workspace->Recent()) << "made as the window shows, with no idle turn";
+    const int entries = workspace->Recent()->Count();
+    EXPECT_GT(entries, 0);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return firstPaint.Entries >= 0; }, 2000));
+    RemoveWindowSubclass(workspace->scrlbxRecent->Handle(), FirstPaint::Proc, 1);
+    EXPECT_EQ(firstPaint.Entries, entries) << "the first paint shows the entries";
     EXPECT_FALSE(workspace->Tree);
     EXPECT_EQ(workspace->scrlbxFavorites->Height(), workspace->Favorites()->GetHeight() + 3)
         << "the box fits the entries made late";
@@ -565,4 +589,101 @@ TEST_F(LeftPane, TheTreeSwitchedOnBesideTheOtherSectionsShowsThePanesFolder)
     EXPECT_LE(selected.bottom, client.bottom) << RectText(selected) << " in " << RectText(client);
     EXPECT_EQ(GetScrollPos(tree, SB_HORZ), 0);
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneTreeBesideTheOthers");
+}
+
+// Minimized, the window has no client area to lay its sections out in: they keep their sizes, come
+// back as they were, and what the window's file stores is what the user saw.
+TEST_F(LeftPane, AMinimizedWindowKeepsItsSectionsAndStoresTheHeightsShownBefore)
+{
+    ShowWithSections(true, false, true);
+    const int favorites = workspace->scrlbxFavorites->Height();
+    const int recent = workspace->scrlbxRecent->Height();
+    ASSERT_GT(favorites, 0);
+    ASSERT_GT(recent, 0);
+
+    ShowWindow(workspace->Handle(), SW_MINIMIZE);
+    Pump(100);
+    ASSERT_TRUE(IsIconic(workspace->Handle()));
+    EXPECT_TRUE(workspace->scrlbxFavorites->Visible());
+    EXPECT_EQ(workspace->scrlbxFavorites->Height(), favorites);
+    EXPECT_EQ(workspace->scrlbxRecent->Height(), recent);
+    // Saved as a regular workspace while it is down.
+    SaveWorkspace(L"Down", L"001", workspace, true);
+    TWorkspaceSnapshot saved;
+    ASSERT_TRUE(ReadWorkspaceFile(ZivuvuruConfigurationFolder + L"Workspace_001.ini", saved));
+    EXPECT_EQ(saved.FavoritesHeight, std::optional<int>(favorites));
+    EXPECT_EQ(saved.RecentHeight, std::optional<int>(recent));
+
+    ShowWindow(workspace->Handle(), SW_RESTORE);
+    Pump(100);
+    ASSERT_FALSE(IsIconic(workspace->Handle()));
+    EXPECT_TRUE(workspace->btnFavorites->Down());
+    EXPECT_TRUE(workspace->scrlbxFavorites->Visible());
+    EXPECT_EQ(workspace->scrlbxFavorites->Height(), favorites);
+    EXPECT_EQ(workspace->scrlbxRecent->Height(), recent);
+    EXPECT_EQ(workspace->FavoritesHeight, favorites);
+    EXPECT_EQ(workspace->RecentHeight, recent);
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneAfterMinimizeAndRestore");
+
+    // At the window's smallest size both sections still show.
+    workspace->SetBounds(100, 100, 400, 300);
+    Pump(100);
+    EXPECT_TRUE(workspace->scrlbxFavorites->Visible() && workspace->scrlbxFavorites->Height() > 0);
+    EXPECT_TRUE(workspace->scrlbxRecent->Visible() && workspace->scrlbxRecent->Height() > 0);
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneSmallestWindow");
+}
+
+// The lists' split buttons offer what the active cell can do as the grid fills and empties, not
+// what it could when the lists were made.
+TEST_F(LeftPane, TheListsSplitButtonsFollowWhatTheActiveCellCanSplit)
+{
+    ShowWithSections(true, false, true);
+    struct Step
+    {
+        const char *Name;
+        std::function<void()> Do;
+        bool Vertical, Horizontal;
+    } const steps[] = {
+        {"one cell", [] {}, true, true},
+        {"split below: the left column is full", [&] { tabs->HorisontalSplit(nullptr, L"C:\\windows\\inf"); }, true,
+         false},
+        {"split right from below: the right column has one cell",
+         [&] { workspace->Grid[gpLeftBottom]->VerticalSplit(nullptr, L"C:\\windows\\Fonts"); }, false, true},
+        {"the lower right cell goes: the left one is active again",
+         [&] { workspace->Grid[gpRightBottom]->CloseAllTabs(); }, true, false},
+        {"the lower left cell goes", [&] { workspace->Grid[gpLeftBottom]->CloseAllTabs(); }, true, true},
+    };
+    for (const Step &step : steps)
+    {
+        step.Do();
+        Pump(20);
+        const bool vertical = workspace->AllowVerticalSplit(workspace->ActiveTabs());
+        const bool horizontal = workspace->AllowHorizontalSplit(workspace->ActiveTabs());
+        ASSERT_EQ(vertical, step.Vertical) << step.Name;
+        ASSERT_EQ(horizontal, step.Horizontal) << step.Name;
+        for (TFolders *list : {workspace->Favorites(), workspace->Recent()})
+        {
+            EXPECT_EQ(list->AllowVertical, vertical) << step.Name;
+            EXPECT_EQ(list->AllowHorizontal, horizontal) << step.Name;
+        }
+    }
+}
+
+// The favourites' box scrolls its entries with a few pixels to spare below the last one.
+TEST_F(LeftPane, TheListBoxesScrollRangeEndsThreePixelsBelowTheLastEntry)
+{
+    for (int i = 0; i < 30; ++i)
+        FolderTesting::AddFavorite(L"Windows " + std::to_wstring(i), L"C:\\windows");
+    ShowWithSections(true, false, true);
+    Ui::TScrollBox *box = workspace->scrlbxFavorites;
+    TFolders *list = workspace->Favorites();
+    ASSERT_LT(box->ClientHeight(), list->GetHeight()) << "the list is longer than its box";
+    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(box->Handle(), SB_VERT, &si));
+    EXPECT_EQ(si.nMax + 1, list->GetHeight() + 3);
+    const int page = box->ClientHeight();
+    SendMessageW(box->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(box->VertPosition(), list->GetHeight() + 3 - page);
+    Pump(100);
+    TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneFavoritesScrolledToTheEnd");
 }
