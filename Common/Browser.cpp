@@ -77,7 +77,7 @@ TfrmBrowser::TfrmBrowser(Ui::TComponent *owner) : Ui::TForm(owner)
     };
     WebBrowser->OnNewWindow = [](const std::wstring &url, bool &cancel) {
         cancel = true;
-        XLog::Info(L"TfrmBrowser: new window refused", url);
+        XLog::Info(L"TfrmBrowser: new window refused", XInternet::LoggedAddress(url));
     };
     WebBrowser->OnDocumentComplete = [this](const std::wstring &, bool topLevel) { DocumentComplete(topLevel); };
     WebBrowser->OnTitleChange = [this](const std::wstring &title) { SetCaption(title); };
@@ -105,7 +105,7 @@ void TfrmBrowser::Open(const std::wstring &url)
     navigatedAt_ = Rtl::TickCount64();
     tmrTimeout->SetEnabled(true);
     if (!WebBrowser->Navigate(XInternet::WithInstallationId(url)))
-        XLog::Error(L"ShowBrowser", L"Navigate fail", url);
+        XLog::Error(L"ShowBrowser", L"Navigate fail", XInternet::LoggedAddress(url));
 }
 
 void TfrmBrowser::Present()
@@ -137,11 +137,11 @@ void TfrmBrowser::BeforeNavigate(const std::wstring &url, bool topLevel, bool &c
         if (topLevel)
             XInternet::OpenURLinBrowser(url);
         else
-            XLog::Info(L"TfrmBrowser: frame not loaded", url);
+            XLog::Info(L"TfrmBrowser: frame not loaded", XInternet::LoggedAddress(url));
         return;
     case Browser::TNavigation::nvDrop:
         cancel = true;
-        XLog::Info(L"TfrmBrowser: address not loaded", url);
+        XLog::Info(L"TfrmBrowser: address not loaded", XInternet::LoggedAddress(url));
         return;
     }
 }
@@ -166,7 +166,7 @@ void TfrmBrowser::CheckTimeout()
     if (Rtl::TickCount64() - navigatedAt_ < Browser::PageTimeoutMs)
         return;
     tmrTimeout->SetEnabled(false);
-    XLog::Error(L"ShowBrowser", L"Timeout", url_);
+    XLog::Error(L"ShowBrowser", L"Timeout", XInternet::LoggedAddress(url_));
     // The next help page starts with a fresh window; none stays behind hidden.
     if (browserForm.Get() == this)
         browserForm.Reset();

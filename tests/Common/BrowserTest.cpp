@@ -317,6 +317,9 @@ TEST_F(BrowserWindow, OnlyServicePagesLoadOtherHttpsPagesGoToTheUsersBrowserTheR
         {"a file", L"file:///C:/windows/win.ini", true, true, L"", true},
         {"a script", L"javascript:alert(1)", true, true, L"", true},
         {"user information before the host", L"https://localhost@example.org/", true, true, L"", true},
+        // The log never shows a query: an address of the page may carry the installation id.
+        {"a frame carrying the id", L"https://example.org/frame?uid=planted-4711", false, true, L"", true},
+        {"plain http carrying the id", L"http://localhost/x?a=1&uid=planted-4711#f", true, true, L"", true},
     };
     std::vector<std::wstring> opened;
     for (const Case &c : cases)
@@ -325,6 +328,7 @@ TEST_F(BrowserWindow, OnlyServicePagesLoadOtherHttpsPagesGoToTheUsersBrowserTheR
         RestartLog();
         EXPECT_EQ(BeforeNavigate(c.url, c.page), c.cancelled);
         EXPECT_EQ(log.Contains(L"not loaded"), c.logged) << Rtl::ToUtf8(log.Text());
+        EXPECT_FALSE(log.Contains(L"planted-4711")) << Rtl::ToUtf8(log.Text());
         if (!c.opened.empty())
         {
             opened.push_back(c.opened);
