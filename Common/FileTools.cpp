@@ -680,8 +680,9 @@ void TCopyThread::Execute()
     Conclude([this] { return Copy(); });
 }
 
-int TCopyThread::Copy()
+int TCopyThread::ToDestination(const TWriteDestination &write)
 {
+    // A missing source or no destination is a failure the caller must hear of, not an empty success.
     if (DestName.empty())
         return ErrOpen;
     Rtl::UniqueHandle source;
@@ -692,14 +693,21 @@ int TCopyThread::Copy()
     Destination dest(DestName);
     if (const int e = dest.Open(source.Get()))
         return e;
-    if (const int e = Pump(source.Get(), size, [&](const unsigned char *data, DWORD n) {
-            const int w = WriteAll(dest.Get(), data, n);
+    if (const int e = write(source.Get(), size, info, dest.Get()))
+        return e;
+    return dest.Close(info);
+}
+
+int TCopyThread::Copy()
+{
+    return ToDestination([this](HANDLE source, int64_t size, const FILE_BASIC_INFO &, HANDLE dest) {
+        return Pump(source, size, [&](const unsigned char *data, DWORD n) {
+            const int w = WriteAll(dest, data, n);
             if (!w)
                 AddWritten(n);
             return w;
-        }))
-        return e;
-    return dest.Close(info);
+        });
+    });
 }
 
 TGZipThread::TGZipThread(const std::wstring &sourceName, const std::wstring &destName, bool suspend, uint32_t bufSize,
@@ -722,53 +730,41 @@ void TGZipThread::Execute()
 
 int TGZipThread::GZip()
 {
-    // A missing source or no destination is a failure the caller must hear of, not an empty success.
-    if (DestName.empty())
-        return ErrOpen;
-    Rtl::UniqueHandle source;
-    int64_t size = 0;
-    FILE_BASIC_INFO info;
-    if (const int e = OpenSource(source, size, &info))
-        return e;
-    Destination dest(DestName);
-    if (const int e = dest.Open(source.Get()))
-        return e;
+    return ToDestination([this](HANDLE source, int64_t size, const FILE_BASIC_INFO &info, HANDLE dest) {
+        const std::string name = Ansi(Rtl::ExtractFileName(SourceName));
+        std::vector<unsigned char> header = {0x1F, 0x8B, 8, static_cast<unsigned char>(name.empty() ? 0 : 8)};
+        Put32(header, GZipTime(AsFileTime(info.LastWriteTime)));
+        header.push_back(0); // extra flags
+        header.push_back(0); // operating system
+        if (!name.empty())
+        {
+            header.insert(header.end(), name.begin(), name.end());
+            header.push_back(0);
+        }
+        if (const int e = WriteAll(dest, header.data(), header.size()))
+            return e;
 
-    const std::string name = Ansi(Rtl::ExtractFileName(SourceName));
-    std::vector<unsigned char> header = {0x1F, 0x8B, 8, static_cast<unsigned char>(name.empty() ? 0 : 8)};
-    Put32(header, GZipTime(AsFileTime(info.LastWriteTime)));
-    header.push_back(0); // extra flags
-    header.push_back(0); // operating system
-    if (!name.empty())
-    {
-        header.insert(header.end(), name.begin(), name.end());
-        header.push_back(0);
-    }
-    if (const int e = WriteAll(dest.Get(), header.data(), header.size()))
-        return e;
-
-    Deflater deflater(CompressionLevel(), CompressionType());
-    int64_t made = 0;
-    int error = Pump(source.Get(), size, [&](const unsigned char *data, DWORD n) {
-        const int64_t before = made;
-        const int e = deflater.Write(dest.Get(), data, n, made);
-        AddWritten(made - before);
-        return e;
+        Deflater deflater(CompressionLevel(), CompressionType());
+        int64_t made = 0;
+        int error = Pump(source, size, [&](const unsigned char *data, DWORD n) {
+            const int64_t before = made;
+            const int e = deflater.Write(dest, data, n, made);
+            AddWritten(made - before);
+            return e;
+        });
+        if (!error)
+        {
+            const int64_t before = made;
+            error = deflater.Finish(dest, made);
+            AddWritten(made - before);
+        }
+        if (error)
+            return error;
+        std::vector<unsigned char> trailer;
+        Put32(trailer, Crc());
+        Put32(trailer, GZipSizeField(static_cast<uint64_t>(UTotal())));
+        return WriteAll(dest, trailer.data(), trailer.size());
     });
-    if (!error)
-    {
-        const int64_t before = made;
-        error = deflater.Finish(dest.Get(), made);
-        AddWritten(made - before);
-    }
-    if (error)
-        return error;
-    std::vector<unsigned char> trailer;
-    Put32(trailer, Crc());
-    Put32(trailer, GZipSizeField(static_cast<uint64_t>(UTotal())));
-    if (const int e = WriteAll(dest.Get(), trailer.data(), trailer.size()))
-        return e;
-    return dest.Close(info);
 }
 
 TZipThread::TZipThread(HANDLE zStream, bool suspend, uint32_t bufSize, int priority, const std::atomic<bool> &userBreak)

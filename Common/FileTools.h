@@ -139,6 +139,11 @@ class TCopyThread : public Rtl::Thread
     std::wstring SourceName;
     std::wstring DestName;
 
+    // Opens the source and the destination, lets write fill it and closes it with the source's time
+    // and attributes; a destination left incomplete is deleted.
+    using TWriteDestination = std::function<int(HANDLE source, int64_t size, const FILE_BASIC_INFO &info, HANDLE dest)>;
+    int ToDestination(const TWriteDestination &write);
+
   private:
     int Copy();
 
