@@ -16,6 +16,7 @@
 
 #include "Common/Settings.h"
 #include "Common/XInternet.h"
+#include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/StringList.h"
 #include "bench/BenchSupport.h"
 #include "bench/ServiceStubBench.h"
@@ -69,31 +70,14 @@ bool BarePost(int port, const std::string &body, const std::string &boundary, si
 // A plain download of path into file: reads of chunkSize bytes, each written as it came.
 bool BareDownload(int port, const wchar_t *path, const std::wstring &file, size_t chunkSize)
 {
-    HINTERNET session = InternetOpenW(L"bare", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    HINTERNET connection = session ? InternetConnectW(session, L"localhost", INTERNET_PORT(port), nullptr, nullptr,
-                                                      INTERNET_SERVICE_HTTP, 0, 0)
-                                   : nullptr;
-    HINTERNET request = connection ? HttpOpenRequestW(connection, nullptr, path, nullptr, nullptr, nullptr,
-                                                      INTERNET_FLAG_SECURE | INTERNET_FLAG_RELOAD |
-                                                          INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI,
-                                                      0)
-                                   : nullptr;
-    HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = request && out != INVALID_HANDLE_VALUE && HttpSendRequestW(request, nullptr, 0, nullptr, 0);
-    std::vector<char> buffer(chunkSize);
-    size_t total = 0;
-    for (DWORD got = 0; ok && InternetReadFile(request, buffer.data(), DWORD(buffer.size()), &got) && got > 0;)
-    {
+    Rtl::UniqueHandle out(
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out)
+        return false;
+    return BenchSupport::BareRead(port, path, chunkSize, [&out](const char *data, DWORD size) {
         DWORD written = 0;
-        ok = WriteFile(out, buffer.data(), got, &written, nullptr) && written == got;
-        total += got;
-    }
-    if (out != INVALID_HANDLE_VALUE)
-        CloseHandle(out);
-    for (HINTERNET h : {request, connection, session})
-        if (h)
-            InternetCloseHandle(h);
-    return ok && total > 0;
+        return WriteFile(out.Get(), data, size, &written, nullptr) && written == size;
+    });
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "Common/Settings.h"
 #include "Common/XInternet.h"
@@ -71,10 +73,11 @@ inline bool UseServiceStand(const char *bench, const wchar_t *suiteKey, ServiceS
     return true;
 }
 
-// A plain HTTPS GET of the whole answer: the least any page request does.
-inline bool BareGet(int port, const wchar_t *path, std::string &body)
+// A plain HTTPS GET, each read of up to chunkSize bytes handed to sink as it came: the least any
+// request of the service does. False when the request failed, a read or the sink failed, or nothing came.
+inline bool BareRead(int port, const wchar_t *path, size_t chunkSize,
+                     const std::function<bool(const char *data, DWORD size)> &sink)
 {
-    body.clear();
     HINTERNET session = InternetOpenW(L"bare", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     HINTERNET connection = session ? InternetConnectW(session, L"localhost", INTERNET_PORT(port), nullptr, nullptr,
                                                       INTERNET_SERVICE_HTTP, 0, 0)
@@ -85,14 +88,27 @@ inline bool BareGet(int port, const wchar_t *path, std::string &body)
                                                       0)
                                    : nullptr;
     bool ok = request && HttpSendRequestW(request, nullptr, 0, nullptr, 0);
-    char buffer[4096];
-    DWORD got = 0;
-    while (ok && InternetReadFile(request, buffer, sizeof(buffer), &got) && got > 0)
-        body.append(buffer, got);
+    std::vector<char> buffer(chunkSize);
+    size_t total = 0;
+    for (DWORD got = 0; ok && InternetReadFile(request, buffer.data(), DWORD(buffer.size()), &got) && got > 0;)
+    {
+        ok = sink(buffer.data(), got);
+        total += got;
+    }
     for (HINTERNET h : {request, connection, session})
         if (h)
             InternetCloseHandle(h);
-    return ok && !body.empty();
+    return ok && total > 0;
+}
+
+// The whole answer of a plain HTTPS GET.
+inline bool BareGet(int port, const wchar_t *path, std::string &body)
+{
+    body.clear();
+    return BareRead(port, path, 4096, [&body](const char *data, DWORD size) {
+        body.append(data, size);
+        return true;
+    });
 }
 
 inline bool BareGet(int port, const wchar_t *path)

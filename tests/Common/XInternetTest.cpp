@@ -33,6 +33,15 @@ std::string Narrow(const std::wstring &s)
     return Rtl::ToUtf8(s);
 }
 
+// The log holds the expected error line, or no error at all when none is expected.
+void ExpectLogged(const std::wstring &text, const std::wstring &logged)
+{
+    if (logged.empty())
+        EXPECT_EQ(text.find(L"ERROR"), std::wstring::npos) << Narrow(text);
+    else
+        EXPECT_NE(text.find(logged), std::wstring::npos) << Narrow(text);
+}
+
 long long Crc32(const std::string &bytes)
 {
     return static_cast<long long>(
@@ -240,15 +249,7 @@ TEST_F(PageRequest, AnswersOfTheService)
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(page.Items(), c.lines);
         EXPECT_LT(took, c.within);
-        const std::wstring text = log.Text();
-        if (c.logged.empty())
-        {
-            EXPECT_EQ(text.find(L"ERROR"), std::wstring::npos) << Narrow(text);
-        }
-        else
-        {
-            EXPECT_NE(text.find(c.logged), std::wstring::npos) << Narrow(text);
-        }
+        ExpectLogged(log.Text(), c.logged);
         auto requests = stub.Requests(L"service");
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0][L"method"].text, L"GET");
@@ -382,15 +383,7 @@ TEST_F(FileDownload, OnlyAWholeAnswerReplacesTheFileAndNothingIsLeftBeside)
         {
             EXPECT_EQ(files.begin()->second, "abc");
         }
-        const std::wstring text = log.Text();
-        if (c.logged.empty())
-        {
-            EXPECT_EQ(text.find(L"ERROR"), std::wstring::npos) << Narrow(text);
-        }
-        else
-        {
-            EXPECT_NE(text.find(c.logged), std::wstring::npos) << Narrow(text);
-        }
+        ExpectLogged(log.Text(), c.logged);
         auto requests = stub.Requests(L"service");
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0][L"path"].text, L"/f");
