@@ -10,7 +10,7 @@
 #include "Common/Settings.h"
 #include "Common/XFile.h"
 #include "Folder/Common.h"
-#include "Folder/WinZivuvuru.h"
+#include "Folder/Targets/WinZivuvuru.h"
 #include "Platform/Com/ClassFactory.h"
 #include "Platform/Com/ServerLifetime.h"
 #include "Platform/Runtime/ComBoundary.h"

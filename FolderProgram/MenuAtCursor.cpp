@@ -4,8 +4,8 @@
 
 #include "Common/Logger.h"
 #include "Common/WorkspaceMessages.h"
-#include "Folder/DLL.h"
-#include "Folder/Menu.h"
+#include "Folder/Targets/DLL.h"
+#include "Folder/Ui/Menu.h"
 #include "FolderProgram/Main.h"
 
 namespace

@@ -2,7 +2,7 @@
 // The folder menu shown for the window in front, at its middle: what the hot key and Ctrl twice open.
 #include <windows.h>
 
-#include "Folder/WindowType.h"
+#include "Folder/Targets/WindowType.h"
 
 // Shows the main folder menu for the foreground window (a test may stand in for it through
 // FolderMainTesting::SetShowFolderMenuAtCursor).

@@ -7,7 +7,7 @@
 // leaves a hook procedure or an export, and DllMain does nothing.
 #include <windows.h>
 
-#include "Folder/DLL.h"
+#include "Folder/Targets/DLL.h"
 #include "HookLibrary/Helper.h"
 #include "HookLibrary/HookText.h"
 #include "HookLibrary/Shared.h"

@@ -13,7 +13,7 @@
 #include "Common/XProcess.h"
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
-#include "Folder/MenuRecent.h"
+#include "Folder/Model/MenuRecent.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Strings.h"

@@ -7,7 +7,7 @@
 #include "Common/ShellLaunch.h"
 #include "Common/Utils.h"
 #include "Common/XWindow.h"
-#include "Folder/Menu.h"
+#include "Folder/Ui/Menu.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Canvas.h"

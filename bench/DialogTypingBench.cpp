@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "bench/BenchSupport.h"
-#include "Folder/DialogPath.h"
+#include "Folder/Targets/DialogPath.h"
 #include "tests/Support/TopWindow.h"
 
 using namespace BenchSupport;

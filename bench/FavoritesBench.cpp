@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Folder/Collection.h"
+#include "Folder/Model/Collection.h"
 #include "Folder/Common.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/Strings.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "Common/Utils.h"
-#include "Folder/Collection.h"
+#include "Folder/Model/Collection.h"
 #include "Folder/Common.h"
-#include "Folder/Container.h"
-#include "Folder/Item.h"
+#include "Folder/Ui/Container.h"
+#include "Folder/Ui/Item.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "Common/PeerMessages.h"
-#include "Folder/DLL.h"
+#include "Folder/Targets/DLL.h"
 #include "bench/BenchSupport.h"
 #include "bench/NotepadDialog.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Folder/MenuRecent.h"
+#include "Folder/Model/MenuRecent.h"
 #include "Platform/Runtime/Strings.h"
 #include "bench/BenchSupport.h"
 

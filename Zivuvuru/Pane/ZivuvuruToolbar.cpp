@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Common/Logger.h"
-#include "Folder/ItemEditor.h"
+#include "Folder/Ui/ItemEditor.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/ShellView/SystemImageList.h"

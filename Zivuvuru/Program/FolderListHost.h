@@ -2,7 +2,7 @@
 // The main program's side of the folder-menu lists: its setting for favourites in the lists, its
 // workspace list and windows, the left pane under the pointer, and the panes' breadcrumb bars and
 // tab bars as drag sources.
-#include "Folder/ListHost.h"
+#include "Folder/Ui/ListHost.h"
 
 // Workspace entries of this program open their workspace through the list's click, so the request
 // of the folder-menu program's entries stays the plain host's.

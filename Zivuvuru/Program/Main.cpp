@@ -20,7 +20,7 @@
 #include "Common/XString.h"
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
-#include "Folder/MediaDrives.h"
+#include "Folder/Model/MediaDrives.h"
 #include "Fuzzy/Item.h"
 #include "Platform/Com/Registration.h"
 #include "Platform/Com/ServerLifetime.h"

@@ -15,7 +15,7 @@
 #include "Common/Logger.h"
 #include "Common/Paths.h"
 #include "Folder/Common.h"
-#include "Folder/WinZivuvuru.h"
+#include "Folder/Targets/WinZivuvuru.h"
 #include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Exception.h"

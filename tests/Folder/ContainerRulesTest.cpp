@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Common/XString.h"
-#include "Folder/Collection.h"
-#include "Folder/ContainerRules.h"
+#include "Folder/Model/Collection.h"
+#include "Folder/Ui/ContainerRules.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 
 using namespace ContainerRules;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Folder/DLL.h"
+#include "Folder/Targets/DLL.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "tests/Folder/FakeTargets.h"

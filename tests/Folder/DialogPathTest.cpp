@@ -15,7 +15,7 @@
 
 #include "Common/Paths.h"
 #include "Folder/Common.h"
-#include "Folder/DialogPath.h"
+#include "Folder/Targets/DialogPath.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Wic.h"

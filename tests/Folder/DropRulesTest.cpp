@@ -1,7 +1,7 @@
 // The decisions of the entries' context menu and of dropping onto the lists, without windows.
 #include <gtest/gtest.h>
 
-#include "Folder/DropRules.h"
+#include "Folder/Ui/DropRules.h"
 
 namespace
 {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "Folder/Container.h"
-#include "Folder/DropRules.h"
-#include "Folder/Item.h"
-#include "Folder/ItemEditor.h"
-#include "Folder/ListHost.h"
-#include "Folder/Menu.h"
-#include "Folder/Pins.h"
+#include "Folder/Ui/Container.h"
+#include "Folder/Ui/DropRules.h"
+#include "Folder/Ui/Item.h"
+#include "Folder/Ui/ItemEditor.h"
+#include "Folder/Ui/ListHost.h"
+#include "Folder/Ui/Menu.h"
+#include "Folder/Model/Pins.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/DragDrop.h"

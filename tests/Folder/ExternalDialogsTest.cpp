@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Common/Globals.h"
-#include "Folder/ExternalDialogs.h"
-#include "Folder/WindowType.h"
+#include "Folder/Model/ExternalDialogs.h"
+#include "Folder/Targets/WindowType.h"
 #include "Platform/Runtime/ProgramPath.h"
 
 namespace

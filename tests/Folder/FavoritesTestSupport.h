@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Folder/Collection.h"
+#include "Folder/Model/Collection.h"
 #include "Folder/Common.h"
-#include "Folder/ItemEditor.h"
+#include "Folder/Ui/ItemEditor.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/RegistryTestKey.h"

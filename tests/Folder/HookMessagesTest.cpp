@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Folder/Common.h"
-#include "Folder/ExternalDialogs.h"
-#include "Folder/HookMessages.h"
-#include "Folder/Menu.h"
+#include "Folder/Model/ExternalDialogs.h"
+#include "Folder/Targets/HookMessages.h"
+#include "Folder/Ui/Menu.h"
 #include "tests/Folder/FakeTargets.h"
 #include "tests/Support/LogCapture.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Folder/HotkeyEditor.h"
+#include "Folder/Ui/HotkeyEditor.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"

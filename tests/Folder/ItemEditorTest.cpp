@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Common/Paths.h"
-#include "Folder/ItemEditor.h"
-#include "Folder/ListHost.h"
+#include "Folder/Ui/ItemEditor.h"
+#include "Folder/Ui/ListHost.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Application.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Folder/ItemRules.h"
+#include "Folder/Ui/ItemRules.h"
 
 namespace
 {

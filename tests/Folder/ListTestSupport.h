@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Folder/Collection.h"
-#include "Folder/Container.h"
-#include "Folder/Item.h"
-#include "Folder/ListHost.h"
+#include "Folder/Model/Collection.h"
+#include "Folder/Ui/Container.h"
+#include "Folder/Ui/Item.h"
+#include "Folder/Ui/ListHost.h"
 
 namespace FolderTesting
 {

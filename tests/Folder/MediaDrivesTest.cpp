@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Folder/MediaDrives.h"
+#include "Folder/Model/MediaDrives.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/LogCapture.h"
 

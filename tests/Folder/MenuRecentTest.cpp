@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Common/Globals.h"
-#include "Folder/ExternalDialogs.h"
-#include "Folder/ListHost.h"
-#include "Folder/MenuRecent.h"
+#include "Folder/Model/ExternalDialogs.h"
+#include "Folder/Ui/ListHost.h"
+#include "Folder/Model/MenuRecent.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"

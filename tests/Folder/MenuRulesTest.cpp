@@ -6,7 +6,7 @@
 
 #include "Common/WorkspaceMessages.h"
 #include "Folder/Common.h"
-#include "Folder/MenuRules.h"
+#include "Folder/Ui/MenuRules.h"
 #include "Platform/Runtime/Strings.h"
 
 using namespace MenuRules;

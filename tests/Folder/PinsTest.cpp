@@ -10,7 +10,7 @@
 
 #include "Common/XFile.h"
 #include "Folder/Common.h"
-#include "Folder/Pins.h"
+#include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "Folder/SharedFile.h"
+#include "Folder/Model/SharedFile.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "Folder/WinZivuvuru.h"
+#include "Folder/Targets/WinZivuvuru.h"
 #include "tests/Support/TempDir.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Common/PeerMessages.h"
-#include "Folder/DLL.h"
+#include "Folder/Targets/DLL.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/FolderProgram/EndToEndSupport.h"
 #include "tests/Support/GrantEveryone.h"

@@ -13,7 +13,7 @@
 #include "Common/Globals.h"
 #include "Common/PeerMessages.h"
 #include "Common/SpecialFolders.h"
-#include "Folder/ItemEditor.h"
+#include "Folder/Ui/ItemEditor.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Common/UserRights.h"
-#include "Folder/ItemEditor.h"
+#include "Folder/Ui/ItemEditor.h"
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/CheckBox.h"

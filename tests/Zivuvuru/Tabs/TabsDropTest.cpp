@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Folder/ItemEditor.h"
+#include "Folder/Ui/ItemEditor.h"
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"

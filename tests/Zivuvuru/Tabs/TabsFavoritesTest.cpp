@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "Folder/Collection.h"
+#include "Folder/Model/Collection.h"
 #include "Folder/Common.h"
-#include "Folder/ItemEditor.h"
+#include "Folder/Ui/ItemEditor.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/MenuItem.h"

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "Common/Globals.h"
-#include "Folder/Collection.h"
+#include "Folder/Model/Collection.h"
 #include "Folder/Common.h"
-#include "Folder/Container.h"
-#include "Folder/Pins.h"
+#include "Folder/Ui/Container.h"
+#include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/ShellView/ShellTree.h"
 #include "Platform/Ui/Application.h"

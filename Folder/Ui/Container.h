@@ -1,0 +1,192 @@
+#pragma once
+// A folder-menu list: one TFolderItem per favourite, group, recent folder or workspace, stacked in a
+// fixed order, filtered by a fuzzy search, restricted to what suits the window the menu acts on, and
+// stepped through with the keys. It lives in the menu windows and in the workspace window's left
+// pane. Every live list is registered, so that a change of the data rebuilds every list of its kind.
+// In the main program a list also takes drops: shell items, breadcrumb items, tabs and entries
+// become favourites (main lists) or pins (recent lists).
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Folder/Model/Collection.h"
+#include "Folder/Ui/Item.h"
+#include "Folder/Targets/WindowType.h"
+#include "Platform/Ui/Control.h"
+#include "Platform/Ui/DelayedCall.h"
+#include "Platform/Ui/OleDragDrop.h"
+#include "Platform/Ui/Timer.h"
+
+namespace Ui
+{
+class TForm;
+class TPanel;
+} // namespace Ui
+
+enum TContainerType : uint8_t
+{
+    ctMain = 0,   // favourites, groups and workspaces of the shared collection
+    ctRecent = 1, // recent folders of a collection of the list's own
+};
+
+// A search text no typing produces: the next search runs whatever the text.
+inline constexpr wchar_t SearchSentinel[] = L"qwqacscscscsc";
+
+class TFolders : public Ui::TControl
+{
+  public:
+    // recent: a recent list's own collection, already filled (null: an empty one); a main list shows
+    // the shared collection and ignores it.
+    TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> recent, bool allowEdit, bool isFloatMenu,
+             bool allowTags, TFolderClick folderClick, Ui::TColor backColor, int groupID, TContainerType containerType);
+    ~TFolders() override;
+    std::wstring ClassName() const override
+    {
+        return L"TFolders";
+    }
+
+    // Update bracket, not nested: the first BeginUpdate locks, the first EndUpdate unlocks.
+    void BeginUpdate();
+    void EndUpdate();
+    void CreateItems(bool initial, bool createWorkspaces, int groupID);
+    // Filters, orders and lays out the entries; false when the same text was searched last (unless
+    // force).
+    bool Search(const std::wstring &text, bool force);
+    void UpdateState(TWindowType windowType, bool allowTab, bool allowVertical, bool allowHorizontal,
+                     bool allowWorkspace, const std::wstring &path);
+    void UpdateState();
+    void Init();
+    void CheckState();
+    void UpdateDynamicState(bool repaint);
+    // The folder-menu program's command entries: which one shows, its path and its row.
+    void UpdateMenuItems();
+    void ClearItems();
+    // Visible entries.
+    int Count() const;
+    int GetHeight() const;
+    int GetWidth(int buttonsWidth);
+    void UpdateItemWidth();
+    void RepaintItems(bool diskOnly);
+    void PreloadIcons();
+    const std::wstring &Path() const
+    {
+        return path_;
+    }
+    void SetPath(const std::wstring &path);
+    TFolderItem *ActiveItem() const
+    {
+        return activeItem_.Get();
+    }
+    void SetActiveItem(TFolderItem *item);
+    // The entry at a screen point, or null.
+    TFolderItem *GetItemUnderMouse(POINT screen);
+
+    // Keys.
+    void Up();
+    void Down();
+    void SelectFirst();
+    void SelectLast();
+    bool IsFirstActive();
+    bool IsLastActive();
+    void Left();
+    void Right();
+    bool IsLeftestActive();
+    bool IsRightestACtive();
+    void ClickItemByIndex(int index);
+
+    // Group hover while an entry is dragged over a group entry.
+    void StartTimerOverGroup(TFolderItem *item);
+    void StopTimerOverGroup();
+    // Rebuilds the main lists a moment later (after a drop has returned).
+    void UpdateContainersDelay();
+    // A rebuild that must wait until the list may be rebuilt (checked every second); asking again
+    // while one waits adds nothing.
+    void RefreshLater();
+    bool RefreshPending() const;
+
+    // Class-library drags onto the list, and the OLE drop target's steps.
+    void ListDragOver(Ui::TComponent *source, int x, int y, Ui::TDragState state, bool &accept);
+    void ListDragDrop(Ui::TComponent *source, int x, int y);
+    void OleDragEnter(Ui::TOleDragEvent &e);
+    void OleDragOver(Ui::TOleDragEvent &e);
+    void OleDragLeave();
+    void OleDrop(Ui::TOleDragEvent &e);
+    // The drop target the system calls (null before the window exists and in the folder-menu program).
+    IDropTarget *DropTargetInterface() const
+    {
+        return dropTarget_ ? dropTarget_->Interface() : nullptr;
+    }
+
+    Ui::TNotifyEvent OnChange;
+    bool AllowEdit = false;
+    bool AllowTags = false;
+    bool AllowTab = false, AllowVertical = false, AllowHorizontal = false, AllowWorkspace = false;
+    bool IsFloatMenu = false;
+    TFolderClick FolderClick;
+    TWindowType LastWindowType = wtUnknown;
+    TWindowType LastSearchWindowType = wtUnknown;
+    std::wstring SearchPrev = SearchSentinel;
+    TContainerType ContainerType = ctMain;
+    int GroupID = 0;
+    std::wstring SearchText;
+    bool IsUpdating = false;
+    bool IsMouse = false;
+    bool IsKeyboard = false;
+    bool ShowWorkspaces = false;
+    Ui::TForm *MainForm = nullptr;
+    bool ShowGroups = false;
+    bool IsFolderItemDragging = false;
+    // Every entry built, bottom entry first; the list owns them.
+    std::vector<TFolderItem *> Items;
+    // The entries shown, bottom entry first.
+    std::vector<TFolderItem *> VisibleItemList;
+    // The shared collection (a main list, taken anew at every build) or the list's own.
+    TFavoriteCollection *Favorites = nullptr;
+    // The workspace and command favourites of the last build: shown, never saved.
+    std::vector<TFavoritePtr> ExtraFavorites;
+    Ui::TPanel *Separator = nullptr;
+    // The folder-menu program's line above its command entries and the entries themselves.
+    Ui::TPanel *Separator2 = nullptr;
+    TFolderItem *AddItem = nullptr;
+    TFolderItem *RemoveItem = nullptr;
+
+  protected:
+    void WndProc(Rtl::WindowMessage &msg) override;
+    void CreateWnd() override;
+
+  private:
+    friend class TFoldersAccess; // tests
+
+    std::wstring path_ = NoPathEntered;
+    std::unique_ptr<TFavoriteCollection> ownFavorites_;
+    bool isWindowLocked_ = false;
+    Ui::ComponentRef<TFolderItem> activeItem_;
+    Ui::ComponentRef<TFolderItem> folderItemOver_;
+    TFolderButton hotPartOver_ = fbInvalid;
+    Ui::ComponentRef<TFolderItem> folderItemOverGroup_;
+    Ui::TTimer *timerOver_ = nullptr;
+    Ui::TTimer *timerOverGroup_ = nullptr;
+    HBRUSH brushBack_ = nullptr;
+    std::unique_ptr<Ui::TOleDropTarget> dropTarget_;
+    // One deferral per list, whatever number of rebuilds were asked for meanwhile.
+    Ui::TTimer *refreshLater_ = nullptr;
+    void RefreshLaterTick();
+    Ui::TDelayedCall updateDelay_;
+    Ui::TDelayedCall pendingDrop_;
+};
+
+// Rebuilds sender (may be null) and every other registered list of the type; a main-program list
+// under the user's pointer in the foreground workspace window waits until the pointer leaves.
+void UpdateContainers(TFolders *sender, TContainerType containerType);
+// Every recent list.
+void RefreshAllContainers(TFolders *sender);
+void RegisterContainer(TFolders *folders);
+void UnregisterContainer(TFolders *folders);
+void UpdateAllDynamicStates();
+void UpdateRecentPinStates();
+// The rebuild of one list (also what a deferred rebuild runs).
+void RefreshContainer(TFolders *folders);
+// False only for a main-program list that must not be rebuilt under the user's pointer now.
+bool CanRefreshNow(TFolders *folders);

@@ -1,0 +1,307 @@
+// Drops onto a folder-menu list and the hover timers. In-process drags (breadcrumb items, tabs,
+// entries) become favourites or pins at once; shell items from other programs are only noted while
+// the system's drag loop runs, and added once the drop has returned: the source program waits for
+// Drop, and the question and the favourite editor must not run inside its drag.
+#include <memory>
+#include <vector>
+
+#include "Common/Logger.h"
+#include "Common/Paths.h"
+#include "Common/SpecialFolders.h"
+#include "Folder/Common.h"
+#include "Folder/Ui/Container.h"
+#include "Folder/Ui/DropRules.h"
+#include "Folder/Ui/ListHost.h"
+#include "Folder/Ui/Menu.h"
+#include "Folder/Model/Pins.h"
+#include "Folder/Targets/WinZivuvuru.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Shell/IdListArray.h"
+#include "Platform/Ui/AskUser.h"
+
+namespace
+{
+
+constexpr unsigned TimerOverInterval = 2000;
+constexpr unsigned TimerOverGroupInterval = 1000;
+
+bool IsRecentType(TFavoriteType type)
+{
+    return EntryKindOf(type) == TEntryKind::Recent;
+}
+
+} // namespace
+
+void TFolders::ListDragOver(Ui::TComponent *source, int, int, Ui::TDragState, bool &accept)
+{
+    std::wstring path;
+    accept = ListAcceptsDrag(ClassifyDragSource(source, path), source == this, FolderListHost().IsFolderProgram());
+}
+
+void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
+{
+    constexpr wchar_t tag[] = L"TFolders.ItemDragDrop";
+    BeginUpdate();
+    if (FolderListHost().IsFolderProgram())
+    {
+        EndUpdate();
+        return;
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    TFavoritePtr target;
+    if (TFolderItem *under = GetItemUnderMouse(cursor); under && under->Favorite)
+        target = under->Favorite;
+    const int index = target && Favorites ? Favorites->IndexOf(target.get()) : -1;
+    std::wstring path;
+    const TDragFrom from = ClassifyDragSource(source, path);
+    switch (from)
+    {
+    case TDragFrom::BreadcrumbBar:
+    case TDragFrom::TabBar:
+        path = CleanPath(path);
+        if (ContainerType == ctMain)
+        {
+            if (FolderCollection::ShowAddToFavorites(path, cursor, index, 0, L"", L"", nullptr))
+                UpdateContainers(this, ctMain);
+        }
+        else if (ContainerType == ctRecent)
+            PinPath(L"", path, true);
+        else
+            XLog::Error(tag,
+                        from == TDragFrom::BreadcrumbBar ? L"Unknown ContainerType 1" : L"Unknown ContainerType 2");
+        break;
+    case TDragFrom::Entry: {
+        auto *item = static_cast<TFolderItem *>(source);
+        const TFavoritePtr dragged = item->Favorite;
+        if (!dragged)
+            break;
+        if (ContainerType == ctRecent)
+            PinPath(CleanDroppedCaption(dragged->Caption), CleanPath(dragged->Path), true);
+        else if (ContainerType == ctMain)
+        {
+            if (dragged->GroupIndex > 0 && dragged->ItemType != ftGroup)
+                FolderCollection::RemoveItemFromFavoriteGroup(dragged);
+            FolderCollection::MoveFavorite(dragged, -1);
+            UpdateContainersAfterDrag(this, ctMain);
+        }
+        else
+            XLog::Error(tag, L"Unknown ContainerType 3");
+        break;
+    }
+    case TDragFrom::Other: {
+        auto *control = dynamic_cast<Ui::TControl *>(source);
+        XLog::Error(tag, L"Unknown Sender", control ? control->ClassName() : std::wstring(L"nil"));
+        break;
+    }
+    }
+    if (ContainerType == ctRecent)
+    {
+        // An entry is the drag's source: a recent one would be freed by the refill under the drag.
+        if (from == TDragFrom::Entry)
+            UpdateContainersAfterDrag(this, ctRecent);
+        else
+            RefreshAllContainers(this);
+    }
+    EndUpdate();
+}
+
+void TFolders::OleDragEnter(Ui::TOleDragEvent &e)
+{
+    // A link or a copy, never a move: a source that honours a move would delete what was dropped.
+    e.Effect = FolderListHost().IsFolderProgram() ? DROPEFFECT_NONE : OleDropEffect(e.Effect);
+}
+
+void TFolders::OleDragOver(Ui::TOleDragEvent &e)
+{
+    e.Effect = FolderListHost().IsFolderProgram() ? DROPEFFECT_NONE : OleDropEffect(e.Effect);
+    if (e.Effect == DROPEFFECT_NONE)
+        return;
+    TFolderItem *item = GetItemUnderMouse(e.Point);
+    TFolderItem *previous = folderItemOver_.Get();
+    if (item)
+    {
+        auto alive = item->AliveToken();
+        item->MouseEnter();
+        if (*alive)
+        {
+            POINT p = item->ScreenToClient(e.Point);
+            item->ItemMouseMove({}, p.x, p.y);
+        }
+        if (!*alive)
+            item = nullptr;
+    }
+    else if (previous)
+        previous->MouseLeave();
+    if (item == folderItemOver_.Get() && (!item || item->HotPart == hotPartOver_))
+        return;
+    folderItemOver_ = item;
+    if (!item)
+    {
+        hotPartOver_ = fbInvalid;
+        if (timerOver_)
+            timerOver_->SetEnabled(false);
+        return;
+    }
+    hotPartOver_ = item->HotPart;
+    if (!timerOver_)
+    {
+        timerOver_ = Ui::Own<Ui::TTimer>(this);
+        timerOver_->SetEnabled(false);
+        timerOver_->SetInterval(TimerOverInterval);
+        // Resting on an entry opens it (a folder in the part under the pointer, a group's menu), so
+        // that a drag can go on into it.
+        timerOver_->SetOnTimer([this](Ui::TComponent *) {
+            timerOver_->SetEnabled(false);
+            TFolderItem *over = folderItemOver_.Get();
+            if (!over || !over->Favorite)
+                return;
+            const TFavoritePtr favorite = over->Favorite;
+            if ((favorite->ItemType == ftFavorite || IsRecentType(favorite->ItemType)) && favorite->IsFolder(true))
+            {
+                if (FolderClick)
+                    FolderClick(over, over->HotPart, CleanPath(favorite->Path), L"");
+            }
+            else if (favorite->ItemType == ftGroup)
+            {
+                auto alive = over->AliveToken();
+                over->IsMouseClick = true;
+                ShowGroupFolderMenu(over);
+                if (*alive)
+                    over->IsMouseClick = false;
+            }
+        });
+    }
+    // A new entry or part waits its full time again.
+    timerOver_->SetEnabled(false);
+    timerOver_->SetEnabled(true);
+}
+
+void TFolders::OleDragLeave()
+{
+    if (TFolderItem *item = folderItemOver_.Get())
+        item->MouseLeave();
+    folderItemOver_ = nullptr;
+    if (timerOver_)
+        timerOver_->SetEnabled(false);
+}
+
+void TFolders::OleDrop(Ui::TOleDragEvent &e)
+{
+    constexpr wchar_t tag[] = L"TFolders.Drop";
+    if (timerOver_)
+        timerOver_->SetEnabled(false);
+    if (TFolderItem *item = folderItemOver_.Get())
+        item->MouseLeave();
+    folderItemOver_ = nullptr;
+    if (FolderListHost().IsFolderProgram())
+    {
+        e.Effect = DROPEFFECT_NONE;
+        return;
+    }
+    e.Effect = OleDropEffect(e.Effect);
+    if (e.Effect == DROPEFFECT_NONE)
+        return;
+    Shl::Pidl parent;
+    Shl::TIDArray ids;
+    Shl::TIdListReadFailure failure;
+    if (!Shl::GetIDListArrayFromDataObject(e.DataObject, parent, 0, ids, failure))
+    {
+        XLog::Error(tag, L"No items", failure.Step ? failure.Step : L"refused");
+        e.Effect = DROPEFFECT_NONE;
+        return;
+    }
+    std::vector<std::wstring> paths;
+    const std::wstring computer = GetMyComputerName();
+    for (const Shl::Pidl &id : ids)
+    {
+        std::wstring path = GetPathFromIDList(id.Get());
+        paths.push_back(path == computer ? path : CleanPath(path));
+    }
+    TFavoritePtr target;
+    if (TFolderItem *under = GetItemUnderMouse(e.Point); under && under->Favorite)
+        target = under->Favorite;
+    const POINT point = e.Point;
+    // Cancelled with the list; a rebuild meanwhile leaves the target favourite alive, and its place is
+    // looked up when the drop runs.
+    pendingDrop_.Start(0, [this, paths = std::move(paths), target, point] {
+        if (OleDropAsks(paths.size()) && Ui::AskUser(Rtl::Format(L"Are you sure you want to proceed with %d items?",
+                                                                 {static_cast<int>(paths.size())}),
+                                                     MB_YESNO | MB_ICONQUESTION, L"") == IDNO)
+            return;
+        auto alive = AliveToken();
+        const TContainerType type = ContainerType;
+        const int group = target ? target->GroupIndex : 0;
+        BeginUpdate();
+        for (const std::wstring &path : paths)
+        {
+            if (!IsFolderPath(path) && !IsFilePath(path))
+            {
+                XLog::Error(L"TFolders.Drop", L"Wrong path", path);
+                continue;
+            }
+            if (type == ctMain)
+            {
+                const int index = target && *alive && Favorites ? Favorites->IndexOf(target.get()) : -1;
+                if (!FolderCollection::ShowAddToFavorites(path, point, index, group, L"", L"", nullptr))
+                    break;
+            }
+            else if (type == ctRecent)
+                PinPath(L"", path, true);
+            else
+                XLog::Error(L"TFolders.Drop", L"Unknown ContainerType");
+            // The editor's modal loop may have freed the list.
+            if (!*alive)
+                break;
+        }
+        if (!*alive)
+        {
+            if (type == ctMain)
+                UpdateContainers(nullptr, ctMain);
+            return;
+        }
+        EndUpdate();
+        if (type == ctMain)
+            UpdateContainers(this, ctMain);
+        else if (type == ctRecent)
+            RefreshAllContainers(this);
+        else
+            XLog::Error(L"TFolders.Drop", L"Unknown ContainerType 2");
+    });
+}
+
+void TFolders::StartTimerOverGroup(TFolderItem *item)
+{
+    if (item && folderItemOverGroup_.Get() == item && IsGroupFolderMenuShowing())
+        return;
+    folderItemOverGroup_ = item;
+    if (!timerOverGroup_)
+    {
+        timerOverGroup_ = Ui::Own<Ui::TTimer>(this);
+        timerOverGroup_->SetEnabled(false);
+        timerOverGroup_->SetInterval(TimerOverGroupInterval);
+        timerOverGroup_->SetOnTimer([this](Ui::TComponent *) {
+            timerOverGroup_->SetEnabled(false);
+            TFolderItem *group = folderItemOverGroup_.Get();
+            if (!group)
+                return;
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            if (Ui::TControl::FindControl(WindowFromPoint(cursor)) != group)
+                return;
+            auto alive = group->AliveToken();
+            group->IsMouseClick = true;
+            ShowGroupFolderMenu(group);
+            if (*alive)
+                group->IsMouseClick = false;
+        });
+    }
+    timerOverGroup_->SetEnabled(false);
+    timerOverGroup_->SetEnabled(true);
+}
+
+void TFolders::StopTimerOverGroup()
+{
+    if (timerOverGroup_)
+        timerOverGroup_->SetEnabled(false);
+}

@@ -1,0 +1,93 @@
+#include "Folder/Ui/ContainerRules.h"
+
+#include "Platform/Runtime/Strings.h"
+
+namespace ContainerRules
+{
+
+bool IsRecentType(TFavoriteType type)
+{
+    return type >= ftRecentDialog && type <= ftRecentMedia;
+}
+
+bool BuildsEntry(const TFavorite &favorite, int groupID)
+{
+    const TFavoriteType type = favorite.ItemType;
+    if (type == ftWorkspace || type == ftMenu)
+        return false;
+    if (groupID > 0)
+        return (type == ftFavorite || IsRecentType(type)) && favorite.GroupIndex == groupID;
+    return true;
+}
+
+bool ShownWithoutSearch(const TFavorite &favorite, int groupID)
+{
+    if (groupID < 1)
+        return favorite.GroupIndex < 1 || favorite.ItemType == ftGroup;
+    return favorite.ItemType != ftGroup && favorite.GroupIndex == groupID;
+}
+
+std::wstring SearchLower(std::wstring_view text)
+{
+    return Rtl::LowerCase(text);
+}
+
+bool SortsBefore(const TRankKey &a, const TRankKey &b)
+{
+    if (a.FindRank != b.FindRank)
+        return a.FindRank > b.FindRank;
+    return a.Index < b.Index;
+}
+
+std::vector<int> RowTops(const std::vector<TFavoriteType> &bottomFirst, bool searching, bool workspaceShown,
+                         int rowHeight, bool folderProgram)
+{
+    std::vector<int> tops;
+    tops.reserve(bottomFirst.size());
+    const int count = static_cast<int>(bottomFirst.size());
+    const int base = folderProgram ? 0 : 1;
+    int c = 0;
+    bool workspaceMet = false;
+    bool menuMet = false;
+    for (int i = 0; i < count; ++i)
+    {
+        const int k = count - 1 - i;
+        if (!searching)
+        {
+            const TFavoriteType type = bottomFirst[static_cast<size_t>(i)];
+            if (type == ftWorkspace)
+            {
+                if (!workspaceMet)
+                    c = 1;
+                workspaceMet = true;
+            }
+            else if (type == ftMenu)
+            {
+                if (!menuMet)
+                    c = workspaceShown ? 2 : 1;
+                menuMet = true;
+            }
+            else
+                c = 0;
+        }
+        tops.push_back(k * rowHeight + c + base);
+    }
+    return tops;
+}
+
+int CommandEntryTop(int visibleCount, int rowHeight, int entryHeight, bool separatorVisible)
+{
+    return visibleCount * rowHeight - entryHeight + (separatorVisible ? 2 : 1);
+}
+
+int TopDownPosition(int listIndex, int count)
+{
+    return count - 1 - listIndex;
+}
+
+int DigitPosition(int digit)
+{
+    return digit == 0 ? 9 : digit - 1;
+}
+
+} // namespace ContainerRules

@@ -1,0 +1,62 @@
+#pragma once
+// The folder-menu lists' plain decisions, kept apart from the windows so that they are tested alone:
+// which favourites a list builds and shows, how a search orders its matches, where each row goes,
+// what the target window may see, and which row a digit key clicks.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Folder/Model/Collection.h"
+#include "Folder/Targets/WindowType.h"
+
+namespace ContainerRules
+{
+
+bool IsRecentType(TFavoriteType type);
+
+// A list builds an entry for a favourite, a group or a recent folder (never for the workspace and
+// command favourites, which it makes itself); a group's list only for the group's members.
+bool BuildsEntry(const TFavorite &favorite, int groupID);
+// Without a search: a top-level list shows what is in no group and the groups themselves; a group's
+// list shows its members.
+bool ShownWithoutSearch(const TFavorite &favorite, int groupID);
+// Over an open or save dialog or a folder-browse dialog only what the dialog can be set to shows, and
+// never a workspace; friendly is asked only when it matters.
+template <class Friendly> bool ShownForTarget(TFavoriteType type, TWindowType windowType, Friendly friendly)
+{
+    if (!IsDialogLikeWindow(windowType))
+        return true;
+    if (type == ftWorkspace)
+        return false;
+    if (type == ftFavorite || type == ftGroup || IsRecentType(type))
+        return friendly();
+    return true;
+}
+
+// Search texts and captions are compared in the user's locale lower case.
+std::wstring SearchLower(std::wstring_view text);
+
+// A match's place in the list: a higher rank (a worse score) goes nearer the bottom, equal ranks keep
+// the unfiltered order.
+struct TRankKey
+{
+    int FindRank = 0;
+    int Index = 0;
+};
+// True when a goes before b in the list (index 0 is the bottom row).
+bool SortsBefore(const TRankKey &a, const TRankKey &b);
+
+// The tops of the rows shown, given bottom row first by type. Without a search the workspace block
+// and the command block each start one pixel lower, which leaves room for their separator lines;
+// the main program's rows also start one pixel below the list's top.
+std::vector<int> RowTops(const std::vector<TFavoriteType> &bottomFirst, bool searching, bool workspaceShown,
+                         int rowHeight, bool folderProgram);
+// The folder program's command entry takes the bottom row, one pixel below its separator line.
+int CommandEntryTop(int visibleCount, int rowHeight, int entryHeight, bool separatorVisible);
+
+// The top-down position (0 = top row) of the row at listIndex of count.
+int TopDownPosition(int listIndex, int count);
+// The row a digit key clicks: 1 the top row, ..., 9 the ninth, 0 the tenth.
+int DigitPosition(int digit);
+
+} // namespace ContainerRules

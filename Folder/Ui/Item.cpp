@@ -1,0 +1,805 @@
+#include "Folder/Ui/Item.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+
+#include "Common/Logger.h"
+#include "Common/Paths.h"
+#include "Common/ShellLaunch.h"
+#include "Common/SpecialFolders.h"
+#include "Common/Utils.h"
+#include "Common/XFile.h"
+#include "Folder/Common.h"
+#include "Folder/Ui/Container.h"
+#include "Folder/Model/ExternalDialogs.h"
+#include "Folder/Ui/ItemRules.h"
+#include "Folder/Ui/ListHost.h"
+#include "Folder/Ui/Menu.h"
+#include "Folder/Model/Pins.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/OsVersion.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/ShellView/SystemImageList.h"
+#include "Platform/Ui/AskUser.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/Form.h"
+#include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/OffscreenBuffer.h"
+#include "Platform/Ui/Pictures.h"
+
+namespace
+{
+
+constexpr int PartImageSize = 16;
+// A left-pane disk entry narrower than this may lose its free space for its caption.
+constexpr int NarrowDiskWidth = 150;
+constexpr uint32_t DiskRemeasureMs = 5000;
+
+std::function<void(const std::wstring &, bool, const std::wstring &, const std::wstring &)> shellStarter;
+std::function<bool(const std::wstring &)> diskSleepOverride;
+std::function<bool(const std::wstring &, uint64_t &, uint64_t &)> diskSpaceOverride;
+std::function<int(const std::wstring &)> iconIndexOverride;
+DWORD osMajorOverride = 0;
+bool partImagesLoaded = false;
+
+bool IsRecentType(TFavoriteType type)
+{
+    return type >= ftRecentDialog && type <= ftRecentMedia;
+}
+
+DWORD PaintOsMajor()
+{
+    return osMajorOverride ? osMajorOverride : Rtl::OsVersion().major;
+}
+
+bool DiskSleeps(const std::wstring &path)
+{
+    return diskSleepOverride ? diskSleepOverride(path) : XFile::DiskSleep(path);
+}
+
+bool ReadDiskSpace(const std::wstring &path, uint64_t &total, uint64_t &free)
+{
+    if (diskSpaceOverride)
+        return diskSpaceOverride(path, total, free);
+    // A drive without its medium must not ask the user to insert one.
+    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    ULARGE_INTEGER freeToCaller{}, totalBytes{};
+    const BOOL ok = GetDiskFreeSpaceExW((path + L"\\").c_str(), &freeToCaller, &totalBytes, nullptr);
+    SetErrorMode(oldMode);
+    if (!ok)
+        return false;
+    total = totalBytes.QuadPart;
+    free = freeToCaller.QuadPart;
+    return true;
+}
+
+int IconIndexOf(const std::wstring &path)
+{
+    return iconIndexOverride ? iconIndexOverride(path) : GetIconIndexForPath(path);
+}
+
+// The rows draw their pictures as large as the system's small icons are.
+int RowImageDpi()
+{
+    return MulDiv(96, SmallIconSize, 16);
+}
+
+// The part pictures in the order of the parts, tab first: one list, drawn in the text colour.
+Ui::TImageList &PartImages()
+{
+    static Ui::TImageList list(nullptr, PartImageSize, PartImageSize);
+    return list;
+}
+
+void LoadPartImagesFromModule(HMODULE module)
+{
+    const HMODULE previous = Ui::PictureModule();
+    if (module != previous)
+        Ui::SetPictureModule(module);
+    Ui::TImageList &list = PartImages();
+    list.Clear();
+    list.SetDpi(RowImageDpi());
+    for (const wchar_t *name : {L"IconTab", L"IconVertical", L"IconHorizont", L"IconWorkspace", L"IconPin"})
+        if (list.AddNamed(name) < 0 || !list.Picture(list.Count() - 1))
+            XLog::Error(L"TFolderItem.LoadPartImages", L"Image was not loaded", name);
+    if (module != previous)
+        Ui::SetPictureModule(previous);
+    partImagesLoaded = true;
+}
+
+void LoadPartImages()
+{
+    if (!partImagesLoaded)
+        LoadPartImagesFromModule(GetModuleHandleW(nullptr));
+}
+
+TFolderIconCache &IconCache()
+{
+    static TFolderIconCache cache;
+    return cache;
+}
+
+// One off-screen picture for every entry: entries paint one at a time.
+Ui::TOffscreenBuffer &RowBuffer()
+{
+    static Ui::TOffscreenBuffer buffer;
+    return buffer;
+}
+
+// An icon of the program's resources at the small-icon size; logged when it does not load.
+TFolderIconPtr ResourceIcon(const std::wstring &name)
+{
+    HICON icon = static_cast<HICON>(
+        LoadImageW(Ui::PictureModule(), name.c_str(), IMAGE_ICON, SmallIconSize, SmallIconSize, LR_DEFAULTCOLOR));
+    if (!icon)
+    {
+        XLog::Error(L"TFolderItem.GetItemIcon", L"Icon was not loaded", name, GetLastError());
+        return nullptr;
+    }
+    return std::make_shared<TFolderIcon>(icon);
+}
+
+// The icon at index of the system's small image list, or the small icon at that index of
+// "shell32.dll" when the list gives none.
+HICON SystemIcon(int index)
+{
+    HICON icon = nullptr;
+    if (index >= 0)
+    {
+        if (HIMAGELIST list = FolderSystemImages().Handle())
+            icon = ImageList_GetIcon(list, index, ILD_NORMAL);
+        if (!icon)
+            ExtractIconExW(L"shell32.dll", index, nullptr, &icon, 1);
+    }
+    return icon;
+}
+
+int MeasureWith(const Ui::TFont &font, std::wstring_view text)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    int width = 0;
+    {
+        Ui::TCanvas canvas(dc);
+        canvas.SetFont(font);
+        width = canvas.TextWidth(text);
+    }
+    DeleteDC(dc);
+    return width;
+}
+
+} // namespace
+
+TFolderItem::TFolderItem(TFolders *owner, bool allowEdit, bool isFloatMenu, TFavoritePtr folder,
+                         TFolderClick folderClick)
+    : Ui::TControl(owner), Favorite(std::move(folder)), FolderClick(std::move(folderClick)), allowEdit_(allowEdit),
+      isFloatMenu_(isFloatMenu), container_(owner)
+{
+    SetDoubleBuffered(true);
+    SetTabStop(false);
+    SetColor(Ui::clWindow);
+    SetHeight(MenuRowHeight);
+    IndexVisible = -1;
+    // The row is painted, but its window carries the caption as text for screen readers.
+    SetCaption(Favorite->Caption);
+    LoadPartImages();
+    OnMouseEnter = [this](Ui::TComponent *) { MouseEnter(); };
+    OnMouseLeave = [this](Ui::TComponent *) { MouseLeave(); };
+    OnMouseMove = [this](Ui::TComponent *, Ui::TShiftState shift, int x, int y) { ItemMouseMove(shift, x, y); };
+    OnMouseDown = [this](Ui::TComponent *, Ui::TMouseButton button, Ui::TShiftState shift, int x, int y) {
+        ItemMouseDown(button, shift, x, y);
+    };
+    // The click may rebuild the list and free this entry: it runs after the mouse message.
+    OnClick = [this](Ui::TComponent *) { pendingClick_.Start(0, [this] { MouseClick(); }); };
+    OnEndDrag = [this](Ui::TComponent *, Ui::TComponent *target, int x, int y) { ItemEndDrag(target, x, y); };
+    OnDragOver = [this](Ui::TComponent *, Ui::TComponent *source, int x, int y, Ui::TDragState state, bool &accept) {
+        ItemDragOver(source, x, y, state, accept);
+    };
+    OnDragDrop = [this](Ui::TComponent *, Ui::TComponent *source, int x, int y) { ItemDragDrop(source, x, y); };
+
+    const std::wstring &path = Favorite->Path;
+    IsDisk = path.size() == 2 && path[1] == L':' && GetDriveTypeW((path + L"\\").c_str()) == DRIVE_FIXED &&
+             Favorite->IsExists(false) && Favorite->IsFolder(false);
+    AllowPin = Favorite->ItemType == ftMenu || IsRecentType(Favorite->ItemType);
+    if (owner)
+        SetParent(owner);
+    UpdateState();
+}
+
+TFolderItem::~TFolderItem() = default;
+
+void TFolderItem::UpdateState(bool allowTab, bool allowVertical, bool allowHorizontal, bool allowWorkspace)
+{
+    const TFavoriteType type = Favorite->ItemType;
+    if (!Favorite->IsFolder(false) || !(type == ftFavorite || IsRecentType(type)))
+        return;
+    allowTab_ = allowTab;
+    allowVertical_ = allowVertical;
+    allowHorizontal_ = allowHorizontal;
+    allowWorkspace_ = allowWorkspace;
+    UpdateState();
+}
+
+bool TFolderItem::ReadFreeSpace()
+{
+    // A sleeping disk is not woken for its free space: the entry shows what it knew.
+    if (DiskSleeps(Favorite->Path))
+        return false;
+    uint64_t total = 0, free = 0;
+    if (!ReadDiskSpace(Favorite->Path, total, free))
+        return false;
+    wchar_t text[64] = {};
+    if (!StrFormatByteSizeW(static_cast<LONGLONG>(free), text, ARRAYSIZE(text)))
+        return false;
+    freeSize_ = text;
+    isLowSize_ = FolderItemIsLowSpace(free, total);
+    rightTextWidth_ = MeasureWith(Font(), freeSize_);
+    return true;
+}
+
+void TFolderItem::UpdateState()
+{
+    const TFavoriteType type = Favorite->ItemType;
+    const bool isFolder = Favorite->IsFolder(false);
+    TItemLayoutInput input;
+    input.Client = {0, 0, Width(), Height()};
+    input.Height = Height();
+    input.IsFloatMenu = isFloatMenu_;
+    input.KeepRightEdge = FolderListHost().IsFolderProgram() || (Favorite->GroupIndex != 0 && type != ftGroup);
+    if (type == ftFavorite || IsRecentType(type))
+    {
+        input.Kind = isFolder ? TItemLayoutKind::FolderWithButtons : TItemLayoutKind::PinOnly;
+        if (isFolder && IsDisk && freeSize_.empty())
+            ReadFreeSpace();
+        input.Wanted.Tab = allowTab_ && FolderSettings.NewTab;
+        input.Wanted.Vertical = allowVertical_ && FolderSettings.VertSplit;
+        input.Wanted.Horizontal = allowHorizontal_ && FolderSettings.HorzSplit;
+        input.Wanted.Workspace = allowWorkspace_ && FolderSettings.Workspace;
+        input.Wanted.Pin = AllowPin && FolderSettings.Pin;
+    }
+    const TItemLayout layout = FolderItemLayout(input);
+    wholeRect_ = layout.Whole;
+    rectMain_ = layout.Main;
+    rectTab_ = layout.Tab;
+    rectVertical_ = layout.Vertical;
+    rectHorizontal_ = layout.Horizontal;
+    rectWorkspace_ = layout.Workspace;
+    rectPin_ = layout.Pin;
+    allowTabCurrent_ = layout.Shown.Tab;
+    allowVerticalCurrent_ = layout.Shown.Vertical;
+    allowHorizontalCurrent_ = layout.Shown.Horizontal;
+    allowWorkspaceCurrent_ = layout.Shown.Workspace;
+    allowPinCurrent_ = layout.Shown.Pin;
+}
+
+int TFolderItem::GetCaptionWidth(int buttonsWidth)
+{
+    if (IsDisk)
+        ReadFreeSpace();
+    const Ui::TFont &font = Font();
+    return FolderItemWidth([&font](std::wstring_view text) { return MeasureWith(font, text); }, Favorite->Caption,
+                           IndexVisible, buttonsWidth, freeSize_, MenuRowHeight, isFloatMenu_, &textWidth_);
+}
+
+void TFolderItem::SetActive()
+{
+    if (isHot_)
+        return;
+    isHot_ = true;
+    HotPart = fbMain;
+    Invalidate();
+}
+
+void TFolderItem::SetInactive()
+{
+    if (!isHot_)
+        return;
+    isHot_ = false;
+    Invalidate();
+}
+
+bool TFolderItem::AllowMoveFocus(TFolderButton &folderButton, bool right, bool allowRevert)
+{
+    TItemButtons shown;
+    shown.Tab = allowTabCurrent_;
+    shown.Vertical = allowVerticalCurrent_;
+    shown.Horizontal = allowHorizontalCurrent_;
+    shown.Workspace = allowWorkspaceCurrent_;
+    shown.Pin = allowPinCurrent_;
+    bool invalid = false;
+    const bool allowed = FolderItemMoveFocus(shown, folderButton, right, allowRevert, &invalid);
+    if (invalid)
+        XLog::Error(L"TFolderItem.AllowMoveFocus", L"FolderButton incorrect", std::to_wstring(folderButton));
+    return allowed;
+}
+
+void TFolderItem::Left()
+{
+    TFolderButton part = HotPart;
+    if (AllowMoveFocus(part, false, true) && part != HotPart)
+    {
+        HotPart = part;
+        Invalidate();
+    }
+}
+
+void TFolderItem::Right()
+{
+    TFolderButton part = HotPart;
+    if (AllowMoveFocus(part, true, true) && part != HotPart)
+    {
+        HotPart = part;
+        Invalidate();
+    }
+}
+
+bool TFolderItem::IsRightestActive()
+{
+    TFolderButton part = HotPart;
+    return !AllowMoveFocus(part, true, false);
+}
+
+void TFolderItem::MouseEnter()
+{
+    if (!container_)
+    {
+        SetActive();
+        return;
+    }
+    if (container_->IsKeyboard)
+        return;
+    const bool wasMouse = container_->IsMouse;
+    container_->IsMouse = true;
+    container_->SetActiveItem(this);
+    container_->IsMouse = wasMouse;
+}
+
+void TFolderItem::MouseLeave()
+{
+    if (!container_)
+    {
+        SetInactive();
+        return;
+    }
+    if (container_->IsKeyboard || container_->ActiveItem() != this)
+        return;
+    const bool wasMouse = container_->IsMouse;
+    container_->IsMouse = true;
+    container_->SetActiveItem(nullptr);
+    container_->IsMouse = wasMouse;
+}
+
+void TFolderItem::ItemMouseMove(Ui::TShiftState, int x, int y)
+{
+    if (ForbitChangeHotPart)
+        return;
+    TItemLayout layout;
+    layout.Whole = wholeRect_;
+    layout.Main = rectMain_;
+    layout.Tab = rectTab_;
+    layout.Vertical = rectVertical_;
+    layout.Horizontal = rectHorizontal_;
+    layout.Workspace = rectWorkspace_;
+    layout.Pin = rectPin_;
+    layout.Shown = {allowTabCurrent_, allowVerticalCurrent_, allowHorizontalCurrent_, allowWorkspaceCurrent_,
+                    allowPinCurrent_};
+    const TFolderButton part = FolderItemHotPartAt(layout, Favorite->IsFolder(false), {x, y}, HotPart);
+    if (part == HotPart)
+        return;
+    HotPart = part;
+    Invalidate();
+}
+
+void TFolderItem::Resize()
+{
+    Ui::TControl::Resize();
+    UpdateState();
+    Invalidate();
+}
+
+void TFolderItem::EraseBackground(HDC)
+{
+    // The paint covers every pixel.
+}
+
+void TFolderItem::Paint(Ui::TCanvas &canvas)
+{
+    const RECT all{0, 0, Width(), Height()};
+    if (!container_ || container_->IsUpdating)
+    {
+        canvas.SetBrushClear(false);
+        canvas.SetBrushColor(Ui::clWindow);
+        canvas.FillRect(all);
+        return;
+    }
+    try
+    {
+        HDC target = canvas.Handle();
+        HDC buffer = GetObjectType(target) == OBJ_MEMDC ? nullptr : RowBuffer().For(target, all.right, all.bottom);
+        if (!buffer)
+        {
+            PaintItem(canvas);
+            return;
+        }
+        {
+            Ui::TCanvas offScreen(buffer);
+            PaintItem(offScreen);
+        }
+        BitBlt(target, 0, 0, all.right, all.bottom, buffer, 0, 0, SRCCOPY);
+    }
+    catch (...)
+    {
+        const DWORD lastError = GetLastError();
+        XLog::Error(L"TFolderItem.Paint", L"Common error: " + Rtl::ExceptionMessage(std::current_exception()), {},
+                    lastError);
+    }
+}
+
+void TFolderItem::PaintItem(Ui::TCanvas &canvas)
+{
+    const int h = Height();
+    const RECT client{0, 0, Width(), h};
+    canvas.SetFont(Font());
+    canvas.SetBrushClear(false);
+    canvas.SetBrushColor(Ui::clWindow);
+    canvas.FillRect(client);
+
+    const TFavoriteType type = Favorite->ItemType;
+    const bool dragging = container_->IsFolderItemDragging;
+    if (isHot_ && dragging && !ForbitChangeHotPart)
+        HotPart = fbMain;
+
+    TItemPaintInput input;
+    input.Layout.Client = client;
+    input.Layout.Whole = wholeRect_;
+    input.Layout.Main = rectMain_;
+    input.Layout.Tab = rectTab_;
+    input.Layout.Vertical = rectVertical_;
+    input.Layout.Horizontal = rectHorizontal_;
+    input.Layout.Workspace = rectWorkspace_;
+    input.Layout.Pin = rectPin_;
+    input.Layout.Shown = {allowTabCurrent_, allowVerticalCurrent_, allowHorizontalCurrent_, allowWorkspaceCurrent_,
+                          allowPinCurrent_};
+    input.IsHot = isHot_;
+    input.HotPart = HotPart;
+    input.Dragging = dragging;
+    input.IsCurrentPath = (type == ftFavorite || IsRecentType(type)) && Favorite->Path == container_->Path();
+    input.IsGroup = type == ftGroup;
+    input.PinnedMark = type == ftRecentPin || (type == ftMenu && AllowPin && IsMenuPinned);
+    input.OsMajor = PaintOsMajor();
+    const TItemPaintPlan plan = FolderItemPaintPlan(input);
+
+    // The pictures are as large as the small icons: centred in their squares.
+    const int imageOffset = (h - PartImages().Height()) / 2;
+    for (const TItemPaintStep &step : plan.Steps)
+    {
+        if (step.Filled)
+        {
+            canvas.SetBrushClear(false);
+            canvas.SetBrushColor(static_cast<Ui::TColor>(step.Fill));
+            canvas.FillRect(step.Rect);
+        }
+        if (step.Framed)
+        {
+            canvas.SetPenColor(static_cast<Ui::TColor>(step.Frame));
+            canvas.FrameRect(step.Rect);
+        }
+        if (step.Picture >= fbTab && step.Picture <= fbPin && partImagesLoaded)
+            PartImages().Draw(canvas.Handle(), step.Rect.left + imageOffset, step.Rect.top + imageOffset,
+                              step.Picture - fbTab, true, Ui::clWindowText);
+    }
+
+    RECT textRect = plan.Text;
+    if (HICON icon = ItemIcon())
+    {
+        const int d = (h - SmallIconSize) / 2;
+        canvas.DrawIcon(d, d, icon, SmallIconSize);
+        textRect.left += h;
+    }
+    else
+        textRect.left += h - SmallIconSize;
+
+    const std::wstring caption = FolderItemCaptionPrefix(IndexVisible) + Favorite->Caption;
+    const std::wstring mask = FolderItemMask(TextMask, IndexVisible);
+    const bool searching = !container_->SearchText.empty() && !TextMask.empty();
+    canvas.SetBrushClear(true);
+    canvas.Font().SetColor(Ui::clWindowText);
+
+    if (!searching)
+    {
+        if (IsDisk && !isFloatMenu_ && Width() < NarrowDiskWidth)
+        {
+            const uint32_t now = Rtl::TickCount32();
+            if (now - lastFreeSize_ > DiskRemeasureMs || Width() != lastFreeSizeWidth_)
+            {
+                lastFreeSize_ = now;
+                lastFreeSizeWidth_ = Width();
+                lastCaptionWidth_ = GetCaptionWidth(0);
+            }
+            if (lastCaptionWidth_ > Width())
+                freeSize_.clear();
+        }
+        const RECT fullText = textRect;
+        const bool showFree = !freeSize_.empty() && !isHot_;
+        if (showFree)
+            textRect.right = std::min(textRect.right, wholeRect_.right - rightTextWidth_ - 5);
+        // A path keeps its ends in view; any other caption its start.
+        const UINT ellipsis = caption.find(L'\\', 1) != std::wstring::npos ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
+        canvas.TextRect(textRect, caption, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | ellipsis);
+        if (showFree)
+        {
+            RECT freeRect = fullText;
+            freeRect.left = fullText.right - rightTextWidth_ - 3;
+            canvas.Font().SetColor(isLowSize_ ? static_cast<Ui::TColor>(FolderItemColors(input.OsMajor).LowSpace)
+                                              : Ui::clWindowText);
+            canvas.TextRect(freeRect, freeSize_, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        }
+        return;
+    }
+
+    RECT charRect = textRect;
+    for (size_t i = 0; i < caption.size() && charRect.left < charRect.right;)
+    {
+        // A surrogate pair is one character on screen.
+        const size_t length =
+            IS_HIGH_SURROGATE(caption[i]) && i + 1 < caption.size() && IS_LOW_SURROGATE(caption[i + 1]) ? 2 : 1;
+        const std::wstring_view ch(&caption[i], length);
+        if (i < mask.size() && mask[i] == L'1')
+        {
+            canvas.Font().SetStyle(Ui::fsBold);
+            canvas.Font().SetColor(Ui::clHighlight);
+        }
+        else
+        {
+            canvas.Font().SetStyle(0);
+            canvas.Font().SetColor(Ui::clWindowText);
+        }
+        canvas.TextRect(charRect, ch, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+        charRect.left += canvas.TextWidth(ch);
+        i += length;
+    }
+}
+
+HICON TFolderItem::ItemIcon()
+{
+    if (itemIcon_)
+        return itemIcon_->Handle();
+    const TFavoriteType type = Favorite->ItemType;
+    switch (type)
+    {
+    case ftWorkspace:
+    case ftGroup: {
+        const int n = Favorite->IconIndex;
+        if (type == ftWorkspace && n <= 0)
+            return nullptr;
+        const std::wstring key = (type == ftWorkspace ? L"workspaceicon_" : L"groupicon_") + std::to_wstring(n);
+        itemIcon_ = IconCache().Find(key);
+        if (!itemIcon_)
+        {
+            itemIcon_ = ResourceIcon(type == ftWorkspace ? L"Icon_" + std::to_wstring(n) : L"GROUP");
+            if (itemIcon_)
+                IconCache().Add(key, itemIcon_);
+        }
+        return itemIcon_ ? itemIcon_->Handle() : nullptr;
+    }
+    case ftMenu: {
+        const int index = Favorite->Params == L"add" ? 11 : Favorite->Params == L"remove" ? 12 : -1;
+        if (index < 0)
+            return nullptr;
+        Ui::TImageList &images = FolderMenuImages();
+        if (index >= images.Count())
+            return nullptr;
+        itemIcon_ = std::make_shared<TFolderIcon>(images.GetIcon(index));
+        return itemIcon_->Handle();
+    }
+    default:
+        break;
+    }
+
+    const std::wstring &path = Favorite->Path;
+    const std::wstring key = Rtl::LowerCase(path);
+    itemIcon_ = IconCache().Find(key);
+    if (itemIcon_)
+        return itemIcon_->Handle();
+    // A sleeping disk or an absent drive is not asked for the icon of its item: the icon of its kind
+    // stands in until the disk answers.
+    if ((!path.empty() && DiskSleeps(path)) || (!IsExistingDrivePath(path) && !IsSpecialFolderName(path)))
+    {
+        if (!itemIconSleep_)
+        {
+            const int index = Favorite->IsFolder(false)
+                                  ? FolderSystemImages().IconIndexOfName(L"folder", FILE_ATTRIBUTE_DIRECTORY)
+                                  : FolderSystemImages().IconIndexOfName(
+                                        L"file" + std::wstring(Rtl::ExtractFileExt(path)), FILE_ATTRIBUTE_NORMAL);
+            if (HICON icon = SystemIcon(index))
+                itemIconSleep_ = std::make_unique<TFolderIcon>(icon);
+        }
+        return itemIconSleep_ ? itemIconSleep_->Handle() : nullptr;
+    }
+    HICON icon = SystemIcon(IconIndexOf(path));
+    if (!icon)
+        return nullptr;
+    itemIconSleep_.reset();
+    itemIcon_ = std::make_shared<TFolderIcon>(icon);
+    IconCache().Add(key, itemIcon_);
+    return icon;
+}
+
+void TFolderItem::MouseClick()
+{
+    // Closing the menu may free this entry and its list: what the click needs is taken first.
+    const auto alive = AliveToken();
+    const TFavoritePtr favorite = Favorite;
+    const TFolderButton hotPart = HotPart;
+    const TFolderClick folderClick = FolderClick;
+    const Ui::ComponentRef<TFolders> container(container_);
+    const bool menuPinned = IsMenuPinned;
+    const HWND entryWindow = HandleAllocated() ? Handle() : nullptr;
+    const std::wstring workspaceID = WorkspaceID.empty() ? favorite->Path : WorkspaceID;
+    IFolderListHost &host = FolderListHost();
+    const bool folderProgram = host.IsFolderProgram();
+    auto sender = [&]() -> Ui::TComponent * { return *alive ? this : nullptr; };
+
+    if (hotPart != fbPin)
+    {
+        if (container_ && container_->GroupID != 0)
+            CloseGroupFolderMenu();
+        else
+            CloseFolderMenu();
+    }
+
+    const TFavoriteType type = favorite->ItemType;
+    const std::wstring path = favorite->Path;
+    if (type == ftWorkspace)
+    {
+        // The workspace may have gone since the list was built: it is looked up now.
+        const std::vector<TWorkspaceEntry> workspaces = host.Workspaces();
+        auto found = std::find_if(workspaces.begin(), workspaces.end(),
+                                  [&](const TWorkspaceEntry &w) { return w.ID == workspaceID; });
+        if (found == workspaces.end())
+        {
+            XLog::Error(L"TFolderItem.MouseClick", L"Workspace not found", workspaceID);
+            return;
+        }
+        AllowSetForegroundWindow(ASFW_ANY);
+        if (folderProgram)
+            host.ShowWorkspaceFromEntry(found->Name, entryWindow);
+        else if (folderClick)
+            folderClick(sender(), fbWorkspace, found->ID, L"");
+        return;
+    }
+    if (type == ftGroup)
+    {
+        if (*alive)
+            ShowGroupFolderMenu(this);
+        return;
+    }
+    if (type == ftMenu)
+    {
+        TFolders *list = container.Get();
+        if (hotPart == fbPin || favorite->Params == L"pin")
+        {
+            if (menuPinned)
+                PinsRemove(path, true);
+            else
+                PinPath(L"", path, true);
+            UpdateAllDynamicStates();
+            UpdateRecentPinStates();
+        }
+        else if (favorite->Params == L"add")
+        {
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            // The folder-menu program's editor belongs to its menu window.
+            HWND owner = folderProgram && list && list->MainForm ? list->MainForm->Handle() : nullptr;
+            if (FolderCollection::ShowAddToFavorites(path, cursor, -1, 0, L"", L"", owner))
+                UpdateContainers(container.Get(), ctMain);
+        }
+        else if (favorite->Params == L"remove")
+        {
+            if (Ui::AskUser(L"Are you sure you want to remove it from Favorites?", MB_YESNO | MB_ICONQUESTION, L"") ==
+                IDYES)
+            {
+                TFavoritePtr stored = FolderCollection::FindFavoriteByPath(path);
+                if (stored && FolderCollection::RemoveFromFavorites(stored))
+                    UpdateContainers(container.Get(), ctMain);
+            }
+        }
+        else
+            XLog::Error(L"TFolderItem.MouseClick", L"Unknown command", path);
+        return;
+    }
+    if (hotPart == fbPin && IsRecentType(type))
+    {
+        if (type == ftRecentPin)
+        {
+            PinsRemove(path, true);
+            favorite->ItemType = favorite->ItemTypeInitial == ftRecentPin ? ftRecentDialog : favorite->ItemTypeInitial;
+        }
+        else
+        {
+            PinsAdd(favorite->Caption, path, true, true);
+            favorite->ItemType = ftRecentPin;
+        }
+        UpdateAllDynamicStates();
+        if (*alive)
+            Invalidate();
+        return;
+    }
+    if (favorite->IsFolder(true))
+    {
+        if (!path.empty() && !IsSpecialFolderName(path) && IsFixedDrivePath(path) && !XFile::DirectoryExists(path))
+        {
+            Ui::ErrorBeep();
+            XLog::Error(L"TFolderItem.MouseClick", L"Not exists 1 MessageBeep", path);
+            return;
+        }
+        if (hotPart == fbWorkspace && !folderProgram)
+            host.OpenInNewTemporaryWorkspace(CleanPath(path));
+        else if (folderClick)
+            folderClick(sender(), hotPart, CleanPath(path), L"");
+        if (type == ftRecentDialog)
+            ExternalDialogsUpdateOpened(path, true);
+        return;
+    }
+    if (!IsSpecialFolderName(path) && IsFixedDrivePath(path) && !XFile::FileExists(path))
+    {
+        Ui::ErrorBeep();
+        XLog::Error(L"TFolderItem.MouseClick", L"Not exists 2 MessageBeep", path);
+        return;
+    }
+    AllowSetForegroundWindow(ASFW_ANY);
+    const std::wstring file = CleanPath(path);
+    const std::wstring dir = Rtl::ExtractFilePath(file);
+    if (shellStarter)
+        shellStarter(file, favorite->AsAdmin, favorite->Params, dir);
+    else
+        ShellExecutePlus(file, favorite->AsAdmin, favorite->Params, dir, L"", SW_SHOWNORMAL);
+}
+
+namespace FolderItemTesting
+{
+void SetShellStarter(
+    std::function<void(const std::wstring &path, bool asAdmin, const std::wstring &params, const std::wstring &dir)>
+        starter)
+{
+    shellStarter = std::move(starter);
+}
+void SetDiskSleep(std::function<bool(const std::wstring &path)> sleeping)
+{
+    diskSleepOverride = std::move(sleeping);
+}
+void SetDiskSpace(std::function<bool(const std::wstring &path, uint64_t &total, uint64_t &free)> reader)
+{
+    diskSpaceOverride = std::move(reader);
+}
+void SetIconIndex(std::function<int(const std::wstring &path)> lookup)
+{
+    iconIndexOverride = std::move(lookup);
+}
+void SetOsMajor(DWORD major)
+{
+    osMajorOverride = major;
+}
+void LoadPartImagesFrom(HMODULE module)
+{
+    LoadPartImagesFromModule(module);
+}
+bool PartImagesLoaded()
+{
+    return partImagesLoaded && PartImages().Count() == 5;
+}
+size_t IconCacheCount()
+{
+    return IconCache().Count();
+}
+void ClearIconCache()
+{
+    IconCache().Clear();
+}
+} // namespace FolderItemTesting

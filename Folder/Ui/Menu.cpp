@@ -1,0 +1,982 @@
+#include "Folder/Ui/Menu.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "Common/DebugForm.h"
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Common/Paths.h"
+#include "Common/PeerMessages.h"
+#include "Common/ShellLaunch.h"
+#include "Common/Utils.h"
+#include "Common/WorkspaceMessages.h"
+#include "Common/XFile.h"
+#include "Common/XWindow.h"
+#include "Folder/Common.h"
+#include "Folder/Ui/Container.h"
+#include "Folder/Ui/HotkeyEditor.h"
+#include "Folder/Ui/ListHost.h"
+#include "Folder/Model/MenuRecent.h"
+#include "Folder/Ui/MenuRules.h"
+#include "Folder/Targets/MenuTargets.h"
+#include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Beep.h"
+#include "Platform/Ui/Canvas.h"
+#include "Platform/Ui/DelayedCall.h"
+#include "Platform/Ui/Edit.h"
+#include "Platform/Ui/MenuItem.h"
+#include "Platform/Ui/Panel.h"
+#include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/SpeedButton.h"
+#include "Platform/Ui/Timer.h"
+
+namespace
+{
+
+constexpr wchar_t kShowTag[] = L"ShowFolderMenu";
+constexpr wchar_t kClickTag[] = L"TfrmFolderMenu.FavoriteClick";
+constexpr UINT kSendTimeout = 200;
+
+Ui::ComponentRef<TfrmFolderMenu> mainMenu;
+Ui::ComponentRef<TfrmFolderMenu> groupMenu;
+std::function<bool(TfrmFolderMenu *, Ui::TShortCut &)> hotkeyEditorHook;
+std::function<void(TFavoriteCollection &)> recentHook;
+std::function<void()> programPicker;
+
+// The lists cover the panels' faces: erasing them first would only flicker.
+class TMenuPanel : public Ui::TPanel
+{
+  public:
+    using Ui::TPanel::TPanel;
+
+  protected:
+    void EraseBackground(HDC) override
+    {
+    }
+};
+
+std::wstring Hex8(HWND wnd)
+{
+    wchar_t text[16];
+    swprintf(text, 16, L"%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(wnd)));
+    return text;
+}
+
+// The workspace window's status: its flags and the current folder of the tab set asked for. Only a
+// string atom is an answer; its text is read and the atom deleted.
+MenuRules::TWorkspaceStatus ReadWorkspaceStatus(HWND window, int statusRequest)
+{
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_WORKSPACE_GET_STATUS, WorkspaceGuardFirst, statusRequest, SMTO_NORMAL,
+                             kSendTimeout, &answer))
+    {
+        XLog::Error(kShowTag, L"No status answer", Rtl::IntToStr(static_cast<int>(GetLastError())));
+        return {};
+    }
+    if (answer == 0)
+        return {};
+    if (!IsStringAtom(static_cast<LPARAM>(answer)))
+    {
+        // Not an atom a window can have added for us: deleting it could take another's reference.
+        XLog::Error(kShowTag, L"Status answer is no string atom", Rtl::IntToStr(static_cast<int>(answer)));
+        return {};
+    }
+    const auto atom = static_cast<ATOM>(answer);
+    wchar_t buffer[MAX_PATH + 2] = {};
+    const UINT length = GlobalGetAtomNameW(atom, buffer, MAX_PATH + 1);
+    MenuRules::TWorkspaceStatus status;
+    if (length == 0)
+        XLog::Error(kShowTag, L"GlobalGetAtomName fail",
+                    Rtl::IntToStr(static_cast<int>(GetLastError())) + L" " + Rtl::IntToStr(atom));
+    else
+        status = MenuRules::ParseWorkspaceStatus(std::wstring(buffer, length));
+    GlobalDeleteAtom(atom);
+    return status;
+}
+
+std::wstring WithBackslash(const std::wstring &path)
+{
+    return !path.empty() && path.back() != L'\\' ? path + L'\\' : path;
+}
+
+// The thumbnail window of the taskbar would cover the menu shown over the taskbar.
+HWND ThumbnailWindow()
+{
+    return FindWindowW(L"TaskListThumbnailWnd", nullptr);
+}
+
+TfrmFolderMenu *NewMenu(int groupID, TFolderClick onClick)
+{
+    auto *form = Ui::Own<TfrmFolderMenu>(&Ui::Application());
+    form->UseSegoeUIOnVista();
+    form->GroupID = groupID;
+    if (!onClick)
+    {
+        Ui::ComponentRef<TfrmFolderMenu> self(form);
+        onClick = [self](Ui::TComponent *sender, TFolderButton button, const std::wstring &path,
+                         const std::wstring &params) {
+            if (TfrmFolderMenu *menu = self.Get())
+                menu->FavoriteClick(sender, button, path, params);
+        };
+    }
+    form->Favorites = new TFolders(form->pnlMain, nullptr, true, true, false, onClick, Ui::clWindow, groupID, ctMain);
+    form->Favorites->MainForm = form;
+    form->Favorites->ShowGroups = true;
+    form->HandleNeeded();
+    // Nobody owns the menu's window: it must not go down with another window or follow its taskbar button.
+    SetWindowLongPtrW(form->Handle(), GWLP_HWNDPARENT, 0);
+    return form;
+}
+
+void FillRecentList(TfrmFolderMenu &form, bool refresh, const std::wstring &listPath,
+                    const MenuRules::TKindState &state)
+{
+    HWND workspace = FindZivuvuruWorkspaceWindow();
+    if (refresh && workspace)
+    {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(workspace, WM_WORKSPACE_COLLECT_PATHS, WorkspaceGuardFirst, 0, SMTO_NORMAL, kSendTimeout,
+                            &ignored);
+    }
+    auto fresh = std::make_unique<TFavoriteCollection>();
+    TFavoriteCollection &into = form.Current ? *form.Current->Favorites : *fresh;
+    if (recentHook)
+    {
+        into.Clear();
+        recentHook(into);
+    }
+    else
+        FillRecentFavorites(into, workspace != nullptr, form.Window, refresh);
+    if (into.Count() == 0)
+    {
+        form.pnlCurrent->SetVisible(false);
+        return;
+    }
+    Ui::ComponentRef<TfrmFolderMenu> self(&form);
+    TFolderClick click = [self](Ui::TComponent *sender, TFolderButton button, const std::wstring &path,
+                                const std::wstring &params) {
+        if (TfrmFolderMenu *menu = self.Get())
+            menu->FavoriteClick(sender, button, path, params);
+    };
+    if (!form.Current)
+        form.Current =
+            new TFolders(form.pnlCurrent, std::move(fresh), true, true, false, click, Ui::clWindow, 0, ctRecent);
+    else
+        form.Current->CreateItems(false, false, 0);
+    form.Current->UpdateState(form.WindowType, state.AllowTab, state.AllowVertical, state.AllowHorizontal,
+                              state.AllowWorkspace, listPath);
+    form.Current->SetPath(listPath);
+    form.Current->MainForm = &form;
+    form.pnlCurrent->SetVisible(true);
+}
+
+} // namespace
+
+TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
+{
+    SetName(L"frmFolderMenu");
+    SetBorderStyle(Ui::TBorderStyle::bsNone);
+    SetFormStyle(Ui::TFormStyle::fsStayOnTop);
+    SetKeyPreview(true);
+    SetDoubleBuffered(true);
+    Ui::TFont font = Font();
+    font.SetName(L"Tahoma");
+    font.SetHeight(-11);
+    SetFont(font);
+    SetClientWidth(651);
+    SetClientHeight(375);
+    OnCreateParams = [](Ui::TCreateParams &params) {
+        params.ClassStyle |= CS_DROPSHADOW;
+        params.ExStyle = (params.ExStyle | WS_EX_TOOLWINDOW | WS_EX_TOPMOST) & ~WS_EX_APPWINDOW;
+        params.WndParent = nullptr;
+    };
+
+    auto panel = [this](const wchar_t *name, Ui::TAlign align) {
+        auto *p = Ui::CreateControl<TMenuPanel>(this, this);
+        p->SetName(name);
+        p->SetBevelOuter(Ui::TBevelCut::bvNone);
+        p->SetColor(Ui::clWindow);
+        p->SetAlignWithMargins(true);
+        p->SetMargins(1, 1, 1, 1);
+        p->SetAlign(align);
+        return p;
+    };
+    pnlBottom = panel(L"pnlBottom", Ui::TAlign::alTop);
+    pnlBottom->SetMargins(1, 1, 1, 0);
+    pnlBottom->SetHeight(MenuRowHeight);
+    pnlMain = panel(L"pnlMain", Ui::TAlign::alLeft);
+    pnlCurrent = panel(L"pnlCurrent", Ui::TAlign::alLeft);
+    pnlCurrent->SetMargins(0, 1, 1, 1);
+    pnlCurrent->SetVisible(false);
+
+    btnOptions = Ui::CreateControl<Ui::TSpeedButton>(this, pnlBottom);
+    btnOptions->SetName(L"btnOptions");
+    btnOptions->SetAlign(Ui::TAlign::alRight);
+    btnOptions->SetWidth(MenuRowHeight);
+    btnOptions->SetFlat(true);
+    btnOptions->SetHint(L"Options");
+    btnOptions->SetShowHint(true);
+    btnOptions->SetImages(&FolderMenuImages());
+    btnOptions->SetImageIndex(17); // "More"
+    btnOptions->OnClick = [this](Ui::TComponent *) {
+        tmrCheckThumbnails->SetEnabled(false);
+        RECT r{};
+        GetWindowRect(btnOptions->Handle(), &r);
+        // The menu's owner window takes the activation while it tracks: the form stays meanwhile.
+        optionsOpen_ = true;
+        pmnOptions->Popup(r.left, r.bottom);
+        optionsOpen_ = false;
+        if (Visible() && GetForegroundWindow() != Handle())
+            SetForegroundWindow(Handle());
+    };
+
+    edtSearch = Ui::CreateControl<Ui::TEdit>(this, pnlBottom);
+    edtSearch->SetName(L"edtSearch");
+    edtSearch->SetBorderSingle(false);
+    edtSearch->SetAlign(Ui::TAlign::alClient);
+    edtSearch->SetTabStop(false);
+    Ui::TFont searchFont = Font();
+    searchFont.SetName(L"Segoe UI");
+    searchFont.SetHeight(-13);
+    edtSearch->SetFont(searchFont);
+    edtSearch->SetTextHint(L"Quick search", true);
+    edtSearch->OnChange = [this](Ui::TComponent *) { edtSearchChange(); };
+    edtSearch->OnKeyPress = [this](Ui::TComponent *, wchar_t &key) { edtSearchKeyPress(key); };
+    edtSearch->OnKeyUp = [this](Ui::TComponent *, WORD &key, Ui::TShiftState) { edtSearchKeyUp(key); };
+
+    tmrCheckForeground = Ui::Own<Ui::TTimer>(this);
+    tmrCheckForeground->SetEnabled(false);
+    tmrCheckForeground->SetInterval(250);
+    tmrCheckForeground->SetOnTimer([this](Ui::TComponent *) { CheckForeground(); });
+    tmrCheckThumbnails = Ui::Own<Ui::TTimer>(this);
+    tmrCheckThumbnails->SetEnabled(false);
+    tmrCheckThumbnails->SetInterval(100);
+    tmrCheckThumbnails->SetOnTimer([this](Ui::TComponent *) {
+        SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    });
+
+    pmnOptions = Ui::Own<Ui::TPopupMenu>(this);
+    pmnOptions->SetImages(&FolderMenuImages());
+    pmnOptions->OnPopup = [this](Ui::TComponent *) { pmnOptionsPopup(); };
+    Ui::TMenuItem *items = pmnOptions->Items();
+    mitAddprogramfile = items->NewItem(L"Add program/file...", [](Ui::TComponent *) {
+        // Once the options menu is done: the menu window takes the foreground back when it returns,
+        // which would hide the picker at once.
+        if (programPicker)
+            Ui::CallDelayed(0, [] {
+                if (programPicker)
+                    programPicker();
+            });
+        else
+            XLog::Info(L"TfrmFolderMenu.mitAddprogramfileClick", L"No program picker in this build");
+    });
+    mitShowlogs = items->NewItem(L"Show logs", [](Ui::TComponent *) { ShowDebugWindow(); });
+    mitOptions1 = items->NewItem(L"Options");
+    mitShowrecentmenu = mitOptions1->NewItem(L"Show recent menu", [](Ui::TComponent *) {
+        FolderSettings.ShowFolderRecentMenu = !FolderSettings.ShowFolderRecentMenu;
+        SaveFolderSettings();
+    });
+    mitShowthefavoritesatmiddleclick = mitOptions1->NewItem(L"Show on middle click", [](Ui::TComponent *) {
+        FolderSettings.ShowMenuOnMiddleClick = !FolderSettings.ShowMenuOnMiddleClick;
+        SaveFolderSettings();
+        ReinstallFolderHook(true, false);
+    });
+    mitChangehotkey = mitOptions1->NewItem(L"Change hotkey...", [this](Ui::TComponent *) { ChangeHotkey(); });
+    // "Ctrl twice" stands where a shortcut would, right-aligned.
+    mitChangehotkey->OnDrawItem = [this](Ui::TComponent *, Ui::TCanvas &canvas, const RECT &rect, bool) {
+        canvas.FillRect(rect);
+        canvas.SetBrushClear(true);
+        RECT r = rect;
+        r.left += GetSystemMetrics(SM_CXMENUCHECK) + 4;
+        r.right -= 8;
+        canvas.TextRect(r, Rtl::Trim(mitChangehotkey->Caption()), DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+        if (mitChangehotkey->ShortCut())
+            canvas.TextRect(r, Ui::ShortCutToText(mitChangehotkey->ShortCut()),
+                            DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+        else
+        {
+            const std::wstring twice = L"Ctrl twice";
+            canvas.TextOut(rect.right - 16 - canvas.TextWidth(twice), rect.top + 3, twice);
+        }
+    };
+    mitButtons = mitOptions1->NewItem(L"Buttons");
+    auto button = [this](const wchar_t *caption, int image, bool TFolderSettings::*setting) {
+        Ui::TMenuItem *item = mitButtons->NewItem(
+            caption, [this, setting](Ui::TComponent *) { ToggleButtonSetting(FolderSettings.*setting); });
+        item->SetImageIndex(image);
+        return item;
+    };
+    mitWorkspace = button(L"Open in New Workspace", 18, &TFolderSettings::Workspace);
+    mitNewtab = button(L"New tab", 0, &TFolderSettings::NewTab);
+    mitVerticalsplit = button(L"Vertical split", 9, &TFolderSettings::VertSplit);
+    mitHorizontalsplit = button(L"Horizontal split", 10, &TFolderSettings::HorzSplit);
+    mitPin = button(L"Pin", 19, &TFolderSettings::Pin);
+    items->NewItem(L"-");
+    mitExit = items->NewItem(L"Exit", [](Ui::TComponent *) {
+        if (Ui::TForm *main = Ui::Application().MainForm())
+            main->Close();
+    });
+
+    OnKeyDown = [this](Ui::TComponent *, WORD &key, Ui::TShiftState shift) {
+        if (FormKeyDown(key, shift))
+            key = 0;
+    };
+    OnKeyUp = [this](Ui::TComponent *, WORD &key, Ui::TShiftState shift) {
+        if (FormKeyUp(key, shift))
+            key = 0;
+    };
+    OnShow = [this](Ui::TComponent *) {
+        if (HWND thumbnails = ThumbnailWindow())
+            SetWindowPos(thumbnails, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (WindowType == wtTaskbar)
+            tmrCheckThumbnails->SetEnabled(true);
+        TFolders *first = Favorites && pnlMain->Visible() ? Favorites : Current;
+        SetActiveContainer(first);
+        if (first && first->HandleAllocated() && first->Showing())
+            first->SetFocus();
+    };
+    OnHide = [this](Ui::TComponent *) {
+        tmrCheckForeground->SetEnabled(false);
+        tmrCheckThumbnails->SetEnabled(false);
+        if (HWND thumbnails = ThumbnailWindow())
+            SetWindowPos(thumbnails, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    };
+    OnClose = [this](Ui::TComponent *, Ui::TCloseAction &action) {
+        action = Ui::TCloseAction::caHide;
+        if (activeContainer_)
+            activeContainer_->SetActiveItem(nullptr);
+        activeContainer_ = nullptr;
+    };
+
+    // A key-down for a list goes to the list with the keyboard selection. The folder-menu program lets
+    // a repeat within 10 ms go its ordinary way.
+    messageHook_ = Ui::Application().AddMessageHook([this](MSG &msg, bool &handled) {
+        if (msg.message != WM_KEYDOWN || !Visible() || !activeContainer_)
+            return;
+        const bool forList = (activeContainer_->HandleAllocated() && msg.hwnd == activeContainer_->Handle()) ||
+                             (Favorites && Favorites->HandleAllocated() && msg.hwnd == Favorites->Handle());
+        if (!forList)
+            return;
+        const uint64_t now = Rtl::TickCount64();
+        if (FolderListHost().IsFolderProgram() && !MenuRules::KeyForwarded(now, LastKeyForwarded))
+            return;
+        LastKeyForwarded = now;
+        activeContainer_->Perform(WM_KEYDOWN, msg.wParam, msg.lParam);
+        handled = true;
+    });
+}
+
+TfrmFolderMenu::~TfrmFolderMenu()
+{
+    Ui::Application().RemoveMessageHook(messageHook_);
+}
+
+void TfrmFolderMenu::SetActiveContainer(TFolders *container)
+{
+    if (activeContainer_)
+        activeContainer_->SetActiveItem(nullptr);
+    activeContainer_ = container;
+    if (activeContainer_)
+        activeContainer_->SetActiveItem(nullptr);
+}
+
+bool TfrmFolderMenu::SearchBarShows() const
+{
+    return pnlBottom->Visible();
+}
+
+void TfrmFolderMenu::UpdateHeight()
+{
+    int height = Favorites ? Favorites->GetHeight() : 0;
+    if (pnlCurrent->Visible() && Current)
+        height = std::max(height, Current->GetHeight());
+    height += 2;
+    if (pnlBottom->Visible())
+        height += pnlBottom->Height() + 1;
+    SetClientHeight(height);
+}
+
+bool TfrmFolderMenu::SearchActive()
+{
+    return pnlBottom->Visible() && edtSearch->HandleAllocated() && edtSearch->Focused();
+}
+
+bool TfrmFolderMenu::BothShow()
+{
+    return Favorites && pnlMain->Visible() && Current && pnlCurrent->Visible();
+}
+
+void TfrmFolderMenu::Switch()
+{
+    TFolders *other = activeContainer_ == Favorites ? Current : Favorites;
+    SetActiveContainer(other);
+    if (other && other->HandleAllocated())
+        other->SetFocus();
+}
+
+bool TfrmFolderMenu::FormKeyDown(WORD key, Ui::TShiftState shift)
+{
+    if (!activeContainer_)
+        SetActiveContainer(Favorites);
+    TFolders *active = activeContainer_;
+    if (!active)
+        return false;
+    const bool searchActive = SearchActive();
+    switch (key)
+    {
+    case VK_DOWN:
+        if (searchActive)
+            return false;
+        if (active->IsLastActive())
+        {
+            if (BothShow())
+                Switch();
+            activeContainer_->SelectFirst();
+        }
+        else
+            active->Down();
+        return true;
+    case VK_UP:
+        if (searchActive)
+            return false;
+        if (active->IsFirstActive())
+        {
+            if (BothShow())
+                Switch();
+            activeContainer_->SelectLast();
+        }
+        else
+            active->Up();
+        return true;
+    case VK_RIGHT:
+    case VK_LEFT: {
+        if (searchActive)
+            return false;
+        const bool right = key == VK_RIGHT;
+        TFolders *other = active == Favorites ? Current : Favorites;
+        const bool atEnd = right ? active->IsRightestACtive() : active->IsLeftestActive();
+        if (atEnd && BothShow() && other && other->Count() > 0)
+        {
+            Switch();
+            activeContainer_->SelectFirst();
+        }
+        else if (right)
+            active->Right();
+        else
+            active->Left();
+        return true;
+    }
+    case VK_TAB:
+        if (searchActive || !BothShow())
+            return false;
+        Switch();
+        activeContainer_->SelectFirst();
+        return true;
+    case VK_RETURN:
+        if (TFolderItem *item = active->ActiveItem())
+        {
+            item->MouseClick();
+            return true;
+        }
+        return false;
+    case VK_APPS:
+        if (TFolderItem *item = active->ActiveItem(); item && item->Favorite && item->Favorite->ItemType != ftMenu)
+        {
+            ShowFolderItemMenu(item);
+            return true;
+        }
+        return false;
+    default:
+        break;
+    }
+    if (key >= 'A' && key <= 'Z' && pnlBottom->Visible() && !searchActive && !(shift & (Ui::ssCtrl | Ui::ssAlt)))
+    {
+        const std::wstring typed = GetCharFromVirtualKey(key);
+        if (typed.empty())
+            return false;
+        edtSearch->SetText(edtSearch->Text() + typed);
+        edtSearch->SetFocus();
+        const auto end = static_cast<WPARAM>(edtSearch->Text().size());
+        SendMessageW(edtSearch->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+        return true;
+    }
+    return false;
+}
+
+bool TfrmFolderMenu::FormKeyUp(WORD key, Ui::TShiftState shift)
+{
+    if (key == VK_ESCAPE)
+    {
+        if (pnlBottom->Visible() && !edtSearch->Text().empty())
+        {
+            edtSearch->SetText(L"");
+            return true;
+        }
+        const HWND previous = PreviousForeground;
+        Close();
+        if (previous)
+            XWindow::MoveWindowToFront(previous);
+        return true;
+    }
+    if (key >= '0' && key <= '9' && !(shift & (Ui::ssShift | Ui::ssCtrl | Ui::ssAlt)) && !SearchActive() && Favorites)
+    {
+        Favorites->ClickItemByIndex(key - '0');
+        return true;
+    }
+    return false;
+}
+
+void TfrmFolderMenu::edtSearchChange()
+{
+    if (!Visible())
+        return;
+    const std::wstring text = edtSearch->Text();
+    if (Favorites)
+        Favorites->Search(text, false);
+    if (Current && pnlCurrent->Visible())
+        Current->Search(text, false);
+    UpdateHeight();
+}
+
+void TfrmFolderMenu::edtSearchKeyPress(wchar_t &key)
+{
+    if (key >= L'0' && key <= L'9')
+    {
+        const int digit = key - L'0';
+        key = 0;
+        if (Favorites)
+            Favorites->ClickItemByIndex(digit);
+        return;
+    }
+    // Esc, Enter and Ctrl+F are the menu's; the box would only beep at them.
+    if (key == VK_ESCAPE || key == VK_RETURN || key == 6)
+        key = 0;
+}
+
+void TfrmFolderMenu::edtSearchKeyUp(WORD key)
+{
+    if ((key != VK_DOWN && key != VK_UP) || !Favorites)
+        return;
+    SetActiveContainer(Favorites);
+    if (!Favorites->ActiveItem())
+    {
+        if (key == VK_DOWN)
+            Favorites->SelectFirst();
+        else
+            Favorites->SelectLast();
+    }
+    if (Favorites->HandleAllocated())
+        Favorites->SetFocus();
+}
+
+void TfrmFolderMenu::pmnOptionsPopup()
+{
+    mitShowlogs->SetVisible(XFile::FileExists(L"c:\\debug.log.pc"));
+    mitShowrecentmenu->SetChecked(FolderSettings.ShowFolderRecentMenu);
+    mitShowthefavoritesatmiddleclick->SetChecked(FolderSettings.ShowMenuOnMiddleClick);
+    mitWorkspace->SetChecked(FolderSettings.Workspace);
+    mitNewtab->SetChecked(FolderSettings.NewTab);
+    mitVerticalsplit->SetChecked(FolderSettings.VertSplit);
+    mitHorizontalsplit->SetChecked(FolderSettings.HorzSplit);
+    mitPin->SetChecked(FolderSettings.Pin);
+    std::wstring caption = Rtl::Trim(mitChangehotkey->Caption());
+    mitChangehotkey->SetShortCut(FolderSettings.ShowFolderMenuOnHotkey);
+    // Room for "Ctrl twice", which the item draws where a shortcut would stand.
+    if (FolderSettings.ShowFolderMenuOnHotkey == 0)
+        caption += std::wstring(24, L' ');
+    mitChangehotkey->SetCaption(caption);
+}
+
+void TfrmFolderMenu::ToggleButtonSetting(bool &setting)
+{
+    setting = !setting;
+    SaveFolderSettings();
+    SendFolderZivuvuruMessage(pcFolderSettingsChanged, 0, false);
+}
+
+void TfrmFolderMenu::ChangeHotkey()
+{
+    Ui::TShortCut hotKey = FolderSettings.ShowFolderMenuOnHotkey;
+    const bool changed =
+        hotkeyEditorHook ? hotkeyEditorHook(this, hotKey) : ShowFolderHotkeyEditor(this, nullptr, hotKey);
+    if (!changed)
+        return;
+    FolderSettings.ShowFolderMenuOnHotkey = static_cast<WORD>(hotKey);
+    SaveFolderSettings();
+    ReinstallFolderHook(false, true);
+}
+
+void TfrmFolderMenu::CheckForeground()
+{
+    tmrCheckForeground->SetEnabled(false);
+    if (IsProgramTerminated || !Visible() || !HandleAllocated())
+        return;
+    constexpr wchar_t tag[] = L"TfrmFolderMenu.tmrCheckForegroundTimer";
+    RECT r{};
+    GetWindowRect(Handle(), &r);
+    HWND atCorner = WindowFromPoint(POINT{r.left, r.top});
+    if (atCorner && atCorner != Handle() && !IsChild(Handle(), atCorner))
+        XLog::Error(tag, Hex8(atCorner));
+    if (GetForegroundWindow() == Handle())
+        return;
+    // Input attached to the foreground window's thread lets this thread take the foreground; it is
+    // detached at once.
+    HWND foreground = GetForegroundWindow();
+    const DWORD own = GetCurrentThreadId();
+    const DWORD other = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+    const bool attached = other && other != own && AttachThreadInput(own, other, TRUE);
+    SetForegroundWindow(Handle());
+    if (attached)
+        AttachThreadInput(own, other, FALSE);
+    if (GetForegroundWindow() != Handle())
+        XLog::Error(tag, L"Not top", Hex8(GetForegroundWindow()));
+}
+
+void TfrmFolderMenu::WndProc(Rtl::WindowMessage &msg)
+{
+    if (msg.Msg == WM_ACTIVATE)
+    {
+        if (LOWORD(msg.WParam) == WA_ACTIVE)
+        {
+            SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            SendMessageW(Handle(), WM_NCACTIVATE, TRUE, 0);
+            // Activation comes in the middle of showing, before the window is visible on screen: the
+            // show itself brings it to the front then.
+            if (InShowing && IsWindowVisible(Handle()))
+                XWindow::MoveWindowToFront(Handle());
+        }
+        else if (LOWORD(msg.WParam) == WA_INACTIVE && Visible() && !InShowing && !optionsOpen_ &&
+                 !Ui::TPopupMenu::IsPopupShowing())
+        {
+            Ui::TForm::WndProc(msg);
+            Hide();
+            return;
+        }
+    }
+    Ui::TForm::WndProc(msg);
+}
+
+void TfrmFolderMenu::FavoriteClick(Ui::TComponent *, TFolderButton folderButton, const std::wstring &path,
+                                   const std::wstring &params)
+{
+    Hide();
+    IFolderListHost &host = FolderListHost();
+    if (PreviousForeground)
+        XWindow::MoveWindowToFront(PreviousForeground);
+    const TWindowType kind = MenuRules::ClickKind(WindowType, folderButton);
+    switch (kind)
+    {
+    case wtZivuvuru: {
+        const std::wstring target = MenuRules::ShellNameForPath(path, MenuTargets::ShellNames());
+        if (folderButton == fbTab)
+        {
+            AllowSetForegroundWindow(ASFW_ANY);
+            ShellExecutePlus(target, false, L"", L"", L"", SW_SHOWNORMAL);
+        }
+        else
+            MenuTargets::SetZivuvuruPath(Window, target);
+        break;
+    }
+    case wtQuorvelle: {
+        if (host.IsFolderProgram())
+            XWindow::MoveWindowToFront(Window);
+        const std::wstring text = path.empty() ? GetMyComputerName() : path;
+        const ATOM atom = AddTextAtom(text, kClickTag);
+        if (!atom)
+            break;
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutW(Window, WM_WORKSPACE_FOLDER_BUTTON, WorkspaceGuardAck | folderButton, atom, SMTO_NORMAL,
+                                kSendTimeout, &answer))
+        {
+            if (answer != WorkspaceGuardAck)
+                GlobalDeleteAtom(atom);
+        }
+        else if (GetLastError() == ERROR_TIMEOUT)
+            // The window may still take the atom and delete it: deleting it here too could free another's.
+            XLog::Error(kClickTag, L"Workspace window did not answer in time", text);
+        else
+            GlobalDeleteAtom(atom);
+        break;
+    }
+    case wtOpenSaveDialog:
+    case wtOfficeDialog:
+        MenuTargets::SetDialogFolder(Window, WithBackslash(path));
+        break;
+    case wtDesktop:
+    case wtTaskbar:
+        host.OpenFromDesktop(path, params, folderButton == fbWorkspace, HandleAllocated() ? Handle() : nullptr);
+        break;
+    case wtBrowseFolder: {
+        // The dialog takes the folder reliably only when it is set a second time a moment later.
+        const std::wstring folder = WithBackslash(path);
+        HWND dialog = Window;
+        MenuTargets::SetBrowseFolder(dialog, folder);
+        Ui::CallDelayed(50, [dialog, folder] {
+            if (IsWindow(dialog))
+                MenuTargets::SetBrowseFolder(dialog, folder);
+        });
+        break;
+    }
+    case wtBrowseFolderInno:
+        MenuTargets::SetBrowseFolder(Window, WithBackslash(path));
+        break;
+    case wtUnknown:
+    case wtMenuItself:
+        XLog::Error(kClickTag, L"WindowType invalid");
+        break;
+    }
+}
+
+void ShowFolderMenu(HWND window, TWindowType windowType, POINT point, int statusRequest, bool doShow, int groupID,
+                    const std::wstring &searchText, HWND previousForeground, TFolderClick onClick)
+{
+    try
+    {
+        TfrmFolderMenu *form = nullptr;
+        if (groupID != 0)
+        {
+            if (TfrmFolderMenu *old = groupMenu.Get())
+            {
+                groupMenu.Reset();
+                old->Hide();
+                old->Release();
+            }
+            form = NewMenu(groupID, std::move(onClick));
+            groupMenu = form;
+        }
+        else
+        {
+            if (!mainMenu.Get())
+                mainMenu = NewMenu(0, std::move(onClick));
+            form = mainMenu.Get();
+        }
+        form->GroupID = groupID;
+        if (!doShow)
+        {
+            form->Favorites->PreloadIcons();
+            return;
+        }
+        if (form->Visible())
+            form->Hide();
+
+        form->PreviousForeground = previousForeground ? previousForeground : GetForegroundWindow();
+        form->Window = window;
+        form->WindowType = windowType;
+        form->pnlCurrent->SetVisible(false);
+        form->Favorites->ShowWorkspaces = windowType == wtDesktop || windowType == wtTaskbar;
+        form->edtSearch->SetText(searchText);
+        form->btnOptions->SetVisible(groupID == 0 && FolderListHost().MenuHasOptions());
+
+        int flags = 0;
+        std::wstring path;
+        if (windowType == wtQuorvelle)
+        {
+            const MenuRules::TWorkspaceStatus status = ReadWorkspaceStatus(window, statusRequest);
+            flags = status.Flags;
+            path = status.Path;
+        }
+        const MenuRules::TKindState state = MenuRules::KindState(windowType, flags, FolderSettings, MenuRowHeight);
+        if (state.PathSource == MenuRules::TPathSource::ZivuvuruWindow ||
+            state.PathSource == MenuRules::TPathSource::Dialog)
+            path = MenuTargets::TargetPath(windowType, window);
+        const std::wstring listPath = path.empty() ? std::wstring(NoPathEntered) : path;
+        form->Favorites->UpdateState(windowType, state.AllowTab, state.AllowVertical, state.AllowHorizontal,
+                                     state.AllowWorkspace, listPath);
+        if (groupID == 0 && state.ShowRecent && FolderSettings.ShowFolderRecentMenu)
+            FillRecentList(*form, state.RefreshPaths, listPath, state);
+        const bool recentShows = form->pnlCurrent->Visible() && form->Current;
+
+        form->Favorites->Init();
+        if (recentShows)
+            form->Current->Init();
+        form->Favorites->Search(searchText, true);
+        if (recentShows)
+            form->Current->Search(searchText, true);
+
+        if (form->Favorites->Count() == 0)
+        {
+            Ui::ErrorBeep();
+            XLog::Info(kShowTag, L"Empty result");
+            if (form->PreviousForeground)
+                XWindow::MoveWindowToFront(form->PreviousForeground);
+            return;
+        }
+        form->pnlBottom->SetVisible(MenuRules::ShowsSearchBar(groupID, form->Favorites->Count()));
+
+        const int mainWidth = form->Favorites->GetWidth(state.ReservedWidth);
+        form->pnlMain->SetWidth(mainWidth);
+        int width = mainWidth + 2;
+        if (recentShows)
+        {
+            const int currentWidth = form->Current->GetWidth(state.ReservedWidth + MenuRowHeight * FolderSettings.Pin);
+            form->pnlCurrent->SetWidth(currentWidth);
+            width = mainWidth + currentWidth + 3;
+        }
+        form->SetClientWidth(width);
+        form->UpdateHeight();
+
+        // A point outside every monitor is placed on the nearest one.
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
+        RECT bounds{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        if (monitor && GetMonitorInfoW(monitor, &info))
+            bounds = info.rcMonitor;
+        const MenuRules::TMenuPlacement place = MenuRules::PlaceMenu(point, form->Width(), form->Height(), bounds);
+        // The recent panel stands on the side away from the point.
+        const bool recentLeft = place.Flipped && recentShows;
+        form->pnlMain->SetMargins(recentLeft ? 0 : 1, 1, 1, 1);
+        form->pnlCurrent->SetMargins(recentLeft ? 1 : 0, 1, 1, 1);
+        if (recentLeft)
+            form->pnlCurrent->SetLeft(-1);
+        else
+            form->pnlMain->SetLeft(-1);
+
+        form->SetBounds(place.Left, place.Top, form->Width(), form->Height());
+        XWindow::LockWindowUpdate(form->Handle());
+        form->InShowing = true;
+        try
+        {
+            form->Show();
+            XLog::Info(kShowTag, L"Left=" + Rtl::IntToStr(place.Left) + L", Top=" + Rtl::IntToStr(place.Top));
+            XWindow::MoveWindowToFront(form->Handle());
+        }
+        catch (...)
+        {
+            form->InShowing = false;
+            XWindow::UnlockWindowUpdate(form->Handle());
+            throw;
+        }
+        form->InShowing = false;
+        XWindow::UnlockWindowUpdate(form->Handle());
+        form->tmrCheckForeground->SetEnabled(true);
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(kShowTag, L"Fail", Rtl::FromUtf8(e.what()));
+    }
+}
+
+void ShowGroupFolderMenu(TFolderItem *item)
+{
+    if (!item || !item->Favorite)
+        return;
+    const int group = item->Favorite->GroupIndex;
+    if (group == 0)
+        XLog::Error(L"ShowGroupFolderMenu", L"GroupIndex = 0");
+    POINT point{};
+    if (item->IsMouseClick)
+    {
+        GetCursorPos(&point);
+        point.x += 5;
+    }
+    else
+    {
+        point = item->ClientToScreen(POINT{0, 0});
+        point.x -= 5;
+    }
+    HWND target = nullptr;
+    TWindowType kind = wtQuorvelle;
+    HWND previous = nullptr;
+    TfrmFolderMenu *main = mainMenu.Get();
+    if (FolderListHost().GroupMenuFollowsMainMenu() && main)
+    {
+        target = main->Window;
+        kind = main->WindowType;
+        previous = main->PreviousForeground;
+        main->PreviousForeground = nullptr;
+    }
+    else
+    {
+        Ui::TForm *host = item->ParentForm();
+        // A group entry in a menu window stands for the menu's own target.
+        if (auto *menu = dynamic_cast<TfrmFolderMenu *>(host))
+        {
+            target = menu->Window;
+            kind = menu->WindowType;
+            previous = menu->PreviousForeground;
+        }
+        else if (host && host->HandleAllocated())
+            target = previous = host->Handle();
+    }
+    ShowFolderMenu(target, kind, point, 786, true, group, L"", previous, item->FolderClick);
+}
+
+TfrmFolderMenu *MainFolderMenu()
+{
+    return mainMenu.Get();
+}
+
+bool IsFolderMenuShowing()
+{
+    TfrmFolderMenu *menu = mainMenu.Get();
+    return menu && menu->Visible();
+}
+
+void CloseFolderMenu()
+{
+    TfrmFolderMenu *menu = mainMenu.Get();
+    if (!menu || !menu->Visible())
+        return;
+    const HWND previous = menu->PreviousForeground;
+    menu->Close();
+    if (previous)
+        XWindow::MoveWindowToFront(previous);
+}
+
+void CloseGroupFolderMenu()
+{
+    if (TfrmFolderMenu *menu = groupMenu.Get(); menu && menu->Visible())
+        menu->Close();
+}
+
+bool IsGroupFolderMenuShowing()
+{
+    TfrmFolderMenu *menu = groupMenu.Get();
+    return menu && menu->Visible();
+}
+
+void UpdateGroupFolderMenuHeight()
+{
+    if (TfrmFolderMenu *menu = groupMenu.Get(); menu && menu->Visible())
+        menu->UpdateHeight();
+}
+
+void StopFolderMenuThumbnails(Ui::TForm *menuForm)
+{
+    if (auto *menu = dynamic_cast<TfrmFolderMenu *>(menuForm))
+        menu->tmrCheckThumbnails->SetEnabled(false);
+}
+
+void SetProgramPicker(std::function<void()> open)
+{
+    programPicker = std::move(open);
+}
+
+namespace FolderMenuTesting
+{
+void SetHotkeyEditor(std::function<bool(TfrmFolderMenu *menu, Ui::TShortCut &hotKey)> editor)
+{
+    hotkeyEditorHook = std::move(editor);
+}
+void SetRecentFolders(std::function<void(TFavoriteCollection &recent)> fill)
+{
+    recentHook = std::move(fill);
+}
+TfrmFolderMenu *GroupFolderMenu()
+{
+    return groupMenu.Get();
+}
+void FreeMenus()
+{
+    for (auto *ref : {&groupMenu, &mainMenu})
+        if (TfrmFolderMenu *menu = ref->Get())
+        {
+            ref->Reset();
+            Ui::FreeAndNil(menu);
+        }
+}
+} // namespace FolderMenuTesting
