@@ -1022,8 +1022,8 @@ void TZivuvuruInstance::SetZivuvuruFocus(bool force, bool checkQuick, bool fromT
         }
         if (checkQuick && isQuickSearchMode_ && quick_.edtQuickSearch && quick_.edtQuickSearch->Focused())
             return;
-        if (!fromTimer && ws && ws->tmrFocusChecker)
-            ws->tmrFocusChecker->SetEnabled(true);
+        if (!fromTimer && ws)
+            ws->StartFocusCheck();
         SetFocus();
         if (shvShellView_ && shvShellView_->Visible() && shvShellView_->HandleAllocated() &&
             IsWindowVisible(shvShellView_->Handle()))
@@ -1077,7 +1077,7 @@ void TZivuvuruInstance::ZivuvuruEnter(Ui::TComponent *)
     if (IsProgramTerminated)
         return;
     TfrmWorkspace *ws = brige_ && brige_->FormTabs ? brige_->FormTabs->Workspace : nullptr;
-    if (ws && ws->IsLoading)
+    if (ws && ws->IsLoading())
         return;
     SetActiveTabs();
     if (isQuickSearchMode_ && quick_.edtQuickSearch)
@@ -1091,7 +1091,7 @@ void TZivuvuruInstance::ZivuvuruEnter(Ui::TComponent *)
 void TZivuvuruInstance::ZivuvuruClick(Ui::TComponent *)
 {
     TfrmWorkspace *ws = brige_ && brige_->FormTabs ? brige_->FormTabs->Workspace : nullptr;
-    if (ws && ws->IsLoading)
+    if (ws && ws->IsLoading())
         return;
     SetZivuvuruFocus(true, true, false);
 }

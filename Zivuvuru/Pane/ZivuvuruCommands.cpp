@@ -401,7 +401,7 @@ void TZivuvuruInstance::actSearchFilesExecute()
         return;
     }
     TfrmWorkspace *ws = ZivuvuruToWorkspace(this);
-    ShowSearchFiles(ws, Path(), ws ? ws->WindowID : std::wstring(), L"");
+    ShowSearchFiles(ws, Path(), ws ? ws->WindowID() : std::wstring(), L"");
 }
 
 void TZivuvuruInstance::lblFileSizeClick()

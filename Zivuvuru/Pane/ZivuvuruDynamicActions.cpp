@@ -58,7 +58,7 @@ void TZivuvuruInstance::UpdateTransferCommand(TZivuvuruInstance &pane, Ui::TActi
     {
         TfrmTabs *tabs = pane.Bridge() ? pane.Bridge()->FormTabs : nullptr;
         TfrmWorkspace *workspace = tabs ? tabs->Workspace : nullptr;
-        enabled = (tabs && tabs->GetCount() > 1) || (workspace && workspace->PanelsCount > 1);
+        enabled = (tabs && tabs->GetCount() > 1) || (workspace && workspace->PanelsCount() > 1);
     }
     self->SetEnabled(enabled);
 }

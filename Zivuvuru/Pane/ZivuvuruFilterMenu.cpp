@@ -143,7 +143,7 @@ void TZivuvuruInstance::mitEditfiltersClick()
 {
     DisableHint(FilterHint);
     TfrmWorkspace *workspace = brige_ && brige_->FormTabs ? brige_->FormTabs->Workspace : nullptr;
-    const std::wstring windowId = workspace ? workspace->WindowID : std::wstring();
+    const std::wstring windowId = workspace ? workspace->WindowID() : std::wstring();
     bool changed = false;
     const auto alive = AliveToken();
     const bool rebuild = ShowFilterEditor(workspace, IndividualSettings.Filter, windowId, changed);

@@ -286,7 +286,7 @@ void TZivuvuruInstance::btnFindClick()
     TfrmWorkspace *workspace = ZivuvuruToWorkspace(this);
     if (!workspace)
         return;
-    ShowSearchFiles(workspace, GetPath(), workspace->WindowID,
+    ShowSearchFiles(workspace, GetPath(), workspace->WindowID(),
                     quick_.edtQuickSearch ? quick_.edtQuickSearch->Text() : L"");
 }
 

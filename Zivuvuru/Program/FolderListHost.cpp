@@ -98,13 +98,12 @@ void TProgramFolderListHost::DeleteWorkspace(const std::wstring &id)
 bool TProgramFolderListHost::CanRefreshNow(Ui::TForm *mainForm)
 {
     auto *workspace = dynamic_cast<TfrmWorkspace *>(mainForm);
-    if (!workspace || !workspace->HandleAllocated() || GetForegroundWindow() != workspace->Handle() ||
-        !workspace->pnlLeftMenu || !workspace->pnlLeftMenu->HandleAllocated())
+    if (!workspace || !workspace->HandleAllocated() || GetForegroundWindow() != workspace->Handle())
         return true;
     POINT cursor{};
     if (!GetCursorPos(&cursor))
         return true;
-    return !PointInControl(cursor, workspace->pnlLeftMenu->Handle());
+    return !workspace->LeftPane().ContainsPoint(cursor);
 }
 
 TDragSourceKind TProgramFolderListHost::DragSource(Ui::TComponent *source, std::wstring &path)

@@ -172,7 +172,7 @@ Ui::TActionList *ListOf(THotkeyLevel level, bool isDynamic, TfrmWorkspace *works
     case hlTabs:
         return tabs ? (isDynamic ? tabs->aclActionsDynamic : tabs->aclButtons) : nullptr;
     case hlWorkspace:
-        return isDynamic ? workspace->aclActionsDynamic : workspace->aclCommands;
+        return isDynamic ? workspace->ActionsDynamic() : workspace->Commands();
     }
     XLog::Error(L"GetActionFromHotkeys", L"Wrong level", Rtl::IntToStr(level));
     return nullptr;

@@ -423,7 +423,7 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(const std::wstring &captionTab, const s
         // The next idle pass makes the missing panes without waiting for its usual pause.
         PreloadPending = true;
         if (Workspace)
-            Workspace->WorkspaceLoaded = false;
+            Workspace->SetWorkspaceLoaded(false);
     }
     AddZivuvuru(zivuvuru, brige, caption, shownPath, tabInsert, tabInsertIndex);
     if (zivuvuru)
@@ -483,7 +483,7 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(TZivuvuruInstance *&zivuvuru, TTabZivuv
     if (zivuvuru)
         LinkCrumbBar(zivuvuru, brige);
     briges_.push_back(brige);
-    if (zivuvuru && Workspace && Workspace->IsHelpMode)
+    if (zivuvuru && Workspace && Workspace->IsHelpMode())
         zivuvuru->SetHelpMode(true);
     StateChanged = true;
     if (bracket)
@@ -551,7 +551,7 @@ bool TfrmTabs::SelectionNeedsBracket() const
 {
     // From Vista on the window flickers without it; a tab set alone or a split always needs it.
     static const bool vistaOrLater = Rtl::OsVersionAtLeast(6, 0);
-    return vistaOrLater || !Workspace || Workspace->IsSplitting;
+    return vistaOrLater || !Workspace || Workspace->IsSplitting();
 }
 
 void TfrmTabs::tbrTabsTabSelecting(TJvTabBarItem *, bool &allowSelect)
@@ -676,7 +676,7 @@ void TfrmTabs::UpdateStripColor()
 {
     // One tab set alone needs no mark; among several the strip shows which one keys go to.
     if (IsActive)
-        SetStripColor(Workspace && Workspace->PanelsCount > 1 ? Ui::TColor(0xFFDFBF) : Ui::clWindow);
+        SetStripColor(Workspace && Workspace->PanelsCount() > 1 ? Ui::TColor(0xFFDFBF) : Ui::clWindow);
 }
 
 void TfrmTabs::SetInactive()

@@ -72,7 +72,7 @@ void TfrmTabs::ConnectTabCommands()
     };
     actReopenClosed->OnUpdate = [this](Ui::TComponent *) { actReopenClosed->SetEnabled(!ClosedList.empty()); };
     actMoveToNew->OnUpdate = [this](Ui::TComponent *) {
-        actMoveToNew->SetEnabled(GetCount() > 1 || (Workspace && Workspace->PanelsCount > 1));
+        actMoveToNew->SetEnabled(GetCount() > 1 || (Workspace && Workspace->PanelsCount() > 1));
     };
 }
 
@@ -167,7 +167,7 @@ void TfrmTabs::tbrTabsTabClosed(Ui::TComponent *, TJvTabBarItem *item)
             // The workspace's last tab: the window closes and goes. A regular workspace keeps its
             // file as last saved (an empty grid is never saved over it) and stays listed; only
             // deleting it on purpose removes the file.
-            workspace->IsRemoving = true;
+            workspace->MarkRemoving();
             workspace->Close();
             return;
         }
@@ -208,7 +208,7 @@ void TfrmTabs::RemoveTab(TJvTabBarItem *tab)
     // The bar would select a tab of its own choice while the tab leaves: the neighbour is chosen here.
     BeginUpdate();
     tbrTabsTabClosed(nullptr, tab);
-    if (workspace && workspace->IsRemoving)
+    if (workspace && workspace->IsRemoving())
     {
         EndUpdate();
         return;

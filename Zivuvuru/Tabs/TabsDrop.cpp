@@ -202,10 +202,10 @@ void TfrmTabs::tbrTabsDragDrop(Ui::TComponent *sender, Ui::TComponent *source, i
         Ui::ComponentRef<TfrmWorkspace> sourceWorkspace(
             sourceBrige && sourceBrige->FormTabs ? sourceBrige->FormTabs->Workspace : nullptr);
         if (TfrmWorkspace *w = sourceWorkspace.Get())
-            w->AllowChangeZOrder = true;
+            w->SetAllowChangeZOrder(true);
         sourceBar->CloseTab(sourceTab);
         if (TfrmWorkspace *w = sourceWorkspace.Get())
-            w->AllowChangeZOrder = false;
+            w->SetAllowChangeZOrder(false);
         if (brige && brige->Tab)
         {
             if (TJvTabBarItem *t = target.Get())

@@ -236,8 +236,7 @@ void TfrmTabs::CreateMenus()
         }
         else
         {
-            Workspace->ShowLeftPane = show;
-            Workspace->UpdateLeftMenu();
+            Workspace->SetShowLeftPane(show);
         }
     });
     mitShowleftpane->SetAutoCheck(true);
@@ -382,7 +381,7 @@ void TfrmTabs::CreateMenus()
     actRemoveFromFavs->OnUpdate = favouriteUpdate;
     auto workspaceUpdate = [this](Ui::TComponent *) {
         const TWorkspaceCommands c =
-            WorkspaceCommands(!Workspace || Workspace->IsTemporary(), Workspace && Workspace->SaveChanges);
+            WorkspaceCommands(!Workspace || Workspace->IsTemporary(), Workspace && Workspace->SaveChanges());
         actWorkSave->SetVisible(c.SaveVisible);
         actWorkSave->SetEnabled(c.SaveEnabled);
         actWorkEdit->SetVisible(c.EditVisible);
@@ -530,8 +529,8 @@ void TfrmTabs::pmnWorkspacePopup()
 void TfrmTabs::pmnOptionsPopup()
 {
     const bool temporary = !Workspace || Workspace->IsTemporary();
-    mitHelp->SetChecked(Workspace && Workspace->IsHelpMode);
-    mitShowleftpane->SetChecked(temporary ? ::ShowLeftPane : Workspace->ShowLeftPane);
+    mitHelp->SetChecked(Workspace && Workspace->IsHelpMode());
+    mitShowleftpane->SetChecked(temporary ? ::ShowLeftPane : Workspace->ShowLeftPane());
     mitUseEverythingSearchEngine->SetVisible(!FindEverythingExecutable().empty());
     mitUseEverythingSearchEngine->SetChecked(UseEverythingSearchEngine);
     mitUseoldschoolshortcuts1->SetChecked(UseOldSchoolShortcuts);
@@ -732,15 +731,15 @@ void TfrmTabs::mitEditthisWorkspaceClick()
     if (!w)
         return;
     std::wstring name = w->WorkSpaceName();
-    int iconIndex = w->IconIndex;
-    bool saveChanges = w->SaveChanges;
-    bool autoLoad = w->AutoLoad;
-    if (EditWorkspaceOf(w, w, name, w->WindowID, iconIndex, saveChanges, autoLoad) != 1)
+    int iconIndex = w->IconIndex();
+    bool saveChanges = w->SaveChanges();
+    bool autoLoad = w->AutoLoad();
+    if (EditWorkspaceOf(w, w, name, w->WindowID(), iconIndex, saveChanges, autoLoad) != 1)
         return;
     w->SetWorkSpaceName(name);
-    w->AutoLoad = autoLoad;
-    w->SaveChanges = saveChanges;
-    w->IconIndex = iconIndex;
+    w->SetAutoLoad(autoLoad);
+    w->SetSaveChanges(saveChanges);
+    w->SetIconIndex(iconIndex);
     AddOrUpdateWorkspace(w, true, true, -1);
     // After the list has the new name and icon: the "Open" entries are made from it.
     RegenerateDynamicActions(this);
@@ -776,7 +775,7 @@ void TfrmTabs::mitSaveasNewWorkspaceClick()
     int iconIndex = -1;
     bool saveChanges = false;
     bool autoLoad = false;
-    if (EditWorkspaceOf(w, nullptr, name, w->WindowID, iconIndex, saveChanges, autoLoad) != 1)
+    if (EditWorkspaceOf(w, nullptr, name, w->WindowID(), iconIndex, saveChanges, autoLoad) != 1)
         return;
     TfrmWorkspace *target = nullptr;
     if (w->IsTemporary())
@@ -797,9 +796,9 @@ void TfrmTabs::mitSaveasNewWorkspaceClick()
         }
         target->Show(-1);
     }
-    target->AutoLoad = autoLoad;
-    target->SaveChanges = saveChanges;
-    target->IconIndex = iconIndex;
+    target->SetAutoLoad(autoLoad);
+    target->SetSaveChanges(saveChanges);
+    target->SetIconIndex(iconIndex);
     target->UpdateState();
     AddOrUpdateWorkspace(target, true, true, -1);
     UpdateContainers();

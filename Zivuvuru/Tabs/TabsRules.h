@@ -16,6 +16,18 @@ namespace TabsRules
 
 // A pre-split value that no growing split has set yet.
 inline constexpr int Unset = -666;
+
+// What a workspace window remembers of the splits that grew it: its normal size and edge before the
+// last growing split, handed back when a close shrinks it, and whether a split maximized it itself.
+// The window keeps it; the tab set takes it, changes it and gives it back.
+struct SplitMemory
+{
+    int Width = Unset;
+    int Height = Unset;
+    int Left = Unset;
+    int Top = Unset;
+    bool MaximizedAutomatic = false;
+};
 // A tab set spans the grid's height (width) while it is less than this much smaller.
 inline constexpr int GrowHeightThreshold = 50;
 inline constexpr int GrowWidthThreshold = 10;

@@ -120,30 +120,34 @@ TTabZivuvuruBrige *TfrmTabs::Split(bool isVertical, TJvTabBarItem *tab, const st
         return nullptr;
     }
     DisableHint(1);
-    w->IsSplitting = true;
+    w->BeginSplit();
     w->BeginUpdate(false);
 
     RECT normal = WorkspaceNormalRect();
+    const RECT grid = w->GridArea();
     const int height = normal.bottom - normal.top;
-    const int extraHeight = height - w->pnlMain->Top();
+    const int extraHeight = height - grid.top;
     const int width = normal.right - normal.left;
-    const int extraWidth = width - w->pnlMain->Left();
+    const int extraWidth = width - grid.left;
     const TabsRules::Growth grow =
-        TabsRules::DecideGrowth(isVertical, AllowDynamicResize, w->PanelsCount, SizeOf(w->pnlMain), SizeOf(pnlMain));
+        TabsRules::DecideGrowth(isVertical, AllowDynamicResize, w->PanelsCount(),
+                                SIZE{grid.right - grid.left, grid.bottom - grid.top}, SizeOf(pnlMain));
     const TNearestMonitor monitor = NearestMonitor(w);
     const bool windows10 = Windows10OrLater();
+    TabsRules::SplitMemory memory = w->SplitMemory();
     if (grow.Height)
     {
-        w->PreSplitHeight = height;
-        w->PreSplitTop = normal.top;
+        memory.Height = height;
+        memory.Top = normal.top;
         w->SetMinSize(w->MinWidth(), TabsRules::MinGrownHeight);
     }
     if (grow.Width)
     {
-        w->PreSplitWidth = width;
-        w->PreSplitLeft = normal.left;
+        memory.Width = width;
+        memory.Left = normal.left;
         w->SetMinSize(TabsRules::MinGrownWidth, w->MinHeight());
     }
+    w->SetSplitMemory(memory);
     auto growHeight = [&] {
         const int grown = TabsRules::GrownLength(height, extraHeight, monitor.Work.bottom - monitor.Work.top);
         normal = TabsRules::GrowHeight(normal, grown, windows10);
@@ -171,7 +175,7 @@ TTabZivuvuruBrige *TfrmTabs::Split(bool isVertical, TJvTabBarItem *tab, const st
                     W->SetActiveTabs(Pane->Bridge()->FormTabs);
                 if (Pane)
                     Pane->SetZivuvuruFocus(false, true, false);
-                W->IsSplitting = false;
+                W->EndSplit();
             }
         } end{w, zivuvuru};
 
@@ -232,15 +236,19 @@ void TfrmTabs::MaximizeIfFits()
     if (!TabsRules::FillsWorkArea(SizeOf(w), SIZE{work.right - work.left, work.bottom - work.top}))
         return;
     ShowWindow(wnd, SW_MAXIMIZE);
-    w->IsMaximizedAutomatic = true;
+    TabsRules::SplitMemory memory = w->SplitMemory();
+    memory.MaximizedAutomatic = true;
+    w->SetSplitMemory(memory);
 }
 
 void TfrmTabs::RestoreAutoMaximized()
 {
     TfrmWorkspace *w = Workspace;
-    if (!w || !w->IsMaximizedAutomatic)
+    if (!w || !w->SplitMemory().MaximizedAutomatic)
         return;
-    w->IsMaximizedAutomatic = false;
+    TabsRules::SplitMemory memory = w->SplitMemory();
+    memory.MaximizedAutomatic = false;
+    w->SetSplitMemory(memory);
     HWND wnd = WindowOf(w);
     if (wnd && IsZoomed(wnd))
         ShowWindow(wnd, SW_RESTORE);
@@ -252,8 +260,9 @@ bool TfrmTabs::ShrinkWidthAfterClose(RECT normal, int closedWidth)
     if (!w)
         return false;
     const TNearestMonitor monitor = NearestMonitor(w);
-    const TabsRules::Shrink s = TabsRules::ShrinkAxis(normal.left, normal.right, closedWidth, w->PreSplitWidth,
-                                                      w->PreSplitLeft, monitor.Work.right - monitor.Work.left);
+    const TabsRules::SplitMemory memory = w->SplitMemory();
+    const TabsRules::Shrink s = TabsRules::ShrinkAxis(normal.left, normal.right, closedWidth, memory.Width, memory.Left,
+                                                      monitor.Work.right - monitor.Work.left);
     if (!s.Shrinks)
         return false;
     w->SetMinSize(TabsRules::MinShrunkWidth, w->MinHeight());
@@ -269,8 +278,9 @@ bool TfrmTabs::ShrinkHeightAfterClose(RECT normal, int closedHeight)
     if (!w)
         return false;
     const TNearestMonitor monitor = NearestMonitor(w);
-    const TabsRules::Shrink s = TabsRules::ShrinkAxis(normal.top, normal.bottom, closedHeight, w->PreSplitHeight,
-                                                      w->PreSplitTop, monitor.Work.bottom - monitor.Work.top);
+    const TabsRules::SplitMemory memory = w->SplitMemory();
+    const TabsRules::Shrink s = TabsRules::ShrinkAxis(normal.top, normal.bottom, closedHeight, memory.Height,
+                                                      memory.Top, monitor.Work.bottom - monitor.Work.top);
     if (!s.Shrinks)
         return false;
     w->SetMinSize(w->MinWidth(), TabsRules::MinShrunkHeight);
@@ -349,11 +359,11 @@ void TfrmTabs::UpdateSeparateButtons()
         LineUpRightGroup(pnlTop, order);
     }
 
-    const bool options = Workspace && GridPosition == Workspace->RightTopTab;
+    const bool options = Workspace && GridPosition == Workspace->RightTopTab();
     static_cast<TGlyphButton *>(btnOptions)->SetShown(options);
     static_cast<TGlyphButton *>(btnWorkspace)->SetShown(options && Buttons.Workspaces);
     if (options)
-        Workspace->MenuTabs = this;
+        Workspace->SetMenuTabs(this);
     actHorSplit->SetEnabled(SplitButtonAvailable(btnHorisontal));
     actVertSplit->SetEnabled(SplitButtonAvailable(btnVertical));
 }

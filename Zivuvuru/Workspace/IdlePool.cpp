@@ -148,7 +148,7 @@ void PreloadListedWorkspaces()
             workspace->SaveConfiguration();
             if (workspace)
                 workspace->IdleMaintain();
-            if (!workspace || workspace->WorkspaceLoaded)
+            if (!workspace || workspace->WorkspaceLoaded())
                 continue;
             if (TTabZivuvuruBrige *brige = FindUnloadedTab(workspace.Get()))
             {
@@ -158,7 +158,7 @@ void PreloadListedWorkspaces()
                     PreloadPending = true;
                 return;
             }
-            workspace->WorkspaceLoaded = true;
+            workspace->SetWorkspaceLoaded(true);
         }
         else if (today - item->LastTimeOpen < kPreloadDays)
         {
@@ -332,7 +332,7 @@ TTabZivuvuruBrige *FindUnloadedTab(TfrmWorkspace *workspace)
     if (!workspace)
         return nullptr;
     for (TGridPosition position : GridCellOrder)
-        if (TTabZivuvuruBrige *brige = FindUnloadedTab(workspace->Grid[position]))
+        if (TTabZivuvuruBrige *brige = FindUnloadedTab(workspace->TabsAt(position)))
             return brige;
     return nullptr;
 }

@@ -126,7 +126,7 @@ std::vector<TCandidate> Candidates()
             continue;
         for (TGridPosition position : GridCellOrder)
         {
-            TfrmTabs *tabs = workspace->Grid[position];
+            TfrmTabs *tabs = workspace->TabsAt(position);
             if (!tabs || !tabs->Visible())
                 continue;
             for (int i = 0; i < tabs->GetCount(); ++i)

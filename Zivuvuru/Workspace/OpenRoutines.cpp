@@ -66,7 +66,7 @@ template <class Visit> void ForEachShownPane(TfrmWorkspace *workspace, Visit vis
 {
     for (TGridPosition position : GridCellOrder)
     {
-        TfrmTabs *tabs = workspace->Grid[position];
+        TfrmTabs *tabs = workspace->TabsAt(position);
         if (!tabs || !tabs->Visible())
             continue;
         for (int i = 0; i < tabs->GetCount(); ++i)
@@ -83,7 +83,7 @@ int CheckedMonitor(int monitorNum)
 
 TZivuvuruInstance *FirstPane(TfrmWorkspace *workspace)
 {
-    TfrmTabs *tabs = workspace ? workspace->Grid[gpLeftTop] : nullptr;
+    TfrmTabs *tabs = workspace ? workspace->TabsAt(gpLeftTop) : nullptr;
     TTabZivuvuruBrige *brige = tabs ? tabs->Brige(0) : nullptr;
     return brige ? brige->ZivuvuruInstance : nullptr;
 }
@@ -250,15 +250,7 @@ class RealWorkspaceServicesImpl : public IWorkspaceServices
         TfrmWorkspace *workspace = CreateNewTempWorkspace(L"", -1, false);
         if (!workspace)
             return;
-        workspace->IsInitialHelpMode = true;
-        // The label is made hidden with its strip; the notice needs both shown.
-        if (workspace->lblBanner)
-        {
-            workspace->lblBanner->SetCaption(HelpModeBanner);
-            workspace->lblBanner->SetVisible(true);
-        }
-        if (workspace->pnlBanner)
-            workspace->pnlBanner->SetVisible(true);
+        workspace->ShowInitialHelpBanner(HelpModeBanner);
         workspace->SwitchHelpMode();
         workspace->Show(-1);
     }
@@ -353,11 +345,12 @@ TfrmWorkspace *CreateTempWorkspaceForm(const std::wstring &name, const std::wstr
     workspace->BeginUpdate(true);
     workspace->SetWidth(DefaultWidth);
     workspace->SetHeight(DefaultHeight);
-    workspace->ShowLeftPane = ::ShowLeftPane;
-    workspace->SetLeftPaneShown(::ShowLeftPane, FavoritesWidth);
-    workspace->SetShowFavorites(ShowFavorite);
-    workspace->SetShowTree(::ShowTree);
-    workspace->SetShowRecent(::ShowRecent);
+    TWorkspaceLeftPane &leftPane = workspace->LeftPane();
+    leftPane.SetShowLeftPane(::ShowLeftPane);
+    leftPane.SetLeftPaneShown(::ShowLeftPane, FavoritesWidth);
+    leftPane.SetShowFavorites(ShowFavorite);
+    leftPane.SetShowTree(::ShowTree);
+    leftPane.SetShowRecent(::ShowRecent);
     TfrmTabs *tabs = CreateTabsForm(gpLeftTop, workspace);
     tabs->BeginUpdate();
     tabs->AddZivuvuru(L"", path, true, false, -1, beepOnFail);
@@ -413,7 +406,7 @@ TfrmWorkspace *CreateNewTempWorkspace(const std::wstring &path, int, bool beepOn
             XLog::Error(L"CreateNewTempWorkspace", L"Result with empty fields",
                         workspace->WorkspaceID() + L" " + workspace->WorkSpaceName());
     }
-    workspace->IconIndex = TemporaryIconIndex(number);
+    workspace->SetIconIndex(TemporaryIconIndex(number));
     workspace->SetWidth(DefaultWidth);
     workspace->SetHeight(DefaultHeight);
     AddOrUpdateWorkspace(workspace, false, false, number);

@@ -222,7 +222,7 @@ TfrmWorkspace::TfrmWorkspace(Ui::TComponent *owner, const std::wstring &workSpac
     WidthProportionTop = WidthProportionBottom = HeightProportion = 50;
     for (TGridPosition position : GridCellOrder)
         CellPanel(position)->SetWidth(DefaultWidth);
-    PreSplitWidth = PreSplitHeight = PreSplitLeft = PreSplitTop = -666;
+    splitMemory_ = {};
 }
 
 void TfrmWorkspace::CreateWnd()
@@ -234,8 +234,8 @@ void TfrmWorkspace::CreateWnd()
     if (!brushBack_)
         brushBack_ = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
     SetClassLongPtrW(Handle(), GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brushBack_));
-    if (!GroupWorkspacesInTaskbar && !WindowID.empty())
-        SetAppID(Handle(), WindowID);
+    if (!GroupWorkspacesInTaskbar && !windowID_.empty())
+        SetAppID(Handle(), windowID_);
 }
 
 TfrmWorkspace::TfrmWorkspace(Ui::TComponent *owner) : TfrmWorkspace(owner, L"", NewTemporaryID())
@@ -268,7 +268,7 @@ void TfrmWorkspace::CreateComponents()
     UseSegoeUIOnVista();
 
     // The left pane, its splitter and the grid keep this order along the window's left edge.
-    pnlLeftMenu = Ui::Own<TGridPanel>(this);
+    auto *pnlLeftMenu = Ui::Own<TGridPanel>(this);
     pnlLeftMenu->SetName(L"pnlLeftMenu");
     pnlLeftMenu->SetParent(this);
     pnlLeftMenu->SetBounds(0, 0, 150, Height());
@@ -277,7 +277,7 @@ void TfrmWorkspace::CreateComponents()
 
     auto *leftMenuSplitter = Ui::Own<TGridSplitter>(this, true);
     leftMenuSplitter->DoNotCorrect = true;
-    splLeftMenu = leftMenuSplitter;
+    Ui::TSplitter *splLeftMenu = leftMenuSplitter;
     splLeftMenu->SetName(L"splLeftMenu");
     splLeftMenu->SetMinSize(40);
     splLeftMenu->SetColor(SplitterColor());
@@ -285,7 +285,7 @@ void TfrmWorkspace::CreateComponents()
     splLeftMenu->SetBounds(10, 0, 1, Height());
     splLeftMenu->SetAlign(Ui::TAlign::alLeft);
     splLeftMenu->SetVisible(false);
-    CreateLeftMenuComponents();
+    leftPane_ = std::make_unique<TWorkspaceLeftPane>(*this, pnlLeftMenu, splLeftMenu);
 
     // The banner, the cells beyond the first, the row and column containers and the grid's splitters
     // stay hidden in most windows: each gets its window when it is first shown.
@@ -383,10 +383,10 @@ void TfrmWorkspace::SetWorkspaceID(const std::wstring &value)
     if (value == workspaceID_)
         return;
     workspaceID_ = value;
-    WindowID = L"QuorvelleZivuvuru" + value;
+    windowID_ = L"QuorvelleZivuvuru" + value;
     // A window not made yet takes the ID when it is made.
     if (!GroupWorkspacesInTaskbar && HandleAllocated())
-        SetAppID(Handle(), WindowID);
+        SetAppID(Handle(), windowID_);
 }
 
 void TfrmWorkspace::SetWorkSpaceName(const std::wstring &value)
@@ -422,9 +422,9 @@ bool TfrmWorkspace::IsTemporary() const
 
 void TfrmWorkspace::UpdateState()
 {
-    if (IconIndex > 0)
+    if (iconIndex_ > 0)
     {
-        const std::wstring name = L"Icon_" + std::to_wstring(IconIndex);
+        const std::wstring name = L"Icon_" + std::to_wstring(iconIndex_);
         auto load = [&name](int size) {
             return static_cast<HICON>(LoadImageW(Ui::PictureModule(), name.c_str(), IMAGE_ICON, size, size, LR_SHARED));
         };
@@ -436,7 +436,7 @@ void TfrmWorkspace::UpdateState()
                 SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
         }
     }
-    UpdateLeftMenu();
+    leftPane_->UpdateLeftMenu();
 }
 
 void TfrmWorkspace::Show(int monitorNum)
@@ -457,7 +457,7 @@ void TfrmWorkspace::Show(int monitorNum)
                 if (!SetWindowLongPtrW(wnd, GWLP_HWNDPARENT, 0) && GetLastError() != 0)
                     XLog::Error(L"TfrmWorkspace.Show", L"SetWindowLongPtr 2 fail", {}, GetLastError());
                 if (!GroupWorkspacesInTaskbar)
-                    SetAppID(wnd, WindowID);
+                    SetAppID(wnd, windowID_);
                 if (Position() == Ui::TPosition::poScreenCenter)
                 {
                     IScreenMonitors &monitors = ScreenMonitors();
@@ -567,11 +567,11 @@ void TfrmWorkspace::SetActiveTabs(TfrmTabs *tabs)
     if (!activeTabs_)
         return;
     activeTabs_->SetActive();
-    UpdateLeftMenuState();
+    leftPane_->UpdateLeftMenuState();
     // The left pane's sections follow the active cell; without them only the caption does.
-    if (pnlLeftMenu->Visible() && activeTabs_->CurrentZivuvuru())
+    if (leftPane_->Visible() && activeTabs_->CurrentZivuvuru())
     {
-        SyncLeftMenu(activeTabs_->CurrentZivuvuru());
+        leftPane_->SyncLeftMenu(activeTabs_->CurrentZivuvuru());
         if (activeTabs_->tbrTabs)
             if (TJvTabBarItem *selected = activeTabs_->tbrTabs->SelectedTab())
                 SetWorkSpaceNameTab(selected->Caption());
@@ -600,7 +600,7 @@ void TfrmWorkspace::AddToGrid(TGridPosition gridPosition, TfrmTabs *&tabs, int w
     tabs->SetVisible(true);
     if (preGenerating)
         return;
-    if (!IsLoading && !activeTabs_)
+    if (!isLoading_ && !activeTabs_)
         SetActiveTabs(tabs);
     UpdateVisibility();
 }
@@ -621,7 +621,7 @@ void TfrmWorkspace::UpdateVisibility()
 {
     const std::string occupancy = WorkspaceLayout::OccupancyString(HasTabs(gpLeftTop), HasTabs(gpLeftBottom),
                                                                    HasTabs(gpRightTop), HasTabs(gpRightBottom));
-    PanelsCount = static_cast<int>(std::count(occupancy.begin(), occupancy.end(), '1'));
+    panelsCount_ = static_cast<int>(std::count(occupancy.begin(), occupancy.end(), '1'));
     if (IsUpdating())
         return;
     // A swap of two cell panels changes the roles without changing the occupancy.
@@ -634,8 +634,7 @@ void TfrmWorkspace::UpdateVisibility()
         VisibilityString = occupancy;
         arrangedPanels_ = panels;
         ApplyArrangement();
-        pnlLeftMenu->SetLeft(0);
-        splLeftMenu->SetLeft(10);
+        leftPane_->KeepAtLeftEdge(true);
         if (activeTabs_)
             activeTabs_->UpdateStripColor();
     }
@@ -652,8 +651,8 @@ void TfrmWorkspace::ApplyArrangement()
     const RECT client = pnlMain->ClientRect();
     const WorkspaceLayout::Proportions proportions{WidthProportionTop, WidthProportionBottom, HeightProportion};
     const WorkspaceLayout::Arrangement arrangement = WorkspaceLayout::Arrange(
-        VisibilityString, proportions, SIZE{client.right - client.left, client.bottom - client.top}, RightTopTab);
-    RightTopTab = arrangement.RightTopTab;
+        VisibilityString, proportions, SIZE{client.right - client.left, client.bottom - client.top}, rightTopTab_);
+    rightTopTab_ = arrangement.RightTopTab;
     auto place = [this](Ui::TControl *control, bool visible, const RECT &r) {
         if (!visible)
         {
@@ -743,7 +742,7 @@ void TfrmWorkspace::SplitterMoved(Ui::TSplitter *splitter)
 
 void TfrmWorkspace::FormResize()
 {
-    if (IsUpdating() || !HandleAllocated() || !IsWindowVisible(Handle()) || PanelsCount != 1 || !IsTemporary())
+    if (IsUpdating() || !HandleAllocated() || !IsWindowVisible(Handle()) || panelsCount_ != 1 || !IsTemporary())
         return;
     if (IsZoomed(Handle()) || IsIconic(Handle()))
         return;
@@ -756,7 +755,7 @@ void TfrmWorkspace::UpdateSeparateButtons()
     for (TGridPosition position : GridCellOrder)
         if (Grid[position])
             Grid[position]->UpdateSeparateButtons();
-    UpdateLeftMenuState();
+    leftPane_->UpdateLeftMenuState();
 }
 
 // ---------------------------------------------------------------- update bracket
@@ -798,16 +797,16 @@ void TfrmWorkspace::EndUpdate(bool)
     EnableAlign();
     UpdateVisibility();
     UpdateSeparateButtons();
-    pnlLeftMenu->SetLeft(0);
+    leftPane_->KeepAtLeftEdge(false);
     if (locked)
         XWindow::UnlockWindowUpdate(pnlMain->Handle());
     UpdateCurrentZivuvurusVisibility();
-    NoteLeftMenuHeights();
+    leftPane_->NoteLeftMenuHeights();
 }
 
 TfrmTabs *TfrmWorkspace::TabsFromPoint(POINT screenPoint) const
 {
-    if (PanelsCount == 1)
+    if (panelsCount_ == 1)
         return activeTabs_;
     for (TGridPosition position : GridCellOrder)
     {
@@ -831,6 +830,29 @@ TfrmTabs *TfrmWorkspace::TabsFromPoint(POINT screenPoint) const
             return tabs;
     }
     return activeTabs_;
+}
+
+RECT TfrmWorkspace::GridArea() const
+{
+    return {pnlMain->Left(), pnlMain->Top(), pnlMain->Left() + pnlMain->Width(), pnlMain->Top() + pnlMain->Height()};
+}
+
+void TfrmWorkspace::SetProportions(const TGridProportions &value)
+{
+    WidthProportionTop = value.WidthTop;
+    WidthProportionBottom = value.WidthBottom;
+    HeightProportion = value.Height;
+}
+
+bool TfrmWorkspace::IsFollowedPane(const TZivuvuruInstance *zivuvuru) const
+{
+    return zivuvuru && activeTabs_ && activeTabs_->CurrentZivuvuru() == zivuvuru;
+}
+
+void TfrmWorkspace::SetShowLeftPane(bool value)
+{
+    leftPane_->SetShowLeftPane(value);
+    leftPane_->UpdateLeftMenu();
 }
 
 void TfrmWorkspace::Resize()

@@ -3,13 +3,15 @@
 // The members are grouped by the file that implements them:
 //   Workspace.cpp           construction, identity and caption, showing on a monitor, the grid, its
 //                           arrangement and splitters, the update bracket, the active tab set, the
-//                           the left pane's outer panel and splitter;
-//   WorkspaceLeftPane.cpp   the left pane: its sections, buttons, fly-out and sizes;
+//                           left pane's outer panel and splitter;
 //   WorkspaceLifecycle.cpp  showing, activation, closing, log-off, destruction, keys, help mode and
 //                           the idle work the preloading asks of each window;
 //   WorkspaceFolderMenu.cpp the private messages of the folder menus and the commands they run;
 //   WorkspaceSplit.cpp      moving a split-off pane into a neighbour cell;
 //   OpenRoutines.cpp        opening a folder as a new tab of the active tab set.
+// The left pane is a part the window owns (WorkspaceLeftPane.h). The state stays private: tab sets,
+// panes, the palette host and the program use the methods below; tests go through
+// WorkspaceTestAccess.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -24,7 +26,9 @@
 #include "Common/WorkspaceMessages.h"
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Form.h"
+#include "Zivuvuru/Tabs/TabsRules.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Workspace/WorkspaceLeftPane.h"
 
 namespace Ui
 {
@@ -33,26 +37,17 @@ class TPanel;
 class TSplitter;
 class TLabel;
 class TActionList;
-class TSpeedButton;
-class TScrollBox;
 } // namespace Ui
-namespace Shl
-{
-class TShellTree;
-} // namespace Shl
 
-struct IDropTarget;
 class TfrmTabs;
-class TFolders;
 class TZivuvuruInstance;
 
-// What a section of a workspace's left pane shows.
-enum TLeftMenuMode : uint8_t
+// How the grid area is shared: the columns' split of each row and the rows' split, in percent.
+struct TGridProportions
 {
-    lmNone,
-    lmFavorites,
-    lmTree,
-    lmRecent,
+    int WidthTop = 50;
+    int WidthBottom = 50;
+    int Height = 50;
 };
 
 class TfrmWorkspace : public Ui::TForm
@@ -77,6 +72,10 @@ class TfrmWorkspace : public Ui::TForm
     }
     // Also the taskbar identity: WindowID := "QuorvelleZivuvuru" + ID (applied unless grouped).
     void SetWorkspaceID(const std::wstring &value);
+    const std::wstring &WindowID() const
+    {
+        return windowID_;
+    }
     const std::wstring &WorkSpaceName() const
     {
         return workSpaceName_;
@@ -95,6 +94,32 @@ class TfrmWorkspace : public Ui::TForm
     void SetAllowTempInCaption(bool value);
     // The ID marks a temporary workspace.
     bool IsTemporary() const;
+    // The workspace's options: its icon (1..26; 0 or less: none chosen), whether its changes are
+    // saved as it closes and whether it opens as the program starts.
+    int IconIndex() const
+    {
+        return iconIndex_;
+    }
+    void SetIconIndex(int value)
+    {
+        iconIndex_ = value;
+    }
+    bool SaveChanges() const
+    {
+        return saveChanges_;
+    }
+    void SetSaveChanges(bool value)
+    {
+        saveChanges_ = value;
+    }
+    bool AutoLoad() const
+    {
+        return autoLoad_;
+    }
+    void SetAutoLoad(bool value)
+    {
+        autoLoad_ = value;
+    }
     // Window icon "Icon_<IconIndex>" and the left pane.
     void UpdateState();
     // Shows the window, on monitor monitorNum when given and present (-1: no wish), and brings it to
@@ -107,8 +132,11 @@ class TfrmWorkspace : public Ui::TForm
     void CheckIntegrity(const std::wstring &stage, bool timer);
 
     // ---------------------------------------------------------------- Workspace.cpp: grid
-    // The tab set of each cell, indexed by TGridPosition; Grid[gpInvalid] stays null.
-    std::array<TfrmTabs *, 5> Grid{};
+    // The tab set of a cell (null: none, and for gpInvalid).
+    TfrmTabs *TabsAt(TGridPosition position) const
+    {
+        return Grid[position];
+    }
     // The tab set of the upper-left cell.
     TfrmTabs *Tabs() const
     {
@@ -126,8 +154,30 @@ class TfrmWorkspace : public Ui::TForm
     void CheckActiveTabs();
     // A cell is occupied when its tab set holds at least one tab.
     bool HasTabs(TGridPosition position) const;
+    // The number of occupied cells as last arranged.
+    int PanelsCount() const
+    {
+        return panelsCount_;
+    }
+    // The cell whose tab strip carries the window's options and workspace buttons.
+    TGridPosition RightTopTab() const
+    {
+        return rightTopTab_;
+    }
+    // The tab set whose strip shows the options button now.
+    void SetMenuTabs(TfrmTabs *tabs)
+    {
+        MenuTabs = tabs;
+    }
     // The panel of a cell; null for gpInvalid.
     Ui::TPanel *CellPanel(TGridPosition position) const;
+    // The grid area's place in the window's client area.
+    RECT GridArea() const;
+    TGridProportions Proportions() const
+    {
+        return {WidthProportionTop, WidthProportionBottom, HeightProportion};
+    }
+    void SetProportions(const TGridProportions &value);
     // Places a tab set into a cell.
     void AddToGrid(TGridPosition gridPosition, TfrmTabs *&tabs, int width, bool preGenerating);
     // (WorkspaceSplit.cpp) Moves a pane (already out of its tab set) into a neighbour cell as a new,
@@ -150,109 +200,114 @@ class TfrmWorkspace : public Ui::TForm
     // The tab set under a screen point; the active one when no cell contains it.
     TfrmTabs *TabsFromPoint(POINT screenPoint) const;
 
-    std::string VisibilityString;
-    int WidthProportionTop = 50;
-    int WidthProportionBottom = 50;
-    int HeightProportion = 50;
-    // The window's normal size and edge before the last growing split; -666 = unset.
-    int PreSplitWidth = -666;
-    int PreSplitHeight = -666;
-    int PreSplitLeft = -666;
-    int PreSplitTop = -666;
-    bool IsMaximizedAutomatic = false;
-    TGridPosition RightTopTab = gpInvalid;
-    TfrmTabs *MenuTabs = nullptr;
-    int PanelsCount = 0;
-    bool IsSplitting = false;
-    bool StateChanged = false;
+    // ---------------------------------------------------------------- splits of a tab set
+    // A tab set splits a pane off: the window is being resized and re-arranged for it until EndSplit.
+    void BeginSplit()
+    {
+        isSplitting_ = true;
+    }
+    void EndSplit()
+    {
+        isSplitting_ = false;
+    }
+    bool IsSplitting() const
+    {
+        return isSplitting_;
+    }
+    // What the splits that grew the window remember; the tab set takes it and gives it back changed.
+    const TabsRules::SplitMemory &SplitMemory() const
+    {
+        return splitMemory_;
+    }
+    void SetSplitMemory(const TabsRules::SplitMemory &value)
+    {
+        splitMemory_ = value;
+    }
 
-    Ui::TPanel *pnlMain = nullptr;
-    Ui::TPanel *pnlTop = nullptr, *pnlBottom = nullptr, *pnlLeft = nullptr, *pnlRight = nullptr;
-    Ui::TPanel *pnlLeftTop = nullptr, *pnlLeftBottom = nullptr, *pnlRightTop = nullptr, *pnlRightBottom = nullptr;
-    Ui::TSplitter *splVerticalTop = nullptr, *splVerticalBottom = nullptr, *splHorizontal = nullptr;
-    Ui::TSplitter *splLeftMenu = nullptr;
-    Ui::TPanel *pnlLeftMenu = nullptr;
-    Ui::TPanel *pnlBanner = nullptr;
-    Ui::TLabel *lblBanner = nullptr;
-
-    // ---------------------------------------------------------------- WorkspaceLeftPane.cpp
-    // Shows or hides the pane as the workspace (or, for a temporary one, the settings) says; a shown
-    // pane has at least one section.
-    void UpdateLeftMenu();
-    void SetLeftPaneVisible(bool visible);
-    // The pane as a new or loaded window starts: shown or not and its width, the window's size kept.
-    void SetLeftPaneShown(bool visible, int width);
-    // The sections follow the pane: its entry shows as current, the tree selects its folder.
-    void SyncLeftMenu(TZivuvuruInstance *zivuvuru);
+    // ---------------------------------------------------------------- the left pane
+    TWorkspaceLeftPane &LeftPane()
+    {
+        return *leftPane_;
+    }
+    const TWorkspaceLeftPane &LeftPane() const
+    {
+        return *leftPane_;
+    }
+    // The workspace's wish to show its left pane (a temporary one follows the settings instead).
+    bool ShowLeftPane() const
+    {
+        return leftPane_->ShowLeftPane();
+    }
+    // Changes the wish, and the pane shows or hides at once.
+    void SetShowLeftPane(bool value);
+    // Shows or hides the pane as the workspace (or, for a temporary one, the settings) says.
+    void UpdateLeftMenu()
+    {
+        leftPane_->UpdateLeftMenu();
+    }
+    // The left pane's sections follow the pane when it is the followed one.
+    void SyncLeftMenu(TZivuvuruInstance *zivuvuru)
+    {
+        leftPane_->SyncLeftMenu(zivuvuru);
+    }
     // The pane the left pane and the caption follow: the active cell's current pane.
     bool IsFollowedPane(const TZivuvuruInstance *zivuvuru) const;
-    // Makes the sections not made yet ahead of their first showing, one at each idle turn; the ones
-    // already on come first.
-    void PrecreateLeftMenuSections();
-    bool ShowFavorites() const
-    {
-        return showFavorites_;
-    }
-    void SetShowFavorites(bool value);
-    bool ShowTree() const
-    {
-        return showTree_;
-    }
-    void SetShowTree(bool value);
-    bool ShowRecent() const
-    {
-        return showRecent_;
-    }
-    void SetShowRecent(bool value);
-    // The lists' split buttons follow what the active cell can split now.
-    void UpdateLeftMenuState();
-    // FavoritesHeight and RecentHeight from the shown sections, unless the window is minimized, a
-    // section flies out or a layout is under way.
-    void NoteLeftMenuHeights();
-    // Makes the section's list or tree when it does not exist yet.
-    void CreateLeftMenuSection(TLeftMenuMode mode);
-    // Lays out the sections that are on (ends a fly-out).
-    void ArrangeLeftMenu();
-    // Shows the section alone over the whole pane while the mouse stays.
-    void ShowLeftMenuSection(TLeftMenuMode mode);
-    // Before a verb of the tree's context menu: only "open" runs; any other shows the folder in a tab.
-    void TreeBeforeShellCommand(const std::wstring &verb, bool &allow, PCIDLIST_ABSOLUTE idList);
-    // The lists of the sections; null until made (and after they went away).
-    TFolders *Favorites() const
-    {
-        return favorites_.Get();
-    }
-    TFolders *Recent() const
-    {
-        return recent_.Get();
-    }
-    bool ShowLeftPane = true;
-    // The list sections' heights as last shown in a window not minimized (or as loaded).
-    int FavoritesHeight = 0;
-    int RecentHeight = 0;
-    Shl::TShellTree *Tree = nullptr;
-    TLeftMenuMode CurrentLeftMenuMode = lmNone;
-    TLeftMenuMode LastHoverLeftMenuMode = lmNone;
-    bool ForbidLeftMenuHover = false;
-    Ui::TPanel *pnlLeftMenuButtons = nullptr;
-    Ui::TSpeedButton *btnFavorites = nullptr, *btnTree = nullptr, *btnRecent = nullptr;
-    Ui::TScrollBox *scrlbxFavorites = nullptr, *scrlbxRecent = nullptr;
-    Ui::TSplitter *splLeftMenu1 = nullptr, *splLeftMenu2 = nullptr;
-    Ui::TTimer *tmrFavUpdater = nullptr;
-    Ui::TTimer *tmrLeftMenuHover = nullptr;
 
-    // ---------------------------------------------------------------- workspace options
-    bool AutoLoad = false;
-    bool SaveChanges = false;
-    int IconIndex = 0; // 1..26; 0 or less: none chosen
-    bool IsRemoving = false;
-    bool IsLoading = false;
-    bool WorkspaceLoaded = true; // every tab has its pane
-    bool WasVisible = false;
-    bool ShowedOnce = false;
-    bool IsPreGenerated = false;
-    bool AllowChangeZOrder = false;
-    std::wstring WindowID;
+    // ---------------------------------------------------------------- the window's course
+    // Set first when the window goes for good: a save that comes later must not write its file back.
+    void MarkRemoving()
+    {
+        isRemoving_ = true;
+    }
+    bool IsRemoving() const
+    {
+        return isRemoving_;
+    }
+    // The window's tabs are being loaded from its file.
+    bool IsLoading() const
+    {
+        return isLoading_;
+    }
+    void SetLoading(bool value)
+    {
+        isLoading_ = value;
+    }
+    // Every tab has its pane; false sends the preloading to make the missing ones.
+    bool WorkspaceLoaded() const
+    {
+        return workspaceLoaded_;
+    }
+    void SetWorkspaceLoaded(bool value)
+    {
+        workspaceLoaded_ = value;
+    }
+    // The window was shown at least once.
+    bool WasVisible() const
+    {
+        return wasVisible_;
+    }
+    bool IsHelpMode() const
+    {
+        return isHelpMode_;
+    }
+    // While set, the window's activation does not bring it to the front (a tab being dragged away).
+    void SetAllowChangeZOrder(bool value)
+    {
+        AllowChangeZOrder = value;
+    }
+    // The notice of the help mode a new window starts in.
+    void ShowInitialHelpBanner(const std::wstring &text);
+    // The focus checker looks at the window's focus again soon.
+    void StartFocusCheck();
+    // The window's fixed commands and the dynamic actions (workspaces, pinned commands).
+    Ui::TActionList *Commands() const
+    {
+        return aclCommands;
+    }
+    Ui::TActionList *ActionsDynamic() const
+    {
+        return aclActionsDynamic;
+    }
 
     // ---------------------------------------------------------------- WorkspaceLifecycle.cpp
     void SwitchHelpMode();
@@ -268,20 +323,6 @@ class TfrmWorkspace : public Ui::TForm
     void UpdateCurrentZivuvurusVisibility();
     // The window's keys, seen before its controls: Alt alone, Alt combinations, Alt+F4, F1, Tab.
     bool PreTranslateMessage(MSG &msg) override;
-    // How long a closed window that is not kept lives on, so that running callbacks can end.
-    static inline unsigned FreeDelayMs = 15000;
-    // What the end of the Windows session starts (null: ShutDownProgram); tests put their own here.
-    static inline std::function<void()> ShutDownHook;
-
-    bool IsHelpMode = false;
-    bool IsInitialHelpMode = false;
-    bool IsAltMode = false;
-    bool IsPureAltMode = false;
-    uint64_t LastWindowActivated = 0;
-    Ui::TTimer *tmrFocusChecker = nullptr;
-    Ui::TTimer *tmrFocusBugChecker = nullptr;
-    Ui::TActionList *aclCommands = nullptr;
-    Ui::TActionList *aclActionsDynamic = nullptr;
 
     // ---------------------------------------------------------------- WorkspaceFolderMenu.cpp
     // Runs a folder-menu button on path (sender null: the folder menu's command).
@@ -292,7 +333,6 @@ class TfrmWorkspace : public Ui::TForm
     // The tab set named by the last status request (null when it went away).
     TfrmTabs *LastStatusRequestedTabs() const;
     void SetLastStatusRequestedTabs(TfrmTabs *tabs);
-    bool IsPopupMenuShowed = false;
 
   protected:
     void WndProc(Rtl::WindowMessage &msg) override;                                  // WorkspaceLifecycle.cpp
@@ -301,10 +341,16 @@ class TfrmWorkspace : public Ui::TForm
     void Notification(Ui::TComponent *component, Ui::TOperation operation) override; // Workspace.cpp
 
   private:
+    friend class TWorkspaceLeftPane;
+    friend struct WorkspaceTestAccess;
+
     // ---------------------------------------------------------------- Workspace.cpp
     void CreateComponents();
     void pnlMainResize();
     void FormResize();
+    // (WorkspaceSplit.cpp) The field that holds a cell's panel (null for gpInvalid): a swap exchanges
+    // the panel objects between two fields.
+    Ui::TPanel **CellPanelField(TGridPosition position);
     // Places the cells and splitters of VisibilityString in the grid area by the proportions.
     void ApplyArrangement();
     // A splitter drag: the line and the cells on both sides of it move to newPosition.
@@ -318,50 +364,33 @@ class TfrmWorkspace : public Ui::TForm
     std::wstring workspaceID_;
     std::wstring workSpaceName_;
     std::wstring workSpaceNameTab_;
+    std::wstring windowID_;
     bool allowTempInCaption_ = false;
     HBRUSH brushBack_ = nullptr;
+    int iconIndex_ = 0;
+    bool saveChanges_ = false;
+    bool autoLoad_ = false;
 
-    // ---------------------------------------------------------------- WorkspaceLeftPane.cpp
-    void CreateLeftMenuComponents();
-    void LeftMenuButtonClick(Ui::TSpeedButton *button, TLeftMenuMode mode);
-    void LeftMenuButtonEnter(TLeftMenuMode mode);
-    // A drag over the strip at a screen point: the button there opens its section as the mouse would.
-    void LeftMenuStripDragAt(POINT screen);
-    void tmrLeftMenuHoverTimer();
-    void tmrFavUpdaterTimer();
-    void pnlLeftMenuResize();
-    void pnlLeftMenuButtonsResize();
-    void ScrollBoxResize(Ui::TScrollBox *box, TFolders *folders);
-    void ContainerChange(TFolders *folders);
-    void splLeftMenu1Moved();
-    void splLeftMenu2Moved();
-    // Sets the section's flag and shows or hides its box; ShowFavorites and ShowRecent share it.
-    void SetListSection(TLeftMenuMode mode, bool value);
-    // Shows or hides the section's box and lays the pane out; make: a section shown is made first
-    // (else it waits: MakeWaitingListSection makes it as the window is shown, before its first
-    // paint, or at an idle turn while the window stays hidden).
-    void ApplyListSection(TLeftMenuMode mode, bool value, bool make);
-    // A favourites or recent section that is on but not made yet.
-    bool ListSectionWaits(TLeftMenuMode mode) const;
-    // Makes the next section that waits (tried once each); false when none was left to try.
-    bool MakeWaitingListSection();
-    void PointTreeAtPane(TZivuvuruInstance *zivuvuru);
-    // The list's entries offer the window kind and the splits the active cell allows (set again only
-    // when that changed).
-    void UpdateLeftMenuState(TFolders *folders);
-    int FavoritesRange() const;
-    // One section of the idle creation; false when none is left to make.
-    bool PrecreateNextLeftMenuSection();
-    void StopLeftMenuPrecreation();
-    int leftMenuIdleId_ = 0;
-    int leftMenuPrecreateStep_ = 0;
-    // The sections on before the first showing that MakeWaitingListSection tried (bits of the mode).
-    unsigned waitingSectionsTried_ = 0;
-    bool showFavorites_ = false;
-    bool showTree_ = false;
-    bool showRecent_ = false;
-    Ui::ComponentRef<TFolders> favorites_;
-    Ui::ComponentRef<TFolders> recent_;
+    // The tab set of each cell, indexed by TGridPosition; Grid[gpInvalid] stays null.
+    std::array<TfrmTabs *, 5> Grid{};
+    std::string VisibilityString;
+    int WidthProportionTop = 50;
+    int WidthProportionBottom = 50;
+    int HeightProportion = 50;
+    TGridPosition rightTopTab_ = gpInvalid;
+    TfrmTabs *MenuTabs = nullptr;
+    int panelsCount_ = 0;
+    bool isSplitting_ = false;
+    TabsRules::SplitMemory splitMemory_;
+    bool StateChanged = false;
+
+    Ui::TPanel *pnlMain = nullptr;
+    Ui::TPanel *pnlTop = nullptr, *pnlBottom = nullptr, *pnlLeft = nullptr, *pnlRight = nullptr;
+    Ui::TPanel *pnlLeftTop = nullptr, *pnlLeftBottom = nullptr, *pnlRightTop = nullptr, *pnlRightBottom = nullptr;
+    Ui::TSplitter *splVerticalTop = nullptr, *splVerticalBottom = nullptr, *splHorizontal = nullptr;
+    Ui::TPanel *pnlBanner = nullptr;
+    Ui::TLabel *lblBanner = nullptr;
+    std::unique_ptr<TWorkspaceLeftPane> leftPane_;
 
     // ---------------------------------------------------------------- WorkspaceLifecycle.cpp
     // Runs inside the constructor, after the components exist.
@@ -380,8 +409,28 @@ class TfrmWorkspace : public Ui::TForm
     bool FormKeyUp(WORD key, Ui::TShiftState shift);
     // Runs the action on the current pane of each cell that is shown.
     void ForEachShownCurrentPane(const std::function<void(TZivuvuruInstance &)> &action);
+    // How long a closed window that is not kept lives on, so that running callbacks can end.
+    static inline unsigned FreeDelayMs = 15000;
+    // What the end of the Windows session starts (null: ShutDownProgram); tests put their own here.
+    static inline std::function<void()> ShutDownHook;
     Ui::TDelayedCall delayedFree_;
     int messageHookId_ = 0;
+    bool isRemoving_ = false;
+    bool isLoading_ = false;
+    bool workspaceLoaded_ = true;
+    bool wasVisible_ = false;
+    bool ShowedOnce = false;
+    bool IsPreGenerated = false;
+    bool AllowChangeZOrder = false;
+    bool isHelpMode_ = false;
+    bool IsInitialHelpMode = false;
+    bool IsAltMode = false;
+    bool IsPureAltMode = false;
+    uint64_t LastWindowActivated = 0;
+    Ui::TTimer *tmrFocusChecker = nullptr;
+    Ui::TTimer *tmrFocusBugChecker = nullptr;
+    Ui::TActionList *aclCommands = nullptr;
+    Ui::TActionList *aclActionsDynamic = nullptr;
 
     // ---------------------------------------------------------------- WorkspaceFolderMenu.cpp
     // Each answers msg.Result; true when the message was one of the six.
@@ -392,6 +441,7 @@ class TfrmWorkspace : public Ui::TForm
     void WMFolderButton(Rtl::WindowMessage &msg);
     void WMPopupMenuState(Rtl::WindowMessage &msg);
     void WMGetZivuvuruCenter(Rtl::WindowMessage &msg);
+    bool IsPopupMenuShowed = false;
     Ui::TTimer *tmrSetFocusDelayDelay_ = nullptr;
     Ui::ComponentRef<TfrmTabs> lastStatusRequestedTabs_;
     // The path atoms of commands this window acknowledged and posted to itself: they are its to delete,
@@ -399,10 +449,6 @@ class TfrmWorkspace : public Ui::TForm
     std::vector<ATOM> postedAtoms_;
     bool TakePostedAtom(ATOM atom);
 };
-
-// (WorkspaceLeftPane.cpp) The drop target the system calls for a drag over the left pane's button
-// strip; null before the strip's window exists.
-IDropTarget *LeftMenuStripDropTarget(Ui::TPanel *strip);
 
 // A new hidden window owned by the application, with its taskbar identity unless grouped.
 TfrmWorkspace *CreateWorkspaceForm(const std::wstring &workSpaceName, const std::wstring &workspaceID);

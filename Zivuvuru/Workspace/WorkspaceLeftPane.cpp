@@ -35,6 +35,7 @@
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Workspace/WorkspaceLeftPane.h"
 #include "Zivuvuru/Workspace/WorkspaceLeftPaneRules.h"
 
 using namespace LeftPaneRules;
@@ -133,31 +134,74 @@ IDropTarget *LeftMenuStripDropTarget(Ui::TPanel *strip)
     return s ? s->DropTargetInterface() : nullptr;
 }
 
-void TfrmWorkspace::CreateLeftMenuComponents()
+TWorkspaceLeftPane::TWorkspaceLeftPane(TfrmWorkspace &window, Ui::TPanel *panel, Ui::TSplitter *splitter)
+    : window_(window), pnlLeftMenu_(panel), splLeftMenu_(splitter)
 {
-    pnlLeftMenu->OnResize = Ui::BindTo(this, [this](Ui::TComponent *) { pnlLeftMenuResize(); });
-    pnlLeftMenu->SetColor(Ui::clWindow);
+    CreateLeftMenuComponents();
+}
 
-    auto *strip = Ui::Own<TLeftMenuStrip>(this);
-    strip->OnDragAt = Ui::BindTo(this, [this](POINT screen) { LeftMenuStripDragAt(screen); });
+TWorkspaceLeftPane::~TWorkspaceLeftPane()
+{
+    StopLeftMenuPrecreation();
+}
+
+TFolders *TWorkspaceLeftPane::Favorites() const
+{
+    return favorites_.Get();
+}
+
+TFolders *TWorkspaceLeftPane::Recent() const
+{
+    return recent_.Get();
+}
+
+bool TWorkspaceLeftPane::Visible() const
+{
+    return pnlLeftMenu_->Visible();
+}
+
+int TWorkspaceLeftPane::Width() const
+{
+    return pnlLeftMenu_->Width();
+}
+
+bool TWorkspaceLeftPane::ContainsPoint(POINT screen) const
+{
+    return pnlLeftMenu_->HandleAllocated() && PointInControl(screen, pnlLeftMenu_->Handle());
+}
+
+void TWorkspaceLeftPane::KeepAtLeftEdge(bool withSplitter)
+{
+    pnlLeftMenu_->SetLeft(0);
+    if (withSplitter)
+        splLeftMenu_->SetLeft(10);
+}
+
+void TWorkspaceLeftPane::CreateLeftMenuComponents()
+{
+    pnlLeftMenu_->OnResize = Ui::BindTo(&window_, [this](Ui::TComponent *) { pnlLeftMenuResize(); });
+    pnlLeftMenu_->SetColor(Ui::clWindow);
+
+    auto *strip = Ui::Own<TLeftMenuStrip>(&window_);
+    strip->OnDragAt = Ui::BindTo(&window_, [this](POINT screen) { LeftMenuStripDragAt(screen); });
     pnlLeftMenuButtons = strip;
     pnlLeftMenuButtons->SetName(L"pnlLeftMenuButtons");
-    pnlLeftMenuButtons->SetParent(pnlLeftMenu);
-    pnlLeftMenuButtons->SetBounds(0, 0, pnlLeftMenu->Width(), kStripHeight);
+    pnlLeftMenuButtons->SetParent(pnlLeftMenu_);
+    pnlLeftMenuButtons->SetBounds(0, 0, pnlLeftMenu_->Width(), kStripHeight);
     pnlLeftMenuButtons->SetAlign(Ui::TAlign::alTop);
-    pnlLeftMenuButtons->OnResize = Ui::BindTo(this, [this](Ui::TComponent *) { pnlLeftMenuButtonsResize(); });
+    pnlLeftMenuButtons->OnResize = Ui::BindTo(&window_, [this](Ui::TComponent *) { pnlLeftMenuButtonsResize(); });
     // A drag of our own over the strip opens the section of the button under the cursor; nothing
     // drops there.
     pnlLeftMenuButtons->OnDragOver =
-        Ui::BindTo(this, [this](Ui::TComponent *, Ui::TComponent *, int x, int y, Ui::TDragState, bool &accept) {
+        Ui::BindTo(&window_, [this](Ui::TComponent *, Ui::TComponent *, int x, int y, Ui::TDragState, bool &accept) {
             accept = false;
             LeftMenuStripDragAt(pnlLeftMenuButtons->ClientToScreen({x, y}));
         });
 
-    auto *images = Ui::Own<Ui::TImageList>(this, 16, 16);
+    auto *images = Ui::Own<Ui::TImageList>(&window_, 16, 16);
     auto button = [this, images](Ui::TSpeedButton *&b, const wchar_t *name, const wchar_t *picture, const wchar_t *hint,
                                  int group, TLeftMenuMode mode) {
-        b = Ui::Own<Ui::TSpeedButton>(this);
+        b = Ui::Own<Ui::TSpeedButton>(&window_);
         b->SetWindowless(true);
         b->SetName(name);
         b->SetParent(pnlLeftMenuButtons);
@@ -170,8 +214,8 @@ void TfrmWorkspace::CreateLeftMenuComponents()
         b->SetImages(images);
         b->SetImageIndex(images->AddNamed(picture));
         Ui::TSpeedButton *self = b;
-        b->OnClick = Ui::BindTo(this, [this, self, mode](Ui::TComponent *) { LeftMenuButtonClick(self, mode); });
-        b->OnMouseEnter = Ui::BindTo(this, [this, mode](Ui::TComponent *) { LeftMenuButtonEnter(mode); });
+        b->OnClick = Ui::BindTo(&window_, [this, self, mode](Ui::TComponent *) { LeftMenuButtonClick(self, mode); });
+        b->OnMouseEnter = Ui::BindTo(&window_, [this, mode](Ui::TComponent *) { LeftMenuButtonEnter(mode); });
     };
     button(btnFavorites, L"btnFavorites", L"LeftFavorites", L"Favorite items", 1, lmFavorites);
     button(btnTree, L"btnTree", L"LeftTree", L"Folder tree view", 2, lmTree);
@@ -179,108 +223,110 @@ void TfrmWorkspace::CreateLeftMenuComponents()
     pnlLeftMenuButtonsResize();
 
     auto box = [this](Ui::TScrollBox *&b, const wchar_t *name, Ui::TAlign align) {
-        b = Ui::Own<Ui::TScrollBox>(this);
+        b = Ui::Own<Ui::TScrollBox>(&window_);
         b->SetName(name);
         b->SetBorderSingle(false);
         b->SetColor(Ui::clWindow);
         b->SetVisible(false);
-        b->SetParent(pnlLeftMenu);
-        b->SetBounds(0, kStripHeight, pnlLeftMenu->Width(), 100);
+        b->SetParent(pnlLeftMenu_);
+        b->SetBounds(0, kStripHeight, pnlLeftMenu_->Width(), 100);
         b->SetAlign(align);
     };
     box(scrlbxFavorites, L"scrlbxFavorites", Ui::TAlign::alTop);
     box(scrlbxRecent, L"scrlbxRecent", Ui::TAlign::alClient);
     scrlbxFavorites->OnResize =
-        Ui::BindTo(this, [this](Ui::TComponent *) { ScrollBoxResize(scrlbxFavorites, Favorites()); });
-    scrlbxRecent->OnResize = Ui::BindTo(this, [this](Ui::TComponent *) { ScrollBoxResize(scrlbxRecent, Recent()); });
+        Ui::BindTo(&window_, [this](Ui::TComponent *) { ScrollBoxResize(scrlbxFavorites, Favorites()); });
+    scrlbxRecent->OnResize =
+        Ui::BindTo(&window_, [this](Ui::TComponent *) { ScrollBoxResize(scrlbxRecent, Recent()); });
 
     auto splitter = [this](Ui::TSplitter *&s, const wchar_t *name, Ui::TAlign align) {
-        s = Ui::Own<Ui::TSplitter>(this);
+        s = Ui::Own<Ui::TSplitter>(&window_);
         s->SetName(name);
         s->SetMinSize(40);
         s->SetAutoSnap(false);
         s->SetColor(LeftSplitterColor());
         s->SetWindowWhenShown(true);
         s->SetVisible(false);
-        s->SetParent(pnlLeftMenu);
-        s->SetBounds(0, align == Ui::TAlign::alTop ? kStripHeight + 100 : pnlLeftMenu->Height() - 100,
-                     pnlLeftMenu->Width(), 1);
+        s->SetParent(pnlLeftMenu_);
+        s->SetBounds(0, align == Ui::TAlign::alTop ? kStripHeight + 100 : pnlLeftMenu_->Height() - 100,
+                     pnlLeftMenu_->Width(), 1);
         s->SetAlign(align);
         s->SetCursor(Ui::SystemCursor(IDC_SIZENS));
     };
     splitter(splLeftMenu1, L"splLeftMenu1", Ui::TAlign::alTop);
     splitter(splLeftMenu2, L"splLeftMenu2", Ui::TAlign::alBottom);
-    splLeftMenu1->OnMoved = Ui::BindTo(this, [this](Ui::TComponent *) { splLeftMenu1Moved(); });
-    splLeftMenu2->OnMoved = Ui::BindTo(this, [this](Ui::TComponent *) { splLeftMenu2Moved(); });
+    splLeftMenu1->OnMoved = Ui::BindTo(&window_, [this](Ui::TComponent *) { splLeftMenu1Moved(); });
+    splLeftMenu2->OnMoved = Ui::BindTo(&window_, [this](Ui::TComponent *) { splLeftMenu2Moved(); });
     // Only a drag of the pane's own splitter is the user's choice of its width: a width the window
     // had to fit is no new setting.
-    splLeftMenu->OnMoved = Ui::BindTo(this, [this](Ui::TComponent *) {
-        if (IsTemporary() && !IsUpdating() && pnlLeftMenu->Visible())
+    splLeftMenu_->OnMoved = Ui::BindTo(&window_, [this](Ui::TComponent *) {
+        if (window_.IsTemporary() && !window_.IsUpdating() && pnlLeftMenu_->Visible())
         {
-            FavoritesWidth = pnlLeftMenu->Width();
+            FavoritesWidth = pnlLeftMenu_->Width();
             DropPregeneratedWorkspace();
         }
     });
 
-    tmrFavUpdater = Ui::Own<Ui::TTimer>(this);
+    tmrFavUpdater = Ui::Own<Ui::TTimer>(&window_);
     tmrFavUpdater->SetEnabled(false);
     tmrFavUpdater->SetInterval(15000);
-    tmrFavUpdater->SetOnTimer(Ui::BindTo(this, [this](Ui::TComponent *) { tmrFavUpdaterTimer(); }));
-    tmrLeftMenuHover = Ui::Own<Ui::TTimer>(this);
+    tmrFavUpdater->SetOnTimer(Ui::BindTo(&window_, [this](Ui::TComponent *) { tmrFavUpdaterTimer(); }));
+    tmrLeftMenuHover = Ui::Own<Ui::TTimer>(&window_);
     tmrLeftMenuHover->SetEnabled(false);
     tmrLeftMenuHover->SetInterval(100);
-    tmrLeftMenuHover->SetOnTimer(Ui::BindTo(this, [this](Ui::TComponent *) { tmrLeftMenuHoverTimer(); }));
+    tmrLeftMenuHover->SetOnTimer(Ui::BindTo(&window_, [this](Ui::TComponent *) { tmrLeftMenuHoverTimer(); }));
 }
 
-void TfrmWorkspace::UpdateLeftMenu()
+void TWorkspaceLeftPane::UpdateLeftMenu()
 {
-    const bool visible = IsTemporary() ? ::ShowLeftPane : ShowLeftPane;
+    const bool visible = window_.IsTemporary() ? ::ShowLeftPane : showLeftPane_;
     SetLeftPaneVisible(visible);
     if (visible && !showFavorites_ && !showTree_ && !showRecent_)
         SetShowFavorites(true);
 }
 
-void TfrmWorkspace::SetLeftPaneVisible(bool visible)
+void TWorkspaceLeftPane::SetLeftPaneVisible(bool visible)
 {
-    if (pnlLeftMenu->Visible() != visible)
+    if (pnlLeftMenu_->Visible() != visible)
     {
-        pnlMain->SetAlign(Ui::TAlign::alNone);
-        if (IsTemporary())
-            pnlLeftMenu->SetWidth(ClampPaneWidth(FavoritesWidth, WorkAreaWidth(Handle())));
+        window_.pnlMain->SetAlign(Ui::TAlign::alNone);
+        if (window_.IsTemporary())
+            pnlLeftMenu_->SetWidth(ClampPaneWidth(FavoritesWidth, WorkAreaWidth(window_.Handle())));
         RECT normal{};
-        const bool readable = XWindow::GetWindowPlacementQoz(Handle(), normal);
+        const bool readable = XWindow::GetWindowPlacementQoz(window_.Handle(), normal);
         const DWORD error = readable ? 0 : GetLastError();
-        const int d = pnlLeftMenu->Width() + splLeftMenu->Width();
-        Ui::TPanel *activeCell = activeTabs_ ? CellPanel(activeTabs_->GridPosition) : nullptr;
-        const bool shrink = ShrinkOnHide(activeCell != nullptr, pnlMain->Width(), activeCell ? activeCell->Width() : 0);
-        const RECT r = PlacementForPane(readable ? &normal : nullptr, BoundsRect(), error, d, visible, shrink);
-        XWindow::SetWindowPlacementQoz(Handle(), r);
-        if (!Visible())
-            SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-        CheckPosition(nullptr);
-        pnlMain->SetAlign(Ui::TAlign::alClient);
+        const int d = pnlLeftMenu_->Width() + splLeftMenu_->Width();
+        Ui::TPanel *activeCell = window_.ActiveTabs() ? window_.CellPanel(window_.ActiveTabs()->GridPosition) : nullptr;
+        const bool shrink =
+            ShrinkOnHide(activeCell != nullptr, window_.pnlMain->Width(), activeCell ? activeCell->Width() : 0);
+        const RECT r = PlacementForPane(readable ? &normal : nullptr, window_.BoundsRect(), error, d, visible, shrink);
+        XWindow::SetWindowPlacementQoz(window_.Handle(), r);
+        if (!window_.Visible())
+            window_.SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        window_.CheckPosition(nullptr);
+        window_.pnlMain->SetAlign(Ui::TAlign::alClient);
     }
-    const bool shown = visible && !pnlLeftMenu->Visible();
-    splLeftMenu->SetVisible(visible);
-    pnlLeftMenu->SetVisible(visible);
-    splLeftMenu->SetLeft(10);
+    const bool shown = visible && !pnlLeftMenu_->Visible();
+    splLeftMenu_->SetVisible(visible);
+    pnlLeftMenu_->SetVisible(visible);
+    splLeftMenu_->SetLeft(10);
     // The sections were laid out for the pane's height while it was hidden (a window being loaded
     // or made has its size only now).
     if (shown)
         ArrangeLeftMenu();
 }
 
-void TfrmWorkspace::SetLeftPaneShown(bool visible, int width)
+void TWorkspaceLeftPane::SetLeftPaneShown(bool visible, int width)
 {
-    pnlLeftMenu->SetWidth(ClampPaneWidth(width, WorkAreaWidth(Handle())));
-    splLeftMenu->SetVisible(visible);
-    pnlLeftMenu->SetVisible(visible);
-    splLeftMenu->SetLeft(10);
+    pnlLeftMenu_->SetWidth(ClampPaneWidth(width, WorkAreaWidth(window_.Handle())));
+    splLeftMenu_->SetVisible(visible);
+    pnlLeftMenu_->SetVisible(visible);
+    splLeftMenu_->SetLeft(10);
 }
 
-void TfrmWorkspace::CreateLeftMenuSection(TLeftMenuMode mode)
+void TWorkspaceLeftPane::CreateLeftMenuSection(TLeftMenuMode mode)
 {
-    Ui::ComponentRef<TfrmWorkspace> self(this);
+    Ui::ComponentRef<TfrmWorkspace> self(&window_);
     TFolderClick click = [self](Ui::TComponent *sender, TFolderButton button, const std::wstring &path,
                                 const std::wstring &params) {
         if (TfrmWorkspace *w = self.Get())
@@ -290,10 +336,10 @@ void TfrmWorkspace::CreateLeftMenuSection(TLeftMenuMode mode)
         // The box scrolls the list: the list is as tall as its entries, not as the box.
         folders->SetAlign(Ui::TAlign::alNone);
         folders->SetBounds(0, 0, folders->Parent()->ClientWidth(), folders->GetHeight());
-        folders->MainForm = this;
+        folders->MainForm = &window_;
         folders->Search(L"", false);
         UpdateLeftMenuState(folders);
-        folders->OnChange = Ui::BindTo(this, [this, folders](Ui::TComponent *) { ContainerChange(folders); });
+        folders->OnChange = Ui::BindTo(&window_, [this, folders](Ui::TComponent *) { ContainerChange(folders); });
         ContainerChange(folders);
     };
     switch (mode)
@@ -318,16 +364,16 @@ void TfrmWorkspace::CreateLeftMenuSection(TLeftMenuMode mode)
     case lmTree:
         if (!Tree)
         {
-            Tree = Ui::Own<Shl::TShellTree>(this);
+            Tree = Ui::Own<Shl::TShellTree>(&window_);
             Tree->SetName(L"Tree");
             Tree->SetVisible(false);
             Tree->SetShowHidden(DefaultShowHiddenFiles);
-            Tree->SetParent(pnlLeftMenu);
-            Tree->SetBounds(0, kStripHeight, pnlLeftMenu->ClientWidth(), 100);
+            Tree->SetParent(pnlLeftMenu_);
+            Tree->SetBounds(0, kStripHeight, pnlLeftMenu_->ClientWidth(), 100);
             Tree->SetAlign(Ui::TAlign::alClient);
             Tree->OnBeforeShellCommand =
-                Ui::BindTo(this, [this](Ui::TComponent *, const std::wstring &verb, bool &allow,
-                                        PCIDLIST_ABSOLUTE idList) { TreeBeforeShellCommand(verb, allow, idList); });
+                Ui::BindTo(&window_, [this](Ui::TComponent *, const std::wstring &verb, bool &allow,
+                                            PCIDLIST_ABSOLUTE idList) { TreeBeforeShellCommand(verb, allow, idList); });
         }
         break;
     default:
@@ -335,20 +381,20 @@ void TfrmWorkspace::CreateLeftMenuSection(TLeftMenuMode mode)
     }
 }
 
-void TfrmWorkspace::PrecreateLeftMenuSections()
+void TWorkspaceLeftPane::PrecreateLeftMenuSections()
 {
     if (leftMenuIdleId_ || IsProgramTerminated)
         return;
     // Each section costs a list of entry windows or a listing of the desktop: one at an idle turn
     // keeps the window answering between them.
-    Ui::ComponentRef<TfrmWorkspace> self(this);
+    Ui::ComponentRef<TfrmWorkspace> self(&window_);
     leftMenuIdleId_ = Ui::Application().AddIdleHandler([self](bool &done) {
         TfrmWorkspace *w = self.Get();
-        done = !w || !w->PrecreateNextLeftMenuSection();
+        done = !w || !w->LeftPane().PrecreateNextLeftMenuSection();
     });
 }
 
-bool TfrmWorkspace::PrecreateNextLeftMenuSection()
+bool TWorkspaceLeftPane::PrecreateNextLeftMenuSection()
 {
     constexpr TLeftMenuMode order[] = {lmFavorites, lmTree, lmRecent};
     constexpr int steps = int(std::size(order));
@@ -373,18 +419,18 @@ bool TfrmWorkspace::PrecreateNextLeftMenuSection()
     return false;
 }
 
-void TfrmWorkspace::StopLeftMenuPrecreation()
+void TWorkspaceLeftPane::StopLeftMenuPrecreation()
 {
     if (leftMenuIdleId_)
         Ui::Application().RemoveIdleHandler(std::exchange(leftMenuIdleId_, 0));
 }
 
-int TfrmWorkspace::FavoritesRange() const
+int TWorkspaceLeftPane::FavoritesRange() const
 {
     return Favorites() ? Favorites()->GetHeight() + kRangeMargin : 0;
 }
 
-void TfrmWorkspace::ContainerChange(TFolders *folders)
+void TWorkspaceLeftPane::ContainerChange(TFolders *folders)
 {
     if (!folders)
         return;
@@ -394,37 +440,37 @@ void TfrmWorkspace::ContainerChange(TFolders *folders)
         box->SetVertRange(folders->GetHeight() + kRangeMargin);
 }
 
-void TfrmWorkspace::UpdateLeftMenuState(TFolders *folders)
+void TWorkspaceLeftPane::UpdateLeftMenuState(TFolders *folders)
 {
     if (!folders)
         return;
     // The split buttons of the entries offer what the active cell can do now.
-    const bool vertical = AllowVerticalSplit(activeTabs_);
-    const bool horizontal = AllowHorizontalSplit(activeTabs_);
+    const bool vertical = window_.AllowVerticalSplit(window_.ActiveTabs());
+    const bool horizontal = window_.AllowHorizontalSplit(window_.ActiveTabs());
     if (folders->LastWindowType != wtQuorvelle || folders->AllowVertical != vertical ||
         folders->AllowHorizontal != horizontal)
         folders->UpdateState(wtQuorvelle, true, vertical, horizontal, false, NoPathEntered);
 }
 
-void TfrmWorkspace::UpdateLeftMenuState()
+void TWorkspaceLeftPane::UpdateLeftMenuState()
 {
     UpdateLeftMenuState(Favorites());
     UpdateLeftMenuState(Recent());
 }
 
-void TfrmWorkspace::NoteLeftMenuHeights()
+void TWorkspaceLeftPane::NoteLeftMenuHeights()
 {
     // What a minimized window, a fly-out or a layout halfway through shows is no size of a section.
-    if (!HandleAllocated() || IsIconic(Handle()) || IsUpdating() || !pnlLeftMenu->Visible() ||
+    if (!window_.HandleAllocated() || IsIconic(window_.Handle()) || window_.IsUpdating() || !pnlLeftMenu_->Visible() ||
         CurrentLeftMenuMode != lmNone)
         return;
     if (showFavorites_ && scrlbxFavorites->Visible())
-        FavoritesHeight = scrlbxFavorites->Height();
+        favoritesHeight_ = scrlbxFavorites->Height();
     if (showRecent_ && scrlbxRecent->Visible())
-        RecentHeight = scrlbxRecent->Height();
+        recentHeight_ = scrlbxRecent->Height();
 }
 
-void TfrmWorkspace::ScrollBoxResize(Ui::TScrollBox *box, TFolders *folders)
+void TWorkspaceLeftPane::ScrollBoxResize(Ui::TScrollBox *box, TFolders *folders)
 {
     if (!folders)
         return;
@@ -434,17 +480,17 @@ void TfrmWorkspace::ScrollBoxResize(Ui::TScrollBox *box, TFolders *folders)
     NoteLeftMenuHeights();
 }
 
-void TfrmWorkspace::SetShowFavorites(bool value)
+void TWorkspaceLeftPane::SetShowFavorites(bool value)
 {
     SetListSection(lmFavorites, value);
 }
 
-void TfrmWorkspace::SetShowRecent(bool value)
+void TWorkspaceLeftPane::SetShowRecent(bool value)
 {
     SetListSection(lmRecent, value);
 }
 
-void TfrmWorkspace::SetListSection(TLeftMenuMode mode, bool value)
+void TWorkspaceLeftPane::SetListSection(TLeftMenuMode mode, bool value)
 {
     bool &flag = mode == lmFavorites ? showFavorites_ : showRecent_;
     if (flag == value)
@@ -453,12 +499,12 @@ void TfrmWorkspace::SetListSection(TLeftMenuMode mode, bool value)
     // A window being built is not held up by its lists' entries (a window each, and the drives' free
     // space): they are made at the idle turns while it stays hidden, or as it is shown (FormShow),
     // before its first paint.
-    ApplyListSection(mode, value, WasVisible);
-    if (value && !WasVisible)
+    ApplyListSection(mode, value, window_.WasVisible());
+    if (value && !window_.WasVisible())
         PrecreateLeftMenuSections();
 }
 
-bool TfrmWorkspace::MakeWaitingListSection()
+bool TWorkspaceLeftPane::MakeWaitingListSection()
 {
     // Tried once each: one that fails is made when it is next switched on.
     for (TLeftMenuMode mode : {lmFavorites, lmRecent})
@@ -473,17 +519,17 @@ bool TfrmWorkspace::MakeWaitingListSection()
     return false;
 }
 
-bool TfrmWorkspace::ListSectionWaits(TLeftMenuMode mode) const
+bool TWorkspaceLeftPane::ListSectionWaits(TLeftMenuMode mode) const
 {
     return mode == lmFavorites ? showFavorites_ && !Favorites() : mode == lmRecent && showRecent_ && !Recent();
 }
 
-void TfrmWorkspace::ApplyListSection(TLeftMenuMode mode, bool value, bool make)
+void TWorkspaceLeftPane::ApplyListSection(TLeftMenuMode mode, bool value, bool make)
 {
     const bool favorites = mode == lmFavorites;
     Ui::TScrollBox *box = favorites ? scrlbxFavorites : scrlbxRecent;
     Ui::TSpeedButton *button = favorites ? btnFavorites : btnRecent;
-    BeginUpdate();
+    window_.BeginUpdate();
     try
     {
         if (value && make)
@@ -495,11 +541,11 @@ void TfrmWorkspace::ApplyListSection(TLeftMenuMode mode, bool value, bool make)
         }
         if (favorites)
             tmrFavUpdater->SetEnabled(value);
-        if (value && activeTabs_ && activeTabs_->CurrentZivuvuru())
-            SyncLeftMenu(activeTabs_->CurrentZivuvuru());
-        if (activeTabs_ && activeTabs_->tbrTabs)
-            if (TJvTabBarItem *selected = activeTabs_->tbrTabs->SelectedTab())
-                SetWorkSpaceNameTab(selected->Caption());
+        if (value && window_.ActiveTabs() && window_.ActiveTabs()->CurrentZivuvuru())
+            SyncLeftMenu(window_.ActiveTabs()->CurrentZivuvuru());
+        if (window_.ActiveTabs() && window_.ActiveTabs()->tbrTabs)
+            if (TJvTabBarItem *selected = window_.ActiveTabs()->tbrTabs->SelectedTab())
+                window_.SetWorkSpaceNameTab(selected->Caption());
         box->SetVisible(value);
         if (value)
             box->BringToFront();
@@ -508,25 +554,25 @@ void TfrmWorkspace::ApplyListSection(TLeftMenuMode mode, bool value, bool make)
     }
     catch (...)
     {
-        EndUpdate();
+        window_.EndUpdate();
         throw;
     }
-    EndUpdate();
-    pnlMainResize();
+    window_.EndUpdate();
+    window_.pnlMainResize();
 }
 
-void TfrmWorkspace::SetShowTree(bool value)
+void TWorkspaceLeftPane::SetShowTree(bool value)
 {
     if (showTree_ == value)
         return;
-    BeginUpdate();
+    window_.BeginUpdate();
     try
     {
         showTree_ = value;
         if (value)
             CreateLeftMenuSection(lmTree);
-        if (value && activeTabs_ && activeTabs_->CurrentZivuvuru())
-            PointTreeAtPane(activeTabs_->CurrentZivuvuru());
+        if (value && window_.ActiveTabs() && window_.ActiveTabs()->CurrentZivuvuru())
+            PointTreeAtPane(window_.ActiveTabs()->CurrentZivuvuru());
         if (Tree)
         {
             Tree->SetVisible(value);
@@ -538,14 +584,14 @@ void TfrmWorkspace::SetShowTree(bool value)
     }
     catch (...)
     {
-        EndUpdate();
+        window_.EndUpdate();
         throw;
     }
-    EndUpdate();
-    pnlMainResize();
+    window_.EndUpdate();
+    window_.pnlMainResize();
 }
 
-void TfrmWorkspace::PointTreeAtPane(TZivuvuruInstance *zivuvuru)
+void TWorkspaceLeftPane::PointTreeAtPane(TZivuvuruInstance *zivuvuru)
 {
     if (!Tree || !zivuvuru)
         return;
@@ -558,16 +604,11 @@ void TfrmWorkspace::PointTreeAtPane(TZivuvuruInstance *zivuvuru)
     Tree->SetShellLink(link);
 }
 
-bool TfrmWorkspace::IsFollowedPane(const TZivuvuruInstance *zivuvuru) const
-{
-    return zivuvuru && activeTabs_ && activeTabs_->CurrentZivuvuru() == zivuvuru;
-}
-
-void TfrmWorkspace::SyncLeftMenu(TZivuvuruInstance *zivuvuru)
+void TWorkspaceLeftPane::SyncLeftMenu(TZivuvuruInstance *zivuvuru)
 {
     // A pane of another cell, or a tab of the active cell that is not shown, may still report its
     // activation (a navigation that ends there does): the sections stay with the active cell.
-    if (!IsFollowedPane(zivuvuru))
+    if (!window_.IsFollowedPane(zivuvuru))
         return;
     if (TFolders *favorites = Favorites(); favorites && scrlbxFavorites->Visible())
         favorites->SetPath(zivuvuru->Path());
@@ -577,25 +618,25 @@ void TfrmWorkspace::SyncLeftMenu(TZivuvuruInstance *zivuvuru)
         PointTreeAtPane(zivuvuru);
 }
 
-void TfrmWorkspace::ArrangeLeftMenu()
+void TWorkspaceLeftPane::ArrangeLeftMenu()
 {
-    BeginUpdate();
-    pnlLeftMenu->DisableAlign();
+    window_.BeginUpdate();
+    pnlLeftMenu_->DisableAlign();
     try
     {
         CurrentLeftMenuMode = lmNone;
         TArrangeInput in;
         in.On = {showFavorites_, showTree_, showRecent_};
-        in.Temporary = IsTemporary();
+        in.Temporary = window_.IsTemporary();
         in.HeightDefault2 = LeftMenuHeightDefault2;
         in.HeightDefault3_1 = LeftMenuHeightDefault3_1;
         in.HeightDefault3_3 = LeftMenuHeightDefault3_3;
-        in.PaneHeight = pnlLeftMenu->ClientHeight();
+        in.PaneHeight = pnlLeftMenu_->ClientHeight();
         in.StripHeight = pnlLeftMenuButtons->Height();
         in.FavoritesRange = FavoritesRange();
         const TArrangement a = Arrange(in);
         const int strip = in.StripHeight;
-        const int width = pnlLeftMenu->ClientWidth();
+        const int width = pnlLeftMenu_->ClientWidth();
         auto place = [&](Ui::TControl *box, const TBox &b) {
             if (!box)
                 return;
@@ -630,19 +671,19 @@ void TfrmWorkspace::ArrangeLeftMenu()
     }
     catch (...)
     {
-        pnlLeftMenu->EnableAlign();
-        EndUpdate();
+        pnlLeftMenu_->EnableAlign();
+        window_.EndUpdate();
         throw;
     }
-    pnlLeftMenu->EnableAlign();
-    EndUpdate();
+    pnlLeftMenu_->EnableAlign();
+    window_.EndUpdate();
     NoteLeftMenuHeights();
     // The tree selected its folder at the size it had before: a smaller section would hide it.
     if (showTree_ && Tree && Tree->Visible())
         Tree->ShowSelection();
 }
 
-void TfrmWorkspace::ShowLeftMenuSection(TLeftMenuMode mode)
+void TWorkspaceLeftPane::ShowLeftMenuSection(TLeftMenuMode mode)
 {
     if (mode == CurrentLeftMenuMode || mode == lmNone)
         return;
@@ -657,8 +698,8 @@ void TfrmWorkspace::ShowLeftMenuSection(TLeftMenuMode mode)
             scrlbxFavorites->Height() >= FavoritesRange())
             return;
     }
-    BeginUpdate();
-    pnlLeftMenu->DisableAlign();
+    window_.BeginUpdate();
+    pnlLeftMenu_->DisableAlign();
     try
     {
         CreateLeftMenuSection(mode);
@@ -675,8 +716,8 @@ void TfrmWorkspace::ShowLeftMenuSection(TLeftMenuMode mode)
         shown->SetAlign(Ui::TAlign::alClient);
         shown->SetVisible(true);
         shown->BringToFront();
-        if (mode == lmTree && activeTabs_ && activeTabs_->CurrentZivuvuru())
-            PointTreeAtPane(activeTabs_->CurrentZivuvuru());
+        if (mode == lmTree && window_.ActiveTabs() && window_.ActiveTabs()->CurrentZivuvuru())
+            PointTreeAtPane(window_.ActiveTabs()->CurrentZivuvuru());
         splLeftMenu1->SetVisible(false);
         splLeftMenu2->SetVisible(false);
         CurrentLeftMenuMode = mode;
@@ -687,17 +728,17 @@ void TfrmWorkspace::ShowLeftMenuSection(TLeftMenuMode mode)
     }
     catch (...)
     {
-        pnlLeftMenu->EnableAlign();
-        EndUpdate();
+        pnlLeftMenu_->EnableAlign();
+        window_.EndUpdate();
         throw;
     }
-    pnlLeftMenu->EnableAlign();
-    EndUpdate();
+    pnlLeftMenu_->EnableAlign();
+    window_.EndUpdate();
     if (mode == lmTree && Tree)
         Tree->ShowSelection();
 }
 
-void TfrmWorkspace::LeftMenuButtonEnter(TLeftMenuMode mode)
+void TWorkspaceLeftPane::LeftMenuButtonEnter(TLeftMenuMode mode)
 {
     if (ForbidLeftMenuHover)
     {
@@ -718,7 +759,7 @@ void TfrmWorkspace::LeftMenuButtonEnter(TLeftMenuMode mode)
     LastHoverLeftMenuMode = mode;
 }
 
-void TfrmWorkspace::LeftMenuStripDragAt(POINT screen)
+void TWorkspaceLeftPane::LeftMenuStripDragAt(POINT screen)
 {
     for (auto [button, mode] :
          {std::pair{btnFavorites, lmFavorites}, std::pair{btnTree, lmTree}, std::pair{btnRecent, lmRecent}})
@@ -727,12 +768,12 @@ void TfrmWorkspace::LeftMenuStripDragAt(POINT screen)
             LeftMenuButtonEnter(mode);
 }
 
-void TfrmWorkspace::tmrLeftMenuHoverTimer()
+void TWorkspaceLeftPane::tmrLeftMenuHoverTimer()
 {
     POINT cursor{};
     GetCursorPos(&cursor);
     const bool overStrip = PointInControl(cursor, pnlLeftMenuButtons->Handle());
-    const bool overPane = PointInControl(cursor, pnlLeftMenu->Handle());
+    const bool overPane = PointInControl(cursor, pnlLeftMenu_->Handle());
     const intptr_t tag = tmrLeftMenuHover->Tag();
     switch (HoverTick(static_cast<int>(tag), ForbidLeftMenuHover, overStrip, overPane))
     {
@@ -763,13 +804,13 @@ void TfrmWorkspace::tmrLeftMenuHoverTimer()
         ArrangeLeftMenu();
         LastHoverLeftMenuMode = lmNone;
         ForbidLeftMenuHover = false;
-        if (activeTabs_)
-            activeTabs_->SetActive();
+        if (window_.ActiveTabs())
+            window_.ActiveTabs()->SetActive();
         break;
     }
 }
 
-void TfrmWorkspace::LeftMenuButtonClick(Ui::TSpeedButton *button, TLeftMenuMode mode)
+void TWorkspaceLeftPane::LeftMenuButtonClick(Ui::TSpeedButton *button, TLeftMenuMode mode)
 {
     const bool on = button->Down();
     const int othersOn = int(showFavorites_ && mode != lmFavorites) + int(showTree_ && mode != lmTree) +
@@ -789,7 +830,7 @@ void TfrmWorkspace::LeftMenuButtonClick(Ui::TSpeedButton *button, TLeftMenuMode 
         SetShowTree(on);
     else
         SetShowRecent(on);
-    if (IsTemporary())
+    if (window_.IsTemporary())
     {
         (mode == lmFavorites ? ShowFavorite : mode == lmTree ? ::ShowTree : ::ShowRecent) = on;
         SaveSettings();
@@ -799,7 +840,7 @@ void TfrmWorkspace::LeftMenuButtonClick(Ui::TSpeedButton *button, TLeftMenuMode 
         ArrangeLeftMenu();
 }
 
-void TfrmWorkspace::tmrFavUpdaterTimer()
+void TWorkspaceLeftPane::tmrFavUpdaterTimer()
 {
     if (IsProgramTerminated)
         return;
@@ -808,7 +849,7 @@ void TfrmWorkspace::tmrFavUpdaterTimer()
         favorites->RepaintItems(true);
 }
 
-void TfrmWorkspace::pnlLeftMenuButtonsResize()
+void TWorkspaceLeftPane::pnlLeftMenuButtonsResize()
 {
     const TButtonPlaces p = ButtonPlaces(pnlLeftMenuButtons->Width());
     Ui::TSpeedButton *buttons[] = {btnFavorites, btnTree, btnRecent};
@@ -819,16 +860,16 @@ void TfrmWorkspace::pnlLeftMenuButtonsResize()
     pnlLeftMenuButtons->Invalidate();
 }
 
-void TfrmWorkspace::pnlLeftMenuResize()
+void TWorkspaceLeftPane::pnlLeftMenuResize()
 {
-    if (IsUpdating() || !Visible() || !pnlLeftMenu->Visible() || CurrentLeftMenuMode != lmNone)
+    if (window_.IsUpdating() || !window_.Visible() || !pnlLeftMenu_->Visible() || CurrentLeftMenuMode != lmNone)
         return;
     const TSections on{showFavorites_, showTree_, showRecent_};
     if (on.Count() < 2)
         return;
     TBoxHeights now{scrlbxFavorites->Height(), Tree ? Tree->Height() : 0, scrlbxRecent->Height()};
     const TBoxHeights cut =
-        ResizeCuts(on, now, pnlLeftMenu->ClientHeight(), pnlLeftMenuButtons->Height(), MenuItemHeight());
+        ResizeCuts(on, now, pnlLeftMenu_->ClientHeight(), pnlLeftMenuButtons->Height(), MenuItemHeight());
     if (cut.Favorites != now.Favorites && on.Favorites)
         scrlbxFavorites->SetHeight(cut.Favorites);
     if (Tree && cut.Tree != now.Tree && on.Tree && Tree->Align() != Ui::TAlign::alClient)
@@ -838,9 +879,9 @@ void TfrmWorkspace::pnlLeftMenuResize()
     NoteLeftMenuHeights();
 }
 
-void TfrmWorkspace::splLeftMenu1Moved()
+void TWorkspaceLeftPane::splLeftMenu1Moved()
 {
-    if (!IsTemporary() || IsUpdating())
+    if (!window_.IsTemporary() || window_.IsUpdating())
         return;
     // The box above the splitter: the favourites when they show, else the tree.
     Ui::TControl *upper = showFavorites_ ? static_cast<Ui::TControl *>(scrlbxFavorites) : Tree;
@@ -852,16 +893,16 @@ void TfrmWorkspace::splLeftMenu1Moved()
     DropPregeneratedWorkspace();
 }
 
-void TfrmWorkspace::splLeftMenu2Moved()
+void TWorkspaceLeftPane::splLeftMenu2Moved()
 {
-    if (!IsTemporary() || IsUpdating())
+    if (!window_.IsTemporary() || window_.IsUpdating())
         return;
     LeftMenuHeightDefault3_3 = scrlbxRecent->Height();
     SaveSettings();
     DropPregeneratedWorkspace();
 }
 
-void TfrmWorkspace::TreeBeforeShellCommand(const std::wstring &verb, bool &allow, PCIDLIST_ABSOLUTE idList)
+void TWorkspaceLeftPane::TreeBeforeShellCommand(const std::wstring &verb, bool &allow, PCIDLIST_ABSOLUTE idList)
 {
     std::wstring lower = verb;
     if (!lower.empty())
@@ -869,15 +910,15 @@ void TfrmWorkspace::TreeBeforeShellCommand(const std::wstring &verb, bool &allow
     if (lower == L"open")
         return;
     allow = false;
-    if (!idList || !activeTabs_)
+    if (!idList || !window_.ActiveTabs())
         return;
     const std::wstring path = GetItemIdListPath(Shl::ShellItem(Shl::Pidl::Copy(idList)));
     if (path.empty())
         return;
-    if (TTabZivuvuruBrige *brige = activeTabs_->FindZivuvuru(path, false); brige && brige->Tab)
-        activeTabs_->SetActiveTab(brige->Tab->Index());
+    if (TTabZivuvuruBrige *brige = window_.ActiveTabs()->FindZivuvuru(path, false); brige && brige->Tab)
+        window_.ActiveTabs()->SetActiveTab(brige->Tab->Index());
     else
-        AddToActiveTabs(path, false);
-    if (activeTabs_ && activeTabs_->CurrentZivuvuru())
-        PointTreeAtPane(activeTabs_->CurrentZivuvuru());
+        window_.AddToActiveTabs(path, false);
+    if (window_.ActiveTabs() && window_.ActiveTabs()->CurrentZivuvuru())
+        PointTreeAtPane(window_.ActiveTabs()->CurrentZivuvuru());
 }

@@ -37,8 +37,9 @@ constexpr int WorkspaceHint = 0;
 // The tab set whose window holds wnd; null outside every cell.
 TfrmTabs *TabsHolding(const TfrmWorkspace &w, HWND wnd)
 {
-    for (TfrmTabs *tabs : w.Grid)
-        if (tabs && tabs->HandleAllocated() && (tabs->Handle() == wnd || IsChild(tabs->Handle(), wnd)))
+    for (TGridPosition position : GridCellOrder)
+        if (TfrmTabs *tabs = w.TabsAt(position);
+            tabs && tabs->HandleAllocated() && (tabs->Handle() == wnd || IsChild(tabs->Handle(), wnd)))
             return tabs;
     return nullptr;
 }
@@ -52,7 +53,7 @@ HWND followedFocus = nullptr;
 // focus. This runs before any key is dispatched, so shortcuts act on the cell the user works in.
 void FollowClickOrFocus(TfrmWorkspace &w, const MSG &msg)
 {
-    if (w.IsLoading || w.Destroying() || !w.HandleAllocated())
+    if (w.IsLoading() || w.Destroying() || !w.HandleAllocated())
         return;
     HWND target = nullptr;
     switch (msg.message)
@@ -134,7 +135,7 @@ void TfrmWorkspace::FormCreate()
     if (lblBanner)
         lblBanner->FontForChange().SetSize(Ui::IsWindowsVistaOrLater() ? 12 : 10);
     const Ui::TColor splitterColor = Rtl::OsVersionAtLeast(10, 0) ? 0xFFE8CC : 0xFFDFBF;
-    for (Ui::TSplitter *splitter : {splHorizontal, splVerticalBottom, splVerticalTop, splLeftMenu})
+    for (Ui::TSplitter *splitter : {splHorizontal, splVerticalBottom, splVerticalTop, leftPane_->Splitter()})
         if (splitter)
             splitter->SetColor(splitterColor);
     if (pnlBanner)
@@ -185,10 +186,10 @@ void TfrmWorkspace::FormShow()
     // A window shown again is in use: it is not freed under its user.
     delayedFree_.Cancel();
     ShowWindow(Ui::Application().Handle(), SW_HIDE);
-    WasVisible = true;
+    wasVisible_ = true;
     // The window is not on the screen yet: the sections that wait get their entries now, so that its
     // first paint shows them and not empty boxes.
-    while (MakeWaitingListSection())
+    while (leftPane_->MakeWaitingListSection())
     {
     }
     if (TfrmTabs *tabs = ActiveTabs())
@@ -241,7 +242,7 @@ void TfrmWorkspace::FormClose(Ui::TCloseAction &action)
             Ui::FreeAndNil(workspace);
         });
     };
-    if (IsTemporary() || IsRemoving)
+    if (IsTemporary() || isRemoving_)
     {
         if (IsProgramTerminated)
             return;
@@ -256,7 +257,7 @@ void TfrmWorkspace::FormClose(Ui::TCloseAction &action)
             UnloadWorkspace(this);
         freeLater();
     }
-    else if (SaveChanges)
+    else if (saveChanges_)
     {
         // Saved and hidden, it stays loaded and shows again at once.
         SaveWorkspace(WorkSpaceName(), WorkspaceID(), this, false);
@@ -271,7 +272,7 @@ void TfrmWorkspace::FormClose(Ui::TCloseAction &action)
 void TfrmWorkspace::FormDestroy()
 {
     delayedFree_.Cancel();
-    StopLeftMenuPrecreation();
+    leftPane_->StopLeftMenuPrecreation();
     if (messageHookId_)
         Ui::Application().RemoveMessageHook(messageHookId_);
     messageHookId_ = 0;
@@ -337,7 +338,7 @@ void TfrmWorkspace::WMActivate(Rtl::WindowMessage &msg)
 
 void TfrmWorkspace::WMQueryEndSession(Rtl::WindowMessage &msg)
 {
-    if (!IsTemporary() && SaveChanges && !IsRemoving)
+    if (!IsTemporary() && saveChanges_ && !isRemoving_)
         SaveWorkspace(WorkSpaceName(), WorkspaceID(), this, false);
     msg.Result = 1;
     if (ShutDownHook)
@@ -452,19 +453,38 @@ bool TfrmWorkspace::FormKeyUp(WORD key, Ui::TShiftState shift)
     return false;
 }
 
+void TfrmWorkspace::StartFocusCheck()
+{
+    if (tmrFocusChecker)
+        tmrFocusChecker->SetEnabled(true);
+}
+
+void TfrmWorkspace::ShowInitialHelpBanner(const std::wstring &text)
+{
+    IsInitialHelpMode = true;
+    // The label is made hidden with its strip; the notice needs both shown.
+    if (lblBanner)
+    {
+        lblBanner->SetCaption(text);
+        lblBanner->SetVisible(true);
+    }
+    if (pnlBanner)
+        pnlBanner->SetVisible(true);
+}
+
 void TfrmWorkspace::SwitchHelpMode()
 {
-    IsHelpMode = !IsHelpMode;
+    isHelpMode_ = !isHelpMode_;
     for (TfrmTabs *tabs : Grid)
         if (tabs)
-            tabs->SetHelpMode(IsHelpMode);
-    if (!IsHelpMode && IsInitialHelpMode)
+            tabs->SetHelpMode(isHelpMode_);
+    if (!isHelpMode_ && IsInitialHelpMode)
     {
         IsInitialHelpMode = false;
         if (pnlBanner)
             pnlBanner->SetVisible(false);
     }
-    if (IsHelpMode)
+    if (isHelpMode_)
         ShowBrowser(XInternet::ServiceUrl() + L"/windows-zivuvuru/embed/", this);
     else
         CloseBrowser();
@@ -481,7 +501,7 @@ void TfrmWorkspace::IdleMaintain()
         TfrmTabs *tabs = CreateTabsForm(position, this);
         AddToGrid(position, tabs, 0, true);
     }
-    PrecreateLeftMenuSections();
+    leftPane_->PrecreateLeftMenuSections();
     IsPreGenerated = true;
 }
 

@@ -18,20 +18,18 @@ namespace
 
 constexpr wchar_t AddToGridTag[] = L"TfrmWorkspace.AddToGrid";
 
-// What each cell of the grid is called and which field holds its panel: a swap exchanges the panel
-// objects between two fields.
+// What each cell of the grid is called.
 struct TGridCellNames
 {
     TGridPosition Position;
-    Ui::TPanel *TfrmWorkspace::*Field;
     const wchar_t *PanelName;
     const wchar_t *PositionName;
 };
 constexpr TGridCellNames GridCells[] = {
-    {gpLeftTop, &TfrmWorkspace::pnlLeftTop, L"pnlLeftTop", L"gpLeftTop"},
-    {gpLeftBottom, &TfrmWorkspace::pnlLeftBottom, L"pnlLeftBottom", L"gpLeftBottom"},
-    {gpRightTop, &TfrmWorkspace::pnlRightTop, L"pnlRightTop", L"gpRightTop"},
-    {gpRightBottom, &TfrmWorkspace::pnlRightBottom, L"pnlRightBottom", L"gpRightBottom"},
+    {gpLeftTop, L"pnlLeftTop", L"gpLeftTop"},
+    {gpLeftBottom, L"pnlLeftBottom", L"gpLeftBottom"},
+    {gpRightTop, L"pnlRightTop", L"gpRightTop"},
+    {gpRightBottom, L"pnlRightBottom", L"gpRightBottom"},
 };
 
 // Null for gpInvalid and anything else outside the grid.
@@ -41,12 +39,6 @@ const TGridCellNames *GridCell(TGridPosition position)
         if (cell.Position == position)
             return &cell;
     return nullptr;
-}
-
-Ui::TPanel **CellField(TfrmWorkspace &w, TGridPosition position)
-{
-    const TGridCellNames *cell = GridCell(position);
-    return cell ? &(w.*cell->Field) : nullptr;
 }
 
 const wchar_t *PanelName(TGridPosition position)
@@ -67,6 +59,23 @@ bool IsLowerCell(TGridPosition position)
 }
 
 } // namespace
+
+Ui::TPanel **TfrmWorkspace::CellPanelField(TGridPosition position)
+{
+    switch (position)
+    {
+    case gpLeftTop:
+        return &pnlLeftTop;
+    case gpLeftBottom:
+        return &pnlLeftBottom;
+    case gpRightTop:
+        return &pnlRightTop;
+    case gpRightBottom:
+        return &pnlRightBottom;
+    default:
+        return nullptr;
+    }
+}
 
 void TfrmWorkspace::AddToGrid(TGridPosition gridPosition, bool isVertical, TZivuvuruInstance *zivuvuru,
                               TGridPosition newPosition)
@@ -123,14 +132,14 @@ void TfrmWorkspace::AddToGrid(TGridPosition gridPosition, bool isVertical, TZivu
     if (brige && brige->Tab)
         target->SetActiveTab(brige->Tab->Index());
     const std::string after = occupancy();
-    PanelsCount = static_cast<int>(std::count(after.begin(), after.end(), '1'));
+    panelsCount_ = static_cast<int>(std::count(after.begin(), after.end(), '1'));
     SetActiveTabs(target);
 }
 
 void TfrmWorkspace::SwapGridPanels(TGridPosition a, TGridPosition b)
 {
-    Ui::TPanel **fieldA = CellField(*this, a);
-    Ui::TPanel **fieldB = CellField(*this, b);
+    Ui::TPanel **fieldA = CellPanelField(a);
+    Ui::TPanel **fieldB = CellPanelField(b);
     if (!fieldA || !fieldB || a == b)
         return;
     Ui::TPanel *panelA = *fieldA, *panelB = *fieldB;

@@ -96,24 +96,26 @@ TWorkspaceSnapshot TakeSnapshot(const std::wstring &name, const std::wstring &fi
 {
     TWorkspaceSnapshot s;
     s.Name = name;
-    s.WidthProportionTop = workspace->WidthProportionTop;
-    s.WidthProportionBottom = workspace->WidthProportionBottom;
-    s.HeightProportion = workspace->HeightProportion;
-    s.WidthFavorites = workspace->pnlLeftMenu ? workspace->pnlLeftMenu->Width() : FavoritesWidth;
+    const TGridProportions proportions = workspace->Proportions();
+    s.WidthProportionTop = proportions.WidthTop;
+    s.WidthProportionBottom = proportions.WidthBottom;
+    s.HeightProportion = proportions.Height;
+    TWorkspaceLeftPane &leftPane = workspace->LeftPane();
+    s.WidthFavorites = leftPane.Width();
     TakeBounds(workspace, fileName, s);
-    s.IconIndex = workspace->IconIndex;
-    s.AutoLoad = workspace->AutoLoad;
-    s.SaveChanges = workspace->SaveChanges;
-    s.ShowLeftPane = workspace->ShowLeftPane;
-    s.ShowFavorites = workspace->ShowFavorites();
-    s.ShowTree = workspace->ShowTree();
-    s.ShowRecent = workspace->ShowRecent();
-    workspace->NoteLeftMenuHeights();
-    s.FavoritesHeight = workspace->FavoritesHeight;
-    s.RecentHeight = workspace->RecentHeight;
+    s.IconIndex = workspace->IconIndex();
+    s.AutoLoad = workspace->AutoLoad();
+    s.SaveChanges = workspace->SaveChanges();
+    s.ShowLeftPane = leftPane.ShowLeftPane();
+    s.ShowFavorites = leftPane.ShowFavorites();
+    s.ShowTree = leftPane.ShowTree();
+    s.ShowRecent = leftPane.ShowRecent();
+    leftPane.NoteLeftMenuHeights();
+    s.FavoritesHeight = leftPane.FavoritesHeight();
+    s.RecentHeight = leftPane.RecentHeight();
     for (int c = 0; c < WorkspaceCellCount; ++c)
     {
-        TfrmTabs *tabs = workspace->Grid[GridCellOrder[c]];
+        TfrmTabs *tabs = workspace->TabsAt(GridCellOrder[c]);
         if (!tabs)
             continue;
         TWorkspaceCell &cell = s.Cells[c];
@@ -148,9 +150,7 @@ RECT FitToScreen(RECT rect)
 
 void ApplySettings(TfrmWorkspace *workspace, const TWorkspaceSnapshot &s)
 {
-    workspace->WidthProportionTop = s.WidthProportionTop;
-    workspace->WidthProportionBottom = s.WidthProportionBottom;
-    workspace->HeightProportion = s.HeightProportion;
+    workspace->SetProportions({s.WidthProportionTop, s.WidthProportionBottom, s.HeightProportion});
     workspace->SetPosition(Ui::TPosition::poDesigned);
     const int left = s.HasBounds ? s.Left : workspace->Left();
     const int top = s.HasBounds ? s.Top : workspace->Top();
@@ -158,18 +158,17 @@ void ApplySettings(TfrmWorkspace *workspace, const TWorkspaceSnapshot &s)
     workspace->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (s.Maximized)
         MaximizeOnShow().emplace_back(workspace);
-    workspace->IconIndex = s.IconIndex;
-    workspace->AutoLoad = s.AutoLoad;
-    workspace->SaveChanges = s.SaveChanges;
-    workspace->ShowLeftPane = s.ShowLeftPane;
-    workspace->SetLeftPaneShown(s.ShowLeftPane, s.WidthFavorites);
-    workspace->SetShowFavorites(s.ShowFavorites);
-    workspace->SetShowTree(s.ShowTree);
-    workspace->SetShowRecent(s.ShowRecent);
-    if (s.FavoritesHeight)
-        workspace->FavoritesHeight = *s.FavoritesHeight;
-    if (s.RecentHeight)
-        workspace->RecentHeight = *s.RecentHeight;
+    workspace->SetIconIndex(s.IconIndex);
+    workspace->SetAutoLoad(s.AutoLoad);
+    workspace->SetSaveChanges(s.SaveChanges);
+    TWorkspaceLeftPane &leftPane = workspace->LeftPane();
+    leftPane.SetShowLeftPane(s.ShowLeftPane);
+    leftPane.SetLeftPaneShown(s.ShowLeftPane, s.WidthFavorites);
+    leftPane.SetShowFavorites(s.ShowFavorites);
+    leftPane.SetShowTree(s.ShowTree);
+    leftPane.SetShowRecent(s.ShowRecent);
+    leftPane.SetSectionHeights(s.FavoritesHeight.value_or(leftPane.FavoritesHeight()),
+                               s.RecentHeight.value_or(leftPane.RecentHeight()));
 }
 
 // The cells' tab sets with lazy tabs; their panes come at idle or when a tab is first shown. The
@@ -205,7 +204,7 @@ void ShowSelectedTabs(TfrmWorkspace *workspace)
 {
     for (TGridPosition position : GridCellOrder)
     {
-        TfrmTabs *tabs = workspace->Grid[position];
+        TfrmTabs *tabs = workspace->TabsAt(position);
         if (!tabs || !tabs->tbrTabs)
             continue;
         tabs->tbrTabs->UpdateScrollButtons();
@@ -242,8 +241,8 @@ void AddOrUpdateWorkspace(TfrmWorkspace *workspace, bool save, bool force, int i
     }
     item->ID = id;
     item->Name = temporary ? workspace->WorkSpaceNameTab() : workspace->WorkSpaceName();
-    item->AutoLoad = workspace->AutoLoad;
-    item->IconIndex = workspace->IconIndex;
+    item->AutoLoad = workspace->AutoLoad();
+    item->IconIndex = workspace->IconIndex();
     item->Workspace = workspace;
     if (item->ID.empty() || item->Name.empty())
         XLog::Error(tag, L"Empty fields", item->ID + L" " + item->Name);
@@ -277,7 +276,7 @@ void UnloadWorkspace(TfrmWorkspace *workspace)
         return;
     if (TWorkspaceItem *item = FindWorkspaceItem(workspace->WorkspaceID()); item && item->Workspace == workspace)
         item->Workspace = nullptr;
-    workspace->WorkspaceLoaded = false;
+    workspace->SetWorkspaceLoaded(false);
     PreloadPending = true;
 }
 
@@ -288,7 +287,7 @@ void RemoveWorkspace(TfrmWorkspace *workspace, bool silent)
     const std::wstring id = workspace->WorkspaceID();
     const bool temporary = IsTemporaryWorkspace(id);
     // Set first: a save that comes later (closing, log-off) must not write the file back.
-    workspace->IsRemoving = true;
+    workspace->MarkRemoving();
     if (temporary && FindWorkspaceItem(id))
     {
         --TemporaryWorkspaceCount;
@@ -307,10 +306,10 @@ void RemoveWorkspace(TfrmWorkspace *workspace, bool silent)
 
 void SaveWorkspace(const std::wstring &name, const std::wstring &id, TfrmWorkspace *workspace, bool force)
 {
-    if (!workspace || IsTemporaryWorkspace(id) || workspace->IsRemoving || !workspace->WasVisible)
+    if (!workspace || IsTemporaryWorkspace(id) || workspace->IsRemoving() || !workspace->WasVisible())
         return;
     const std::wstring fileName = WorkspaceFileName(id);
-    if (workspace->SaveChanges || force)
+    if (workspace->SaveChanges() || force)
         WriteWorkspaceFile(fileName, TakeSnapshot(name, fileName, workspace));
     else
         RefreshWorkspaceLastTimeOpen(id);
@@ -318,7 +317,7 @@ void SaveWorkspace(const std::wstring &name, const std::wstring &id, TfrmWorkspa
 
 void RefreshWorkspaceLastTimeOpen(const std::wstring &, const std::wstring &id, TfrmWorkspace *workspace)
 {
-    if (!workspace || IsTemporaryWorkspace(id) || workspace->IsRemoving)
+    if (!workspace || IsTemporaryWorkspace(id) || workspace->IsRemoving())
         return;
     if (!RefreshWorkspaceLastTimeOpen(id))
         return;
@@ -342,12 +341,12 @@ TfrmWorkspace *LoadWorkspace(const std::wstring &id)
     try
     {
         workspace = CreateWorkspaceForm(s.Name, id);
-        workspace->IsLoading = true;
+        workspace->SetLoading(true);
         workspace->BeginUpdate(true);
         ApplySettings(workspace, s);
         TfrmTabs *active = LoadWorkspaceTabs(workspace, s);
         AddOrUpdateWorkspace(workspace, false, false, -1);
-        workspace->IsLoading = false;
+        workspace->SetLoading(false);
         workspace->EndUpdate(true);
         // Closing the bracket may pick a cell of its own while the cells are still being laid out;
         // the file's choice stands.
@@ -411,7 +410,7 @@ bool ConvertTempWorkspaceToRegular(TfrmWorkspace *workspace, const std::wstring 
     item->Name = name;
     workspace->SetWorkspaceID(newID);
     workspace->SetWorkSpaceName(name);
-    workspace->ShowLeftPane = ::ShowLeftPane;
+    workspace->LeftPane().SetShowLeftPane(::ShowLeftPane);
     if (CurrentWorkspace == workspace)
     {
         CurrentWorkspace = nullptr;

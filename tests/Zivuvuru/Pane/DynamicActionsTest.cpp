@@ -248,7 +248,7 @@ TEST_F(DynamicActions, CopyToNeedsAnotherTabAndBeepsWithoutATarget)
     Ui::TAction *copyTo = pane->aclActions->FindAction(L"actCopyTo");
     Ui::TAction *moveTo = pane->aclActions->FindAction(L"actMoveTo");
     ASSERT_TRUE(copyTo && moveTo);
-    ASSERT_EQ(workspace->PanelsCount, 1);
+    ASSERT_EQ(workspace->PanelsCount(), 1);
     copyTo->Update();
     moveTo->Update();
     EXPECT_FALSE(copyTo->Enabled());
@@ -329,7 +329,7 @@ TEST_F(DynamicActions, RegenerationRebuildsEveryPaneAndRegistersOnlyTheAskingFor
 
     // Each level keeps its own registered list: the workspace takes its level and leaves the panes'.
     RegenerateDynamicActions(workspace.get());
-    EXPECT_EQ(RegisteredDynamicList(hlWorkspace), workspace->aclActionsDynamic);
+    EXPECT_EQ(RegisteredDynamicList(hlWorkspace), workspace->ActionsDynamic());
     EXPECT_EQ(RegisteredDynamicList(hlZivuvuru), second->aclActionsDynamic);
     EXPECT_EQ(Captions(first), L"gamma;gamma;beta;beta;");
     EXPECT_TRUE(errors.empty()) << FirstError();

@@ -53,6 +53,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Zivuvuru/PaneFixture.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -461,7 +462,7 @@ TEST_F(PaneCommands, SearchFilesWithoutAQuickSearchOpensTheSearchForTheFolderWit
     const SearchFilesTesting::TRequest &r = SearchFilesTesting::Requests()[0];
     EXPECT_EQ(r.Form, workspace);
     EXPECT_EQ(r.Folder, WithoutSlash(dir.Path()));
-    EXPECT_EQ(r.WindowId, workspace->WindowID);
+    EXPECT_EQ(r.WindowId, workspace->WindowID());
     EXPECT_EQ(r.Query, L"");
     SearchFilesTesting::Reset();
 }

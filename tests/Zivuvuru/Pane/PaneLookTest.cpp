@@ -52,6 +52,7 @@
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -379,7 +380,7 @@ void CALLBACK TryFocusAndEndMenu(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
     insideMenu.loopActive = PopupMenuLoopActive();
-    insideMenu.workspaceHeard = insideMenu.workspace->IsPopupMenuShowed;
+    insideMenu.workspaceHeard = WorkspaceTestAccess::IsPopupMenuShowed(insideMenu.workspace);
     insideMenu.focusBefore = GetFocus();
     insideMenu.pane->SetZivuvuruFocus(true, false, false);
     insideMenu.focusAfter = GetFocus();

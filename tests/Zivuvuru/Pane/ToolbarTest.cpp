@@ -466,7 +466,7 @@ TEST_F(Toolbar, AtTheSmallestWindowTheLabelGivesWayToTheButtonsAndTheStripShowsT
     workspace->SetBounds(40, 40, 400, 300);
     Pump(200);
     ASSERT_EQ(workspace->Width(), 400);
-    ASSERT_TRUE(workspace->pnlLeftMenu->Visible()) << "the left pane takes its part of the width";
+    ASSERT_TRUE(workspace->LeftPane().Visible()) << "the left pane takes its part of the width";
     if (c.lblFileSize->Visible())
     {
         const RECT label = PaneTestAccess::ScreenRect(c.lblFileSize);
@@ -506,7 +506,7 @@ TEST_F(Toolbar, TheFilterAndFindButtonsActOnTheirTabSet)
     const SearchFilesTesting::TRequest &r = SearchFilesTesting::Requests()[0];
     EXPECT_EQ(r.Form, workspace.get());
     EXPECT_EQ(Rtl::LowerCase(r.Folder), Rtl::LowerCase(Folder()));
-    EXPECT_EQ(r.WindowId, workspace->WindowID);
+    EXPECT_EQ(r.WindowId, workspace->WindowID());
 }
 
 // The elevation prompt verb goes straight to the system: nothing is handed to the folder-menu
@@ -882,8 +882,9 @@ TEST_F(ReviewToolbar, TheCrumbMenuOpensSplitsAndClipboardAddressesInTheWorkspace
     TfrmTabs *tabs = workspace->Tabs();
 
     bar->BreadCrumbPopupCommand(bcVerticalSplit, L"");
-    TestSupport::WaitUntil([&] { return workspace->Grid[gpRightTop] && workspace->Grid[gpRightTop]->GetCount() == 1; });
-    TfrmTabs *right = workspace->Grid[gpRightTop];
+    TestSupport::WaitUntil(
+        [&] { return workspace->TabsAt(gpRightTop) && workspace->TabsAt(gpRightTop)->GetCount() == 1; });
+    TfrmTabs *right = workspace->TabsAt(gpRightTop);
     ASSERT_NE(right, nullptr);
     ASSERT_EQ(right->GetCount(), 1);
     EXPECT_EQ(Lower(TfrmTabs::TabPath(right->tbrTabs->Tabs(0))), Lower(Folder()));
@@ -907,8 +908,8 @@ TEST_F(ReviewToolbar, ASplitShowsTheFoldersPinsOnItsOwnStrip)
     ASSERT_NE(pane, nullptr);
     workspace->Tabs()->VerticalSplit(nullptr, Folder(L"plain"));
     TestSupport::WaitUntil(
-        [&] { return workspace->Grid[gpRightTop] && workspace->Grid[gpRightTop]->CurrentZivuvuru(); });
-    TfrmTabs *right = workspace->Grid[gpRightTop];
+        [&] { return workspace->TabsAt(gpRightTop) && workspace->TabsAt(gpRightTop)->CurrentZivuvuru(); });
+    TfrmTabs *right = workspace->TabsAt(gpRightTop);
     ASSERT_NE(right, nullptr);
     TZivuvuruInstance *split = right->CurrentZivuvuru();
     ASSERT_NE(split, nullptr);

@@ -20,6 +20,7 @@
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/PaneFixture.h"
 #include "tests/Zivuvuru/WorkspaceStoreFixture.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 using PaneTesting::Lower;
 using TestSupport::FolderFiles;
@@ -59,15 +60,15 @@ TEST_F(FolderListHostPanes, RefreshWaitsOnlyWhileThePointerRestsOnTheForegroundW
     POINT savedCursor{};
     GetCursorPos(&savedCursor);
     workspace->SetBounds(40, 40, 700, 450);
-    workspace->pnlLeftMenu->SetWidth(150);
-    workspace->pnlLeftMenu->SetVisible(true);
+    WorkspaceTestAccess::pnlLeftMenu(workspace)->SetWidth(150);
+    WorkspaceTestAccess::pnlLeftMenu(workspace)->SetVisible(true);
     Ui::Application().ProcessMessages();
     auto other = std::make_unique<Ui::TForm>(nullptr);
     other->SetBounds(760, 40, 200, 200);
     other->Show();
 
     RECT pane{}, form{};
-    GetWindowRect(workspace->pnlLeftMenu->Handle(), &pane);
+    GetWindowRect(WorkspaceTestAccess::pnlLeftMenu(workspace)->Handle(), &pane);
     GetWindowRect(workspace->Handle(), &form);
     const POINT overPane = Center(pane);
     const POINT overGrid{(pane.right + form.right) / 2, overPane.y};

@@ -42,6 +42,7 @@
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/PaneFixture.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 using namespace PaletteRules;
 
@@ -802,7 +803,7 @@ TEST_F(Palette, PictureWithASearchTextAndAPinnedRow)
 
 TEST_F(Palette, AltAloneOverThePaneOpensItThereWithItsRows)
 {
-    workspace->LastWindowActivated = 0;
+    WorkspaceTestAccess::LastWindowActivated(workspace) = 0;
     PaneTestAccess::SetLastActive(pane, 0);
     HWND list = pane->View()->ListViewHandle();
     PostMessageW(list, WM_SYSKEYDOWN, VK_MENU, 0x20000001);

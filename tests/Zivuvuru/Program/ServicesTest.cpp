@@ -25,6 +25,7 @@
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Support/TempDir.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -183,7 +184,9 @@ TEST_F(Workspace, UpdatesNestAndAnUnmatchedEndIsLogged)
 {
     workspace->Show(-1);
     // The bracket locks the redrawing of the grid area.
-    auto visibleStyle = [&] { return (GetWindowLongW(workspace->pnlMain->Handle(), GWL_STYLE) & WS_VISIBLE) != 0; };
+    auto visibleStyle = [&] {
+        return (GetWindowLongW(WorkspaceTestAccess::pnlMain(workspace)->Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
+    };
     ASSERT_TRUE(visibleStyle());
 
     workspace->BeginUpdate();
@@ -223,19 +226,19 @@ TEST_F(Workspace, CaptionNamesTheWorkspaceUnlessTemporary)
 TEST_F(Workspace, PopupStateNeedsTheGuardAndStartsTheFocusReturnWhenTheMenuCloses)
 {
     Send(WrongGuard, 1);
-    EXPECT_FALSE(workspace->IsPopupMenuShowed);
+    EXPECT_FALSE(WorkspaceTestAccess::IsPopupMenuShowed(workspace));
     Send(WorkspaceGuardAck, 1);
-    EXPECT_TRUE(workspace->IsPopupMenuShowed);
+    EXPECT_TRUE(WorkspaceTestAccess::IsPopupMenuShowed(workspace));
     Send(WrongGuard, 2);
-    EXPECT_TRUE(workspace->IsPopupMenuShowed);
+    EXPECT_TRUE(WorkspaceTestAccess::IsPopupMenuShowed(workspace));
     EXPECT_EQ(FocusReturnTimer(), nullptr);
     Send(WorkspaceGuardAck, 3);
-    EXPECT_TRUE(workspace->IsPopupMenuShowed);
+    EXPECT_TRUE(WorkspaceTestAccess::IsPopupMenuShowed(workspace));
 
     Send(WorkspaceGuardAck | 5, 2); // a folder button in the low byte is no popup-state guard
-    EXPECT_TRUE(workspace->IsPopupMenuShowed);
+    EXPECT_TRUE(WorkspaceTestAccess::IsPopupMenuShowed(workspace));
     Send(WorkspaceGuardAck, 2);
-    EXPECT_FALSE(workspace->IsPopupMenuShowed);
+    EXPECT_FALSE(WorkspaceTestAccess::IsPopupMenuShowed(workspace));
     Ui::TTimer *timer = FocusReturnTimer();
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->Interval(), 100u);
@@ -492,7 +495,7 @@ TEST_F(PopupTracking, TheWorkspaceReturnsTheFocusAfterTheMenu)
     TrackAndClose(true);
 
     EXPECT_TRUE(flagSeenInLoop);
-    EXPECT_FALSE(workspace->IsPopupMenuShowed);
+    EXPECT_FALSE(WorkspaceTestAccess::IsPopupMenuShowed(workspace));
     Ui::TTimer *timer = FocusReturnTimer();
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->Enabled());
@@ -507,7 +510,7 @@ TEST_F(PopupTracking, AShownWorkspaceHearsTheMenuThatTookTheForegroundFromIt)
     TrackAndClose(true);
 
     EXPECT_TRUE(flagSeenInLoop);
-    EXPECT_FALSE(workspace->IsPopupMenuShowed);
+    EXPECT_FALSE(WorkspaceTestAccess::IsPopupMenuShowed(workspace));
     Ui::TTimer *timer = FocusReturnTimer();
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->Enabled());

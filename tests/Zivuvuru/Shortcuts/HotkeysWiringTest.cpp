@@ -18,6 +18,7 @@
 #include "tests/Support/PaneSandbox.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -174,7 +175,7 @@ TEST_F(HotkeysWiring, TheRenameBoxKeepsItsTextEditingKeysWhileOtherShortcutsRun)
 
 TEST_F(HotkeysWiring, AltAloneOpensThePaletteOverThePane)
 {
-    workspace->LastWindowActivated = 0;
+    WorkspaceTestAccess::LastWindowActivated(workspace) = 0;
     PaneTestAccess::SetLastActive(pane, 0);
     PostMessageW(list, WM_SYSKEYDOWN, VK_MENU, 0x20000001);
     PostMessageW(list, WM_KEYUP, VK_MENU, 0xC0000001);

@@ -25,6 +25,7 @@
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/BarePane.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -106,7 +107,7 @@ TEST_F(TabSet, ALazyTabGetsItsPaneWhenSelectedAndOnlyThen)
     TTabZivuvuruBrige *second = Lazy(L"Data", L"C:\\Data");
     EXPECT_TRUE(panes.Calls.empty());
     EXPECT_TRUE(PreloadPending);
-    EXPECT_FALSE(workspace->WorkspaceLoaded);
+    EXPECT_FALSE(workspace->WorkspaceLoaded());
     EXPECT_EQ(tabs->ActiveTabIndex(), -1);
 
     tabs->SetActiveTab(1);
@@ -173,7 +174,7 @@ TEST_F(TabSet, ATabWithComponentsIsBoundAtOnceAndShowsWhatThePaneCameBackWith)
     EXPECT_EQ(brige->Tab->Path(), L"");
     EXPECT_EQ(brige->InitPath, L"");
     EXPECT_FALSE(PreloadPending);
-    EXPECT_TRUE(workspace->WorkspaceLoaded);
+    EXPECT_TRUE(workspace->WorkspaceLoaded());
     // Not selected by being added.
     EXPECT_EQ(tabs->ActiveTabIndex(), -1);
 }
@@ -321,7 +322,7 @@ TEST_F(TabSet, TheActiveStripIsMarkedOnlyAmongSeveralTabSets)
     };
     for (const Case &c : {Case{1, Ui::clWindow}, Case{2, StripMark}, Case{4, StripMark}})
     {
-        workspace->PanelsCount = c.PanelsCount;
+        WorkspaceTestAccess::PanelsCount(workspace) = c.PanelsCount;
         tabs->SetActive();
         EXPECT_TRUE(tabs->IsActive);
         EXPECT_EQ(tabs->pnlTop->Color(), c.Strip) << c.PanelsCount;
@@ -346,7 +347,7 @@ TEST_F(TabSet, TheBarRepaintsWhenTheStripChangesColour)
     Lazy(L"A", L"C:\\A");
     workspace->Show(-1);
     SecondCell();
-    ASSERT_EQ(workspace->PanelsCount, 2);
+    ASSERT_EQ(workspace->PanelsCount(), 2);
     tabs->SetActiveTab(0);
     HWND bar = tabs->tbrTabs->Handle();
     ASSERT_EQ(tabs->tbrTabs->BackgroundColor, StripMark); // marked as soon as the second cell showed
@@ -475,7 +476,7 @@ TEST_F(TabSet, ScreenshotOfATabSetWithItsStrip)
     tabs->AddZivuvuru(L"", L"C:\\", false, false, 0, false);
     workspace->Show(-1);
     SecondCell();
-    ASSERT_EQ(workspace->PanelsCount, 2);
+    ASSERT_EQ(workspace->PanelsCount(), 2);
     tabs->SetActiveTab(0);
     tabs->SetActive();
     ASSERT_NE(tabs->CurrentZivuvuru(), nullptr);

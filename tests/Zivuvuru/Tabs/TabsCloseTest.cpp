@@ -20,6 +20,7 @@
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -132,7 +133,7 @@ TEST_F(TabsClose, TheLastTabClosesTheWindowAndASavedWorkspaceKeepsItsFile)
             workspaces.push_back(w);
             TfrmTabs *set = CreateTabsForm(gpLeftTop, w);
             w->AddToGrid(gpLeftTop, set, 0, false);
-            w->SaveChanges = c.SaveChanges;
+            w->SetSaveChanges(c.SaveChanges);
             TestSupport::WriteBytes(WorkspaceFileName(L"001"), "[Workspace]\r\n");
         }
         TfrmTabs *set = w->Tabs();
@@ -143,7 +144,7 @@ TEST_F(TabsClose, TheLastTabClosesTheWindowAndASavedWorkspaceKeepsItsFile)
         set->tbrTabs->CloseTab(set->tbrTabs->Tabs(0));
 
         // The window goes; a regular workspace's file stays as it was last saved.
-        EXPECT_TRUE(w->IsRemoving) << c.Temporary << c.SaveChanges;
+        EXPECT_TRUE(w->IsRemoving()) << c.Temporary << c.SaveChanges;
         EXPECT_FALSE(IsWindowVisible(w->Handle())) << c.Temporary << c.SaveChanges;
         EXPECT_FALSE(w->IsUpdating());
         if (!c.Temporary)
@@ -167,16 +168,16 @@ TEST_F(TabsClose, ClosingTheSplitOffTabSetGivesTheRoomBack)
         TfrmWorkspace *w = NewWorkspace();
         Fill(w->Tabs(), {L"C:\\A"});
         c.Vertical ? w->Tabs()->VerticalSplit(nullptr, L"C:\\B") : w->Tabs()->HorisontalSplit(nullptr, L"C:\\B");
-        TfrmTabs *added = w->Grid[c.Vertical ? gpRightTop : gpLeftBottom];
+        TfrmTabs *added = w->TabsAt(c.Vertical ? gpRightTop : gpLeftBottom);
         ASSERT_NE(added, nullptr);
         ASSERT_NE(RectText(Normal(w)), RectText(Start));
 
         added->CloseAllTabs();
 
         EXPECT_EQ(RectText(Normal(w)), RectText(Start)) << c.Vertical << " " << c.Major;
-        EXPECT_EQ(w->PanelsCount, 1);
+        EXPECT_EQ(w->PanelsCount(), 1);
         EXPECT_EQ(w->ActiveTabs(), w->Tabs());
-        EXPECT_FALSE(w->IsRemoving);
+        EXPECT_FALSE(w->IsRemoving());
     }
 }
 
@@ -218,10 +219,10 @@ TEST_F(TabsClose, AWindowTheSplitMaximizedIsRestoredByTheClose)
     w->Tabs()->VerticalSplit(nullptr, L"C:\\B");
 
     EXPECT_TRUE(IsZoomed(w->Handle()));
-    EXPECT_TRUE(w->IsMaximizedAutomatic);
-    w->Grid[gpRightTop]->CloseAllTabs();
+    EXPECT_TRUE(WorkspaceTestAccess::SplitMemory(w).MaximizedAutomatic);
+    w->TabsAt(gpRightTop)->CloseAllTabs();
     EXPECT_FALSE(IsZoomed(w->Handle()));
-    EXPECT_FALSE(w->IsMaximizedAutomatic);
+    EXPECT_FALSE(WorkspaceTestAccess::SplitMemory(w).MaximizedAutomatic);
     EXPECT_EQ(RectText(Normal(w)), L"0,0,985,690");
 }
 
@@ -306,8 +307,8 @@ TEST_F(TabsClose, AfterACloseMoveOrSplitTheSelectedTabShowsItsOwnHost)
         ExpectSelectedHostShows(w->Tabs(), c.Name);
         if (c.NewCell != gpInvalid)
         {
-            ASSERT_NE(w->Grid[c.NewCell], nullptr) << Rtl::ToUtf8(c.Name);
-            ExpectSelectedHostShows(w->Grid[c.NewCell], std::wstring(c.Name) + L" (new cell)");
+            ASSERT_NE(w->TabsAt(c.NewCell), nullptr) << Rtl::ToUtf8(c.Name);
+            ExpectSelectedHostShows(w->TabsAt(c.NewCell), std::wstring(c.Name) + L" (new cell)");
         }
     }
 }
@@ -328,13 +329,13 @@ class ReviewTabs : public TabsWindow
     void SetUp() override
     {
         TabsWindow::SetUp();
-        TfrmWorkspace::FreeDelayMs = 60;
+        WorkspaceTestAccess::FreeDelayMs() = 60;
     }
     void TearDown() override
     {
         Rtl::SetTickSource(nullptr);
         LastZivuvuruActivation = 0;
-        TfrmWorkspace::FreeDelayMs = 15000;
+        WorkspaceTestAccess::FreeDelayMs() = 15000;
         TabsWindow::TearDown();
     }
     static std::string Occupancy(TfrmWorkspace *w)
@@ -349,7 +350,7 @@ class ReviewTabs : public TabsWindow
     // Runs the message loop until the window's delayed free had its time.
     static void WaitPastTheFree()
     {
-        const uint64_t until = GetTickCount64() + 5 * TfrmWorkspace::FreeDelayMs;
+        const uint64_t until = GetTickCount64() + 5 * WorkspaceTestAccess::FreeDelayMs();
         while (GetTickCount64() < until)
         {
             Ui::Application().ProcessMessages();
@@ -401,7 +402,7 @@ TEST_F(ReviewTabs, EveryCloseAfterASplitRestoresTheArrangementAndGivesTheRoomBac
         Fill(w->Tabs(), {L"C:\\A"});
         for (const Split &s : c.Splits)
         {
-            TfrmTabs *from = w->Grid[s.From];
+            TfrmTabs *from = w->TabsAt(s.From);
             ASSERT_NE(from, nullptr) << c.Name;
             TTabZivuvuruBrige *made =
                 s.Vertical ? from->VerticalSplit(nullptr, L"C:\\S") : from->HorisontalSplit(nullptr, L"C:\\S");
@@ -412,25 +413,25 @@ TEST_F(ReviewTabs, EveryCloseAfterASplitRestoresTheArrangementAndGivesTheRoomBac
             EXPECT_EQ(to->CurrentZivuvuru(), made->ZivuvuruInstance) << c.Name;
             EXPECT_EQ(to->tbrTabs->SelectedTab(), made->Tab) << c.Name;
             EXPECT_EQ(w->ActiveTabs(), to) << c.Name;
-            EXPECT_FALSE(w->IsSplitting) << c.Name;
+            EXPECT_FALSE(w->IsSplitting()) << c.Name;
         }
         const SIZE start = SizeOf(Start);
         for (const Close &close : c.Closes)
         {
-            TfrmTabs *set = w->Grid[close.Cell];
+            TfrmTabs *set = w->TabsAt(close.Cell);
             ASSERT_TRUE(set && set->GetCount() == 1) << c.Name << " " << close.After;
 
             set->CloseAllTabs();
 
             const std::string after = Occupancy(w);
             EXPECT_EQ(after, close.After) << c.Name;
-            EXPECT_EQ(w->PanelsCount, static_cast<int>(std::count(after.begin(), after.end(), '1'))) << c.Name;
+            EXPECT_EQ(w->PanelsCount(), static_cast<int>(std::count(after.begin(), after.end(), '1'))) << c.Name;
             ASSERT_NE(w->ActiveTabs(), nullptr) << c.Name;
             EXPECT_GT(w->ActiveTabs()->GetCount(), 0) << c.Name << " " << close.After;
             const SIZE now = SizeOf(Normal(w));
             EXPECT_EQ(now.cx == start.cx, close.StartWidth) << c.Name << " " << close.After << " " << now.cx;
             EXPECT_EQ(now.cy == start.cy, close.StartHeight) << c.Name << " " << close.After << " " << now.cy;
-            EXPECT_FALSE(w->IsRemoving) << c.Name;
+            EXPECT_FALSE(w->IsRemoving()) << c.Name;
         }
         const RECT end = Normal(w);
         EXPECT_EQ(end.left, Start.left) << c.Name;
@@ -471,7 +472,7 @@ TEST_F(ReviewTabs, TheLastTabClosesAListedWindowAsItsCloseButtonWould)
             w->AddToGrid(gpLeftTop, set, 0, false);
             set->AddZivuvuru(L"", L"C:\\A", true, false, -1, false);
             set->SetActiveTab(0);
-            w->SaveChanges = c.SaveChanges;
+            w->SetSaveChanges(c.SaveChanges);
         }
         Ui::ComponentRef<TfrmWorkspace> ref(w);
         madeElsewhere.emplace_back(w);
@@ -495,7 +496,7 @@ TEST_F(ReviewTabs, TheLastTabClosesAListedWindowAsItsCloseButtonWould)
             TWorkspaceItem *item = FindWorkspaceItem(listedId);
             ASSERT_NE(item, nullptr) << c.Name;
             EXPECT_EQ(item->Workspace, ref.Get()) << c.Name;
-            EXPECT_FALSE(ref->IsRemoving) << c.Name;
+            EXPECT_FALSE(ref->IsRemoving()) << c.Name;
         }
     }
 }

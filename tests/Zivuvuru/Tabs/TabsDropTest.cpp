@@ -291,7 +291,7 @@ TEST_F(TabsDrop, TheStripTakesDropsOnlyOnItsSplitButtons)
     effect = DROPEFFECT_COPY;
     strip->Drop(data.Get(), 0, anywhere, &effect);
 
-    TfrmTabs *right = workspace->Grid[gpRightTop];
+    TfrmTabs *right = workspace->TabsAt(gpRightTop);
     ASSERT_NE(right, nullptr);
     EXPECT_EQ(Shown(right), items.File(names[0]));
     EXPECT_EQ(Shown(tabs), L"C:\\A," + Expected({names[1], names[2]}));
@@ -371,7 +371,7 @@ TEST_F(TabsDrop, ATabDraggedOntoASplitButtonIsCopiedWhenItIsTheOnlyOne)
 
         target->Tabs()->pnlTopDragDrop(target->Tabs()->btnVertical, source->tbrTabs, 0, 0);
 
-        TfrmTabs *right = target->Grid[gpRightTop];
+        TfrmTabs *right = target->TabsAt(gpRightTop);
         ASSERT_NE(right, nullptr);
         EXPECT_EQ(Shown(right), c.SourceTabs.back());
         EXPECT_EQ(Shown(source), c.SourceLeft);

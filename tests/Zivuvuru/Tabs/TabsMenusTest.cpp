@@ -33,6 +33,7 @@
 #include "tests/Zivuvuru/FakeLauncher.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -95,14 +96,14 @@ class TabsMenus : public TabsWindowTesting::TabsWindow
     {
         TfrmWorkspace *w = CreateWorkspaceForm(name, id);
         madeElsewhere.emplace_back(w);
-        w->IconIndex = iconIndex;
+        w->SetIconIndex(iconIndex);
         TfrmTabs *set = CreateTabsForm(gpLeftTop, w);
         for (const std::wstring &path : paths)
             set->AddZivuvuru(L"", path, true, false, -1, false);
         set->SetActiveTab(0);
         w->AddToGrid(gpLeftTop, set, 400, false);
         w->SetActiveTabs(set);
-        w->WasVisible = true;
+        WorkspaceTestAccess::WasVisible(w) = true;
         AddOrUpdateWorkspace(w, false, true, -1);
         return w;
     }
@@ -299,7 +300,7 @@ TEST_F(TabsMenus, SaveCurrentStateIsDisabledWhileChangesSaveThemselvesAndHiddenW
         {regular->Tabs(), true, true, false}, {regular->Tabs(), false, true, true}, {tabs, false, false, true}};
     for (const Case &c : cases)
     {
-        c.Set->Workspace->SaveChanges = c.SaveChanges;
+        c.Set->Workspace->SetSaveChanges(c.SaveChanges);
         c.Set->pmnWorkspace->OnPopup(c.Set->pmnWorkspace);
         Ui::TMenuItem *save = Named(c.Set->pmnWorkspace, L"mitSavecurrentstate");
         ASSERT_NE(save, nullptr);
@@ -374,7 +375,7 @@ TEST_F(TabsMenus, TheRealEditorRenamesTheWorkspaceEverywhereAndItsCancelChangesN
     });
     set->actWorkEdit->Execute();
     EXPECT_EQ(alpha->WorkSpaceName(), L"Alpha");
-    EXPECT_FALSE(alpha->AutoLoad);
+    EXPECT_FALSE(alpha->AutoLoad());
     TWorkspaceSnapshot saved;
     ASSERT_TRUE(ReadWorkspaceFile(WorkspaceFileName(L"001"), saved));
     EXPECT_EQ(saved.Name, L"Alpha");
@@ -392,8 +393,8 @@ TEST_F(TabsMenus, TheRealEditorRenamesTheWorkspaceEverywhereAndItsCancelChangesN
     EXPECT_EQ(EditorRuns, 2);
     EXPECT_TRUE(Asked.empty());
     EXPECT_EQ(alpha->WorkSpaceName(), L"Beta");
-    EXPECT_TRUE(alpha->AutoLoad);
-    EXPECT_TRUE(alpha->SaveChanges);
+    EXPECT_TRUE(alpha->AutoLoad());
+    EXPECT_TRUE(alpha->SaveChanges());
     ASSERT_NE(FindWorkspaceItem(L"001"), nullptr);
     EXPECT_EQ(FindWorkspaceItem(L"001")->Name, L"Beta");
     ASSERT_TRUE(ReadWorkspaceFile(WorkspaceFileName(L"001"), saved));

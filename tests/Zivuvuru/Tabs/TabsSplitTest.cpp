@@ -12,6 +12,7 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ TEST_F(TabsSplit, TheOnlyTabIsCopiedIntoTheCellBelowAndTheOriginalStays)
 
     tabs->SplitCommand(false, nullptr);
 
-    TfrmTabs *lower = workspace->Grid[gpLeftBottom];
+    TfrmTabs *lower = workspace->TabsAt(gpLeftBottom);
     ASSERT_NE(lower, nullptr);
     EXPECT_EQ(lower->GridPosition, gpLeftBottom);
     EXPECT_EQ(Paths(tabs), L"C:\\A");
@@ -38,8 +39,8 @@ TEST_F(TabsSplit, TheOnlyTabIsCopiedIntoTheCellBelowAndTheOriginalStays)
     EXPECT_EQ(lower->CurrentZivuvuru(), lower->Brige(0)->ZivuvuruInstance);
     EXPECT_EQ(lower->Brige(0)->ZivuvuruInstance->Bridge(), lower->Brige(0));
     EXPECT_EQ(workspace->ActiveTabs(), lower);
-    EXPECT_EQ(workspace->PanelsCount, 2);
-    EXPECT_FALSE(workspace->IsSplitting);
+    EXPECT_EQ(workspace->PanelsCount(), 2);
+    EXPECT_FALSE(workspace->IsSplitting());
     EXPECT_FALSE(workspace->IsUpdating());
 }
 
@@ -52,7 +53,7 @@ TEST_F(TabsSplit, OfSeveralTabsTheSelectedOneMovesAndItsOldPaneIsLetGo)
 
     tabs->SplitCommand(true, nullptr);
 
-    TfrmTabs *right = workspace->Grid[gpRightTop];
+    TfrmTabs *right = workspace->TabsAt(gpRightTop);
     ASSERT_NE(right, nullptr);
     EXPECT_EQ(Paths(right), L"C:\\B");
     EXPECT_EQ(Paths(tabs), L"C:\\A,~C:\\C");
@@ -73,22 +74,23 @@ TEST_F(TabsSplit, AVerticalSplitIntoATakenCellMovesItsNeighbourUpFirst)
     TfrmTabs *lowerRight = CreateTabsForm(gpRightBottom, workspace);
     workspace->AddToGrid(gpRightBottom, lowerRight, 0, false);
     Fill(lowerRight, {L"C:\\RB"});
-    TfrmTabs *emptyUpperLeft = workspace->Grid[gpLeftTop];
-    Ui::TPanel *upperPanel = workspace->pnlLeftTop, *lowerPanel = workspace->pnlLeftBottom;
+    TfrmTabs *emptyUpperLeft = workspace->TabsAt(gpLeftTop);
+    Ui::TPanel *upperPanel = WorkspaceTestAccess::pnlLeftTop(workspace),
+               *lowerPanel = WorkspaceTestAccess::pnlLeftBottom(workspace);
     ASSERT_FALSE(workspace->HasTabs(gpLeftTop));
 
     lowerRight->VerticalSplit(nullptr, L"C:\\New");
 
-    EXPECT_EQ(workspace->Grid[gpLeftTop], lowerLeft);
+    EXPECT_EQ(workspace->TabsAt(gpLeftTop), lowerLeft);
     EXPECT_EQ(lowerLeft->GridPosition, gpLeftTop);
-    EXPECT_EQ(workspace->Grid[gpLeftBottom], emptyUpperLeft);
+    EXPECT_EQ(workspace->TabsAt(gpLeftBottom), emptyUpperLeft);
     EXPECT_EQ(emptyUpperLeft->GridPosition, gpLeftBottom);
     EXPECT_EQ(Paths(emptyUpperLeft), L"C:\\New");
     EXPECT_EQ(Paths(lowerRight), L"C:\\RB");
     // The panels went with their tab sets.
-    EXPECT_EQ(workspace->pnlLeftTop, lowerPanel);
-    EXPECT_EQ(workspace->pnlLeftBottom, upperPanel);
-    EXPECT_EQ(workspace->PanelsCount, 3);
+    EXPECT_EQ(WorkspaceTestAccess::pnlLeftTop(workspace), lowerPanel);
+    EXPECT_EQ(WorkspaceTestAccess::pnlLeftBottom(workspace), upperPanel);
+    EXPECT_EQ(workspace->PanelsCount(), 3);
     EXPECT_FALSE(Logged(L"Visible"));
 }
 
@@ -115,7 +117,7 @@ TEST_F(TabsSplit, TheWindowGrowsForASplitOnlyWithDynamicResize)
         AllowDynamicResize = c.Allow;
         TfrmWorkspace *w = NewWorkspace();
         Fill(w->Tabs(), {L"C:\\A"});
-        const int top = w->pnlMain->Top(), left = w->pnlMain->Left();
+        const int top = WorkspaceTestAccess::pnlMain(w)->Top(), left = WorkspaceTestAccess::pnlMain(w)->Left();
         ASSERT_EQ(top, 0);
         ASSERT_EQ(left, 0);
 
@@ -124,12 +126,17 @@ TEST_F(TabsSplit, TheWindowGrowsForASplitOnlyWithDynamicResize)
         EXPECT_EQ(RectText(Normal(w)), RectText(c.Expected)) << c.Vertical << " " << c.Major << " " << c.Allow;
         if (c.Allow)
         {
-            EXPECT_EQ(c.Vertical ? w->PreSplitWidth : w->PreSplitHeight, c.Vertical ? 500 : 300);
-            EXPECT_EQ(c.Vertical ? w->PreSplitLeft : w->PreSplitTop, 10);
-            EXPECT_EQ(c.Vertical ? w->PreSplitHeight : w->PreSplitWidth, -666);
+            EXPECT_EQ(c.Vertical ? WorkspaceTestAccess::SplitMemory(w).Width
+                                 : WorkspaceTestAccess::SplitMemory(w).Height,
+                      c.Vertical ? 500 : 300);
+            EXPECT_EQ(c.Vertical ? WorkspaceTestAccess::SplitMemory(w).Left : WorkspaceTestAccess::SplitMemory(w).Top,
+                      10);
+            EXPECT_EQ(c.Vertical ? WorkspaceTestAccess::SplitMemory(w).Height
+                                 : WorkspaceTestAccess::SplitMemory(w).Width,
+                      -666);
         }
         else
-            EXPECT_EQ(w->PreSplitHeight, -666);
+            EXPECT_EQ(WorkspaceTestAccess::SplitMemory(w).Height, -666);
     }
 }
 
@@ -275,15 +282,15 @@ TEST_F(TabsOpenPathes, TenFoldersOpenedThroughASplitAreAskedForOnce)
 
     tabs->OpenClipboardInSplit(true);
     EXPECT_EQ(asked, std::vector<std::wstring>{L"Are you sure you want to proceed with 10 items?"});
-    EXPECT_EQ(workspace->PanelsCount, 1);
+    EXPECT_EQ(workspace->PanelsCount(), 1);
 
     answer = IDYES;
     asked.clear();
     tabs->OpenClipboardInSplit(true);
     EXPECT_EQ(asked.size(), 1u);
-    EXPECT_EQ(workspace->PanelsCount, 2);
-    ASSERT_NE(workspace->Grid[gpRightTop], nullptr);
-    EXPECT_EQ(workspace->Grid[gpRightTop]->GetCount(), 10);
+    EXPECT_EQ(workspace->PanelsCount(), 2);
+    ASSERT_NE(workspace->TabsAt(gpRightTop), nullptr);
+    EXPECT_EQ(workspace->TabsAt(gpRightTop)->GetCount(), 10);
     PutClipboardText(L"");
 }
 

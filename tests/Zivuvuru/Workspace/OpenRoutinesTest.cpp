@@ -35,6 +35,7 @@
 #include "tests/Zivuvuru/OpenWindowsFixture.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -93,7 +94,7 @@ class OpenRoutines : public OpenWindowsTesting::OpenWindowsTest
     TfrmWorkspace *NewTemporary(const std::wstring &path)
     {
         TfrmWorkspace *w = Keep(CreateNewTempWorkspace(path, -1, false));
-        Listed(w, w->IconIndex);
+        Listed(w, w->IconIndex());
         return w;
     }
     static TZivuvuruInstance *Pane(TfrmWorkspace *w, int tab)
@@ -272,8 +273,8 @@ TEST_F(OpenRoutinesRealPanes, WithoutASpareTheFirstRequestBuildsAWindowOnTheRequ
     EXPECT_FALSE(w->IsUpdating());
     EXPECT_FALSE(w->Tabs()->IsUpdating());
     EXPECT_FALSE(log.Contains(L"not IsUpdating")) << log.Text();
-    EXPECT_TRUE(w->pnlLeftMenu->Visible());
-    EXPECT_TRUE(w->ShowFavorites());
+    EXPECT_TRUE(w->LeftPane().Visible());
+    EXPECT_TRUE(w->LeftPane().ShowFavorites());
 }
 
 // A request that names a file selects it in the pane it lands in: the new one, and later the one
@@ -293,7 +294,7 @@ TEST_F(OpenRoutinesRealPanes, ANamedFileIsSelectedInThePaneTheRequestLandsIn)
     ASSERT_TRUE(services.OpenPathInWorkspace(folder, L"b.txt", false, -1, false));
     TfrmWorkspace *w = Keep(CurrentWorkspace);
     ASSERT_NE(w, nullptr);
-    Listed(w, w->IconIndex);
+    Listed(w, w->IconIndex());
     TZivuvuruInstance *pane = Pane(w, 0);
     ASSERT_TRUE(pane && pane->View());
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return selects(pane, L"b.txt"); }, 10000));
@@ -380,7 +381,7 @@ TEST_F(OpenRoutines, TheNextTemporaryNumberFollowsTheHighestAndGivesTheIcon)
             GetWorkspaces()->push_back(std::move(item));
         }
         TfrmWorkspace *w = Keep(CreateNewTempWorkspace(L"C:\\x", -1, false));
-        EXPECT_EQ(w->IconIndex, c.icon) << c.numbers.size();
+        EXPECT_EQ(w->IconIndex(), c.icon) << c.numbers.size();
         EXPECT_EQ(CurrentWorkspace, w);
     }
 }
@@ -476,12 +477,13 @@ TEST_F(OpenRoutines, StartingInHelpModeShowsATemporaryWindowWithTheNotice)
     services.StartInHelpMode();
     TfrmWorkspace *w = Keep(CurrentWorkspace);
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->IsInitialHelpMode);
+    EXPECT_TRUE(WorkspaceTestAccess::IsInitialHelpMode(w));
     EXPECT_TRUE(w->Visible());
-    ASSERT_TRUE(w->pnlBanner && w->lblBanner);
-    EXPECT_TRUE(IsWindowVisible(w->pnlBanner->Handle()));
-    EXPECT_TRUE(IsWindowVisible(w->lblBanner->Handle())) << "the notice itself is shown, not an empty strip";
-    EXPECT_EQ(w->lblBanner->Caption(), L"You are in Help Mode. Press F1 to turn it off.");
+    ASSERT_TRUE(WorkspaceTestAccess::pnlBanner(w) && WorkspaceTestAccess::lblBanner(w));
+    EXPECT_TRUE(IsWindowVisible(WorkspaceTestAccess::pnlBanner(w)->Handle()));
+    EXPECT_TRUE(IsWindowVisible(WorkspaceTestAccess::lblBanner(w)->Handle()))
+        << "the notice itself is shown, not an empty strip";
+    EXPECT_EQ(WorkspaceTestAccess::lblBanner(w)->Caption(), L"You are in Help Mode. Press F1 to turn it off.");
 }
 
 TEST_F(OpenRoutinesRealPanes, NearPanesAreTheOtherFoldersCurrentPanesFirstThenTheRecentOnes)

@@ -52,8 +52,8 @@ class Preload : public IdlePassFixture
     {
         size_t missing = 0;
         for (TGridPosition p : {gpLeftTop, gpLeftBottom, gpRightTop, gpRightBottom})
-            if (w->Grid[p])
-                for (TTabZivuvuruBrige *b : w->Grid[p]->Briges())
+            if (w->TabsAt(p))
+                for (TTabZivuvuruBrige *b : w->TabsAt(p)->Briges())
                     missing += b->ZivuvuruInstance == nullptr;
         return missing;
     }
@@ -135,7 +135,7 @@ TEST_F(Preload, EachFullPassMakesOneMissingPaneAndTheNextComesAtOnceUntilAllAreT
     PreloadWorkspaces(); // loads it hidden
     TfrmWorkspace *w = FindWorkspaceItem(L"001")->Workspace;
     ASSERT_NE(w, nullptr);
-    ASSERT_FALSE(w->WorkspaceLoaded);
+    ASSERT_FALSE(w->WorkspaceLoaded());
     size_t missing = MissingPanes(w);
     ASSERT_GE(missing, 3u); // the selected tab may have its pane already
 
@@ -147,14 +147,14 @@ TEST_F(Preload, EachFullPassMakesOneMissingPaneAndTheNextComesAtOnceUntilAllAreT
         ASSERT_EQ(MissingPanes(w), missing - 1) << "pass " << pass;
         --missing;
         EXPECT_TRUE(PreloadPending);
-        EXPECT_FALSE(w->WorkspaceLoaded);
+        EXPECT_FALSE(w->WorkspaceLoaded());
     }
     // In tab order.
     EXPECT_EQ(panes.Paths.back(), L"C:\\T3");
     EXPECT_EQ(panes.Paths.size(), made + 3);
 
     PreloadWorkspaces();
-    EXPECT_TRUE(w->WorkspaceLoaded);
+    EXPECT_TRUE(w->WorkspaceLoaded());
     EXPECT_FALSE(PreloadPending);
 
     // Marked loaded, it is no longer searched: the next passes wait for their 15000 ms again.

@@ -23,6 +23,7 @@
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/BarePane.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -139,9 +140,10 @@ TEST_F(FolderMenu, EachMessageActsOnlyOnItsOwnGuard)
     };
     for (const Case &c : cases)
     {
-        workspace->IsPopupMenuShowed = false;
+        WorkspaceTestAccess::IsPopupMenuShowed(workspace) = false;
         LRESULT result = Send(c.message, c.wParam, 1);
-        bool accepted = c.message == WM_WORKSPACE_POPUP_STATE ? workspace->IsPopupMenuShowed : result != 0;
+        bool accepted =
+            c.message == WM_WORKSPACE_POPUP_STATE ? WorkspaceTestAccess::IsPopupMenuShowed(workspace) : result != 0;
         EXPECT_EQ(accepted, c.accepted) << c.name;
         if (c.message == WM_WORKSPACE_GET_STATUS && result)
             GlobalDeleteAtom(static_cast<ATOM>(result));
@@ -268,7 +270,7 @@ TEST_F(FolderMenu, TheCommandActsOnTheTabSetTheMenuAskedAbout)
 
     // The tab set the menu asked about went away: the command goes to the active one.
     left->SetActive();
-    workspace->Grid[gpRightTop] = nullptr;
+    WorkspaceTestAccess::Grid(workspace)[gpRightTop] = nullptr;
     Ui::FreeAndNil(right);
     EXPECT_EQ(workspace->LastStatusRequestedTabs(), nullptr);
     EXPECT_EQ(command(), static_cast<LRESULT>(Ack));
@@ -302,7 +304,7 @@ TEST_F(FolderMenu, AStatusLongerThanAnAtomAnswersNothing)
     EXPECT_EQ(Send(WM_WORKSPACE_GET_STATUS, First, 0), 0);
     EXPECT_NE(Log().find(L"TfrmWorkspace.WMGetSeparateButtonsStatus"), std::wstring::npos) << Log();
     // Without any tab set there is nothing to report either.
-    workspace->Grid[gpLeftTop] = nullptr;
+    WorkspaceTestAccess::Grid(workspace)[gpLeftTop] = nullptr;
     Ui::FreeAndNil(tabs);
     EXPECT_EQ(Send(WM_WORKSPACE_GET_STATUS, First, 0), 0);
     EXPECT_NE(Log().find(L"WMGetSeparateButtonsStatus MESS: Tab not found"), std::wstring::npos) << Log();

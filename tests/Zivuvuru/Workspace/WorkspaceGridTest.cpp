@@ -38,6 +38,7 @@
 #include "Fuzzy/Menu.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -84,7 +85,7 @@ class WorkspaceGrid : public UiTest
         auto *w = Ui::Own<TfrmWorkspace>(&owner, L"Grid", id);
         windows.push_back(w);
         // The grid's own geometry: no left pane unless a test shows one.
-        w->ShowLeftPane = false;
+        w->LeftPane().SetShowLeftPane(false);
         ::ShowLeftPane = false;
         w->SetClientWidth(width);
         w->SetClientHeight(height);
@@ -119,7 +120,7 @@ class WorkspaceGrid : public UiTest
     }
     static SIZE GridSize(TfrmWorkspace *w)
     {
-        return {w->pnlMain->Width(), w->pnlMain->Height()};
+        return {WorkspaceTestAccess::pnlMain(w)->Width(), WorkspaceTestAccess::pnlMain(w)->Height()};
     }
     // The mouse goes down on the splitter and moves, each step to the given offset of its line in
     // the grid area.
@@ -157,19 +158,19 @@ TEST_F(WorkspaceGrid, EachOccupancyPlacesTheCellsAndSplittersOfItsArrangement)
         const std::string occupancy = WorkspaceLayout::OccupancyString(bits & 8, bits & 4, bits & 2, bits & 1);
         SCOPED_TRACE(occupancy);
         TfrmWorkspace *w = NewWindow();
-        w->WidthProportionTop = proportions.WidthTop;
-        w->WidthProportionBottom = proportions.WidthBottom;
-        w->HeightProportion = proportions.Height;
+        WorkspaceTestAccess::WidthProportionTop(w) = proportions.WidthTop;
+        WorkspaceTestAccess::WidthProportionBottom(w) = proportions.WidthBottom;
+        WorkspaceTestAccess::HeightProportion(w) = proportions.Height;
         Fill(w, occupancy);
         ASSERT_EQ(GridSize(w).cx, 1000);
         ASSERT_EQ(GridSize(w).cy, 600);
 
         const WorkspaceLayout::Arrangement expected = WorkspaceLayout::Arrange(occupancy, proportions, {1000, 600});
-        EXPECT_EQ(w->VisibilityString, occupancy);
-        EXPECT_EQ(w->PanelsCount, __builtin_popcount(bits));
+        EXPECT_EQ(WorkspaceTestAccess::VisibilityString(w), occupancy);
+        EXPECT_EQ(w->PanelsCount(), __builtin_popcount(bits));
         if (bits)
         {
-            EXPECT_EQ(w->RightTopTab, expected.RightTopTab);
+            EXPECT_EQ(w->RightTopTab(), expected.RightTopTab);
         }
         for (TGridPosition position : Cells)
         {
@@ -179,14 +180,15 @@ TEST_F(WorkspaceGrid, EachOccupancyPlacesTheCellsAndSplittersOfItsArrangement)
             EXPECT_EQ(panel->HandleAllocated(), expected.Shows(position)) << position;
             if (!expected.Shows(position))
                 continue;
-            EXPECT_EQ(panel->Parent(), w->pnlMain);
+            EXPECT_EQ(panel->Parent(), WorkspaceTestAccess::pnlMain(w));
             EXPECT_EQ(Text(panel->BoundsRect()), Text(expected.Cell(position))) << position;
             EXPECT_EQ(Text(WindowPlace(panel)), Text(expected.Cell(position))) << position;
             // The tab set fills its cell.
-            EXPECT_EQ(w->Grid[position]->Width(), panel->Width());
-            EXPECT_EQ(w->Grid[position]->Height(), panel->Height());
+            EXPECT_EQ(w->TabsAt(position)->Width(), panel->Width());
+            EXPECT_EQ(w->TabsAt(position)->Height(), panel->Height());
         }
-        Ui::TSplitter *splitters[] = {w->splVerticalTop, w->splVerticalBottom, w->splHorizontal};
+        Ui::TSplitter *splitters[] = {WorkspaceTestAccess::splVerticalTop(w), WorkspaceTestAccess::splVerticalBottom(w),
+                                      WorkspaceTestAccess::splHorizontal(w)};
         for (int i = 0; i < WorkspaceLayout::SplitterCount; ++i)
         {
             ASSERT_EQ(splitters[i]->Visible(), expected.SplitterVisible[i]) << i;
@@ -197,28 +199,29 @@ TEST_F(WorkspaceGrid, EachOccupancyPlacesTheCellsAndSplittersOfItsArrangement)
                 EXPECT_EQ(Text(WindowPlace(splitters[i])), Text(expected.Splitters[i])) << i;
             }
         }
-        for (Ui::TPanel *container : {w->pnlTop, w->pnlBottom, w->pnlLeft, w->pnlRight})
+        for (Ui::TPanel *container : {WorkspaceTestAccess::pnlTop(w), WorkspaceTestAccess::pnlBottom(w),
+                                      WorkspaceTestAccess::pnlLeft(w), WorkspaceTestAccess::pnlRight(w)})
         {
             EXPECT_FALSE(container->Visible());
             EXPECT_FALSE(container->HandleAllocated());
         }
-        EXPECT_FALSE(w->pnlBanner->HandleAllocated());
+        EXPECT_FALSE(WorkspaceTestAccess::pnlBanner(w)->HandleAllocated());
     }
 }
 
 TEST_F(WorkspaceGrid, ANewWindowSplitsTheUpperRowInHalves)
 {
     TfrmWorkspace *w = NewWindow();
-    EXPECT_EQ(w->WidthProportionTop, 50);
-    EXPECT_EQ(w->WidthProportionBottom, 50);
-    EXPECT_EQ(w->HeightProportion, 50);
-    EXPECT_EQ(w->PreSplitWidth, -666);
-    EXPECT_EQ(w->PreSplitTop, -666);
+    EXPECT_EQ(WorkspaceTestAccess::WidthProportionTop(w), 50);
+    EXPECT_EQ(WorkspaceTestAccess::WidthProportionBottom(w), 50);
+    EXPECT_EQ(WorkspaceTestAccess::HeightProportion(w), 50);
+    EXPECT_EQ(WorkspaceTestAccess::SplitMemory(w).Width, -666);
+    EXPECT_EQ(WorkspaceTestAccess::SplitMemory(w).Top, -666);
     Fill(w, "1010");
-    EXPECT_EQ(Text(w->pnlLeftTop->BoundsRect()), "{0,0,499,600}");
-    EXPECT_EQ(Text(w->splVerticalTop->BoundsRect()), "{499,0,500,600}");
-    EXPECT_EQ(Text(w->pnlRightTop->BoundsRect()), "{500,0,1000,600}");
-    EXPECT_EQ(w->RightTopTab, gpRightTop);
+    EXPECT_EQ(Text(WorkspaceTestAccess::pnlLeftTop(w)->BoundsRect()), "{0,0,499,600}");
+    EXPECT_EQ(Text(WorkspaceTestAccess::splVerticalTop(w)->BoundsRect()), "{499,0,500,600}");
+    EXPECT_EQ(Text(WorkspaceTestAccess::pnlRightTop(w)->BoundsRect()), "{500,0,1000,600}");
+    EXPECT_EQ(w->RightTopTab(), gpRightTop);
 }
 
 TEST_F(WorkspaceGrid, AVerticalSplitterKeepsTheCellsAtLeast310Wide)
@@ -226,25 +229,25 @@ TEST_F(WorkspaceGrid, AVerticalSplitterKeepsTheCellsAtLeast310Wide)
     TfrmWorkspace *w = NewWindow();
     Fill(w, "1010");
     w->Show(-1);
-    Ui::TSplitter *s = w->splVerticalTop;
+    Ui::TSplitter *s = WorkspaceTestAccess::splVerticalTop(w);
 
     Press(s);
     MoveTo(s, 200, true);
     EXPECT_EQ(s->Left(), 499) << "200 leaves the left cell too narrow";
     MoveTo(s, 689, true);
     EXPECT_EQ(s->Left(), 689);
-    EXPECT_EQ(Text(w->pnlLeftTop->BoundsRect()), "{0,0,689,600}");
-    EXPECT_EQ(Text(w->pnlRightTop->BoundsRect()), "{690,0,1000,600}");
+    EXPECT_EQ(Text(WorkspaceTestAccess::pnlLeftTop(w)->BoundsRect()), "{0,0,689,600}");
+    EXPECT_EQ(Text(WorkspaceTestAccess::pnlRightTop(w)->BoundsRect()), "{690,0,1000,600}");
     MoveTo(s, 690, true);
     MoveTo(s, 900, true);
     EXPECT_EQ(s->Left(), 689) << "the right cell keeps 310";
-    EXPECT_FALSE(w->StateChanged);
+    EXPECT_FALSE(WorkspaceTestAccess::StateChanged(w));
     Drop(s);
 
-    EXPECT_EQ(w->WidthProportionTop, 689 * 100 / 999);
-    EXPECT_TRUE(w->StateChanged);
-    EXPECT_EQ(w->WidthProportionBottom, 50);
-    EXPECT_EQ(w->HeightProportion, 50);
+    EXPECT_EQ(WorkspaceTestAccess::WidthProportionTop(w), 689 * 100 / 999);
+    EXPECT_TRUE(WorkspaceTestAccess::StateChanged(w));
+    EXPECT_EQ(WorkspaceTestAccess::WidthProportionBottom(w), 50);
+    EXPECT_EQ(WorkspaceTestAccess::HeightProportion(w), 50);
 }
 
 // The horizontal line of the full grid carries the ends of both vertical splitters with it.
@@ -254,20 +257,20 @@ TEST_F(WorkspaceGrid, TheHorizontalSplitterMovesBothRows)
     Fill(w, "1111");
     w->Show(-1);
     ASSERT_EQ(GridSize(w).cy, 700);
-    Press(w->splHorizontal);
-    MoveTo(w->splHorizontal, 250, false);
-    MoveTo(w->splHorizontal, 400, false);
-    EXPECT_EQ(w->splHorizontal->Top(), 349) << "250 and 400 leave a row under 300";
-    MoveTo(w->splHorizontal, 380, false);
-    EXPECT_EQ(Text(w->pnlLeftTop->BoundsRect()), "{0,0,499,380}");
-    EXPECT_EQ(Text(w->pnlRightTop->BoundsRect()), "{500,0,1000,380}");
-    EXPECT_EQ(Text(w->splVerticalTop->BoundsRect()), "{499,0,500,380}");
-    EXPECT_EQ(Text(w->pnlLeftBottom->BoundsRect()), "{0,381,499,700}");
-    EXPECT_EQ(Text(w->splVerticalBottom->BoundsRect()), "{499,381,500,700}");
-    EXPECT_EQ(Text(w->pnlRightBottom->BoundsRect()), "{500,381,1000,700}");
-    Drop(w->splHorizontal);
-    EXPECT_EQ(w->HeightProportion, 380 * 100 / 699);
-    EXPECT_TRUE(w->StateChanged);
+    Press(WorkspaceTestAccess::splHorizontal(w));
+    MoveTo(WorkspaceTestAccess::splHorizontal(w), 250, false);
+    MoveTo(WorkspaceTestAccess::splHorizontal(w), 400, false);
+    EXPECT_EQ(WorkspaceTestAccess::splHorizontal(w)->Top(), 349) << "250 and 400 leave a row under 300";
+    MoveTo(WorkspaceTestAccess::splHorizontal(w), 380, false);
+    EXPECT_EQ(Text(WorkspaceTestAccess::pnlLeftTop(w)->BoundsRect()), "{0,0,499,380}");
+    EXPECT_EQ(Text(WorkspaceTestAccess::pnlRightTop(w)->BoundsRect()), "{500,0,1000,380}");
+    EXPECT_EQ(Text(WorkspaceTestAccess::splVerticalTop(w)->BoundsRect()), "{499,0,500,380}");
+    EXPECT_EQ(Text(WorkspaceTestAccess::pnlLeftBottom(w)->BoundsRect()), "{0,381,499,700}");
+    EXPECT_EQ(Text(WorkspaceTestAccess::splVerticalBottom(w)->BoundsRect()), "{499,381,500,700}");
+    EXPECT_EQ(Text(WorkspaceTestAccess::pnlRightBottom(w)->BoundsRect()), "{500,381,1000,700}");
+    Drop(WorkspaceTestAccess::splHorizontal(w));
+    EXPECT_EQ(WorkspaceTestAccess::HeightProportion(w), 380 * 100 / 699);
+    EXPECT_TRUE(WorkspaceTestAccess::StateChanged(w));
 }
 
 TEST_F(WorkspaceGrid, ADroppedSplitterKeepsItsPercentageWhenTheWindowResizes)
@@ -277,29 +280,29 @@ TEST_F(WorkspaceGrid, ADroppedSplitterKeepsItsPercentageWhenTheWindowResizes)
         SCOPED_TRACE(leftPane ? "left pane shown" : "no left pane");
         TfrmWorkspace *w = NewWindow();
         // The pane with its one-pixel splitter, as a window shows it.
-        w->SetLeftPaneShown(leftPane, 150);
-        w->ShowLeftPane = leftPane;
+        w->LeftPane().SetLeftPaneShown(leftPane, 150);
+        w->LeftPane().SetShowLeftPane(leftPane);
         ::ShowLeftPane = leftPane;
         Fill(w, "1111");
         w->Show(-1);
         const int usable = GridSize(w).cx - 1;
         ASSERT_EQ(usable, leftPane ? 848 : 999);
         const int fortyPercent = (40 * usable + 99) / 100;
-        Press(w->splVerticalTop);
-        MoveTo(w->splVerticalTop, fortyPercent, true);
-        Drop(w->splVerticalTop);
-        ASSERT_EQ(w->WidthProportionTop, 40);
+        Press(WorkspaceTestAccess::splVerticalTop(w));
+        MoveTo(WorkspaceTestAccess::splVerticalTop(w), fortyPercent, true);
+        Drop(WorkspaceTestAccess::splVerticalTop(w));
+        ASSERT_EQ(WorkspaceTestAccess::WidthProportionTop(w), 40);
 
         for (int width : {700, 880})
         {
             w->SetClientWidth(width);
             const int now = GridSize(w).cx - 1;
             ASSERT_EQ(now, width - (leftPane ? 151 : 0) - 1);
-            EXPECT_EQ(w->pnlLeftTop->Width(), 40 * now / 100) << width;
-            EXPECT_EQ(w->splVerticalTop->Left(), 40 * now / 100) << width;
-            EXPECT_EQ(w->pnlRightTop->Left(), 40 * now / 100 + 1) << width;
-            EXPECT_EQ(w->pnlRightTop->Width(), now - 40 * now / 100) << width;
-            EXPECT_EQ(w->pnlLeftBottom->Width(), 50 * now / 100) << width;
+            EXPECT_EQ(WorkspaceTestAccess::pnlLeftTop(w)->Width(), 40 * now / 100) << width;
+            EXPECT_EQ(WorkspaceTestAccess::splVerticalTop(w)->Left(), 40 * now / 100) << width;
+            EXPECT_EQ(WorkspaceTestAccess::pnlRightTop(w)->Left(), 40 * now / 100 + 1) << width;
+            EXPECT_EQ(WorkspaceTestAccess::pnlRightTop(w)->Width(), now - 40 * now / 100) << width;
+            EXPECT_EQ(WorkspaceTestAccess::pnlLeftBottom(w)->Width(), 50 * now / 100) << width;
         }
     }
 }
@@ -312,14 +315,14 @@ TEST_F(WorkspaceGrid, OneTabSetIsActiveAndALostOneIsReplaced)
     EXPECT_TRUE(log.Contains(L"TfrmWorkspace.CheckActiveTabs MESS: Cannot find FindAnyTabs"));
 
     Fill(w, "0111");
-    TfrmTabs *lowerLeft = w->Grid[gpLeftBottom], *upperRight = w->Grid[gpRightTop];
+    TfrmTabs *lowerLeft = w->TabsAt(gpLeftBottom), *upperRight = w->TabsAt(gpRightTop);
     EXPECT_EQ(w->ActiveTabs(), lowerLeft) << "the first one placed";
     w->SetActiveTabs(upperRight);
     EXPECT_TRUE(upperRight->IsActive);
     EXPECT_FALSE(lowerLeft->IsActive);
 
     // With the left pane shown the caption follows the selected tab of the active cell.
-    w->pnlLeftMenu->SetVisible(true);
+    WorkspaceTestAccess::pnlLeftMenu(w)->SetVisible(true);
     lowerLeft->SetActiveTab(0);
     w->SetWorkSpaceNameTab(L"Before");
     w->SetActiveTabs(lowerLeft);
@@ -327,7 +330,7 @@ TEST_F(WorkspaceGrid, OneTabSetIsActiveAndALostOneIsReplaced)
     EXPECT_EQ(w->WorkSpaceNameTab(), lowerLeft->tbrTabs->SelectedTab()->Caption());
     EXPECT_NE(w->WorkSpaceNameTab(), L"Before");
 
-    Ui::FreeAndNil(w->Grid[gpLeftBottom]);
+    Ui::FreeAndNil(WorkspaceTestAccess::Grid(w)[gpLeftBottom]);
     EXPECT_EQ(w->ActiveTabs(), nullptr);
     w->CheckActiveTabs();
     EXPECT_EQ(w->ActiveTabs(), upperRight);
@@ -348,7 +351,7 @@ TEST_F(WorkspaceGrid, TheActiveStripIsMarkedWhileSeveralCellsShow)
     EXPECT_EQ(second->pnlTop->Color(), Ui::clWindow);
 
     second->CloseAllTabs();
-    EXPECT_EQ(w->PanelsCount, 1);
+    EXPECT_EQ(w->PanelsCount(), 1);
     EXPECT_EQ(first->pnlTop->Color(), Ui::clWindow);
 }
 
@@ -358,14 +361,14 @@ TEST_F(WorkspaceGrid, ExchangedCellPanelsTakeTheirNewPlaces)
 {
     TfrmWorkspace *w = NewWindow();
     Fill(w, "1100");
-    Ui::TPanel *upper = w->pnlLeftTop;
-    Ui::TPanel *lower = w->pnlLeftBottom;
+    Ui::TPanel *upper = WorkspaceTestAccess::pnlLeftTop(w);
+    Ui::TPanel *lower = WorkspaceTestAccess::pnlLeftBottom(w);
     const RECT upperRect = upper->BoundsRect();
     const RECT lowerRect = lower->BoundsRect();
-    std::swap(w->pnlLeftTop, w->pnlLeftBottom);
-    std::swap(w->Grid[gpLeftTop], w->Grid[gpLeftBottom]);
-    w->Grid[gpLeftTop]->GridPosition = gpLeftTop;
-    w->Grid[gpLeftBottom]->GridPosition = gpLeftBottom;
+    std::swap(WorkspaceTestAccess::pnlLeftTop(w), WorkspaceTestAccess::pnlLeftBottom(w));
+    std::swap(WorkspaceTestAccess::Grid(w)[gpLeftTop], WorkspaceTestAccess::Grid(w)[gpLeftBottom]);
+    w->TabsAt(gpLeftTop)->GridPosition = gpLeftTop;
+    w->TabsAt(gpLeftBottom)->GridPosition = gpLeftBottom;
     w->UpdateVisibility();
     EXPECT_EQ(Text(lower->BoundsRect()), Text(upperRect));
     EXPECT_EQ(Text(upper->BoundsRect()), Text(lowerRect));
@@ -377,16 +380,16 @@ TEST_F(WorkspaceGrid, APointBesideTheWindowFindsTheCellOfItsRow)
     Fill(w, "1100");
     w->SetBounds(200, 100, w->Width(), w->Height());
     w->Show(-1);
-    w->SetActiveTabs(w->Grid[gpLeftTop]);
-    const POINT upper = w->Grid[gpLeftTop]->ClientToScreen({0, 10});
-    const POINT lower = w->Grid[gpLeftBottom]->ClientToScreen({0, 10});
+    w->SetActiveTabs(w->TabsAt(gpLeftTop));
+    const POINT upper = w->TabsAt(gpLeftTop)->ClientToScreen({0, 10});
+    const POINT lower = w->TabsAt(gpLeftBottom)->ClientToScreen({0, 10});
 
-    EXPECT_EQ(w->TabsFromPoint({upper.x - 150, upper.y}), w->Grid[gpLeftTop]);
-    EXPECT_EQ(w->TabsFromPoint({lower.x - 150, lower.y}), w->Grid[gpLeftBottom]);
-    EXPECT_EQ(w->TabsFromPoint({lower.x + 10, lower.y + 5000}), w->Grid[gpLeftBottom]);
+    EXPECT_EQ(w->TabsFromPoint({upper.x - 150, upper.y}), w->TabsAt(gpLeftTop));
+    EXPECT_EQ(w->TabsFromPoint({lower.x - 150, lower.y}), w->TabsAt(gpLeftBottom));
+    EXPECT_EQ(w->TabsFromPoint({lower.x + 10, lower.y + 5000}), w->TabsAt(gpLeftBottom));
     // Right of the left column no cell takes the point: the active one answers.
-    w->SetActiveTabs(w->Grid[gpLeftBottom]);
-    EXPECT_EQ(w->TabsFromPoint({upper.x + 2000, upper.y}), w->Grid[gpLeftBottom]);
+    w->SetActiveTabs(w->TabsAt(gpLeftBottom));
+    EXPECT_EQ(w->TabsFromPoint({upper.x + 2000, upper.y}), w->TabsAt(gpLeftBottom));
 }
 
 // A window built in a bracket, its size set inside it as a new window's is, lays out its tab set once,
@@ -404,7 +407,7 @@ TEST_F(WorkspaceGrid, ABracketThatResizesTheWindowLaysOutItsTabSetOnce)
     w->EndUpdate(true);
     Ui::LayoutTesting::SetPassHook(nullptr);
     EXPECT_EQ(passes, 1);
-    const RECT client = w->pnlMain->ClientRect();
+    const RECT client = WorkspaceTestAccess::pnlMain(w)->ClientRect();
     EXPECT_EQ(tabs->Width(), client.right - client.left);
     EXPECT_EQ(tabs->Height(), client.bottom - client.top);
 }
@@ -418,29 +421,29 @@ TEST_F(WorkspaceGrid, NestedBracketsArrangeOnlyAtTheOutermostEnd)
     w->BeginUpdate();
     w->BeginUpdate();
     TfrmTabs *right = Occupy(w, gpRightBottom);
-    EXPECT_EQ(w->PanelsCount, 2);
+    EXPECT_EQ(w->PanelsCount(), 2);
     w->EndUpdate();
     w->EndUpdate();
     EXPECT_TRUE(w->IsUpdating());
-    EXPECT_EQ(w->VisibilityString, "1000");
-    EXPECT_FALSE(w->pnlRightBottom->Visible());
+    EXPECT_EQ(WorkspaceTestAccess::VisibilityString(w), "1000");
+    EXPECT_FALSE(WorkspaceTestAccess::pnlRightBottom(w)->Visible());
     w->EndUpdate();
     EXPECT_FALSE(w->IsUpdating());
-    EXPECT_EQ(w->VisibilityString, "1001");
-    EXPECT_TRUE(w->pnlRightBottom->Visible());
-    EXPECT_EQ(w->RightTopTab, gpRightBottom);
-    EXPECT_EQ(right->Parent(), w->pnlRightBottom);
+    EXPECT_EQ(WorkspaceTestAccess::VisibilityString(w), "1001");
+    EXPECT_TRUE(WorkspaceTestAccess::pnlRightBottom(w)->Visible());
+    EXPECT_EQ(w->RightTopTab(), gpRightBottom);
+    EXPECT_EQ(right->Parent(), WorkspaceTestAccess::pnlRightBottom(w));
 
-    const RECT before = w->pnlLeftTop->BoundsRect();
+    const RECT before = WorkspaceTestAccess::pnlLeftTop(w)->BoundsRect();
     w->EndUpdate();
     EXPECT_TRUE(log.Contains(L"TfrmWorkspace.EndUpdate MESS: not IsUpdating"));
     EXPECT_FALSE(w->IsUpdating());
-    EXPECT_EQ(Text(w->pnlLeftTop->BoundsRect()), Text(before));
+    EXPECT_EQ(Text(WorkspaceTestAccess::pnlLeftTop(w)->BoundsRect()), Text(before));
     w->BeginUpdate();
     w->EndUpdate();
     EXPECT_FALSE(w->IsUpdating());
     EXPECT_FALSE(log.Contains(L"UpdateCount invalid"));
-    EXPECT_TRUE(IsWindowVisible(w->pnlMain->Handle())) << "the redraw lock was given back";
+    EXPECT_TRUE(IsWindowVisible(WorkspaceTestAccess::pnlMain(w)->Handle())) << "the redraw lock was given back";
 }
 
 TEST_F(WorkspaceGrid, AddToGridLogsAnOccupiedOrInvalidCell)
@@ -452,14 +455,14 @@ TEST_F(WorkspaceGrid, AddToGridLogsAnOccupiedOrInvalidCell)
 
     TfrmTabs *second = Occupy(w, gpLeftTop);
     EXPECT_TRUE(log.Contains(L"TfrmWorkspace.AddToGrid MESS: Already exists"));
-    EXPECT_EQ(w->Grid[gpLeftTop], second);
-    EXPECT_EQ(second->Parent(), w->pnlLeftTop);
+    EXPECT_EQ(w->TabsAt(gpLeftTop), second);
+    EXPECT_EQ(second->Parent(), WorkspaceTestAccess::pnlLeftTop(w));
     EXPECT_EQ(second->Workspace, w);
 
     TfrmTabs *lost = CreateTabsForm(gpInvalid, w);
     w->AddToGrid(gpInvalid, lost, 0, false);
     EXPECT_TRUE(log.Contains(L"TfrmWorkspace.AddToGrid MESS: Invalid position"));
-    EXPECT_EQ(w->Grid[gpInvalid], nullptr);
+    EXPECT_EQ(w->TabsAt(gpInvalid), nullptr);
     for (TGridPosition position : Cells)
         EXPECT_NE(lost->Parent(), w->CellPanel(position));
 }
@@ -504,7 +507,7 @@ TEST_F(WorkspaceGrid, TheCursorIsPulledOntoANearbySplitter)
     TfrmWorkspace *w = NewWindow();
     Fill(w, "1100");
     w->Show(-1);
-    Ui::TSplitter *s = w->splHorizontal;
+    Ui::TSplitter *s = WorkspaceTestAccess::splHorizontal(w);
     const POINT line = s->ClientToScreen({0, 0});
     auto rest = [&](int dx, int dy) {
         SetCursorPos(line.x + 300 + dx, line.y + dy);
@@ -539,7 +542,7 @@ TEST_F(WorkspaceGrid, ShowOnAnotherMonitorCentresOrKeepsTheOffset)
     TfrmWorkspace *w = NewWindow();
     w->SetBounds(0, 0, 800, 600);
     w->Show(-1);
-    EXPECT_TRUE(w->ShowedOnce);
+    EXPECT_TRUE(WorkspaceTestAccess::ShowedOnce(w));
     EXPECT_EQ(w->Left(), (1920 - 800) / 2);
     EXPECT_EQ(w->Top(), (1040 - 600) / 2);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(w->Handle(), GWL_EXSTYLE)) & WS_EX_APPWINDOW,
@@ -592,7 +595,7 @@ TEST_F(WorkspaceGrid, ScreenshotOfFourCellsWithRealPanes)
         ASSERT_NE(brige->ZivuvuruInstance, nullptr) << Rtl::ToUtf8(path);
         panes.push_back(brige->ZivuvuruInstance);
     }
-    EXPECT_EQ(w->VisibilityString, "1111");
+    EXPECT_EQ(WorkspaceTestAccess::VisibilityString(w), "1111");
     for (TZivuvuruInstance *pane : panes)
         EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
     TestSupport::WaitUntil([] { return false; }, 300);
@@ -609,12 +612,12 @@ TEST_F(WorkspaceGrid, ScreenshotOfFourCellsWithRealPanes)
         return RGB(p[2], p[1], p[0]);
     };
     ASSERT_GT(pixels.Width, 0);
-    const COLORREF line = Ui::ColorToRGB(w->splVerticalTop->Color());
-    const POINT vertical = w->splVerticalTop->ClientToScreen({0, 200});
+    const COLORREF line = Ui::ColorToRGB(WorkspaceTestAccess::splVerticalTop(w)->Color());
+    const POINT vertical = WorkspaceTestAccess::splVerticalTop(w)->ClientToScreen({0, 200});
     EXPECT_EQ(pixel(vertical), line);
     EXPECT_NE(pixel({vertical.x - 1, vertical.y}), line);
     EXPECT_NE(pixel({vertical.x + 1, vertical.y}), line);
-    const POINT horizontal = w->splHorizontal->ClientToScreen({200, 0});
+    const POINT horizontal = WorkspaceTestAccess::splHorizontal(w)->ClientToScreen({200, 0});
     EXPECT_EQ(pixel(horizontal), line);
     EXPECT_NE(pixel({horizontal.x, horizontal.y - 1}), line);
     EXPECT_NE(pixel({horizontal.x, horizontal.y + 1}), line);
@@ -647,7 +650,7 @@ class GridInUse : public TabsWindowTesting::TabsWindow
         for (TGridPosition position : Cells)
             if (workspace->HasTabs(position))
                 text += (text.empty() ? L"" : L" ") + std::wstring(names[position]) + L"=" +
-                        Paths(workspace->Grid[position]);
+                        Paths(workspace->TabsAt(position));
         return text;
     }
     // Everything the window shows agrees with its occupancy: each tab set in the panel of its
@@ -658,20 +661,22 @@ class GridInUse : public TabsWindowTesting::TabsWindow
         TfrmWorkspace *w = workspace;
         const std::string occupancy = Occupancy();
         EXPECT_FALSE(w->IsUpdating());
-        EXPECT_EQ(w->VisibilityString, occupancy);
-        const RECT client = w->pnlMain->ClientRect();
-        const WorkspaceLayout::Arrangement expected =
-            WorkspaceLayout::Arrange(occupancy, {w->WidthProportionTop, w->WidthProportionBottom, w->HeightProportion},
-                                     {client.right - client.left, client.bottom - client.top});
-        EXPECT_EQ(w->RightTopTab, expected.RightTopTab);
+        EXPECT_EQ(WorkspaceTestAccess::VisibilityString(w), occupancy);
+        const RECT client = WorkspaceTestAccess::pnlMain(w)->ClientRect();
+        const WorkspaceLayout::Arrangement expected = WorkspaceLayout::Arrange(
+            occupancy,
+            {WorkspaceTestAccess::WidthProportionTop(w), WorkspaceTestAccess::WidthProportionBottom(w),
+             WorkspaceTestAccess::HeightProportion(w)},
+            {client.right - client.left, client.bottom - client.top});
+        EXPECT_EQ(w->RightTopTab(), expected.RightTopTab);
         // The workspace's options sit on the tab set of the top-right cell, wherever it came from.
-        EXPECT_EQ(w->MenuTabs, w->Grid[expected.RightTopTab]);
+        EXPECT_EQ(WorkspaceTestAccess::MenuTabs(w), w->TabsAt(expected.RightTopTab));
         int active = 0;
         for (TGridPosition position : Cells)
         {
             SCOPED_TRACE(position);
             Ui::TPanel *panel = w->CellPanel(position);
-            if (TfrmTabs *tabs = w->Grid[position])
+            if (TfrmTabs *tabs = w->TabsAt(position))
             {
                 EXPECT_EQ(tabs->GridPosition, position);
                 EXPECT_EQ(tabs->Parent(), panel);
@@ -680,15 +685,17 @@ class GridInUse : public TabsWindowTesting::TabsWindow
             ASSERT_EQ(panel->Visible(), expected.Shows(position));
             if (!expected.Shows(position))
                 continue;
-            EXPECT_EQ(panel->Parent(), w->pnlMain);
+            EXPECT_EQ(panel->Parent(), WorkspaceTestAccess::pnlMain(w));
             EXPECT_EQ(Text(panel->BoundsRect()), Text(expected.Cell(position)));
-            EXPECT_EQ(w->Grid[position]->Width(), panel->Width());
+            EXPECT_EQ(w->TabsAt(position)->Width(), panel->Width());
             // The middle of a cell belongs to that cell.
             const RECT r = panel->BoundsRect();
-            const POINT middle = w->pnlMain->ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-            EXPECT_EQ(w->TabsFromPoint(middle), w->Grid[position]);
+            const POINT middle =
+                WorkspaceTestAccess::pnlMain(w)->ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            EXPECT_EQ(w->TabsFromPoint(middle), w->TabsAt(position));
         }
-        Ui::TSplitter *splitters[] = {w->splVerticalTop, w->splVerticalBottom, w->splHorizontal};
+        Ui::TSplitter *splitters[] = {WorkspaceTestAccess::splVerticalTop(w), WorkspaceTestAccess::splVerticalBottom(w),
+                                      WorkspaceTestAccess::splHorizontal(w)};
         for (int i = 0; i < WorkspaceLayout::SplitterCount; ++i)
         {
             SCOPED_TRACE(i);
@@ -703,7 +710,7 @@ class GridInUse : public TabsWindowTesting::TabsWindow
         EXPECT_TRUE(w->CellPanel(w->ActiveTabs()->GridPosition)->Visible());
         EXPECT_EQ(active, 1);
         EXPECT_TRUE(w->ActiveTabs()->IsActive);
-        EXPECT_TRUE(IsWindowVisible(w->pnlMain->Handle())) << "the grid's redraw is still locked";
+        EXPECT_TRUE(IsWindowVisible(WorkspaceTestAccess::pnlMain(w)->Handle())) << "the grid's redraw is still locked";
     }
     std::wstring LogText()
     {
@@ -711,7 +718,7 @@ class GridInUse : public TabsWindowTesting::TabsWindow
     }
     void CloseCell(TGridPosition position)
     {
-        TfrmTabs *tabs = workspace->Grid[position];
+        TfrmTabs *tabs = workspace->TabsAt(position);
         ASSERT_NE(tabs, nullptr);
         while (tabs->GetCount() > 0)
             tabs->RemoveTab(tabs->tbrTabs->Tabs(0));
@@ -780,7 +787,7 @@ TEST_F(GridInUse, SplitsAndClosesOverAllFourCellsKeepTheArrangement)
         for (const Step &step : steps)
         {
             SCOPED_TRACE(std::string(1, step.Action) + " " + std::to_string(step.Cell) + " -> " + step.Occupancy);
-            TfrmTabs *from = workspace->Grid[step.Cell];
+            TfrmTabs *from = workspace->TabsAt(step.Cell);
             ASSERT_NE(from, nullptr);
             if (step.Action == 'C')
                 CloseCell(step.Cell);
@@ -850,7 +857,7 @@ TEST_F(GridInUse, TheSplitOverloadChoosesTheCellExchangesPanelsAndLogsWhatIsOff)
         for (TGridPosition position : Cells)
             if (WorkspaceLayout::IsOccupied(c.Before, position))
             {
-                TfrmTabs *tabs = w->Grid[position];
+                TfrmTabs *tabs = w->TabsAt(position);
                 if (!tabs)
                 {
                     tabs = CreateTabsForm(position, w);
@@ -860,11 +867,11 @@ TEST_F(GridInUse, TheSplitOverloadChoosesTheCellExchangesPanelsAndLogsWhatIsOff)
             }
         w->EndUpdate();
         ASSERT_EQ(Occupancy(), c.Before);
-        TfrmTabs *moving = c.MovedFrom != gpInvalid ? w->Grid[c.MovedFrom] : nullptr;
+        TfrmTabs *moving = c.MovedFrom != gpInvalid ? w->TabsAt(c.MovedFrom) : nullptr;
         Ui::TPanel *movingPanel = c.MovedFrom != gpInvalid ? w->CellPanel(c.MovedFrom) : nullptr;
 
         // The pane, already out of its tab set, as a split hands it over.
-        TfrmTabs *from = w->Grid[c.From];
+        TfrmTabs *from = w->TabsAt(c.From);
         if (!from)
         {
             from = CreateTabsForm(c.From, w);
@@ -880,25 +887,25 @@ TEST_F(GridInUse, TheSplitOverloadChoosesTheCellExchangesPanelsAndLogsWhatIsOff)
         owned.release();
         w->AddToGrid(c.From, c.Vertical, pane, gpInvalid);
 
-        EXPECT_EQ(brige->FormTabs, w->Grid[c.Target]);
-        ASSERT_NE(w->Grid[c.Target], nullptr);
-        EXPECT_NE(Paths(w->Grid[c.Target]).find(L"C:\\Split"), std::wstring::npos);
-        EXPECT_EQ(w->Grid[c.Target]->ActiveTabIndex(), w->Grid[c.Target]->GetCount() - 1);
-        EXPECT_EQ(w->ActiveTabs(), w->Grid[c.Target]);
+        EXPECT_EQ(brige->FormTabs, w->TabsAt(c.Target));
+        ASSERT_NE(w->TabsAt(c.Target), nullptr);
+        EXPECT_NE(Paths(w->TabsAt(c.Target)).find(L"C:\\Split"), std::wstring::npos);
+        EXPECT_EQ(w->TabsAt(c.Target)->ActiveTabIndex(), w->TabsAt(c.Target)->GetCount() - 1);
+        EXPECT_EQ(w->ActiveTabs(), w->TabsAt(c.Target));
         if (moving)
         {
             const TGridPosition other = c.MovedFrom == gpLeftTop      ? gpLeftBottom
                                         : c.MovedFrom == gpLeftBottom ? gpLeftTop
                                         : c.MovedFrom == gpRightTop   ? gpRightBottom
                                                                       : gpRightTop;
-            EXPECT_EQ(w->Grid[other], moving);
+            EXPECT_EQ(w->TabsAt(other), moving);
             EXPECT_EQ(moving->GridPosition, other);
             EXPECT_EQ(w->CellPanel(other), movingPanel) << "the panel goes with its tab set";
         }
         for (TGridPosition position : Cells)
-            if (w->Grid[position])
+            if (w->TabsAt(position))
             {
-                EXPECT_EQ(w->Grid[position]->GridPosition, position);
+                EXPECT_EQ(w->TabsAt(position)->GridPosition, position);
             }
         const std::wstring logged = LogText().substr(logStart);
         if (c.Logged)
@@ -912,7 +919,7 @@ TEST_F(GridInUse, TheSplitOverloadChoosesTheCellExchangesPanelsAndLogsWhatIsOff)
         }
         // Whatever was logged, the window arranges what it has.
         w->UpdateVisibility();
-        EXPECT_EQ(w->VisibilityString, Occupancy());
+        EXPECT_EQ(WorkspaceTestAccess::VisibilityString(w), Occupancy());
     }
 }
 
@@ -924,30 +931,30 @@ TEST_F(GridInUse, ASplitterReleasedWhereItWasPressedIsNoMove)
     Fill(w->Tabs(), {L"C:\\A"});
     w->Tabs()->VerticalSplit(nullptr, L"C:\\B");
     w->Show(-1);
-    ASSERT_EQ(w->VisibilityString, "1010");
-    Ui::TSplitter *s = w->splVerticalTop;
+    ASSERT_EQ(WorkspaceTestAccess::VisibilityString(w), "1010");
+    Ui::TSplitter *s = WorkspaceTestAccess::splVerticalTop(w);
     const int before = s->Left();
-    const int proportion = w->WidthProportionTop;
-    w->StateChanged = false;
+    const int proportion = WorkspaceTestAccess::WidthProportionTop(w);
+    WorkspaceTestAccess::StateChanged(w) = false;
 
     // Pressed and released.
     SendMessageW(s->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 10));
     SendMessageW(s->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(0, 10));
-    EXPECT_FALSE(w->StateChanged);
+    EXPECT_FALSE(WorkspaceTestAccess::StateChanged(w));
     // Dragged to where the cells would be too narrow, refused, and released there.
     SendMessageW(s->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 10));
     SendMessageW(s->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(-before + 20), 10));
     EXPECT_EQ(s->Left(), before);
     SendMessageW(s->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(-before + 20), 10));
-    EXPECT_FALSE(w->StateChanged);
-    EXPECT_EQ(w->WidthProportionTop, proportion);
+    EXPECT_FALSE(WorkspaceTestAccess::StateChanged(w));
+    EXPECT_EQ(WorkspaceTestAccess::WidthProportionTop(w), proportion);
 
     // A real move still counts.
     SendMessageW(s->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 10));
     SendMessageW(s->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 10));
     SendMessageW(s->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 10));
     EXPECT_EQ(s->Left(), before + 5);
-    EXPECT_TRUE(w->StateChanged);
+    EXPECT_TRUE(WorkspaceTestAccess::StateChanged(w));
 }
 
 // A temporary workspace is listed in the command palette under its name: a new name makes the
@@ -1025,8 +1032,8 @@ TEST_F(GridLook, ScreenshotOfThreeCellsWithRealPanes)
         ASSERT_NE(brige->ZivuvuruInstance, nullptr) << Rtl::ToUtf8(path);
         panes.push_back(brige->ZivuvuruInstance);
     }
-    ASSERT_EQ(window->VisibilityString, "1101");
-    EXPECT_EQ(window->RightTopTab, gpRightBottom);
+    ASSERT_EQ(WorkspaceTestAccess::VisibilityString(window), "1101");
+    EXPECT_EQ(window->RightTopTab(), gpRightBottom);
     for (TZivuvuruInstance *pane : panes)
         EXPECT_TRUE(TestSupport::WaitUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 10000));
     TestSupport::WaitUntil([] { return false; }, 300);
@@ -1034,17 +1041,19 @@ TEST_F(GridLook, ScreenshotOfThreeCellsWithRealPanes)
     Ui::Application().ProcessMessages();
     EXPECT_TRUE(TestSupport::SaveScreenshot(window->Handle(), L"Workspace_3cells"));
 
-    const RECT left = window->pnlLeftTop->BoundsRect(), lower = window->pnlLeftBottom->BoundsRect();
-    const RECT right = window->pnlRightBottom->BoundsRect();
-    const RECT vertical = window->splVerticalTop->BoundsRect(), horizontal = window->splHorizontal->BoundsRect();
-    const SIZE grid{window->pnlMain->Width(), window->pnlMain->Height()};
+    const RECT left = WorkspaceTestAccess::pnlLeftTop(window)->BoundsRect(),
+               lower = WorkspaceTestAccess::pnlLeftBottom(window)->BoundsRect();
+    const RECT right = WorkspaceTestAccess::pnlRightBottom(window)->BoundsRect();
+    const RECT vertical = WorkspaceTestAccess::splVerticalTop(window)->BoundsRect(),
+               horizontal = WorkspaceTestAccess::splHorizontal(window)->BoundsRect();
+    const SIZE grid{WorkspaceTestAccess::pnlMain(window)->Width(), WorkspaceTestAccess::pnlMain(window)->Height()};
     EXPECT_EQ(Text(vertical), Text(RECT{(grid.cx - 1) / 2, 0, (grid.cx - 1) / 2 + 1, grid.cy}));
     EXPECT_EQ(Text(horizontal), Text(RECT{0, (grid.cy - 1) / 2, (grid.cx - 1) / 2, (grid.cy - 1) / 2 + 1}));
     EXPECT_EQ(Text(left), Text(RECT{0, 0, vertical.left, horizontal.top}));
     EXPECT_EQ(Text(lower), Text(RECT{0, horizontal.bottom, vertical.left, grid.cy}));
     EXPECT_EQ(Text(right), Text(RECT{vertical.right, 0, grid.cx, grid.cy}));
-    EXPECT_FALSE(window->pnlRightTop->Visible());
-    EXPECT_FALSE(window->splVerticalBottom->Visible());
+    EXPECT_FALSE(WorkspaceTestAccess::pnlRightTop(window)->Visible());
+    EXPECT_FALSE(WorkspaceTestAccess::splVerticalBottom(window)->Visible());
 
     // The lines are single pixels of their colour, the horizontal one stopping at the vertical one.
     const TestSupport::WindowPixels pixels = TestSupport::CaptureWindow(window->Handle());
@@ -1056,16 +1065,17 @@ TEST_F(GridLook, ScreenshotOfThreeCellsWithRealPanes)
         const uint8_t *p = &pixels.Bgra[(static_cast<size_t>(y) * pixels.Width + x) * 4];
         return RGB(p[2], p[1], p[0]);
     };
-    const COLORREF line = Ui::ColorToRGB(window->splVerticalTop->Color());
-    const POINT onVertical = window->pnlMain->ClientToScreen({vertical.left, grid.cy - 100});
+    const COLORREF line = Ui::ColorToRGB(WorkspaceTestAccess::splVerticalTop(window)->Color());
+    const POINT onVertical = WorkspaceTestAccess::pnlMain(window)->ClientToScreen({vertical.left, grid.cy - 100});
     EXPECT_EQ(pixel(onVertical), line);
     EXPECT_NE(pixel({onVertical.x - 1, onVertical.y}), line);
     EXPECT_NE(pixel({onVertical.x + 1, onVertical.y}), line);
-    const POINT onHorizontal = window->pnlMain->ClientToScreen({200, horizontal.top});
+    const POINT onHorizontal = WorkspaceTestAccess::pnlMain(window)->ClientToScreen({200, horizontal.top});
     EXPECT_EQ(pixel(onHorizontal), line);
     EXPECT_NE(pixel({onHorizontal.x, onHorizontal.y - 1}), line);
     EXPECT_NE(pixel({onHorizontal.x, onHorizontal.y + 1}), line);
-    const POINT rightOfLine = window->pnlMain->ClientToScreen({vertical.right + 200, horizontal.top});
+    const POINT rightOfLine =
+        WorkspaceTestAccess::pnlMain(window)->ClientToScreen({vertical.right + 200, horizontal.top});
     EXPECT_NE(pixel(rightOfLine), line) << "the right cell runs through";
 
     Ui::FreeAndNil(window);

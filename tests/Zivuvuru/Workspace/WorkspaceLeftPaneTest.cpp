@@ -38,6 +38,7 @@
 #include "tests/Zivuvuru/PaneTestAccess.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -75,7 +76,7 @@ struct FirstPaint
     {
         auto *self = reinterpret_cast<FirstPaint *>(data);
         if (msg == WM_PAINT && self->Entries < 0)
-            self->Entries = self->Workspace->Recent() ? self->Workspace->Recent()->Count() : 0;
+            self->Entries = self->Workspace->LeftPane().Recent() ? self->Workspace->LeftPane().Recent()->Count() : 0;
         return DefSubclassProc(wnd, msg, w, l);
     }
 };
@@ -125,18 +126,21 @@ class LeftPane : public TabsWindowTesting::TabsWindow
         ShowFavorite = favorites;
         ::ShowTree = tree;
         ::ShowRecent = recent;
-        workspace->SetShowFavorites(favorites);
-        workspace->SetShowTree(tree);
-        workspace->SetShowRecent(recent);
+        workspace->LeftPane().SetShowFavorites(favorites);
+        workspace->LeftPane().SetShowTree(tree);
+        workspace->LeftPane().SetShowRecent(recent);
         Fill(tabs, {path});
         XWindow::SetWindowPlacementQoz(workspace->Handle(), Roomy);
         workspace->UpdateLeftMenu();
         workspace->Show();
-        ASSERT_TRUE(workspace->pnlLeftMenu->Visible());
+        ASSERT_TRUE(workspace->LeftPane().Visible());
         Pump(50);
         // The lists of a window's first showing are made right after its first paint.
         ASSERT_TRUE(TestSupport::WaitUntil(
-            [&] { return (!favorites || workspace->Favorites()) && (!recent || workspace->Recent()); }, 5000));
+            [&] {
+                return (!favorites || workspace->LeftPane().Favorites()) && (!recent || workspace->LeftPane().Recent());
+            },
+            5000));
     }
     void MoveCursor(POINT p)
     {
@@ -171,53 +175,58 @@ class LeftPane : public TabsWindowTesting::TabsWindow
 TEST_F(LeftPane, HoveringTheTreeButtonFliesTheTreeOutUntilTheCursorStaysAwayTwoSeconds)
 {
     ShowWithSections(true, false, true);
-    ASSERT_FALSE(workspace->Tree);
-    EXPECT_EQ(GetWindow(workspace->pnlLeftMenuButtons->Handle(), GW_CHILD), nullptr)
+    ASSERT_FALSE(WorkspaceTestAccess::Tree(workspace));
+    EXPECT_EQ(GetWindow(WorkspaceTestAccess::pnlLeftMenuButtons(workspace)->Handle(), GW_CHILD), nullptr)
         << "the buttons are painted parts of their strip";
     const ULONGLONG entered = GetTickCount64();
-    Hover(workspace->btnTree);
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return workspace->CurrentLeftMenuMode == lmTree; }, 2000));
+    Hover(WorkspaceTestAccess::btnTree(workspace));
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return WorkspaceTestAccess::CurrentLeftMenuMode(workspace) == lmTree; }, 2000));
     EXPECT_GE(GetTickCount64() - entered, 250u) << "the fly-out waits for the mouse to rest";
-    ASSERT_TRUE(workspace->Tree);
-    EXPECT_TRUE(workspace->Tree->Visible());
-    EXPECT_EQ(workspace->Tree->Height(),
-              workspace->pnlLeftMenu->ClientHeight() - workspace->pnlLeftMenuButtons->Height())
+    ASSERT_TRUE(WorkspaceTestAccess::Tree(workspace));
+    EXPECT_TRUE(WorkspaceTestAccess::Tree(workspace)->Visible());
+    EXPECT_EQ(WorkspaceTestAccess::Tree(workspace)->Height(),
+              WorkspaceTestAccess::pnlLeftMenu(workspace)->ClientHeight() -
+                  WorkspaceTestAccess::pnlLeftMenuButtons(workspace)->Height())
         << "the tree covers the whole pane below the strip";
-    EXPECT_FALSE(workspace->scrlbxFavorites->Visible());
-    EXPECT_FALSE(workspace->scrlbxRecent->Visible());
-    EXPECT_FALSE(workspace->btnTree->Down()) << "a fly-out switches no section on";
+    EXPECT_FALSE(WorkspaceTestAccess::scrlbxFavorites(workspace)->Visible());
+    EXPECT_FALSE(WorkspaceTestAccess::scrlbxRecent(workspace)->Visible());
+    EXPECT_FALSE(WorkspaceTestAccess::btnTree(workspace)->Down()) << "a fly-out switches no section on";
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneTreeFlownOut");
 
     // Away for a second and back: the fly-out stays.
     CursorAway();
     Pump(1000);
-    EXPECT_EQ(workspace->CurrentLeftMenuMode, lmTree);
-    MoveCursor(Centre(workspace->Tree));
+    EXPECT_EQ(WorkspaceTestAccess::CurrentLeftMenuMode(workspace), lmTree);
+    MoveCursor(Centre(WorkspaceTestAccess::Tree(workspace)));
     Pump(2500);
-    EXPECT_EQ(workspace->CurrentLeftMenuMode, lmTree) << "coming back within 2 s keeps the fly-out";
+    EXPECT_EQ(WorkspaceTestAccess::CurrentLeftMenuMode(workspace), lmTree)
+        << "coming back within 2 s keeps the fly-out";
 
     // Away for good: the two sections come back after the grace period.
     CursorAway();
     const ULONGLONG left = GetTickCount64();
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return workspace->CurrentLeftMenuMode == lmNone; }, 4000));
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return WorkspaceTestAccess::CurrentLeftMenuMode(workspace) == lmNone; }, 4000));
     EXPECT_GE(GetTickCount64() - left, 1800u);
-    EXPECT_TRUE(workspace->scrlbxFavorites->Visible());
-    EXPECT_TRUE(workspace->scrlbxRecent->Visible());
-    EXPECT_FALSE(workspace->Tree->Visible());
-    EXPECT_TRUE(workspace->splLeftMenu1->Visible());
+    EXPECT_TRUE(WorkspaceTestAccess::scrlbxFavorites(workspace)->Visible());
+    EXPECT_TRUE(WorkspaceTestAccess::scrlbxRecent(workspace)->Visible());
+    EXPECT_FALSE(WorkspaceTestAccess::Tree(workspace)->Visible());
+    EXPECT_TRUE(WorkspaceTestAccess::splLeftMenu1(workspace)->Visible());
 }
 
 TEST_F(LeftPane, ADragFromAnotherProgramOverAButtonFliesItsSectionOutAndDropsNothing)
 {
     ShowWithSections(true, false, true);
-    IDropTarget *target = LeftMenuStripDropTarget(workspace->pnlLeftMenuButtons);
+    IDropTarget *target = LeftMenuStripDropTarget(WorkspaceTestAccess::pnlLeftMenuButtons(workspace));
     ASSERT_NE(target, nullptr) << "the strip is registered for drags";
-    const POINT at = Centre(workspace->btnTree);
+    const POINT at = Centre(WorkspaceTestAccess::btnTree(workspace));
     MoveCursor(at);
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
     ASSERT_EQ(target->DragEnter(nullptr, MK_LBUTTON, POINTL{at.x, at.y}, &effect), S_OK);
     EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return workspace->CurrentLeftMenuMode == lmTree; }, 2000));
+    ASSERT_TRUE(
+        TestSupport::WaitUntil([&] { return WorkspaceTestAccess::CurrentLeftMenuMode(workspace) == lmTree; }, 2000));
     effect = DROPEFFECT_COPY;
     EXPECT_EQ(target->DragOver(MK_LBUTTON, POINTL{at.x, at.y}, &effect), S_OK);
     EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
@@ -230,108 +239,111 @@ TEST_F(LeftPane, ADragFromAnotherProgramOverAButtonFliesItsSectionOutAndDropsNot
 TEST_F(LeftPane, ClickingTheOnlyPressedButtonBeepsAndKeepsItAndAnotherButtonAddsItsSection)
 {
     ShowWithSections(true, false, false);
-    ASSERT_TRUE(workspace->btnFavorites->Down());
-    workspace->btnFavorites->Click();
+    ASSERT_TRUE(WorkspaceTestAccess::btnFavorites(workspace)->Down());
+    WorkspaceTestAccess::btnFavorites(workspace)->Click();
     EXPECT_EQ(beeps, 1);
-    EXPECT_TRUE(workspace->btnFavorites->Down());
-    EXPECT_TRUE(workspace->ShowFavorites());
-    EXPECT_TRUE(workspace->scrlbxFavorites->Visible());
+    EXPECT_TRUE(WorkspaceTestAccess::btnFavorites(workspace)->Down());
+    EXPECT_TRUE(workspace->LeftPane().ShowFavorites());
+    EXPECT_TRUE(WorkspaceTestAccess::scrlbxFavorites(workspace)->Visible());
 
-    ASSERT_FALSE(workspace->Recent());
-    workspace->btnRecent->Click();
+    ASSERT_FALSE(workspace->LeftPane().Recent());
+    WorkspaceTestAccess::btnRecent(workspace)->Click();
     EXPECT_EQ(beeps, 1);
-    EXPECT_TRUE(workspace->ShowRecent());
-    EXPECT_TRUE(workspace->Recent()) << "a shown window makes the section at once";
-    EXPECT_TRUE(workspace->scrlbxRecent->Visible());
-    EXPECT_TRUE(workspace->splLeftMenu1->Visible());
+    EXPECT_TRUE(workspace->LeftPane().ShowRecent());
+    EXPECT_TRUE(workspace->LeftPane().Recent()) << "a shown window makes the section at once";
+    EXPECT_TRUE(WorkspaceTestAccess::scrlbxRecent(workspace)->Visible());
+    EXPECT_TRUE(WorkspaceTestAccess::splLeftMenu1(workspace)->Visible());
     EXPECT_TRUE(::ShowRecent) << "a temporary workspace's choice is the new default";
-    EXPECT_TRUE(workspace->ForbidLeftMenuHover);
+    EXPECT_TRUE(WorkspaceTestAccess::ForbidLeftMenuHover(workspace));
     // Three favourites and no stored height: the favourites box is exactly as tall as its entries.
-    ASSERT_TRUE(workspace->Favorites());
-    EXPECT_EQ(workspace->Favorites()->Count(), 3);
-    EXPECT_EQ(workspace->scrlbxFavorites->Height(), workspace->Favorites()->GetHeight() + 3);
-    EXPECT_GT(workspace->scrlbxRecent->Top(), workspace->scrlbxFavorites->Top() + workspace->scrlbxFavorites->Height());
+    ASSERT_TRUE(workspace->LeftPane().Favorites());
+    EXPECT_EQ(workspace->LeftPane().Favorites()->Count(), 3);
+    EXPECT_EQ(WorkspaceTestAccess::scrlbxFavorites(workspace)->Height(),
+              workspace->LeftPane().Favorites()->GetHeight() + 3);
+    EXPECT_GT(WorkspaceTestAccess::scrlbxRecent(workspace)->Top(),
+              WorkspaceTestAccess::scrlbxFavorites(workspace)->Top() +
+                  WorkspaceTestAccess::scrlbxFavorites(workspace)->Height());
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneFavoritesAndRecent");
 
     // Now the favourites can go: recent is still on.
-    workspace->btnFavorites->Click();
+    WorkspaceTestAccess::btnFavorites(workspace)->Click();
     EXPECT_EQ(beeps, 1);
-    EXPECT_FALSE(workspace->ShowFavorites());
-    EXPECT_FALSE(workspace->scrlbxFavorites->Visible());
+    EXPECT_FALSE(workspace->LeftPane().ShowFavorites());
+    EXPECT_FALSE(WorkspaceTestAccess::scrlbxFavorites(workspace)->Visible());
     EXPECT_FALSE(ShowFavorite);
 }
 
 TEST_F(LeftPane, DraggingTheLowerSplitterStoresTheRecentHeightForTheNextTemporaryWindow)
 {
     ShowWithSections(true, true, true);
-    EXPECT_TRUE(workspace->splLeftMenu1->Visible());
-    EXPECT_TRUE(workspace->splLeftMenu2->Visible());
+    EXPECT_TRUE(WorkspaceTestAccess::splLeftMenu1(workspace)->Visible());
+    EXPECT_TRUE(WorkspaceTestAccess::splLeftMenu2(workspace)->Visible());
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneAllThreeSections");
-    const int before = workspace->scrlbxRecent->Height();
-    Ui::TSplitter *splitter = workspace->splLeftMenu2;
+    const int before = WorkspaceTestAccess::scrlbxRecent(workspace)->Height();
+    Ui::TSplitter *splitter = WorkspaceTestAccess::splLeftMenu2(workspace);
     SendMessageW(splitter->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
     SendMessageW(splitter->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, -30));
     SendMessageW(splitter->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(0, -30));
-    const int after = workspace->scrlbxRecent->Height();
+    const int after = WorkspaceTestAccess::scrlbxRecent(workspace)->Height();
     ASSERT_NE(after, before) << "the drag moved the splitter";
     EXPECT_EQ(LeftMenuHeightDefault3_3, after);
     const std::string ini = TestSupport::ReadBytes(ZivuvuruConfigurationFolder + L"settings.ini");
     EXPECT_NE(ini.find("LeftMenuHeightDefault3_3=" + std::to_string(after)), std::string::npos) << ini;
 
     TfrmWorkspace *next = NewWorkspace();
-    next->SetShowFavorites(true);
-    next->SetShowTree(true);
-    next->SetShowRecent(true);
+    next->LeftPane().SetShowFavorites(true);
+    next->LeftPane().SetShowTree(true);
+    next->LeftPane().SetShowRecent(true);
     XWindow::SetWindowPlacementQoz(next->Handle(), Roomy);
     next->UpdateLeftMenu();
     next->Show();
     Pump(50);
-    EXPECT_EQ(next->scrlbxRecent->Height(), after);
+    EXPECT_EQ(WorkspaceTestAccess::scrlbxRecent(next)->Height(), after);
 }
 
 // Without favourites the tree is the box above the upper splitter: its height is what the drag sets.
 TEST_F(LeftPane, DraggingTheUpperSplitterOverRecentStoresTheTreesHeight)
 {
     ShowWithSections(false, true, true);
-    ASSERT_TRUE(workspace->splLeftMenu1->Visible());
-    const int before = workspace->Tree->Height();
-    Ui::TSplitter *splitter = workspace->splLeftMenu1;
+    ASSERT_TRUE(WorkspaceTestAccess::splLeftMenu1(workspace)->Visible());
+    const int before = WorkspaceTestAccess::Tree(workspace)->Height();
+    Ui::TSplitter *splitter = WorkspaceTestAccess::splLeftMenu1(workspace);
     SendMessageW(splitter->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
     SendMessageW(splitter->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, -40));
     SendMessageW(splitter->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(0, -40));
-    const int after = workspace->Tree->Height();
+    const int after = WorkspaceTestAccess::Tree(workspace)->Height();
     ASSERT_NE(after, before);
     EXPECT_EQ(LeftMenuHeightDefault2, after);
 
     TfrmWorkspace *next = NewWorkspace();
-    next->SetShowTree(true);
-    next->SetShowRecent(true);
+    next->LeftPane().SetShowTree(true);
+    next->LeftPane().SetShowRecent(true);
     XWindow::SetWindowPlacementQoz(next->Handle(), Roomy);
     next->UpdateLeftMenu();
     next->Show();
     Pump(50);
-    EXPECT_EQ(next->Tree->Height(), after);
+    EXPECT_EQ(WorkspaceTestAccess::Tree(next)->Height(), after);
 }
 
 TEST_F(LeftPane, TheTreeSelectsThePanesFolderLevelByLevel)
 {
     ShowWithSections(false, true, false, L"C:\\windows\\system32");
-    ASSERT_TRUE(workspace->Tree);
-    EXPECT_TRUE(workspace->Tree->Visible());
-    EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), L"c:\\windows\\system32");
+    ASSERT_TRUE(WorkspaceTestAccess::Tree(workspace));
+    EXPECT_TRUE(WorkspaceTestAccess::Tree(workspace)->Visible());
+    EXPECT_EQ(Rtl::LowerCase(WorkspaceTestAccess::Tree(workspace)->SelectedPath()), L"c:\\windows\\system32");
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneTree");
 }
 
 TEST_F(LeftPane, ATreeVerbOtherThanOpenShowsTheFolderAsATabAndRunsNothing)
 {
     ShowWithSections(false, true, false, L"C:\\windows");
-    Shl::TShellTree *tree = workspace->Tree;
+    Shl::TShellTree *tree = WorkspaceTestAccess::Tree(workspace);
     ASSERT_TRUE(tree);
     const Shl::Pidl inf = ParsePath(L"C:\\windows\\inf");
     ASSERT_TRUE(inf);
 
     bool allow = true;
-    workspace->TreeBeforeShellCommand(L"Open", allow, inf.Get());
+    workspace->LeftPane().TreeBeforeShellCommand(L"Open", allow, inf.Get());
     EXPECT_TRUE(allow) << "\"open\" runs as the tree runs it";
     EXPECT_EQ(tabs->GetCount(), 1);
 
@@ -357,7 +369,7 @@ TEST_F(LeftPane, ShowingThePaneGrowsTheWindowLeftAndHidingWithOneColumnNarrowsIt
     RECT r = Normal(workspace);
     EXPECT_EQ(r.left, 149) << RectText(r);
     EXPECT_EQ(r.right, 900) << RectText(r);
-    EXPECT_TRUE(workspace->ShowFavorites()) << "a shown pane has a section";
+    EXPECT_TRUE(workspace->LeftPane().ShowFavorites()) << "a shown pane has a section";
 
     ::ShowLeftPane = false;
     workspace->UpdateLeftMenu();
@@ -372,7 +384,7 @@ TEST_F(LeftPane, AStoredWidthNoWindowCanUseIsClampedWhereUsedAndKeptInTheSetting
     FavoritesWidth = 5;
     Fill(tabs, {L"C:\\windows"});
     workspace->UpdateLeftMenu();
-    EXPECT_EQ(workspace->pnlLeftMenu->Width(), 40);
+    EXPECT_EQ(workspace->LeftPane().Width(), 40);
     EXPECT_EQ(FavoritesWidth, 5) << "only the user's drag changes the stored value";
 }
 
@@ -383,8 +395,8 @@ TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReache
     SetForegroundWindow(workspace->Handle());
     if (GetForegroundWindow() != workspace->Handle())
         GTEST_SKIP() << "the window could not come to the front";
-    MoveCursor(Centre(workspace->scrlbxFavorites));
-    Ui::ComponentRef<TFolders> favorites(workspace->Favorites());
+    MoveCursor(Centre(WorkspaceTestAccess::scrlbxFavorites(workspace)));
+    Ui::ComponentRef<TFolders> favorites(workspace->LeftPane().Favorites());
     ASSERT_TRUE(favorites.Get());
     const size_t owned = favorites->ComponentCount();
     FolderTesting::AddFavorite(L"Inf", L"C:\\windows\\inf");
@@ -402,7 +414,7 @@ TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReache
     EXPECT_EQ(favorites->Count(), 4);
 
     // A deferral pending while its window goes away is dropped with it.
-    MoveCursor(Centre(workspace->scrlbxFavorites));
+    MoveCursor(Centre(WorkspaceTestAccess::scrlbxFavorites(workspace)));
     UpdateContainers(nullptr, ctMain);
     ASSERT_TRUE(favorites->RefreshPending());
     for (TfrmWorkspace *&w : workspaces)
@@ -419,36 +431,43 @@ TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReache
 TEST_F(LeftPane, ListSectionsOnBeforeTheFirstShowingAreMadeLateButBeforeTheFirstPaint)
 {
     ::ShowLeftPane = true;
-    workspace->SetShowFavorites(true);
-    workspace->SetShowRecent(true);
-    EXPECT_TRUE(workspace->ShowFavorites() && workspace->ShowRecent());
-    EXPECT_TRUE(workspace->btnFavorites->Down() && workspace->btnRecent->Down());
-    EXPECT_FALSE(workspace->Favorites() || workspace->Recent()) << "nothing made while the window is built";
+    workspace->LeftPane().SetShowFavorites(true);
+    workspace->LeftPane().SetShowRecent(true);
+    EXPECT_TRUE(workspace->LeftPane().ShowFavorites() && workspace->LeftPane().ShowRecent());
+    EXPECT_TRUE(WorkspaceTestAccess::btnFavorites(workspace)->Down() &&
+                WorkspaceTestAccess::btnRecent(workspace)->Down());
+    EXPECT_FALSE(workspace->LeftPane().Favorites() || workspace->LeftPane().Recent())
+        << "nothing made while the window is built";
 
     Ui::Application().RunIdle();
-    ASSERT_TRUE(workspace->Favorites()) << "an idle turn of the hidden window";
-    EXPECT_EQ(workspace->Favorites()->Count(), 3);
-    EXPECT_FALSE(workspace->Recent()) << "one section at each idle turn";
-    EXPECT_FALSE(workspace->Tree) << "the sections that are on come before the one that is off";
+    ASSERT_TRUE(workspace->LeftPane().Favorites()) << "an idle turn of the hidden window";
+    EXPECT_EQ(workspace->LeftPane().Favorites()->Count(), 3);
+    EXPECT_FALSE(workspace->LeftPane().Recent()) << "one section at each idle turn";
+    EXPECT_FALSE(WorkspaceTestAccess::Tree(workspace)) << "the sections that are on come before the one that is off";
 
     Fill(tabs, {L"C:\\windows"});
     XWindow::SetWindowPlacementQoz(workspace->Handle(), Roomy);
     workspace->UpdateLeftMenu();
     // What the first paint of the recent box finds there.
     FirstPaint firstPaint{workspace};
-    SetWindowSubclass(workspace->scrlbxRecent->Handle(), FirstPaint::Proc, 1, reinterpret_cast<DWORD_PTR>(&firstPaint));
+    SetWindowSubclass(WorkspaceTestAccess::scrlbxRecent(workspace)->Handle(), FirstPaint::Proc, 1,
+                      reinterpret_cast<DWORD_PTR>(&firstPaint));
     workspace->Show();
-    ASSERT_TRUE(workspace->scrlbxFavorites->Visible() && workspace->scrlbxRecent->Visible());
-    ASSERT_TRUE(workspace->Recent()) << "made as the window shows, with no idle turn";
-    const int entries = workspace->Recent()->Count();
+    ASSERT_TRUE(WorkspaceTestAccess::scrlbxFavorites(workspace)->Visible() &&
+                WorkspaceTestAccess::scrlbxRecent(workspace)->Visible());
+    ASSERT_TRUE(workspace->LeftPane().Recent()) << "made as the window shows, with no idle turn";
+    const int entries = workspace->LeftPane().Recent()->Count();
     EXPECT_GT(entries, 0);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return firstPaint.Entries >= 0; }, 2000));
-    RemoveWindowSubclass(workspace->scrlbxRecent->Handle(), FirstPaint::Proc, 1);
+    RemoveWindowSubclass(WorkspaceTestAccess::scrlbxRecent(workspace)->Handle(), FirstPaint::Proc, 1);
     EXPECT_EQ(firstPaint.Entries, entries) << "the first paint shows the entries";
-    EXPECT_FALSE(workspace->Tree);
-    EXPECT_EQ(workspace->scrlbxFavorites->Height(), workspace->Favorites()->GetHeight() + 3)
+    EXPECT_FALSE(WorkspaceTestAccess::Tree(workspace));
+    EXPECT_EQ(WorkspaceTestAccess::scrlbxFavorites(workspace)->Height(),
+              workspace->LeftPane().Favorites()->GetHeight() + 3)
         << "the box fits the entries made late";
-    EXPECT_GT(workspace->scrlbxRecent->Top(), workspace->scrlbxFavorites->Top() + workspace->scrlbxFavorites->Height());
+    EXPECT_GT(WorkspaceTestAccess::scrlbxRecent(workspace)->Top(),
+              WorkspaceTestAccess::scrlbxFavorites(workspace)->Top() +
+                  WorkspaceTestAccess::scrlbxFavorites(workspace)->Height());
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneSectionsMadeAfterTheFirstPaint");
 }
 
@@ -460,13 +479,13 @@ TEST_F(LeftPane, TheIdlePassMakesTheThreeSectionsAheadOfUseOneAtEachIdleTurn)
     Fill(tabs, {L"C:\\windows"});
     workspace->UpdateLeftMenu();
     workspace->Show();
-    ASSERT_FALSE(workspace->pnlLeftMenu->Visible());
-    ASSERT_FALSE(workspace->Favorites());
+    ASSERT_FALSE(workspace->LeftPane().Visible());
+    ASSERT_FALSE(workspace->LeftPane().Favorites());
     const RECT before = Normal(workspace);
 
     workspace->IdleMaintain();
-    EXPECT_TRUE(workspace->IsPreGenerated);
-    EXPECT_FALSE(workspace->Favorites()) << "the sections wait for the idle turns";
+    EXPECT_TRUE(WorkspaceTestAccess::IsPreGenerated(workspace));
+    EXPECT_FALSE(workspace->LeftPane().Favorites()) << "the sections wait for the idle turns";
     struct
     {
         bool Favorites, Tree, Recent;
@@ -474,32 +493,33 @@ TEST_F(LeftPane, TheIdlePassMakesTheThreeSectionsAheadOfUseOneAtEachIdleTurn)
     for (const auto &t : turns)
     {
         Ui::Application().RunIdle();
-        EXPECT_EQ(workspace->Favorites() != nullptr, t.Favorites);
-        EXPECT_EQ(workspace->Tree != nullptr, t.Tree);
-        EXPECT_EQ(workspace->Recent() != nullptr, t.Recent);
+        EXPECT_EQ(workspace->LeftPane().Favorites() != nullptr, t.Favorites);
+        EXPECT_EQ(WorkspaceTestAccess::Tree(workspace) != nullptr, t.Tree);
+        EXPECT_EQ(workspace->LeftPane().Recent() != nullptr, t.Recent);
     }
     EXPECT_TRUE(Ui::Application().RunIdle()) << "no idle turn is asked for once all three exist";
-    EXPECT_FALSE(workspace->pnlLeftMenu->Visible());
-    EXPECT_FALSE(workspace->scrlbxFavorites->Visible());
-    EXPECT_FALSE(workspace->Tree->Visible());
-    EXPECT_FALSE(workspace->scrlbxRecent->Visible());
-    EXPECT_FALSE(workspace->ShowFavorites() || workspace->ShowTree() || workspace->ShowRecent());
+    EXPECT_FALSE(workspace->LeftPane().Visible());
+    EXPECT_FALSE(WorkspaceTestAccess::scrlbxFavorites(workspace)->Visible());
+    EXPECT_FALSE(WorkspaceTestAccess::Tree(workspace)->Visible());
+    EXPECT_FALSE(WorkspaceTestAccess::scrlbxRecent(workspace)->Visible());
+    EXPECT_FALSE(workspace->LeftPane().ShowFavorites() || workspace->LeftPane().ShowTree() ||
+                 workspace->LeftPane().ShowRecent());
     EXPECT_EQ(RectText(Normal(workspace)), RectText(before));
-    EXPECT_EQ(workspace->Favorites()->Count(), 3) << "the favourites' entries are built";
+    EXPECT_EQ(workspace->LeftPane().Favorites()->Count(), 3) << "the favourites' entries are built";
 
     // Shown later, the sections are the ones made at idle.
-    Ui::ComponentRef<TFolders> favorites(workspace->Favorites());
-    Ui::ComponentRef<Shl::TShellTree> tree(workspace->Tree);
-    Ui::ComponentRef<TFolders> recent(workspace->Recent());
+    Ui::ComponentRef<TFolders> favorites(workspace->LeftPane().Favorites());
+    Ui::ComponentRef<Shl::TShellTree> tree(WorkspaceTestAccess::Tree(workspace));
+    Ui::ComponentRef<TFolders> recent(workspace->LeftPane().Recent());
     ::ShowLeftPane = true;
-    workspace->SetShowTree(true);
-    workspace->SetShowRecent(true);
+    workspace->LeftPane().SetShowTree(true);
+    workspace->LeftPane().SetShowRecent(true);
     workspace->UpdateLeftMenu();
-    EXPECT_EQ(workspace->Favorites(), favorites.Get());
-    EXPECT_EQ(workspace->Tree, tree.Get());
-    EXPECT_EQ(workspace->Recent(), recent.Get());
-    EXPECT_TRUE(workspace->Tree->Visible());
-    EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), L"c:\\windows");
+    EXPECT_EQ(workspace->LeftPane().Favorites(), favorites.Get());
+    EXPECT_EQ(WorkspaceTestAccess::Tree(workspace), tree.Get());
+    EXPECT_EQ(workspace->LeftPane().Recent(), recent.Get());
+    EXPECT_TRUE(WorkspaceTestAccess::Tree(workspace)->Visible());
+    EXPECT_EQ(Rtl::LowerCase(WorkspaceTestAccess::Tree(workspace)->SelectedPath()), L"c:\\windows");
 
     // A window that goes before its turns came leaves no idle work behind.
     TfrmWorkspace *other = NewWorkspace();
@@ -534,9 +554,9 @@ TEST_F(LeftPane, TheSectionsFollowThePaneOfTheActiveCellOnly)
     Pump(50);
 
     auto follows = [&](const std::wstring &path) {
-        EXPECT_EQ(Rtl::LowerCase(workspace->Favorites()->Path()), path) << "favourites";
-        EXPECT_EQ(Rtl::LowerCase(workspace->Recent()->Path()), path) << "recent";
-        EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), path) << "tree";
+        EXPECT_EQ(Rtl::LowerCase(workspace->LeftPane().Favorites()->Path()), path) << "favourites";
+        EXPECT_EQ(Rtl::LowerCase(workspace->LeftPane().Recent()->Path()), path) << "recent";
+        EXPECT_EQ(Rtl::LowerCase(WorkspaceTestAccess::Tree(workspace)->SelectedPath()), path) << "tree";
     };
     follows(L"c:\\windows");
     const std::wstring leftCaption = workspace->WorkSpaceNameTab();
@@ -572,16 +592,16 @@ TEST_F(LeftPane, TheTreeSwitchedOnBesideTheOtherSectionsShowsThePanesFolder)
     // Flown out once, the tree keeps the whole pane's height while hidden, and follows the pane's
     // folder there (from C:\windows down to the last folder of system32, which the 32-bit and the 64-bit view both
     // have).
-    workspace->ShowLeftMenuSection(lmTree);
-    ASSERT_EQ(workspace->CurrentLeftMenuMode, lmTree);
-    workspace->ArrangeLeftMenu();
-    ASSERT_TRUE(workspace->Tree->SelectPath(L"C:\\windows"));
-    ASSERT_TRUE(workspace->Tree->SelectPath(L"C:\\windows\\system32\\wbem"));
-    workspace->btnTree->Click();
-    ASSERT_TRUE(workspace->ShowTree());
-    ASSERT_TRUE(workspace->splLeftMenu2->Visible()) << "three sections";
-    const HWND tree = workspace->Tree->Handle();
-    EXPECT_EQ(Rtl::LowerCase(workspace->Tree->SelectedPath()), L"c:\\windows\\system32\\wbem");
+    workspace->LeftPane().ShowLeftMenuSection(lmTree);
+    ASSERT_EQ(WorkspaceTestAccess::CurrentLeftMenuMode(workspace), lmTree);
+    workspace->LeftPane().ArrangeLeftMenu();
+    ASSERT_TRUE(WorkspaceTestAccess::Tree(workspace)->SelectPath(L"C:\\windows"));
+    ASSERT_TRUE(WorkspaceTestAccess::Tree(workspace)->SelectPath(L"C:\\windows\\system32\\wbem"));
+    WorkspaceTestAccess::btnTree(workspace)->Click();
+    ASSERT_TRUE(workspace->LeftPane().ShowTree());
+    ASSERT_TRUE(WorkspaceTestAccess::splLeftMenu2(workspace)->Visible()) << "three sections";
+    const HWND tree = WorkspaceTestAccess::Tree(workspace)->Handle();
+    EXPECT_EQ(Rtl::LowerCase(WorkspaceTestAccess::Tree(workspace)->SelectedPath()), L"c:\\windows\\system32\\wbem");
     RECT client{}, selected{};
     GetClientRect(tree, &client);
     ASSERT_TRUE(TreeView_GetItemRect(tree, TreeView_GetSelection(tree), &selected, TRUE));
@@ -596,17 +616,17 @@ TEST_F(LeftPane, TheTreeSwitchedOnBesideTheOtherSectionsShowsThePanesFolder)
 TEST_F(LeftPane, AMinimizedWindowKeepsItsSectionsAndStoresTheHeightsShownBefore)
 {
     ShowWithSections(true, false, true);
-    const int favorites = workspace->scrlbxFavorites->Height();
-    const int recent = workspace->scrlbxRecent->Height();
+    const int favorites = WorkspaceTestAccess::scrlbxFavorites(workspace)->Height();
+    const int recent = WorkspaceTestAccess::scrlbxRecent(workspace)->Height();
     ASSERT_GT(favorites, 0);
     ASSERT_GT(recent, 0);
 
     ShowWindow(workspace->Handle(), SW_MINIMIZE);
     Pump(100);
     ASSERT_TRUE(IsIconic(workspace->Handle()));
-    EXPECT_TRUE(workspace->scrlbxFavorites->Visible());
-    EXPECT_EQ(workspace->scrlbxFavorites->Height(), favorites);
-    EXPECT_EQ(workspace->scrlbxRecent->Height(), recent);
+    EXPECT_TRUE(WorkspaceTestAccess::scrlbxFavorites(workspace)->Visible());
+    EXPECT_EQ(WorkspaceTestAccess::scrlbxFavorites(workspace)->Height(), favorites);
+    EXPECT_EQ(WorkspaceTestAccess::scrlbxRecent(workspace)->Height(), recent);
     // Saved as a regular workspace while it is down.
     SaveWorkspace(L"Down", L"001", workspace, true);
     TWorkspaceSnapshot saved;
@@ -617,19 +637,21 @@ TEST_F(LeftPane, AMinimizedWindowKeepsItsSectionsAndStoresTheHeightsShownBefore)
     ShowWindow(workspace->Handle(), SW_RESTORE);
     Pump(100);
     ASSERT_FALSE(IsIconic(workspace->Handle()));
-    EXPECT_TRUE(workspace->btnFavorites->Down());
-    EXPECT_TRUE(workspace->scrlbxFavorites->Visible());
-    EXPECT_EQ(workspace->scrlbxFavorites->Height(), favorites);
-    EXPECT_EQ(workspace->scrlbxRecent->Height(), recent);
-    EXPECT_EQ(workspace->FavoritesHeight, favorites);
-    EXPECT_EQ(workspace->RecentHeight, recent);
+    EXPECT_TRUE(WorkspaceTestAccess::btnFavorites(workspace)->Down());
+    EXPECT_TRUE(WorkspaceTestAccess::scrlbxFavorites(workspace)->Visible());
+    EXPECT_EQ(WorkspaceTestAccess::scrlbxFavorites(workspace)->Height(), favorites);
+    EXPECT_EQ(WorkspaceTestAccess::scrlbxRecent(workspace)->Height(), recent);
+    EXPECT_EQ(WorkspaceTestAccess::FavoritesHeight(workspace), favorites);
+    EXPECT_EQ(WorkspaceTestAccess::RecentHeight(workspace), recent);
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneAfterMinimizeAndRestore");
 
     // At the window's smallest size both sections still show.
     workspace->SetBounds(100, 100, 400, 300);
     Pump(100);
-    EXPECT_TRUE(workspace->scrlbxFavorites->Visible() && workspace->scrlbxFavorites->Height() > 0);
-    EXPECT_TRUE(workspace->scrlbxRecent->Visible() && workspace->scrlbxRecent->Height() > 0);
+    EXPECT_TRUE(WorkspaceTestAccess::scrlbxFavorites(workspace)->Visible() &&
+                WorkspaceTestAccess::scrlbxFavorites(workspace)->Height() > 0);
+    EXPECT_TRUE(WorkspaceTestAccess::scrlbxRecent(workspace)->Visible() &&
+                WorkspaceTestAccess::scrlbxRecent(workspace)->Height() > 0);
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneSmallestWindow");
 }
 
@@ -648,10 +670,10 @@ TEST_F(LeftPane, TheListsSplitButtonsFollowWhatTheActiveCellCanSplit)
         {"split below: the left column is full", [&] { tabs->HorisontalSplit(nullptr, L"C:\\windows\\inf"); }, true,
          false},
         {"split right from below: the right column has one cell",
-         [&] { workspace->Grid[gpLeftBottom]->VerticalSplit(nullptr, L"C:\\windows\\Fonts"); }, false, true},
+         [&] { workspace->TabsAt(gpLeftBottom)->VerticalSplit(nullptr, L"C:\\windows\\Fonts"); }, false, true},
         {"the lower right cell goes: the left one is active again",
-         [&] { workspace->Grid[gpRightBottom]->CloseAllTabs(); }, true, false},
-        {"the lower left cell goes", [&] { workspace->Grid[gpLeftBottom]->CloseAllTabs(); }, true, true},
+         [&] { workspace->TabsAt(gpRightBottom)->CloseAllTabs(); }, true, false},
+        {"the lower left cell goes", [&] { workspace->TabsAt(gpLeftBottom)->CloseAllTabs(); }, true, true},
     };
     for (const Step &step : steps)
     {
@@ -661,7 +683,7 @@ TEST_F(LeftPane, TheListsSplitButtonsFollowWhatTheActiveCellCanSplit)
         const bool horizontal = workspace->AllowHorizontalSplit(workspace->ActiveTabs());
         ASSERT_EQ(vertical, step.Vertical) << step.Name;
         ASSERT_EQ(horizontal, step.Horizontal) << step.Name;
-        for (TFolders *list : {workspace->Favorites(), workspace->Recent()})
+        for (TFolders *list : {workspace->LeftPane().Favorites(), workspace->LeftPane().Recent()})
         {
             EXPECT_EQ(list->AllowVertical, vertical) << step.Name;
             EXPECT_EQ(list->AllowHorizontal, horizontal) << step.Name;
@@ -675,8 +697,8 @@ TEST_F(LeftPane, TheListBoxesScrollRangeEndsThreePixelsBelowTheLastEntry)
     for (int i = 0; i < 30; ++i)
         FolderTesting::AddFavorite(L"Windows " + std::to_wstring(i), L"C:\\windows");
     ShowWithSections(true, false, true);
-    Ui::TScrollBox *box = workspace->scrlbxFavorites;
-    TFolders *list = workspace->Favorites();
+    Ui::TScrollBox *box = WorkspaceTestAccess::scrlbxFavorites(workspace);
+    TFolders *list = workspace->LeftPane().Favorites();
     ASSERT_LT(box->ClientHeight(), list->GetHeight()) << "the list is longer than its box";
     SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
     ASSERT_TRUE(GetScrollInfo(box->Handle(), SB_VERT, &si));

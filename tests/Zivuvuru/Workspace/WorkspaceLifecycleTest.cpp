@@ -35,6 +35,7 @@
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/OpenFoldersBlock.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 namespace
 {
@@ -49,8 +50,8 @@ class Lifecycle : public testing::Test
         sandbox.Enter();
         log.Start();
         PreloadPending = false;
-        TfrmWorkspace::FreeDelayMs = 60;
-        TfrmWorkspace::ShutDownHook = [this] { ++shutDowns; };
+        WorkspaceTestAccess::FreeDelayMs() = 60;
+        WorkspaceTestAccess::ShutDownHook() = [this] { ++shutDowns; };
         Rtl::SetTickSource([this] { return now; });
     }
     void TearDown() override
@@ -60,8 +61,8 @@ class Lifecycle : public testing::Test
         for (Ui::ComponentRef<TfrmWorkspace> &ref : windows)
             if (TfrmWorkspace *w = ref.Get())
                 Ui::FreeAndNil(w);
-        TfrmWorkspace::FreeDelayMs = 15000;
-        TfrmWorkspace::ShutDownHook = nullptr;
+        WorkspaceTestAccess::FreeDelayMs() = 15000;
+        WorkspaceTestAccess::ShutDownHook() = nullptr;
         Ui::Application().SetActiveForm(nullptr);
         log.Stop();
         sandbox.Leave();
@@ -120,8 +121,8 @@ TEST_F(Lifecycle, ClosingHidesAndStampsAndFreesLaterWhatIsNotKept)
     for (const Case &c : cases)
     {
         TfrmWorkspace *w = Window(c.temporary);
-        w->IsRemoving = c.removing;
-        w->SaveChanges = c.saveChanges;
+        WorkspaceTestAccess::IsRemoving(w) = c.removing;
+        w->SetSaveChanges(c.saveChanges);
         HWND handle = w->Handle();
         ASSERT_TRUE(IsWindowVisible(handle)) << c.name;
         now += 1000;
@@ -155,7 +156,7 @@ TEST_F(Lifecycle, AWindowShownAgainBeforeItsFreeIsKept)
 TEST_F(Lifecycle, TheEndOfTheSessionIsAllowedAndShutsTheProgramDown)
 {
     TfrmWorkspace *w = Window(false);
-    w->SaveChanges = true;
+    w->SetSaveChanges(true);
     EXPECT_EQ(SendMessageW(w->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), 1);
     EXPECT_EQ(shutDowns, 1);
     TfrmWorkspace *temporary = Window(true);
@@ -171,31 +172,31 @@ TEST_F(Lifecycle, ActivationStampsTheWindowAndItsPaneAndChecksTheFocusLater)
     now = 200000;
     PaneTestAccess::SetLastActive(pane, 0);
     SendMessageW(w->Handle(), WM_ACTIVATE, WA_INACTIVE, 0);
-    EXPECT_NE(w->LastWindowActivated, now);
-    w->tmrFocusChecker->SetEnabled(false);
+    EXPECT_NE(WorkspaceTestAccess::LastWindowActivated(w), now);
+    WorkspaceTestAccess::tmrFocusChecker(w)->SetEnabled(false);
     SendMessageW(w->Handle(), WM_ACTIVATE, WA_CLICKACTIVE, 0);
-    EXPECT_EQ(w->LastWindowActivated, now);
+    EXPECT_EQ(WorkspaceTestAccess::LastWindowActivated(w), now);
     EXPECT_NE(pane->LastActive(), 0u);
-    EXPECT_TRUE(w->tmrFocusChecker->Enabled());
-    EXPECT_EQ(w->tmrFocusChecker->Interval(), 250u);
+    EXPECT_TRUE(WorkspaceTestAccess::tmrFocusChecker(w)->Enabled());
+    EXPECT_EQ(WorkspaceTestAccess::tmrFocusChecker(w)->Interval(), 250u);
 }
 
 TEST_F(Lifecycle, AltAloneCountsOnlyWellAfterTheActivationAndAltCombinationsAreTheWindows)
 {
     TfrmWorkspace *w = Window(true);
-    w->LastWindowActivated = now;
+    WorkspaceTestAccess::LastWindowActivated(w) = now;
     now += 50;
     EXPECT_FALSE(Key(w, WM_SYSKEYDOWN, VK_MENU, AltHeld));
-    EXPECT_TRUE(w->IsAltMode);
-    EXPECT_FALSE(w->IsPureAltMode) << "an Alt held from the activation";
+    EXPECT_TRUE(WorkspaceTestAccess::IsAltMode(w));
+    EXPECT_FALSE(WorkspaceTestAccess::IsPureAltMode(w)) << "an Alt held from the activation";
     now += 100;
     Key(w, WM_SYSKEYDOWN, VK_MENU, AltHeld);
-    EXPECT_TRUE(w->IsPureAltMode);
+    EXPECT_TRUE(WorkspaceTestAccess::IsPureAltMode(w));
     // Alt with another key: nobody else acts on it, and Alt is no longer alone.
     EXPECT_TRUE(Key(w, WM_SYSKEYDOWN, 'X', AltHeld));
-    EXPECT_FALSE(w->IsPureAltMode);
+    EXPECT_FALSE(WorkspaceTestAccess::IsPureAltMode(w));
     Key(w, WM_KEYDOWN, 'X');
-    EXPECT_FALSE(w->IsAltMode);
+    EXPECT_FALSE(WorkspaceTestAccess::IsAltMode(w));
 }
 
 TEST_F(Lifecycle, AltF4ClosesOnlyWhenItsAltWasPressedHereWellAfterTheActivation)
@@ -214,8 +215,8 @@ TEST_F(Lifecycle, AltF4ClosesOnlyWhenItsAltWasPressedHereWellAfterTheActivation)
     for (const Case &c : cases)
     {
         TfrmWorkspace *w = Window(false);
-        w->SaveChanges = true; // kept loaded when closed
-        w->LastWindowActivated = now;
+        w->SetSaveChanges(true); // kept loaded when closed
+        WorkspaceTestAccess::LastWindowActivated(w) = now;
         now += c.afterActivation;
         if (c.altPressedHere)
             Key(w, WM_SYSKEYDOWN, VK_MENU, AltHeld);
@@ -223,27 +224,27 @@ TEST_F(Lifecycle, AltF4ClosesOnlyWhenItsAltWasPressedHereWellAfterTheActivation)
         EXPECT_TRUE(IsWindowVisible(w->Handle())) << c.name;
         Key(w, WM_SYSKEYUP, VK_F4, AltHeld);
         EXPECT_EQ(!IsWindowVisible(w->Handle()), c.closes) << c.name;
-        EXPECT_FALSE(w->IsAltMode) << c.name;
+        EXPECT_FALSE(WorkspaceTestAccess::IsAltMode(w)) << c.name;
     }
 }
 
 TEST_F(Lifecycle, F1SwitchesHelpModeAndLeavingTheInitialOneHidesTheBanner)
 {
     TfrmWorkspace *w = Window(true);
-    w->IsInitialHelpMode = true;
-    w->IsHelpMode = true;
-    if (w->pnlBanner)
-        w->pnlBanner->SetVisible(true);
+    WorkspaceTestAccess::IsInitialHelpMode(w) = true;
+    WorkspaceTestAccess::IsHelpMode(w) = true;
+    if (WorkspaceTestAccess::pnlBanner(w))
+        WorkspaceTestAccess::pnlBanner(w)->SetVisible(true);
     EXPECT_TRUE(Key(w, WM_KEYUP, VK_F1));
-    EXPECT_FALSE(w->IsHelpMode);
-    EXPECT_FALSE(w->IsInitialHelpMode);
-    if (w->pnlBanner)
+    EXPECT_FALSE(w->IsHelpMode());
+    EXPECT_FALSE(WorkspaceTestAccess::IsInitialHelpMode(w));
+    if (WorkspaceTestAccess::pnlBanner(w))
     {
-        EXPECT_FALSE(w->pnlBanner->Visible());
+        EXPECT_FALSE(WorkspaceTestAccess::pnlBanner(w)->Visible());
     }
     Key(w, WM_KEYUP, VK_F1);
-    EXPECT_TRUE(w->IsHelpMode);
-    EXPECT_FALSE(w->IsInitialHelpMode);
+    EXPECT_TRUE(w->IsHelpMode());
+    EXPECT_FALSE(WorkspaceTestAccess::IsInitialHelpMode(w));
 }
 
 TEST_F(Lifecycle, TheIdlePassPreparesTheEmptyCellsOnceAndHidden)
@@ -251,24 +252,24 @@ TEST_F(Lifecycle, TheIdlePassPreparesTheEmptyCellsOnceAndHidden)
     TfrmWorkspace *w = Window(true);
     Open(w, dataDir.Path());
     w->UpdateVisibility();
-    const std::string occupancy = w->VisibilityString;
+    const std::string occupancy = WorkspaceTestAccess::VisibilityString(w);
     w->IdleMaintain();
-    EXPECT_TRUE(w->IsPreGenerated);
+    EXPECT_TRUE(WorkspaceTestAccess::IsPreGenerated(w));
     std::vector<TfrmTabs *> made;
     for (TGridPosition position : {gpLeftBottom, gpRightBottom, gpRightTop})
     {
-        ASSERT_NE(w->Grid[position], nullptr);
-        EXPECT_EQ(w->Grid[position]->GridPosition, position);
-        EXPECT_EQ(w->Grid[position]->GetCount(), 0);
+        ASSERT_NE(w->TabsAt(position), nullptr);
+        EXPECT_EQ(w->TabsAt(position)->GridPosition, position);
+        EXPECT_EQ(w->TabsAt(position)->GetCount(), 0);
         EXPECT_FALSE(w->CellPanel(position)->Visible());
-        made.push_back(w->Grid[position]);
+        made.push_back(w->TabsAt(position));
     }
     EXPECT_EQ(w->ActiveTabs(), w->Tabs());
-    EXPECT_EQ(w->PanelsCount, 1);
+    EXPECT_EQ(w->PanelsCount(), 1);
     w->UpdateVisibility();
-    EXPECT_EQ(w->VisibilityString, occupancy);
+    EXPECT_EQ(WorkspaceTestAccess::VisibilityString(w), occupancy);
     w->IdleMaintain();
-    EXPECT_EQ(w->Grid[gpLeftBottom], made[0]);
+    EXPECT_EQ(w->TabsAt(gpLeftBottom), made[0]);
 }
 
 // --- typing into the file list
@@ -405,7 +406,7 @@ TEST_F(Lifecycle, AListQuickFilteredAndClosedWithEscStaysListedAfterASplit)
         PostMessageW(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
         PostMessageW(strip, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
         Ui::Application().ProcessMessages();
-        TfrmTabs *rightSet = w->Grid[gpRightTop];
+        TfrmTabs *rightSet = w->TabsAt(gpRightTop);
         ASSERT_NE(rightSet, nullptr);
         TZivuvuruInstance *right = rightSet->CurrentZivuvuru();
         ASSERT_NE(right, nullptr);
@@ -433,7 +434,7 @@ TEST_F(Lifecycle, AClickOrTheFocusInAnotherCellsFileListMakesItsTabSetTheActiveO
     TZivuvuruInstance *left = Open(w, dataDir.Path());
     ASSERT_NE(left, nullptr);
     ASSERT_NE(w->Tabs()->VerticalSplit(nullptr, other.Path()), nullptr);
-    TfrmTabs *rightSet = w->Grid[gpRightTop];
+    TfrmTabs *rightSet = w->TabsAt(gpRightTop);
     ASSERT_NE(rightSet, nullptr);
     TZivuvuruInstance *right = rightSet->CurrentZivuvuru();
     ASSERT_NE(right, nullptr);
@@ -558,8 +559,8 @@ class ReviewLifecycle : public StoreFixture
     void SetUp() override
     {
         StoreFixture::SetUp();
-        TfrmWorkspace::FreeDelayMs = 60;
-        TfrmWorkspace::ShutDownHook = [this] { ++shutDowns; };
+        WorkspaceTestAccess::FreeDelayMs() = 60;
+        WorkspaceTestAccess::ShutDownHook() = [this] { ++shutDowns; };
         folder = dir.Path();
         if (!folder.empty() && folder.back() == L'\\')
             folder.pop_back();
@@ -570,8 +571,8 @@ class ReviewLifecycle : public StoreFixture
             while (AtomAlive(atom))
                 GlobalDeleteAtom(atom);
         OpenFoldersBlockTesting::Reset();
-        TfrmWorkspace::FreeDelayMs = 15000;
-        TfrmWorkspace::ShutDownHook = nullptr;
+        WorkspaceTestAccess::FreeDelayMs() = 15000;
+        WorkspaceTestAccess::ShutDownHook() = nullptr;
         StoreFixture::TearDown();
     }
     // A shown window in the list with one tab on path in the upper-left cell.
@@ -580,7 +581,7 @@ class ReviewLifecycle : public StoreFixture
         TfrmWorkspace *w = Window(IsTemporaryWorkspace(id) ? L"" : L"Name" + id, id);
         TfrmTabs *tabs = Cell(w, gpLeftTop, 0, {{L"A", path, true}}, 0);
         w->SetActiveTabs(tabs);
-        w->SaveChanges = saveChanges;
+        w->SetSaveChanges(saveChanges);
         w->SetBounds(0, 0, 1000, 700);
         AddOrUpdateWorkspace(w, false, false, IsTemporaryWorkspace(id) ? 1 : 0);
         w->Show(-1);
@@ -759,7 +760,7 @@ TEST_F(ReviewLifecycle, TheCommandAfterAStatusUnderTheCursorSplitsTheTabSetUnder
     // Within the real screen, so that the cursor can go anywhere over the window.
     w->SetBounds(0, 0, 800, 600);
     w->UpdateVisibility();
-    ASSERT_EQ(w->PanelsCount, 3);
+    ASSERT_EQ(w->PanelsCount(), 3);
 
     const POINT centre = rightBottom->ClientToScreen({rightBottom->Width() / 2, rightBottom->Height() / 2});
     ASSERT_TRUE(SetCursorPos(centre.x, centre.y));
@@ -780,14 +781,14 @@ TEST_F(ReviewLifecycle, TheCommandAfterAStatusUnderTheCursorSplitsTheTabSetUnder
               static_cast<LRESULT>(WorkspaceGuardAck));
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return !AtomAlive(atom); }));
 
-    TfrmTabs *leftBottom = w->Grid[gpLeftBottom];
+    TfrmTabs *leftBottom = w->TabsAt(gpLeftBottom);
     ASSERT_NE(leftBottom, nullptr);
     ASSERT_EQ(leftBottom->GetCount(), 1);
     EXPECT_EQ(TfrmTabs::TabPath(leftBottom->tbrTabs->Tabs(0)), target);
     EXPECT_EQ(leftTop->GetCount(), 1);
     EXPECT_EQ(rightTop->GetCount(), 1);
     EXPECT_EQ(rightBottom->GetCount(), 1);
-    EXPECT_EQ(w->PanelsCount, 4);
+    EXPECT_EQ(w->PanelsCount(), 4);
 }
 
 TEST_F(ReviewLifecycle, AnAcknowledgedCommandsAtomIsDeletedOnceWhateverBecomesOfTheCommand)

@@ -8,6 +8,7 @@
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
+#include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 void PrintTo(const TWorkspaceTab &tab, std::ostream *os)
 {
@@ -28,15 +29,15 @@ class WorkspaceStore : public StoreFixture
     TfrmWorkspace *ThreeCells(const std::wstring &id)
     {
         TfrmWorkspace *w = Window(L"Projects", id);
-        w->WidthProportionTop = 40;
-        w->WidthProportionBottom = 65;
-        w->HeightProportion = 30;
-        w->IconIndex = 7;
-        w->AutoLoad = true;
-        w->SaveChanges = true;
-        w->SetShowTree(true);
+        WorkspaceTestAccess::WidthProportionTop(w) = 40;
+        WorkspaceTestAccess::WidthProportionBottom(w) = 65;
+        WorkspaceTestAccess::HeightProportion(w) = 30;
+        w->SetIconIndex(7);
+        w->SetAutoLoad(true);
+        w->SetSaveChanges(true);
+        w->LeftPane().SetShowTree(true);
         // Its left pane shows, as that of a loaded window whose file says so: the cells share the rest.
-        w->SetLeftPaneShown(w->ShowLeftPane, 150);
+        w->LeftPane().SetLeftPaneShown(w->ShowLeftPane(), 150);
         // Kept where it is put, as a loaded workspace is: a new window is centred when first shown.
         w->SetPosition(Ui::TPosition::poDesigned);
         w->SetBounds(100, 120, 1000, 700);
@@ -44,7 +45,7 @@ class WorkspaceStore : public StoreFixture
         Cell(w, gpLeftBottom, 400, {{L"Music", L"E:\\Music", false}}, 0);
         TfrmTabs *rightTop = Cell(w, gpRightTop, 590, {{L"Lazy", L"F:\\Lazy", false}, {L"Src", L"G:\\Src", true}}, 1);
         w->SetActiveTabs(rightTop);
-        w->WasVisible = true;
+        WorkspaceTestAccess::WasVisible(w) = true;
         return w;
     }
     TWorkspaceSnapshot Saved(const std::wstring &id)
@@ -58,7 +59,7 @@ class WorkspaceStore : public StoreFixture
 TEST_F(WorkspaceStore, AThreeCellWindowSavedMaximizedLoadsBackAsItWas)
 {
     TfrmWorkspace *w = ThreeCells(L"001");
-    TZivuvuruInstance *bound = w->Grid[gpLeftTop]->Brige(0)->ZivuvuruInstance;
+    TZivuvuruInstance *bound = w->TabsAt(gpLeftTop)->Brige(0)->ZivuvuruInstance;
     ASSERT_NE(bound, nullptr);
     w->Ui::TForm::Show();
     ShowWindow(w->Handle(), SW_MAXIMIZE);
@@ -101,23 +102,23 @@ TEST_F(WorkspaceStore, AThreeCellWindowSavedMaximizedLoadsBackAsItWas)
     EXPECT_EQ(item->Workspace, loaded);
     EXPECT_FALSE(IsWindowVisible(loaded->Handle()));
     EXPECT_EQ(loaded->WorkSpaceName(), L"Projects");
-    EXPECT_EQ(loaded->WidthProportionTop, 40);
-    EXPECT_EQ(loaded->HeightProportion, 30);
-    EXPECT_EQ(loaded->IconIndex, 7);
+    EXPECT_EQ(WorkspaceTestAccess::WidthProportionTop(loaded), 40);
+    EXPECT_EQ(WorkspaceTestAccess::HeightProportion(loaded), 30);
+    EXPECT_EQ(loaded->IconIndex(), 7);
     RECT normal{};
     ASSERT_TRUE(XWindow::GetWindowPlacementQoz(loaded->Handle(), normal));
     EXPECT_EQ((std::vector<long>{normal.left, normal.top, normal.right, normal.bottom}),
               (std::vector<long>{100, 120, 1100, 820}));
-    ASSERT_NE(loaded->Grid[gpRightTop], nullptr);
-    EXPECT_EQ(loaded->ActiveTabs(), loaded->Grid[gpRightTop]);
-    EXPECT_EQ(loaded->Grid[gpRightTop]->ActiveTabIndex(), 1);
-    EXPECT_EQ(loaded->Grid[gpLeftTop]->GetCount(), 2);
-    EXPECT_EQ(loaded->Grid[gpLeftBottom]->GetCount(), 1);
-    EXPECT_EQ(loaded->Grid[gpRightBottom] && loaded->Grid[gpRightBottom]->GetCount() > 0, false);
+    ASSERT_NE(loaded->TabsAt(gpRightTop), nullptr);
+    EXPECT_EQ(loaded->ActiveTabs(), loaded->TabsAt(gpRightTop));
+    EXPECT_EQ(loaded->TabsAt(gpRightTop)->ActiveTabIndex(), 1);
+    EXPECT_EQ(loaded->TabsAt(gpLeftTop)->GetCount(), 2);
+    EXPECT_EQ(loaded->TabsAt(gpLeftBottom)->GetCount(), 1);
+    EXPECT_EQ(loaded->TabsAt(gpRightBottom) && loaded->TabsAt(gpRightBottom)->GetCount() > 0, false);
     // Tabs not selected wait for their panes.
-    EXPECT_EQ(loaded->Grid[gpLeftTop]->Brige(1)->ZivuvuruInstance, nullptr);
-    EXPECT_EQ(loaded->Grid[gpLeftTop]->Brige(1)->InitPath, L"D:\\Data");
-    EXPECT_FALSE(loaded->WorkspaceLoaded);
+    EXPECT_EQ(loaded->TabsAt(gpLeftTop)->Brige(1)->ZivuvuruInstance, nullptr);
+    EXPECT_EQ(loaded->TabsAt(gpLeftTop)->Brige(1)->InitPath, L"D:\\Data");
+    EXPECT_FALSE(loaded->WorkspaceLoaded());
 
     // Maximized once shown.
     ShowWorkspace(item, -1);
@@ -126,7 +127,7 @@ TEST_F(WorkspaceStore, AThreeCellWindowSavedMaximizedLoadsBackAsItWas)
     EXPECT_TRUE(IsZoomed(loaded->Handle()));
 
     // Saved again without a change of its own, the file says the same.
-    loaded->WasVisible = true;
+    WorkspaceTestAccess::WasVisible(loaded) = true;
     TWorkspaceSnapshot before = Saved(L"001");
     SaveWorkspace(L"Projects", L"001", loaded, true);
     TWorkspaceSnapshot after = Saved(L"001");
@@ -173,7 +174,7 @@ TEST_F(WorkspaceStore, ACellWithACountButNoTabSectionsGetsThatManyEmptyLazyTabs)
                                           "[IntegrityCheckingSignature]\r\nFinish=Success\r\n");
     TfrmWorkspace *w = LoadWorkspace(L"003");
     ASSERT_NE(w, nullptr);
-    TfrmTabs *tabs = w->Grid[gpLeftTop];
+    TfrmTabs *tabs = w->TabsAt(gpLeftTop);
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->GetCount(), 2);
     EXPECT_EQ(tabs->Brige(0)->InitPath, L"");
@@ -205,9 +206,9 @@ TEST_F(WorkspaceStore, OnlyAShownRegularWorkspaceNotBeingRemovedIsSaved)
     for (const Case &c : cases)
     {
         TfrmWorkspace *w = Window(L"W", c.id);
-        w->WasVisible = c.wasVisible;
-        w->IsRemoving = c.isRemoving;
-        w->SaveChanges = c.saveChanges;
+        WorkspaceTestAccess::WasVisible(w) = c.wasVisible;
+        WorkspaceTestAccess::IsRemoving(w) = c.isRemoving;
+        w->SetSaveChanges(c.saveChanges);
         SaveWorkspace(L"W", c.id, w, c.force);
         EXPECT_EQ(Exists(File(c.id)), c.written) << c.name;
     }
@@ -218,7 +219,7 @@ TEST_F(WorkspaceStore, WithoutSaveChangesAShownWorkspaceOnlyRefreshesItsLastOpen
     TfrmWorkspace *w = ThreeCells(L"001");
     SaveWorkspace(L"Projects", L"001", w, true);
     Cell(w, gpRightBottom, 300, {{L"New", L"H:\\New", false}}, 0);
-    w->SaveChanges = false;
+    w->SetSaveChanges(false);
     today += 3;
     SaveWorkspace(L"Projects", L"001", w, false);
     const TWorkspaceSnapshot s = Saved(L"001");
@@ -284,7 +285,7 @@ TEST_F(WorkspaceStore, ARemovedRegularWorkspaceLosesItsFilesAndNoLaterSaveBrings
 
     RemoveWorkspace(w, false);
 
-    EXPECT_TRUE(w->IsRemoving);
+    EXPECT_TRUE(w->IsRemoving());
     EXPECT_EQ(FindWorkspaceItem(L"001"), nullptr);
     EXPECT_EQ(CurrentWorkspace, nullptr);
     EXPECT_FALSE(Exists(File(L"001")));
@@ -310,8 +311,8 @@ TEST_F(WorkspaceStore, ACloneIsLoadedUnderTheNextFreeIDWithItsNewName)
     ASSERT_NE(FindWorkspaceItem(L"002"), nullptr);
     EXPECT_EQ(FindWorkspaceItem(L"002")->Workspace, clone);
     EXPECT_EQ(FindWorkspaceItem(L"002")->Name, L"Copy");
-    ASSERT_NE(clone->Grid[gpRightTop], nullptr);
-    EXPECT_EQ(clone->Grid[gpRightTop]->GetCount(), 2);
+    ASSERT_NE(clone->TabsAt(gpRightTop), nullptr);
+    EXPECT_EQ(clone->TabsAt(gpRightTop)->GetCount(), 2);
     EXPECT_EQ(CloneWorkspace(L"009", L"None"), nullptr);
 }
 
@@ -320,9 +321,9 @@ TEST_F(WorkspaceStore, AConvertedTemporaryWorkspaceBecomesTheNextRegularOne)
     AddOrUpdateWorkspace(ThreeCells(L"001"), false, true, 0);
     TfrmWorkspace *temp = Window(L"", L"TMP77");
     Cell(temp, gpLeftTop, 0, {{L"X", L"C:\\X", true}}, 0);
-    temp->SetActiveTabs(temp->Grid[gpLeftTop]);
-    temp->SaveChanges = true;
-    temp->WasVisible = true;
+    temp->SetActiveTabs(temp->TabsAt(gpLeftTop));
+    temp->SetSaveChanges(true);
+    WorkspaceTestAccess::WasVisible(temp) = true;
     AddOrUpdateWorkspace(temp, false, false, 1);
     CurrentWorkspace = temp;
     ShowLeftPane = false;
@@ -331,7 +332,7 @@ TEST_F(WorkspaceStore, AConvertedTemporaryWorkspaceBecomesTheNextRegularOne)
 
     EXPECT_EQ(temp->WorkspaceID(), L"002");
     EXPECT_EQ(temp->WorkSpaceName(), L"Kept");
-    EXPECT_FALSE(temp->ShowLeftPane);
+    EXPECT_FALSE(temp->ShowLeftPane());
     EXPECT_EQ(TemporaryWorkspaceCount, 0);
     EXPECT_EQ(CurrentWorkspace, nullptr);
     ASSERT_NE(FindWorkspaceItem(L"002"), nullptr);
@@ -379,7 +380,7 @@ TEST_F(WorkspaceStore, UnloadingForgetsTheWindowAndAsksForAPreloadPass)
     PreloadPending = false;
     UnloadWorkspace(w);
     EXPECT_EQ(FindWorkspaceItem(L"001")->Workspace, nullptr);
-    EXPECT_FALSE(w->WorkspaceLoaded);
+    EXPECT_FALSE(w->WorkspaceLoaded());
     EXPECT_TRUE(PreloadPending);
 }
 
@@ -474,9 +475,9 @@ TEST_F(ReviewStore, TheSpareBuiltAtIdleIsTheNextNewTemporaryWorkspace)
     EXPECT_EQ(FindWorkspaceItem(taken->WorkspaceID())->Index, 1);
     EXPECT_EQ(TemporaryWorkspaceCount, 1);
     EXPECT_EQ(CurrentWorkspace, taken);
-    ASSERT_NE(taken->Grid[gpLeftTop], nullptr);
-    ASSERT_NE(taken->Grid[gpLeftTop]->CurrentZivuvuru(), nullptr);
-    EXPECT_EQ(taken->Grid[gpLeftTop]->CurrentZivuvuru()->Path(), L"C:\\Data");
+    ASSERT_NE(taken->TabsAt(gpLeftTop), nullptr);
+    ASSERT_NE(taken->TabsAt(gpLeftTop)->CurrentZivuvuru(), nullptr);
+    EXPECT_EQ(taken->TabsAt(gpLeftTop)->CurrentZivuvuru()->Path(), L"C:\\Data");
 
     // The next idle event builds the next spare.
     ZivuvuruPoolTesting::IdlePass();
@@ -519,7 +520,7 @@ TEST_F(ReviewStore, ShutdownFreesTheListedWindowsAndLeavesClosedOnesToTheirDelay
     ShowWorkspace(L"Closed", -1);
     Ui::ComponentRef<TfrmWorkspace> kept = FindWorkspaceItem(L"001")->Workspace;
     Ui::ComponentRef<TfrmWorkspace> closedRegular = FindWorkspaceItem(L"002")->Workspace;
-    closedRegular->SaveChanges = false;
+    closedRegular->SetSaveChanges(false);
     Ui::ComponentRef<TfrmWorkspace> openTemp = CreateNewTempWorkspace(L"C:\\Y", -1, false);
     openTemp->Show(-1);
     Ui::ComponentRef<TfrmWorkspace> closedTemp = CreateNewTempWorkspace(L"C:\\X", -1, false);
@@ -586,8 +587,8 @@ TEST_F(ReviewStore, ClosingTheLastTabOfASavedWorkspaceKeepsItsFileAndListing)
     ASSERT_TRUE(ShowWorkspace(L"Projects", -1));
     Ui::ComponentRef<TfrmWorkspace> w = FindWorkspaceItem(L"001")->Workspace;
     ASSERT_TRUE(w);
-    ASSERT_TRUE(w->SaveChanges);
-    TfrmTabs *tabs = w->Grid[gpLeftTop];
+    ASSERT_TRUE(w->SaveChanges());
+    TfrmTabs *tabs = w->TabsAt(gpLeftTop);
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->GetCount(), 1);
 
@@ -621,10 +622,10 @@ TEST_F(ReviewStore, ALoadedWorkspaceKeepsItsLeftPaneAsItsFileSays)
         ASSERT_TRUE(WriteWorkspaceFile(File(id), s));
         TfrmWorkspace *w = LoadWorkspace(id);
         ASSERT_NE(w, nullptr);
-        ASSERT_NE(w->pnlLeftMenu, nullptr);
-        EXPECT_EQ(w->ShowLeftPane, shown);
-        EXPECT_EQ(w->pnlLeftMenu->Visible(), shown);
-        EXPECT_EQ(w->pnlLeftMenu->Width(), 180);
+        ASSERT_NE(WorkspaceTestAccess::pnlLeftMenu(w), nullptr);
+        EXPECT_EQ(w->ShowLeftPane(), shown);
+        EXPECT_EQ(w->LeftPane().Visible(), shown);
+        EXPECT_EQ(w->LeftPane().Width(), 180);
     }
 }
 
