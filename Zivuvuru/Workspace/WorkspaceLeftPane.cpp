@@ -290,7 +290,7 @@ void TfrmWorkspace::CreateLeftMenuSection(TLeftMenuMode mode)
         // The box scrolls the list: the list is as tall as its entries, not as the box.
         folders->SetAlign(Ui::TAlign::alNone);
         folders->SetBounds(0, 0, folders->Parent()->ClientWidth(), folders->GetHeight());
-        folders->MainForm = this;
+        folders->SetMainForm(this);
         folders->Search(L"", false);
         UpdateLeftMenuState(folders);
         folders->OnChange = Ui::BindTo(this, [this, folders](Ui::TComponent *) { ContainerChange(folders); });
@@ -401,8 +401,8 @@ void TfrmWorkspace::UpdateLeftMenuState(TFolders *folders)
     // The split buttons of the entries offer what the active cell can do now.
     const bool vertical = AllowVerticalSplit(activeTabs_);
     const bool horizontal = AllowHorizontalSplit(activeTabs_);
-    if (folders->LastWindowType != wtQuorvelle || folders->AllowVertical != vertical ||
-        folders->AllowHorizontal != horizontal)
+    if (folders->LastWindowType() != wtQuorvelle || folders->AllowVertical() != vertical ||
+        folders->AllowHorizontal() != horizontal)
         folders->UpdateState(wtQuorvelle, true, vertical, horizontal, false, NoPathEntered);
 }
 
@@ -804,7 +804,7 @@ void TfrmWorkspace::tmrFavUpdaterTimer()
     if (IsProgramTerminated)
         return;
     TFolders *favorites = Favorites();
-    if (showFavorites_ && favorites && !favorites->IsUpdating)
+    if (showFavorites_ && favorites && !favorites->IsUpdating())
         favorites->RepaintItems(true);
 }
 

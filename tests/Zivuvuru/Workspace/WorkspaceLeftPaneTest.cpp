@@ -15,7 +15,7 @@
 
 #include "Common/Globals.h"
 #include "Folder/Model/Collection.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Strings.h"
@@ -663,8 +663,8 @@ TEST_F(LeftPane, TheListsSplitButtonsFollowWhatTheActiveCellCanSplit)
         ASSERT_EQ(horizontal, step.Horizontal) << step.Name;
         for (TFolders *list : {workspace->Favorites(), workspace->Recent()})
         {
-            EXPECT_EQ(list->AllowVertical, vertical) << step.Name;
-            EXPECT_EQ(list->AllowHorizontal, horizontal) << step.Name;
+            EXPECT_EQ(list->AllowVertical(), vertical) << step.Name;
+            EXPECT_EQ(list->AllowHorizontal(), horizontal) << step.Name;
         }
     }
 }
