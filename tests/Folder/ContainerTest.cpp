@@ -164,7 +164,8 @@ TEST_F(Lists, TheOtherProgramsSaveRebuildsEveryMainList)
     const std::wstring kept = Folder(L"Kept");
     WriteFavorites("[0]\r\nPath=" + Rtl::ToUtf8(kept) + "\r\nCaption=Kept\r\nItemType=0\r\nGroupIndex=0\r\n\r\n");
     ReloadFavorites();
-    Ui::Application().ProcessMessages();
+    // A turn of the message loop later.
+    PumpUntil([&] { return TFoldersAccess::Items(*pane).size() == 1 && Row(pane, L"Kept"); }, 3000);
     EXPECT_EQ(Shown(menu), (std::vector<std::wstring>{L"Kept"}));
     EXPECT_EQ(Shown(pane), (std::vector<std::wstring>{L"Kept"}));
 }
@@ -186,7 +187,7 @@ TEST_F(Lists, ListsFollowTheFavouritesAndAreRebuiltOncePerChange)
     // A change no list asked for: every main list shows it at the next turn.
     ASSERT_TRUE(FolderCollection::AddToFavorites(Folder(L"New"), -1, L"New", L"", 0, false));
     EXPECT_EQ(Shown(other), std::vector<std::wstring>{L"Old"}) << "not inside the model's call";
-    Ui::Application().ProcessMessages();
+    EXPECT_TRUE(PumpUntil([&] { return actingBuilds == 1 && otherBuilds == 1; }, 3000));
     EXPECT_EQ(Shown(acting), (std::vector<std::wstring>{L"Old", L"New"}));
     EXPECT_EQ(Shown(other), (std::vector<std::wstring>{L"Old", L"New"}));
     EXPECT_EQ(actingBuilds, 1);
@@ -196,7 +197,7 @@ TEST_F(Lists, ListsFollowTheFavouritesAndAreRebuiltOncePerChange)
     // A row's command: the change, then its own list rebuilt at once with the others.
     ASSERT_TRUE(FolderCollection::RemoveFromFavorites(FolderCollection::FindFavoriteByPath(Folder(L"Old"))));
     UpdateContainers(acting, ctMain);
-    Ui::Application().ProcessMessages();
+    PumpUntil([] { return false; }, 200);
     EXPECT_EQ(Shown(acting), std::vector<std::wstring>{L"New"});
     EXPECT_EQ(actingBuilds, 2);
     EXPECT_EQ(otherBuilds, 2) << "the event's rebuild was needless after the command's";
@@ -204,7 +205,7 @@ TEST_F(Lists, ListsFollowTheFavouritesAndAreRebuiltOncePerChange)
     // Under the user's pointer the list waits for it to leave.
     host.canRefresh = false;
     ASSERT_TRUE(FolderCollection::AddToFavorites(Folder(L"Third"), -1, L"Third", L"", 0, false));
-    Ui::Application().ProcessMessages();
+    PumpUntil([] { return false; }, 200);
     EXPECT_EQ(otherBuilds, 2);
     EXPECT_TRUE(other->RefreshPending());
     host.canRefresh = true;

@@ -276,6 +276,7 @@ TEST_F(FavoritesModel, EveryChangeOfTheCollectionIsAnnouncedOnce)
         EXPECT_EQ(raised, step.raises) << step.name;
     }
     FolderCollection::OnChanged().Unsubscribe(token);
+    raised = 0;
     ASSERT_TRUE(AddToFavorites(Folder(L"After"), -1, L"", L"", 0, false));
     EXPECT_EQ(raised, 0) << "an unsubscribed view is told nothing";
 }
