@@ -9,7 +9,6 @@
 #include "Common/Logger.h"
 #include "Common/Settings.h"
 #include "Common/XFile.h"
-#include "Folder/Common.h"
 #include "Folder/Targets/WinZivuvuru.h"
 #include "Platform/Com/ClassFactory.h"
 #include "Platform/Com/ServerLifetime.h"

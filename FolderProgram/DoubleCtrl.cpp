@@ -4,7 +4,7 @@
 
 #include "Common/Logger.h"
 #include "Common/XWindow.h"
-#include "Folder/Common.h"
+#include "Folder/Targets/CommonSystem.h"
 #include "Folder/Ui/Menu.h"
 #include "FolderProgram/MenuAtCursor.h"
 #include "Platform/Ui/RawKeyboard.h"

@@ -4,7 +4,7 @@
 
 #include "Common/Logger.h"
 #include "Common/XWindow.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/Image.h"

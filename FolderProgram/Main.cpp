@@ -17,9 +17,12 @@
 #include "Common/StartAsAdmin.h"
 #include "Common/SpecialFolders.h"
 #include "Common/XSystem.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
+#include "Folder/Model/Services.h"
+#include "Folder/Ui/Menu.h"
+#include "Folder/Setup/CommonSetup.h"
 #include "Folder/Targets/HookMessages.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Model/MediaDrives.h"
 #include "FolderProgram/DoubleCtrl.h"
 #include "FolderProgram/Hints.h"
@@ -358,6 +361,13 @@ int RunFolderProgram()
     SetFolderListHost(&FolderProgramListHost());
     SetDoubleCtrlDetection(StartDoubleCtrlDetection, StopDoubleCtrlDetection);
     SetFolderMenuAtCursorRoutine(ShowFolderMenuAtCursor);
+    SetFolderMenuRoutines(
+        [](HWND window, TWindowType type, POINT point) {
+            // The menu over a window asks a workspace window for the pane under the cursor.
+            constexpr int statusRequestUnderCursor = 7;
+            ShowFolderMenu(window, type, point, statusRequestUnderCursor, true, 0, L"", nullptr, nullptr);
+        },
+        [] { CloseFolderMenu(); });
 
     auto handler = std::make_unique<FolderMain::TExceptClassEx>();
     SetGlobalExceptionHandler(handler.get());

@@ -12,7 +12,7 @@
 #include "Common/WorkspaceMessages.h"
 #include "Common/XProcess.h"
 #include "Common/XSystem.h"
-#include "Folder/Common.h"
+#include "Folder/Targets/CommonSystem.h"
 #include "Folder/Model/MenuRecent.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"

@@ -10,6 +10,7 @@
 #include "Common/Utils.h"
 #include "Folder/Model/Collection.h"
 #include "Folder/Ui/Container.h"
+#include "Folder/Ui/Favorites.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
@@ -143,7 +144,7 @@ void TSelectMenuItem::MouseClick()
         caption = item.CaptionClean;
         params = item.Params;
     }
-    if (FolderCollection::ShowAddToFavorites(CleanPath(path), at, -1, 0, caption, params, owner))
+    if (FavoriteCommands::ShowAddToFavorites(CleanPath(path), at, -1, 0, caption, params, owner))
         UpdateContainers(nullptr, ctMain);
 }
 

@@ -16,7 +16,7 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/Settings.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
 #include "Platform/Runtime/ComObject.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Thread.h"

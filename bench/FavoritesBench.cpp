@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Folder/Model/Collection.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/Strings.h"
 #include "bench/BenchSupport.h"

@@ -16,7 +16,6 @@
 
 #include "Common/Utils.h"
 #include "Folder/Model/Collection.h"
-#include "Folder/Common.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/Item.h"
 #include "Platform/Runtime/Strings.h"

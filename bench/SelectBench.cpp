@@ -17,6 +17,7 @@
 #include "Common/Paths.h"
 #include "Common/XFile.h"
 #include "Platform/Ui/Application.h"
+#include "Folder/Targets/CommonSystem.h"
 #include "Select/Collection.h"
 #include "Select/Menu.h"
 #include "bench/BenchSupport.h"

@@ -12,9 +12,9 @@
 #include "Common/PeerMessages.h"
 #include "Common/SpecialFolders.h"
 #include "Common/XFile.h"
-#include "Folder/Common.h"
-#include "Folder/Ui/ItemEditor.h"
+#include "Folder/Model/Settings.h"
 #include "Folder/Model/SharedFile.h"
+#include "Folder/Targets/CommonSystem.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/MemIniFile.h"
@@ -352,7 +352,10 @@ bool Change(const wchar_t *tag, const std::function<bool()> &change)
     }
     if (!change())
         return false;
-    return WriteFile();
+    // The lists show the collection as it is now, saved or not.
+    const bool saved = WriteFile();
+    FolderCollection::OnChanged().Raise();
+    return saved;
 }
 
 // The entry of the current collection that stands for favorite, which may come from a collection
@@ -703,6 +706,12 @@ std::wstring FavoritesFileName()
                                              : Rtl::WithTrailingBackslash(FolderConfigurationFolder) + kFileName;
 }
 
+TChangeEvent &OnChanged()
+{
+    static TChangeEvent changed;
+    return changed;
+}
+
 TFavoriteCollection &GetFavoriteCollection()
 {
     if (!collection)
@@ -766,7 +775,7 @@ void ReloadFavorites()
     TFavoriteCollection old = std::move(*collection);
     *collection = TFavoriteCollection();
     LoadFolderConfiguration();
-    UpdateContainers();
+    OnChanged().Raise();
 }
 
 TFavoritePtr FindFavoriteByPath(const std::wstring &path)
@@ -853,50 +862,6 @@ bool AddToFavorites(const std::wstring &path, int index, const std::wstring &cap
                     int groupIndex, bool asAdmin)
 {
     return Change(L"AddToFavorites", [&] { return DoAdd(path, index, caption, params, groupIndex, asAdmin); });
-}
-
-bool ShowAddToFavorites(const std::wstring &rawPath, POINT point, int index, int groupIndex,
-                        const std::wstring &caption, const std::wstring &rawParams, HWND owner)
-{
-    std::wstring path = CleanPath(rawPath);
-    std::wstring params = rawParams;
-    if (Rtl::LowerCase(Rtl::ExtractFileExt(path)) == L".lnk")
-    {
-        std::wstring arguments, workingDirectory, target;
-        GetShortcutPath(path, arguments, workingDirectory, target);
-        if (!target.empty())
-        {
-            if (Rtl::LowerCase(Rtl::ExtractFileExt(target)) == L".exe")
-            {
-                path = target;
-                if (params.empty())
-                    params = arguments;
-            }
-            else if (IsFolderPath(target))
-                path = target;
-        }
-    }
-    if (TFavoritePtr existing = FindFavoriteByPath(path))
-    {
-        if (existing->GroupIndex == groupIndex)
-        {
-            AddToFavorites(path, index, {}, {}, 0, false);
-            return true;
-        }
-        // The editor applies a confirmed edit to the stored entry and saves.
-        return ShowFolderFavoriteEditor(existing, point, L"", groupIndex, owner);
-    }
-    std::wstring shownCaption = caption;
-    if (shownCaption.empty())
-    {
-        Shl::ShellItem browser;
-        std::wstring shownPath = path;
-        GetPathAndCaption(shownPath, shownCaption, browser);
-    }
-    auto entry = std::make_shared<TFavorite>(shownCaption, path, params);
-    if (!ShowFolderFavoriteEditor(entry, point, L"Add to Favorites", groupIndex, owner))
-        return false;
-    return AddToFavorites(entry->Path, index, entry->Caption, entry->Params, entry->GroupIndex, entry->AsAdmin);
 }
 
 bool MoveFavorite(const TFavoritePtr &favorite, int newIndex)

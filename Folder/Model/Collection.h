@@ -1,7 +1,8 @@
 #pragma once
 // The user's favourites: folders, files and programs, optionally in named groups, kept in
 // "favorites.ini" of the folder-menu configuration folder. Both programs hold a copy and change the
-// file in turn (see TSharedFile); each save tells the other program, which reloads. Entries are
+// file in turn (see TSharedFile); each save tells the other program, which reloads, and raises the
+// change event the lists follow. Entries are
 // shared: a menu row or an editor that shows one keeps it alive through a reload or a removal.
 // Main thread only.
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Folder/Model/ChangeEvent.h"
 #include "Folder/Targets/WindowType.h"
 #include "Platform/Shell/ShellItem.h"
 
@@ -98,6 +100,9 @@ namespace FolderCollection
 
 // The process-wide collection, loaded on first use.
 TFavoriteCollection &GetFavoriteCollection();
+// Raised after each saved change of the collection and after a reload that read the other program's
+// changes; the lists subscribe to show the favourites anew.
+TChangeEvent &OnChanged();
 // Fills the process-wide collection from "favorites.ini", the legacy store or the first-run defaults.
 void LoadFolderConfiguration();
 // Writes "favorites.ini" and tells the other program. False when nothing was saved. When the other
@@ -131,10 +136,6 @@ TFavoritePtr CreateFavoriteGroup(const std::wstring &caption);
 void CheckToRemoveFavoriteGroup(const TFavoritePtr &item);
 void RemoveItemFromFavoriteGroup(const TFavoritePtr &favorite);
 void AddItemToFavoriteGroup(const TFavoritePtr &favorite, const TFavoritePtr &target);
-// The "Add to Favorites" flow: the favourite editor at a screen point (or over owner) shows the entry,
-// and only a confirmed one is stored. True when a favourite was stored or changed.
-bool ShowAddToFavorites(const std::wstring &path, POINT point, int index, int groupIndex, const std::wstring &caption,
-                        const std::wstring &params, HWND owner);
 // Changes fields of an entry (as an editor does) under the file's protocol and saves. The entry is
 // found again by path (a group by index) when the collection was read anew meanwhile.
 bool ChangeFavorite(const TFavoritePtr &favorite, const std::function<void(TFavorite &)> &change);

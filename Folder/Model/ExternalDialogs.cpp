@@ -11,7 +11,7 @@
 #include "Common/Settings.h"
 #include "Common/XProcess.h"
 #include "Folder/Model/Collection.h"
-#include "Folder/Ui/Container.h"
+#include "Folder/Model/RecentFolders.h"
 #include "Folder/Targets/DLL.h"
 #include "Folder/Targets/DialogPath.h"
 #include "Folder/Targets/WindowType.h"
@@ -41,7 +41,7 @@ class TRealSystem : public IExternalDialogsSystem
     {
         return GetTickCount();
     }
-    bool IsFolderProgram() override
+    bool WatchesDialogs() override
     {
         return CurrentProgramIndex == ixFolder;
     }
@@ -115,7 +115,7 @@ class TRealSystem : public IExternalDialogsSystem
     }
     void RefreshContainers() override
     {
-        RefreshAllContainers(nullptr);
+        RecentFoldersChanged().Raise();
     }
 };
 
@@ -141,7 +141,7 @@ std::function<void(const std::wstring &, bool)> &UpdateOpenedHook()
 // The program list is read once, by the program whose dialogs it judges.
 void EnsureProgramList()
 {
-    if (!programsLoaded && Sys().IsFolderProgram())
+    if (!programsLoaded && Sys().WatchesDialogs())
     {
         programs = Sys().ProgramList();
         programsLoaded = true;
@@ -169,7 +169,7 @@ void ReadOwner(THookWindow &record, const wchar_t *tag)
         XLog::Error(tag, L"GetWindowThreadProcessId fail", DialogHandleText(record.Handle), GetLastError());
         return;
     }
-    if (!Sys().IsFolderProgram())
+    if (!Sys().WatchesDialogs())
         return;
     EnsureProgramList();
     std::wstring file = Sys().ProgramPath(record.PID);
@@ -189,7 +189,7 @@ void Destroyed(HWND handle)
     if (record.IsDialog && !record.Path.empty())
     {
         closed.push_back(record);
-        if (Sys().IsFolderProgram() && !Sys().Send(pcRecentDialogRemove, reinterpret_cast<LPARAM>(handle)) &&
+        if (Sys().WatchesDialogs() && !Sys().Send(pcRecentDialogRemove, reinterpret_cast<LPARAM>(handle)) &&
             Sys().OtherProgramRuns())
             XLog::Error(L"ExternalDialogsHandle", L"WM_ZIVUVURU_FOLDER_RECENT_DIALOG_REMOVE failed",
                         DialogHandleText(handle), GetLastError());
@@ -393,14 +393,14 @@ void ExternalDialogsUpdatePath(HWND handle, const std::wstring &path)
         record.IsDialog = true;
         record.Path = path;
         Sys().PathAndCaption(record.Path, record.Caption);
-        if (Sys().IsFolderProgram())
+        if (Sys().WatchesDialogs())
             ReadOwner(record, tag);
         if (record.Caption.empty())
             XLog::Error(tag, L"Empty Caption 2", record.Path);
     }
     record.LastUpdate = Sys().Now();
     tracked[handle] = record;
-    if (Sys().IsFolderProgram())
+    if (Sys().WatchesDialogs())
         SendText(pcRecentDialogUpdate, DialogHandleText(handle) + L"||" + record.Path, tag,
                  L"WM_ZIVUVURU_FOLDER_RECENT_DIALOG_UPDATE failed");
 }
@@ -437,7 +437,7 @@ void ExternalDialogsUpdateOpened(const std::wstring &path, bool notify)
     if (notify)
         SendText(pcRecentDialogUpdate, wanted, L"ExternalDialogsUpdateOpened.Notify",
                  L"WM_ZIVUVURU_FOLDER_RECENT_DIALOG_UPDATE failed");
-    if (!Sys().IsFolderProgram())
+    if (!Sys().WatchesDialogs())
         Sys().RefreshContainers();
 }
 
@@ -473,6 +473,28 @@ bool ExternalDialogsAllowInternalSet(HWND handle)
     return found != tracked.end() && IsWindowsVistaOrGreater() && found->second.AllowInternalSet;
 }
 
+namespace
+{
+// Reading and setting a dialog's folder starts from what the tracking recorded of it.
+class TDialogTracking : public IDialogTracking
+{
+  public:
+    TDialogTracking()
+    {
+        SetDialogTracking(this);
+    }
+    std::wstring RecordedPath(HWND dialog) override
+    {
+        return ExternalDialogsGetPath(dialog);
+    }
+    bool AllowsInternalSet(HWND dialog) override
+    {
+        return ExternalDialogsAllowInternalSet(dialog);
+    }
+};
+TDialogTracking dialogTracking;
+} // namespace
+
 void ExternalDialogsReceive(WPARAM code, LPARAM lParam)
 {
     constexpr wchar_t tag[] = L"ExternalDialogsHandleMessages";
@@ -485,7 +507,7 @@ void ExternalDialogsReceive(WPARAM code, LPARAM lParam)
             ExternalDialogsJustAdd(handle, path, false);
         break;
     case pcRecentDialogRemove:
-        if (Sys().IsFolderProgram())
+        if (Sys().WatchesDialogs())
             XLog::Error(tag, L"Unexpected message", L"WM_ZIVUVURU_FOLDER_RECENT_DIALOG_REMOVE");
         else
             ExternalDialogsHandle(HandleFromParameter(lParam), daDestroyed, false);
@@ -502,7 +524,7 @@ void ExternalDialogsReceive(WPARAM code, LPARAM lParam)
         XLog::Error(tag, L"Unknown", std::to_wstring(code));
         return;
     }
-    if (!Sys().IsFolderProgram())
+    if (!Sys().WatchesDialogs())
         Sys().RefreshContainers();
 }
 

@@ -49,7 +49,9 @@ class IExternalDialogsSystem
   public:
     virtual ~IExternalDialogsSystem() = default;
     virtual DWORD Now() = 0;
-    virtual bool IsFolderProgram() = 0;
+    // This program watches other programs' dialogs through the hook library and tells the other
+    // program; without, it keeps what the other one tells it and rebuilds its recent lists.
+    virtual bool WatchesDialogs() = 0;
     virtual bool WindowExists(HWND handle) = 0;
     virtual DWORD Style(HWND handle) = 0;
     virtual std::wstring ClassName(HWND handle) = 0;

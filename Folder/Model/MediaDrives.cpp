@@ -9,8 +9,7 @@
 #include "Common/Paths.h"
 #include "Common/SpecialFolders.h"
 #include "Folder/Model/Collection.h"
-#include "Folder/Ui/Container.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/Model/RecentFolders.h"
 #include "Folder/Targets/WinZivuvuru.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
@@ -34,12 +33,11 @@ bool VolumeReady(const std::wstring &path)
     return volumeReady ? volumeReady(path) : IsVolumeReady(path);
 }
 
-// The main program rebuilds its recent lists at once; the folder-menu program refills its menu's list
-// each time the menu shows.
+// The lists that follow the recent folders rebuild; the folder-menu program refills its menu's list each
+// time the menu shows.
 void RefreshRecentLists()
 {
-    if (!FolderListHost().IsFolderProgram())
-        RefreshAllContainers(nullptr);
+    RecentFoldersChanged().Raise();
 }
 
 std::wstring EventPath(PIDLIST_ABSOLUTE *pidls)

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "Common/Logger.h"
+#include "Folder/ListHost.h"
 #include "Folder/Model/ExternalDialogs.h"
-#include "Folder/Ui/ListHost.h"
 #include "Folder/Model/MediaDrives.h"
 #include "Folder/Model/Pins.h"
 
@@ -76,7 +76,7 @@ std::vector<TRecentFolder> CreateCurrentFoldersSubmenu(bool mainProgramFound, HW
     if (includeCurrent)
     {
         // The main program lists its own folders from its panes, not from its block.
-        if (mainProgramFound && FolderListHost().IsFolderProgram())
+        if (mainProgramFound && FolderListHost().RecentReadsOpenFoldersBlock())
             sources.OpenFolders = ReadOpenFoldersBlock(blockName.empty() ? OpenFoldersMappingName : blockName);
         sources.Windows = GetZivuvuruWindows(nullptr);
     }

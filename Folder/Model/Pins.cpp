@@ -6,10 +6,10 @@
 #include "Common/Paths.h"
 #include "Common/SpecialFolders.h"
 #include "Folder/Model/Collection.h"
-#include "Folder/Common.h"
-#include "Folder/Ui/Container.h"
+#include "Folder/ListHost.h"
 #include "Folder/Model/ExternalDialogs.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/Model/RecentFolders.h"
+#include "Folder/Targets/CommonSystem.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
@@ -24,9 +24,9 @@ class TRealSystem : public PinsTesting::ISystem
     {
         return GetTickCount();
     }
-    bool IsFolderProgram() override
+    bool RecentListsFollowChanges() override
     {
-        return FolderListHost().IsFolderProgram();
+        return FolderListHost().RecentListsFollowChanges();
     }
     void PathAndCaption(std::wstring &path, std::wstring &caption) override
     {
@@ -47,7 +47,7 @@ class TRealSystem : public PinsTesting::ISystem
     }
     void RefreshContainers() override
     {
-        RefreshAllContainers(nullptr);
+        RecentFoldersChanged().Raise();
     }
 };
 
@@ -155,7 +155,7 @@ void PinsAdd(const std::wstring &rawCaption, const std::wstring &rawPath, bool n
     pinList.push_back(std::move(pin));
     if (notify)
         Post(pcRecentPinAdd, caption + L"||" + path, L"PinsAdd", L"WM_ZIVUVURU_FOLDER_RECENT_PIN_ADD failed");
-    if (refresh && !Sys().IsFolderProgram())
+    if (refresh && Sys().RecentListsFollowChanges())
         Sys().RefreshContainers();
 }
 
@@ -190,7 +190,7 @@ void PinsRemove(const std::wstring &path, bool notify)
     pinList.erase(found);
     if (notify)
         Post(pcRecentPinRemove, lower, tag, L"WM_ZIVUVURU_FOLDER_RECENT_PIN_REMOVE failed");
-    if (!Sys().IsFolderProgram())
+    if (Sys().RecentListsFollowChanges())
         Sys().RefreshContainers();
 }
 

@@ -27,6 +27,16 @@ void AppendPins(std::vector<TRecentFolder> &list);
 // Codes 17 and 18 as the other program sent them (the built-in folder services route here). The atom
 // is read and deleted; one that cannot be read or carries no path is logged and ignored.
 void PinsReceive(WPARAM code, LPARAM lParam);
+// Adds the paths to the folder menu's recent dialog folders when there are 1 to 3 of them (each
+// cleaned, notifying QuorvelleFolder with code 14 when notify) and rebuilds the recent lists; 0 or more
+// than 3 do nothing.
+void AddPathsToRecent(const std::vector<std::wstring> &paths, bool notify);
+
+namespace FolderTesting
+{
+// Receives every AddPathsToRecent call instead of the folder menu (null: the real one).
+void SetAddPathsToRecentHook(std::function<void(const std::vector<std::wstring> &paths, bool notify)> hook);
+} // namespace FolderTesting
 
 namespace PinsTesting
 {
@@ -41,7 +51,9 @@ class ISystem
   public:
     virtual ~ISystem() = default;
     virtual DWORD Now() = 0;
-    virtual bool IsFolderProgram() = 0;
+    // The recent lists are rebuilt at each change of the pins (the main program's); without, the menu
+    // fills its list at every show.
+    virtual bool RecentListsFollowChanges() = 0;
     // Normalises path and gives its caption.
     virtual void PathAndCaption(std::wstring &path, std::wstring &caption) = 0;
     // Posts the code to the other program; false when it did not arrive.

@@ -1,9 +1,4 @@
-// The folder menu's set-up in the two programs: the folder messages, the system image list, the
-// autostart value, and the two builds of InitFolderCommon / FolderInit with their undoing.
-#include "Folder/Model/Collection.h"
-#include "Folder/Common.h"
-#include "Folder/Targets/HookMessages.h"
-#include "Folder/Ui/HotkeyEditor.h"
+#include "Folder/Setup/CommonSetup.h"
 
 #include <knownfolders.h>
 #include <shellapi.h>
@@ -23,6 +18,13 @@
 #include "Common/XFile.h"
 #include "Common/XSystem.h"
 #include "Common/XWindow.h"
+#include "Folder/Model/Collection.h"
+#include "Folder/Model/Services.h"
+#include "Folder/Model/Settings.h"
+#include "Folder/Targets/CommonSystem.h"
+#include "Folder/Targets/FolderMessages.h"
+#include "Folder/Targets/HookMessages.h"
+#include "Folder/Ui/HotkeyEditor.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
@@ -31,16 +33,6 @@
 #include "Platform/ShellView/SystemImageList.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/ShortCut.h"
-
-UINT WmPathDialogGet = 0;
-UINT WmPathDialogSet = 0;
-UINT WmPathBrowseSet = 0;
-UINT WmDialogYps = 0;
-UINT WmWindowCommand = 0;
-UINT WmHookWindow = 0;
-UINT WmHookLog = 0;
-UINT WmWindowFound = 0;
-UINT WmWindowFound2 = 0;
 
 namespace
 {
@@ -69,7 +61,6 @@ std::function<void()> doubleCtrlStart;
 std::function<void()> doubleCtrlStop;
 // The folder-menu program's hot key on its message window.
 constexpr int HotkeyId = 1;
-Shl::TSystemImageList *systemImages = nullptr;
 
 struct TFolderMessage
 {
@@ -509,13 +500,6 @@ void UpdateFolderAutostart(bool enable)
     reg.CloseKey();
 }
 
-Shl::TSystemImageList &FolderSystemImages()
-{
-    if (!systemImages)
-        systemImages = Ui::Own<Shl::TSystemImageList>(&Ui::Application(), Shl::TSystemImageSize::Small);
-    return *systemImages;
-}
-
 IFolderCommonBuild &MainProgramFolderCommon()
 {
     return mainProgramBuild;
@@ -552,6 +536,19 @@ bool Handles64BitLibraries()
     if (handles64BitOverride)
         return handles64BitOverride();
     return Rtl::IsWow64();
+}
+
+void InitFolderPaths()
+{
+    // The folder-menu program is the only caller: its set-up is the one that hooks other programs.
+    if (!FolderCommonBuild())
+        SetFolderCommonBuild(&FolderProgramFolderCommon());
+    const std::wstring dataFolder = GetDataFolder();
+    ZivuvuruConfigurationFolder = dataFolder + ZivuvuruConfigurationFolderName;
+    SetLogFileBaseName(L"folder");
+    StartLogger(dataFolder + LogFolderName);
+    XSystem::ChangeWindowMessageFilter(RegisterZivuvuruMessage(), MSGFLT_ADD);
+    SaveMainExePath(XSettings::GetRegMainPath(ixFolder));
 }
 
 void InitFolderCommon()

@@ -7,8 +7,7 @@
 #include "Common/Paths.h"
 #include "Common/PeerMessages.h"
 #include "Common/XWindow.h"
-#include "Folder/Common.h"
-#include "Folder/Model/ExternalDialogs.h"
+#include "Folder/Targets/FolderMessages.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/DelayedCall.h"
@@ -383,13 +382,23 @@ void ForegroundCheck(const TTypingPtr &job, int check)
 
 } // namespace
 
+namespace
+{
+IDialogTracking *dialogTracking = nullptr;
+} // namespace
+
+void SetDialogTracking(IDialogTracking *tracking)
+{
+    dialogTracking = tracking;
+}
+
 void GetDialogPath(HWND dialog, std::wstring &path)
 {
     const wchar_t tag[] = L"GetDialogPath";
     path = NoPathEntered;
     if (!AtLeastVista())
         return;
-    path = ExternalDialogsGetPath(dialog);
+    path = dialogTracking ? dialogTracking->RecordedPath(dialog) : std::wstring();
     if (!path.empty())
         return;
     XLog::Info(tag, L"ExternalDialogsGetPath fail");
@@ -443,7 +452,7 @@ bool SetCustomDialogPath(HWND dialog, const std::wstring &path, UINT msg)
 
 bool SetDialogPath(HWND dialog, const std::wstring &path)
 {
-    if (path.size() <= MaxAtomText && ExternalDialogsAllowInternalSet(dialog) &&
+    if (path.size() <= MaxAtomText && dialogTracking && dialogTracking->AllowsInternalSet(dialog) &&
         SetCustomDialogPath(dialog, path, WmPathDialogSet))
         return true;
     std::wstring typed = path;

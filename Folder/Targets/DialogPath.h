@@ -9,6 +9,18 @@
 
 #include "Folder/Targets/WindowType.h"
 
+// What the dialog tracking knows of a dialog it follows: the folder it recorded (empty while the window is
+// not tracked), and whether the dialog's program takes a folder set from inside its process. The
+// tracking installs it (null: nothing is known, and every dialog is asked or typed into).
+class IDialogTracking
+{
+  public:
+    virtual ~IDialogTracking() = default;
+    virtual std::wstring RecordedPath(HWND dialog) = 0;
+    virtual bool AllowsInternalSet(HWND dialog) = 0;
+};
+void SetDialogTracking(IDialogTracking *tracking);
+
 // The dialog's current folder as the dialog tracking or its helper knows it; NoPathEntered when none.
 void GetDialogPath(HWND dialog, std::wstring &path);
 // The dialog's folder asked of its helper the second way; NoPathEntered when none.

@@ -3,24 +3,24 @@
 
 #include "Common/Logger.h"
 #include "Common/Paths.h"
-#include "Folder/Common.h"
+#include "Folder/Targets/CommonSystem.h"
+#include "Folder/Targets/FolderMessages.h"
 #include "Folder/Targets/DLL.h"
 #include "Folder/Model/ExternalDialogs.h"
-#include "Folder/Ui/Menu.h"
 
 namespace
 {
 
 constexpr wchar_t Tag[] = L"TMessageHandler.HandleMessage";
 constexpr wchar_t SiblingMutexName[] = L"QuorvelleBrellowMiddleClick";
-// The menu over a window is told to ask a workspace window for the pane under the cursor.
-constexpr int StatusRequestUnderCursor = 7;
 // A global atom's text is at most 255 characters; more never comes from the hook library.
 constexpr size_t MaxAtomText = 255;
 
 THookMessageSystem realSystem;
 THookMessageSystem *currentSystem = &realSystem;
 std::function<void()> menuAtCursorRoutine;
+std::function<void(HWND, TWindowType, POINT)> showMenuRoutine;
+std::function<void()> closeMenuRoutine;
 
 THookMessageSystem &Sys()
 {
@@ -191,6 +191,13 @@ void SetFolderMenuAtCursorRoutine(std::function<void()> routine)
     menuAtCursorRoutine = std::move(routine);
 }
 
+void SetFolderMenuRoutines(std::function<void(HWND window, TWindowType type, POINT point)> show,
+                           std::function<void()> close)
+{
+    showMenuRoutine = std::move(show);
+    closeMenuRoutine = std::move(close);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The running system.
 
@@ -258,12 +265,14 @@ std::wstring THookMessageSystem::MyComputerName()
 
 void THookMessageSystem::ShowFolderMenu(HWND window, TWindowType type, POINT point)
 {
-    ::ShowFolderMenu(window, type, point, StatusRequestUnderCursor, true, 0, L"", nullptr, nullptr);
+    if (showMenuRoutine)
+        showMenuRoutine(window, type, point);
 }
 
 void THookMessageSystem::CloseFolderMenu()
 {
-    ::CloseFolderMenu();
+    if (closeMenuRoutine)
+        closeMenuRoutine();
 }
 
 void THookMessageSystem::ShowFolderMenuAtCursor()

@@ -36,6 +36,10 @@ bool CanHandleTaskbarMiddleClick();
 // The folder menu opened at the cursor for the window in front (the folder-menu program installs it;
 // null: nothing opens).
 void SetFolderMenuAtCursorRoutine(std::function<void()> routine);
+// The folder menu shown over a window of a kind at a point, and closed (the folder-menu program installs
+// both; null: nothing opens or closes).
+void SetFolderMenuRoutines(std::function<void(HWND window, TWindowType type, POINT point)> show,
+                           std::function<void()> close);
 
 // What the handler reads of the system and what it sets off. The defaults are the running system and
 // the real folder menu and dialog tracking; a test derives from it and replaces what it watches.

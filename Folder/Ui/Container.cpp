@@ -10,10 +10,11 @@
 #include "Common/Utils.h"
 #include "Common/XString.h"
 #include "Common/XWindow.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
 #include "Folder/Ui/ContainerRules.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Model/MenuRecent.h"
+#include "Folder/Model/RecentFolders.h"
 #include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
@@ -31,11 +32,6 @@ std::unique_ptr<std::vector<TFolders *>> containers;
 bool IsRegistered(const TFolders *folders)
 {
     return containers && std::find(containers->begin(), containers->end(), folders) != containers->end();
-}
-
-bool IsFolderProgram()
-{
-    return FolderListHost().IsFolderProgram();
 }
 
 // An autostart loads every icon at once: the first menu after logon then shows them all.
@@ -63,19 +59,19 @@ TFolders::TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> rec
                    TContainerType containerType)
     : Ui::TControl(owner)
 {
-    ContainerType = containerType;
-    AllowTags = allowTags;
+    containerType_ = containerType;
+    allowTags_ = allowTags;
     if (containerType == ctRecent)
         ownFavorites_ = recent ? std::move(recent) : std::make_unique<TFavoriteCollection>();
-    Favorites = ownFavorites_.get();
-    IsFloatMenu = isFloatMenu;
-    AllowEdit = allowEdit;
-    FolderClick = std::move(folderClick);
+    favorites_ = ownFavorites_.get();
+    isFloatMenu_ = isFloatMenu;
+    allowEdit_ = allowEdit;
+    folderClick_ = std::move(folderClick);
     SetTabStop(false);
     SetAlign(Ui::TAlign::alClient);
     SetParent(owner);
     CreateItems(true, allowEdit, groupID);
-    if (!IsFolderProgram() && IsStartupRun())
+    if (FolderListHost().ListsPreloadIconsAtStartup() && IsStartupRun())
         PreloadIcons();
     SetColor(backColor);
     OnDragOver = [this](Ui::TComponent *, Ui::TComponent *source, int x, int y, Ui::TDragState state, bool &accept) {
@@ -83,11 +79,36 @@ TFolders::TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> rec
     };
     OnDragDrop = [this](Ui::TComponent *, Ui::TComponent *source, int x, int y) { ListDragDrop(source, x, y); };
     RegisterContainer(this);
+    // A row's command changes the favourites and then rebuilds its own list at once; the event's rebuild,
+    // a turn later, covers every other change and runs only where none ran meanwhile. A recent list
+    // rebuilds at once, as the change happens.
+    if (containerType_ == ctMain)
+        changed_ = FolderCollection::OnChanged().Subscribe(
+            [this] { rebuildOnChange_.Start(0, [this] { RebuildOnChange(); }); });
+    else
+        changed_ = RecentFoldersChanged().Subscribe([this] { RebuildOnChange(); });
+}
+
+void TFolders::RebuildOnChange()
+{
+    if (IsProgramTerminated)
+        return;
+    if (containerType_ == ctRecent && !FolderListHost().RecentListsFollowChanges())
+        return; // its menu's list is filled anew at every show
+    if (CanRefreshNow(this))
+        RefreshContainer(this);
+    else
+        RefreshLater();
 }
 
 TFolders::~TFolders()
 {
     BeginDestroy();
+    if (containerType_ == ctMain)
+        FolderCollection::OnChanged().Unsubscribe(changed_);
+    else
+        RecentFoldersChanged().Unsubscribe(changed_);
+    rebuildOnChange_.Cancel();
     updateDelay_.Cancel();
     pendingDrop_.Cancel();
     UnregisterContainer(this);
@@ -112,7 +133,7 @@ void TFolders::CreateWnd()
     if (!brushBack_)
         brushBack_ = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
     SetClassLongPtrW(Handle(), GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brushBack_));
-    if (IsFolderProgram())
+    if (!FolderListHost().ListsTakeDrops())
         return;
     if (!dropTarget_)
     {
@@ -136,15 +157,15 @@ void TFolders::WndProc(Rtl::WindowMessage &msg)
     if (msg.Msg == WM_KEYDOWN)
     {
         // The form decides what a key does (stepping, digits, Esc); the list itself does nothing.
-        if (MainForm && MainForm->OnKeyDown)
+        if (mainForm_ && mainForm_->OnKeyDown)
         {
             WORD key = static_cast<WORD>(msg.WParam);
-            Ui::FireEvent(MainForm->OnKeyDown, static_cast<Ui::TComponent *>(this), key, Ui::KeyboardShiftState());
+            Ui::FireEvent(mainForm_->OnKeyDown, static_cast<Ui::TComponent *>(this), key, Ui::KeyboardShiftState());
         }
         msg.Result = 0;
         return;
     }
-    if (msg.Msg == WM_GETDLGCODE && IsFloatMenu)
+    if (msg.Msg == WM_GETDLGCODE && isFloatMenu_)
     {
         // In the menu window every key is the form's to decide, also one that the menu lets go its
         // ordinary way (a key typed within a few milliseconds of the last): the form's dialog handling
@@ -167,12 +188,12 @@ void TFolders::WndProc(Rtl::WindowMessage &msg)
 
 void TFolders::BeginUpdate()
 {
-    if (IsUpdating)
+    if (isUpdating_)
         return;
-    IsUpdating = true;
+    isUpdating_ = true;
     // The folder program's list sits in a panel of the menu window; the panel's own parent shows.
     const Ui::TControl *watched = Parent();
-    if (watched && IsFolderProgram())
+    if (watched && FolderListHost().MenuServesOtherPrograms())
         watched = watched->Parent();
     if (watched && watched->Visible() && HandleAllocated())
     {
@@ -183,7 +204,7 @@ void TFolders::BeginUpdate()
 
 void TFolders::EndUpdate()
 {
-    IsUpdating = false;
+    isUpdating_ = false;
     if (isWindowLocked_)
     {
         isWindowLocked_ = false;
@@ -196,104 +217,104 @@ void TFolders::ClearItems()
     activeItem_.Reset();
     folderItemOver_.Reset();
     folderItemOverGroup_.Reset();
-    VisibleItemList.clear();
-    AddItem = nullptr;
-    RemoveItem = nullptr;
+    visibleItems_.clear();
+    addItem_ = nullptr;
+    removeItem_ = nullptr;
     std::vector<TFolderItem *> items;
-    items.swap(Items);
+    items.swap(items_);
     for (TFolderItem *item : items)
         Ui::FreeAndNil(item);
 }
 
 void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
 {
+    rebuildOnChange_.Cancel();
     BeginUpdate();
     DisableAlign();
     activeItem_.Reset();
     folderItemOver_.Reset();
     folderItemOverGroup_.Reset();
     if (groupID >= 0)
-        GroupID = groupID;
-    SearchPrev = SearchSentinel;
-    VisibleItemList.clear();
+        groupID_ = groupID;
+    searchPrev_ = SearchSentinel;
+    visibleItems_.clear();
     try
     {
         if (!initial)
             ClearItems();
-        ExtraFavorites.clear();
-        if (ContainerType == ctMain)
-            Favorites = &FolderCollection::GetFavoriteCollection();
+        extraFavorites_.clear();
+        if (containerType_ == ctMain)
+            favorites_ = &FolderCollection::GetFavoriteCollection();
         IFolderListHost &host = FolderListHost();
-        const bool folderProgram = host.IsFolderProgram();
-        const bool showFavorites = folderProgram || host.ShowItemsInBuildInFavorites();
+        const bool showFavorites = host.ShowItemsInBuildInFavorites();
         auto addEntry = [this, initial](const TFavoritePtr &favorite, bool allowEdit) {
             // An entry takes its list as owner and parent, which frees it (Own passes a plain component).
-            auto *item = new TFolderItem(this, allowEdit, IsFloatMenu, favorite, FolderClick);
+            auto *item = new TFolderItem(this, allowEdit, isFloatMenu_, favorite, folderClick_);
             if (!initial)
-                item->UpdateState(AllowTab, AllowVertical, AllowHorizontal, AllowWorkspace);
+                item->UpdateState(allowTab_, allowVertical_, allowHorizontal_, allowWorkspace_);
             return item;
         };
         // Built top-down, kept bottom-first.
         std::vector<TFolderItem *> built;
-        if (showFavorites && Favorites)
+        if (showFavorites && favorites_)
         {
-            built.reserve(static_cast<size_t>(Favorites->Count()));
-            for (const TFavoritePtr &favorite : *Favorites)
-                if (favorite && ContainerRules::BuildsEntry(*favorite, GroupID))
-                    built.push_back(addEntry(favorite, AllowEdit));
+            built.reserve(static_cast<size_t>(favorites_->Count()));
+            for (const TFavoritePtr &favorite : *favorites_)
+                if (favorite && ContainerRules::BuildsEntry(*favorite, groupID_))
+                    built.push_back(addEntry(favorite, allowEdit_));
         }
-        Items.assign(built.rbegin(), built.rend());
-        const bool topMain = GroupID == 0 && ContainerType == ctMain;
+        items_.assign(built.rbegin(), built.rend());
+        const bool topMain = groupID_ == 0 && containerType_ == ctMain;
         if (topMain)
         {
-            Ui::FreeAndNil(Separator);
+            Ui::FreeAndNil(separator_);
             if (createWorkspaces)
             {
                 std::vector<TWorkspaceEntry> workspaces = host.Workspaces();
                 if (!workspaces.empty())
                 {
                     if (showFavorites)
-                        Separator = NewSeparator(this);
+                        separator_ = NewSeparator(this);
                     TFolderItem *first = nullptr;
                     for (auto it = workspaces.rbegin(); it != workspaces.rend(); ++it)
                     {
-                        if (!folderProgram && it->Temporary)
+                        if (!host.MenuServesOtherPrograms() && it->Temporary)
                             continue;
                         auto favorite = std::make_shared<TFavorite>(it->Name, it->ID, L"");
                         favorite->ItemType = favorite->ItemTypeInitial = ftWorkspace;
                         favorite->IconIndex = it->IconIndex;
-                        ExtraFavorites.push_back(favorite);
+                        extraFavorites_.push_back(favorite);
                         TFolderItem *item = addEntry(favorite, false);
                         item->WorkspaceID = it->ID;
                         item->SetTop(1000);
-                        Items.insert(Items.begin(), item);
+                        items_.insert(items_.begin(), item);
                         if (!first)
                             first = item;
                     }
-                    if (Separator)
+                    if (separator_)
                     {
-                        Separator->SetTag(reinterpret_cast<intptr_t>(first));
+                        separator_->SetTag(reinterpret_cast<intptr_t>(first));
                         if (!first)
-                            Ui::FreeAndNil(Separator);
+                            Ui::FreeAndNil(separator_);
                     }
                 }
             }
         }
-        if (topMain && folderProgram)
+        if (topMain && host.ListsHaveCommandEntries())
         {
-            Ui::FreeAndNil(Separator2);
-            Separator2 = NewSeparator(this);
+            Ui::FreeAndNil(commandSeparator_);
+            commandSeparator_ = NewSeparator(this);
             auto command = [&](const wchar_t *caption, const wchar_t *params) {
                 auto favorite = std::make_shared<TFavorite>(caption, Path(), params);
                 favorite->ItemType = favorite->ItemTypeInitial = ftMenu;
                 favorite->IconIndex = -1;
-                ExtraFavorites.push_back(favorite);
+                extraFavorites_.push_back(favorite);
                 TFolderItem *item = addEntry(favorite, false);
-                Items.insert(Items.begin(), item);
+                items_.insert(items_.begin(), item);
                 return item;
             };
-            AddItem = command(L"Add to Favorites", L"add");
-            RemoveItem = command(L"Remove from Favorites", L"remove");
+            addItem_ = command(L"Add to Favorites", L"add");
+            removeItem_ = command(L"Remove from Favorites", L"remove");
         }
     }
     catch (const std::exception &e)
@@ -306,25 +327,26 @@ void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
 
 bool TFolders::Search(const std::wstring &text, bool force)
 {
-    const bool folderProgram = IsFolderProgram();
+    IFolderListHost &host = FolderListHost();
+    const bool commandEntries = host.ListsHaveCommandEntries();
     // The folder program's list follows a switch between a dialog and another window even when the
     // text stayed: a dialog shows fewer entries.
-    const bool targetKindChanged =
-        folderProgram && IsDialogLikeWindow(LastSearchWindowType) != IsDialogLikeWindow(LastWindowType);
-    if (!force && text == SearchPrev && !targetKindChanged)
+    const bool targetKindChanged = host.MenuServesOtherPrograms() &&
+                                   IsDialogLikeWindow(lastSearchWindowType_) != IsDialogLikeWindow(lastWindowType_);
+    if (!force && text == searchPrev_ && !targetKindChanged)
         return false;
-    SearchPrev = text;
-    LastSearchWindowType = LastWindowType;
+    searchPrev_ = text;
+    lastSearchWindowType_ = lastWindowType_;
     BeginUpdate();
     DisableAlign();
-    VisibleItemList.clear();
-    SearchText = ContainerRules::SearchLower(text);
-    const bool searching = !SearchText.empty();
+    visibleItems_.clear();
+    searchText_ = ContainerRules::SearchLower(text);
+    const bool searching = !searchText_.empty();
     bool workspaceShown = false;
-    const int total = static_cast<int>(Items.size());
+    const int total = static_cast<int>(items_.size());
     for (int i = 0; i < total; ++i)
     {
-        TFolderItem *item = Items[static_cast<size_t>(i)];
+        TFolderItem *item = items_[static_cast<size_t>(i)];
         item->Index = i;
         if (searching)
         {
@@ -332,11 +354,11 @@ bool TFolders::Search(const std::wstring &text, bool force)
                 continue;
             std::wstring mask;
             int score = 0;
-            if (FuzzyMatch(ContainerRules::SearchLower(item->Favorite->Caption), SearchText, mask, score))
+            if (FuzzyMatch(ContainerRules::SearchLower(item->Favorite->Caption), searchText_, mask, score))
             {
                 item->TextMask = std::move(mask);
                 item->FindRank = score;
-                VisibleItemList.push_back(item);
+                visibleItems_.push_back(item);
             }
         }
         else
@@ -345,59 +367,58 @@ bool TFolders::Search(const std::wstring &text, bool force)
             item->FindRank = total - i;
             if (item->HiddenInitially)
                 continue;
-            if (ContainerRules::ShownWithoutSearch(*item->Favorite, GroupID))
+            if (ContainerRules::ShownWithoutSearch(*item->Favorite, groupID_))
             {
-                VisibleItemList.push_back(item);
+                visibleItems_.push_back(item);
                 if (item->Favorite->ItemType == ftWorkspace)
                     workspaceShown = true;
             }
         }
     }
     if (searching)
-        std::stable_sort(VisibleItemList.begin(), VisibleItemList.end(),
-                         [](const TFolderItem *a, const TFolderItem *b) {
-                             return ContainerRules::SortsBefore({a->FindRank, a->Index}, {b->FindRank, b->Index});
-                         });
+        std::stable_sort(visibleItems_.begin(), visibleItems_.end(), [](const TFolderItem *a, const TFolderItem *b) {
+            return ContainerRules::SortsBefore({a->FindRank, a->Index}, {b->FindRank, b->Index});
+        });
     // Only the rows that leave are hidden: a row shown before and after keeps its window shown, which
     // saves two window calls per row and a flicker.
     {
-        std::vector<bool> stays(Items.size(), false);
-        for (const TFolderItem *item : VisibleItemList)
+        std::vector<bool> stays(items_.size(), false);
+        for (const TFolderItem *item : visibleItems_)
             stays[static_cast<size_t>(item->Index)] = true;
         for (int i = 0; i < total; ++i)
             if (!stays[static_cast<size_t>(i)])
-                Items[static_cast<size_t>(i)]->SetVisible(false);
+                items_[static_cast<size_t>(i)]->SetVisible(false);
     }
     EnableAlign();
     std::vector<TFavoriteType> types;
-    types.reserve(VisibleItemList.size());
-    for (const TFolderItem *item : VisibleItemList)
+    types.reserve(visibleItems_.size());
+    for (const TFolderItem *item : visibleItems_)
         types.push_back(item->Favorite->ItemType);
     const int rowHeight = MenuRowHeight;
-    const std::vector<int> tops = ContainerRules::RowTops(types, searching, workspaceShown, rowHeight, folderProgram);
-    const int count = static_cast<int>(VisibleItemList.size());
+    const std::vector<int> tops = ContainerRules::RowTops(types, searching, workspaceShown, rowHeight, commandEntries);
+    const int count = static_cast<int>(visibleItems_.size());
     const int width = Width();
     for (int i = 0; i < count; ++i)
     {
-        TFolderItem *item = VisibleItemList[static_cast<size_t>(i)];
-        if (ShowGroups)
+        TFolderItem *item = visibleItems_[static_cast<size_t>(i)];
+        if (showGroups_)
             item->IndexVisible = ContainerRules::TopDownPosition(i, count);
         item->SetBounds(0, tops[static_cast<size_t>(i)], width, rowHeight);
         item->SetVisible(true);
-        if (folderProgram && Separator2 && item->Favorite->ItemType == ftMenu)
-            Separator2->SetTop(item->Top() - 1);
+        if (commandEntries && commandSeparator_ && item->Favorite->ItemType == ftMenu)
+            commandSeparator_->SetTop(item->Top() - 1);
     }
     SetActiveItem(nullptr);
-    if (Separator)
+    if (separator_)
     {
-        auto *first = reinterpret_cast<TFolderItem *>(Separator->Tag());
-        if (first && std::find(Items.begin(), Items.end(), first) != Items.end())
-            Separator->SetTop(first->Top() - 1);
-        Separator->SetVisible(workspaceShown && !searching);
+        auto *first = reinterpret_cast<TFolderItem *>(separator_->Tag());
+        if (first && std::find(items_.begin(), items_.end(), first) != items_.end())
+            separator_->SetTop(first->Top() - 1);
+        separator_->SetVisible(workspaceShown && !searching);
     }
-    if (folderProgram && Separator2 && searching)
-        Separator2->SetVisible(false);
-    if (folderProgram)
+    if (commandEntries && commandSeparator_ && searching)
+        commandSeparator_->SetVisible(false);
+    if (commandEntries)
         UpdateMenuItems();
     EndUpdate();
     return true;
@@ -406,26 +427,27 @@ bool TFolders::Search(const std::wstring &text, bool force)
 void TFolders::UpdateState(TWindowType windowType, bool allowTab, bool allowVertical, bool allowHorizontal,
                            bool allowWorkspace, const std::wstring &path)
 {
-    const bool folderProgram = IsFolderProgram();
+    IFolderListHost &host = FolderListHost();
+    const bool commandEntries = host.ListsHaveCommandEntries();
     BeginUpdate();
     DisableAlign();
-    LastWindowType = windowType;
-    AllowTab = allowTab;
-    AllowVertical = allowVertical;
-    AllowHorizontal = allowHorizontal;
-    AllowWorkspace = allowWorkspace;
-    if (folderProgram || path != NoPathEntered)
+    lastWindowType_ = windowType;
+    allowTab_ = allowTab;
+    allowVertical_ = allowVertical;
+    allowHorizontal_ = allowHorizontal;
+    allowWorkspace_ = allowWorkspace;
+    if (host.MenuServesOtherPrograms() || path != NoPathEntered)
         SetPath(path);
-    if (folderProgram && Separator2)
+    if (commandEntries && commandSeparator_)
     {
         const bool pinnable = IsFolderPath(Path());
-        for (TFolderItem *command : {AddItem, RemoveItem})
+        for (TFolderItem *command : {addItem_, removeItem_})
             if (command)
                 command->AllowPin = pinnable;
         UpdateDynamicState(false);
     }
     const bool dialogLike = IsDialogLikeWindow(windowType);
-    for (TFolderItem *item : Items)
+    for (TFolderItem *item : items_)
     {
         const TFavoritePtr &favorite = item->Favorite;
         const bool shown = ContainerRules::ShownForTarget(
@@ -438,37 +460,36 @@ void TFolders::UpdateState(TWindowType windowType, bool allowTab, bool allowVert
         else
         {
             item->HiddenInitially = true;
-            VisibleItemList.erase(std::remove(VisibleItemList.begin(), VisibleItemList.end(), item),
-                                  VisibleItemList.end());
+            visibleItems_.erase(std::remove(visibleItems_.begin(), visibleItems_.end(), item), visibleItems_.end());
         }
     }
-    if (Separator && dialogLike)
-        Separator->SetVisible(false);
-    else if (Separator)
-        Separator->SetVisible(true);
+    if (separator_ && dialogLike)
+        separator_->SetVisible(false);
+    else if (separator_)
+        separator_->SetVisible(true);
     EnableAlign();
     EndUpdate();
-    if (folderProgram)
+    if (commandEntries)
         UpdateMenuItems();
 }
 
 void TFolders::UpdateState()
 {
-    UpdateState(LastWindowType, AllowTab, AllowVertical, AllowHorizontal, AllowWorkspace, Path());
+    UpdateState(lastWindowType_, allowTab_, allowVertical_, allowHorizontal_, allowWorkspace_, Path());
 }
 
 void TFolders::Init()
 {
-    if (!IsFolderProgram() || !Separator2)
+    if (!FolderListHost().ListsHaveCommandEntries() || !commandSeparator_)
         return;
     const std::wstring &path = Path();
     const bool isFavorite = FolderCollection::FindFavoriteByPath(path) != nullptr;
-    const bool addShown = ContainerType == ctMain && !isFavorite && IsFolderPath(path);
-    const bool removeShown = ContainerType == ctMain && isFavorite;
-    if (AddItem)
-        AddItem->HiddenInitially = !addShown;
-    if (RemoveItem)
-        RemoveItem->HiddenInitially = !removeShown;
+    const bool addShown = containerType_ == ctMain && !isFavorite && IsFolderPath(path);
+    const bool removeShown = containerType_ == ctMain && isFavorite;
+    if (addItem_)
+        addItem_->HiddenInitially = !addShown;
+    if (removeItem_)
+        removeItem_->HiddenInitially = !removeShown;
 }
 
 void TFolders::CheckState()
@@ -477,73 +498,73 @@ void TFolders::CheckState()
 
 void TFolders::UpdateDynamicState(bool repaint)
 {
-    if (!IsFolderProgram() || !Separator2 || !AddItem || !RemoveItem)
+    if (!FolderListHost().ListsHaveCommandEntries() || !commandSeparator_ || !addItem_ || !removeItem_)
         return;
-    const bool pinned = AddItem->AllowPin && IsPinned(Path());
-    AddItem->IsMenuPinned = pinned;
-    RemoveItem->IsMenuPinned = pinned;
+    const bool pinned = addItem_->AllowPin && IsPinned(Path());
+    addItem_->IsMenuPinned = pinned;
+    removeItem_->IsMenuPinned = pinned;
     if (repaint && Showing())
-        for (TFolderItem *command : {AddItem, RemoveItem})
+        for (TFolderItem *command : {addItem_, removeItem_})
             if (command->Visible())
                 command->Invalidate();
 }
 
 void TFolders::UpdateMenuItems()
 {
-    if (!IsFolderProgram() || !Separator2 || !AddItem || !RemoveItem)
+    if (!FolderListHost().ListsHaveCommandEntries() || !commandSeparator_ || !addItem_ || !removeItem_)
         return;
     if (Path() != NoPathEntered)
     {
-        AddItem->Favorite->Path = Path();
-        RemoveItem->Favorite->Path = Path();
-        Separator2->SetVisible((AddItem->Visible() || RemoveItem->Visible()) && SearchText.empty());
-        for (TFolderItem *command : {AddItem, RemoveItem})
+        addItem_->Favorite->Path = Path();
+        removeItem_->Favorite->Path = Path();
+        commandSeparator_->SetVisible((addItem_->Visible() || removeItem_->Visible()) && searchText_.empty());
+        for (TFolderItem *command : {addItem_, removeItem_})
             if (command->Visible())
                 command->SetWidth(Width());
     }
     else
     {
-        Separator2->SetVisible(false);
-        AddItem->SetVisible(false);
-        RemoveItem->SetVisible(false);
+        commandSeparator_->SetVisible(false);
+        addItem_->SetVisible(false);
+        removeItem_->SetVisible(false);
     }
-    for (TFolderItem *command : {AddItem, RemoveItem})
+    for (TFolderItem *command : {addItem_, removeItem_})
     {
-        auto at = std::find(VisibleItemList.begin(), VisibleItemList.end(), command);
+        auto at = std::find(visibleItems_.begin(), visibleItems_.end(), command);
         if (command->Visible())
         {
-            if (at == VisibleItemList.end())
-                VisibleItemList.insert(VisibleItemList.begin(), command);
+            if (at == visibleItems_.end())
+                visibleItems_.insert(visibleItems_.begin(), command);
             command->AllowPin = true;
             command->UpdateState();
         }
-        else if (at != VisibleItemList.end())
-            VisibleItemList.erase(at);
+        else if (at != visibleItems_.end())
+            visibleItems_.erase(at);
     }
-    if (SearchText.empty())
+    if (searchText_.empty())
     {
-        const bool separatorShown = Separator && Separator->Visible();
-        const int top = ContainerRules::CommandEntryTop(static_cast<int>(VisibleItemList.size()), MenuRowHeight,
-                                                        AddItem->Height(), separatorShown);
-        AddItem->SetTop(top);
-        Separator2->SetTop(top - 1);
-        RemoveItem->SetTop(top);
+        const bool separatorShown = separator_ && separator_->Visible();
+        const int top = ContainerRules::CommandEntryTop(static_cast<int>(visibleItems_.size()), MenuRowHeight,
+                                                        addItem_->Height(), separatorShown);
+        addItem_->SetTop(top);
+        commandSeparator_->SetTop(top - 1);
+        removeItem_->SetTop(top);
     }
 }
 
 int TFolders::Count() const
 {
-    return static_cast<int>(VisibleItemList.size());
+    return static_cast<int>(visibleItems_.size());
 }
 
 int TFolders::GetHeight() const
 {
     int height = Count() * MenuRowHeight;
-    if (IsFolderProgram())
+    if (FolderListHost().ListsHaveCommandEntries())
     {
-        if (Separator2 && Separator2->Visible())
+        if (commandSeparator_ && commandSeparator_->Visible())
             ++height;
-        if (Separator && Separator->Visible())
+        if (separator_ && separator_->Visible())
             ++height;
     }
     return height;
@@ -552,17 +573,17 @@ int TFolders::GetHeight() const
 int TFolders::GetWidth(int buttonsWidth)
 {
     int width = 100;
-    for (TFolderItem *item : VisibleItemList)
+    for (TFolderItem *item : visibleItems_)
     {
         // The folder-menu program's "Add to Favorites" and "Remove from Favorites" carry the pin of
         // the target's folder at their right end: their caption needs its room beside them.
-        const bool command = (item == AddItem || item == RemoveItem) && FolderSettings.Pin;
+        const bool command = (item == addItem_ || item == removeItem_) && FolderSettings.Pin;
         width = std::max(width, item->GetCaptionWidth(buttonsWidth + (command ? MenuRowHeight + 1 : 0)));
     }
     if (width != Width())
     {
         SetWidth(width);
-        for (TFolderItem *item : VisibleItemList)
+        for (TFolderItem *item : visibleItems_)
             item->SetWidth(width);
     }
     return width;
@@ -570,22 +591,22 @@ int TFolders::GetWidth(int buttonsWidth)
 
 void TFolders::UpdateItemWidth()
 {
-    if (VisibleItemList.empty() || VisibleItemList.front()->Width() == Width())
+    if (visibleItems_.empty() || visibleItems_.front()->Width() == Width())
         return;
-    for (TFolderItem *item : VisibleItemList)
+    for (TFolderItem *item : visibleItems_)
         item->SetWidth(Width());
 }
 
 void TFolders::RepaintItems(bool diskOnly)
 {
-    for (TFolderItem *item : VisibleItemList)
+    for (TFolderItem *item : visibleItems_)
         if (!diskOnly || item->IsDisk)
             item->Invalidate();
 }
 
 void TFolders::PreloadIcons()
 {
-    for (TFolderItem *item : Items)
+    for (TFolderItem *item : items_)
         item->ItemIcon();
 }
 
@@ -594,7 +615,7 @@ void TFolders::SetPath(const std::wstring &path)
     if (path == path_)
         return;
     path_ = path;
-    for (TFolderItem *item : Items)
+    for (TFolderItem *item : items_)
         if (item->Visible())
             item->Invalidate();
 }
@@ -611,12 +632,25 @@ void TFolders::SetActiveItem(TFolderItem *item)
         item->SetActive();
 }
 
+void TFolders::HideRow(TFolderItem *item)
+{
+    std::erase(visibleItems_, item);
+}
+
+void TFolders::ShowRowBefore(TFolderItem *item, TFolderItem *before)
+{
+    if (std::find(visibleItems_.begin(), visibleItems_.end(), item) != visibleItems_.end())
+        return;
+    auto at = std::find(visibleItems_.begin(), visibleItems_.end(), before);
+    visibleItems_.insert(at == visibleItems_.end() ? visibleItems_.begin() : at, item);
+}
+
 TFolderItem *TFolders::GetItemUnderMouse(POINT screen)
 {
     if (!HandleAllocated())
         return nullptr;
     const POINT p = ScreenToClient(screen);
-    for (TFolderItem *item : VisibleItemList)
+    for (TFolderItem *item : visibleItems_)
     {
         const RECT r = item->BoundsRect();
         if (item->Visible() && PtInRect(&r, p))
@@ -625,65 +659,61 @@ TFolderItem *TFolders::GetItemUnderMouse(POINT screen)
     return nullptr;
 }
 
-namespace
+template <class Step> void TFolders::ByKeyboard(Step step)
 {
-// The keys move the highlight; the mouse-enter messages that the move causes must not take it back.
-template <class Step> void ByKeyboard(TFolders &folders, Step step)
-{
-    Ui::ComponentRef<TFolders> alive(&folders);
-    folders.IsKeyboard = true;
+    Ui::ComponentRef<TFolders> alive(this);
+    isKeyboard_ = true;
     step();
     Ui::Application().ProcessMessages();
     if (TFolders *still = alive.Get())
-        still->IsKeyboard = false;
+        still->isKeyboard_ = false;
 }
-} // namespace
 
 void TFolders::Down()
 {
-    ByKeyboard(*this, [this] {
-        auto at = std::find(VisibleItemList.begin(), VisibleItemList.end(), ActiveItem());
-        if (!ActiveItem() || at == VisibleItemList.end())
+    ByKeyboard([this] {
+        auto at = std::find(visibleItems_.begin(), visibleItems_.end(), ActiveItem());
+        if (!ActiveItem() || at == visibleItems_.end())
             SelectFirst();
-        else if (at != VisibleItemList.begin())
+        else if (at != visibleItems_.begin())
             SetActiveItem(*(at - 1));
     });
 }
 
 void TFolders::Up()
 {
-    ByKeyboard(*this, [this] {
-        auto at = std::find(VisibleItemList.begin(), VisibleItemList.end(), ActiveItem());
-        if (!ActiveItem() || at == VisibleItemList.end())
+    ByKeyboard([this] {
+        auto at = std::find(visibleItems_.begin(), visibleItems_.end(), ActiveItem());
+        if (!ActiveItem() || at == visibleItems_.end())
             SelectLast();
-        else if (at + 1 != VisibleItemList.end())
+        else if (at + 1 != visibleItems_.end())
             SetActiveItem(*(at + 1));
     });
 }
 
 void TFolders::SelectFirst()
 {
-    if (VisibleItemList.empty())
+    if (visibleItems_.empty())
         return;
     if (HandleAllocated() && Showing())
         SetFocus();
-    SetActiveItem(VisibleItemList.back());
+    SetActiveItem(visibleItems_.back());
 }
 
 void TFolders::SelectLast()
 {
-    if (!VisibleItemList.empty())
-        SetActiveItem(VisibleItemList.front());
+    if (!visibleItems_.empty())
+        SetActiveItem(visibleItems_.front());
 }
 
 bool TFolders::IsFirstActive()
 {
-    return !ActiveItem() || (!VisibleItemList.empty() && ActiveItem() == VisibleItemList.back());
+    return !ActiveItem() || (!visibleItems_.empty() && ActiveItem() == visibleItems_.back());
 }
 
 bool TFolders::IsLastActive()
 {
-    return ActiveItem() && !VisibleItemList.empty() && ActiveItem() == VisibleItemList.front();
+    return ActiveItem() && !visibleItems_.empty() && ActiveItem() == visibleItems_.front();
 }
 
 void TFolders::Left()
@@ -713,7 +743,7 @@ bool TFolders::IsRightestACtive()
 void TFolders::ClickItemByIndex(int index)
 {
     const int position = ContainerRules::DigitPosition(index);
-    for (TFolderItem *item : VisibleItemList)
+    for (TFolderItem *item : visibleItems_)
     {
         if (item->IndexVisible != position)
             continue;
@@ -761,20 +791,21 @@ void RefreshContainer(TFolders *folders)
 {
     if (!folders)
         return;
-    const bool folderProgram = IsFolderProgram();
+    IFolderListHost &host = FolderListHost();
+    const bool commandEntries = host.ListsHaveCommandEntries();
     folders->BeginUpdate();
-    if (folders->ContainerType == ctRecent && !folderProgram && folders->Favorites)
+    if (folders->ContainerType() == ctRecent && host.RecentListsFollowChanges() && folders->Favorites())
     {
         folders->ClearItems();
-        FillRecentFavorites(*folders->Favorites, false, nullptr, false);
+        FillRecentFavorites(*folders->Favorites(), false, nullptr, false);
     }
-    folders->CreateItems(false, folders->ContainerType == ctMain, -1);
+    folders->CreateItems(false, folders->ContainerType() == ctMain, -1);
     folders->UpdateState();
     // The command entries' membership must be known before the rows are placed.
-    if (folderProgram)
+    if (commandEntries)
         folders->Init();
-    folders->Search(folders->SearchText, false);
-    if (!folderProgram)
+    folders->Search(folders->SearchText(), false);
+    if (!commandEntries)
         folders->Init();
     Ui::FireEvent(folders->OnChange, static_cast<Ui::TComponent *>(folders));
     folders->EndUpdate();
@@ -782,9 +813,9 @@ void RefreshContainer(TFolders *folders)
 
 bool CanRefreshNow(TFolders *folders)
 {
-    if (!folders || IsFolderProgram())
+    if (!folders)
         return true;
-    return FolderListHost().CanRefreshNow(folders->MainForm);
+    return FolderListHost().CanRefreshNow(folders->MainForm());
 }
 
 void TFolders::RefreshLater()
@@ -825,7 +856,7 @@ void TFolders::RefreshLaterTick()
 
 void UpdateContainers(TFolders *sender, TContainerType containerType)
 {
-    if (sender && sender->ContainerType != containerType)
+    if (sender && sender->ContainerType() != containerType)
         XLog::Error(L"UpdateContainers", L"Different ContainerType");
     if (sender)
         RefreshContainer(sender);
@@ -835,7 +866,7 @@ void UpdateContainers(TFolders *sender, TContainerType containerType)
     const std::vector<TFolders *> all = *containers;
     for (TFolders *folders : all)
     {
-        if (folders == sender || !IsRegistered(folders) || folders->ContainerType != containerType)
+        if (folders == sender || !IsRegistered(folders) || folders->ContainerType() != containerType)
             continue;
         if (CanRefreshNow(folders))
             RefreshContainer(folders);
@@ -855,7 +886,7 @@ void UpdateAllDynamicStates()
         return;
     const std::vector<TFolders *> all = *containers;
     for (TFolders *folders : all)
-        if (IsRegistered(folders) && folders->ContainerType == ctMain)
+        if (IsRegistered(folders) && folders->ContainerType() == ctMain)
             folders->UpdateDynamicState(true);
 }
 
@@ -865,9 +896,9 @@ void UpdateRecentPinStates()
         return;
     for (TFolders *folders : *containers)
     {
-        if (folders->ContainerType != ctRecent)
+        if (folders->ContainerType() != ctRecent)
             continue;
-        for (TFolderItem *item : folders->VisibleItemList)
+        for (TFolderItem *item : folders->VisibleItems())
         {
             TFavorite &favorite = *item->Favorite;
             const bool pinned = IsPinned(favorite.Path);

@@ -2,7 +2,8 @@
 // A folder-menu list: one TFolderItem per favourite, group, recent folder or workspace, stacked in a
 // fixed order, filtered by a fuzzy search, restricted to what suits the window the menu acts on, and
 // stepped through with the keys. It lives in the menu windows and in the workspace window's left
-// pane. Every live list is registered, so that a change of the data rebuilds every list of its kind.
+// pane. Every list follows the change event of its data (the favourites or the recent folders) and
+// rebuilds itself; the registry of live lists rebuilds every list of a kind on request.
 // In the main program a list also takes drops: shell items, breadcrumb items, tabs and entries
 // become favourites (main lists) or pins (recent lists).
 #include <windows.h>
@@ -119,38 +120,96 @@ class TFolders : public Ui::TControl
         return dropTarget_ ? dropTarget_->Interface() : nullptr;
     }
 
-    Ui::TNotifyEvent OnChange;
-    bool AllowEdit = false;
-    bool AllowTags = false;
-    bool AllowTab = false, AllowVertical = false, AllowHorizontal = false, AllowWorkspace = false;
-    bool IsFloatMenu = false;
-    TFolderClick FolderClick;
-    TWindowType LastWindowType = wtUnknown;
-    TWindowType LastSearchWindowType = wtUnknown;
-    std::wstring SearchPrev = SearchSentinel;
-    TContainerType ContainerType = ctMain;
-    int GroupID = 0;
-    std::wstring SearchText;
-    bool IsUpdating = false;
-    bool IsMouse = false;
-    bool IsKeyboard = false;
-    bool ShowWorkspaces = false;
-    Ui::TForm *MainForm = nullptr;
-    bool ShowGroups = false;
-    bool IsFolderItemDragging = false;
-    // Every entry built, bottom entry first; the list owns them.
-    std::vector<TFolderItem *> Items;
+    // What the list is and where it lives: its kind, its group (0: the top level), the form whose keys
+    // it hands on (a main-program list under the pointer of that form waits with its rebuilds), and the
+    // favourites it shows (the shared collection, or a recent list's own).
+    TContainerType ContainerType() const
+    {
+        return containerType_;
+    }
+    int GroupID() const
+    {
+        return groupID_;
+    }
+    Ui::TForm *MainForm() const
+    {
+        return mainForm_;
+    }
+    void SetMainForm(Ui::TForm *form)
+    {
+        mainForm_ = form;
+    }
+    TFavoriteCollection *Favorites() const
+    {
+        return favorites_;
+    }
+    // A menu numbers its rows for the digit keys.
+    void SetShowGroups(bool show)
+    {
+        showGroups_ = show;
+    }
+
+    // The target as the last UpdateState set it, and the search text of the last search.
+    TWindowType LastWindowType() const
+    {
+        return lastWindowType_;
+    }
+    bool AllowTab() const
+    {
+        return allowTab_;
+    }
+    bool AllowVertical() const
+    {
+        return allowVertical_;
+    }
+    bool AllowHorizontal() const
+    {
+        return allowHorizontal_;
+    }
+    const std::wstring &SearchText() const
+    {
+        return searchText_;
+    }
     // The entries shown, bottom entry first.
-    std::vector<TFolderItem *> VisibleItemList;
-    // The shared collection (a main list, taken anew at every build) or the list's own.
-    TFavoriteCollection *Favorites = nullptr;
-    // The workspace and command favourites of the last build: shown, never saved.
-    std::vector<TFavoritePtr> ExtraFavorites;
-    Ui::TPanel *Separator = nullptr;
-    // The folder-menu program's line above its command entries and the entries themselves.
-    Ui::TPanel *Separator2 = nullptr;
-    TFolderItem *AddItem = nullptr;
-    TFolderItem *RemoveItem = nullptr;
+    const std::vector<TFolderItem *> &VisibleItems() const
+    {
+        return visibleItems_;
+    }
+
+    // What the rows tell each other through their list: a rebuild runs, a key moves the highlight (the
+    // mouse-enter messages it causes must not take it back), the pointer moves it, an entry is dragged.
+    bool IsUpdating() const
+    {
+        return isUpdating_;
+    }
+    bool IsKeyboard() const
+    {
+        return isKeyboard_;
+    }
+    bool IsMouse() const
+    {
+        return isMouse_;
+    }
+    void SetMouse(bool mouse)
+    {
+        isMouse_ = mouse;
+    }
+    bool IsFolderItemDragging() const
+    {
+        return isFolderItemDragging_;
+    }
+    void SetFolderItemDragging(bool dragging)
+    {
+        isFolderItemDragging_ = dragging;
+    }
+
+    // A drop's rows until the rebuild: the entry leaves the shown rows, or joins them before another
+    // (at the bottom when that one is not shown); a row shown already stays where it is.
+    void HideRow(TFolderItem *item);
+    void ShowRowBefore(TFolderItem *item, TFolderItem *before);
+
+    // After every rebuild.
+    Ui::TNotifyEvent OnChange;
 
   protected:
     void WndProc(Rtl::WindowMessage &msg) override;
@@ -158,7 +217,39 @@ class TFolders : public Ui::TControl
 
   private:
     friend class TFoldersAccess; // tests
+    // The keys move the highlight; the mouse-enter messages that the move causes must not take it back.
+    template <class Step> void ByKeyboard(Step step);
 
+    bool allowEdit_ = false;
+    bool allowTags_ = false;
+    bool allowTab_ = false, allowVertical_ = false, allowHorizontal_ = false, allowWorkspace_ = false;
+    bool isFloatMenu_ = false;
+    TFolderClick folderClick_;
+    TWindowType lastWindowType_ = wtUnknown;
+    TWindowType lastSearchWindowType_ = wtUnknown;
+    std::wstring searchPrev_ = SearchSentinel;
+    TContainerType containerType_ = ctMain;
+    int groupID_ = 0;
+    std::wstring searchText_;
+    bool isUpdating_ = false;
+    bool isMouse_ = false;
+    bool isKeyboard_ = false;
+    Ui::TForm *mainForm_ = nullptr;
+    bool showGroups_ = false;
+    bool isFolderItemDragging_ = false;
+    // Every entry built, bottom entry first; the list owns them.
+    std::vector<TFolderItem *> items_;
+    // The entries shown, bottom entry first.
+    std::vector<TFolderItem *> visibleItems_;
+    // The shared collection (a main list, taken anew at every build) or the list's own.
+    TFavoriteCollection *favorites_ = nullptr;
+    // The workspace and command favourites of the last build: shown, never saved.
+    std::vector<TFavoritePtr> extraFavorites_;
+    Ui::TPanel *separator_ = nullptr;
+    // The folder-menu program's line above its command entries and the entries themselves.
+    Ui::TPanel *commandSeparator_ = nullptr;
+    TFolderItem *addItem_ = nullptr;
+    TFolderItem *removeItem_ = nullptr;
     std::wstring path_ = NoPathEntered;
     std::unique_ptr<TFavoriteCollection> ownFavorites_;
     bool isWindowLocked_ = false;
@@ -175,6 +266,11 @@ class TFolders : public Ui::TControl
     void RefreshLaterTick();
     Ui::TDelayedCall updateDelay_;
     Ui::TDelayedCall pendingDrop_;
+    // The subscription to the data's change event, and the favourites' rebuild it asks for: one at the
+    // next turn of the message loop, which a rebuild asked for meanwhile makes needless.
+    TChangeEvent::Token changed_ = 0;
+    Ui::TDelayedCall rebuildOnChange_;
+    void RebuildOnChange();
 };
 
 // Rebuilds sender (may be null) and every other registered list of the type; a main-program list

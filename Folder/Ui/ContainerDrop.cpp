@@ -8,13 +8,13 @@
 #include "Common/Logger.h"
 #include "Common/Paths.h"
 #include "Common/SpecialFolders.h"
-#include "Folder/Common.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/DropRules.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Ui/Menu.h"
 #include "Folder/Model/Pins.h"
 #include "Folder/Targets/WinZivuvuru.h"
+#include "Folder/Ui/Favorites.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/IdListArray.h"
 #include "Platform/Ui/AskUser.h"
@@ -35,14 +35,14 @@ bool IsRecentType(TFavoriteType type)
 void TFolders::ListDragOver(Ui::TComponent *source, int, int, Ui::TDragState, bool &accept)
 {
     std::wstring path;
-    accept = ListAcceptsDrag(ClassifyDragSource(source, path), source == this, FolderListHost().IsFolderProgram());
+    accept = ListAcceptsDrag(ClassifyDragSource(source, path), source == this, !FolderListHost().ListsTakeDrops());
 }
 
 void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
 {
     constexpr wchar_t tag[] = L"TFolders.ItemDragDrop";
     BeginUpdate();
-    if (FolderListHost().IsFolderProgram())
+    if (!FolderListHost().ListsTakeDrops())
     {
         EndUpdate();
         return;
@@ -52,7 +52,7 @@ void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
     TFavoritePtr target;
     if (TFolderItem *under = GetItemUnderMouse(cursor); under && under->Favorite)
         target = under->Favorite;
-    const int index = target && Favorites ? Favorites->IndexOf(target.get()) : -1;
+    const int index = target && favorites_ ? favorites_->IndexOf(target.get()) : -1;
     std::wstring path;
     const TDragFrom from = ClassifyDragSource(source, path);
     switch (from)
@@ -60,12 +60,12 @@ void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
     case TDragFrom::BreadcrumbBar:
     case TDragFrom::TabBar:
         path = CleanPath(path);
-        if (ContainerType == ctMain)
+        if (containerType_ == ctMain)
         {
-            if (FolderCollection::ShowAddToFavorites(path, cursor, index, 0, L"", L"", nullptr))
+            if (FavoriteCommands::ShowAddToFavorites(path, cursor, index, 0, L"", L"", nullptr))
                 UpdateContainers(this, ctMain);
         }
-        else if (ContainerType == ctRecent)
+        else if (containerType_ == ctRecent)
             PinPath(L"", path, true);
         else
             XLog::Error(tag,
@@ -76,9 +76,9 @@ void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
         const TFavoritePtr dragged = item->Favorite;
         if (!dragged)
             break;
-        if (ContainerType == ctRecent)
+        if (containerType_ == ctRecent)
             PinPath(CleanDroppedCaption(dragged->Caption), CleanPath(dragged->Path), true);
-        else if (ContainerType == ctMain)
+        else if (containerType_ == ctMain)
         {
             if (dragged->GroupIndex > 0 && dragged->ItemType != ftGroup)
                 FolderCollection::RemoveItemFromFavoriteGroup(dragged);
@@ -95,7 +95,7 @@ void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
         break;
     }
     }
-    if (ContainerType == ctRecent)
+    if (containerType_ == ctRecent)
     {
         // An entry is the drag's source: a recent one would be freed by the refill under the drag.
         if (from == TDragFrom::Entry)
@@ -109,12 +109,12 @@ void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
 void TFolders::OleDragEnter(Ui::TOleDragEvent &e)
 {
     // A link or a copy, never a move: a source that honours a move would delete what was dropped.
-    e.Effect = FolderListHost().IsFolderProgram() ? DROPEFFECT_NONE : OleDropEffect(e.Effect);
+    e.Effect = !FolderListHost().ListsTakeDrops() ? DROPEFFECT_NONE : OleDropEffect(e.Effect);
 }
 
 void TFolders::OleDragOver(Ui::TOleDragEvent &e)
 {
-    e.Effect = FolderListHost().IsFolderProgram() ? DROPEFFECT_NONE : OleDropEffect(e.Effect);
+    e.Effect = !FolderListHost().ListsTakeDrops() ? DROPEFFECT_NONE : OleDropEffect(e.Effect);
     if (e.Effect == DROPEFFECT_NONE)
         return;
     TFolderItem *item = GetItemUnderMouse(e.Point);
@@ -159,8 +159,8 @@ void TFolders::OleDragOver(Ui::TOleDragEvent &e)
             const TFavoritePtr favorite = over->Favorite;
             if ((favorite->ItemType == ftFavorite || IsRecentType(favorite->ItemType)) && favorite->IsFolder(true))
             {
-                if (FolderClick)
-                    FolderClick(over, over->HotPart, CleanPath(favorite->Path), L"");
+                if (folderClick_)
+                    folderClick_(over, over->HotPart, CleanPath(favorite->Path), L"");
             }
             else if (favorite->ItemType == ftGroup)
             {
@@ -194,7 +194,7 @@ void TFolders::OleDrop(Ui::TOleDragEvent &e)
     if (TFolderItem *item = folderItemOver_.Get())
         item->MouseLeave();
     folderItemOver_ = nullptr;
-    if (FolderListHost().IsFolderProgram())
+    if (!FolderListHost().ListsTakeDrops())
     {
         e.Effect = DROPEFFECT_NONE;
         return;
@@ -230,7 +230,7 @@ void TFolders::OleDrop(Ui::TOleDragEvent &e)
                                                      MB_YESNO | MB_ICONQUESTION, L"") == IDNO)
             return;
         auto alive = AliveToken();
-        const TContainerType type = ContainerType;
+        const TContainerType type = containerType_;
         const int group = target ? target->GroupIndex : 0;
         BeginUpdate();
         for (const std::wstring &path : paths)
@@ -242,8 +242,8 @@ void TFolders::OleDrop(Ui::TOleDragEvent &e)
             }
             if (type == ctMain)
             {
-                const int index = target && *alive && Favorites ? Favorites->IndexOf(target.get()) : -1;
-                if (!FolderCollection::ShowAddToFavorites(path, point, index, group, L"", L"", nullptr))
+                const int index = target && *alive && favorites_ ? favorites_->IndexOf(target.get()) : -1;
+                if (!FavoriteCommands::ShowAddToFavorites(path, point, index, group, L"", L"", nullptr))
                     break;
             }
             else if (type == ctRecent)

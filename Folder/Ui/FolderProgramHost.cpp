@@ -12,7 +12,7 @@
 #include "Common/ShellLaunch.h"
 #include "Common/WorkspaceFiles.h"
 #include "Common/XFile.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Ui/MenuRules.h"
 #include "Folder/Targets/MenuTargets.h"
 #include "Common/Paths.h"
@@ -60,9 +60,31 @@ std::wstring WorkspaceRequest(const std::wstring &name, HWND entryWindow)
 class TFolderProgramListHost : public TPlainFolderListHost
 {
   public:
-    bool IsFolderProgram() override
+    // The menu window is this program's only window, over other programs' windows and dialogs; its
+    // main list carries the command entries, and its recent list is filled at every show.
+    bool ListsTakeDrops() override
+    {
+        return false;
+    }
+    bool ListsHaveCommandEntries() override
     {
         return true;
+    }
+    bool RecentListsFollowChanges() override
+    {
+        return false;
+    }
+    bool RecentReadsOpenFoldersBlock() override
+    {
+        return true;
+    }
+    bool MenuServesOtherPrograms() override
+    {
+        return true;
+    }
+    bool ListsPreloadIconsAtStartup() override
+    {
+        return false;
     }
     // Read anew at every build, so the menu shows the workspaces as they are now; the files belong
     // to the main program and are only read. Nothing is marked temporary: this program lists every

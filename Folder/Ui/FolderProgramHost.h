@@ -1,5 +1,5 @@
 #pragma once
-// Seams of the folder-menu program's list host (FolderProgramListHost in Folder/Ui/ListHost.h).
+// Seams of the folder-menu program's list host (FolderProgramListHost in Folder/ListHost.h).
 #include <functional>
 #include <string>
 

@@ -12,13 +12,15 @@
 #include "Common/SpecialFolders.h"
 #include "Common/Utils.h"
 #include "Common/XFile.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
+#include "Folder/Targets/CommonSystem.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Model/ExternalDialogs.h"
 #include "Folder/Ui/ItemRules.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Ui/Menu.h"
 #include "Folder/Model/Pins.h"
+#include "Folder/Ui/Favorites.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
@@ -250,7 +252,7 @@ void TFolderItem::UpdateState()
     input.Client = {0, 0, Width(), Height()};
     input.Height = Height();
     input.IsFloatMenu = isFloatMenu_;
-    input.KeepRightEdge = FolderListHost().IsFolderProgram() || (Favorite->GroupIndex != 0 && type != ftGroup);
+    input.KeepRightEdge = FolderListHost().MenuServesOtherPrograms() || (Favorite->GroupIndex != 0 && type != ftGroup);
     if (type == ftFavorite || IsRecentType(type))
     {
         input.Kind = isFolder ? TItemLayoutKind::FolderWithButtons : TItemLayoutKind::PinOnly;
@@ -351,12 +353,12 @@ void TFolderItem::MouseEnter()
         SetActive();
         return;
     }
-    if (container_->IsKeyboard)
+    if (container_->IsKeyboard())
         return;
-    const bool wasMouse = container_->IsMouse;
-    container_->IsMouse = true;
+    const bool wasMouse = container_->IsMouse();
+    container_->SetMouse(true);
     container_->SetActiveItem(this);
-    container_->IsMouse = wasMouse;
+    container_->SetMouse(wasMouse);
 }
 
 void TFolderItem::MouseLeave()
@@ -366,12 +368,12 @@ void TFolderItem::MouseLeave()
         SetInactive();
         return;
     }
-    if (container_->IsKeyboard || container_->ActiveItem() != this)
+    if (container_->IsKeyboard() || container_->ActiveItem() != this)
         return;
-    const bool wasMouse = container_->IsMouse;
-    container_->IsMouse = true;
+    const bool wasMouse = container_->IsMouse();
+    container_->SetMouse(true);
     container_->SetActiveItem(nullptr);
-    container_->IsMouse = wasMouse;
+    container_->SetMouse(wasMouse);
 }
 
 void TFolderItem::ItemMouseMove(Ui::TShiftState, int x, int y)
@@ -410,7 +412,7 @@ void TFolderItem::EraseBackground(HDC)
 void TFolderItem::Paint(Ui::TCanvas &canvas)
 {
     const RECT all{0, 0, Width(), Height()};
-    if (!container_ || container_->IsUpdating)
+    if (!container_ || container_->IsUpdating())
     {
         canvas.SetBrushClear(false);
         canvas.SetBrushColor(Ui::clWindow);
@@ -450,7 +452,7 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
     canvas.FillRect(client);
 
     const TFavoriteType type = Favorite->ItemType;
-    const bool dragging = container_->IsFolderItemDragging;
+    const bool dragging = container_->IsFolderItemDragging();
     if (isHot_ && dragging && !ForbitChangeHotPart)
         HotPart = fbMain;
 
@@ -506,7 +508,7 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
 
     const std::wstring caption = FolderItemCaptionPrefix(IndexVisible) + Favorite->Caption;
     const std::wstring mask = FolderItemMask(TextMask, IndexVisible);
-    const bool searching = !container_->SearchText.empty() && !TextMask.empty();
+    const bool searching = !container_->SearchText().empty() && !TextMask.empty();
     canvas.SetBrushClear(true);
     canvas.Font().SetColor(Ui::clWindowText);
 
@@ -642,12 +644,12 @@ void TFolderItem::MouseClick()
     const HWND entryWindow = HandleAllocated() ? Handle() : nullptr;
     const std::wstring workspaceID = WorkspaceID.empty() ? favorite->Path : WorkspaceID;
     IFolderListHost &host = FolderListHost();
-    const bool folderProgram = host.IsFolderProgram();
+    const bool folderProgram = host.MenuServesOtherPrograms();
     auto sender = [&]() -> Ui::TComponent * { return *alive ? this : nullptr; };
 
     if (hotPart != fbPin)
     {
-        if (container_ && container_->GroupID != 0)
+        if (container_ && container_->GroupID() != 0)
             CloseGroupFolderMenu();
         else
             CloseFolderMenu();
@@ -696,8 +698,8 @@ void TFolderItem::MouseClick()
             POINT cursor{};
             GetCursorPos(&cursor);
             // The folder-menu program's editor belongs to its menu window.
-            HWND owner = folderProgram && list && list->MainForm ? list->MainForm->Handle() : nullptr;
-            if (FolderCollection::ShowAddToFavorites(path, cursor, -1, 0, L"", L"", owner))
+            HWND owner = folderProgram && list && list->MainForm() ? list->MainForm()->Handle() : nullptr;
+            if (FavoriteCommands::ShowAddToFavorites(path, cursor, -1, 0, L"", L"", owner))
                 UpdateContainers(container.Get(), ctMain);
         }
         else if (favorite->Params == L"remove")

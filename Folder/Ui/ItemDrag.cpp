@@ -10,9 +10,10 @@
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/DropRules.h"
 #include "Folder/Ui/Item.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Ui/Menu.h"
 #include "Folder/Model/Pins.h"
+#include "Folder/Ui/Favorites.h"
 #include "Platform/Ui/DelayedCall.h"
 
 TDragFrom ClassifyDragSource(Ui::TComponent *source, std::wstring &path)
@@ -69,7 +70,7 @@ void TFolderItem::ItemMouseDown(Ui::TMouseButton button, Ui::TShiftState, int, i
     if (button == Ui::TMouseButton::mbLeft)
     {
         isDraging_ = false;
-        if (!allowEdit_ || !container_ || !container_->SearchText.empty())
+        if (!allowEdit_ || !container_ || !container_->SearchText().empty())
             return;
         if (kind != TEntryKind::Favorite && kind != TEntryKind::Group && kind != TEntryKind::Recent)
             return;
@@ -88,7 +89,7 @@ void TFolderItem::ItemEndDrag(Ui::TComponent *, int, int)
 {
     if (container_)
     {
-        container_->IsFolderItemDragging = false;
+        container_->SetFolderItemDragging(false);
         container_->StopTimerOverGroup();
     }
     if (isDraging_)
@@ -114,7 +115,7 @@ void TFolderItem::ItemDragOver(Ui::TComponent *source, int x, int y, Ui::TDragSt
         return;
     auto alive = AliveToken();
     if (container_)
-        container_->IsFolderItemDragging = true;
+        container_->SetFolderItemDragging(true);
     MouseEnter();
     if (*alive)
         ItemMouseMove({}, x, y);
@@ -122,7 +123,7 @@ void TFolderItem::ItemDragOver(Ui::TComponent *source, int x, int y, Ui::TDragSt
         return;
     if (container_)
     {
-        container_->IsFolderItemDragging = false;
+        container_->SetFolderItemDragging(false);
         if (Favorite->ItemType == ftGroup)
             container_->StartTimerOverGroup(this);
         else
@@ -139,7 +140,7 @@ void TFolderItem::ItemDragOver(Ui::TComponent *source, int x, int y, Ui::TDragSt
     facts.TargetGroupIndex = Favorite->GroupIndex;
     if (auto *dragged = dynamic_cast<TFolderItem *>(source); dragged && dragged->Favorite)
         facts.DraggedIsGroup = dragged->Favorite->ItemType == ftGroup;
-    facts.FolderProgram = FolderListHost().IsFolderProgram();
+    facts.FolderProgram = !FolderListHost().ListsTakeDrops();
     accept = EntryAcceptsDrag(facts);
 }
 
@@ -151,7 +152,7 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
         return;
     std::wstring sourcePath;
     const TDragFrom from = ClassifyDragSource(source, sourcePath);
-    if (from == TDragFrom::Other || (from != TDragFrom::Entry && FolderListHost().IsFolderProgram()))
+    if (from == TDragFrom::Other || (from != TDragFrom::Entry && !FolderListHost().ListsTakeDrops()))
     {
         XLog::Error(tag, L"Unknown source", SourceClassName(source));
         return;
@@ -164,7 +165,7 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
     if (under && under->Favorite)
         target = under->Favorite;
     auto indexOf = [&](const TFavoritePtr &f) {
-        return f && container->Favorites ? container->Favorites->IndexOf(f.get()) : -1;
+        return f && container->Favorites() ? container->Favorites()->IndexOf(f.get()) : -1;
     };
 
     if (from == TDragFrom::Entry)
@@ -173,12 +174,12 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
         const TFavoritePtr dragged = draggedItem->Favorite;
         if (!dragged)
             return;
-        if (container->ContainerType == ctRecent)
+        if (container->ContainerType() == ctRecent)
         {
             PinPath(CleanDroppedCaption(dragged->Caption), CleanPath(dragged->Path), true);
             return;
         }
-        if (container->ContainerType != ctMain)
+        if (container->ContainerType() != ctMain)
         {
             XLog::Error(tag, L"Unknown ContainerType 1");
             return;
@@ -193,27 +194,22 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
             facts.TargetGroupIndex = target->GroupIndex;
         }
         const TEntryDropPlan plan = PlanEntryDrop(facts);
-        auto &visible = container->VisibleItemList;
         if (plan.LeaveGroup)
         {
             FolderCollection::RemoveItemFromFavoriteGroup(dragged);
-            std::erase(visible, draggedItem);
+            container->HideRow(draggedItem);
         }
         if (plan.JoinGroup)
         {
             FolderCollection::AddItemToFavoriteGroup(dragged, target);
             // Only an entry of this list: a foreign one would outlive its own list here.
-            if (draggedItem->Container() == container &&
-                std::find(visible.begin(), visible.end(), draggedItem) == visible.end())
-            {
-                auto at = std::find(visible.begin(), visible.end(), under);
-                visible.insert(at == visible.end() ? visible.begin() : at, draggedItem);
-            }
+            if (draggedItem->Container() == container)
+                container->ShowRowBefore(draggedItem, under);
         }
         // Indices are taken now: leaving a group may have removed the emptied group before the target.
         FolderCollection::MoveFavorite(dragged, DropInsertIndex(indexOf(target), indexOf(dragged)));
         UpdateContainersAfterDrag(container, ctMain);
-        if (container->GroupID <= 0)
+        if (container->GroupID() <= 0)
         {
             if (IsGroupFolderMenuShowing())
                 CloseGroupFolderMenu();
@@ -224,13 +220,13 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
     }
 
     // A breadcrumb item or a tab: its folder.
-    if (container->ContainerType == ctMain)
+    if (container->ContainerType() == ctMain)
     {
-        if (FolderCollection::ShowAddToFavorites(sourcePath, cursor, indexOf(target), Favorite->GroupIndex, L"", L"",
+        if (FavoriteCommands::ShowAddToFavorites(sourcePath, cursor, indexOf(target), Favorite->GroupIndex, L"", L"",
                                                  nullptr))
             UpdateContainersAfterDrag(container, ctMain);
     }
-    else if (container->ContainerType == ctRecent)
+    else if (container->ContainerType() == ctRecent)
     {
         PinPath(L"", sourcePath, true);
         RefreshAllContainers(container);

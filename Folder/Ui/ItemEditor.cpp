@@ -7,7 +7,7 @@
 #include "Common/SpecialFolders.h"
 #include "Common/UserRights.h"
 #include "Common/XWindow.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
@@ -385,7 +385,7 @@ void PrepareEditor(POINT point, HWND owner)
     {
         form = Ui::Own<TfrmFolderEditor>(&Ui::Application());
         editorForm = form;
-        if (FolderListHost().IsFolderProgram())
+        if (FolderListHost().MenuServesOtherPrograms())
         {
             // The folder-menu program has no window of its own to stand on: the editor takes a
             // taskbar button and the program's icon.

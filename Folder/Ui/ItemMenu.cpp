@@ -9,8 +9,9 @@
 #include "Folder/Ui/DropRules.h"
 #include "Folder/Ui/Item.h"
 #include "Folder/Ui/ItemEditor.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Ui/Menu.h"
+#include "Folder/Ui/Favorites.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/AskUser.h"
@@ -36,16 +37,16 @@ TItemMenuFacts MenuFacts(TFolderItem &item, TFolders *container)
     TFavorite &f = *item.Favorite;
     TItemMenuFacts facts;
     facts.Kind = EntryKindOf(f.ItemType);
-    facts.FolderProgram = FolderListHost().IsFolderProgram();
+    facts.FolderProgram = FolderListHost().MenuServesOtherPrograms();
     if (facts.Kind == TEntryKind::Workspace || facts.Kind == TEntryKind::Command)
         return facts;
     facts.Exists = f.IsExists(false);
     facts.IsFolder = facts.Exists && f.IsFolder(false);
     if (container)
     {
-        facts.AllowTab = container->AllowTab;
-        facts.AllowVertical = container->AllowVertical;
-        facts.AllowHorizontal = container->AllowHorizontal;
+        facts.AllowTab = container->AllowTab();
+        facts.AllowVertical = container->AllowVertical();
+        facts.AllowHorizontal = container->AllowHorizontal();
     }
     facts.EditorClosed = IsFolderEditorClosed();
     if (facts.Kind == TEntryKind::Recent)
@@ -58,7 +59,7 @@ TItemMenuFacts MenuFacts(TFolderItem &item, TFolders *container)
 
 HWND OwnerWindow(TFolders *container)
 {
-    return container && container->MainForm ? container->MainForm->Handle() : nullptr;
+    return container && container->MainForm() ? container->MainForm()->Handle() : nullptr;
 }
 
 void EditEntry(TPopupMenu &menu, const TFavoritePtr &favorite)
@@ -142,7 +143,7 @@ void TPopupMenu::MouseClick(Ui::TComponent *sender)
     case imtAddToFavorites: {
         POINT cursor{};
         GetCursorPos(&cursor);
-        if (FolderCollection::ShowAddToFavorites(CleanPath(favorite->Path), cursor, -1, 0, L"", L"", nullptr))
+        if (FavoriteCommands::ShowAddToFavorites(CleanPath(favorite->Path), cursor, -1, 0, L"", L"", nullptr))
             UpdateContainers(nullptr, ctMain);
         break;
     }
@@ -188,8 +189,8 @@ void ShowFolderItemMenu(TFolderItem *item)
     menu.FolderItem = item;
     // The folder-menu program's menu window raises itself over every top-most window: it would
     // cover the pop-up menu.
-    if (FolderListHost().IsFolderProgram() && container)
-        StopFolderMenuThumbnails(container->MainForm);
+    if (FolderListHost().MenuServesOtherPrograms() && container)
+        StopFolderMenuThumbnails(container->MainForm());
     GetCursorPos(&popupPoint);
     menu.Popup(popupPoint.x, popupPoint.y);
 }

@@ -13,10 +13,11 @@
 #include "Common/WorkspaceMessages.h"
 #include "Common/XFile.h"
 #include "Common/XWindow.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
+#include "Folder/Setup/CommonSetup.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/HotkeyEditor.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Model/MenuRecent.h"
 #include "Folder/Ui/MenuRules.h"
 #include "Folder/Targets/MenuTargets.h"
@@ -123,8 +124,8 @@ TfrmFolderMenu *NewMenu(int groupID, TFolderClick onClick)
         };
     }
     form->Favorites = new TFolders(form->pnlMain, nullptr, true, true, false, onClick, Ui::clWindow, groupID, ctMain);
-    form->Favorites->MainForm = form;
-    form->Favorites->ShowGroups = true;
+    form->Favorites->SetMainForm(form);
+    form->Favorites->SetShowGroups(true);
     form->HandleNeeded();
     // Nobody owns the menu's window: it must not go down with another window or follow its taskbar button.
     SetWindowLongPtrW(form->Handle(), GWLP_HWNDPARENT, 0);
@@ -142,7 +143,7 @@ void FillRecentList(TfrmFolderMenu &form, bool refresh, const std::wstring &list
                             &ignored);
     }
     auto fresh = std::make_unique<TFavoriteCollection>();
-    TFavoriteCollection &into = form.Current ? *form.Current->Favorites : *fresh;
+    TFavoriteCollection &into = form.Current ? *form.Current->Favorites() : *fresh;
     if (recentHook)
     {
         into.Clear();
@@ -169,7 +170,7 @@ void FillRecentList(TfrmFolderMenu &form, bool refresh, const std::wstring &list
     form.Current->UpdateState(form.WindowType, state.AllowTab, state.AllowVertical, state.AllowHorizontal,
                               state.AllowWorkspace, listPath);
     form.Current->SetPath(listPath);
-    form.Current->MainForm = &form;
+    form.Current->SetMainForm(&form);
     form.pnlCurrent->SetVisible(true);
 }
 
@@ -361,7 +362,7 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
         if (!forList)
             return;
         const uint64_t now = Rtl::TickCount64();
-        if (FolderListHost().IsFolderProgram() && !MenuRules::KeyForwarded(now, LastKeyForwarded))
+        if (FolderListHost().MenuServesOtherPrograms() && !MenuRules::KeyForwarded(now, LastKeyForwarded))
             return;
         LastKeyForwarded = now;
         activeContainer_->Perform(WM_KEYDOWN, msg.wParam, msg.lParam);
@@ -681,7 +682,7 @@ void TfrmFolderMenu::FavoriteClick(Ui::TComponent *, TFolderButton folderButton,
         break;
     }
     case wtQuorvelle: {
-        if (host.IsFolderProgram())
+        if (host.MenuServesOtherPrograms())
             XWindow::MoveWindowToFront(Window);
         const std::wstring text = path.empty() ? GetMyComputerName() : path;
         const ATOM atom = AddTextAtom(text, kClickTag);
@@ -766,7 +767,6 @@ void ShowFolderMenu(HWND window, TWindowType windowType, POINT point, int status
         form->Window = window;
         form->WindowType = windowType;
         form->pnlCurrent->SetVisible(false);
-        form->Favorites->ShowWorkspaces = windowType == wtDesktop || windowType == wtTaskbar;
         form->edtSearch->SetText(searchText);
         form->btnOptions->SetVisible(groupID == 0 && FolderListHost().MenuHasOptions());
 

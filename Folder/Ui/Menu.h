@@ -118,6 +118,12 @@ class TfrmFolderMenu : public Ui::TForm
 // the form and preloads its icons. groupID 0 is the main menu; onClick null: the menu's own action.
 void ShowFolderMenu(HWND window, TWindowType windowType, POINT point, int statusRequest, bool doShow, int groupID,
                     const std::wstring &searchText, HWND previousForeground, TFolderClick onClick);
+// Makes the folder menu's window ahead, hidden and with no target, so that its first showing is quick
+// (the main program's idle handler); the favourites' icons load meanwhile.
+inline void PrecreateFolderMenu()
+{
+    ShowFolderMenu(nullptr, wtUnknown, POINT{0, 0}, 0, false, 0, L"", nullptr, nullptr);
+}
 // The main menu form (group 0), null before its first use.
 TfrmFolderMenu *MainFolderMenu();
 // Whether the main menu shows.

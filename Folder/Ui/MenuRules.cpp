@@ -3,7 +3,7 @@
 #include <cwctype>
 
 #include "Common/WorkspaceMessages.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace MenuRules

@@ -6,7 +6,7 @@
 #include "Common/SpecialFolders.h"
 #include "Common/Updater.h"
 #include "Fuzzy/Menu.h"
-#include "Folder/Common.h"
+#include "Folder/Ui/Menu.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/ImageList.h"

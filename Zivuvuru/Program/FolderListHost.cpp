@@ -60,11 +60,6 @@ std::wstring CrumbPath(TJamShellBreadCrumbBar &bar)
 
 } // namespace
 
-bool TProgramFolderListHost::IsFolderProgram()
-{
-    return false;
-}
-
 bool TProgramFolderListHost::ShowItemsInBuildInFavorites()
 {
     return ::ShowItemsInBuildInFavorites;

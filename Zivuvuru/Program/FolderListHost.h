@@ -2,14 +2,13 @@
 // The main program's side of the folder-menu lists: its setting for favourites in the lists, its
 // workspace list and windows, the left pane under the pointer, and the panes' breadcrumb bars and
 // tab bars as drag sources.
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 
 // Workspace entries of this program open their workspace through the list's click, so the request
 // of the folder-menu program's entries stays the plain host's.
 class TProgramFolderListHost final : public TPlainFolderListHost
 {
   public:
-    bool IsFolderProgram() override;
     bool ShowItemsInBuildInFavorites() override;
     std::vector<TWorkspaceEntry> Workspaces() override;
     void OpenInNewTemporaryWorkspace(const std::wstring &path) override;

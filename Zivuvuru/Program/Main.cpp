@@ -19,7 +19,7 @@
 #include "Common/XFile.h"
 #include "Common/XString.h"
 #include "Common/XSystem.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Services.h"
 #include "Folder/Model/MediaDrives.h"
 #include "Fuzzy/Item.h"
 #include "Platform/Com/Registration.h"

@@ -14,7 +14,7 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/Paths.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Pins.h"
 #include "Folder/Targets/WinZivuvuru.h"
 #include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"

@@ -12,7 +12,6 @@
 #include "Common/XWindow.h"
 #include "Folder/Ui/ItemEditor.h"
 #include "Folder/Targets/WinZivuvuru.h"
-#include "Folder/Common.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/Beep.h"

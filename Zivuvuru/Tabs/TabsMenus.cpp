@@ -17,7 +17,8 @@
 #include "Common/Updater.h"
 #include "Common/XFile.h"
 #include "Common/XInternet.h"
-#include "Folder/Common.h"
+#include "Folder/Ui/Container.h"
+#include "Folder/Ui/Favorites.h"
 #include "Fuzzy/Collection.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Action.h"
@@ -621,8 +622,7 @@ void TfrmTabs::mitAddtoFavoritesClick()
         return;
     POINT mouse{};
     GetCursorPos(&mouse);
-    if (ShowAddToFavorites(ActiveBrige->ZivuvuruInstance->Path(), mouse, -1))
-        UpdateContainers();
+    ShowAddToFavorites(ActiveBrige->ZivuvuruInstance->Path(), mouse, -1);
 }
 
 void TfrmTabs::mitRemovefromFavoritesClick()
@@ -643,7 +643,6 @@ void TfrmTabs::mitRemovefromFavoritesClick()
     if (!favorite)
         return;
     RemoveFromFavorites(favorite);
-    UpdateContainers();
 }
 
 void TfrmTabs::actSelectNextTabExecute()
@@ -743,7 +742,7 @@ void TfrmTabs::mitEditthisWorkspaceClick()
     AddOrUpdateWorkspace(w, true, true, -1);
     // After the list has the new name and icon: the "Open" entries are made from it.
     RegenerateDynamicActions(this);
-    UpdateContainers();
+    UpdateContainers(nullptr, ctMain);
     w->UpdateState();
 }
 
@@ -761,7 +760,7 @@ void TfrmTabs::actWorkDeleteExecute()
     // Saved at once by the registry: a run ending first would hand the entry to the next workspace
     // given this ID.
     ForgetHotkey(L"Workspace" + id);
-    UpdateContainers();
+    UpdateContainers(nullptr, ctMain);
     RegenerateDynamicActions(this);
 }
 
@@ -801,7 +800,7 @@ void TfrmTabs::mitSaveasNewWorkspaceClick()
     target->SetIconIndex(iconIndex);
     target->UpdateState();
     AddOrUpdateWorkspace(target, true, true, -1);
-    UpdateContainers();
+    UpdateContainers(nullptr, ctMain);
     RegenerateDynamicActions(this);
 }
 

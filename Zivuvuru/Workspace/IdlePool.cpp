@@ -8,7 +8,7 @@
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
-#include "Folder/Common.h"
+#include "Folder/Setup/CommonSetup.h"
 #include "Fuzzy/Menu.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"

@@ -336,7 +336,7 @@ void TWorkspaceLeftPane::CreateLeftMenuSection(TLeftMenuMode mode)
         // The box scrolls the list: the list is as tall as its entries, not as the box.
         folders->SetAlign(Ui::TAlign::alNone);
         folders->SetBounds(0, 0, folders->Parent()->ClientWidth(), folders->GetHeight());
-        folders->MainForm = &window_;
+        folders->SetMainForm(&window_);
         folders->Search(L"", false);
         UpdateLeftMenuState(folders);
         folders->OnChange = Ui::BindTo(&window_, [this, folders](Ui::TComponent *) { ContainerChange(folders); });
@@ -447,8 +447,8 @@ void TWorkspaceLeftPane::UpdateLeftMenuState(TFolders *folders)
     // The split buttons of the entries offer what the active cell can do now.
     const bool vertical = window_.AllowVerticalSplit(window_.ActiveTabs());
     const bool horizontal = window_.AllowHorizontalSplit(window_.ActiveTabs());
-    if (folders->LastWindowType != wtQuorvelle || folders->AllowVertical != vertical ||
-        folders->AllowHorizontal != horizontal)
+    if (folders->LastWindowType() != wtQuorvelle || folders->AllowVertical() != vertical ||
+        folders->AllowHorizontal() != horizontal)
         folders->UpdateState(wtQuorvelle, true, vertical, horizontal, false, NoPathEntered);
 }
 
@@ -845,7 +845,7 @@ void TWorkspaceLeftPane::tmrFavUpdaterTimer()
     if (IsProgramTerminated)
         return;
     TFolders *favorites = Favorites();
-    if (showFavorites_ && favorites && !favorites->IsUpdating)
+    if (showFavorites_ && favorites && !favorites->IsUpdating())
         favorites->RepaintItems(true);
 }
 

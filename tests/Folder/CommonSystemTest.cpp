@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Common/XFile.h"
-#include "Folder/Common.h"
+#include "Folder/Targets/CommonSystem.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 

@@ -11,10 +11,11 @@
 #include "Common/Globals.h"
 #include "Common/Utils.h"
 #include "Folder/Ui/Container.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
+#include "Folder/Model/Services.h"
 #include "Folder/Ui/ContainerRules.h"
 #include "Folder/Ui/Item.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/ProgramPath.h"
@@ -84,7 +85,7 @@ class Lists : public FavoritesFixture
                 clicks.push_back({button, path});
             },
             Ui::clWindow, group, type);
-        list->MainForm = form.get();
+        list->SetMainForm(form.get());
         list->UpdateState(wtZivuvuru, true, true, true, true, NoPathEntered);
         list->Search(L"", true);
         Ui::Application().ProcessMessages();
@@ -94,7 +95,7 @@ class Lists : public FavoritesFixture
     static std::vector<std::wstring> Shown(const TFolders *list)
     {
         std::vector<std::wstring> captions;
-        for (auto it = list->VisibleItemList.rbegin(); it != list->VisibleItemList.rend(); ++it)
+        for (auto it = list->VisibleItems().rbegin(); it != list->VisibleItems().rend(); ++it)
         {
             EXPECT_TRUE((*it)->Visible()) << Rtl::ToUtf8((*it)->Favorite->Caption);
             captions.push_back((*it)->Favorite->Caption);
@@ -103,7 +104,7 @@ class Lists : public FavoritesFixture
     }
     static TFolderItem *Row(const TFolders *list, const std::wstring &caption)
     {
-        for (TFolderItem *item : list->Items)
+        for (TFolderItem *item : TFoldersAccess::Items(*list))
             if (item->Favorite->Caption == caption)
                 return item;
         return nullptr;
@@ -140,8 +141,8 @@ TEST_F(Lists, AnEmptyCollectionShowsNoRowsAndTakesNoHeight)
     TFolders *list = List();
     EXPECT_EQ(list->Count(), 0);
     EXPECT_EQ(list->GetHeight(), 0);
-    EXPECT_TRUE(list->Items.empty());
-    EXPECT_EQ(list->Separator, nullptr);
+    EXPECT_TRUE(TFoldersAccess::Items(*list).empty());
+    EXPECT_EQ(TFoldersAccess::Separator(*list), nullptr);
     EXPECT_EQ(list->GetWidth(0), 100) << "never narrower than 100";
     EXPECT_NE(list->DropTargetInterface(), nullptr) << "the main program's lists take drops";
     EXPECT_FALSE(log.Contains(L"RegisterDragDrop"));
@@ -163,8 +164,53 @@ TEST_F(Lists, TheOtherProgramsSaveRebuildsEveryMainList)
     const std::wstring kept = Folder(L"Kept");
     WriteFavorites("[0]\r\nPath=" + Rtl::ToUtf8(kept) + "\r\nCaption=Kept\r\nItemType=0\r\nGroupIndex=0\r\n\r\n");
     ReloadFavorites();
+    // A turn of the message loop later.
+    PumpUntil([&] { return TFoldersAccess::Items(*pane).size() == 1 && Row(pane, L"Kept"); }, 3000);
     EXPECT_EQ(Shown(menu), (std::vector<std::wstring>{L"Kept"}));
     EXPECT_EQ(Shown(pane), (std::vector<std::wstring>{L"Kept"}));
+}
+
+// A change of the favourites from anywhere reaches every main list through the model's event, a turn
+// of the message loop later; a list its command rebuilt at once meanwhile is not built a second time,
+// and a list under the user's pointer waits.
+TEST_F(Lists, ListsFollowTheFavouritesAndAreRebuiltOncePerChange)
+{
+    AddFavorite(L"Old", Folder(L"Old"));
+    TFolders *acting = List();
+    TFolders *other = List();
+    TFolders *recent = List(ctRecent);
+    int actingBuilds = 0, otherBuilds = 0, recentBuilds = 0;
+    acting->OnChange = [&](Ui::TComponent *) { ++actingBuilds; };
+    other->OnChange = [&](Ui::TComponent *) { ++otherBuilds; };
+    recent->OnChange = [&](Ui::TComponent *) { ++recentBuilds; };
+
+    // A change no list asked for: every main list shows it at the next turn.
+    ASSERT_TRUE(FolderCollection::AddToFavorites(Folder(L"New"), -1, L"New", L"", 0, false));
+    EXPECT_EQ(Shown(other), std::vector<std::wstring>{L"Old"}) << "not inside the model's call";
+    EXPECT_TRUE(PumpUntil([&] { return actingBuilds == 1 && otherBuilds == 1; }, 3000));
+    EXPECT_EQ(Shown(acting), (std::vector<std::wstring>{L"Old", L"New"}));
+    EXPECT_EQ(Shown(other), (std::vector<std::wstring>{L"Old", L"New"}));
+    EXPECT_EQ(actingBuilds, 1);
+    EXPECT_EQ(otherBuilds, 1);
+    EXPECT_EQ(recentBuilds, 0) << "a recent list does not show favourites";
+
+    // A row's command: the change, then its own list rebuilt at once with the others.
+    ASSERT_TRUE(FolderCollection::RemoveFromFavorites(FolderCollection::FindFavoriteByPath(Folder(L"Old"))));
+    UpdateContainers(acting, ctMain);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(Shown(acting), std::vector<std::wstring>{L"New"});
+    EXPECT_EQ(actingBuilds, 2);
+    EXPECT_EQ(otherBuilds, 2) << "the event's rebuild was needless after the command's";
+
+    // Under the user's pointer the list waits for it to leave.
+    host.canRefresh = false;
+    ASSERT_TRUE(FolderCollection::AddToFavorites(Folder(L"Third"), -1, L"Third", L"", 0, false));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(otherBuilds, 2);
+    EXPECT_TRUE(other->RefreshPending());
+    host.canRefresh = true;
+    EXPECT_TRUE(PumpUntil([&] { return otherBuilds == 3; }, 3000));
+    EXPECT_EQ(Shown(other), (std::vector<std::wstring>{L"New", L"Third"}));
 }
 
 TEST_F(Lists, WorkspacesFollowTheFavouritesBelowALineAndStayOutOfTheCollection)
@@ -174,14 +220,14 @@ TEST_F(Lists, WorkspacesFollowTheFavouritesBelowALineAndStayOutOfTheCollection)
     host.workspaces = {{L"001", L"Alpha", 0, false}, {L"TMP1234", L"", 0, true}, {L"002", L"Beta", 1, false}};
     TFolders *list = List();
     EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Docs", L"Music", L"Beta", L"Alpha"}));
-    ASSERT_NE(list->Separator, nullptr);
-    EXPECT_TRUE(list->Separator->Visible());
+    ASSERT_NE(TFoldersAccess::Separator(*list), nullptr);
+    EXPECT_TRUE(TFoldersAccess::Separator(*list)->Visible());
     TFolderItem *beta = Row(list, L"Beta");
     EXPECT_EQ(Row(list, L"Docs")->Top(), 1);
     EXPECT_EQ(beta->Top(), 2 * H + 2) << "one pixel below the line";
-    EXPECT_EQ(list->Separator->Top(), beta->Top() - 1);
+    EXPECT_EQ(TFoldersAccess::Separator(*list)->Top(), beta->Top() - 1);
     EXPECT_EQ(beta->WorkspaceID, L"002");
-    EXPECT_EQ(list->ExtraFavorites.size(), 2u);
+    EXPECT_EQ(TFoldersAccess::ExtraFavorites(*list).size(), 2u);
 
     UpdateContainers(nullptr, ctMain);
     UpdateContainers(list, ctMain);
@@ -198,7 +244,7 @@ TEST_F(Lists, OnlyTemporaryWorkspacesGiveNoWorkspaceRowsAndNoLine)
     host.workspaces = {{L"TMP1", L"", 0, true}, {L"TMP2", L"", 0, true}};
     TFolders *list = List();
     EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"Docs"});
-    EXPECT_EQ(list->Separator, nullptr);
+    EXPECT_EQ(TFoldersAccess::Separator(*list), nullptr);
     EXPECT_EQ(list->GetHeight(), H);
 }
 
@@ -209,7 +255,7 @@ TEST_F(Lists, WithoutBuiltInFavouritesOnlyWorkspacesShowWithoutALine)
     host.workspaces = {{L"001", L"Alpha", 0, false}};
     TFolders *main = List();
     EXPECT_EQ(Shown(main), std::vector<std::wstring>{L"Alpha"});
-    EXPECT_EQ(main->Separator, nullptr);
+    EXPECT_EQ(TFoldersAccess::Separator(*main), nullptr);
 
     auto recent = std::make_unique<TFavoriteCollection>();
     recent->Add(std::make_shared<TFavorite>(L"Recent", Folder(L"Recent"), L""));
@@ -225,7 +271,7 @@ TEST_F(Lists, SearchPutsTheBetterMatchOnTopAndRunsOnceForTheSameText)
     AddFavorite(L"Music", Folder(L"Music"));
     TFolders *list = List();
     ASSERT_TRUE(list->Search(L"DOC", false));
-    EXPECT_EQ(list->SearchText, L"doc");
+    EXPECT_EQ(list->SearchText(), L"doc");
     EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Documents", L"My docs"}));
     EXPECT_EQ(Row(list, L"Documents")->TextMask, L"111000000");
     EXPECT_FALSE(Row(list, L"Music")->Visible());
@@ -258,7 +304,7 @@ TEST_F(Lists, ATopLevelSearchFindsGroupMembersAndClearingItHidesThem)
 
     TFolders *group = List(ctMain, 1);
     EXPECT_EQ(Shown(group), std::vector<std::wstring>{L"Reports"});
-    EXPECT_EQ(group->Separator, nullptr);
+    EXPECT_EQ(TFoldersAccess::Separator(*group), nullptr);
 }
 
 TEST_F(Lists, DialogTargetsHideWorkspacesAndUnfriendlyEntriesAndRenumber)
@@ -267,11 +313,11 @@ TEST_F(Lists, DialogTargetsHideWorkspacesAndUnfriendlyEntriesAndRenumber)
     AddFavorite(L"Plain", Folder(L"Plain"));
     host.workspaces = {{L"001", L"Alpha", 0, false}};
     TFolders *list = List();
-    list->ShowGroups = true;
+    list->SetShowGroups(true);
     list->UpdateState(wtOpenSaveDialog, false, false, false, false, NoPathEntered);
     list->Search(L"", true);
     EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"Plain"});
-    EXPECT_FALSE(list->Separator->Visible());
+    EXPECT_FALSE(TFoldersAccess::Separator(*list)->Visible());
     EXPECT_EQ(Row(list, L"Plain")->IndexVisible, 0);
 
     list->ClickItemByIndex(1);
@@ -281,7 +327,7 @@ TEST_F(Lists, DialogTargetsHideWorkspacesAndUnfriendlyEntriesAndRenumber)
     list->UpdateState(wtZivuvuru, true, true, true, true, NoPathEntered);
     list->Search(L"", true);
     EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Packed", L"Plain", L"Alpha"}));
-    EXPECT_TRUE(list->Separator->Visible());
+    EXPECT_TRUE(TFoldersAccess::Separator(*list)->Visible());
     EXPECT_EQ(Row(list, L"Plain")->IndexVisible, 1);
 }
 
@@ -291,7 +337,7 @@ TEST_F(Lists, DigitZeroClicksTheTenthRowAndAMissingRowBeepsAndLogs)
     for (int i = 1; i <= 11; ++i)
         paths.push_back(AddFavorite(L"F" + std::to_wstring(i), Folder(L"F" + std::to_wstring(i)))->Path);
     TFolders *list = List();
-    list->ShowGroups = true;
+    list->SetShowGroups(true);
     list->Search(L"", true);
     list->ClickItemByIndex(0);
     list->ClickItemByIndex(1);
@@ -329,7 +375,7 @@ TEST_F(Lists, KeysStepThroughTheRowsAndReachTheForm)
     list->Down();
     EXPECT_EQ(list->ActiveItem(), Row(list, L"C")) << "the bottom row stays";
     EXPECT_TRUE(list->IsLeftestActive());
-    EXPECT_FALSE(list->IsKeyboard);
+    EXPECT_FALSE(list->IsKeyboard());
 
     std::vector<WORD> keys;
     form->OnKeyDown = [&](Ui::TComponent *sender, WORD &key, Ui::TShiftState) {
@@ -402,7 +448,7 @@ TEST_F(Lists, RecentListsRebuildFromTheRecentFoldersAndMainListsStay)
 
     RefreshAllContainers(nullptr);
     EXPECT_EQ(recentList->Count(), 0);
-    EXPECT_EQ(recentList->Favorites->Count(), 0);
+    EXPECT_EQ(recentList->Favorites()->Count(), 0);
     EXPECT_EQ(mainChanges, 0);
     EXPECT_FALSE(log.Contains(L"Different ContainerType"));
 
@@ -438,9 +484,9 @@ TEST_F(Lists, FiveHundredFavouritesStackInOrder)
     TFolders *list = List();
     ASSERT_EQ(list->Count(), 500);
     EXPECT_EQ(list->GetHeight(), 500 * H);
-    EXPECT_EQ(list->VisibleItemList.back()->Favorite->Caption, L"Favourite 0");
-    EXPECT_EQ(list->VisibleItemList.back()->Top(), 1);
-    EXPECT_EQ(list->VisibleItemList.front()->Top(), 499 * H + 1);
+    EXPECT_EQ(list->VisibleItems().back()->Favorite->Caption, L"Favourite 0");
+    EXPECT_EQ(list->VisibleItems().back()->Top(), 1);
+    EXPECT_EQ(list->VisibleItems().front()->Top(), 499 * H + 1);
     list->Search(L"499", false);
     EXPECT_EQ(Shown(list).front(), L"Favourite 499");
     list->Search(L"", false);
@@ -485,8 +531,8 @@ TEST_F(FolderProgramLists, TheCommandEntryFollowsTheFolderOfTheTarget)
     const std::wstring favourite = AddFavorite(L"Docs", Folder(L"Docs"))->Path;
     const std::wstring other = Folder(L"Other");
     TFolders *list = List();
-    ASSERT_NE(list->Separator2, nullptr);
-    EXPECT_EQ(list->Separator, nullptr) << "no workspaces from the host";
+    ASSERT_NE(TFoldersAccess::CommandSeparator(*list), nullptr);
+    EXPECT_EQ(TFoldersAccess::Separator(*list), nullptr) << "no workspaces from the host";
     EXPECT_EQ(list->DropTargetInterface(), nullptr) << "the folder program's lists take no drops";
 
     struct Case
@@ -505,18 +551,18 @@ TEST_F(FolderProgramLists, TheCommandEntryFollowsTheFolderOfTheTarget)
     {
         Target(list, c.Path);
         EXPECT_EQ(Shown(list), c.Shown) << c.Name;
-        EXPECT_EQ(list->Separator2->Visible(), c.Line) << c.Name;
+        EXPECT_EQ(TFoldersAccess::CommandSeparator(*list)->Visible(), c.Line) << c.Name;
         EXPECT_EQ(list->GetHeight(), static_cast<int>(c.Shown.size()) * H + (c.Line ? 1 : 0)) << c.Name;
     }
     Target(list, other);
-    EXPECT_EQ(list->AddItem->Favorite->Path, other);
-    EXPECT_EQ(list->AddItem->Top(), H + 1);
-    EXPECT_EQ(list->Separator2->Top(), H);
+    EXPECT_EQ(TFoldersAccess::AddItem(*list)->Favorite->Path, other);
+    EXPECT_EQ(TFoldersAccess::AddItem(*list)->Top(), H + 1);
+    EXPECT_EQ(TFoldersAccess::CommandSeparator(*list)->Top(), H);
     EXPECT_EQ(GetFavoriteCollection().Count(), 1) << "command favourites are never stored";
 
     Target(list, other, L"add");
     EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"Add to Favorites"});
-    EXPECT_FALSE(list->Separator2->Visible());
+    EXPECT_FALSE(TFoldersAccess::CommandSeparator(*list)->Visible());
 }
 
 // After the folder became a favourite, a rebuild shows the other command at once.
@@ -559,12 +605,12 @@ TEST_F(FolderProgramLists, WorkspacesSitBetweenTwoLinesAndNoneIsSkipped)
     TFolders *list = List();
     Target(list, Folder(L"Other"));
     EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Docs", L"Spare", L"Alpha", L"Add to Favorites"}));
-    ASSERT_NE(list->Separator, nullptr);
+    ASSERT_NE(TFoldersAccess::Separator(*list), nullptr);
     EXPECT_EQ(Row(list, L"Docs")->Top(), 0);
     EXPECT_EQ(Row(list, L"Spare")->Top(), H + 1);
-    EXPECT_EQ(list->Separator->Top(), H);
-    EXPECT_EQ(list->AddItem->Top(), 3 * H + 2);
-    EXPECT_EQ(list->Separator2->Top(), 3 * H + 1);
+    EXPECT_EQ(TFoldersAccess::Separator(*list)->Top(), H);
+    EXPECT_EQ(TFoldersAccess::AddItem(*list)->Top(), 3 * H + 2);
+    EXPECT_EQ(TFoldersAccess::CommandSeparator(*list)->Top(), 3 * H + 1);
     EXPECT_EQ(list->GetHeight(), 4 * H + 2);
 }
 
@@ -592,9 +638,9 @@ class QuietPins : public PinsTesting::ISystem
     {
         return 1;
     }
-    bool IsFolderProgram() override
+    bool RecentListsFollowChanges() override
     {
-        return true;
+        return false;
     }
     void PathAndCaption(std::wstring &, std::wstring &caption) override
     {
@@ -629,26 +675,26 @@ TEST_F(FolderProgramLists, TheCommandEntrysPinIsPressedWhileTheTargetsFolderIsPi
     const std::wstring target = Folder(L"Target");
     TFolders *list = List();
     Target(list, target);
-    EXPECT_FALSE(list->AddItem->IsMenuPinned);
+    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->IsMenuPinned);
 
     // Code 17 from the main program: shown pressed at the next show of the menu.
     PinsHandleMessages(pcRecentPinAdd, GlobalAddAtomW((L"QZ Pin||" + target).c_str()));
     Target(list, target);
-    EXPECT_TRUE(list->AddItem->IsMenuPinned);
+    EXPECT_TRUE(TFoldersAccess::AddItem(*list)->IsMenuPinned);
     Target(list, Folder(L"Elsewhere"));
-    EXPECT_FALSE(list->AddItem->IsMenuPinned);
+    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->IsMenuPinned);
     Target(list, dir.File(L"missing.txt"));
-    EXPECT_FALSE(list->AddItem->IsMenuPinned) << "no folder, no pin";
+    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->IsMenuPinned) << "no folder, no pin";
 
     // The pin part unpins and pins here and tells the main program; the entry follows at once.
     Target(list, target);
-    list->AddItem->HotPart = fbPin;
-    list->AddItem->MouseClick();
+    TFoldersAccess::AddItem(*list)->HotPart = fbPin;
+    TFoldersAccess::AddItem(*list)->MouseClick();
     EXPECT_FALSE(IsPinned(target));
-    EXPECT_FALSE(list->AddItem->IsMenuPinned);
-    list->AddItem->MouseClick();
+    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->IsMenuPinned);
+    TFoldersAccess::AddItem(*list)->MouseClick();
     EXPECT_TRUE(IsPinned(target));
-    EXPECT_TRUE(list->AddItem->IsMenuPinned);
+    EXPECT_TRUE(TFoldersAccess::AddItem(*list)->IsMenuPinned);
     EXPECT_EQ(pins.sent, (std::vector<TPeerCommand>{pcRecentPinRemove, pcRecentPinAdd}));
 
     std::wstring program = Rtl::ProgramFilePath();
@@ -661,7 +707,7 @@ TEST_F(FolderProgramLists, TheCommandEntrysPinIsPressedWhileTheTargetsFolderIsPi
     FreeLibrary(module);
     form->SetClientWidth(260);
     form->SetClientHeight(list->GetHeight() + 2);
-    list->AddItem->Invalidate();
+    TFoldersAccess::AddItem(*list)->Invalidate();
     Ui::Application().ProcessMessages();
     EXPECT_TRUE(TestSupport::SaveScreenshot(list->Handle(), L"TFolders_CommandPinned"));
 
@@ -689,7 +735,7 @@ TEST_F(Lists, Screenshots)
     host.workspaces = {{L"001", L"Alpha", 0, false}, {L"002", L"Beta", 1, false}};
     form->SetClientWidth(260);
     TFolders *list = List();
-    list->ShowGroups = true;
+    list->SetShowGroups(true);
     list->Search(L"", true);
     form->SetClientHeight(list->GetHeight() + 2);
     list->SetActiveItem(Row(list, L"Music"));
@@ -697,8 +743,8 @@ TEST_F(Lists, Screenshots)
     EXPECT_TRUE(TestSupport::SaveScreenshot(list->Handle(), L"TFolders_Main"));
     // The line above the workspaces is drawn in the gap the rows leave for it.
     const TestSupport::WindowPixels pixels = TestSupport::CaptureWindow(list->Handle());
-    ASSERT_GT(pixels.Height, list->Separator->Top());
-    const size_t at = (static_cast<size_t>(list->Separator->Top()) * pixels.Width + 5) * 4;
+    ASSERT_GT(pixels.Height, TFoldersAccess::Separator(*list)->Top());
+    const size_t at = (static_cast<size_t>(TFoldersAccess::Separator(*list)->Top()) * pixels.Width + 5) * 4;
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     EXPECT_EQ(pixels.Bgra[at + 2], GetRValue(face));
     EXPECT_EQ(pixels.Bgra[at + 1], GetGValue(face));
@@ -708,7 +754,7 @@ TEST_F(Lists, Screenshots)
     host.folderProgram = true;
     host.workspaces.clear();
     TFolders *program2 = List();
-    program2->ShowGroups = true;
+    program2->SetShowGroups(true);
     program2->UpdateState(wtZivuvuru, true, true, true, true, Folder(L"Other"));
     program2->Init();
     program2->Search(L"", true);
@@ -718,21 +764,23 @@ TEST_F(Lists, Screenshots)
     // The folder program's list: the favourites without workspaces, then, below its line, the
     // command entry for the target, drawn with its caption.
     EXPECT_EQ(Shown(program2), (std::vector<std::wstring>{L"Documents", L"Work", L"Music", L"Add to Favorites"}));
-    EXPECT_EQ(program2->Separator, nullptr);
-    ASSERT_NE(program2->Separator2, nullptr);
-    ASSERT_TRUE(program2->Separator2->Visible());
-    ASSERT_TRUE(program2->AddItem->Visible());
+    EXPECT_EQ(TFoldersAccess::Separator(*program2), nullptr);
+    ASSERT_NE(TFoldersAccess::CommandSeparator(*program2), nullptr);
+    ASSERT_TRUE(TFoldersAccess::CommandSeparator(*program2)->Visible());
+    ASSERT_TRUE(TFoldersAccess::AddItem(*program2)->Visible());
     const TestSupport::WindowPixels shot = TestSupport::CaptureWindow(program2->Handle());
-    ASSERT_GE(shot.Height, program2->AddItem->Top() + program2->AddItem->Height());
+    ASSERT_GE(shot.Height, TFoldersAccess::AddItem(*program2)->Top() + TFoldersAccess::AddItem(*program2)->Height());
     auto colourAt = [&](int x, int y) {
         const size_t i = (static_cast<size_t>(y) * shot.Width + x) * 4;
         return RGB(shot.Bgra[i + 2], shot.Bgra[i + 1], shot.Bgra[i]);
     };
-    EXPECT_EQ(colourAt(5, program2->Separator2->Top()), GetSysColor(COLOR_BTNFACE)) << "the line over the command";
-    EXPECT_EQ(program2->AddItem->Top(), program2->Separator2->Top() + 1);
+    EXPECT_EQ(colourAt(5, TFoldersAccess::CommandSeparator(*program2)->Top()), GetSysColor(COLOR_BTNFACE))
+        << "the line over the command";
+    EXPECT_EQ(TFoldersAccess::AddItem(*program2)->Top(), TFoldersAccess::CommandSeparator(*program2)->Top() + 1);
     const COLORREF window = GetSysColor(COLOR_WINDOW);
     int inked = 0;
-    for (int y = program2->AddItem->Top(); y < program2->AddItem->Top() + program2->AddItem->Height(); ++y)
+    for (int y = TFoldersAccess::AddItem(*program2)->Top();
+         y < TFoldersAccess::AddItem(*program2)->Top() + TFoldersAccess::AddItem(*program2)->Height(); ++y)
         for (int x = 0; x < shot.Width; ++x)
             inked += colourAt(x, y) != window;
     EXPECT_GT(inked, 20) << "the command entry's caption and picture are drawn";

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Common/Paths.h"
-#include "Folder/Common.h"
+#include "Folder/Targets/FolderMessages.h"
 #include "Folder/Targets/DialogPath.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"

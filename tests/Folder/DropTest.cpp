@@ -13,7 +13,7 @@
 #include "Folder/Ui/DropRules.h"
 #include "Folder/Ui/Item.h"
 #include "Folder/Ui/ItemEditor.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Ui/Menu.h"
 #include "Folder/Model/Pins.h"
 #include "Platform/Ui/Application.h"
@@ -84,7 +84,7 @@ class Drops : public FavoritesFixture
         lists.push_back(list);
         list->SetAlign(Ui::TAlign::alNone);
         list->SetBounds(left, 0, 170, 380);
-        list->MainForm = form.get();
+        list->SetMainForm(form.get());
         list->CreateItems(true, false, groupID);
         list->UpdateState(wtUnknown, true, true, true, true, NoPathEntered);
         list->Search(L"", true);

@@ -269,7 +269,7 @@ class FakeSystem : public IExternalDialogsSystem
     {
         return now;
     }
-    bool IsFolderProgram() override
+    bool WatchesDialogs() override
     {
         return folderProgram;
     }

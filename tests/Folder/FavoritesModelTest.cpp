@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <functional>
+
+#include "Folder/Ui/Favorites.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 
 using namespace FavoritesTest;
@@ -237,4 +240,43 @@ TEST_F(FavoritesModel, ChangesThroughTheMenuServicesReachTheFile)
     ::RemoveFromFavorites(found);
     EXPECT_EQ(::FindFavoriteByPath(folder), nullptr);
     EXPECT_EQ(ReadBytes(FileName()).find("Caption=Menu"), std::string::npos);
+}
+
+// The lists follow the collection through its change event: each change that touched the collection,
+// and each reload that read the other program's changes, raises it once; a refused change does not.
+TEST_F(FavoritesModel, EveryChangeOfTheCollectionIsAnnouncedOnce)
+{
+    int raised = 0;
+    const TChangeEvent::Token token = FolderCollection::OnChanged().Subscribe([&] { ++raised; });
+    struct Step
+    {
+        const char *name;
+        std::function<void()> run;
+        int raises;
+    } steps[] = {
+        {"add", [&] { ASSERT_TRUE(AddToFavorites(Folder(L"A"), -1, L"", L"", 0, false)); }, 1},
+        {"add again: refused", [&] { EXPECT_FALSE(AddToFavorites(Folder(L"A"), -1, L"", L"", 0, false)); }, 0},
+        {"group", [&] { ASSERT_TRUE(CreateFavoriteGroup(L"G")); }, 1},
+        {"join",
+         [&] { AddItemToFavoriteGroup(FolderCollection::FindFavoriteByPath(Folder(L"A")), FindFavoriteGroup(1)); }, 1},
+        {"reload, unchanged", [&] { FolderCollection::ReloadFavorites(); }, 0},
+        {"reload after the other program saved",
+         [&] {
+             OtherProgramWrites(Section(0, Folder(L"Theirs"), L"Theirs"));
+             FolderCollection::ReloadFavorites();
+         },
+         1},
+        {"remove", [&] { ASSERT_TRUE(RemoveFromFavorites(FolderCollection::FindFavoriteByPath(Folder(L"Theirs")))); },
+         1},
+    };
+    for (const Step &step : steps)
+    {
+        raised = 0;
+        step.run();
+        EXPECT_EQ(raised, step.raises) << step.name;
+    }
+    FolderCollection::OnChanged().Unsubscribe(token);
+    raised = 0;
+    ASSERT_TRUE(AddToFavorites(Folder(L"After"), -1, L"", L"", 0, false));
+    EXPECT_EQ(raised, 0) << "an unsubscribed view is told nothing";
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Folder/Model/Collection.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
 #include "Folder/Ui/ItemEditor.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/LogCapture.h"

@@ -12,7 +12,7 @@
 #include "Common/PeerMessages.h"
 #include "Common/ProgramFiles.h"
 #include "Folder/Ui/FolderProgramHost.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
@@ -148,7 +148,12 @@ class FolderProgramHost : public testing::Test
 TEST_F(FolderProgramHost, AnswersAsTheFolderProgramThatHasNoWindowsOfItsOwn)
 {
     IFolderListHost &host = FolderProgramListHost();
-    EXPECT_TRUE(host.IsFolderProgram());
+    EXPECT_FALSE(host.ListsTakeDrops());
+    EXPECT_TRUE(host.ListsHaveCommandEntries());
+    EXPECT_FALSE(host.RecentListsFollowChanges());
+    EXPECT_TRUE(host.RecentReadsOpenFoldersBlock());
+    EXPECT_TRUE(host.MenuServesOtherPrograms());
+    EXPECT_FALSE(host.ListsPreloadIconsAtStartup());
     EXPECT_TRUE(host.ShowItemsInBuildInFavorites());
     EXPECT_TRUE(host.CanRefreshNow(nullptr));
     std::wstring path = L"unchanged";

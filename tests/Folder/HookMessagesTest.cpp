@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Folder/Common.h"
+#include "Folder/Targets/CommonSystem.h"
+#include "Folder/Targets/FolderMessages.h"
 #include "Folder/Model/ExternalDialogs.h"
 #include "Folder/Targets/HookMessages.h"
 #include "Folder/Ui/Menu.h"

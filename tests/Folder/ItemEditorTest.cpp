@@ -12,7 +12,8 @@
 
 #include "Common/Paths.h"
 #include "Folder/Ui/ItemEditor.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
+#include "Folder/Ui/Favorites.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Application.h"
@@ -463,7 +464,7 @@ TEST_F(ItemEditor, AddToFavoritesStoresOnlyWhatTheEditorConfirms)
     WriteFavorites(Section(0, L"", L"Work", 3, 1) + Section(1, docs, L"Docs", 0, 1));
     auto add = [&](const std::function<void(TfrmFolderEditor &)> &steps) {
         return WithEditor(steps, [&] {
-            return FolderCollection::ShowAddToFavorites(projects, {300, 200}, -1, 1, L"", L"", nullptr);
+            return FavoriteCommands::ShowAddToFavorites(projects, {300, 200}, -1, 1, L"", L"", nullptr);
         });
     };
     std::wstring title;
@@ -495,7 +496,7 @@ TEST_F(ItemEditor, AddToFavoritesStoresOnlyWhatTheEditorConfirms)
             form.btnOK->Click();
         },
         [&] {
-            return FolderCollection::ShowAddToFavorites(docs, {300, 200}, -1, 0, L"", L"", nullptr);
+            return FavoriteCommands::ShowAddToFavorites(docs, {300, 200}, -1, 0, L"", L"", nullptr);
         }));
     EXPECT_EQ(FolderCollection::FindFavoriteByPath(docs)->GroupIndex, 0);
     // The group kept its other member.

@@ -12,7 +12,7 @@
 #include "Folder/Ui/DropRules.h"
 #include "Folder/Ui/Item.h"
 #include "Folder/Ui/ItemEditor.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Ui/Menu.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Application.h"
@@ -82,7 +82,7 @@ class ItemMenu : public FavoritesFixture
             },
             Ui::clWindow, 0, ctMain);
         lists.push_back(list);
-        list->MainForm = form.get();
+        list->SetMainForm(form.get());
         list->UpdateState(wtUnknown, true, true, true, true, NoPathEntered);
         list->Search(L"", true);
         Ui::Application().ProcessMessages();

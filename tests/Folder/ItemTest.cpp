@@ -17,7 +17,7 @@
 #include "Folder/Ui/ItemEditor.h"
 #include "Folder/Ui/Item.h"
 #include "Folder/Ui/ItemRules.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Ui/Menu.h"
 #include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Clock.h"
@@ -132,14 +132,14 @@ class FolderItem : public FavoritesTest::FavoritesFixture
                 events.push_back(L"click " + std::to_wstring(button) + L" " + p + params);
             },
             Ui::clWindow, 0, ctRecent);
-        list->ShowGroups = true;
+        list->SetShowGroups(true);
         list->UpdateState(wtUnknown, true, true, true, true, path.empty() ? std::wstring(NoPathEntered) : path);
         list->Search(L"", true);
         return list;
     }
     static TFolderItem *Row(TFolders *list, const TFavoritePtr &favorite)
     {
-        for (TFolderItem *item : list->Items)
+        for (TFolderItem *item : TFoldersAccess::Items(*list))
             if (item->Favorite == favorite)
                 return item;
         return nullptr;
@@ -297,9 +297,9 @@ TEST_F(FolderItem, UnusualCaptionsPaintWithoutFault)
         list->SetActiveItem(row);
         row->Repaint();
         row->TextMask = std::wstring(f->Caption.size(), L'1');
-        list->SearchText = L"x";
+        TFoldersAccess::SetSearchText(*list, L"x");
         row->Repaint();
-        list->SearchText.clear();
+        TFoldersAccess::SetSearchText(*list, L"");
         row->TextMask.clear();
         EXPECT_GT(row->GetCaptionWidth(0), 0);
     }
@@ -373,7 +373,7 @@ TEST_F(FolderItem, ClickActsByEntryAndPart)
         auto favorite = Favorite(L"Caption", expand(c.Path), c.Type, c.Params);
         TFolders *list = List({});
         // Workspace and command entries are made by the list itself; here one is made directly.
-        auto *row = new TFolderItem(list, false, true, favorite, list->FolderClick);
+        auto *row = new TFolderItem(list, false, true, favorite, TFoldersAccess::FolderClick(*list));
         row->IsMenuPinned = c.MenuPinned;
         row->HotPart = c.Part;
         events.clear();
@@ -523,10 +523,10 @@ TEST_F(FolderItem, ArrowKeysAndThePointerPickTheHotPart)
     // The mouse makes the entry the list's active one, unless the keys lead.
     Row(list, notes)->MouseEnter();
     EXPECT_EQ(list->ActiveItem(), Row(list, notes));
-    list->IsKeyboard = true;
+    TFoldersAccess::SetKeyboard(*list, true);
     row->MouseEnter();
     EXPECT_EQ(list->ActiveItem(), Row(list, notes));
-    list->IsKeyboard = false;
+    TFoldersAccess::SetKeyboard(*list, false);
     Row(list, notes)->MouseLeave();
     EXPECT_EQ(list->ActiveItem(), nullptr);
 }

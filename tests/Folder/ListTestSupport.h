@@ -12,7 +12,50 @@
 #include "Folder/Model/Collection.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/Item.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
+
+// The tests' one door into a list's state: the rows it built, its lines and command entries, and the
+// flags the rows set on it.
+class TFoldersAccess
+{
+  public:
+    static const std::vector<TFolderItem *> &Items(const TFolders &list)
+    {
+        return list.items_;
+    }
+    static Ui::TPanel *Separator(const TFolders &list)
+    {
+        return list.separator_;
+    }
+    static Ui::TPanel *CommandSeparator(const TFolders &list)
+    {
+        return list.commandSeparator_;
+    }
+    static TFolderItem *AddItem(const TFolders &list)
+    {
+        return list.addItem_;
+    }
+    static const std::vector<TFavoritePtr> &ExtraFavorites(const TFolders &list)
+    {
+        return list.extraFavorites_;
+    }
+    static bool AllowWorkspace(const TFolders &list)
+    {
+        return list.allowWorkspace_;
+    }
+    static const TFolderClick &FolderClick(const TFolders &list)
+    {
+        return list.folderClick_;
+    }
+    static void SetSearchText(TFolders &list, const std::wstring &text)
+    {
+        list.searchText_ = text;
+    }
+    static void SetKeyboard(TFolders &list, bool keyboard)
+    {
+        list.isKeyboard_ = keyboard;
+    }
+};
 
 namespace FolderTesting
 {
@@ -31,13 +74,9 @@ inline TFavoritePtr AddFavorite(const std::wstring &caption, const std::wstring 
 class FakeListHost : public IFolderListHost
 {
   public:
-    bool IsFolderProgram() override
-    {
-        return folderProgram;
-    }
     bool ShowItemsInBuildInFavorites() override
     {
-        return showItems;
+        return folderProgram || showItems;
     }
     std::vector<TWorkspaceEntry> Workspaces() override
     {
@@ -76,6 +115,31 @@ class FakeListHost : public IFolderListHost
     {
         return folderProgram;
     }
+    // folderProgram: the folder-menu program's answers to the questions below.
+    bool ListsTakeDrops() override
+    {
+        return !folderProgram;
+    }
+    bool ListsHaveCommandEntries() override
+    {
+        return folderProgram;
+    }
+    bool RecentListsFollowChanges() override
+    {
+        return !folderProgram;
+    }
+    bool RecentReadsOpenFoldersBlock() override
+    {
+        return folderProgram;
+    }
+    bool MenuServesOtherPrograms() override
+    {
+        return folderProgram;
+    }
+    bool ListsPreloadIconsAtStartup() override
+    {
+        return !folderProgram;
+    }
     void OpenFromDesktop(const std::wstring &path, const std::wstring &, bool newWorkspace, HWND) override
     {
         Note((newWorkspace ? L"desktop new workspace " : L"desktop open ") + path);
@@ -101,7 +165,7 @@ class FakeListHost : public IFolderListHost
 // The entry of a list with this caption, or null.
 inline TFolderItem *Entry(const TFolders *list, const std::wstring &caption)
 {
-    for (TFolderItem *item : list->Items)
+    for (TFolderItem *item : TFoldersAccess::Items(*list))
         if (item->Favorite && item->Favorite->Caption == caption)
             return item;
     return nullptr;

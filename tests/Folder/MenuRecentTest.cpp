@@ -8,7 +8,7 @@
 
 #include "Common/Globals.h"
 #include "Folder/Model/ExternalDialogs.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Model/MenuRecent.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/LogCapture.h"
@@ -230,7 +230,7 @@ void WriteThree(TOpenFoldersBlock &block)
 class FolderProgramHost : public TPlainFolderListHost
 {
   public:
-    bool IsFolderProgram() override
+    bool RecentReadsOpenFoldersBlock() override
     {
         return true;
     }

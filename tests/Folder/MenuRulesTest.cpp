@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Common/WorkspaceMessages.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
 #include "Folder/Ui/MenuRules.h"
 #include "Platform/Runtime/Strings.h"
 

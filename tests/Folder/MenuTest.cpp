@@ -16,10 +16,10 @@
 #include "Common/Utils.h"
 #include "Common/WorkspaceMessages.h"
 #include "Folder/Model/Collection.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/Item.h"
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 #include "Folder/Ui/Menu.h"
 #include "Folder/Targets/MenuTargets.h"
 #include "Platform/Runtime/Clock.h"
@@ -219,7 +219,7 @@ class FolderMenu : public FavoritesFixture
     static std::vector<std::wstring> Shown(const TFolders *list)
     {
         std::vector<std::wstring> captions;
-        for (auto it = list->VisibleItemList.rbegin(); it != list->VisibleItemList.rend(); ++it)
+        for (auto it = list->VisibleItems().rbegin(); it != list->VisibleItems().rend(); ++it)
             captions.push_back((*it)->Favorite->Caption);
         return captions;
     }
@@ -395,10 +395,10 @@ TEST_F(FolderMenu, AWorkspaceWindowsStatusDecidesTheButtonsAndThePath)
         ASSERT_TRUE(menu && menu->Visible()) << c.name;
         EXPECT_EQ(WorkspaceStandIn::StatusRequest, 786) << c.name;
         TFolders *list = menu->Favorites;
-        EXPECT_TRUE(list->AllowTab) << c.name;
-        EXPECT_EQ(list->AllowVertical, c.vertical) << c.name;
-        EXPECT_EQ(list->AllowHorizontal, c.horizontal) << c.name;
-        EXPECT_FALSE(list->AllowWorkspace) << c.name;
+        EXPECT_TRUE(list->AllowTab()) << c.name;
+        EXPECT_EQ(list->AllowVertical(), c.vertical) << c.name;
+        EXPECT_EQ(list->AllowHorizontal(), c.horizontal) << c.name;
+        EXPECT_FALSE(TFoldersAccess::AllowWorkspace(*list)) << c.name;
         if (c.path != NoPathEntered)
         {
             EXPECT_EQ(list->Path(), c.path) << c.name;
@@ -592,7 +592,7 @@ TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
     window->Show();
     // The list takes the form as owner, which frees it.
     auto *list = new TFolders(window.get(), nullptr, true, false, false, onClick, Ui::clWindow, 0, ctMain);
-    list->MainForm = window.get();
+    list->SetMainForm(window.get());
     list->UpdateState(wtQuorvelle, true, true, true, false, NoPathEntered);
     list->Search(L"", true);
     Pump(30);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Common/XFile.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Services.h"
 #include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/LogCapture.h"
@@ -31,9 +31,9 @@ class FakeSystem : public PinsTesting::ISystem
     {
         return now;
     }
-    bool IsFolderProgram() override
+    bool RecentListsFollowChanges() override
     {
-        return folderProgram;
+        return !folderProgram;
     }
     // The shell's caption: the last part of the path.
     void PathAndCaption(std::wstring &path, std::wstring &caption) override

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
 #include "FolderProgram/Hints.h"
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/DelayedCall.h"

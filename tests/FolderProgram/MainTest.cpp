@@ -10,7 +10,7 @@
 #include "Common/GlobalErrorForm.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Services.h"
 #include "FolderProgram/Main.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"

@@ -213,7 +213,12 @@ TEST_F(FolderListHostStore, ListsEveryWorkspaceWithItsIconAndMarksTheTemporaryOn
     EXPECT_FALSE(host.ShowItemsInBuildInFavorites());
     ShowItemsInBuildInFavorites = true;
     EXPECT_TRUE(host.ShowItemsInBuildInFavorites());
-    EXPECT_FALSE(host.IsFolderProgram());
+    EXPECT_TRUE(host.ListsTakeDrops());
+    EXPECT_FALSE(host.ListsHaveCommandEntries());
+    EXPECT_TRUE(host.RecentListsFollowChanges());
+    EXPECT_FALSE(host.RecentReadsOpenFoldersBlock());
+    EXPECT_FALSE(host.MenuServesOtherPrograms());
+    EXPECT_TRUE(host.ListsPreloadIconsAtStartup());
 }
 
 TEST_F(FolderListHostStore, EditAndDeleteLoadTheWorkspaceWhenItIsNotAndRunItsCommands)

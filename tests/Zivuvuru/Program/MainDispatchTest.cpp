@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Common/PeerMessages.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Services.h"
 #include "Platform/Runtime/Clock.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"

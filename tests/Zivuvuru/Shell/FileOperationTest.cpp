@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Common/PeerMessages.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Pins.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Thread.h"

@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "Folder/Model/Collection.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
+#include "Folder/Model/Services.h"
+#include "Folder/Ui/Favorites.h"
 #include "Folder/Ui/ItemEditor.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/AskUser.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Folder/Common.h"
+#include "Folder/Ui/Favorites.h"
 #include "Fuzzy/Collection.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
@@ -64,9 +64,6 @@ class FakeFavorites : public IFavoriteServices
         return false;
     }
     void RemoveFromFavorites(TFavorite *) override
-    {
-    }
-    void UpdateContainers() override
     {
     }
     std::vector<std::wstring> Paths;

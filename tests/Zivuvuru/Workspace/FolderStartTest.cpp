@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "Common/Globals.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
+#include "Folder/Setup/CommonSetup.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "tests/Support/TempDir.h"
 

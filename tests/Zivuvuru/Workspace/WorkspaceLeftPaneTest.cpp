@@ -15,7 +15,7 @@
 
 #include "Common/Globals.h"
 #include "Folder/Model/Collection.h"
-#include "Folder/Common.h"
+#include "Folder/Model/Settings.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Strings.h"
@@ -685,8 +685,8 @@ TEST_F(LeftPane, TheListsSplitButtonsFollowWhatTheActiveCellCanSplit)
         ASSERT_EQ(horizontal, step.Horizontal) << step.Name;
         for (TFolders *list : {workspace->LeftPane().Favorites(), workspace->LeftPane().Recent()})
         {
-            EXPECT_EQ(list->AllowVertical, vertical) << step.Name;
-            EXPECT_EQ(list->AllowHorizontal, horizontal) << step.Name;
+            EXPECT_EQ(list->AllowVertical(), vertical) << step.Name;
+            EXPECT_EQ(list->AllowHorizontal(), horizontal) << step.Name;
         }
     }
 }

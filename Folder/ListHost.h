@@ -35,8 +35,6 @@ class IFolderListHost
 {
   public:
     virtual ~IFolderListHost() = default;
-    // The folder-menu program's build of the lists (command entries, no drops, workspaces by file).
-    virtual bool IsFolderProgram() = 0;
     // The main program's setting that shows favourites and recent folders in its lists.
     virtual bool ShowItemsInBuildInFavorites() = 0;
     // The workspaces for workspace entries, in list order (by ID).
@@ -66,6 +64,27 @@ class IFolderListHost
     // workspace); menuWindow tells the monitor.
     virtual void OpenFromDesktop(const std::wstring &path, const std::wstring &params, bool newWorkspace,
                                  HWND menuWindow) = 0;
+
+    // The lists' and the menu's other differences between the programs.
+    // The lists take drops of shell items, breadcrumb items, tabs and entries from other lists; without,
+    // an entry moves within its own list only.
+    virtual bool ListsTakeDrops() = 0;
+    // The main list ends in "Add to Favorites" and "Remove from Favorites" for the target's folder,
+    // below a line of their own.
+    virtual bool ListsHaveCommandEntries() = 0;
+    // The recent lists are refilled as the recent folders change; without, the menu fills its list anew
+    // at every show.
+    virtual bool RecentListsFollowChanges() = 0;
+    // The recent folders take the main program's open folders from its published block; the main
+    // program lists them from its own panes.
+    virtual bool RecentReadsOpenFoldersBlock() = 0;
+    // The menu window is the program's only window and floats over other programs: it follows a switch
+    // between a dialog and another window, stays over top-most windows, brings the window it acts on to
+    // the front, and its rows keep their right edge.
+    virtual bool MenuServesOtherPrograms() = 0;
+    // An autostart builds every list's icons at once; without, the menu made ahead of its first showing
+    // loads them.
+    virtual bool ListsPreloadIconsAtStartup() = 0;
 };
 
 // A list with no program around it: the main program's build with its favourites shown, no
@@ -73,10 +92,6 @@ class IFolderListHost
 class TPlainFolderListHost : public IFolderListHost
 {
   public:
-    bool IsFolderProgram() override
-    {
-        return false;
-    }
     bool ShowItemsInBuildInFavorites() override
     {
         return true;
@@ -115,6 +130,30 @@ class TPlainFolderListHost : public IFolderListHost
     }
     void OpenFromDesktop(const std::wstring &, const std::wstring &, bool, HWND) override
     {
+    }
+    bool ListsTakeDrops() override
+    {
+        return true;
+    }
+    bool ListsHaveCommandEntries() override
+    {
+        return false;
+    }
+    bool RecentListsFollowChanges() override
+    {
+        return true;
+    }
+    bool RecentReadsOpenFoldersBlock() override
+    {
+        return false;
+    }
+    bool MenuServesOtherPrograms() override
+    {
+        return false;
+    }
+    bool ListsPreloadIconsAtStartup() override
+    {
+        return true;
     }
 };
 

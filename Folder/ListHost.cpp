@@ -1,4 +1,4 @@
-#include "Folder/Ui/ListHost.h"
+#include "Folder/ListHost.h"
 
 namespace
 {

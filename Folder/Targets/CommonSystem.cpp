@@ -1,6 +1,4 @@
-// The system tests of the folder menu: an icon for any path, the full-screen test of the foreground
-// window, the taskbar's edge, and the reading of shell links.
-#include "Folder/Common.h"
+#include "Folder/Targets/CommonSystem.h"
 
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -17,6 +15,7 @@
 #include "Platform/Runtime/ProcAddress.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/ShellView/SystemImageList.h"
+#include "Platform/Ui/Application.h"
 
 namespace
 {
@@ -69,6 +68,14 @@ class TShellIconLookup : public FolderTesting::IIconLookup
 };
 
 } // namespace
+
+Shl::TSystemImageList &FolderSystemImages()
+{
+    static Shl::TSystemImageList *systemImages = nullptr;
+    if (!systemImages)
+        systemImages = Ui::Own<Shl::TSystemImageList>(&Ui::Application(), Shl::TSystemImageSize::Small);
+    return *systemImages;
+}
 
 int GetIconIndexForPath(const std::wstring &path)
 {

@@ -1,0 +1,7 @@
+#include "Folder/Model/RecentFolders.h"
+
+TChangeEvent &RecentFoldersChanged()
+{
+    static TChangeEvent changed;
+    return changed;
+}
