@@ -351,7 +351,7 @@ class Palette : public PaneFixture
     // The row at a screen position, 1 = top.
     TFuzzyMenuItem *Row(int position)
     {
-        const auto &visible = List().VisibleItemList;
+        const auto visible = List().VisibleRows();
         return visible[visible.size() - static_cast<size_t>(position)];
     }
     void TypeChar(wchar_t ch)
