@@ -724,7 +724,7 @@ TEST_F(Palette, RowsFollowTheDynamicActionsMadeAnew)
         const std::wstring before = L"Before" + std::to_wstring(n), after = L"After" + std::to_wstring(n);
         ++n;
         auto rowOf = [&](const std::wstring &filter) -> TFuzzyMenuItem * {
-            for (TFuzzyMenuItem *row : List().VisibleItemList)
+            for (TFuzzyMenuItem *row : List().VisibleRows())
                 if (row->FuzzyItem.Caption == L"Set " + filter)
                     return row;
             return nullptr;
