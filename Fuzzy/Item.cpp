@@ -17,7 +17,6 @@
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/ImageList.h"
-#include "Platform/Ui/OffscreenBuffer.h"
 #include "Platform/Ui/Pictures.h"
 
 using namespace FuzzyRow;
@@ -32,16 +31,9 @@ HICON pinIcon = nullptr;
 bool pinIconLoaded = false;
 int rowPaints = 0;
 
-// One off-screen picture for every row: rows paint one at a time.
-Ui::TOffscreenBuffer &RowBuffer()
+TFuzzyContainer *AsContainer(Ui::TRowList *list)
 {
-    static Ui::TOffscreenBuffer buffer;
-    return buffer;
-}
-
-TFuzzyContainer *AsContainer(Ui::TControl *control)
-{
-    return dynamic_cast<TFuzzyContainer *>(control);
+    return dynamic_cast<TFuzzyContainer *>(list);
 }
 
 // The width of a shortcut's text in the rows' font. Every showing computes every shown row's parts
@@ -64,15 +56,6 @@ int ShortcutTextWidth(const Ui::TFont &font, const std::wstring &text)
     DeleteDC(dc);
     widths.emplace(std::move(key), width);
     return width;
-}
-
-// The mouse makes a row active where it is: the list does not scroll to it.
-void SetActiveByMouse(TFuzzyContainer &container, TFuzzyMenuItem *row)
-{
-    const bool wasMouse = container.IsMouse;
-    container.IsMouse = true;
-    container.SetActiveItem(row);
-    container.IsMouse = wasMouse;
 }
 
 // The resolution whose pictures fit the rows: the rows are as high as the system's small icons allow.
@@ -114,9 +97,8 @@ void LoadPinIconFromModule(HMODULE module)
 } // namespace
 
 TFuzzyMenuItem::TFuzzyMenuItem(Ui::TComponent *owner, const TFuzzyItem &fuzzyItem, bool withSearchBox)
-    : Ui::TControl(owner), WithSearchBox(withSearchBox), AllowPin(withSearchBox), FuzzyItem(fuzzyItem)
+    : Ui::TListRow(owner), WithSearchBox(withSearchBox), AllowPin(withSearchBox), FuzzyItem(fuzzyItem)
 {
-    Container = dynamic_cast<Ui::TControl *>(owner);
     SetColor(Ui::clWindow);
     SetHeight(MenuRowHeight);
     OnMouseEnter = [this](Ui::TComponent *) { HandleMouseEnter(); };
@@ -131,8 +113,8 @@ TFuzzyMenuItem::TFuzzyMenuItem(Ui::TComponent *owner, const TFuzzyItem &fuzzyIte
     };
     OnDragDrop = [this](Ui::TComponent *, Ui::TComponent *source, int, int) { HandleDragDrop(source); };
     OnClick = [this](Ui::TComponent *) { MouseClick(); };
-    if (Container)
-        SetParent(Container);
+    if (auto *list = dynamic_cast<Ui::TControl *>(owner))
+        SetParent(list);
 }
 
 TFuzzyMenuItem::~TFuzzyMenuItem() = default;
@@ -159,20 +141,10 @@ void TFuzzyMenuItem::SetInactive()
     Invalidate();
 }
 
-void TFuzzyMenuItem::Left()
+void TFuzzyMenuItem::StepPart(bool right)
 {
     TFolderButton part = HotPart;
-    if (AllowMoveFocus(part, false) && part != HotPart)
-    {
-        HotPart = part;
-        Invalidate();
-    }
-}
-
-void TFuzzyMenuItem::Right()
-{
-    TFolderButton part = HotPart;
-    if (AllowMoveFocus(part, true) && part != HotPart)
+    if (AllowMoveFocus(part, right) && part != HotPart)
     {
         HotPart = part;
         Invalidate();
@@ -226,7 +198,7 @@ void TFuzzyMenuItem::ComputeState()
     if (FuzzyItem.AllowEdit)
         RectHotkey = parts.Hotkey;
 
-    TFuzzyContainer *container = AsContainer(Container);
+    TFuzzyContainer *container = AsContainer(List());
     const TPalettePaneMode mode =
         container && container->Zivuvuru ? PaletteHost().PaneMode(container->Zivuvuru) : TPalettePaneMode::List;
     const bool allowBasic = container ? container->AllowBasicActions : true;
@@ -264,40 +236,9 @@ void TFuzzyMenuItem::PaintHotPart(Ui::TCanvas &canvas, const RECT &r, TFolderBut
     }
 }
 
-void TFuzzyMenuItem::EraseBackground(HDC)
-{
-    // The paint covers every pixel.
-}
-
-void TFuzzyMenuItem::Paint(Ui::TCanvas &canvas)
-{
-    const RECT all{0, 0, Width(), Height()};
-    if (TFuzzyContainer *container = AsContainer(Container);
-        container && (!container->AllowPaint || container->IsUpdating))
-    {
-        canvas.SetBrushClear(false);
-        canvas.SetBrushColor(Ui::clWindow);
-        canvas.FillRect(all);
-        return;
-    }
-    ++rowPaints;
-    // Drawn off-screen first so that the row never flickers; a memory DC is off-screen already.
-    HDC target = canvas.Handle();
-    HDC buffer = GetObjectType(target) == OBJ_MEMDC ? nullptr : RowBuffer().For(target, all.right, all.bottom);
-    if (!buffer)
-    {
-        PaintRow(canvas);
-        return;
-    }
-    {
-        Ui::TCanvas offScreen(buffer);
-        PaintRow(offScreen);
-    }
-    BitBlt(target, 0, 0, all.right, all.bottom, buffer, 0, 0, SRCCOPY);
-}
-
 void TFuzzyMenuItem::PaintRow(Ui::TCanvas &canvas)
 {
+    ++rowPaints;
     if (NeedEnabledUpdate || Width() != LastWidth)
         ComputeState();
 
@@ -405,26 +346,12 @@ void TFuzzyMenuItem::SetHotPartAt(POINT p)
 
 void TFuzzyMenuItem::HandleMouseEnter()
 {
-    TFuzzyContainer *container = AsContainer(Container);
-    if (!container)
-    {
-        SetActive();
-        return;
-    }
-    if (!container->IsKeyboard)
-        SetActiveByMouse(*container, this);
+    MouseEntered();
 }
 
 void TFuzzyMenuItem::HandleMouseLeave()
 {
-    TFuzzyContainer *container = AsContainer(Container);
-    if (!container)
-    {
-        SetInactive();
-        return;
-    }
-    if (container->ActiveItem() == this)
-        SetActiveByMouse(*container, nullptr);
+    MouseLeft();
 }
 
 void TFuzzyMenuItem::HandleMouseDown(Ui::TMouseButton button, int, int)
@@ -433,7 +360,7 @@ void TFuzzyMenuItem::HandleMouseDown(Ui::TMouseButton button, int, int)
     if (button != Ui::TMouseButton::mbLeft || FuzzyItem.PinnedIndex <= 0)
         return;
     // Reordering follows the pinned order, which a search hides.
-    TFuzzyContainer *container = AsContainer(Container);
+    TFuzzyContainer *container = AsContainer(List());
     if (container && !container->SearchText.empty())
         return;
     GetCursorPos(&MouseDownPoint);
@@ -445,13 +372,9 @@ void TFuzzyMenuItem::HandleMouseDown(Ui::TMouseButton button, int, int)
 
 void TFuzzyMenuItem::HandleDragOver(int x, int y, bool &accept)
 {
-    if (TFuzzyContainer *container = AsContainer(Container))
-    {
+    if (TFuzzyContainer *container = AsContainer(List()))
         container->IsFolderItemDragging = true;
-        SetActiveByMouse(*container, this);
-    }
-    else
-        SetActive();
+    MouseEntered();
     SetHotPartAt({x, y});
     IsDraging = true;
     accept = FuzzyItem.PinnedIndex > 0;
@@ -472,13 +395,13 @@ void TFuzzyMenuItem::HandleDragDrop(Ui::TComponent *source)
         for (size_t i = 0; i < parent->ControlCount(); ++i)
             if (auto *row = dynamic_cast<TFuzzyMenuItem *>(parent->Controls(i)))
                 row->FuzzyItem.PinnedIndex = CommandPinnedIndex(row->ActionName());
-    if (TFuzzyContainer *container = AsContainer(Container))
+    if (TFuzzyContainer *container = AsContainer(List()))
         container->Search(L"", true);
 }
 
 void TFuzzyMenuItem::HandleEndDrag()
 {
-    if (TFuzzyContainer *container = AsContainer(Container))
+    if (TFuzzyContainer *container = AsContainer(List()))
         container->IsFolderItemDragging = false;
     if (IsDraging)
         return;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Fuzzy/Collection.h"
-#include "Platform/Ui/Control.h"
+#include "Platform/Ui/RowList.h"
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/ShortCut.h"
 
@@ -28,7 +28,7 @@ enum TFolderButton : uint8_t
 };
 } // namespace FuzzyRow
 
-class TFuzzyMenuItem : public Ui::TControl
+class TFuzzyMenuItem : public Ui::TListRow
 {
   public:
     TFuzzyMenuItem(Ui::TComponent *owner, const TFuzzyItem &fuzzyItem, bool withSearchBox);
@@ -38,10 +38,9 @@ class TFuzzyMenuItem : public Ui::TControl
         return L"TFuzzyMenuItem";
     }
 
-    void SetActive();
-    void SetInactive();
-    void Left();
-    void Right();
+    void SetActive() override;
+    void SetInactive() override;
+    void StepPart(bool right) override;
     bool AllowMoveFocus(FuzzyRow::TFolderButton &folderButton, bool right);
     void TryToClick();
     void UpdateState();
@@ -52,7 +51,6 @@ class TFuzzyMenuItem : public Ui::TControl
     FuzzyRow::TFolderButton HotPart = FuzzyRow::fbMain;
     bool ActionEnabled = false;
     bool IsHot = false;
-    Ui::TControl *Container = nullptr;
     Ui::TShortCut Hotkey = 0;
     std::wstring HotkeyText;
     RECT WholeRect{}, RectMain{}, RectHotkey{}, RectPin{};
@@ -65,19 +63,17 @@ class TFuzzyMenuItem : public Ui::TControl
     bool NeedEnabledUpdate = true;
     bool AllowPin = false;
     int Index = 0;
-    int IndexReverse = 0;
+    int IndexReverse = 0; // the place on screen at the last layout, 1 = top
     std::wstring TextMask;
     int FindRank = 0;
     int InitialPos = 0;
     TFuzzyItem FuzzyItem;
 
   protected:
-    void Paint(Ui::TCanvas &canvas) override;
-    void EraseBackground(HDC dc) override;
+    void PaintRow(Ui::TCanvas &canvas) override;
     void Resize() override;
 
   private:
-    void PaintRow(Ui::TCanvas &canvas);
     void PaintHotPart(Ui::TCanvas &canvas, const RECT &r, FuzzyRow::TFolderButton part);
     void SetHotPartAt(POINT p);
     void EditHotkey();

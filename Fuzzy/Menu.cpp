@@ -30,18 +30,6 @@ namespace
 bool palettePrecreatePending = true;
 std::unique_ptr<PaletteTesting::TPaletteRequest> lastRequest;
 
-// The rows cover the panels' faces: erasing them first would only flicker.
-class TPanel : public Ui::TPanel
-{
-  public:
-    using Ui::TPanel::TPanel;
-
-  protected:
-    void EraseBackground(HDC) override
-    {
-    }
-};
-
 void RecordShowing(const TfrmFuzzyMenu &form, bool allowBasicActions, const std::wstring &text)
 {
     auto request = std::make_unique<PaletteTesting::TPaletteRequest>();
@@ -96,7 +84,7 @@ void RebuildRows()
     form->UpdatePaletteHeight();
     // The row the user was on stays the active one when it is still there.
     TFuzzyMenuItem *again = nullptr;
-    for (TFuzzyMenuItem *row : container->VisibleItemList)
+    for (TFuzzyMenuItem *row : container->VisibleRows())
         if (!activeEntry.empty() && row->FuzzyItem.Search == activeEntry)
             again = row;
     if (again)
@@ -130,61 +118,15 @@ void CatalogueChanged(Ui::TComponent *form, THotkeyLevel level)
 
 } // namespace
 
-TfrmFuzzyMenu::TfrmFuzzyMenu(Ui::TComponent *owner) : Ui::TForm(owner)
+TfrmFuzzyMenu::TfrmFuzzyMenu(Ui::TComponent *owner) : Ui::TSearchListForm(owner)
 {
     SetName(L"frmFuzzyMenu");
-    SetBorderStyle(Ui::TBorderStyle::bsNone);
-    SetColor(Ui::clBtnFace);
-    SetDoubleBuffered(true);
-    Ui::TFont font = Font();
-    font.SetName(L"Tahoma");
-    font.SetHeight(-11);
-    SetFont(font);
-    SetFormStyle(Ui::TFormStyle::fsStayOnTop);
-    SetKeyPreview(true);
-    SetClientWidth(374);
-    SetClientHeight(266);
-    OnCreateParams = [](Ui::TCreateParams &params) {
-        params.ClassStyle |= CS_DROPSHADOW;
-        params.ExStyle = (params.ExStyle | WS_EX_TOOLWINDOW | WS_EX_TOPMOST) & ~WS_EX_APPWINDOW;
-        params.WndParent = nullptr;
-    };
-
-    pnlTop = Ui::CreateControl<TPanel>(this, this);
-    pnlTop->SetName(L"pnlTop");
-    pnlTop->SetBevelOuter(Ui::TBevelCut::bvNone);
-    pnlTop->SetAlign(Ui::TAlign::alTop);
     pnlTop->SetHeight(22);
     Ui::TFont topFont = Font();
     topFont.SetHeight(-13);
     pnlTop->SetFont(topFont);
-
-    edtSearch = Ui::CreateControl<Ui::TEdit>(this, pnlTop);
-    edtSearch->SetName(L"edtSearch");
-    edtSearch->SetAlignWithMargins(true);
-    edtSearch->SetMargins(1, 1, 1, 0);
-    edtSearch->SetAlign(Ui::TAlign::alClient);
-    Ui::TFont searchFont = topFont;
-    searchFont.SetName(L"Segoe UI");
-    edtSearch->SetFont(searchFont);
     edtSearch->OnChange = [this](Ui::TComponent *) { edtSearchChange(); };
     edtSearch->OnKeyPress = [this](Ui::TComponent *, wchar_t &key) { edtSearchKeyPress(key); };
-
-    pnlMain = Ui::CreateControl<TPanel>(this, this);
-    pnlMain->SetName(L"pnlMain");
-    pnlMain->SetBevelOuter(Ui::TBevelCut::bvNone);
-    pnlMain->SetAlignWithMargins(true);
-    pnlMain->SetMargins(1, 0, 1, 1);
-    pnlMain->SetAlign(Ui::TAlign::alClient);
-    pnlMain->SetColor(Ui::clWindow);
-
-    scrlbxFavorites = Ui::CreateControl<Ui::TScrollBox>(this, pnlMain);
-    scrlbxFavorites->SetName(L"scrlbxFavorites");
-    scrlbxFavorites->SetBorderSingle(false);
-    scrlbxFavorites->SetAlignWithMargins(true);
-    scrlbxFavorites->SetMargins(0, 1, 0, 0);
-    scrlbxFavorites->SetAlign(Ui::TAlign::alClient);
-    scrlbxFavorites->SetColor(Ui::clWindow);
 
     OnKeyDown = [this](Ui::TComponent *, WORD &key, Ui::TShiftState shift) {
         if (FormKeyDown(key, shift))
@@ -200,11 +142,11 @@ TfrmFuzzyMenu::TfrmFuzzyMenu(Ui::TComponent *owner) : Ui::TForm(owner)
     };
     OnActivate = [this](Ui::TComponent *) {
         SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        if (showing_)
+        if (InShowing())
             XWindow::MoveWindowToFront(Handle());
     };
     OnDeactivate = [this](Ui::TComponent *) {
-        if (Visible() && !showing_)
+        if (Visible() && !InShowing())
             ClosePalette();
     };
     OnClose = [this](Ui::TComponent *, Ui::TCloseAction &action) {
@@ -291,7 +233,7 @@ void TfrmFuzzyMenu::UpdatePaletteHeight()
     pnlTop->SetVisible(ShowSearchBox);
     const int panel = ShowSearchBox ? pnlTop->Height() : 0;
     if (Container)
-        Container->CountToShow = PaletteRules::RowsToShow(rows, pinned);
+        Container->SetCountToShow(PaletteRules::RowsToShow(rows, pinned));
     SetClientHeight(PaletteRules::PaletteHeight(rows, pinned, MenuRowHeight, panel));
 }
 
@@ -301,7 +243,7 @@ void TfrmFuzzyMenu::SelectRowByNumber(int digit)
     if (!PaletteRules::KeyAccepted(now, LastNumberKey, PaletteRules::NumberKeyInterval))
         return;
     LastNumberKey = now;
-    if (!Container->ClickPosition(PaletteRules::NumberKeyPosition(digit)))
+    if (!Container->ActivatePosition(PaletteRules::NumberKeyPosition(digit)))
         Ui::ErrorBeep();
 }
 
@@ -312,14 +254,7 @@ void TfrmFuzzyMenu::ClosePalette()
 
 bool TfrmFuzzyMenu::SearchFocused()
 {
-    return ShowSearchBox && edtSearch->HandleAllocated() && edtSearch->Focused();
-}
-
-void TfrmFuzzyMenu::FocusSearchAtEnd()
-{
-    edtSearch->SetFocus();
-    const auto end = static_cast<WPARAM>(edtSearch->Text().size());
-    SendMessageW(edtSearch->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+    return ShowSearchBox && Container && Container->SearchFocused();
 }
 
 bool TfrmFuzzyMenu::FormKeyDown(WORD key, Ui::TShiftState)
@@ -353,7 +288,7 @@ bool TfrmFuzzyMenu::FormKeyDown(WORD key, Ui::TShiftState)
         if (PaletteRules::KeyAccepted(now, LastReturnPress, PaletteRules::ReturnKeyInterval))
         {
             LastReturnPress = now;
-            Container->ClickActive();
+            Container->ActivateActive();
         }
         return true;
     }
@@ -364,8 +299,7 @@ bool TfrmFuzzyMenu::FormKeyDown(WORD key, Ui::TShiftState)
         const std::wstring typed = GetCharFromVirtualKey(key);
         if (typed.empty())
             return false;
-        edtSearch->SetText(edtSearch->Text() + typed);
-        FocusSearchAtEnd();
+        Container->TypeIntoSearch(typed);
         return true;
     }
     case TKeyDown::None:
@@ -390,7 +324,8 @@ bool TfrmFuzzyMenu::FormKeyUp(WORD key, Ui::TShiftState shift)
         std::wstring text = edtSearch->Text();
         text.pop_back();
         edtSearch->SetText(text);
-        FocusSearchAtEnd();
+        if (Container)
+            Container->FocusSearchAtEnd();
         return true;
     }
     case TKeyUp::Beep:
@@ -422,6 +357,7 @@ bool ShowCommandPalette(Ui::TForm *zivuvuru, Ui::TForm *workspace, bool allowBas
             form->UseSegoeUIOnVista();
             form->Container =
                 Ui::Own<TFuzzyContainer>(form, form->scrlbxFavorites, zivuvuru, Ui::clWindow, withSearchBox);
+            form->Container->SetSearchBox(form->edtSearch);
             form->HandleNeeded();
             SetFuzzyUnregisterListener(FormUnregistered);
             SetFuzzyChangeListener(CatalogueChanged);
@@ -467,11 +403,7 @@ bool ShowCommandPalette(Ui::TForm *zivuvuru, Ui::TForm *workspace, bool allowBas
         FitFormToMonitor(form->Handle());
         MoveCursorOutOfWindow(form->Handle());
 
-        XWindow::LockWindowUpdate(form->Handle());
-        form->BeginShowing();
-        try
-        {
-            form->Show();
+        form->ShowHeld([&] {
             form->edtSearch->SetVisible(withSearchBox);
             if (withSearchBox)
             {
@@ -483,15 +415,7 @@ bool ShowCommandPalette(Ui::TForm *zivuvuru, Ui::TForm *workspace, bool allowBas
                 container->SelectFirst();
             XWindow::MoveWindowToFront(form->Handle());
             container->AllowPaint = true;
-        }
-        catch (...)
-        {
-            form->EndShowing();
-            XWindow::UnlockWindowUpdate(form->Handle());
-            throw;
-        }
-        form->EndShowing();
-        XWindow::UnlockWindowUpdate(form->Handle());
+        });
         return true;
     }
     catch (const std::exception &e)

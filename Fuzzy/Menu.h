@@ -9,19 +9,12 @@
 #include <vector>
 
 #include "Fuzzy/Collection.h"
-#include "Platform/Ui/Form.h"
-
-namespace Ui
-{
-class TPanel;
-class TEdit;
-class TScrollBox;
-} // namespace Ui
+#include "Platform/Ui/SearchListForm.h"
 
 class TFuzzyContainer;
 class TFuzzyMenuItem;
 
-class TfrmFuzzyMenu : public Ui::TForm
+class TfrmFuzzyMenu : public Ui::TSearchListForm
 {
   public:
     explicit TfrmFuzzyMenu(Ui::TComponent *owner);
@@ -31,10 +24,6 @@ class TfrmFuzzyMenu : public Ui::TForm
         return L"TfrmFuzzyMenu";
     }
 
-    Ui::TPanel *pnlTop = nullptr;
-    Ui::TEdit *edtSearch = nullptr;
-    Ui::TPanel *pnlMain = nullptr;
-    Ui::TScrollBox *scrlbxFavorites = nullptr;
     TFuzzyContainer *Container = nullptr;
     Ui::TForm *Workspace = nullptr; // the workspace window of the showing's pane
     HWND PreviousForeground = nullptr;
@@ -56,16 +45,6 @@ class TfrmFuzzyMenu : public Ui::TForm
     // palette showing them closes.
     void FormGone(Ui::TComponent *form);
 
-    // The steps of a showing: deactivation meanwhile does not hide the form.
-    void BeginShowing()
-    {
-        showing_ = true;
-    }
-    void EndShowing()
-    {
-        showing_ = false;
-    }
-
     // Keeps the palette told when the pane or workspace of the showing is freed.
     void Follow(Ui::TComponent *previous, Ui::TComponent *next);
 
@@ -76,9 +55,6 @@ class TfrmFuzzyMenu : public Ui::TForm
     void edtSearchChange();
     void edtSearchKeyPress(wchar_t &key);
     bool SearchFocused();
-    void FocusSearchAtEnd();
-
-    bool showing_ = false;
 };
 
 // The one palette form; null until first used.

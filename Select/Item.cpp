@@ -16,34 +16,11 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Form.h"
-#include "Platform/Ui/OffscreenBuffer.h"
-#include "Select/Container.h"
 
 namespace
 {
 
 std::function<std::wstring(HWND owner)> selectFileHook;
-
-// One off-screen picture for every row: rows paint one at a time.
-Ui::TOffscreenBuffer &RowBuffer()
-{
-    static Ui::TOffscreenBuffer buffer;
-    return buffer;
-}
-
-TSelectContainer *AsContainer(Ui::TControl *control)
-{
-    return dynamic_cast<TSelectContainer *>(control);
-}
-
-// The mouse makes a row active where it is: the list does not scroll to it.
-void SetActiveByMouse(TSelectContainer &container, TSelectMenuItem *row)
-{
-    const bool wasMouse = container.IsMouse;
-    container.IsMouse = true;
-    container.SetActiveItem(row);
-    container.IsMouse = wasMouse;
-}
 
 HWND PickerWindow(Ui::TControl *row)
 {
@@ -69,25 +46,16 @@ bool SelectRowCharGrey(const TProgramItem &item, bool withSearchBox, size_t i)
 }
 
 TSelectMenuItem::TSelectMenuItem(Ui::TComponent *owner, const TProgramItem &programItem, bool withSearchBox)
-    : Ui::TControl(owner), WithSearchBox(withSearchBox), ProgramItem(programItem)
+    : Ui::TListRow(owner), WithSearchBox(withSearchBox), ProgramItem(programItem)
 {
-    Container = dynamic_cast<Ui::TControl *>(owner);
     SetColor(Ui::clWindow);
     SetHeight(MenuRowHeight);
     SetCaption(ProgramItem.Caption);
-    OnMouseEnter = [this](Ui::TComponent *) {
-        TSelectContainer *container = AsContainer(Container);
-        if (container && !container->IsKeyboard)
-            SetActiveByMouse(*container, this);
-    };
-    OnMouseLeave = [this](Ui::TComponent *) {
-        TSelectContainer *container = AsContainer(Container);
-        if (container && !container->IsKeyboard && container->ActiveItem() == this)
-            SetActiveByMouse(*container, nullptr);
-    };
+    OnMouseEnter = [this](Ui::TComponent *) { MouseEntered(); };
+    OnMouseLeave = [this](Ui::TComponent *) { MouseLeft(); };
     OnClick = [this](Ui::TComponent *) { MouseClick(); };
-    if (Container)
-        SetParent(Container);
+    if (auto *list = dynamic_cast<Ui::TControl *>(owner))
+        SetParent(list);
 }
 
 void TSelectMenuItem::SetActive()
@@ -95,7 +63,6 @@ void TSelectMenuItem::SetActive()
     if (IsHot)
         return;
     IsHot = true;
-    HotPart = SelectRow::fbMain;
     Invalidate();
 }
 
@@ -146,36 +113,6 @@ void TSelectMenuItem::MouseClick()
     }
     if (FavoriteCommands::ShowAddToFavorites(CleanPath(path), at, -1, 0, caption, params, owner))
         UpdateContainers(nullptr, ctMain);
-}
-
-void TSelectMenuItem::EraseBackground(HDC)
-{
-    // The paint covers every pixel.
-}
-
-void TSelectMenuItem::Paint(Ui::TCanvas &canvas)
-{
-    const RECT all{0, 0, Width(), Height()};
-    if (TSelectContainer *container = AsContainer(Container);
-        container && (!container->AllowPaint || container->IsUpdating))
-    {
-        canvas.SetBrushClear(false);
-        canvas.SetBrushColor(Ui::clWindow);
-        canvas.FillRect(all);
-        return;
-    }
-    HDC target = canvas.Handle();
-    HDC buffer = GetObjectType(target) == OBJ_MEMDC ? nullptr : RowBuffer().For(target, all.right, all.bottom);
-    if (!buffer)
-    {
-        PaintRow(canvas);
-        return;
-    }
-    {
-        Ui::TCanvas offScreen(buffer);
-        PaintRow(offScreen);
-    }
-    BitBlt(target, 0, 0, all.right, all.bottom, buffer, 0, 0, SRCCOPY);
 }
 
 void TSelectMenuItem::PaintRow(Ui::TCanvas &canvas)

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "Platform/Ui/Control.h"
+#include "Platform/Ui/RowList.h"
 #include "Select/Collection.h"
 
 namespace Ui
@@ -14,17 +14,7 @@ namespace Ui
 class TCanvas;
 }
 
-// The row's parts; the folder menu has a button type of the same name, hence the namespace.
-namespace SelectRow
-{
-enum TFolderButton : uint8_t
-{
-    fbMain,
-    fbHotkey,
-};
-} // namespace SelectRow
-
-class TSelectMenuItem : public Ui::TControl
+class TSelectMenuItem : public Ui::TListRow
 {
   public:
     TSelectMenuItem(Ui::TComponent *owner, const TProgramItem &programItem, bool withSearchBox);
@@ -33,20 +23,14 @@ class TSelectMenuItem : public Ui::TControl
         return L"TSelectMenuItem";
     }
 
-    void SetActive();
-    void SetInactive();
-    // Rows have one part: focus never moves within them.
-    bool AllowMoveFocus(SelectRow::TFolderButton &, bool)
-    {
-        return false;
-    }
+    // Rows have one part: left and right do nothing within them.
+    void SetActive() override;
+    void SetInactive() override;
     void UpdateState();
     // Runs the "Add to Favorites" flow for the row's program ("Browse...": for a file chosen first).
     void MouseClick();
 
     bool IsHot = false;
-    SelectRow::TFolderButton HotPart = SelectRow::fbMain;
-    Ui::TControl *Container = nullptr;
     RECT WholeRect{}, RectMain{};
     bool WithSearchBox = false;
     uint64_t LastStateUpdated = 0;
@@ -58,12 +42,10 @@ class TSelectMenuItem : public Ui::TControl
     TProgramItem ProgramItem;
 
   protected:
-    void Paint(Ui::TCanvas &canvas) override;
-    void EraseBackground(HDC dc) override;
+    void PaintRow(Ui::TCanvas &canvas) override;
     void Resize() override;
 
   private:
-    void PaintRow(Ui::TCanvas &canvas);
 };
 
 // The text a row shows: with the search box and a section, "<section>: <caption>".

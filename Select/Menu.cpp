@@ -23,18 +23,6 @@ namespace
 
 TfrmSelectMenu *currentPicker = nullptr;
 
-// The list and "Please wait" cover the panels' faces: erasing them first would only flicker.
-class TPanel : public Ui::TPanel
-{
-  public:
-    using Ui::TPanel::TPanel;
-
-  protected:
-    void EraseBackground(HDC) override
-    {
-    }
-};
-
 constexpr int MaxRowsShown = 11;
 
 void ProgramsLoaded()
@@ -45,41 +33,10 @@ void ProgramsLoaded()
 
 } // namespace
 
-TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TForm(owner)
+TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TSearchListForm(owner)
 {
     SetName(L"frmSelectMenu");
-    SetBorderStyle(Ui::TBorderStyle::bsNone);
-    SetColor(Ui::clBtnFace);
-    SetDoubleBuffered(true);
-    Ui::TFont font = Font();
-    font.SetName(L"Tahoma");
-    font.SetHeight(-11);
-    SetFont(font);
-    SetFormStyle(Ui::TFormStyle::fsStayOnTop);
-    SetKeyPreview(true);
-    SetClientWidth(374);
-    SetClientHeight(266);
-    OnCreateParams = [](Ui::TCreateParams &params) {
-        params.ClassStyle |= CS_DROPSHADOW;
-        params.ExStyle = (params.ExStyle | WS_EX_TOOLWINDOW | WS_EX_TOPMOST) & ~WS_EX_APPWINDOW;
-        params.WndParent = nullptr;
-    };
-
-    pnlTop = Ui::CreateControl<TPanel>(this, this);
-    pnlTop->SetName(L"pnlTop");
-    pnlTop->SetBevelOuter(Ui::TBevelCut::bvNone);
-    pnlTop->SetAlign(Ui::TAlign::alTop);
     pnlTop->SetHeight(25);
-
-    edtSearch = Ui::CreateControl<Ui::TEdit>(this, pnlTop);
-    edtSearch->SetName(L"edtSearch");
-    edtSearch->SetAlignWithMargins(true);
-    edtSearch->SetMargins(1, 1, 1, 0);
-    edtSearch->SetAlign(Ui::TAlign::alClient);
-    Ui::TFont searchFont = Font();
-    searchFont.SetName(L"Segoe UI");
-    searchFont.SetHeight(-13);
-    edtSearch->SetFont(searchFont);
     edtSearch->SetEnabled(false);
     edtSearch->OnChange = [this](Ui::TComponent *) { edtSearchChange(); };
     edtSearch->OnKeyPress = [](Ui::TComponent *, wchar_t &key) {
@@ -88,13 +45,6 @@ TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TForm(owner)
             key = 0;
     };
 
-    pnlMain = Ui::CreateControl<TPanel>(this, this);
-    pnlMain->SetName(L"pnlMain");
-    pnlMain->SetBevelOuter(Ui::TBevelCut::bvNone);
-    pnlMain->SetAlignWithMargins(true);
-    pnlMain->SetMargins(1, 0, 1, 1);
-    pnlMain->SetAlign(Ui::TAlign::alClient);
-    pnlMain->SetColor(Ui::clWindow);
     pnlMain->SetCaption(L"Please wait");
     Ui::TFont waitFont = Font();
     waitFont.SetName(L"Tahoma");
@@ -110,16 +60,10 @@ TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TForm(owner)
         canvas.TextRect(r, pnlMain->Caption(), DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     };
 
-    scrlbxFavorites = Ui::CreateControl<Ui::TScrollBox>(this, pnlMain);
-    scrlbxFavorites->SetName(L"scrlbxFavorites");
-    scrlbxFavorites->SetBorderSingle(false);
-    scrlbxFavorites->SetAlignWithMargins(true);
-    scrlbxFavorites->SetMargins(0, 1, 0, 0);
-    scrlbxFavorites->SetAlign(Ui::TAlign::alClient);
-    scrlbxFavorites->SetColor(Ui::clWindow);
     scrlbxFavorites->SetVisible(false);
 
     Container = Ui::Own<TSelectContainer>(this, scrlbxFavorites, Ui::clWindow, true);
+    Container->SetSearchBox(edtSearch);
 
     OnKeyDown = [this](Ui::TComponent *, WORD &key, Ui::TShiftState) {
         if (FormKeyDown(key))
@@ -133,11 +77,11 @@ TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TForm(owner)
     OnActivate = [this](Ui::TComponent *) {
         SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         SendMessageW(Handle(), WM_NCACTIVATE, TRUE, 0);
-        if (showing_)
+        if (InShowing())
             XWindow::MoveWindowToFront(Handle());
     };
     OnDeactivate = [this](Ui::TComponent *) {
-        if (Visible() && !showing_)
+        if (Visible() && !InShowing())
             Close();
     };
     OnClose = [this](Ui::TComponent *, Ui::TCloseAction &action) {
@@ -169,7 +113,7 @@ void TfrmSelectMenu::AfterLoading()
     UpdateHeight();
     Container->AllowPaint = true;
     XWindow::UnlockWindowUpdate(Handle());
-    Container->Repaint(false);
+    Container->RepaintRows();
 }
 
 void TfrmSelectMenu::UpdateHeight()
@@ -187,14 +131,7 @@ void TfrmSelectMenu::UpdateHeight()
 
 bool TfrmSelectMenu::SearchFocused()
 {
-    return ShowSearchBox && edtSearch->HandleAllocated() && edtSearch->Focused();
-}
-
-void TfrmSelectMenu::FocusSearchAtEnd()
-{
-    edtSearch->SetFocus();
-    const auto end = static_cast<WPARAM>(edtSearch->Text().size());
-    SendMessageW(edtSearch->Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+    return ShowSearchBox && Container->SearchFocused();
 }
 
 void TfrmSelectMenu::edtSearchChange()
@@ -228,8 +165,7 @@ bool TfrmSelectMenu::FormKeyDown(WORD key)
         key == VK_RIGHT ? Container->Right() : Container->Left();
         return true;
     case VK_RETURN:
-        if (TSelectMenuItem *row = Container->ActiveItem())
-            row->MouseClick();
+        Container->ActivateActive();
         return true;
     default:
         break;
@@ -239,8 +175,7 @@ bool TfrmSelectMenu::FormKeyDown(WORD key)
         const std::wstring typed = GetCharFromVirtualKey(key);
         if (typed.empty())
             return false;
-        edtSearch->SetText(edtSearch->Text() + typed);
-        FocusSearchAtEnd();
+        Container->TypeIntoSearch(typed);
         return true;
     }
     return false;
@@ -293,26 +228,14 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
         form->pnlTop->SetVisible(showSearchBox);
         FitFormToMonitor(form->Handle());
 
-        XWindow::LockWindowUpdate(form->Handle());
-        form->BeginShowing();
-        try
-        {
-            form->Show();
+        form->ShowHeld([&] {
             if (showSearchBox)
                 container->SetActiveItem(nullptr);
             else
                 container->SelectFirst();
             XWindow::MoveWindowToFront(form->Handle());
             container->AllowPaint = true;
-        }
-        catch (...)
-        {
-            form->EndShowing();
-            XWindow::UnlockWindowUpdate(form->Handle());
-            throw;
-        }
-        form->EndShowing();
-        XWindow::UnlockWindowUpdate(form->Handle());
+        });
         // Started once the window shows: a loader done at once must find it visible.
         StartLoadingPrograms();
     }

@@ -6,18 +6,11 @@
 
 #include <string>
 
-#include "Platform/Ui/Form.h"
-
-namespace Ui
-{
-class TPanel;
-class TEdit;
-class TScrollBox;
-} // namespace Ui
+#include "Platform/Ui/SearchListForm.h"
 
 class TSelectContainer;
 
-class TfrmSelectMenu : public Ui::TForm
+class TfrmSelectMenu : public Ui::TSearchListForm
 {
   public:
     explicit TfrmSelectMenu(Ui::TComponent *owner);
@@ -27,10 +20,6 @@ class TfrmSelectMenu : public Ui::TForm
         return L"TfrmSelectMenu";
     }
 
-    Ui::TPanel *pnlTop = nullptr;
-    Ui::TEdit *edtSearch = nullptr;
-    Ui::TPanel *pnlMain = nullptr;
-    Ui::TScrollBox *scrlbxFavorites = nullptr;
     TSelectContainer *Container = nullptr;
     bool ShowSearchBox = false;
 
@@ -41,22 +30,9 @@ class TfrmSelectMenu : public Ui::TForm
     bool FormKeyDown(WORD key);
     bool FormKeyUp(WORD key);
 
-    // The steps of a showing: deactivation meanwhile does not hide the form.
-    void BeginShowing()
-    {
-        showing_ = true;
-    }
-    void EndShowing()
-    {
-        showing_ = false;
-    }
-
   private:
     void edtSearchChange();
     bool SearchFocused();
-    void FocusSearchAtEnd();
-
-    bool showing_ = false;
 };
 
 // The current picker window; null before the first opening.

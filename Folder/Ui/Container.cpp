@@ -16,6 +16,7 @@
 #include "Folder/Model/MenuRecent.h"
 #include "Folder/Model/RecentFolders.h"
 #include "Folder/Model/Pins.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"
@@ -56,7 +57,7 @@ Ui::TPanel *NewSeparator(TFolders *owner)
 
 TFolders::TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> recent, bool allowEdit, bool isFloatMenu,
                    bool allowTags, TFolderClick folderClick, Ui::TColor backColor, int groupID,
-                   TContainerType containerType)
+                   TContainerType containerType, bool inSlices)
     : Ui::TControl(owner)
 {
     containerType_ = containerType;
@@ -70,9 +71,14 @@ TFolders::TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> rec
     SetTabStop(false);
     SetAlign(Ui::TAlign::alClient);
     SetParent(owner);
-    CreateItems(true, allowEdit, groupID);
-    if (FolderListHost().ListsPreloadIconsAtStartup() && IsStartupRun())
-        PreloadIcons();
+    if (inSlices)
+        BuildInSlices(allowEdit, groupID);
+    else
+    {
+        CreateItems(true, allowEdit, groupID);
+        if (FolderListHost().ListsPreloadIconsAtStartup() && IsStartupRun())
+            PreloadIcons();
+    }
     SetColor(backColor);
     OnDragOver = [this](Ui::TComponent *, Ui::TComponent *source, int x, int y, Ui::TDragState state, bool &accept) {
         ListDragOver(source, x, y, state, accept);
@@ -111,6 +117,8 @@ TFolders::~TFolders()
     rebuildOnChange_.Cancel();
     updateDelay_.Cancel();
     pendingDrop_.Cancel();
+    slices_.Call.Cancel();
+    slices_.Active = false;
     UnregisterContainer(this);
     if (dropTarget_)
         dropTarget_->Revoke();
@@ -226,11 +234,18 @@ void TFolders::ClearItems()
         Ui::FreeAndNil(item);
 }
 
-void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
+void TFolders::BeginItems(bool initial, int groupID)
 {
     rebuildOnChange_.Cancel();
-    BeginUpdate();
-    DisableAlign();
+    slices_.Call.Cancel();
+    slices_.Active = false;
+    slices_.IconsOnly = false;
+    slices_.ToMake.clear();
+    slices_.Next = 0;
+    // Entries a stopped slicing made are the list's children: they go with the rest.
+    for (TFolderItem *item : slices_.Made)
+        Ui::FreeAndNil(item);
+    slices_.Made.clear();
     activeItem_.Reset();
     folderItemOver_.Reset();
     folderItemOverGroup_.Reset();
@@ -238,88 +253,218 @@ void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
         groupID_ = groupID;
     searchPrev_ = SearchSentinel;
     visibleItems_.clear();
-    try
+    if (!initial)
+        ClearItems();
+    extraFavorites_.clear();
+    if (containerType_ == ctMain)
+        favorites_ = &FolderCollection::GetFavoriteCollection();
+    IFolderListHost &host = FolderListHost();
+    const bool showFavorites = host.ShowItemsInBuildInFavorites();
+    if (showFavorites && favorites_)
     {
-        if (!initial)
-            ClearItems();
-        extraFavorites_.clear();
-        if (containerType_ == ctMain)
-            favorites_ = &FolderCollection::GetFavoriteCollection();
-        IFolderListHost &host = FolderListHost();
-        const bool showFavorites = host.ShowItemsInBuildInFavorites();
-        auto addEntry = [this, initial](const TFavoritePtr &favorite, bool allowEdit) {
-            // An entry takes its list as owner and parent, which frees it (Own passes a plain component).
-            auto *item = new TFolderItem(this, allowEdit, isFloatMenu_, favorite, folderClick_);
-            if (!initial)
-                item->UpdateState(allowTab_, allowVertical_, allowHorizontal_, allowWorkspace_);
-            return item;
-        };
-        // Built top-down, kept bottom-first.
-        std::vector<TFolderItem *> built;
-        if (showFavorites && favorites_)
+        slices_.ToMake.reserve(static_cast<size_t>(favorites_->Count()));
+        // The entry keeps its favourite alive: a reload meanwhile frees nothing a later slice makes.
+        for (const TFavoritePtr &favorite : *favorites_)
+            if (favorite && ContainerRules::BuildsEntry(*favorite, groupID_))
+                slices_.ToMake.push_back(favorite);
+    }
+    slices_.Made.reserve(slices_.ToMake.size());
+}
+
+TFolderItem *TFolders::MakeEntry(const TFavoritePtr &favorite, bool allowEdit, bool initial)
+{
+    // An entry takes its list as owner and parent, which frees it (Own passes a plain component).
+    auto *item = new TFolderItem(this, allowEdit, isFloatMenu_, favorite, folderClick_);
+    if (!initial)
+        item->UpdateState(allowTab_, allowVertical_, allowHorizontal_, allowWorkspace_);
+    return item;
+}
+
+void TFolders::EndItems(bool initial, bool createWorkspaces)
+{
+    IFolderListHost &host = FolderListHost();
+    const bool showFavorites = host.ShowItemsInBuildInFavorites();
+    // Built top-down, kept bottom-first.
+    items_.assign(slices_.Made.rbegin(), slices_.Made.rend());
+    slices_.Made.clear();
+    slices_.ToMake.clear();
+    slices_.Next = 0;
+    const bool topMain = groupID_ == 0 && containerType_ == ctMain;
+    if (topMain)
+    {
+        Ui::FreeAndNil(separator_);
+        if (createWorkspaces)
         {
-            built.reserve(static_cast<size_t>(favorites_->Count()));
-            for (const TFavoritePtr &favorite : *favorites_)
-                if (favorite && ContainerRules::BuildsEntry(*favorite, groupID_))
-                    built.push_back(addEntry(favorite, allowEdit_));
-        }
-        items_.assign(built.rbegin(), built.rend());
-        const bool topMain = groupID_ == 0 && containerType_ == ctMain;
-        if (topMain)
-        {
-            Ui::FreeAndNil(separator_);
-            if (createWorkspaces)
+            std::vector<TWorkspaceEntry> workspaces = host.Workspaces();
+            if (!workspaces.empty())
             {
-                std::vector<TWorkspaceEntry> workspaces = host.Workspaces();
-                if (!workspaces.empty())
+                if (showFavorites)
+                    separator_ = NewSeparator(this);
+                TFolderItem *first = nullptr;
+                for (auto it = workspaces.rbegin(); it != workspaces.rend(); ++it)
                 {
-                    if (showFavorites)
-                        separator_ = NewSeparator(this);
-                    TFolderItem *first = nullptr;
-                    for (auto it = workspaces.rbegin(); it != workspaces.rend(); ++it)
-                    {
-                        if (!host.MenuServesOtherPrograms() && it->Temporary)
-                            continue;
-                        auto favorite = std::make_shared<TFavorite>(it->Name, it->ID, L"");
-                        favorite->ItemType = favorite->ItemTypeInitial = ftWorkspace;
-                        favorite->IconIndex = it->IconIndex;
-                        extraFavorites_.push_back(favorite);
-                        TFolderItem *item = addEntry(favorite, false);
-                        item->WorkspaceID = it->ID;
-                        item->SetTop(1000);
-                        items_.insert(items_.begin(), item);
-                        if (!first)
-                            first = item;
-                    }
-                    if (separator_)
-                    {
-                        separator_->SetTag(reinterpret_cast<intptr_t>(first));
-                        if (!first)
-                            Ui::FreeAndNil(separator_);
-                    }
+                    if (!host.MenuServesOtherPrograms() && it->Temporary)
+                        continue;
+                    auto favorite = std::make_shared<TFavorite>(it->Name, it->ID, L"");
+                    favorite->ItemType = favorite->ItemTypeInitial = ftWorkspace;
+                    favorite->IconIndex = it->IconIndex;
+                    extraFavorites_.push_back(favorite);
+                    TFolderItem *item = MakeEntry(favorite, false, initial);
+                    item->WorkspaceID = it->ID;
+                    item->SetTop(1000);
+                    items_.insert(items_.begin(), item);
+                    if (!first)
+                        first = item;
+                }
+                if (separator_)
+                {
+                    separator_->SetTag(reinterpret_cast<intptr_t>(first));
+                    if (!first)
+                        Ui::FreeAndNil(separator_);
                 }
             }
         }
-        if (topMain && host.ListsHaveCommandEntries())
-        {
-            Ui::FreeAndNil(commandSeparator_);
-            commandSeparator_ = NewSeparator(this);
-            auto command = [&](const wchar_t *caption, const wchar_t *params) {
-                auto favorite = std::make_shared<TFavorite>(caption, Path(), params);
-                favorite->ItemType = favorite->ItemTypeInitial = ftMenu;
-                favorite->IconIndex = -1;
-                extraFavorites_.push_back(favorite);
-                TFolderItem *item = addEntry(favorite, false);
-                items_.insert(items_.begin(), item);
-                return item;
-            };
-            addItem_ = command(L"Add to Favorites", L"add");
-            removeItem_ = command(L"Remove from Favorites", L"remove");
-        }
+    }
+    if (topMain && host.ListsHaveCommandEntries())
+    {
+        Ui::FreeAndNil(commandSeparator_);
+        commandSeparator_ = NewSeparator(this);
+        auto command = [&](const wchar_t *caption, const wchar_t *params) {
+            auto favorite = std::make_shared<TFavorite>(caption, Path(), params);
+            favorite->ItemType = favorite->ItemTypeInitial = ftMenu;
+            favorite->IconIndex = -1;
+            extraFavorites_.push_back(favorite);
+            TFolderItem *item = MakeEntry(favorite, false, initial);
+            items_.insert(items_.begin(), item);
+            return item;
+        };
+        addItem_ = command(L"Add to Favorites", L"add");
+        removeItem_ = command(L"Remove from Favorites", L"remove");
+    }
+}
+
+void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
+{
+    // A rebuild while the slices run (the data changed during the start) slices again.
+    if (slices_.Active)
+    {
+        BuildInSlices(createWorkspaces, groupID);
+        return;
+    }
+    BeginUpdate();
+    DisableAlign();
+    try
+    {
+        BeginItems(initial, groupID);
+        for (const TFavoritePtr &favorite : slices_.ToMake)
+            slices_.Made.push_back(MakeEntry(favorite, allowEdit_, initial));
+        EndItems(initial, createWorkspaces);
     }
     catch (const std::exception &e)
     {
         XLog::Error(L"TFolders.CreateItems", L"Fail", Rtl::FromUtf8(e.what()));
+    }
+    EnableAlign();
+    EndUpdate();
+}
+
+void TFolders::BuildInSlices(bool createWorkspaces, int groupID)
+{
+    try
+    {
+        BeginItems(false, groupID);
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"TFolders.BuildInSlices", L"Fail", Rtl::FromUtf8(e.what()));
+    }
+    slices_.Active = true;
+    slices_.CreateWorkspaces = createWorkspaces;
+    slices_.Call.Start(0, [this] { NextSlice(); });
+}
+
+void TFolders::NextSlice()
+{
+    if (!slices_.Active)
+        return;
+    // A slice is short enough for a peer's send to be answered well within its wait.
+    constexpr uint64_t SliceMs = 40;
+    const uint64_t start = Rtl::TickCount64();
+    auto inTime = [start] { return Rtl::TickCount64() - start < SliceMs; };
+    try
+    {
+        if (!slices_.IconsOnly)
+        {
+            BeginUpdate();
+            DisableAlign();
+            // Each entry's window is made with it, as a list made at once makes them: the first
+            // showing only places them.
+            const bool windows = HandleAllocated();
+            while (slices_.Next < slices_.ToMake.size() && inTime())
+            {
+                TFolderItem *item = MakeEntry(slices_.ToMake[slices_.Next++], allowEdit_, true);
+                slices_.Made.push_back(item);
+                if (windows)
+                    item->HandleNeeded();
+            }
+            if (slices_.Next >= slices_.ToMake.size())
+            {
+                EndItems(true, slices_.CreateWorkspaces);
+                if (windows)
+                    for (TFolderItem *item : items_)
+                        if (!item->HandleAllocated())
+                            item->HandleNeeded();
+                slices_.IconsOnly = true;
+            }
+            EnableAlign();
+            EndUpdate();
+        }
+        else
+        {
+            while (slices_.Next < items_.size() && inTime())
+                items_[slices_.Next++]->ItemIcon();
+            if (slices_.Next >= items_.size())
+            {
+                slices_.Active = false;
+                slices_.IconsOnly = false;
+                slices_.Next = 0;
+                return;
+            }
+        }
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"TFolders.NextSlice", L"Fail", Rtl::FromUtf8(e.what()));
+        slices_.Active = false;
+        return;
+    }
+    slices_.Call.Start(0, [this] { NextSlice(); });
+}
+
+void TFolders::FinishItems()
+{
+    if (!slices_.Active)
+        return;
+    slices_.Call.Cancel();
+    slices_.Active = false;
+    if (slices_.IconsOnly)
+    {
+        // The entries are all there; the icons not loaded yet load as their rows paint.
+        slices_.IconsOnly = false;
+        slices_.Next = 0;
+        return;
+    }
+    BeginUpdate();
+    DisableAlign();
+    try
+    {
+        while (slices_.Next < slices_.ToMake.size())
+            slices_.Made.push_back(MakeEntry(slices_.ToMake[slices_.Next++], allowEdit_, true));
+        EndItems(true, slices_.CreateWorkspaces);
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"TFolders.FinishItems", L"Fail", Rtl::FromUtf8(e.what()));
     }
     EnableAlign();
     EndUpdate();

@@ -39,9 +39,11 @@ class TFolders : public Ui::TControl
 {
   public:
     // recent: a recent list's own collection, already filled (null: an empty one); a main list shows
-    // the shared collection and ignores it.
+    // the shared collection and ignores it. inSlices: the entries are made a slice at a time between
+    // messages (see BuildInSlices).
     TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> recent, bool allowEdit, bool isFloatMenu,
-             bool allowTags, TFolderClick folderClick, Ui::TColor backColor, int groupID, TContainerType containerType);
+             bool allowTags, TFolderClick folderClick, Ui::TColor backColor, int groupID, TContainerType containerType,
+             bool inSlices = false);
     ~TFolders() override;
     std::wstring ClassName() const override
     {
@@ -52,6 +54,16 @@ class TFolders : public Ui::TControl
     void BeginUpdate();
     void EndUpdate();
     void CreateItems(bool initial, bool createWorkspaces, int groupID);
+    // A list made ahead (the start's hidden menu) makes its entries and loads their icons a slice of
+    // time at a time between messages: however many favourites there are, the program answers its
+    // peers meanwhile. A rebuild asked meanwhile starts the slices anew; FinishItems makes the rest at
+    // once, for what needs every entry now (a showing).
+    void BuildInSlices(bool createWorkspaces, int groupID);
+    void FinishItems();
+    bool BuildingInSlices() const
+    {
+        return slices_.Active;
+    }
     // Filters, orders and lays out the entries; false when the same text was searched last (unless
     // force).
     bool Search(const std::wstring &text, bool force);
@@ -250,6 +262,24 @@ class TFolders : public Ui::TControl
     Ui::TPanel *commandSeparator_ = nullptr;
     TFolderItem *addItem_ = nullptr;
     TFolderItem *removeItem_ = nullptr;
+    // The steps of a build: forget the entries and take the favourites to show, make the entries of
+    // some of them, then add the workspaces and commands.
+    void BeginItems(bool initial, int groupID);
+    TFolderItem *MakeEntry(const TFavoritePtr &favorite, bool allowEdit, bool initial);
+    void EndItems(bool initial, bool createWorkspaces);
+    void NextSlice();
+    struct TSlices
+    {
+        bool Active = false;
+        bool CreateWorkspaces = false;
+        bool IconsOnly = false;           // the entries are made; their icons are loaded
+        std::vector<TFavoritePtr> ToMake; // top-down
+        size_t Next = 0;
+        std::vector<TFolderItem *> Made; // top-down
+        Ui::TDelayedCall Call;
+    };
+    TSlices slices_;
+
     std::wstring path_ = NoPathEntered;
     std::unique_ptr<TFavoriteCollection> ownFavorites_;
     bool isWindowLocked_ = false;

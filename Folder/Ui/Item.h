@@ -140,10 +140,10 @@ class TFolderItem : public Ui::TControl
 
 // The entry context menu: one per process, filled for the entry it pops up for. Its items act by
 // their tag.
-class TPopupMenu : public Ui::TPopupMenu
+class TFolderItemMenu : public Ui::TPopupMenu
 {
   public:
-    explicit TPopupMenu(Ui::TComponent *owner);
+    explicit TFolderItemMenu(Ui::TComponent *owner);
     void MouseClick(Ui::TComponent *sender);
 
     // The list may be rebuilt while the menu shows: the entry and its list are weak.

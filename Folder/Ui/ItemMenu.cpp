@@ -21,14 +21,14 @@
 namespace
 {
 
-Ui::ComponentRef<TPopupMenu> itemMenu;
+Ui::ComponentRef<TFolderItemMenu> itemMenu;
 // Where the menu popped up: the editor opens there.
 POINT popupPoint{};
 
-TPopupMenu &ItemMenu()
+TFolderItemMenu &ItemMenu()
 {
     if (!itemMenu)
-        itemMenu = Ui::Own<TPopupMenu>(&Ui::Application());
+        itemMenu = Ui::Own<TFolderItemMenu>(&Ui::Application());
     return *itemMenu.Get();
 }
 
@@ -62,7 +62,7 @@ HWND OwnerWindow(TFolders *container)
     return container && container->MainForm() ? container->MainForm()->Handle() : nullptr;
 }
 
-void EditEntry(TPopupMenu &menu, const TFavoritePtr &favorite)
+void EditEntry(TFolderItemMenu &menu, const TFavoritePtr &favorite)
 {
     TFolders *container = menu.Container.Get();
     if (favorite->ItemType == ftGroup)
@@ -88,7 +88,7 @@ void EditEntry(TPopupMenu &menu, const TFavoritePtr &favorite)
     UpdateContainers(menu.Container.Get(), ctMain);
 }
 
-void ClickWithPart(TPopupMenu &menu, TFolderButton part)
+void ClickWithPart(TFolderItemMenu &menu, TFolderButton part)
 {
     TFolderItem *item = menu.FolderItem.Get();
     if (!item)
@@ -103,11 +103,11 @@ void ClickWithPart(TPopupMenu &menu, TFolderButton part)
 
 } // namespace
 
-TPopupMenu::TPopupMenu(Ui::TComponent *owner) : Ui::TPopupMenu(owner)
+TFolderItemMenu::TFolderItemMenu(Ui::TComponent *owner) : Ui::TPopupMenu(owner)
 {
 }
 
-void TPopupMenu::MouseClick(Ui::TComponent *sender)
+void TFolderItemMenu::MouseClick(Ui::TComponent *sender)
 {
     auto *menuItem = dynamic_cast<Ui::TMenuItem *>(sender);
     const int tag = menuItem ? static_cast<int>(menuItem->Tag()) : 0;
@@ -171,7 +171,7 @@ void ShowFolderItemMenu(TFolderItem *item)
     const std::vector<TItemMenuEntry> entries = FolderItemMenuEntries(item);
     if (entries.empty())
         return;
-    TPopupMenu &menu = ItemMenu();
+    TFolderItemMenu &menu = ItemMenu();
     menu.Items()->Clear();
     menu.SetImages(&FolderMenuImages());
     for (const TItemMenuEntry &e : entries)

@@ -22,6 +22,7 @@
 #include "Folder/Ui/MenuRules.h"
 #include "Folder/Targets/MenuTargets.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Beep.h"
@@ -98,80 +99,18 @@ MenuRules::TWorkspaceStatus ReadWorkspaceStatus(HWND window, int statusRequest)
     return status;
 }
 
-std::wstring WithBackslash(const std::wstring &path)
-{
-    return !path.empty() && path.back() != L'\\' ? path + L'\\' : path;
-}
-
 // The thumbnail window of the taskbar would cover the menu shown over the taskbar.
 HWND ThumbnailWindow()
 {
     return FindWindowW(L"TaskListThumbnailWnd", nullptr);
 }
 
-TfrmFolderMenu *NewMenu(int groupID, TFolderClick onClick)
+// ahead: the menu made at the start, hidden, whose entries are made in slices between messages.
+TfrmFolderMenu *NewMenu(int groupID, TFolderClick onClick, bool ahead = false)
 {
     auto *form = Ui::Own<TfrmFolderMenu>(&Ui::Application());
-    form->UseSegoeUIOnVista();
-    form->GroupID = groupID;
-    if (!onClick)
-    {
-        Ui::ComponentRef<TfrmFolderMenu> self(form);
-        onClick = [self](Ui::TComponent *sender, TFolderButton button, const std::wstring &path,
-                         const std::wstring &params) {
-            if (TfrmFolderMenu *menu = self.Get())
-                menu->FavoriteClick(sender, button, path, params);
-        };
-    }
-    form->Favorites = new TFolders(form->pnlMain, nullptr, true, true, false, onClick, Ui::clWindow, groupID, ctMain);
-    form->Favorites->SetMainForm(form);
-    form->Favorites->SetShowGroups(true);
-    form->HandleNeeded();
-    // Nobody owns the menu's window: it must not go down with another window or follow its taskbar button.
-    SetWindowLongPtrW(form->Handle(), GWLP_HWNDPARENT, 0);
+    form->Build(groupID, std::move(onClick), ahead);
     return form;
-}
-
-void FillRecentList(TfrmFolderMenu &form, bool refresh, const std::wstring &listPath,
-                    const MenuRules::TKindState &state)
-{
-    HWND workspace = FindZivuvuruWorkspaceWindow();
-    if (refresh && workspace)
-    {
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutW(workspace, WM_WORKSPACE_COLLECT_PATHS, WorkspaceGuardFirst, 0, SMTO_NORMAL, kSendTimeout,
-                            &ignored);
-    }
-    auto fresh = std::make_unique<TFavoriteCollection>();
-    TFavoriteCollection &into = form.Current ? *form.Current->Favorites() : *fresh;
-    if (recentHook)
-    {
-        into.Clear();
-        recentHook(into);
-    }
-    else
-        FillRecentFavorites(into, workspace != nullptr, form.Window, refresh);
-    if (into.Count() == 0)
-    {
-        form.pnlCurrent->SetVisible(false);
-        return;
-    }
-    Ui::ComponentRef<TfrmFolderMenu> self(&form);
-    TFolderClick click = [self](Ui::TComponent *sender, TFolderButton button, const std::wstring &path,
-                                const std::wstring &params) {
-        if (TfrmFolderMenu *menu = self.Get())
-            menu->FavoriteClick(sender, button, path, params);
-    };
-    if (!form.Current)
-        form.Current =
-            new TFolders(form.pnlCurrent, std::move(fresh), true, true, false, click, Ui::clWindow, 0, ctRecent);
-    else
-        form.Current->CreateItems(false, false, 0);
-    form.Current->UpdateState(form.WindowType, state.AllowTab, state.AllowVertical, state.AllowHorizontal,
-                              state.AllowWorkspace, listPath);
-    form.Current->SetPath(listPath);
-    form.Current->SetMainForm(&form);
-    form.pnlCurrent->SetVisible(true);
 }
 
 } // namespace
@@ -704,7 +643,7 @@ void TfrmFolderMenu::FavoriteClick(Ui::TComponent *, TFolderButton folderButton,
     }
     case wtOpenSaveDialog:
     case wtOfficeDialog:
-        MenuTargets::SetDialogFolder(Window, WithBackslash(path));
+        MenuTargets::SetDialogFolder(Window, Rtl::WithTrailingBackslash(path));
         break;
     case wtDesktop:
     case wtTaskbar:
@@ -712,7 +651,7 @@ void TfrmFolderMenu::FavoriteClick(Ui::TComponent *, TFolderButton folderButton,
         break;
     case wtBrowseFolder: {
         // The dialog takes the folder reliably only when it is set a second time a moment later.
-        const std::wstring folder = WithBackslash(path);
+        const std::wstring folder = Rtl::WithTrailingBackslash(path);
         HWND dialog = Window;
         MenuTargets::SetBrowseFolder(dialog, folder);
         Ui::CallDelayed(50, [dialog, folder] {
@@ -722,13 +661,181 @@ void TfrmFolderMenu::FavoriteClick(Ui::TComponent *, TFolderButton folderButton,
         break;
     }
     case wtBrowseFolderInno:
-        MenuTargets::SetBrowseFolder(Window, WithBackslash(path));
+        MenuTargets::SetBrowseFolder(Window, Rtl::WithTrailingBackslash(path));
         break;
     case wtUnknown:
     case wtMenuItself:
         XLog::Error(kClickTag, L"WindowType invalid");
         break;
     }
+}
+
+void TfrmFolderMenu::Build(int groupID, TFolderClick onClick, bool ahead)
+{
+    UseSegoeUIOnVista();
+    GroupID = groupID;
+    if (!onClick)
+    {
+        Ui::ComponentRef<TfrmFolderMenu> self(this);
+        onClick = [self](Ui::TComponent *sender, TFolderButton button, const std::wstring &path,
+                         const std::wstring &params) {
+            if (TfrmFolderMenu *menu = self.Get())
+                menu->FavoriteClick(sender, button, path, params);
+        };
+    }
+    Favorites = new TFolders(pnlMain, nullptr, true, true, false, onClick, Ui::clWindow, groupID, ctMain, ahead);
+    Favorites->SetMainForm(this);
+    Favorites->SetShowGroups(true);
+    HandleNeeded();
+    // Nobody owns the menu's window: it must not go down with another window or follow its taskbar button.
+    SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, 0);
+}
+
+void TfrmFolderMenu::MakeAhead()
+{
+    // The slices load the icons of a menu made just now.
+    if (!Favorites->BuildingInSlices())
+        Favorites->PreloadIcons();
+}
+
+void TfrmFolderMenu::FillRecentList(bool refresh, const std::wstring &listPath, const MenuRules::TKindState &state)
+{
+    HWND workspace = FindZivuvuruWorkspaceWindow();
+    if (refresh && workspace)
+    {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(workspace, WM_WORKSPACE_COLLECT_PATHS, WorkspaceGuardFirst, 0, SMTO_NORMAL, kSendTimeout,
+                            &ignored);
+    }
+    auto fresh = std::make_unique<TFavoriteCollection>();
+    TFavoriteCollection &into = Current ? *Current->Favorites() : *fresh;
+    if (recentHook)
+    {
+        into.Clear();
+        recentHook(into);
+    }
+    else
+        FillRecentFavorites(into, workspace != nullptr, Window, refresh);
+    if (into.Count() == 0)
+    {
+        pnlCurrent->SetVisible(false);
+        return;
+    }
+    Ui::ComponentRef<TfrmFolderMenu> self(this);
+    TFolderClick click = [self](Ui::TComponent *sender, TFolderButton button, const std::wstring &path,
+                                const std::wstring &params) {
+        if (TfrmFolderMenu *menu = self.Get())
+            menu->FavoriteClick(sender, button, path, params);
+    };
+    if (!Current)
+        Current = new TFolders(pnlCurrent, std::move(fresh), true, true, false, click, Ui::clWindow, 0, ctRecent);
+    else
+        Current->CreateItems(false, false, 0);
+    Current->UpdateState(WindowType, state.AllowTab, state.AllowVertical, state.AllowHorizontal, state.AllowWorkspace,
+                         listPath);
+    Current->SetPath(listPath);
+    Current->SetMainForm(this);
+    pnlCurrent->SetVisible(true);
+}
+
+bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
+{
+    // A showing before the start's slices are done makes the rest of the entries now.
+    Favorites->FinishItems();
+    if (Visible())
+        Hide();
+
+    PreviousForeground = request.PreviousForeground ? request.PreviousForeground : GetForegroundWindow();
+    Window = request.Window;
+    WindowType = request.WindowType;
+    pnlCurrent->SetVisible(false);
+    edtSearch->SetText(request.SearchText);
+    btnOptions->SetVisible(GroupID == 0 && FolderListHost().MenuHasOptions());
+
+    int flags = 0;
+    std::wstring path;
+    if (request.WindowType == wtQuorvelle)
+    {
+        const MenuRules::TWorkspaceStatus status = ReadWorkspaceStatus(request.Window, request.StatusRequest);
+        flags = status.Flags;
+        path = status.Path;
+    }
+    const MenuRules::TKindState state = MenuRules::KindState(request.WindowType, flags, FolderSettings, MenuRowHeight);
+    if (state.PathSource == MenuRules::TPathSource::ZivuvuruWindow ||
+        state.PathSource == MenuRules::TPathSource::Dialog)
+        path = MenuTargets::TargetPath(request.WindowType, request.Window);
+    const std::wstring listPath = path.empty() ? std::wstring(NoPathEntered) : path;
+    Favorites->UpdateState(request.WindowType, state.AllowTab, state.AllowVertical, state.AllowHorizontal,
+                           state.AllowWorkspace, listPath);
+    if (GroupID == 0 && state.ShowRecent && FolderSettings.ShowFolderRecentMenu)
+        FillRecentList(state.RefreshPaths, listPath, state);
+    const bool recentShows = pnlCurrent->Visible() && Current;
+
+    Favorites->Init();
+    if (recentShows)
+        Current->Init();
+    Favorites->Search(request.SearchText, true);
+    if (recentShows)
+        Current->Search(request.SearchText, true);
+
+    if (Favorites->Count() == 0)
+    {
+        Ui::ErrorBeep();
+        XLog::Info(kShowTag, L"Empty result");
+        if (PreviousForeground)
+            XWindow::MoveWindowToFront(PreviousForeground);
+        return false;
+    }
+    pnlBottom->SetVisible(MenuRules::ShowsSearchBar(GroupID, Favorites->Count()));
+
+    const int mainWidth = Favorites->GetWidth(state.ReservedWidth);
+    pnlMain->SetWidth(mainWidth);
+    int width = mainWidth + 2;
+    if (recentShows)
+    {
+        const int currentWidth = Current->GetWidth(state.ReservedWidth + MenuRowHeight * FolderSettings.Pin);
+        pnlCurrent->SetWidth(currentWidth);
+        width = mainWidth + currentWidth + 3;
+    }
+    SetClientWidth(width);
+    UpdateHeight();
+
+    // A point outside every monitor is placed on the nearest one.
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    HMONITOR monitor = MonitorFromPoint(request.Point, MONITOR_DEFAULTTONEAREST);
+    RECT bounds{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (monitor && GetMonitorInfoW(monitor, &info))
+        bounds = info.rcMonitor;
+    const MenuRules::TMenuPlacement place = MenuRules::PlaceMenu(request.Point, Width(), Height(), bounds);
+    // The recent panel stands on the side away from the point.
+    const bool recentLeft = place.Flipped && recentShows;
+    pnlMain->SetMargins(recentLeft ? 0 : 1, 1, 1, 1);
+    pnlCurrent->SetMargins(recentLeft ? 1 : 0, 1, 1, 1);
+    if (recentLeft)
+        pnlCurrent->SetLeft(-1);
+    else
+        pnlMain->SetLeft(-1);
+
+    SetBounds(place.Left, place.Top, Width(), Height());
+    XWindow::LockWindowUpdate(Handle());
+    InShowing = true;
+    try
+    {
+        Show();
+        XLog::Info(kShowTag, L"Left=" + Rtl::IntToStr(place.Left) + L", Top=" + Rtl::IntToStr(place.Top));
+        XWindow::MoveWindowToFront(Handle());
+    }
+    catch (...)
+    {
+        InShowing = false;
+        XWindow::UnlockWindowUpdate(Handle());
+        throw;
+    }
+    InShowing = false;
+    XWindow::UnlockWindowUpdate(Handle());
+    tmrCheckForeground->SetEnabled(true);
+    return true;
 }
 
 void ShowFolderMenu(HWND window, TWindowType windowType, POINT point, int statusRequest, bool doShow, int groupID,
@@ -751,108 +858,15 @@ void ShowFolderMenu(HWND window, TWindowType windowType, POINT point, int status
         else
         {
             if (!mainMenu.Get())
-                mainMenu = NewMenu(0, std::move(onClick));
+                mainMenu = NewMenu(0, std::move(onClick), !doShow);
             form = mainMenu.Get();
         }
-        form->GroupID = groupID;
         if (!doShow)
         {
-            form->Favorites->PreloadIcons();
+            form->MakeAhead();
             return;
         }
-        if (form->Visible())
-            form->Hide();
-
-        form->PreviousForeground = previousForeground ? previousForeground : GetForegroundWindow();
-        form->Window = window;
-        form->WindowType = windowType;
-        form->pnlCurrent->SetVisible(false);
-        form->edtSearch->SetText(searchText);
-        form->btnOptions->SetVisible(groupID == 0 && FolderListHost().MenuHasOptions());
-
-        int flags = 0;
-        std::wstring path;
-        if (windowType == wtQuorvelle)
-        {
-            const MenuRules::TWorkspaceStatus status = ReadWorkspaceStatus(window, statusRequest);
-            flags = status.Flags;
-            path = status.Path;
-        }
-        const MenuRules::TKindState state = MenuRules::KindState(windowType, flags, FolderSettings, MenuRowHeight);
-        if (state.PathSource == MenuRules::TPathSource::ZivuvuruWindow ||
-            state.PathSource == MenuRules::TPathSource::Dialog)
-            path = MenuTargets::TargetPath(windowType, window);
-        const std::wstring listPath = path.empty() ? std::wstring(NoPathEntered) : path;
-        form->Favorites->UpdateState(windowType, state.AllowTab, state.AllowVertical, state.AllowHorizontal,
-                                     state.AllowWorkspace, listPath);
-        if (groupID == 0 && state.ShowRecent && FolderSettings.ShowFolderRecentMenu)
-            FillRecentList(*form, state.RefreshPaths, listPath, state);
-        const bool recentShows = form->pnlCurrent->Visible() && form->Current;
-
-        form->Favorites->Init();
-        if (recentShows)
-            form->Current->Init();
-        form->Favorites->Search(searchText, true);
-        if (recentShows)
-            form->Current->Search(searchText, true);
-
-        if (form->Favorites->Count() == 0)
-        {
-            Ui::ErrorBeep();
-            XLog::Info(kShowTag, L"Empty result");
-            if (form->PreviousForeground)
-                XWindow::MoveWindowToFront(form->PreviousForeground);
-            return;
-        }
-        form->pnlBottom->SetVisible(MenuRules::ShowsSearchBar(groupID, form->Favorites->Count()));
-
-        const int mainWidth = form->Favorites->GetWidth(state.ReservedWidth);
-        form->pnlMain->SetWidth(mainWidth);
-        int width = mainWidth + 2;
-        if (recentShows)
-        {
-            const int currentWidth = form->Current->GetWidth(state.ReservedWidth + MenuRowHeight * FolderSettings.Pin);
-            form->pnlCurrent->SetWidth(currentWidth);
-            width = mainWidth + currentWidth + 3;
-        }
-        form->SetClientWidth(width);
-        form->UpdateHeight();
-
-        // A point outside every monitor is placed on the nearest one.
-        MONITORINFO info{};
-        info.cbSize = sizeof(info);
-        HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
-        RECT bounds{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        if (monitor && GetMonitorInfoW(monitor, &info))
-            bounds = info.rcMonitor;
-        const MenuRules::TMenuPlacement place = MenuRules::PlaceMenu(point, form->Width(), form->Height(), bounds);
-        // The recent panel stands on the side away from the point.
-        const bool recentLeft = place.Flipped && recentShows;
-        form->pnlMain->SetMargins(recentLeft ? 0 : 1, 1, 1, 1);
-        form->pnlCurrent->SetMargins(recentLeft ? 1 : 0, 1, 1, 1);
-        if (recentLeft)
-            form->pnlCurrent->SetLeft(-1);
-        else
-            form->pnlMain->SetLeft(-1);
-
-        form->SetBounds(place.Left, place.Top, form->Width(), form->Height());
-        XWindow::LockWindowUpdate(form->Handle());
-        form->InShowing = true;
-        try
-        {
-            form->Show();
-            XLog::Info(kShowTag, L"Left=" + Rtl::IntToStr(place.Left) + L", Top=" + Rtl::IntToStr(place.Top));
-            XWindow::MoveWindowToFront(form->Handle());
-        }
-        catch (...)
-        {
-            form->InShowing = false;
-            XWindow::UnlockWindowUpdate(form->Handle());
-            throw;
-        }
-        form->InShowing = false;
-        XWindow::UnlockWindowUpdate(form->Handle());
-        form->tmrCheckForeground->SetEnabled(true);
+        form->ShowFor({window, windowType, point, statusRequest, searchText, previousForeground});
     }
     catch (const std::exception &e)
     {

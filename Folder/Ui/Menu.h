@@ -30,6 +30,24 @@ class TPopupMenu;
 class TMenuItem;
 } // namespace Ui
 
+namespace MenuRules
+{
+struct TKindState;
+}
+
+// What a showing of the menu shows: the target window of a kind, the screen point, the status request
+// to a workspace window (7: the pane under the cursor), the search text and the window to give the
+// front back to (null: the foreground window now).
+struct TFolderMenuRequest
+{
+    HWND Window = nullptr;
+    TWindowType WindowType = wtUnknown;
+    POINT Point{};
+    int StatusRequest = 0;
+    std::wstring SearchText;
+    HWND PreviousForeground = nullptr;
+};
+
 class TfrmFolderMenu : public Ui::TForm
 {
   public:
@@ -70,6 +88,14 @@ class TfrmFolderMenu : public Ui::TForm
     int GroupID = 0;
     HWND PreviousForeground = nullptr;
 
+    // Makes the lists: groupID 0 is the main menu; onClick null: the menu's own action; ahead: the
+    // start's hidden menu, whose entries are made in slices between messages.
+    void Build(int groupID, TFolderClick onClick, bool ahead);
+    // The hidden menu made ahead loads its entries' icons.
+    void MakeAhead();
+    // Shows the menu for the request; false when it has no entry to show (the error beep).
+    bool ShowFor(const TFolderMenuRequest &request);
+
     TFolders *ActiveContainer() const
     {
         return activeContainer_;
@@ -98,6 +124,7 @@ class TfrmFolderMenu : public Ui::TForm
     void WndProc(Rtl::WindowMessage &msg) override;
 
   private:
+    void FillRecentList(bool refresh, const std::wstring &listPath, const MenuRules::TKindState &state);
     void edtSearchChange();
     void edtSearchKeyPress(wchar_t &key);
     void edtSearchKeyUp(WORD key);

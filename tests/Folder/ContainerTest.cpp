@@ -787,3 +787,41 @@ TEST_F(Lists, Screenshots)
 }
 
 } // namespace
+
+// A list made ahead makes its entries a slice at a time between messages: it has none at first, a
+// message loop brings all of them in their order, and a showing that cannot wait makes the rest at
+// once. A rebuild asked meanwhile slices again and leaves no entry twice.
+TEST_F(Lists, AListMadeAheadMakesItsEntriesInSlicesBetweenMessages)
+{
+    const int total = 600;
+    for (int i = 0; i < total; ++i)
+        AddFavorite(L"F" + std::to_wstring(i), L"C:\\nowhere\\f" + std::to_wstring(i));
+    auto made = [this] {
+        return new TFolders(form.get(), nullptr, true, true, false, nullptr, Ui::clWindow, 0, ctMain, true);
+    };
+
+    TFolders *ahead = made();
+    EXPECT_TRUE(ahead->BuildingInSlices());
+    EXPECT_TRUE(TFoldersAccess::Items(*ahead).empty()) << "nothing is made before the message loop runs";
+    ASSERT_TRUE(PumpUntil([&] { return !ahead->BuildingInSlices(); }, 30000));
+    ASSERT_EQ(TFoldersAccess::Items(*ahead).size(), static_cast<size_t>(total));
+    EXPECT_EQ(TFoldersAccess::Items(*ahead).back()->Favorite->Caption, L"F0") << "kept bottom entry first";
+    EXPECT_EQ(TFoldersAccess::Items(*ahead).front()->Favorite->Caption, L"F" + std::to_wstring(total - 1));
+    ahead->Search(L"", true);
+    EXPECT_EQ(ahead->Count(), total);
+
+    // A showing right away, and a rebuild in the middle of the slices.
+    TFolders *hurried = made();
+    Ui::Application().ProcessMessages();
+    RefreshContainer(hurried);
+    EXPECT_TRUE(hurried->BuildingInSlices()) << "a rebuild meanwhile slices again";
+    hurried->FinishItems();
+    EXPECT_FALSE(hurried->BuildingInSlices());
+    ASSERT_EQ(TFoldersAccess::Items(*hurried).size(), static_cast<size_t>(total));
+    size_t rows = 0;
+    for (size_t i = 0; i < hurried->ComponentCount(); ++i)
+        rows += dynamic_cast<TFolderItem *>(hurried->Components(i)) != nullptr;
+    EXPECT_EQ(rows, static_cast<size_t>(total)) << "the entries of the stopped slices are gone";
+    hurried->Search(L"F59", true);
+    EXPECT_GE(hurried->Count(), 1);
+}

@@ -92,7 +92,7 @@ class ItemMenu : public FavoritesFixture
     static void Choose(TFolderItem *item, int tag)
     {
         ASSERT_NE(item, nullptr) << "tag " << tag;
-        TPopupMenu menu(nullptr);
+        TFolderItemMenu menu(nullptr);
         menu.Favorite = item->Favorite;
         menu.Container = item->Container();
         menu.FolderItem = item;

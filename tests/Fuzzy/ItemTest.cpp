@@ -232,22 +232,22 @@ TEST_F(FuzzyRow, RightArrowSkipsTheShortcutPartOfAnEntryWithoutEditing)
 {
     TFuzzyMenuItem *pinned = Row(form.get(), Entry(NewAction(L"actRefresh"), L"Refresh", ftFolder, false), true);
     EXPECT_EQ(pinned->HotPart, fbMain);
-    pinned->Right();
+    pinned->StepPart(true);
     EXPECT_EQ(pinned->HotPart, fbPin);
-    pinned->Right();
+    pinned->StepPart(true);
     EXPECT_EQ(pinned->HotPart, fbMain);
-    pinned->Left();
+    pinned->StepPart(false);
     EXPECT_EQ(pinned->HotPart, fbPin);
 
     // Without a search box there is no pin part: the walk stays on the main part.
     TFuzzyMenuItem *bare = Row(form.get(), Entry(NewAction(L"actUp"), L"Up", ftFolder, false), false);
-    bare->Right();
+    bare->StepPart(true);
     EXPECT_EQ(bare->HotPart, fbMain);
 
     TFuzzyMenuItem *editable = Row(form.get(), Entry(NewAction(L"actCopy"), L"Copy", ftItem, true), false);
-    editable->Right();
+    editable->StepPart(true);
     EXPECT_EQ(editable->HotPart, fbHotkey);
-    editable->Right();
+    editable->StepPart(true);
     EXPECT_EQ(editable->HotPart, fbMain);
 }
 

@@ -263,7 +263,7 @@ TEST_F(Picker, ChoosingRunningNotepadAddsItToTheFavorites)
     form.edtSearch->SetText(L"running: notepad");
     Ui::Application().ProcessMessages();
     TSelectMenuItem *row = nullptr;
-    for (TSelectMenuItem *r : form.Container->VisibleItemList)
+    for (TSelectMenuItem *r : form.Container->VisibleRows())
         if (r->ProgramItem.ItemType == ptRunning && Rtl::SameText(r->ProgramItem.Caption, L"notepad.exe"))
             row = r;
     ASSERT_NE(row, nullptr) << "no running notepad among the rows";

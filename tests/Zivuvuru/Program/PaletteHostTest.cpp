@@ -352,7 +352,7 @@ class Palette : public PaneFixture
     // The row at a screen position, 1 = top.
     TFuzzyMenuItem *Row(int position)
     {
-        const auto &visible = List().VisibleItemList;
+        const auto visible = List().VisibleRows();
         return visible[visible.size() - static_cast<size_t>(position)];
     }
     void TypeChar(wchar_t ch)
@@ -725,7 +725,7 @@ TEST_F(Palette, RowsFollowTheDynamicActionsMadeAnew)
         const std::wstring before = L"Before" + std::to_wstring(n), after = L"After" + std::to_wstring(n);
         ++n;
         auto rowOf = [&](const std::wstring &filter) -> TFuzzyMenuItem * {
-            for (TFuzzyMenuItem *row : List().VisibleItemList)
+            for (TFuzzyMenuItem *row : List().VisibleRows())
                 if (row->FuzzyItem.Caption == L"Set " + filter)
                     return row;
             return nullptr;

@@ -1,0 +1,191 @@
+#pragma once
+// One searchable list of rows inside a scroll box, shown bottom-up: the first row of the sorted list
+// is the bottom row on screen. The list owns the order on screen, the keyboard stepping, the active
+// row, the scrolling and the hand-off to a search box; each use makes its rows, ranks them and says
+// what an activation means (OnActivate).
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/Ui/Control.h"
+
+namespace Ui
+{
+
+class TScrollBox;
+class TEdit;
+class TRowList;
+
+// A row the list places, shows and marks active; what it paints and means is its use's.
+class TListRow : public TControl
+{
+  public:
+    explicit TListRow(TComponent *owner);
+
+    // The list's marks; a row repaints itself as it likes.
+    virtual void SetActive() = 0;
+    virtual void SetInactive() = 0;
+    // Left and right step within the row's parts; a row of one part ignores them.
+    virtual void StepPart(bool right)
+    {
+        (void)right;
+    }
+
+    // The row's place on screen at the last layout: 1 = top, 0 = not shown.
+    int PositionFromTop() const
+    {
+        return position_;
+    }
+    // The list the row is a child of, or null.
+    TRowList *List() const;
+
+  protected:
+    // The row's face, drawn off-screen first so that the row never flickers; while the list does not
+    // let its rows paint, the row shows the window colour only.
+    virtual void PaintRow(TCanvas &canvas) = 0;
+    void Paint(TCanvas &canvas) final;
+    void EraseBackground(HDC) override
+    {
+        // The paint covers every pixel.
+    }
+
+    // The mouse rests on the row or leaves it: the row becomes (stops being) the active one where it
+    // is, without scrolling; keyboard steps keep the active row meanwhile.
+    void MouseEntered();
+    void MouseLeft();
+    // Whether the list lets its rows paint now (not while it is being filled or laid out).
+    bool ListAllowsPaint() const;
+
+  private:
+    friend class TRowList;
+    int position_ = 0;
+};
+
+class TRowList : public TControl
+{
+  public:
+    // parent: the scroll box the list scrolls in (its wheel and resizes are the list's).
+    TRowList(TComponent *owner, TControl *parent, TColor backColor);
+    ~TRowList() override;
+
+    // Shows these rows, sorted: the first at the bottom. The rows shown before that are not among
+    // them are hidden; no row is active afterwards.
+    void ShowRows(std::vector<TListRow *> rows);
+    // Forgets the rows shown (their use is about to free them).
+    void ForgetRows();
+    const std::vector<TListRow *> &ShownRows() const
+    {
+        return shown_;
+    }
+    // The rows shown.
+    int Count() const
+    {
+        return static_cast<int>(shown_.size());
+    }
+    // Every row is as high; a use whose height follows a setting answers it anew each time.
+    virtual int RowHeight() const
+    {
+        return rowHeight_;
+    }
+    void SetRowHeight(int height)
+    {
+        rowHeight_ = height;
+    }
+    int GetHeight() const
+    {
+        return Count() * RowHeight();
+    }
+    TListRow *TopRow() const;
+    TListRow *BottomRow() const;
+    // The row at a place on screen (1 = top), or null beyond the rows.
+    TListRow *RowAt(int positionFromTop) const;
+    // The row at a screen point, or null.
+    TListRow *RowUnderMouse(POINT screenPoint) const;
+
+    // The active row: the keyboard's and the mouse's.
+    TListRow *ActiveRow() const
+    {
+        return active_;
+    }
+    // Makes a row active; a keyboard step (not the mouse) scrolls it into view with RowsAboveActive
+    // rows above it.
+    void SetActiveRow(TListRow *row);
+    void SetRowsAboveActive(int rows)
+    {
+        rowsAboveActive_ = rows;
+    }
+
+    // The keys. Down and Up step by one shown row and move the focus from a search box into the
+    // list; from no active row Down takes the top row and Up the bottom one.
+    void Down();
+    void Up();
+    void Left();
+    void Right();
+    void SelectFirst();
+    void SelectLast();
+    // No active row counts as the top row.
+    bool IsFirstActive() const;
+    bool IsLastActive() const;
+    // While a key steps: a row the mouse rests on must not take the active row back.
+    bool KeyboardStepping() const
+    {
+        return keyboard_;
+    }
+
+    // Activation: the row at a place on screen (a number key) or the active row (Enter); false
+    // when there is none. OnActivate says what it means.
+    bool ActivatePosition(int positionFromTop);
+    bool ActivateActive();
+    std::function<void(TListRow &row, bool byNumber)> OnActivate;
+
+    // The search box the list hands typing over to (null: none).
+    void SetSearchBox(TEdit *edit)
+    {
+        search_ = edit;
+    }
+    bool SearchFocused() const;
+    // Appends typed text to the search box and gives it the focus with the caret at the end.
+    void TypeIntoSearch(const std::wstring &typed);
+    void FocusSearchAtEnd();
+
+    // Fill bracket, not nested: the list does not redraw in between and its rows do not paint.
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const
+    {
+        return updating_;
+    }
+    // Whether rows paint at all (off while a showing is being set up).
+    bool AllowPaint = false;
+
+    void UpdateRowWidths();
+    void RepaintRows();
+    TScrollBox *ScrollBox() const;
+
+  protected:
+    void WndProc(Rtl::WindowMessage &msg) override;
+
+  private:
+    friend class TListRow;
+    void ByKeyboard(const std::function<void()> &step);
+    void TakeFocus();
+    void ScrollBoxResized();
+    bool Wheel(int wheelDelta);
+    void SetActiveByMouse(TListRow *row);
+    // Where a row is in the sorted list (-1: not shown).
+    int IndexOf(const TListRow *row) const;
+
+    std::vector<TListRow *> shown_; // sorted; the last one is at the top
+    TListRow *active_ = nullptr;
+    TEdit *search_ = nullptr;
+    int rowHeight_ = 20;
+    int rowsAboveActive_ = 0;
+    bool keyboard_ = false;
+    bool mouse_ = false;
+    bool updating_ = false;
+    bool locked_ = false;
+};
+
+} // namespace Ui
