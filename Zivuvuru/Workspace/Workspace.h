@@ -23,6 +23,7 @@
 
 #include "Common/WorkspaceMessages.h"
 #include "Platform/Ui/DelayedCall.h"
+#include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 
@@ -55,7 +56,7 @@ enum TLeftMenuMode : uint8_t
     lmRecent,
 };
 
-class TfrmWorkspace : public Ui::TForm
+class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm
 {
   public:
     // A hidden window with an empty grid, owned by owner (CreateWorkspaceForm gives the application).
@@ -261,7 +262,7 @@ class TfrmWorkspace : public Ui::TForm
     void IdleMaintain();
     // Saves a regular workspace whose layout or tabs changed since the last save.
     void SaveConfiguration();
-    void GenerateDynamicActions(bool registerHotkeys);
+    void GenerateDynamicActions(bool registerHotkeys) override;
     // The number of the monitor nearest to the window.
     int MonitorNum() const;
     void RefreshAll(bool saveState);
