@@ -35,7 +35,7 @@
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 #include "Zivuvuru/Images/Images.h"
-#include "Zivuvuru/Program/Hints.h"
+#include "Zivuvuru/Hints/Hints.h"
 #include "Zivuvuru/Shell/Integration.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"

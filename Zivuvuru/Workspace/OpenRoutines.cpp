@@ -12,7 +12,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Program/Hints.h"
+#include "Zivuvuru/Hints/Hints.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"

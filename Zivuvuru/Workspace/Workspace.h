@@ -24,6 +24,7 @@
 #include "Common/WorkspaceMessages.h"
 #include "Platform/Ui/DelayedCall.h"
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 
@@ -56,7 +57,7 @@ enum TLeftMenuMode : uint8_t
     lmRecent,
 };
 
-class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm
+class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotkeyWindow
 {
   public:
     // A hidden window with an empty grid, owned by owner (CreateWorkspaceForm gives the application).
@@ -263,6 +264,9 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm
     // Saves a regular workspace whose layout or tabs changed since the last save.
     void SaveConfiguration();
     void GenerateDynamicActions(bool registerHotkeys) override;
+    // The keys' action lists and pane (WorkspaceHotkeys.cpp).
+    Ui::TActionList *HotkeyList(THotkeyLevel level, bool isDynamic) const override;
+    TZivuvuruInstance *HotkeyPane() const override;
     // The number of the monitor nearest to the window.
     int MonitorNum() const;
     void RefreshAll(bool saveState);
