@@ -22,7 +22,7 @@
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Program/Hints.h"
+#include "Zivuvuru/Hints/Hints.h"
 #include "Zivuvuru/Program/StartStop.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Tabs/Tabs.h"

@@ -35,7 +35,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
 #include "Zivuvuru/Program/PaletteHost.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"

@@ -23,11 +23,10 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
 #include "Platform/Ui/WindowClass.h"
-#include "Zivuvuru/View/ViewCodes.h"
+#include "Zivuvuru/Settings/ViewCodes.h"
 #include "Zivuvuru/Pane/CoverFormUpdate.h"
 #include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Pane/PaneLaunch.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
@@ -68,26 +67,6 @@ class TPreviewFileList : public TJamSystemShellView
             return !IsFolderItem(Shl::ShellItem(Shl::Pidl::Copy(item.IdList())));
         };
     }
-};
-
-class TWorkspaceBracket
-{
-  public:
-    explicit TWorkspaceBracket(TZivuvuruInstance *pane) : workspace_(pane ? ZivuvuruToWorkspace(pane) : nullptr)
-    {
-        if (workspace_)
-            workspace_->BeginUpdate();
-    }
-    ~TWorkspaceBracket()
-    {
-        if (workspace_)
-            workspace_->EndUpdate(true);
-    }
-    TWorkspaceBracket(const TWorkspaceBracket &) = delete;
-    TWorkspaceBracket &operator=(const TWorkspaceBracket &) = delete;
-
-  private:
-    TfrmWorkspace *workspace_;
 };
 
 std::wstring PathExtList()
@@ -292,7 +271,7 @@ void TfrmFilePreview::UpdatePreview(const Shl::ShellItem &item)
     if (path == PreviewPrev)
         return;
     PreviewPrev = path;
-    TWorkspaceBracket bracket(ZivuvuruForm);
+    TContainerUpdate bracket(ZivuvuruForm ? ZivuvuruForm->Container() : nullptr);
     try
     {
         btnCopyPath->SetVisible(!path.empty());
@@ -479,7 +458,8 @@ bool TfrmFilePreview::PreTranslateMessage(MSG &msg)
         {
             IsPureAltMode = false;
             if (TZivuvuruInstance *pane = ZivuvuruForm)
-                ShowCommandPalette(pane, ZivuvuruToWorkspace(pane), pane->AllowBasicOperations(), L"", true, true);
+                ShowCommandPalette(pane, pane->Container() ? pane->Container()->Window() : nullptr,
+                                   pane->AllowBasicOperations(), L"", true, true);
             return true;
         }
         break;
@@ -505,7 +485,7 @@ bool ShowFilePreview(TZivuvuruInstance *pane)
         XLog::Error(L"ShowFilePreview", L"Pane = nil");
         return false;
     }
-    TWorkspaceBracket bracket(pane);
+    TContainerUpdate bracket(pane ? pane->Container() : nullptr);
     try
     {
         pane->viewMode_ = emPreview;
@@ -566,7 +546,7 @@ void HideFilePreview(TZivuvuruInstance *pane)
 {
     if (!pane)
         return;
-    TWorkspaceBracket bracket(pane);
+    TContainerUpdate bracket(pane ? pane->Container() : nullptr);
     try
     {
         pane->viewMode_ = emZivuvuru;

@@ -15,7 +15,6 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/Pane/CoverFormUpdate.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
@@ -309,9 +308,7 @@ void ShowNonConnected(TZivuvuruInstance *pane, int type, const std::wstring &pat
         XLog::Error(L"ShowNonConnected", L"Pane = nil");
         return;
     }
-    TfrmWorkspace *workspace = ZivuvuruToWorkspace(pane);
-    if (workspace)
-        workspace->BeginUpdate();
+    TContainerUpdate update(pane->Container());
     try
     {
         pane->viewMode_ = emNonConnected;
@@ -330,8 +327,6 @@ void ShowNonConnected(TZivuvuruInstance *pane, int type, const std::wstring &pat
     {
         XLog::Error(L"ShowNonConnected", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
     }
-    if (workspace)
-        workspace->EndUpdate(true);
 }
 
 void HideNonConnected(TZivuvuruInstance *pane)
@@ -339,9 +334,7 @@ void HideNonConnected(TZivuvuruInstance *pane)
     if (!pane || !pane->NonConnected || !pane->NonConnected->Visible())
         return;
     pane->viewMode_ = emZivuvuru;
-    TfrmWorkspace *workspace = ZivuvuruToWorkspace(pane);
-    if (workspace)
-        workspace->BeginUpdate();
+    TContainerUpdate update(pane->Container());
     try
     {
         pane->NonConnected->HidePage();
@@ -355,6 +348,4 @@ void HideNonConnected(TZivuvuruInstance *pane)
     {
         XLog::Error(L"HideNonConnected", L"Common error", Rtl::ExceptionMessage(std::current_exception()));
     }
-    if (workspace)
-        workspace->EndUpdate(true);
 }

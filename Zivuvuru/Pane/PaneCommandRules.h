@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Zivuvuru/View/ViewCodes.h"
+#include "Zivuvuru/Settings/ViewCodes.h"
 
 // --- Enter in the quick-search box
 

@@ -13,7 +13,7 @@
 
 #include "Fuzzy/Collection.h"
 #include "Platform/Ui/Types.h"
-#include "Zivuvuru/View/ViewCodes.h"
+#include "Zivuvuru/Settings/ViewCodes.h"
 #include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 

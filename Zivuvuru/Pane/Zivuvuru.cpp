@@ -35,21 +35,17 @@
 #include "Platform/Ui/WindowClass.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Shell/Clipboard.h"
-#include "Zivuvuru/Workspace/IdlePool.h"
-#include "Zivuvuru/Program/ExPopupList.h"
+#include "Zivuvuru/Pane/ExPopupList.h"
+#include "Zivuvuru/Pane/PaneFreeSchedule.h"
 #include "Zivuvuru/Shell/FileOperation.h"
 #include "Zivuvuru/Pane/FilePreview.h"
-#include "Zivuvuru/Program/Data.h"
+#include "Zivuvuru/Images/Images.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
-#include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Pane/NonConnected.h"
 #include "Zivuvuru/Pane/PanePath.h"
 #include "Zivuvuru/Pane/PathProbe.h"
-#include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 
 std::vector<TZivuvuruInstance *> ZivuvuruPool;
 uint64_t LastZivuvuruActivation = 0;
@@ -285,7 +281,7 @@ void TZivuvuruInstance::CreateForm()
     controls_.actRefresh = aclActions->FindAction(L"actRefresh");
     controls_.actListView = aclActions->FindAction(L"actListView");
     // The toolbar's buttons and the palette's rows show the pictures of the data form's icons.
-    aclActions->SetImages(frmData ? frmData->imlIconsSmall : nullptr);
+    aclActions->SetImages(SmallIconList());
     for (Ui::TAction *a : {controls_.actBack, controls_.actForward, controls_.actCopy, controls_.actCut,
                            controls_.actPaste, controls_.actDelete})
         a->SetEnabled(false);
@@ -546,7 +542,7 @@ void TZivuvuruInstance::CreateAllComponents()
     bar->OnMenuItemClick = [this](Ui::TComponent *, PCIDLIST_ABSOLUTE) { BreadCrumbMenuItemClick(); };
     bar->OnPopupCommand = [this](TBreadCrumbPopupCommand c, const std::wstring &p) { BreadCrumbPopupCommand(c, p); };
     if (brige_)
-        bar->ServeTabs(brige_->FormTabs);
+        bar->ServeContainer(brige_->Container);
 
     shvShellView_ = Ui::Own<TJamSystemShellView>(this);
     shvShellView_->SetName(L"shvShellView");
@@ -619,7 +615,7 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
         pane->brige_ = brige;
         // A spare pane's address bar was made before there was a tab set for it to serve.
         if (pane->JamShellBreadCrumbBar1)
-            pane->JamShellBreadCrumbBar1->ServeTabs(brige->FormTabs);
+            pane->JamShellBreadCrumbBar1->ServeContainer(brige->Container);
     }
     else
         pane = Ui::Own<TZivuvuruInstance>(brige->Panel, createComponents, brige);
@@ -676,24 +672,15 @@ TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring
     return pane;
 }
 
-TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru)
+HWND IPaneContainer::WindowHandle() const
 {
-    if (!zivuvuru)
-    {
-        XLog::Info(L"ZivuvuruToWorkspace", L"Zivuvuru = nil");
-        return nullptr;
-    }
-    if (!zivuvuru->Bridge())
-    {
-        XLog::Info(L"ZivuvuruToWorkspace", L"TabZivuvuruBrige = nil");
-        return nullptr;
-    }
-    if (!zivuvuru->Bridge()->FormTabs)
-    {
-        XLog::Info(L"ZivuvuruToWorkspace", L"FormTabs = nil");
-        return nullptr;
-    }
-    return zivuvuru->Bridge()->FormTabs->Workspace;
+    Ui::TForm *window = Window();
+    return window && window->HandleAllocated() ? window->Handle() : nullptr;
+}
+
+IPaneContainer *TZivuvuruInstance::Container() const
+{
+    return brige_ ? brige_->Container : nullptr;
 }
 
 // --- path
@@ -826,7 +813,7 @@ TSetPathResult TZivuvuruInstance::BrowseChecked(const std::wstring &value, bool 
                         GetLastError());
     }
     ActualViewMode = viewMode_;
-    if (viewMode_ != emNonConnected && JamShellBreadCrumbBar1 && brige_ && brige_->FormTabs)
+    if (viewMode_ != emNonConnected && JamShellBreadCrumbBar1 && Container())
     {
         PCIDLIST_ABSOLUTE listed = shvShellView_->IdList();
         PCIDLIST_ABSOLUTE crumb = JamShellBreadCrumbBar1->AbsoluteIdList();
@@ -904,12 +891,8 @@ void TZivuvuruInstance::SetActive()
 {
     // A pane keeps its active mark while another tab of its set is shown or its set is no longer
     // the active cell; only the pane the window follows moves the window's sections and caption.
-    if (TfrmWorkspace *ws = ZivuvuruToWorkspace(this); ws && ws->IsFollowedPane(this))
-    {
-        ws->SyncLeftMenu(this);
-        if (brige_ && brige_->Tab)
-            ws->SetWorkSpaceNameTab(brige_->Tab->Caption());
-    }
+    if (IPaneContainer *container = Container())
+        container->PaneActivated(this);
     lastActive_ = Rtl::TickCount64();
     LastZivuvuruActivation = lastActive_;
     isActive_ = true;
@@ -1012,18 +995,19 @@ void TZivuvuruInstance::SetZivuvuruFocus(bool force, bool checkQuick, bool fromT
         }
         if (!HandleAllocated() || !IsWindowVisible(Handle()))
             return;
-        TfrmWorkspace *ws = ZivuvuruToWorkspace(this);
+        IPaneContainer *container = Container();
         if (!force)
         {
-            if (!ws || !ws->HandleAllocated() || GetForegroundWindow() != ws->Handle())
+            const HWND window = container ? container->WindowHandle() : nullptr;
+            if (!window || GetForegroundWindow() != window)
                 return;
             if (!ShouldTakeFocus())
                 return;
         }
         if (checkQuick && isQuickSearchMode_ && quick_.edtQuickSearch && quick_.edtQuickSearch->Focused())
             return;
-        if (!fromTimer && ws)
-            ws->StartFocusCheck();
+        if (!fromTimer && container)
+            container->StartFocusCheck();
         SetFocus();
         if (shvShellView_ && shvShellView_->Visible() && shvShellView_->HandleAllocated() &&
             IsWindowVisible(shvShellView_->Handle()))
@@ -1037,9 +1021,8 @@ void TZivuvuruInstance::SetZivuvuruFocus(bool force, bool checkQuick, bool fromT
 
 void TZivuvuruInstance::SetActiveTabs()
 {
-    TfrmWorkspace *ws = ZivuvuruToWorkspace(this);
-    if (ws && brige_ && brige_->FormTabs)
-        ws->SetActiveTabs(brige_->FormTabs);
+    if (IPaneContainer *container = Container())
+        container->ActivateContainer();
     lastActive_ = Rtl::TickCount64();
 }
 
@@ -1076,8 +1059,7 @@ void TZivuvuruInstance::ZivuvuruEnter(Ui::TComponent *)
 {
     if (IsProgramTerminated)
         return;
-    TfrmWorkspace *ws = brige_ && brige_->FormTabs ? brige_->FormTabs->Workspace : nullptr;
-    if (ws && ws->IsLoading())
+    if (Container() && Container()->WindowLoading())
         return;
     SetActiveTabs();
     if (isQuickSearchMode_ && quick_.edtQuickSearch)
@@ -1090,22 +1072,21 @@ void TZivuvuruInstance::ZivuvuruEnter(Ui::TComponent *)
 
 void TZivuvuruInstance::ZivuvuruClick(Ui::TComponent *)
 {
-    TfrmWorkspace *ws = brige_ && brige_->FormTabs ? brige_->FormTabs->Workspace : nullptr;
-    if (ws && ws->IsLoading())
+    if (Container() && Container()->WindowLoading())
         return;
     SetZivuvuruFocus(true, true, false);
 }
 
 void TZivuvuruInstance::pnlTopDragOver(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept)
 {
-    if (brige_ && brige_->FormTabs)
-        brige_->FormTabs->tbrTabsDragOver(sender, source, x, y, accept);
+    if (IPaneContainer *container = Container())
+        container->DragOverStrip(sender, source, x, y, accept);
 }
 
 void TZivuvuruInstance::pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *source, int x, int y)
 {
-    if (brige_ && brige_->FormTabs)
-        brige_->FormTabs->tbrTabsDragDrop(sender, source, x, y);
+    if (IPaneContainer *container = Container())
+        container->DropOnStrip(sender, source, x, y);
 }
 
 void TZivuvuruInstance::FormShow(Ui::TComponent *)

@@ -19,10 +19,12 @@
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/View/ViewCodes.h"
+#include "Zivuvuru/Settings/ViewCodes.h"
 #include "Zivuvuru/Settings/FilterRules.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/View/JamExtensions.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
+#include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 
 namespace Ui
 {
@@ -44,9 +46,7 @@ class TChangeNotifier;
 class TBreadCrumbBar;
 } // namespace Shl
 
-class TfrmWorkspace;
 class TfrmNonConnected;
-class TTabZivuvuruBrige;
 class TfrmFilePreview;
 class TJamShellBreadCrumbBar;
 enum TBreadCrumbPopupCommand : int;
@@ -223,7 +223,7 @@ struct TPanePathProbe
     std::wstring Path;
 };
 
-class TZivuvuruInstance : public Ui::TForm
+class TZivuvuruInstance : public Ui::TForm, public IDynamicActionsForm
 {
   public:
     TZivuvuruInstance(Ui::TComponent *owner, bool createComponents, TTabZivuvuruBrige *brige);
@@ -298,7 +298,7 @@ class TZivuvuruInstance : public Ui::TForm
     void HideFilePreview();
 
     // --- dynamic actions (ZivuvuruDynamicActions.cpp)
-    void GenerateDynamicActions(bool registerHotkeys);
+    void GenerateDynamicActions(bool registerHotkeys) override;
 
     // --- toolbar and pinned commands (ZivuvuruToolbar.cpp)
     void SetHelpMode(bool enable);
@@ -322,6 +322,8 @@ class TZivuvuruInstance : public Ui::TForm
     {
         return brige_;
     }
+    // The container of the pane's tab; null while the pane has none.
+    IPaneContainer *Container() const;
     // What covers the pane: the list, the preview or the unavailable-path page.
     TZivuvuruMode ViewMode() const
     {
@@ -672,5 +674,3 @@ extern uint64_t LastZivuvuruActivation;
 // navigation went wrong.
 TZivuvuruInstance *CreateZivuvuruInstance(std::wstring &captionTab, std::wstring &path, TTabZivuvuruBrige *brige,
                                           bool createComponents, bool beepOnFail);
-// The workspace window holding the pane; null (logged) when a link is missing.
-TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru);

@@ -14,7 +14,7 @@
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Pane/PanePath.h"
-#include "Zivuvuru/Program/Data.h"
+#include "Zivuvuru/Images/Images.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 
 namespace

@@ -37,8 +37,6 @@
 #include "Zivuvuru/Pane/PaneCommandRules.h"
 #include "Zivuvuru/Pane/PaneLaunch.h"
 #include "Zivuvuru/Search/Search.h"
-#include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 
 // The delete of the selection that the toolbar's Delete runs too (Zivuvuru.cpp).
 void PaneDeleteSelection(TZivuvuruInstance &pane, Ui::TShiftState shift);
@@ -61,8 +59,7 @@ bool ProceedWithManyItems(size_t count)
 
 HWND WorkspaceWindow(TZivuvuruInstance *pane)
 {
-    TfrmWorkspace *ws = ZivuvuruToWorkspace(pane);
-    return ws && ws->HandleAllocated() ? ws->Handle() : nullptr;
+    return pane && pane->Container() ? pane->Container()->WindowHandle() : nullptr;
 }
 
 bool PathTaken(const std::wstring &folder, const std::wstring &name)
@@ -127,7 +124,8 @@ void TZivuvuruInstance::ConnectCommands()
     controls_.mitCommandPalette->SetCaption(L"Command Palette...");
     controls_.mitCommandPalette->SetShortCut(VK_MENU);
     controls_.mitCommandPalette->OnClick = [this](Ui::TComponent *) {
-        ShowCommandPalette(this, ZivuvuruToWorkspace(this), AllowBasicOperations(), L"", true, true);
+        ShowCommandPalette(this, Container() ? Container()->Window() : nullptr, AllowBasicOperations(), L"", true,
+                           true);
     };
 
     for (Ui::TPopupMenu *menu :
@@ -373,12 +371,12 @@ void TZivuvuruInstance::OpenSelectedInTabs()
         return;
     if (!*alive)
         return;
-    TfrmTabs *tabs = brige_ ? brige_->FormTabs : nullptr;
+    IPaneContainer *container = Container();
     bool opened = false;
     const std::wstring computer = GetMyComputerName();
     for (Shl::Pidl &id : lists.Items)
     {
-        if (!tabs)
+        if (!container)
             break;
         std::wstring path = GetItemIdListPath(Shl::ShellItem(std::move(id)));
         if (path != computer)
@@ -386,7 +384,7 @@ void TZivuvuruInstance::OpenSelectedInTabs()
         const bool zip = IsFilePath(path) && Rtl::LowerCase(std::wstring(Rtl::ExtractFileExt(path))) == L".zip";
         if (path.empty() || !(IsFolderPath(path) || zip))
             continue;
-        if (tabs->AddZivuvuru(L"", path, false, false, -1, false))
+        if (container->OpenInTab(path, false))
             opened = true;
     }
     if (!opened)
@@ -400,8 +398,9 @@ void TZivuvuruInstance::actSearchFilesExecute()
         btnFindClick();
         return;
     }
-    TfrmWorkspace *ws = ZivuvuruToWorkspace(this);
-    ShowSearchFiles(ws, Path(), ws ? ws->WindowID() : std::wstring(), L"");
+    IPaneContainer *container = Container();
+    ShowSearchFiles(container ? container->Window() : nullptr, Path(),
+                    container ? container->WindowID() : std::wstring(), L"");
 }
 
 void TZivuvuruInstance::lblFileSizeClick()

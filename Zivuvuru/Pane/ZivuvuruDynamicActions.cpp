@@ -11,13 +11,9 @@
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/ActionList.h"
-#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Shell/FileOperation.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
-#include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/WorkspaceList.h"
 
 namespace
 {
@@ -29,8 +25,8 @@ constexpr int MoveOrderStart = 120;
 
 void ShowTransferPalette(TZivuvuruInstance &pane, const std::wstring &verb)
 {
-    ShowCommandPalette(&pane, ZivuvuruToWorkspace(&pane), true, FuzzySectionName(ftItem) + L": " + verb + L" \"", false,
-                       true);
+    ShowCommandPalette(&pane, pane.Container() ? pane.Container()->Window() : nullptr, true,
+                       FuzzySectionName(ftItem) + L": " + verb + L" \"", false, true);
 }
 
 } // namespace
@@ -56,9 +52,8 @@ void TZivuvuruInstance::UpdateTransferCommand(TZivuvuruInstance &pane, Ui::TActi
     }
     if (enabled)
     {
-        TfrmTabs *tabs = pane.Bridge() ? pane.Bridge()->FormTabs : nullptr;
-        TfrmWorkspace *workspace = tabs ? tabs->Workspace : nullptr;
-        enabled = (tabs && tabs->GetCount() > 1) || (workspace && workspace->PanelsCount() > 1);
+        IPaneContainer *container = pane.Container();
+        enabled = container && (container->PaneTabCount() > 1 || container->WindowPanelsCount() > 1);
     }
     self->SetEnabled(enabled);
 }
@@ -90,7 +85,8 @@ void TZivuvuruInstance::GenerateDynamicActions(bool registerHotkeys)
 
         int copyOrder = CopyOrderStart;
         int moveOrder = MoveOrderStart;
-        for (TZivuvuruInstance *target : CollectNearZivuvurus(ZivuvuruToWorkspace(this), this, true))
+        for (TZivuvuruInstance *target :
+             Container() ? Container()->NearPanes(this) : std::vector<TZivuvuruInstance *>())
         {
             if (!IsFolderPath(target->Path()))
                 continue;
@@ -156,12 +152,8 @@ void RegenerateDynamicActions(Ui::TComponent *form)
             continue;
         try
         {
-            if (auto *pane = dynamic_cast<TZivuvuruInstance *>(target))
-                pane->GenerateDynamicActions(target == form);
-            else if (auto *tabs = dynamic_cast<TfrmTabs *>(target))
-                tabs->GenerateDynamicActions(target == form);
-            else if (auto *workspace = dynamic_cast<TfrmWorkspace *>(target))
-                workspace->GenerateDynamicActions(target == form);
+            if (auto *owner = dynamic_cast<IDynamicActionsForm *>(target))
+                owner->GenerateDynamicActions(target == form);
         }
         catch (...)
         {

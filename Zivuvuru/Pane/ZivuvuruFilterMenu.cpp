@@ -14,14 +14,12 @@
 #include "Platform/Ui/MenuItem.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
-#include "Zivuvuru/Workspace/OpenRoutines.h"
+#include "Zivuvuru/Services/WorkspaceServices.h"
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 #include "Zivuvuru/Settings/FilterEditor.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Pane/PaneCommandRules.h"
 #include "Zivuvuru/Pane/PanePath.h"
-#include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
@@ -142,8 +140,9 @@ void TZivuvuruInstance::mitDisabletillrefreshClick()
 void TZivuvuruInstance::mitEditfiltersClick()
 {
     DisableHint(FilterHint);
-    TfrmWorkspace *workspace = brige_ && brige_->FormTabs ? brige_->FormTabs->Workspace : nullptr;
-    const std::wstring windowId = workspace ? workspace->WindowID() : std::wstring();
+    IPaneContainer *container = Container();
+    Ui::TForm *workspace = container ? container->Window() : nullptr;
+    const std::wstring windowId = container ? container->WindowID() : std::wstring();
     bool changed = false;
     const auto alive = AliveToken();
     const bool rebuild = ShowFilterEditor(workspace, IndividualSettings.Filter, windowId, changed);

@@ -28,20 +28,16 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
-#include "Zivuvuru/Workspace/OpenRoutines.h"
+#include "Zivuvuru/Services/WorkspaceServices.h"
 #include "Zivuvuru/Shell/FileOperation.h"
 #include "Zivuvuru/Pane/FilePreview.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/View/ViewStateText.h"
-#include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Pane/NonConnected.h"
 #include "Zivuvuru/Pane/PanePath.h"
 #include "Zivuvuru/Pane/PaneRules.h"
 #include "Zivuvuru/Pane/PathProbe.h"
-#include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 
 namespace
 {
@@ -289,8 +285,8 @@ void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
     shvShellView_->SetGroupBy(IndividualSettings.GroupBy);
     AllowSaveFolderState = true;
 
-    if (brige_ && brige_->Tab && brige_->Tab->GetTabBar())
-        brige_->Tab->GetTabBar()->Repaint();
+    if (IPaneContainer *container = Container())
+        container->RepaintTabs();
     isFolder_ = shvShellView_->IdList() && ItemOf(shvShellView_->IdList()).IsFolder();
     lastActive_ = Rtl::TickCount64();
     LastZivuvuruActivation = lastActive_;
@@ -584,21 +580,19 @@ void TZivuvuruInstance::UpdateTabCaption()
     SetCaption(caption);
     if (!brige_)
         return;
-    if (TfrmTabs *tabs = brige_->FormTabs)
-    {
-        tabs->SetCaption(caption);
-        tabs->StateChanged = true;
-    }
-    TJvTabBarItem *tab = brige_->Tab;
-    if (!tab)
+    IPaneContainer *container = brige_->Container;
+    if (!container)
         return;
     PCIDLIST_ABSOLUTE folder = shvShellView_ ? shvShellView_->IdList() : nullptr;
-    if (viewMode_ != emNonConnected)
-        tab->SetCaptionPath(GetCaptionTab(), GetPath());
-    else if (IsNonConnectedPath)
-        tab->SetCaptionPath(folder ? ItemOf(folder).DisplayName() : CaptionTabCache, GetPath());
-    else
-        tab->SetCaptionPath(CaptionTabCache, PathCache);
+    std::wstring captionTab = CaptionTabCache;
+    std::wstring path = PathCache;
+    if (viewMode_ != emNonConnected || IsNonConnectedPath)
+    {
+        captionTab = viewMode_ != emNonConnected ? GetCaptionTab()
+                     : folder                    ? ItemOf(folder).DisplayName()
+                                                 : CaptionTabCache;
+        path = GetPath();
+    }
 
     Shl::TSystemImageList images(nullptr, Shl::TSystemImageSize::Small);
     int index = -1;
@@ -613,8 +607,7 @@ void TZivuvuruInstance::UpdateTabCaption()
     }
     else
         index = images.IconIndexOfName(L"folder", FILE_ATTRIBUTE_DIRECTORY);
-    if (index >= 0)
-        tab->SetImageIndex(index);
+    container->ShowTabCaption(*brige_, caption, captionTab, path, index);
 }
 
 // --- the unavailable-path page and removal monitoring
@@ -829,26 +822,20 @@ void TZivuvuruInstance::BreadCrumbMenuItemClick()
 
 void TZivuvuruInstance::BreadCrumbPopupCommand(TBreadCrumbPopupCommand command, const std::wstring &path)
 {
-    TfrmTabs *tabs = brige_ ? brige_->FormTabs : nullptr;
+    IPaneContainer *container = Container();
     switch (command)
     {
     case bcOpenNewTab:
-        if (!tabs)
-            return;
-        if (TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", path, true, true, -1, false); brige && brige->Tab)
-            tabs->SetActiveTab(brige->Tab->Index());
+        if (container)
+            container->OpenInTab(path, true);
         return;
     case bcOpenNewWorkspace:
-        if (TfrmWorkspace *workspace = CreateNewTempWorkspace(path, -1, false))
-            workspace->Show(-1);
+        WorkspaceServices().OpenNewTempWorkspace(path, -1, false);
         return;
     case bcVerticalSplit:
-        if (tabs)
-            tabs->VerticalSplit(nullptr, path);
-        return;
     case bcHorizontalSplit:
-        if (tabs)
-            tabs->HorisontalSplit(nullptr, path);
+        if (container)
+            container->OpenInSplit(path, command == bcVerticalSplit);
         return;
     case bcOpenAddress: {
         std::unique_ptr<Rtl::StringList> list;
@@ -858,8 +845,8 @@ void TZivuvuruInstance::BreadCrumbPopupCommand(TBreadCrumbPopupCommand command, 
             return;
         }
         std::vector<std::wstring> paths(list->begin(), list->end());
-        if (tabs)
-            tabs->OpenPathes(paths, brige_->Tab, true);
+        if (container)
+            container->OpenPaths(paths, brige_, true);
         return;
     }
     default:

@@ -19,13 +19,11 @@
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/OpenRoutines.h"
+#include "Zivuvuru/Services/WorkspaceServices.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Pane/PaneCommandRules.h"
 #include "Zivuvuru/Pane/PaneLaunch.h"
-#include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 
 namespace
 {
@@ -63,33 +61,6 @@ void ShowGlyphButton(Ui::TSpeedButton *button, bool shown)
     if (auto *b = dynamic_cast<TGlyphButton *>(button))
         b->SetShown(shown);
 }
-
-// A layout update of the pane's workspace window for the span of a scope.
-class TWorkspaceUpdate
-{
-  public:
-    explicit TWorkspaceUpdate(TZivuvuruInstance &pane)
-    {
-        if (pane.Bridge() && pane.Bridge()->FormTabs)
-            workspace_ = pane.Bridge()->FormTabs->Workspace;
-        if (workspace_)
-            workspace_->BeginUpdate();
-    }
-    ~TWorkspaceUpdate()
-    {
-        End();
-    }
-    TWorkspaceUpdate(const TWorkspaceUpdate &) = delete;
-    TWorkspaceUpdate &operator=(const TWorkspaceUpdate &) = delete;
-    void End()
-    {
-        if (TfrmWorkspace *w = std::exchange(workspace_, nullptr))
-            w->EndUpdate();
-    }
-
-  private:
-    TfrmWorkspace *workspace_ = nullptr;
-};
 
 // The shell's path completion (file-system items) on the edit; on this system's shell the simple
 // completion call does nothing, the completion object with the folder list does.
@@ -221,7 +192,7 @@ void TZivuvuruInstance::StartQuickSearch(const std::wstring &initialText, bool s
 {
     if (isQuickSearchMode_ || !controls_.pnlTop)
         return;
-    TWorkspaceUpdate update(*this);
+    TContainerUpdate update(Container());
     SaveFolderState();
     isQuickSearchMode_ = true;
     quick_.QuickSearchModeStarted = Rtl::TickCount32();
@@ -300,7 +271,7 @@ void TZivuvuruInstance::CancelQuickSearch(bool refresh)
         return;
 
     {
-        TWorkspaceUpdate update(*this);
+        TContainerUpdate update(Container());
         if (shvShellView_)
             shvShellView_->IsFilteredSearch = false;
         isQuickSearchMode_ = false;
@@ -343,9 +314,9 @@ void TZivuvuruInstance::HandleKeyChar(wchar_t ch)
     if (ch >= L'0' && ch <= L'9')
     {
         const int index = ch == L'0' ? 9 : ch - L'1';
-        TfrmTabs *tabs = brige_ ? brige_->FormTabs : nullptr;
-        if (tabs && index < tabs->GetCount())
-            tabs->SetActiveTab(index);
+        IPaneContainer *container = Container();
+        if (container && index < container->PaneTabCount())
+            container->SelectTab(index);
         return;
     }
     StartQuickSearch(std::wstring(1, ch), false, false);

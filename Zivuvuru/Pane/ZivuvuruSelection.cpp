@@ -9,7 +9,6 @@
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Pane/PanePath.h"
-#include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
@@ -266,7 +265,7 @@ void TZivuvuruInstance::shvShellViewChanged(Ui::TComponent *)
         StartSelectionUpdateTimer();
     if (!shvShellView_)
         return;
-    bool tabsActive = brige_ && brige_->FormTabs && brige_->FormTabs->IsActive;
+    bool tabsActive = Container() && Container()->ContainerActive();
     if (isActive_ && !shvShellView_->IsEditMode() && tabsActive)
         SetZivuvuruFocus(false, true, false);
     if (!isActive_)

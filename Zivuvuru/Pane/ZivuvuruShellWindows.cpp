@@ -1,7 +1,6 @@
 // The pane in the shell's list of browser windows: pending while its folder lists, registered with
 // its site object once the listing is complete, out again when its folder changes or it goes.
 #include "Zivuvuru/Pane/Zivuvuru.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
 
 #include <shlobj.h>
 
@@ -14,10 +13,8 @@
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
-#include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Shell/SelectFile.h"
 #include "Zivuvuru/Shell/ShellWindows.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 
 namespace
 {
@@ -28,13 +25,12 @@ constexpr int SwcBrowser = 1;
 std::wstring TabIndexText(const TZivuvuruInstance &pane)
 {
     const TTabZivuvuruBrige *brige = pane.Bridge();
-    return std::to_wstring(brige && brige->Tab ? brige->Tab->Index() : -1);
+    return std::to_wstring(brige && brige->Container ? brige->Container->TabIndexOf(*brige) : -1);
 }
 
 HWND WorkspaceHandle(TZivuvuruInstance *pane)
 {
-    TfrmWorkspace *workspace = ZivuvuruToWorkspace(pane);
-    return workspace ? workspace->Handle() : nullptr;
+    return pane && pane->Container() ? pane->Container()->WindowHandle() : nullptr;
 }
 
 // The folder's identifier list as the list takes a location: a one-dimensional byte array.

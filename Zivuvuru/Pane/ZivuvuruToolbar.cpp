@@ -24,8 +24,6 @@
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Pane/PaneLaunch.h"
 #include "Zivuvuru/Search/Search.h"
-#include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 
 namespace
 {
@@ -84,8 +82,8 @@ void TZivuvuruInstance::UpdateIndividualCommandButtons()
         Ui::FreeAndNil(button);
     if (IndividualSettings.Commands.empty())
         return;
-    TfrmTabs *tabs = brige_ ? brige_->FormTabs : nullptr;
-    if (!tabs || !tabs->pnlTop)
+    IPaneContainer *container = Container();
+    if (!container || !container->ButtonStrip())
         return;
 
     auto *systemIcons = dynamic_cast<Shl::TSystemImageList *>(FindComponent(SystemIconsName));
@@ -102,8 +100,8 @@ void TZivuvuruInstance::UpdateIndividualCommandButtons()
         images->SetName(PinnedImagesName);
     }
 
-    Ui::TPanel *strip = tabs->pnlTop;
-    const int height = tabs->btnOptions ? tabs->btnOptions->Height() : strip->Height() - 2;
+    Ui::TPanel *strip = container->ButtonStrip();
+    const int height = container->StripButtonHeight();
     strip->DisableAlign();
     for (size_t i = 0; i < IndividualSettings.Commands.size(); ++i)
     {
@@ -137,8 +135,7 @@ void TZivuvuruInstance::UpdateIndividualCommandButtons()
         IndividualCommands.push_back(button);
     }
     strip->EnableAlign();
-    if (tabs->CurrentZivuvuru() == this)
-        tabs->UpdateSeparateButtons();
+    container->PinnedButtonsChanged(this);
 }
 
 void TZivuvuruInstance::Notification(Ui::TComponent *component, Ui::TOperation operation)
@@ -180,8 +177,7 @@ void TZivuvuruInstance::btnCommandClick(Ui::TComponent *sender)
             Ui::ErrorBeep();
             return;
         }
-        TfrmWorkspace *workspace = ZivuvuruToWorkspace(this);
-        HRESULT hr = PaneLauncher().Burn(workspace ? workspace->Handle() : nullptr);
+        HRESULT hr = PaneLauncher().Burn(Container() ? Container()->WindowHandle() : nullptr);
         if (FAILED(hr))
             XLog::Error(tag, L"ICDBurn common error", XLog::HResultText(hr), static_cast<DWORD>(hr));
         return;
@@ -210,9 +206,8 @@ void TZivuvuruInstance::mitEditClick()
     const std::wstring folder = IndividualSettingsPath;
     const size_t count = IndividualSettings.Commands.size();
     auto alive = AliveToken();
-    TfrmWorkspace *workspace = ZivuvuruToWorkspace(this);
     if (!ShowIndividualCommandEditor(edited, controls_.IndivSettingsPopupPoint, L"Pin file to current folder",
-                                     workspace ? workspace->Handle() : nullptr))
+                                     Container() ? Container()->WindowHandle() : nullptr))
         return;
     if (!*alive)
         return;
@@ -276,17 +271,17 @@ void TZivuvuruInstance::btnMoreClick()
 
 void TZivuvuruInstance::btnOptionsClick()
 {
-    if (brige_ && brige_->FormTabs)
-        DropMenuBelow(controls_.btnOptions, brige_->FormTabs->pmnOptions);
+    if (IPaneContainer *container = Container())
+        container->ShowOptionsMenu(controls_.btnOptions);
 }
 
 void TZivuvuruInstance::btnFindClick()
 {
     SetActiveTabs();
-    TfrmWorkspace *workspace = ZivuvuruToWorkspace(this);
-    if (!workspace)
+    IPaneContainer *container = Container();
+    if (!container || !container->Window())
         return;
-    ShowSearchFiles(workspace, GetPath(), workspace->WindowID(),
+    ShowSearchFiles(container->Window(), GetPath(), container->WindowID(),
                     quick_.edtQuickSearch ? quick_.edtQuickSearch->Text() : L"");
 }
 

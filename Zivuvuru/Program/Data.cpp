@@ -18,6 +18,7 @@
 #include "Zivuvuru/Shell/SelectFile.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
+#include "Zivuvuru/Tabs/Tabs.h"
 
 TfrmData *frmData = nullptr;
 
@@ -70,16 +71,6 @@ class TUpdateBracket
 
 } // namespace
 
-const std::vector<const wchar_t *> &SmallIconNames()
-{
-    static const std::vector<const wchar_t *> names{
-        L"add",        L"up",           L"copy",         L"cut",           L"delete",     L"paste",
-        L"refresh",    L"Filter",       L"search",       L"vertical",      L"horizontal", L"add_fav",
-        L"remove_fav", L"back",         L"forward",      L"close",         L"list_view",  L"More",
-        L"workspace",  L"IconVertical", L"IconHorizont", L"IconWorkspace", L"IconTab"};
-    return names;
-}
-
 TfrmData::TfrmData(Ui::TComponent *owner) : Ui::TForm(owner)
 {
     FormCreate();
@@ -101,23 +92,9 @@ void TfrmData::FormCreate()
 
     // The first window shows a few of these pictures: those are decoded when drawn, the rest at the
     // idle passes (DecodeDeferredPictures).
-    imlIconsSmall = Ui::Own<Ui::TImageList>(this);
-    imlIconsSmall->SetName(L"imlIconsSmall");
-    imlIconsSmall->SetDeferDecoding(true);
-    for (const wchar_t *name : SmallIconNames())
-        if (imlIconsSmall->AddNamed(name) >= 0 && !Ui::HasNamedPicture(name))
-            XLog::Error(L"TfrmData.FormCreate", L"Picture not found", name, 0);
-    imlWorkspacesSmall = Ui::Own<Ui::TImageList>(this, 16, 16);
-    imlWorkspacesSmall->SetName(L"imlWorkspacesSmall");
-    imlWorkspacesSmall->SetDeferDecoding(true);
-    // Stops at the first icon the program file lacks, so that icon n stays image n - 1.
-    for (int n = 1; n <= 26; ++n)
-    {
-        const std::wstring name = L"Icon_" + std::to_wstring(n);
-        if (!Ui::HasIconResource(name))
-            break;
-        imlWorkspacesSmall->AddIconResource(name);
-    }
+    const TProgramImages images = MakeProgramImages(this);
+    imlIconsSmall = images.IconsSmall;
+    imlWorkspacesSmall = images.WorkspacesSmall;
 
     LoadSystemLibrary(L"winshfhc.dll");
     LoadSystemLibrary(L"wdscore.dll");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Ui/Form.h"
+#include "Zivuvuru/Images/Images.h"
 
 namespace Ui
 {
@@ -41,9 +42,7 @@ class TfrmData : public Ui::TForm
 
     // The application window's site object (never registered); owned.
     TTZivuvuruSelectFile *ZivuvuruSelectFile = nullptr;
-    // The program's small pictures (SmallIconNames, in that order; each list image at every
-    // resolution comes from one decoding per process), and the small workspace icons (icon n is
-    // image n - 1; those the program file lacks are left out).
+    // The program's image lists (MakeProgramImages), owned.
     Ui::TImageList *imlIconsSmall = nullptr;
     Ui::TImageList *imlWorkspacesSmall = nullptr;
 
@@ -59,34 +58,6 @@ class TfrmData : public Ui::TForm
     int messageHookId_ = 0;
     int idleHandlerId_ = 0;
     bool picturesDecoded_ = false;
-};
-
-// The names of imlIconsSmall's pictures in image order: the named glyphs (0 to 18), then the pictures
-// of the splits, the workspace and the tab (19 to 22).
-const std::vector<const wchar_t *> &SmallIconNames();
-
-// Image indices of imlIconsSmall that the program names.
-enum TSmallIcon : int
-{
-    siAdd = 0,
-    siUp = 1,
-    siCopy = 2,
-    siCut = 3,
-    siDelete = 4,
-    siPaste = 5,
-    siRefresh = 6,
-    siFilter = 7,
-    siSearch = 8,
-    siVertical = 9,
-    siHorizontal = 10,
-    siAddFav = 11,
-    siRemoveFav = 12,
-    siBack = 13,
-    siForward = 14,
-    siClose = 15,
-    siListView = 16,
-    siMore = 17,
-    siWorkspace = 18,
 };
 
 // The process's data form (null before start-up created it and after it was freed).

@@ -1,4 +1,5 @@
 #include "Zivuvuru/Program/Main.h"
+#include "Zivuvuru/Services/ProgramServices.h"
 
 #include <memory>
 #include <optional>
@@ -253,6 +254,14 @@ void ShutDownProgram()
     SendFolderZivuvuruMessage(pcShutDown, 0, true);
     PostQuitMessage(0);
 }
+
+namespace
+{
+
+// The workspace windows end the program through the services when the session ends.
+[[maybe_unused]] const bool shutDownInstalled = (SetProgramShutDown(&ShutDownProgram), true);
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The global exception handler

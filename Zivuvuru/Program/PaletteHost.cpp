@@ -4,7 +4,7 @@
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 
 namespace
@@ -27,7 +27,7 @@ TPaletteSources TProgramPaletteHost::Sources(Ui::TForm *pane)
     TPaletteSources sources;
     TZivuvuruInstance *zivuvuru = AsPane(pane);
     TTabZivuvuruBrige *brige = zivuvuru ? zivuvuru->Bridge() : nullptr;
-    TfrmTabs *tabs = brige ? brige->FormTabs : nullptr;
+    TfrmTabs *tabs = brige ? TabsOf(brige) : nullptr;
     sources.Tabs = tabs;
     sources.Workspace = tabs ? tabs->Workspace : nullptr;
     return sources;
@@ -64,7 +64,7 @@ TPalettePaneMode TProgramPaletteHost::PaneMode(Ui::TForm *pane)
 
 Ui::TImageList *TProgramPaletteHost::DefaultImages()
 {
-    return frmData ? frmData->imlIconsSmall : nullptr;
+    return SmallIconList();
 }
 
 Ui::TShortCut TProgramPaletteHost::HotkeyOfAction(const std::wstring &actionName)

@@ -6,7 +6,7 @@
 #include "Platform/Runtime/Thread.h"
 #include "Select/Menu.h"
 #include "Zivuvuru/Shell/Clipboard.h"
-#include "Zivuvuru/Program/ExPopupList.h"
+#include "Zivuvuru/Pane/ExPopupList.h"
 #include "Zivuvuru/Program/FolderListHost.h"
 #include "Zivuvuru/Program/Main.h"
 #include "Zivuvuru/Program/PaletteHost.h"

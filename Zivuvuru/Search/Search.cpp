@@ -17,7 +17,7 @@
 #include "Platform/Ui/FormIcon.h"
 #include "Platform/Ui/WindowClass.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/OpenRoutines.h"
+#include "Zivuvuru/Services/WorkspaceServices.h"
 #include "Zivuvuru/Settings/FilterRules.h"
 #include "Zivuvuru/Pane/PaneLaunch.h"
 #include "Zivuvuru/Search/SearchForm.h"

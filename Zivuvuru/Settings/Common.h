@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "Zivuvuru/View/ViewCodes.h"
+#include "Zivuvuru/Settings/ViewCodes.h"
 
 // The view code that marks a first start: no default view imported yet.
 inline constexpr int FirstStartViewStyle = -666;

@@ -24,7 +24,6 @@
 #include "Platform/Ui/Component.h"
 #include "Platform/Ui/DataObject.h"
 #include "Zivuvuru/Shell/FileOperationRules.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
@@ -235,9 +234,8 @@ TInvokeFileOperationAsync::TInvokeFileOperationAsync(TAsyncParams params) : Asyn
     // The worker never follows these pointers: it keeps weak references the main thread resolves.
     Pane = AsyncParams.DestinationZivuvuru;
     View = AsyncParams.DestinationShellView;
-    if (TfrmWorkspace *workspace = Pane ? ZivuvuruToWorkspace(Pane.Get()) : nullptr;
-        workspace && workspace->HandleAllocated())
-        Owner = workspace->Handle();
+    if (IPaneContainer *container = Pane ? Pane->Container() : nullptr)
+        Owner = container->WindowHandle();
     {
         std::lock_guard<std::mutex> g(threadsMutex);
         liveThreads.insert(this);

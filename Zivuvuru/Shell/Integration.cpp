@@ -22,7 +22,7 @@
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Runtime/Wow64.h"
 #include "Platform/Ui/AskUser.h"
-#include "Zivuvuru/View/ViewCodes.h"
+#include "Zivuvuru/Settings/ViewCodes.h"
 
 namespace
 {

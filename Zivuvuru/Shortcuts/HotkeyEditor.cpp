@@ -10,7 +10,6 @@
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Pictures.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 
 namespace
 {
@@ -130,7 +129,7 @@ TfrmHotkeyEditor *HotkeyEditorForm()
     return editorForm.Get();
 }
 
-bool EditShortcut(Ui::TForm *palette, TfrmWorkspace *workspace, Ui::TShortCut &shortCut)
+bool EditShortcut(Ui::TForm *palette, Ui::TForm *workspace, Ui::TShortCut &shortCut)
 {
     TfrmHotkeyEditor *form = editorForm.Get();
     if (!form)
@@ -149,7 +148,7 @@ bool EditShortcut(Ui::TForm *palette, TfrmWorkspace *workspace, Ui::TShortCut &s
             return false;
         }
     }
-    Ui::TForm *over = palette ? palette : workspace ? static_cast<Ui::TForm *>(workspace) : nullptr;
+    Ui::TForm *over = palette ? palette : workspace;
     form->SetPosition(Ui::TPosition::poDesigned);
     form->SetPopupParent(over && over->HandleAllocated() ? over->Handle() : nullptr);
     if (!over)
@@ -164,11 +163,11 @@ bool EditShortcut(Ui::TForm *palette, TfrmWorkspace *workspace, Ui::TShortCut &s
     form->ShortCutInitial = shortCut;
     form->SetShortCut(shortCut);
     // The workspace may close, and be freed, while the dialog shows: it is asked for again afterwards.
-    const Ui::ComponentRef<TfrmWorkspace> returnTo(workspace);
+    const Ui::ComponentRef<Ui::TForm> returnTo(workspace);
     const bool ok = form->ShowModal() == Ui::mrOk;
     if (ok)
         shortCut = form->ShortCut();
-    TfrmWorkspace *still = returnTo.Get();
+    Ui::TForm *still = returnTo.Get();
     if (still && still->HandleAllocated() && IsWindowVisible(still->Handle()))
         XWindow::MoveWindowToFront(still->Handle());
     return ok;

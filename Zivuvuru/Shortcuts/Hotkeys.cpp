@@ -19,8 +19,6 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Zivuvuru/Shortcuts/HotkeyEditor.h"
 #include "Zivuvuru/Shortcuts/HotkeyRules.h"
-#include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
@@ -94,7 +92,7 @@ void LoadImage()
 bool IsInWorkspaceWindow(const Ui::TControl *control)
 {
     for (const Ui::TControl *c = control; c; c = c->Parent())
-        if (dynamic_cast<const TfrmWorkspace *>(c))
+        if (dynamic_cast<const IHotkeyWindow *>(c))
             return true;
     return false;
 }
@@ -110,9 +108,9 @@ bool IsOwnedAtLevel(const Ui::TAction &action, THotkeyLevel level)
     case hlZivuvuru:
         return dynamic_cast<TZivuvuruInstance *>(owner) != nullptr;
     case hlTabs:
-        return dynamic_cast<TfrmTabs *>(owner) != nullptr;
+        return dynamic_cast<IPaneContainer *>(owner) != nullptr;
     case hlWorkspace:
-        return dynamic_cast<TfrmWorkspace *>(owner) != nullptr;
+        return dynamic_cast<IHotkeyWindow *>(owner) != nullptr;
     }
     return false;
 }
@@ -158,24 +156,6 @@ std::vector<std::wstring> StoredHolders(Ui::TShortCut shortCut)
         if (!byAction.contains(names[n]) && Ui::TextToShortCut(image->ReadString(kShortcuts, names[n])) == shortCut)
             holders.push_back(names[n]);
     return holders;
-}
-
-Ui::TActionList *ListOf(THotkeyLevel level, bool isDynamic, TfrmWorkspace *workspace)
-{
-    TfrmTabs *tabs = workspace->ActiveTabs();
-    switch (level)
-    {
-    case hlZivuvuru: {
-        TZivuvuruInstance *pane = tabs ? tabs->CurrentZivuvuru() : nullptr;
-        return pane ? (isDynamic ? pane->aclActionsDynamic : pane->aclActions) : nullptr;
-    }
-    case hlTabs:
-        return tabs ? (isDynamic ? tabs->aclActionsDynamic : tabs->aclButtons) : nullptr;
-    case hlWorkspace:
-        return isDynamic ? workspace->ActionsDynamic() : workspace->Commands();
-    }
-    XLog::Error(L"GetActionFromHotkeys", L"Wrong level", Rtl::IntToStr(level));
-    return nullptr;
 }
 
 } // namespace
@@ -402,7 +382,7 @@ void ApplyMenuShortcuts(Ui::TPopupMenu *popupMenu)
     }
 }
 
-Ui::TAction *GetActionFromHotkeys(Ui::TShortCut shortCut, TfrmWorkspace *workspace)
+Ui::TAction *GetActionFromHotkeys(Ui::TShortCut shortCut, const IHotkeyWindow *workspace)
 {
     const std::wstring name = GetActionIDFromHotkey(shortCut);
     if (name.empty() || !workspace)
@@ -411,7 +391,7 @@ Ui::TAction *GetActionFromHotkeys(Ui::TShortCut shortCut, TfrmWorkspace *workspa
     if (it == HotkeysByAction().end())
         return nullptr;
     const THotkeyItem &item = it->second;
-    Ui::TActionList *list = ListOf(item.Level, item.IsDynamic, workspace);
+    Ui::TActionList *list = workspace->HotkeyList(item.Level, item.IsDynamic);
     if (!list)
         return nullptr;
     // Every instance of a form lists its actions in one order; a list that differs is found by name.
@@ -426,10 +406,9 @@ Ui::TShortCut KeyToShortCut(WORD key, Ui::TShiftState shift)
     return key >= 256 ? 0 : Ui::ShortCut(key, shift);
 }
 
-void ExecuteHotkey(TfrmWorkspace *workspace, WORD key, Ui::TShiftState shift, bool allowBasicOperations)
+void ExecuteHotkey(const IHotkeyWindow *workspace, WORD key, Ui::TShiftState shift, bool allowBasicOperations)
 {
-    TfrmTabs *tabs = workspace ? workspace->ActiveTabs() : nullptr;
-    TZivuvuruInstance *pane = tabs ? tabs->CurrentZivuvuru() : nullptr;
+    TZivuvuruInstance *pane = workspace ? workspace->HotkeyPane() : nullptr;
     if (!pane || !IsDispatchedKey(key, shift))
         return;
     const Ui::TShortCut shortCut = KeyToShortCut(key, shift);

@@ -19,7 +19,21 @@ class TForm;
 class TPopupMenu;
 } // namespace Ui
 
-class TfrmWorkspace;
+class TZivuvuruInstance;
+
+// A window whose keys the registry dispatches (the workspace window): it answers for its active tab
+// set's current pane, that tab set and itself.
+class IHotkeyWindow
+{
+  public:
+    // The action list of the level; null when there is none.
+    virtual Ui::TActionList *HotkeyList(THotkeyLevel level, bool isDynamic) const = 0;
+    // The pane its keys go to; null when there is none.
+    virtual TZivuvuruInstance *HotkeyPane() const = 0;
+
+  protected:
+    ~IHotkeyWindow() = default;
+};
 
 struct THotkeyItem
 {
@@ -50,18 +64,18 @@ std::wstring GetActionIDFromHotkey(Ui::TShortCut shortCut);
 bool IsRegisteredHotkey(Ui::TControl *control, WORD key, Ui::TShiftState shift);
 // The action of a shortcut in the workspace's active tab set's current pane, that tab set, or the
 // workspace; null when none.
-Ui::TAction *GetActionFromHotkeys(Ui::TShortCut shortCut, TfrmWorkspace *workspace);
+Ui::TAction *GetActionFromHotkeys(Ui::TShortCut shortCut, const IHotkeyWindow *workspace);
 // 0 for keys of 256 and above.
 Ui::TShortCut KeyToShortCut(WORD key, Ui::TShiftState shift);
 // Runs the action of a released key; the workspace has an active tab set with a current pane.
-void ExecuteHotkey(TfrmWorkspace *workspace, WORD key, Ui::TShiftState shift, bool allowBasicOperations);
+void ExecuteHotkey(const IHotkeyWindow *workspace, WORD key, Ui::TShiftState shift, bool allowBasicOperations);
 // Cuts a trailing "(...)" off the caption and appends " (<shortcut>)" when the action has one.
 void HotkeyCaption(const std::wstring &actionName, std::wstring &caption);
 // While the user has own shortcuts, the menu's actions take the registered ones.
 void ApplyMenuShortcuts(Ui::TPopupMenu *popupMenu);
 // The shortcut editor over the palette (or the workspace); true when the user chose a new one.
 // Lives with the editor (HotkeyEditor.cpp).
-bool EditShortcut(Ui::TForm *palette, TfrmWorkspace *workspace, Ui::TShortCut &shortCut);
+bool EditShortcut(Ui::TForm *palette, Ui::TForm *workspace, Ui::TShortCut &shortCut);
 
 // The dynamic action list of a level whose shortcuts are registered now; null when none.
 Ui::TActionList *RegisteredDynamicList(THotkeyLevel level);

@@ -14,7 +14,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Tabs/JvTabBarLayout.h"
 #include "Zivuvuru/Tabs/JvTabBarXPPainter.h"
 

@@ -19,13 +19,14 @@
 #include "Platform/Ui/ImageList.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
-#include "Zivuvuru/Program/Data.h"
+#include "Zivuvuru/Images/Images.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/JvTabBarXPPainter.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
@@ -37,7 +38,7 @@ namespace
 void LinkCrumbBar(TZivuvuruInstance *zivuvuru, TTabZivuvuruBrige *brige)
 {
     if (zivuvuru->JamShellBreadCrumbBar1)
-        zivuvuru->JamShellBreadCrumbBar1->ServeTabs(brige->FormTabs);
+        zivuvuru->JamShellBreadCrumbBar1->ServeContainer(brige->Container);
 }
 
 TZivuvuruInstance *MakePane(std::wstring &caption, std::wstring &path, TTabZivuvuruBrige *brige, bool createComponents,
@@ -163,7 +164,7 @@ void TfrmTabs::Notification(Ui::TComponent *component, Ui::TOperation operation)
         // The pane went before its tab (and took the bridge along): the tab keeps its place and
         // gets a new pane on the folder it last showed when it is shown again.
         auto fresh = std::make_unique<TTabZivuvuruBrige>();
-        fresh->FormTabs = this;
+        fresh->Container = this;
         fresh->Panel = gone.Panel;
         fresh->Tab = gone.Tab;
         if (gone.Tab)
@@ -302,7 +303,7 @@ void TfrmTabs::CreateActions()
 {
     aclButtons = Ui::Own<Ui::TActionList>(this);
     aclButtons->SetName(L"aclButtons");
-    aclButtons->SetImages(frmData ? frmData->imlIconsSmall : nullptr);
+    aclButtons->SetImages(SmallIconList());
     // Caption or hint, picture and the default shortcut the registry may override.
     struct Row
     {
@@ -406,7 +407,7 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(const std::wstring &captionTab, const s
     auto owned = std::make_unique<TTabZivuvuruBrige>();
     TTabZivuvuruBrige *brige = owned.get();
     unboundBriges_.push_back(std::move(owned));
-    brige->FormTabs = this;
+    brige->Container = this;
     brige->Panel = NewHostPanel(pnlMain);
 
     std::wstring caption = captionTab.empty() ? CaptionForPath(path) : captionTab;
@@ -451,7 +452,7 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(TZivuvuruInstance *&zivuvuru, TTabZivuv
         brige = owned.get();
         unboundBriges_.push_back(std::move(owned));
     }
-    brige->FormTabs = this;
+    brige->Container = this;
     brige->Tab = nullptr;
     if (!brige->Panel || brige->Panel->Parent() != pnlMain)
         brige->Panel = NewHostPanel(pnlMain);
@@ -775,8 +776,216 @@ TZivuvuruInstance *EnsureTabZivuvuru(TTabZivuvuruBrige *brige)
         zivuvuru->SetParent(brige->Panel);
     brige->ZivuvuruInstance = zivuvuru;
     LinkCrumbBar(zivuvuru, brige);
-    if (brige->FormTabs)
-        brige->FormTabs->ReleaseBoundBriges();
+    if (TabsOf(brige))
+        TabsOf(brige)->ReleaseBoundBriges();
     zivuvuru->RemoveMonitoringStart();
     return zivuvuru;
+}
+
+// ------------------------------------------------ the panes' container
+
+void TfrmTabs::ActivateContainer()
+{
+    if (Workspace)
+        Workspace->SetActiveTabs(this);
+}
+
+void TfrmTabs::ShowActiveLook()
+{
+    SetActive();
+}
+
+bool TfrmTabs::ContainerActive() const
+{
+    return IsActive;
+}
+
+void TfrmTabs::PaneActivated(TZivuvuruInstance *pane)
+{
+    if (!Workspace || !Workspace->IsFollowedPane(pane))
+        return;
+    Workspace->SyncLeftMenu(pane);
+    if (const TTabZivuvuruBrige *brige = pane ? pane->Bridge() : nullptr; brige && brige->Tab)
+        Workspace->SetWorkSpaceNameTab(brige->Tab->Caption());
+}
+
+TZivuvuruInstance *TfrmTabs::SelectedPane() const
+{
+    return CurrentZivuvuru();
+}
+
+bool TfrmTabs::WindowLoading() const
+{
+    return Workspace && Workspace->IsLoading();
+}
+
+void TfrmTabs::StartFocusCheck()
+{
+    if (Workspace)
+        Workspace->StartFocusCheck();
+}
+
+int TfrmTabs::PaneTabCount() const
+{
+    return GetCount();
+}
+
+int TfrmTabs::TabIndexOf(const TTabZivuvuruBrige &brige) const
+{
+    return brige.Tab ? brige.Tab->Index() : -1;
+}
+
+void TfrmTabs::SelectTab(int index)
+{
+    SetActiveTab(index);
+}
+
+void TfrmTabs::ShowTabCaption(const TTabZivuvuruBrige &brige, const std::wstring &caption,
+                              const std::wstring &captionTab, const std::wstring &path, int imageIndex)
+{
+    SetCaption(caption);
+    StateChanged = true;
+    if (!brige.Tab)
+        return;
+    brige.Tab->SetCaptionPath(captionTab, path);
+    if (imageIndex >= 0)
+        brige.Tab->SetImageIndex(imageIndex);
+}
+
+void TfrmTabs::RepaintTabs()
+{
+    if (tbrTabs)
+        tbrTabs->Repaint();
+}
+
+Ui::TPanel *TfrmTabs::ButtonStrip() const
+{
+    return pnlTop;
+}
+
+int TfrmTabs::StripButtonHeight() const
+{
+    return btnOptions ? btnOptions->Height() : (pnlTop ? pnlTop->Height() - 2 : 0);
+}
+
+void TfrmTabs::PinnedButtonsChanged(TZivuvuruInstance *pane)
+{
+    if (pane && CurrentZivuvuru() == pane)
+        UpdateSeparateButtons();
+}
+
+void TfrmTabs::ShowOptionsMenu(Ui::TControl *below)
+{
+    DropMenuBelow(below, pmnOptions);
+}
+
+void TfrmTabs::DragOverStrip(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept)
+{
+    tbrTabsDragOver(sender, source, x, y, accept);
+}
+
+void TfrmTabs::DropOnStrip(Ui::TComponent *sender, Ui::TComponent *source, int x, int y)
+{
+    tbrTabsDragDrop(sender, source, x, y);
+}
+
+bool TfrmTabs::OpenInTab(const std::wstring &path, bool select)
+{
+    if (!select)
+        return AddZivuvuru(L"", path, false, false, -1, false) != nullptr;
+    TTabZivuvuruBrige *brige = AddZivuvuru(L"", path, true, true, -1, false);
+    if (!brige)
+        return false;
+    if (brige->Tab)
+        SetActiveTab(brige->Tab->Index());
+    return true;
+}
+
+void TfrmTabs::OpenPaths(std::vector<std::wstring> &paths, const TTabZivuvuruBrige *replace, bool selectFirst)
+{
+    OpenPathes(paths, replace ? replace->Tab : nullptr, selectFirst);
+}
+
+void TfrmTabs::OpenInSplit(const std::wstring &path, bool vertical)
+{
+    if (vertical)
+        VerticalSplit(nullptr, path);
+    else
+        HorisontalSplit(nullptr, path);
+}
+
+bool TfrmTabs::AllowSplit(bool vertical) const
+{
+    auto *self = const_cast<TfrmTabs *>(this);
+    if (!Workspace)
+        return false;
+    return vertical ? Workspace->AllowVerticalSplit(self) : Workspace->AllowHorizontalSplit(self);
+}
+
+Ui::TForm *TfrmTabs::Window() const
+{
+    return Workspace;
+}
+
+std::wstring TfrmTabs::WindowID() const
+{
+    return Workspace ? Workspace->WindowID() : std::wstring();
+}
+
+int TfrmTabs::WindowIconIndex() const
+{
+    return Workspace ? Workspace->IconIndex() : 0;
+}
+
+int TfrmTabs::WindowPanelsCount() const
+{
+    return Workspace ? Workspace->PanelsCount() : 0;
+}
+
+void TfrmTabs::MarkStateChanged()
+{
+    StateChanged = true;
+}
+
+void TfrmTabs::BeginWindowUpdate()
+{
+    if (Workspace)
+        Workspace->BeginUpdate();
+}
+
+void TfrmTabs::EndWindowUpdate()
+{
+    if (Workspace)
+        Workspace->EndUpdate(true);
+}
+
+std::vector<TZivuvuruInstance *> TfrmTabs::NearPanes(TZivuvuruInstance *pane)
+{
+    return CollectNearZivuvurus(Workspace, pane, true);
+}
+
+TfrmTabs *TabsOf(const TTabZivuvuruBrige *brige)
+{
+    return brige ? dynamic_cast<TfrmTabs *>(brige->Container) : nullptr;
+}
+
+TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru)
+{
+    if (!zivuvuru)
+    {
+        XLog::Info(L"ZivuvuruToWorkspace", L"Zivuvuru = nil");
+        return nullptr;
+    }
+    if (!zivuvuru->Bridge())
+    {
+        XLog::Info(L"ZivuvuruToWorkspace", L"TabZivuvuruBrige = nil");
+        return nullptr;
+    }
+    TfrmTabs *tabs = TabsOf(zivuvuru->Bridge());
+    if (!tabs)
+    {
+        XLog::Info(L"ZivuvuruToWorkspace", L"FormTabs = nil");
+        return nullptr;
+    }
+    return tabs->Workspace;
 }

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
+#include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 
 namespace Ui
@@ -35,7 +36,7 @@ class TJvTabBarItem;
 class TJvTabBarXPPainter;
 class TZivuvuruInstance;
 
-class TfrmTabs : public Ui::TForm
+class TfrmTabs : public Ui::TForm, public IPaneContainer, public IDynamicActionsForm
 {
   public:
     TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace);
@@ -99,6 +100,39 @@ class TfrmTabs : public Ui::TForm
     static inline std::function<std::wstring()> ComputerName;
     // The caption a tab without one gets for path.
     static std::wstring CaptionForPath(const std::wstring &path);
+
+    // ------------------------------------------------ the panes' container (Tabs.cpp)
+    void ActivateContainer() override;
+    void ShowActiveLook() override;
+    bool ContainerActive() const override;
+    void PaneActivated(TZivuvuruInstance *pane) override;
+    TZivuvuruInstance *SelectedPane() const override;
+    bool WindowLoading() const override;
+    void StartFocusCheck() override;
+    int PaneTabCount() const override;
+    int TabIndexOf(const TTabZivuvuruBrige &brige) const override;
+    void SelectTab(int index) override;
+    void ShowTabCaption(const TTabZivuvuruBrige &brige, const std::wstring &caption, const std::wstring &captionTab,
+                        const std::wstring &path, int imageIndex) override;
+    void RepaintTabs() override;
+    Ui::TPanel *ButtonStrip() const override;
+    int StripButtonHeight() const override;
+    void PinnedButtonsChanged(TZivuvuruInstance *pane) override;
+    void ShowOptionsMenu(Ui::TControl *below) override;
+    void DragOverStrip(Ui::TComponent *sender, Ui::TComponent *source, int x, int y, bool &accept) override;
+    void DropOnStrip(Ui::TComponent *sender, Ui::TComponent *source, int x, int y) override;
+    bool OpenInTab(const std::wstring &path, bool select) override;
+    void OpenPaths(std::vector<std::wstring> &paths, const TTabZivuvuruBrige *replace, bool selectFirst) override;
+    void OpenInSplit(const std::wstring &path, bool vertical) override;
+    bool AllowSplit(bool vertical) const override;
+    Ui::TForm *Window() const override;
+    std::wstring WindowID() const override;
+    int WindowIconIndex() const override;
+    int WindowPanelsCount() const override;
+    void MarkStateChanged() override;
+    void BeginWindowUpdate() override;
+    void EndWindowUpdate() override;
+    std::vector<TZivuvuruInstance *> NearPanes(TZivuvuruInstance *pane) override;
 
     // ------------------------------------------------ TabsSplit.cpp: splits and opening paths
     // With a tab, that tab moves to the other cell of the column (horizontal) or of the row
@@ -221,7 +255,7 @@ class TfrmTabs : public Ui::TForm
 
     // ------------------------------------------------ TabsMenus.cpp: menus, workspace commands, options
     // Rebuilds the workspace actions of aclActionsDynamic ("Workspace" + ID) and their palette entries.
-    void GenerateDynamicActions(bool registerHotkeys);
+    void GenerateDynamicActions(bool registerHotkeys) override;
     Ui::TActionList *aclActionsDynamic = nullptr;
     // Opens the workspace of a workspace entry or action (named "Workspace" + ID).
     void WorkspaceSelect1Click(Ui::TComponent *sender);
@@ -320,3 +354,8 @@ bool PinFileToFolder(TZivuvuruInstance *zivuvuru, const std::wstring &fileName);
 
 // Returns the bridge's pane, creating it (hidden, parented to the bridge's panel) when it has none.
 TZivuvuruInstance *EnsureTabZivuvuru(TTabZivuvuruBrige *brige);
+
+// The tab set that owns a tab's record; null when there is none.
+TfrmTabs *TabsOf(const TTabZivuvuruBrige *brige);
+// The workspace window holding the pane; null (logged) when a link is missing.
+TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru);

@@ -22,10 +22,10 @@
 #include "Platform/Ui/WindowSubclass.h"
 #include "Zivuvuru/Shell/FileOperation.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Tabs/TabsDropRules.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
@@ -146,7 +146,7 @@ std::optional<TDraggedItem> CrumbItem(Ui::TComponent *source)
 TfrmWorkspace *WorkspaceOf(TZivuvuruInstance *zivuvuru)
 {
     TTabZivuvuruBrige *brige = zivuvuru ? zivuvuru->Bridge() : nullptr;
-    return brige && brige->FormTabs ? brige->FormTabs->Workspace : nullptr;
+    return brige && TabsOf(brige) ? TabsOf(brige)->Workspace : nullptr;
 }
 
 } // namespace
@@ -199,7 +199,7 @@ void TfrmTabs::tbrTabsDragDrop(Ui::TComponent *sender, Ui::TComponent *source, i
         TTabZivuvuruBrige *brige = AddZivuvuru(sourceTab->Caption(), TabPath(sourceTab), true, true, -1, false);
         TTabZivuvuruBrige *sourceBrige = sourceTab->Data;
         Ui::ComponentRef<TfrmWorkspace> sourceWorkspace(
-            sourceBrige && sourceBrige->FormTabs ? sourceBrige->FormTabs->Workspace : nullptr);
+            sourceBrige && TabsOf(sourceBrige) ? TabsOf(sourceBrige)->Workspace : nullptr);
         if (TfrmWorkspace *w = sourceWorkspace.Get())
             w->SetAllowChangeZOrder(true);
         sourceBar->CloseTab(sourceTab);
@@ -282,8 +282,8 @@ void TfrmTabs::pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *source, in
     {
         TTabZivuvuruBrige *brige =
             button == btnVertical ? VerticalSplit(nullptr, *path) : HorisontalSplit(nullptr, *path);
-        if (Workspace && brige && brige->FormTabs)
-            Workspace->SetActiveTabs(brige->FormTabs);
+        if (Workspace && brige && TabsOf(brige))
+            Workspace->SetActiveTabs(TabsOf(brige));
         return;
     }
     TTabZivuvuruBrige *brige = AddZivuvuru(L"", *path, false, false, -1, true);
@@ -370,8 +370,8 @@ void OpenOnStrip(TfrmTabs *tabs, const std::vector<std::wstring> &kept, TfrmTabs
                                        : tabs->HorisontalSplit(nullptr, *plan.SplitPath);
         if (!self.Get())
             return;
-        if (tabs->Workspace && brige && brige->FormTabs)
-            tabs->Workspace->SetActiveTabs(brige->FormTabs);
+        if (tabs->Workspace && brige && TabsOf(brige))
+            tabs->Workspace->SetActiveTabs(TabsOf(brige));
     }
     RunDropSteps(tabs, plan.Rest, tag,
                  [tabs](const std::wstring &path) { return tabs->AddZivuvuru(L"", path, false, false, -1, false); });

@@ -6,7 +6,7 @@
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 std::wstring TfrmTabs::StripHint(Ui::TAction *action)

@@ -35,8 +35,8 @@
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
-#include "Zivuvuru/Program/Data.h"
-#include "Zivuvuru/Program/Hints.h"
+#include "Zivuvuru/Images/Images.h"
+#include "Zivuvuru/Hints/Hints.h"
 #include "Zivuvuru/Shell/Integration.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
@@ -44,7 +44,7 @@
 #include "Zivuvuru/Pane/PaneLaunch.h"
 #include "Zivuvuru/Search/Search.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Tabs/TabsMenusRules.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/WorkspaceEditor.h"
@@ -96,12 +96,12 @@ Ui::TMenuItem *ActionItem(Ui::TMenuItem *parent, const wchar_t *name, Ui::TActio
 
 Ui::TImageList *SmallIcons()
 {
-    return frmData ? frmData->imlIconsSmall : nullptr;
+    return SmallIconList();
 }
 
 Ui::TImageList *WorkspaceIcons()
 {
-    return frmData ? frmData->imlWorkspacesSmall : nullptr;
+    return WorkspaceIconList();
 }
 
 // The workspace entries' data as the rules take it.

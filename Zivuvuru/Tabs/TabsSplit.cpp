@@ -19,7 +19,7 @@
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Tabs/TabsRules.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
@@ -171,8 +171,8 @@ TTabZivuvuruBrige *TfrmTabs::Split(bool isVertical, TJvTabBarItem *tab, const st
                 W->EndUpdate(false);
                 // The closing bracket falls back to the first cell while the new one is not laid
                 // out yet: the cell that received the pane stays the active one.
-                if (Pane && Pane->Bridge() && Pane->Bridge()->FormTabs)
-                    W->SetActiveTabs(Pane->Bridge()->FormTabs);
+                if (Pane && Pane->Bridge() && TabsOf(Pane->Bridge()))
+                    W->SetActiveTabs(TabsOf(Pane->Bridge()));
                 if (Pane)
                     Pane->SetZivuvuruFocus(false, true, false);
                 W->EndSplit();
@@ -181,7 +181,7 @@ TTabZivuvuruBrige *TfrmTabs::Split(bool isVertical, TJvTabBarItem *tab, const st
 
         auto brige = std::make_unique<TTabZivuvuruBrige>();
         brige->Panel = pnlMain;
-        brige->FormTabs = this;
+        brige->Container = this;
         std::wstring caption, shownPath;
         if (tab)
         {
@@ -512,7 +512,7 @@ void TfrmTabs::OpenClipboardInSplit(bool isVertical)
     const std::wstring first = paths.front();
     paths.erase(paths.begin());
     TTabZivuvuruBrige *brige = isVertical ? VerticalSplit(nullptr, first) : HorisontalSplit(nullptr, first);
-    if (brige && brige->FormTabs)
+    if (brige && TabsOf(brige))
     {
         struct TConfirmed
         {
@@ -525,6 +525,6 @@ void TfrmTabs::OpenClipboardInSplit(bool isVertical)
                 manyPathsConfirmed = false;
             }
         } confirmed;
-        brige->FormTabs->OpenPathes(paths, nullptr, false);
+        TabsOf(brige)->OpenPathes(paths, nullptr, false);
     }
 }

@@ -15,7 +15,7 @@
 #include "Zivuvuru/Pane/FilePreview.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
@@ -72,7 +72,7 @@ TDateTime Today()
     return v;
 }
 
-TZivuvuruFreeSchedule freeSchedule;
+TZivuvuruFreeSchedule &freeSchedule = ZivuvuruFreeSchedule();
 int idleHandlerId = 0;
 uint64_t lastPreloadTick = 0;
 
@@ -220,45 +220,9 @@ bool PreloadStep()
 
 } // namespace
 
-void TZivuvuruFreeSchedule::Add(TZivuvuruInstance *zivuvuru, uint64_t now)
-{
-    Remove(zivuvuru);
-    entries_.emplace_back(zivuvuru, now);
-}
-
-void TZivuvuruFreeSchedule::Remove(const TZivuvuruInstance *zivuvuru)
-{
-    std::erase_if(entries_, [zivuvuru](const auto &e) { return e.first == zivuvuru; });
-}
-
-std::vector<TZivuvuruInstance *> TZivuvuruFreeSchedule::TakeDue(uint64_t now)
-{
-    std::vector<TZivuvuruInstance *> due;
-    std::erase_if(entries_, [&](const auto &e) {
-        if (now - e.second <= ZivuvuruFreeDelay)
-            return false;
-        due.push_back(e.first);
-        return true;
-    });
-    return due;
-}
-
 bool PreloadWorkspaces()
 {
     return PreloadStep();
-}
-
-void ScheduleZivuvuruFree(TZivuvuruInstance *zivuvuru)
-{
-    if (!zivuvuru)
-        return;
-    zivuvuru->MarkRemoving();
-    freeSchedule.Add(zivuvuru, Rtl::TickCount64());
-}
-
-void CancelZivuvuruFree(TZivuvuruInstance *zivuvuru)
-{
-    freeSchedule.Remove(zivuvuru);
 }
 
 void ClearZivuvuruPool()

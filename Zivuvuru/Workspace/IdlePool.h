@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "Zivuvuru/Pane/PaneFreeSchedule.h"
+
 class TfrmTabs;
 class TfrmWorkspace;
 class TTabZivuvuruBrige;
@@ -33,33 +35,11 @@ inline constexpr size_t ZivuvuruPoolSize = 3;
 // loads hidden one workspace last opened less than 8 days ago. True when nothing asks for the next
 // pass at once (the idle handler's done).
 bool PreloadWorkspaces();
-// Marks the pane as removing and frees it in the first idle pass 5000 ms later.
-void ScheduleZivuvuruFree(TZivuvuruInstance *zivuvuru);
-// Takes the pane off that schedule (its destructor calls this).
-void CancelZivuvuruFree(TZivuvuruInstance *zivuvuru);
 // Frees the spare workspace and every pane still in the pool.
 void ClearZivuvuruPool();
 // Installs PreloadWorkspaces as an idle handler of the application (once), for a host without the
 // data form, whose idle handler runs it in the program.
 void InstallPreloadIdleHandler();
-
-// The panes waiting to be freed, each with the tick count at which it was scheduled.
-inline constexpr uint64_t ZivuvuruFreeDelay = 5000;
-class TZivuvuruFreeSchedule
-{
-  public:
-    void Add(TZivuvuruInstance *zivuvuru, uint64_t now);
-    void Remove(const TZivuvuruInstance *zivuvuru);
-    // Takes off and returns the panes scheduled more than ZivuvuruFreeDelay ms before now.
-    std::vector<TZivuvuruInstance *> TakeDue(uint64_t now);
-    size_t Count() const
-    {
-        return entries_.size();
-    }
-
-  private:
-    std::vector<std::pair<TZivuvuruInstance *, uint64_t>> entries_;
-};
 
 namespace ZivuvuruPoolTesting
 {

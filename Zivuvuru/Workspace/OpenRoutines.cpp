@@ -12,12 +12,12 @@
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Program/Hints.h"
+#include "Zivuvuru/Hints/Hints.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
@@ -289,20 +289,9 @@ IWorkspaceServices &RealWorkspaceServices()
 namespace
 {
 
-IWorkspaceServices &builtIn = RealWorkspaceServices();
-IWorkspaceServices *current = &builtIn;
+[[maybe_unused]] const bool builtInInstalled = (SetBuiltInWorkspaceServices(&RealWorkspaceServices()), true);
 
 } // namespace
-
-IWorkspaceServices &WorkspaceServices()
-{
-    return *current;
-}
-
-void SetWorkspaceServices(IWorkspaceServices *services)
-{
-    current = services ? services : &builtIn;
-}
 
 bool TryFindZivuvuru(const std::wstring &path, TfrmWorkspace *&workspace, TfrmTabs *&tabs, int monitorNum,
                      TZivuvuruInstance *&zivuvuru)

@@ -9,75 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "Zivuvuru/Services/WorkspaceServices.h"
+
 class TfrmWorkspace;
 namespace Ui
 {
 class TComponent;
 }
 
-class IWorkspaceServices
-{
-  public:
-    virtual ~IWorkspaceServices() = default;
-    virtual bool OpenInForegroundWorkspace(const std::wstring &path, bool beepOnFail) = 0;
-    virtual bool ActivateExistingZivuvuru(const std::wstring &path, const std::wstring &fileName, bool registerPending,
-                                          int monitor, bool flash) = 0;
-    virtual bool OpenPathInWorkspace(const std::wstring &path, const std::wstring &fileName, bool registerPending,
-                                     int monitor, bool flash) = 0;
-    // A new temporary workspace on path, shown on monitor (CreateNewTempWorkspace + Show).
-    virtual bool OpenNewTempWorkspace(const std::wstring &path, int monitor, bool beepOnFail) = 0;
-    virtual bool ShowWorkspace(const std::wstring &name, int monitor) = 0;
-    // Shows every workspace marked for loading at start; false when there is none.
-    virtual bool ShowAutoLoadWorkspaces() = 0;
-    virtual void StartInHelpMode() = 0;
-    virtual void HideAllWorkspaces() = 0;
-    // One-time hints (kind 3: favourites): shown when still due; DisableHint marks one as shown.
-    virtual void HintShow(int kind) = 0;
-    virtual bool DisableHint(int kind) = 0;
-};
-
-// The current implementation (never null).
-IWorkspaceServices &WorkspaceServices();
-// Installs an implementation; null restores the built-in one.
-void SetWorkspaceServices(IWorkspaceServices *services);
-// The built-in implementation: the open routines below on the workspace windows.
+// The built-in implementation of the services: the open routines below on the workspace windows.
 IWorkspaceServices &RealWorkspaceServices();
-
-// The routines by their own names.
-inline bool OpenInForegroundWorkspace(const std::wstring &path, bool beepOnFail)
-{
-    return WorkspaceServices().OpenInForegroundWorkspace(path, beepOnFail);
-}
-inline bool ActivateExistingZivuvuru(const std::wstring &path, const std::wstring &fileName, bool registerPending,
-                                     int monitor, bool flash)
-{
-    return WorkspaceServices().ActivateExistingZivuvuru(path, fileName, registerPending, monitor, flash);
-}
-inline bool OpenPathInWorkspace(const std::wstring &path, const std::wstring &fileName, bool registerPending,
-                                int monitor, bool flash)
-{
-    return WorkspaceServices().OpenPathInWorkspace(path, fileName, registerPending, monitor, flash);
-}
-inline bool ShowWorkspace(const std::wstring &name, int monitor)
-{
-    return WorkspaceServices().ShowWorkspace(name, monitor);
-}
-inline void HideAllWorkspaces()
-{
-    WorkspaceServices().HideAllWorkspaces();
-}
-inline void StartInHelpMode()
-{
-    WorkspaceServices().StartInHelpMode();
-}
-inline void HintShow(int kind)
-{
-    WorkspaceServices().HintShow(kind);
-}
-inline bool DisableHint(int kind)
-{
-    return WorkspaceServices().DisableHint(kind);
-}
 
 class TZivuvuruInstance;
 class TfrmTabs;

@@ -25,6 +25,8 @@
 
 #include "Common/WorkspaceMessages.h"
 #include "Platform/Ui/DelayedCall.h"
+#include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Tabs/TabsRules.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
@@ -50,7 +52,7 @@ struct TGridProportions
     int Height = 50;
 };
 
-class TfrmWorkspace : public Ui::TForm
+class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotkeyWindow
 {
   public:
     // A hidden window with an empty grid, owned by owner (CreateWorkspaceForm gives the application).
@@ -316,7 +318,10 @@ class TfrmWorkspace : public Ui::TForm
     void IdleMaintain();
     // Saves a regular workspace whose layout or tabs changed since the last save.
     void SaveConfiguration();
-    void GenerateDynamicActions(bool registerHotkeys);
+    void GenerateDynamicActions(bool registerHotkeys) override;
+    // The keys' action lists and pane (WorkspaceHotkeys.cpp).
+    Ui::TActionList *HotkeyList(THotkeyLevel level, bool isDynamic) const override;
+    TZivuvuruInstance *HotkeyPane() const override;
     // The number of the monitor nearest to the window.
     int MonitorNum() const;
     void RefreshAll(bool saveState);

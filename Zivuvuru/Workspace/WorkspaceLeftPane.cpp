@@ -31,7 +31,7 @@
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Workspace/Workspace.h"

@@ -19,11 +19,11 @@
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceEditor.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
-#include "Zivuvuru/Program/Hints.h"
+#include "Zivuvuru/Hints/Hints.h"
 #include "Zivuvuru/Shortcuts/HotkeyRules.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/View/JamExtensions.h"
-#include "Zivuvuru/Program/Main.h"
+#include "Zivuvuru/Services/ProgramServices.h"
 #include "Zivuvuru/Pane/PanePath.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
@@ -344,7 +344,7 @@ void TfrmWorkspace::WMQueryEndSession(Rtl::WindowMessage &msg)
     if (ShutDownHook)
         ShutDownHook();
     else
-        ShutDownProgram();
+        RequestProgramShutDown();
 }
 
 void TfrmWorkspace::FocusCheckerTimer()

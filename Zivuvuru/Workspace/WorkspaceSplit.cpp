@@ -7,7 +7,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
@@ -125,7 +125,7 @@ void TfrmWorkspace::AddToGrid(TGridPosition gridPosition, bool isVertical, TZivu
         XLog::Error(AddToGridTag, L"Count > 0", L"NewPosition=" + Rtl::IntToStr(static_cast<int>(newPosition)));
     TTabZivuvuruBrige *brige = zivuvuru->Bridge();
     if (brige)
-        brige->FormTabs = target;
+        brige->Container = target;
     const std::wstring caption = zivuvuru->CaptionTab();
     const std::wstring path = zivuvuru->Path();
     target->AddZivuvuru(zivuvuru, brige, caption, path, false, -1);

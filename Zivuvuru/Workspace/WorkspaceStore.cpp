@@ -18,7 +18,7 @@
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"

@@ -8,7 +8,7 @@
 #include "Common/Globals.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Program/ExPopupList.h"
+#include "Zivuvuru/Pane/ExPopupList.h"
 #include "Zivuvuru/Program/PaletteHost.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"

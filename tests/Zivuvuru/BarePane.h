@@ -6,7 +6,7 @@
 
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
 

@@ -24,7 +24,7 @@
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Pane/FilePreview.h"
 #include "Zivuvuru/Program/PaletteHost.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Workspace/IdlePool.h"

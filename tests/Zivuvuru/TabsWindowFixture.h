@@ -17,7 +17,7 @@
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"

@@ -25,7 +25,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Wic.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
@@ -552,7 +552,7 @@ class ReviewFilter : public PaneFixture
     }
     void CloseTabOf(TZivuvuruInstance *pane)
     {
-        TfrmTabs *tabs = pane->Bridge()->FormTabs;
+        TfrmTabs *tabs = TabsOf(pane->Bridge());
         tabs->RemoveTab(pane->Bridge()->Tab);
     }
 

@@ -18,7 +18,7 @@
 #include "Platform/ShellView/ShellListView.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Panel.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"

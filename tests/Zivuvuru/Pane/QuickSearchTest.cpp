@@ -24,7 +24,7 @@
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/Shell/ShellWindows.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Pane/PanePath.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"

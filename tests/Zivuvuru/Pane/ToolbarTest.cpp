@@ -27,7 +27,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SpeedButton.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
@@ -49,7 +49,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/Edit.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
 

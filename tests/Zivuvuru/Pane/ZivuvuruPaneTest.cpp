@@ -22,9 +22,9 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "Common/Globals.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Pane/PanePath.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
@@ -302,14 +302,14 @@ TEST_F(PaneWindow, APooledPaneIsTakenLastInFirstOutAndNothingIsCreated)
 TEST_F(PaneWindow, APooledPanesAddressBarServesTheTabSetItIsBoundTo)
 {
     auto *spare = Ui::Own<TZivuvuruInstance>(host.get(), true, nullptr);
-    ASSERT_EQ(spare->JamShellBreadCrumbBar1->Tabs, nullptr);
+    ASSERT_EQ(spare->JamShellBreadCrumbBar1->Container, nullptr);
     ZivuvuruPool = {spare};
     auto *tabs = Ui::Own<TfrmTabs>(host.get(), nullptr);
     TTabZivuvuruBrige *brige = NewBrige();
-    brige->FormTabs = tabs;
+    brige->Container = tabs;
     std::wstring caption, path;
     ASSERT_EQ(CreateZivuvuruInstance(caption, path, brige, true, false), spare);
-    EXPECT_EQ(spare->JamShellBreadCrumbBar1->Tabs, tabs);
+    EXPECT_EQ(spare->JamShellBreadCrumbBar1->Container, static_cast<IPaneContainer *>(tabs));
 }
 
 TEST_F(PaneWindow, WithAnEmptyPoolThePaneBelongsToTheBrigesPanel)

@@ -16,7 +16,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Shell/DdeServer.h"
 #include "Zivuvuru/Workspace/OpenRules.h"

@@ -16,7 +16,7 @@
 #include "Zivuvuru/Program/FolderListHost.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Zivuvuru/PaneFixture.h"
 #include "tests/Zivuvuru/WorkspaceStoreFixture.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Zivuvuru/Program/HintRules.h"
+#include "Zivuvuru/Hints/HintRules.h"
 
 namespace
 {

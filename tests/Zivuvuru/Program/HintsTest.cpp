@@ -13,7 +13,7 @@
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
-#include "Zivuvuru/Program/Hints.h"
+#include "Zivuvuru/Hints/Hints.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"

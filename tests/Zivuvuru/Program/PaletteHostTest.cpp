@@ -32,7 +32,7 @@
 #include "Zivuvuru/Shell/DdeServer.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
@@ -170,10 +170,10 @@ TEST_F(FuzzyPalette, TheListRunsPaneStaticPaneDynamicTabSetAndWorkspace)
 
     // A pane out of its tab set gives what it has.
     TTabZivuvuruBrige *brige = pane->Bridge();
-    TfrmTabs *tabs = std::exchange(brige->FormTabs, nullptr);
+    IPaneContainer *tabs = std::exchange(brige->Container, nullptr);
     SetDynamicActionsTick(PaletteBuildTick());
     BuildPaletteList(pane, pinnedCount);
-    brige->FormTabs = tabs;
+    brige->Container = tabs;
     EXPECT_EQ(Origins(pane, list), L"pane,pane-dynamic");
     EXPECT_TRUE(logCapture.Contains(L"BuildPaletteList MESS: No tab set")) << Rtl::ToUtf8(logCapture.Text());
 }

@@ -23,7 +23,7 @@
 #include "Zivuvuru/Settings/FilterEditor.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/Shortcuts/HotkeyEditor.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Search/SearchForm.h"
 #include "Zivuvuru/Workspace/WorkspaceEditor.h"
@@ -377,8 +377,7 @@ TEST_F(Pictures, TheCrumbAndTabMenusShowTheirPictures)
     for (int dpi : {96, 144})
     {
         ChangeDpi(workspace.get(), dpi);
-        TBreadCrumbPopupMenu *crumbs =
-            GetBreadCrumbPopup(workspace.get(), sets[0], true, nullptr, pane->JamShellBreadCrumbBar1);
+        TBreadCrumbPopupMenu *crumbs = GetBreadCrumbPopup(sets[0], true, nullptr, pane->JamShellBreadCrumbBar1);
         crumbs->Items()->InitiateActions();
         HMENU built = crumbs->BuildMenu();
         const std::vector<HBITMAP> bitmaps = MenuBitmaps(built);

@@ -16,12 +16,12 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
-#include "Zivuvuru/Program/ExPopupList.h"
+#include "Zivuvuru/Pane/ExPopupList.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Support/TempDir.h"
@@ -302,7 +302,7 @@ TEST_F(Workspace, TabsWaitForTheirPaneAndAWrongIndexChangesNothing)
     EXPECT_EQ(tabs->Brige(1), first);
     for (TTabZivuvuruBrige *b : {first, second})
     {
-        EXPECT_EQ(b->FormTabs, tabs);
+        EXPECT_EQ(TabsOf(b), tabs);
         EXPECT_EQ(b->ZivuvuruInstance, nullptr);
         ASSERT_NE(b->Tab, nullptr);
         EXPECT_EQ(b->Tab->Data, b);
@@ -336,8 +336,8 @@ TEST_F(Workspace, ASparePaneShownInATabKnowsItsTabSetAndGoesWithIt)
     EXPECT_TRUE(ZivuvuruPool.empty());
     EXPECT_EQ(spare->Bridge(), tabs->Brige(0));
     ASSERT_NE(spare->JamShellBreadCrumbBar1, nullptr);
-    EXPECT_EQ(spare->JamShellBreadCrumbBar1->Tabs, tabs);
-    EXPECT_EQ(spare->JamShellBreadCrumbBar1->Workspace, workspace);
+    EXPECT_EQ(spare->JamShellBreadCrumbBar1->Container, static_cast<IPaneContainer *>(tabs));
+    EXPECT_EQ(spare->JamShellBreadCrumbBar1->Container->Window(), workspace);
     EXPECT_EQ(tabs->Brige(1)->ZivuvuruInstance, nullptr);
 
     // The pane belongs to another owner, yet closing the workspace takes it along.
@@ -359,7 +359,7 @@ TEST_F(Workspace, APaneFreedUnderItsTabTakesItsBrigeAlongAndTheTabGetsANewOne)
     TTabZivuvuruBrige *now = tabs->Brige(0);
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->ZivuvuruInstance, nullptr);
-    EXPECT_EQ(now->FormTabs, tabs);
+    EXPECT_EQ(TabsOf(now), tabs);
     ASSERT_NE(now->Tab, nullptr);
     EXPECT_EQ(now->Tab->Data, now);
     EXPECT_EQ(now->InitPath, L"C:\\Windows");

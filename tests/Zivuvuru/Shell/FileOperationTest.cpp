@@ -22,7 +22,7 @@
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/DataObject.h"
 #include "Zivuvuru/Shell/FileOperation.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Shell/FileOperationRules.h"
 #include "tests/Support/MessageWindow.h"
 #include "tests/Support/SystemDialog.h"

@@ -17,7 +17,7 @@
 #include "Platform/Ui/ImageList.h"
 #include "Zivuvuru/Tabs/JvTabBarXPPainter.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"

@@ -10,10 +10,10 @@
 #include "Common/Globals.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
-#include "Zivuvuru/View/ViewCodes.h"
+#include "Zivuvuru/Settings/ViewCodes.h"
 #include "Zivuvuru/Workspace/WorkspaceFile.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Ui/Application.h"
@@ -408,7 +408,7 @@ TEST_F(ReviewTabs, EveryCloseAfterASplitRestoresTheArrangementAndGivesTheRoomBac
                 s.Vertical ? from->VerticalSplit(nullptr, L"C:\\S") : from->HorisontalSplit(nullptr, L"C:\\S");
             ASSERT_NE(made, nullptr) << c.Name;
             // The new pane is the current one of the cell it went to, its tab selected.
-            TfrmTabs *to = made->FormTabs;
+            TfrmTabs *to = TabsOf(made);
             ASSERT_NE(to, from) << c.Name;
             EXPECT_EQ(to->CurrentZivuvuru(), made->ZivuvuruInstance) << c.Name;
             EXPECT_EQ(to->tbrTabs->SelectedTab(), made->Tab) << c.Name;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/Ui/Action.h"
-#include "Zivuvuru/View/ViewCodes.h"
+#include "Zivuvuru/Settings/ViewCodes.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 #include "Platform/Ui/Panel.h"

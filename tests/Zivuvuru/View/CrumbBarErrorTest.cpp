@@ -10,7 +10,7 @@
 
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/Application.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Zivuvuru/PaneFixture.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"

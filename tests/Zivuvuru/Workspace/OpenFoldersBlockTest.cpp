@@ -17,7 +17,7 @@
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/OpenFoldersBlock.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"

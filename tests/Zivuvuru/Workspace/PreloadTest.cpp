@@ -6,7 +6,7 @@
 #include "Zivuvuru/Workspace/OpenRules.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"

@@ -16,7 +16,7 @@
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/Splitter.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/GridPosition.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
@@ -797,7 +797,7 @@ TEST_F(GridInUse, SplitsAndClosesOverAllFourCellsKeepTheArrangement)
                                                               : from->HorisontalSplit(nullptr, step.Path);
                 ASSERT_NE(brige, nullptr);
                 // The cell that received the pane is the active one.
-                EXPECT_EQ(workspace->ActiveTabs(), brige->FormTabs);
+                EXPECT_EQ(workspace->ActiveTabs(), TabsOf(brige));
             }
             EXPECT_EQ(Occupancy(), step.Occupancy);
             EXPECT_EQ(Rtl::ToUtf8(Content()), Rtl::ToUtf8(step.Content));
@@ -880,14 +880,14 @@ TEST_F(GridInUse, TheSplitOverloadChoosesTheCellExchangesPanelsAndLogsWhatIsOff)
         auto owned = std::make_unique<TTabZivuvuruBrige>();
         TTabZivuvuruBrige *brige = owned.get();
         brige->Panel = from->pnlMain;
-        brige->FormTabs = from;
+        brige->Container = from;
         std::wstring caption = L"Split", path = L"C:\\Split";
         TZivuvuruInstance *pane = TfrmTabs::PaneFactory(caption, path, brige, true, false);
         // The bound pane frees its record with itself.
         owned.release();
         w->AddToGrid(c.From, c.Vertical, pane, gpInvalid);
 
-        EXPECT_EQ(brige->FormTabs, w->TabsAt(c.Target));
+        EXPECT_EQ(TabsOf(brige), w->TabsAt(c.Target));
         ASSERT_NE(w->TabsAt(c.Target), nullptr);
         EXPECT_NE(Paths(w->TabsAt(c.Target)).find(L"C:\\Split"), std::wstring::npos);
         EXPECT_EQ(w->TabsAt(c.Target)->ActiveTabIndex(), w->TabsAt(c.Target)->GetCount() - 1);

@@ -22,7 +22,7 @@
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"

@@ -1,4 +1,4 @@
-#include "Zivuvuru/View/JamBreadCrumbBar.h"
+#include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 
 #include <windowsx.h>
 
@@ -15,9 +15,7 @@
 #include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/MenuItem.h"
-#include "Zivuvuru/Program/Data.h"
-#include "Zivuvuru/Tabs/Tabs.h"
-#include "Zivuvuru/Workspace/Workspace.h"
+#include "Zivuvuru/Images/Images.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
@@ -75,12 +73,12 @@ void TBreadCrumbPopupMenu::BreadCrumbPopupPopup(Ui::TComponent *)
     addressLine_->SetVisible(IsItem);
     if (IsItem)
     {
-        HorizontalItem->SetEnabled(Workspace && Workspace->AllowHorizontalSplit(Tabs));
-        VerticalItem->SetEnabled(Workspace && Workspace->AllowVerticalSplit(Tabs));
+        HorizontalItem->SetEnabled(Container && Container->AllowSplit(false));
+        VerticalItem->SetEnabled(Container && Container->AllowSplit(true));
     }
 }
 
-TBreadCrumbPopupMenu *GetBreadCrumbPopup(TfrmWorkspace *workspace, TfrmTabs *tabs, bool isItem,
+TBreadCrumbPopupMenu *GetBreadCrumbPopup(IPaneContainer *container, bool isItem,
                                          TBreadCrumbPopupCommandFunc popupCommand, TJamShellBreadCrumbBar *bar)
 {
     TBreadCrumbPopupMenu *menu = sharedPopup.Get();
@@ -89,12 +87,11 @@ TBreadCrumbPopupMenu *GetBreadCrumbPopup(TfrmWorkspace *workspace, TfrmTabs *tab
         menu = Ui::Own<TBreadCrumbPopupMenu>(&Ui::Application());
         sharedPopup = menu;
     }
-    menu->Workspace = workspace;
-    menu->Tabs = tabs;
+    menu->Container = container;
     menu->IsItem = isItem;
     menu->PopupCommand = std::move(popupCommand);
     menu->BreadCrumbBar = bar;
-    menu->SetImages(frmData ? frmData->imlIconsSmall : nullptr);
+    menu->SetImages(SmallIconList());
     // Its pictures take the resolution of the bar it opens for.
     menu->SetPopupComponent(bar);
     return menu;
@@ -112,12 +109,10 @@ TJamShellBreadCrumbBar::TJamShellBreadCrumbBar(Ui::TComponent *owner) : Shl::TBr
     };
 }
 
-void TJamShellBreadCrumbBar::ServeTabs(TfrmTabs *tabs)
+void TJamShellBreadCrumbBar::ServeContainer(IPaneContainer *container)
 {
-    if (!tabs)
-        return;
-    Tabs = tabs;
-    Workspace = tabs->Workspace;
+    if (container)
+        Container = container;
 }
 
 void TJamShellBreadCrumbBar::SetActiveItem(int index)
@@ -160,8 +155,8 @@ TZivuvuruInstance *TJamShellBreadCrumbBar::Pane() const
 
 void TJamShellBreadCrumbBar::ActivateTabs()
 {
-    if (Tabs)
-        Tabs->SetActive();
+    if (Container)
+        Container->ShowActiveLook();
 }
 
 void TJamShellBreadCrumbBar::OpenActiveItem()
@@ -179,8 +174,8 @@ void TJamShellBreadCrumbBar::OpenActiveItem()
 void TJamShellBreadCrumbBar::BeginEdit()
 {
     TZivuvuruInstance *pane = Pane();
-    if (!pane && Tabs)
-        pane = Tabs->CurrentZivuvuru();
+    if (!pane && Container)
+        pane = Container->SelectedPane();
     if (pane)
         pane->StartQuickSearch(pane->Path(), true, true);
 }
@@ -191,15 +186,15 @@ void TJamShellBreadCrumbBar::BreadCrumbBarMouseUp(Ui::TComponent *, Ui::TMouseBu
     auto alive = AliveToken();
     if (button == Ui::TMouseButton::mbRight)
     {
-        if (Tabs)
-            if (TZivuvuruInstance *pane = Tabs->CurrentZivuvuru())
+        if (Container)
+            if (TZivuvuruInstance *pane = Container->SelectedPane())
                 pane->SetZivuvuruFocus(true, true, false);
         if (!*alive)
             return;
         int index = ItemAt(x, y);
         SetActiveItem(index);
         TBreadCrumbPopupMenu *menu = GetBreadCrumbPopup(
-            Workspace, Tabs, activeItem_ != nullptr,
+            Container, activeItem_ != nullptr,
             [this](TBreadCrumbPopupCommand c, const std::wstring &p) { BreadCrumbPopupCommand(c, p); }, this);
         POINT at{};
         GetCursorPos(&at);

@@ -1,10 +1,10 @@
-#include "Zivuvuru/Program/ExPopupList.h"
+#include "Zivuvuru/Pane/ExPopupList.h"
 
 #include <memory>
 
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Workspace/Workspace.h"
+#include "Common/WorkspaceMessages.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Zivuvuru/Program/Hints.h"
+#include "Zivuvuru/Hints/Hints.h"
 
 #include <string_view>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Program/HintRules.h"
+#include "Zivuvuru/Hints/HintRules.h"
 
 namespace Ui
 {

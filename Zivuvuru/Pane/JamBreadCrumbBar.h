@@ -1,5 +1,5 @@
 #pragma once
-// The pane's address bar: the platform's crumb bar plus the pane, tab set and workspace it serves.
+// The pane's address bar: the platform's crumb bar plus the pane and the container it serves.
 // A right click opens a menu that splits, opens a tab or a workspace on a crumb or copies and opens
 // addresses; a crumb's caption can be dragged away while a plain click still opens it; editing the
 // address opens the pane's quick-search box instead of the bar's own edit box.
@@ -10,8 +10,7 @@
 #include "Platform/ShellView/BreadCrumbBar.h"
 #include "Platform/Ui/PopupMenu.h"
 
-class TfrmWorkspace;
-class TfrmTabs;
+class IPaneContainer;
 class TJamSystemShellView;
 class TZivuvuruInstance;
 
@@ -43,8 +42,7 @@ class TBreadCrumbPopupMenu : public Ui::TPopupMenu
     Ui::TMenuItem *NewWorkspaceItem = nullptr;
     Ui::TMenuItem *CopyAddressItem = nullptr;
     TBreadCrumbPopupCommandFunc PopupCommand;
-    TfrmWorkspace *Workspace = nullptr;
-    TfrmTabs *Tabs = nullptr;
+    IPaneContainer *Container = nullptr;
     // The menu was opened on a crumb.
     bool IsItem = false;
     TJamShellBreadCrumbBar *BreadCrumbBar = nullptr;
@@ -60,7 +58,7 @@ class TBreadCrumbPopupMenu : public Ui::TPopupMenu
 };
 
 // The shared menu (made on first use, owned by the application), pointed at the bar.
-TBreadCrumbPopupMenu *GetBreadCrumbPopup(TfrmWorkspace *workspace, TfrmTabs *tabs, bool isItem,
+TBreadCrumbPopupMenu *GetBreadCrumbPopup(IPaneContainer *container, bool isItem,
                                          TBreadCrumbPopupCommandFunc popupCommand, TJamShellBreadCrumbBar *bar);
 
 class TJamShellBreadCrumbBar : public Shl::TBreadCrumbBar
@@ -73,8 +71,8 @@ class TJamShellBreadCrumbBar : public Shl::TBreadCrumbBar
         return L"TJamShellBreadCrumbBar";
     }
 
-    // The bar serves that tab set and its workspace (a spare pane's bar is made before it has one).
-    void ServeTabs(TfrmTabs *tabs);
+    // The bar serves that container (a spare pane's bar is made before it has one).
+    void ServeContainer(IPaneContainer *container);
 
     // The path of the crumb last pressed or right-clicked, else of the folder shown; cleaned, so the
     // Computer folder gives an empty text.
@@ -98,8 +96,7 @@ class TJamShellBreadCrumbBar : public Shl::TBreadCrumbBar
     TBreadCrumbPopupCommandFunc OnPopupCommand;
     // The last left press was on a crumb's caption and armed a drag.
     bool IsDragInit = false;
-    TfrmWorkspace *Workspace = nullptr;
-    TfrmTabs *Tabs = nullptr;
+    IPaneContainer *Container = nullptr;
     // The list view the bar's pane shows.
     TJamSystemShellView *Zivuvuru = nullptr;
 

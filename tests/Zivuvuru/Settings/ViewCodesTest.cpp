@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/View/ViewCodes.h"
+#include "Zivuvuru/Settings/ViewCodes.h"
 
 namespace
 {

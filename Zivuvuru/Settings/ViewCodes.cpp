@@ -1,4 +1,4 @@
-#include "Zivuvuru/View/ViewCodes.h"
+#include "Zivuvuru/Settings/ViewCodes.h"
 
 #include <optional>
 
