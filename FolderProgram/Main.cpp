@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Common/CombinedCaptions.h"
-#include "Common/GlobalErrorForm.h"
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
@@ -34,6 +33,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Application.h"
+#include "Service/GlobalErrorForm.h"
 
 namespace
 {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "Common/Browser.h"
-#include "Common/XInternet.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/WebBrowser.h"
-#include "tests/Common/InternetTestSupport.h"
+#include "Service/Browser.h"
+#include "Service/XInternet.h"
+#include "tests/Service/InternetTestSupport.h"
 #include "tests/Support/FakeScreen.h"
 #include "tests/Support/UrlRecorder.h"
 

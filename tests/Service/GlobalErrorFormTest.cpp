@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Common/GlobalErrorForm.h"
 #include "Common/Logger.h"
 #include "Common/Settings.h"
 #include "Platform/Runtime/Exception.h"
@@ -20,6 +19,7 @@
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Timer.h"
+#include "Service/GlobalErrorForm.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/TempDir.h"

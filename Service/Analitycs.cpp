@@ -1,4 +1,4 @@
-#include "Common/Analitycs.h"
+#include "Service/Analitycs.h"
 
 #include <windows.h>
 
@@ -6,9 +6,9 @@
 
 #include "Common/Logger.h"
 #include "Common/QozRegistry.h"
-#include "Common/XInternet.h"
 #include "Common/XString.h"
 #include "Platform/Runtime/StringList.h"
+#include "Service/XInternet.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Common/Feedback.h"
+#include "Service/Feedback.h"
 
 #include <windows.h>
 
@@ -9,7 +9,6 @@
 #include "Common/Logger.h"
 #include "Common/Settings.h"
 #include "Common/WaitForm.h"
-#include "Common/XInternet.h"
 #include "Common/XSystem.h"
 #include "Common/XWindow.h"
 #include "Platform/Runtime/Exception.h"
@@ -21,6 +20,7 @@
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Memo.h"
 #include "Platform/Ui/Timer.h"
+#include "Service/XInternet.h"
 
 namespace
 {

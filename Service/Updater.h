@@ -8,10 +8,10 @@
 #include <string>
 
 #include "Common/Settings.h"
-#include "Common/XInternet.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Form.h"
+#include "Service/XInternet.h"
 
 namespace Ui
 {

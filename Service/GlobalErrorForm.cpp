@@ -1,4 +1,4 @@
-#include "Common/GlobalErrorForm.h"
+#include "Service/GlobalErrorForm.h"
 
 #include <windows.h>
 
@@ -6,9 +6,7 @@
 
 #include <algorithm>
 
-#include "Common/BugReportForm.h"
 #include "Common/Logger.h"
-#include "Common/Updater.h"
 #include "Common/XProcess.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Runtime/Exception.h"
@@ -22,6 +20,8 @@
 #include "Platform/Ui/Image.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Timer.h"
+#include "Service/BugReportForm.h"
+#include "Service/Updater.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Common/Updater.h"
+#include "Service/Updater.h"
 
 #include <windows.h>
 
@@ -9,7 +9,6 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/Monitors.h"
-#include "Common/Proxy.h"
 #include "Common/QozRegistry.h"
 #include "Common/WaitForm.h"
 #include "Common/XString.h"
@@ -22,6 +21,7 @@
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Memo.h"
 #include "Platform/Ui/SpinEdit.h"
+#include "Service/Proxy.h"
 
 namespace
 {

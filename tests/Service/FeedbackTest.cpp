@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Common/Feedback.h"
 #include "Common/Settings.h"
 #include "Common/WaitForm.h"
-#include "Common/XInternet.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
@@ -18,7 +16,9 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Memo.h"
-#include "tests/Common/InternetTestSupport.h"
+#include "Service/Feedback.h"
+#include "Service/XInternet.h"
+#include "tests/Service/InternetTestSupport.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/SystemDialog.h"
 #include "tests/Support/UrlRecorder.h"

@@ -1,4 +1,4 @@
-#include "Common/BugReportForm.h"
+#include "Service/BugReportForm.h"
 
 #include <windows.h>
 
@@ -7,15 +7,11 @@
 
 #include <mutex>
 
-#include "Common/BugReport.h"
-#include "Common/BugReportFormDesc.h"
 #include "Common/Logger.h"
 #include "Common/Paths.h"
-#include "Common/Proxy.h"
 #include "Common/Settings.h"
 #include "Common/WaitForm.h"
 #include "Common/XFile.h"
-#include "Common/XInternet.h"
 #include "Common/XString.h"
 #include "Common/XSystem.h"
 #include "Common/XWindow.h"
@@ -31,6 +27,10 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Memo.h"
+#include "Service/BugReport.h"
+#include "Service/BugReportFormDesc.h"
+#include "Service/Proxy.h"
+#include "Service/XInternet.h"
 
 const wchar_t *const BugReportEmailAddress = L"support@vantreltools.com";
 

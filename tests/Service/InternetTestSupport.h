@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Common/Settings.h"
-#include "Common/XInternet.h"
+#include "Service/XInternet.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/ServiceStub.h"

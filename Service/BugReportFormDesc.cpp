@@ -1,4 +1,4 @@
-#include "Common/BugReportFormDesc.h"
+#include "Service/BugReportFormDesc.h"
 
 #include <windows.h>
 

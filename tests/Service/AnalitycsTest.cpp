@@ -4,9 +4,9 @@
 
 #include <windows.h>
 
-#include "Common/Analitycs.h"
 #include "Platform/Runtime/Strings.h"
-#include "tests/Common/InternetTestSupport.h"
+#include "Service/Analitycs.h"
+#include "tests/Service/InternetTestSupport.h"
 
 using TestSupport::InstallKeyBackup;
 using TestSupport::InternetTest;

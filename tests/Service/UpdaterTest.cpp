@@ -10,7 +10,6 @@
 #include <limits>
 
 #include "Common/Globals.h"
-#include "Common/Updater.h"
 #include "Common/WaitForm.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
@@ -21,7 +20,8 @@
 #include "Platform/Ui/Label.h"
 #include "Platform/Ui/Memo.h"
 #include "Platform/Ui/SpinEdit.h"
-#include "tests/Common/InternetTestSupport.h"
+#include "Service/Updater.h"
+#include "tests/Service/InternetTestSupport.h"
 #include "tests/Support/ModalDialog.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/RegistryTestKey.h"

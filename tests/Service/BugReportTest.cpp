@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "Common/Analitycs.h"
-#include "Common/BugReport.h"
 #include "Common/Logger.h"
 #include "Common/Settings.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/StringList.h"
 #include "Platform/Runtime/Strings.h"
-#include "tests/Common/InternetTestSupport.h"
+#include "Service/Analitycs.h"
+#include "Service/BugReport.h"
+#include "tests/Service/InternetTestSupport.h"
 #include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"
 

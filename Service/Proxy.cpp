@@ -1,4 +1,4 @@
-#include "Common/Proxy.h"
+#include "Service/Proxy.h"
 
 #include <windows.h>
 

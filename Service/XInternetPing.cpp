@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "Common/XInternet.h"
+#include "Service/XInternet.h"
 
 namespace XInternet
 {

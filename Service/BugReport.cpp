@@ -1,4 +1,4 @@
-#include "Common/BugReport.h"
+#include "Service/BugReport.h"
 
 #include <windows.h>
 

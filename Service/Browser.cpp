@@ -1,16 +1,16 @@
-#include "Common/Browser.h"
+#include "Service/Browser.h"
 
 #include <algorithm>
 
-#include "Common/Analitycs.h"
 #include "Common/Logger.h"
-#include "Common/XInternet.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Timer.h"
 #include "Platform/Ui/WebBrowser.h"
+#include "Service/Analitycs.h"
+#include "Service/XInternet.h"
 
 namespace
 {

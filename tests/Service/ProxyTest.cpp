@@ -4,13 +4,13 @@
 
 #include <windows.h>
 
-#include "Common/Proxy.h"
 #include "Common/Settings.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Label.h"
+#include "Service/Proxy.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/ModalDialog.h"
 #include "tests/Support/RegistryTestKey.h"

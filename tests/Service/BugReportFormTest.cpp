@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Common/BugReportForm.h"
-#include "Common/BugReportFormDesc.h"
 #include "Common/Paths.h"
 #include "Common/Settings.h"
 #include "Platform/Runtime/Exception.h"
@@ -24,7 +22,9 @@
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Memo.h"
-#include "tests/Common/InternetTestSupport.h"
+#include "Service/BugReportForm.h"
+#include "Service/BugReportFormDesc.h"
+#include "tests/Service/InternetTestSupport.h"
 #include "tests/Support/ModalDialog.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/SystemDialog.h"
