@@ -10,10 +10,7 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
-#include "Common/ProgramFiles.h"
-#include "Common/Scheduler.h"
 #include "Common/Settings.h"
-#include "Common/StartAsAdmin.h"
 #include "Common/SpecialFolders.h"
 #include "Common/XSystem.h"
 #include "Folder/Common.h"
@@ -34,6 +31,9 @@
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Application.h"
 #include "Service/GlobalErrorForm.h"
+#include "Setup/ProgramFiles.h"
+#include "Setup/Scheduler.h"
+#include "Setup/StartAsAdmin.h"
 
 namespace
 {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "Common/PeerMessages.h"
-#include "Common/ProgramFiles.h"
 #include "Common/XFile.h"
 #include "Folder/Common.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Application.h"
+#include "Setup/ProgramFiles.h"
 #include "tests/Support/GrantEveryone.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/RegistryTestKey.h"
@@ -237,6 +237,8 @@ class FolderSetUp : public ::testing::Test
         log.Start();
         FolderTesting::SetProgramFolder(dir.Path());
         FolderTesting::SetAutostartKey(key.Path());
+        // As the folder-menu program does at start: the set-up restores the hook libraries.
+        InstallFileCheck();
         savedFolder = FolderConfigurationFolder;
         savedLinks = LinksFolder;
         FolderConfigurationFolder = dir.Path() + L"config\\";
@@ -252,6 +254,7 @@ class FolderSetUp : public ::testing::Test
         FolderTesting::SetFolderProgramRunning(nullptr);
         FolderTesting::SetAutostartKey({});
         FolderTesting::SetProgramFolder({});
+        SetFileCheck(nullptr);
         FolderConfigurationFolder = savedFolder;
         LinksFolder = savedLinks;
         FolderSettings = TFolderSettings{};

@@ -1,4 +1,4 @@
-#include "Common/LibraryImageRules.h"
+#include "Setup/LibraryImageRules.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "Common/LibraryImageRules.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
+#include "Setup/LibraryImageRules.h"
 #include "tests/Support/TempDir.h"
 #include "tests/Support/UpdateFixture.h"
 

@@ -1,4 +1,4 @@
-#include "Common/ProgramFiles.h"
+#include "Setup/ProgramFiles.h"
 
 #include <windows.h>
 
@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "Common/LibraryImageRules.h"
 #include "Common/Logger.h"
 #include "Common/QozRegistry.h"
 #include "Common/Settings.h"
@@ -19,11 +18,11 @@
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
+#include "Setup/LibraryImageRules.h"
 
 namespace
 {
 
-std::wstring programFolderOverride;
 // The file whose signer counts; empty: the running program's own.
 std::wstring signerReferenceOverride;
 
@@ -440,14 +439,7 @@ TPlacement PutInPlace(const std::wstring &tmp, const std::wstring &file, const s
 
 } // namespace
 
-std::wstring GetProgramFolder()
-{
-    if (!programFolderOverride.empty())
-        return programFolderOverride;
-    return Rtl::ExtractFilePath(Rtl::ProgramFilePath());
-}
-
-void CheckFile(const std::wstring &fileName)
+void CheckProgramFile(const std::wstring &fileName)
 {
     constexpr wchar_t tag[] = L"CheckFile";
     const std::wstring path = GetProgramFolder() + fileName;
@@ -491,6 +483,11 @@ void CheckFile(const std::wstring &fileName)
     }
     if (!XFile::FileExists(backup) && XFile::FileExists(path) && !CopyFileW(path.c_str(), backup.c_str(), TRUE))
         XLog::Error(tag, L"CopyFile backup 3 fail", backup, GetLastError());
+}
+
+void InstallFileCheck()
+{
+    SetFileCheck(CheckProgramFile);
 }
 
 bool DeleteProgramFile(const std::wstring &fileName)
@@ -820,11 +817,6 @@ bool EraseProgramData(const std::wstring &programName)
 
 namespace ProgramFilesTesting
 {
-
-void SetProgramFolder(const std::wstring &folder)
-{
-    programFolderOverride = folder.empty() ? folder : Rtl::WithTrailingBackslash(folder);
-}
 
 void SetRestartMove(TRestartMove move)
 {

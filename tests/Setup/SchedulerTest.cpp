@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "Common/Scheduler.h"
-#include "Common/StartAsAdmin.h"
 #include "Common/XSystem.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Strings.h"
+#include "Setup/Scheduler.h"
+#include "Setup/StartAsAdmin.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 

@@ -3,7 +3,7 @@
 // which starts an elevated copy without a consent prompt, and ends once that copy's window is there.
 #include <string>
 
-#include "Common/Scheduler.h"
+#include "Setup/Scheduler.h"
 
 // True when an elevated copy was started through the task and its main window (of windowClass, in a
 // process of this program file started after the run) appeared; the caller then ends.

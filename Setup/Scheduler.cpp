@@ -1,4 +1,4 @@
-#include "Common/Scheduler.h"
+#include "Setup/Scheduler.h"
 
 #include <oleauto.h>
 // The scheduler's class and interface identifiers are defined here: no import library carries them.

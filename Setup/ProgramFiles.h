@@ -5,13 +5,15 @@
 
 #include <string>
 
-// The program's folder with a trailing backslash.
-std::wstring GetProgramFolder();
+#include "Common/ProgramFolder.h"
 
 // Restores the file fileName of the program's folder from its "_new" or "_backup" copy when it is
 // missing, and keeps a "_backup" copy of it. A library that an update could not replace while other
 // processes held it is so put in place at the next start, and every present library has a backup.
-void CheckFile(const std::wstring &fileName);
+void CheckProgramFile(const std::wstring &fileName);
+// Makes CheckProgramFile the check behind CheckFile (Common/ProgramFolder.h), which the folder menu's
+// set-up runs over the hook libraries.
+void InstallFileCheck();
 
 // Deletes fileName in the program's folder when it is there; a file in use is deleted at the next
 // restart instead. False when neither worked.
@@ -66,8 +68,6 @@ std::wstring CheckReplacement(const std::wstring &fileName, HANDLE newCopy, cons
 
 namespace ProgramFilesTesting
 {
-// The folder GetProgramFolder answers (with a trailing backslash); empty: the running program's own.
-void SetProgramFolder(const std::wstring &folder);
 // Schedules a move of from to to (an empty to: a deletion) at the next restart of Windows; false with
 // the system's error set when it cannot.
 using TRestartMove = bool (*)(const std::wstring &from, const std::wstring &to);

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "Common/ProgramFiles.h"
 #include "Common/Settings.h"
 #include "Common/XFile.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/RegKey.h"
 #include "Platform/Runtime/Strings.h"
+#include "Setup/ProgramFiles.h"
 #include "tests/Support/UpdateFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
@@ -215,7 +215,7 @@ TEST_F(UpdateFileTest, CheckFileRestoresACheckedLibraryAndKeepsABackup)
         DeleteFileW(log.File().c_str());
         log.Start();
         Lay(c.before);
-        CheckFile(f);
+        CheckProgramFile(f);
         EXPECT_EQ(FolderFiles(dir.Path()), c.after);
         const std::wstring logText = log.Text();
         if (c.logged)
@@ -230,7 +230,7 @@ TEST_F(UpdateFileTest, CheckFileRestoresACheckedLibraryAndKeepsABackup)
     // A folder in the update copy's place is refused as well.
     Lay({{bk, a}});
     ASSERT_TRUE(CreateDirectoryW(dir.File(n).c_str(), nullptr));
-    CheckFile(f);
+    CheckProgramFile(f);
     EXPECT_EQ(FolderFiles(dir.Path()), (Files{{bk, a}}));
     EXPECT_TRUE(log.Contains(L"a folder"));
     RemoveDirectoryW(dir.File(n).c_str());

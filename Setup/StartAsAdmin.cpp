@@ -1,4 +1,4 @@
-#include "Common/StartAsAdmin.h"
+#include "Setup/StartAsAdmin.h"
 
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
