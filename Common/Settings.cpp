@@ -8,7 +8,7 @@
 #include "Common/Paths.h"
 #include "Common/QozRegistry.h"
 #include "Common/XFile.h"
-#include "Common/XInternet.h"
+#include "Common/ServiceAddress.h"
 #include "Common/XString.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/ProgramPath.h"

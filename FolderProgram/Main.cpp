@@ -7,14 +7,10 @@
 #include <vector>
 
 #include "Common/CombinedCaptions.h"
-#include "Common/GlobalErrorForm.h"
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
-#include "Common/ProgramFiles.h"
-#include "Common/Scheduler.h"
 #include "Common/Settings.h"
-#include "Common/StartAsAdmin.h"
 #include "Common/SpecialFolders.h"
 #include "Common/XSystem.h"
 #include "Folder/Model/Settings.h"
@@ -37,6 +33,10 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Ui/Application.h"
+#include "Service/GlobalErrorForm.h"
+#include "Setup/ProgramFiles.h"
+#include "Setup/Scheduler.h"
+#include "Setup/StartAsAdmin.h"
 
 namespace
 {

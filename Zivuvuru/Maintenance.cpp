@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include "Autoplay/Main.h"
-#include "Common/Analitycs.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
-#include "Common/ProgramFiles.h"
 #include "Common/Settings.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Thread.h"
+#include "Service/Analitycs.h"
+#include "Setup/ProgramFiles.h"
 #include "Zivuvuru/Shell/Integration.h"
 
 namespace

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "Common/Settings.h"
-#include "Common/XInternet.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/StringList.h"
+#include "Service/XInternet.h"
 #include "bench/BenchSupport.h"
 #include "bench/ServiceStubBench.h"
 

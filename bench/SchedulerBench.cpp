@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "Common/Scheduler.h"
 #include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
+#include "Setup/Scheduler.h"
 #include "bench/BenchSupport.h"
 
 namespace

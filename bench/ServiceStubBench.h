@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Common/Settings.h"
-#include "Common/XInternet.h"
 #include "Platform/Runtime/Files.h"
+#include "Service/XInternet.h"
 
 namespace BenchSupport
 {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "Common/ProgramFiles.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
+#include "Setup/ProgramFiles.h"
 
 namespace
 {

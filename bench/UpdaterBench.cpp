@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "Common/Settings.h"
-#include "Common/Updater.h"
-#include "Common/XInternet.h"
 #include "Platform/Runtime/Files.h"
 #include "Platform/Runtime/Thread.h"
+#include "Service/Updater.h"
+#include "Service/XInternet.h"
 #include "bench/BenchSupport.h"
 #include "bench/ServiceStubBench.h"
 

@@ -10,7 +10,7 @@
 #include "Common/Globals.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
-#include "Common/ProgramFiles.h"
+#include "Common/ProgramFolder.h"
 #include "Common/ProgramFolderTrust.h"
 #include "Common/QozRegistry.h"
 #include "Common/Settings.h"

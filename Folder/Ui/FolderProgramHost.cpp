@@ -8,7 +8,7 @@
 #include "Common/Logger.h"
 #include "Common/Monitors.h"
 #include "Common/PeerMessages.h"
-#include "Common/ProgramFiles.h"
+#include "Common/ProgramFolder.h"
 #include "Common/ShellLaunch.h"
 #include "Common/WorkspaceFiles.h"
 #include "Common/XFile.h"

@@ -5,11 +5,13 @@
 #include "FolderProgram/Main.h"
 #include "Platform/Runtime/Thread.h"
 #include "Select/Menu.h"
+#include "Setup/ProgramFiles.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
     Rtl::InitMainThread();
     InitCommonUtils();
     InstallProgramPicker();
+    InstallFileCheck();
     return RunFolderProgram();
 }

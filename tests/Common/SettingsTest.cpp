@@ -5,7 +5,7 @@
 #include <shlobj.h>
 
 #include "Common/Settings.h"
-#include "Common/XInternet.h"
+#include "Common/ServiceAddress.h"
 #include "Common/XString.h"
 #include "tests/Support/RegistryTestKey.h"
 #include "tests/Support/TempDir.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Common/PeerMessages.h"
-#include "Common/ProgramFiles.h"
 #include "Common/XFile.h"
 #include "Folder/Model/Settings.h"
 #include "Folder/Model/Services.h"
@@ -16,6 +15,7 @@
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Ui/Application.h"
+#include "Setup/ProgramFiles.h"
 #include "tests/Support/GrantEveryone.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/RegistryTestKey.h"
@@ -240,6 +240,8 @@ class FolderSetUp : public ::testing::Test
         log.Start();
         FolderTesting::SetProgramFolder(dir.Path());
         FolderTesting::SetAutostartKey(key.Path());
+        // As the folder-menu program does at start: the set-up restores the hook libraries.
+        InstallFileCheck();
         savedFolder = FolderConfigurationFolder;
         savedLinks = LinksFolder;
         FolderConfigurationFolder = dir.Path() + L"config\\";
@@ -255,6 +257,7 @@ class FolderSetUp : public ::testing::Test
         FolderTesting::SetFolderProgramRunning(nullptr);
         FolderTesting::SetAutostartKey({});
         FolderTesting::SetProgramFolder({});
+        SetFileCheck(nullptr);
         FolderConfigurationFolder = savedFolder;
         LinksFolder = savedLinks;
         FolderSettings = TFolderSettings{};

@@ -10,7 +10,7 @@
 
 #include "Common/Globals.h"
 #include "Common/PeerMessages.h"
-#include "Common/ProgramFiles.h"
+#include "Common/ProgramFolder.h"
 #include "Folder/Ui/FolderProgramHost.h"
 #include "Folder/ListHost.h"
 #include "Platform/Runtime/Handles.h"

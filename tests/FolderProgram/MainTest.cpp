@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "Common/GlobalErrorForm.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
 #include "Folder/Model/Services.h"
 #include "FolderProgram/Main.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
+#include "Service/GlobalErrorForm.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
 

@@ -5,10 +5,10 @@
 
 #include <aclapi.h>
 
-#include "Common/Scheduler.h"
 #include "Common/XSystem.h"
 #include "Platform/Runtime/Wow64.h"
 #include "Platform/Runtime/Strings.h"
+#include "Setup/Scheduler.h"
 #include "tests/Support/GrantEveryone.h"
 
 namespace

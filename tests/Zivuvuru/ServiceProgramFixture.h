@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/Common/InternetTestSupport.h"
+#include "tests/Service/InternetTestSupport.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
 
 namespace TestProgram

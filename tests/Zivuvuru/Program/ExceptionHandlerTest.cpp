@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "Common/GlobalErrorForm.h"
 #include "Common/Logger.h"
 #include "Common/XSystem.h"
 #include "Platform/Runtime/Exception.h"
@@ -12,6 +11,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Form.h"
+#include "Service/GlobalErrorForm.h"
 #include "Zivuvuru/Program/Main.h"
 #include "tests/Support/TempDir.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "Common/Browser.h"
+#include "Service/Browser.h"
 #include "tests/Support/UrlRecorder.h"
 #include "tests/Zivuvuru/ServiceProgramFixture.h"
 

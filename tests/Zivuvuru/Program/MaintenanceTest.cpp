@@ -8,7 +8,7 @@
 #include "Zivuvuru/Maintenance.h"
 #include "Zivuvuru/Shell/Integration.h"
 #include "tests/Support/UpdateFixture.h"
-#include "tests/Common/InternetTestSupport.h"
+#include "tests/Service/InternetTestSupport.h"
 #include "tests/Zivuvuru/ProgramFixture.h"
 
 using namespace TestProgram;

@@ -1,6 +1,6 @@
 // End-to-end: the built QuorvelleZivuvuru.exe started under Wine and spoken to as its peers do.
 #include "tests/Zivuvuru/ProgramFixture.h"
-#include "tests/Common/InternetTestSupport.h"
+#include "tests/Service/InternetTestSupport.h"
 
 #include <algorithm>
 
