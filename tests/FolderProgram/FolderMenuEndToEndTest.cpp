@@ -383,14 +383,19 @@ TEST_F(FolderMenuEndToEnd, HostileRecentDialogTextsPostedOrSentLeaveTheProgramAn
                 else
                     SendMessageTimeoutW(session->folderWindow, WM_ZIVUVURU_FOLDER, code, atom, SMTO_NORMAL, 5000,
                                         &answer);
-                // The program answers once it has taken the message.
+                // The atom is the program's to delete once it took the message, as with any code 14 or 16;
+                // a posted one comes after the messages sent meanwhile.
+                EXPECT_TRUE(WaitUntil(
+                    [&] {
+                        wchar_t left[64] = {};
+                        return GlobalGetAtomNameW(atom, left, 64) == 0;
+                    },
+                    3000))
+                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
                 EXPECT_TRUE(SendMessageTimeoutW(session->folderWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
                     << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
                 EXPECT_EQ(WaitForSingleObject(session->folder.Get(), 0), WAIT_TIMEOUT)
                     << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
-                // The atom is the program's to delete, as any code 14 or 16 it took.
-                wchar_t left[64] = {};
-                EXPECT_EQ(GlobalGetAtomNameW(atom, left, 64), 0u) << Utf8(text);
             }
     ASSERT_TRUE(notepad.OpenDialog());
     PressShortcut(session->hotkey);

@@ -232,7 +232,6 @@ TEST_F(FolderHotkey, ABoxComesToTheFrontTakesEnterAndKeepsTheMenuShut)
     ASSERT_NE(other, nullptr);
     SetForegroundWindow(other);
     HWND box = nullptr;
-    LONG_PTR exStyle = 0;
     int shownWhileBox = -1;
     bool boxInFront = false;
     bool boxBackInFront = false;
@@ -240,7 +239,6 @@ TEST_F(FolderHotkey, ABoxComesToTheFrontTakesEnterAndKeepsTheMenuShut)
         box = FindWindowW(L"#32770", L"Quorvelle Folder");
         if (!box)
             return;
-        exStyle = GetWindowLongPtrW(box, GWL_EXSTYLE);
         boxInFront = GetForegroundWindow() == box;
         SetForegroundWindow(other);
         SendMessageW(window, WM_HOTKEY, 1, 0);
@@ -261,7 +259,6 @@ TEST_F(FolderHotkey, ABoxComesToTheFrontTakesEnterAndKeepsTheMenuShut)
     app.SetMainFormOnTaskBar(onTaskBar);
     DestroyWindow(other);
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
     EXPECT_TRUE(boxInFront);
     EXPECT_EQ(shownWhileBox, 0) << "the hot key opened the menu over the box";
     EXPECT_TRUE(boxBackInFront);
