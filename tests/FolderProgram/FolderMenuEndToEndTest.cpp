@@ -375,6 +375,9 @@ TEST_F(FolderMenuEndToEnd, HostileRecentDialogTextsPostedOrSentLeaveTheProgramAn
         for (TPeerCommand code : {pcRecentDialogAdd, pcRecentDialogUpdate})
             for (const wchar_t *text : texts)
             {
+                // A program that died on one of them (the fault this guards against) left its atom behind.
+                for (int i = 0; i < 100 && GlobalFindAtomW(text); ++i)
+                    GlobalDeleteAtom(GlobalFindAtomW(text));
                 const ATOM atom = GlobalAddAtomW(text);
                 ASSERT_NE(atom, 0);
                 DWORD_PTR answer = 0;
