@@ -125,10 +125,26 @@ void MoveWindowToFront(HWND wnd, bool /*flag*/)
         GetWindowThreadProcessId(foreground, &pid);
     if (pid == 0)
         return;
-    std::wstring helperClass = L"QuorvelleFolderHelper" + Rtl::IntToStr(pid);
-    if (HWND helper = FindWindowW(helperClass.c_str(), nullptr))
+    if (HWND helper = FindFolderHelper(pid))
         if (!PostMessageW(helper, WmSetForeground, reinterpret_cast<WPARAM>(wnd), 0))
-            XLog::Error(tag, L"PostMessage fail", helperClass, GetLastError());
+            XLog::Error(tag, L"PostMessage fail", Rtl::IntToStr(pid), GetLastError());
+}
+
+HWND FindFolderHelper(DWORD pid)
+{
+    if (pid == 0)
+        return nullptr;
+    const std::wstring helperClass = L"QuorvelleFolderHelper" + Rtl::IntToStr(pid);
+    HWND helper = nullptr;
+    while ((helper = FindWindowExW(nullptr, helper, helperClass.c_str(), nullptr)) != nullptr)
+    {
+        DWORD helperPid = 0;
+        GetWindowThreadProcessId(helper, &helperPid);
+        if (helperPid == pid)
+            return helper;
+        XLog::Info(L"XWindow.FindFolderHelper", L"Helper of another process: " + helperClass);
+    }
+    return nullptr;
 }
 
 } // namespace XWindow

@@ -21,6 +21,9 @@ void UnlockWindowUpdate(HWND wnd);
 void MoveWindowToFront(HWND wnd, bool flag = false);
 // No shown window of its band (topmost or not) lies above wnd: a move to the top changes nothing.
 bool IsAtTopOfZOrder(HWND wnd);
+// The helper window the hook library made in process pid, or 0. Any program can make a window of the
+// helper's class name; only one in that very process is the helper.
+HWND FindFolderHelper(DWORD pid);
 
 } // namespace XWindow
 

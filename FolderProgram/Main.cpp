@@ -37,6 +37,7 @@
 #include "Setup/ProgramFiles.h"
 #include "Setup/Scheduler.h"
 #include "Setup/StartAsAdmin.h"
+#include "Platform/Ui/Dialogs.h"
 
 namespace
 {
@@ -163,6 +164,20 @@ void ShutdownFolderProgram()
         PostQuitMessage(0);
 }
 
+void SetUpFolderApplication(Ui::TApplication &app)
+{
+    app.SetShowMainForm(false);
+    app.SetMainFormOnTaskBar(true);
+    app.SetTitle(ProgramName);
+    // The program has no window in front of its own: a box it raises must come there and take the keys,
+    // over the folder menu and the favourite editor, which stay on top.
+    Ui::SetMessageBoxFlags(MB_SETFOREGROUND | MB_TOPMOST);
+    // Nor does the application window stand for a window of the user's: whatever activates it while the
+    // menu shows, the taskbar gets no (blank) button for it.
+    const HWND window = app.Handle();
+    SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+}
+
 void StartFolderMenu()
 {
     CollectSpecialFolders(false, false);
@@ -181,6 +196,8 @@ TQuorvelle_Folder_Main_Form::TQuorvelle_Folder_Main_Form(Ui::TComponent *owner) 
 {
     SetName(L"Quorvelle_Folder_Main_Form");
     SetCaption(L"Quorvelle_Folder_Main_Form");
+    // Never shown; should anything activate it, it still gets no taskbar button.
+    OnCreateParams = [](Ui::TCreateParams &params) { params.ExStyle |= WS_EX_TOOLWINDOW; };
     SetClientWidth(0);
     SetClientHeight(0);
     start_.Start(StartDelayMs, [this] { Start(); });
@@ -424,9 +441,7 @@ int RunFolderProgram()
         srv3.Release();
     }
 
-    app.SetShowMainForm(false);
-    app.SetMainFormOnTaskBar(true);
-    app.SetTitle(ProgramName);
+    SetUpFolderApplication(app);
     app.SetMainForm(Ui::Own<TQuorvelle_Folder_Main_Form>(&app));
     app.MainForm()->Handle(); // hidden, but found by its class and takes WM_CLOSE
 

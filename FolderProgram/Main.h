@@ -11,6 +11,11 @@
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Form.h"
 
+namespace Ui
+{
+class TApplication;
+}
+
 // The message window's procedure: the dispatch of the registered message, the hot key and shutdown on
 // WM_DESTROY. Every message ends in DefWindowProcW, whose result it returns.
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -18,6 +23,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 void ShutdownFolderProgram();
 // The main routine between the unit set-ups and tear-downs; its result is the process's exit code.
 int RunFolderProgram();
+// The application object as the program runs it: hidden main form, its title, and message boxes that
+// come to the front.
+void SetUpFolderApplication(Ui::TApplication &app);
 // The second half of the delayed start: special-folder names, the favourites and the pre-built menu, and
 // the first-use hint after installation.
 void StartFolderMenu();

@@ -5,6 +5,7 @@
 #include "Common/Logger.h"
 #include "Common/WorkspaceMessages.h"
 #include "Folder/Targets/DLL.h"
+#include "Folder/Targets/HookMessages.h"
 #include "Folder/Ui/Menu.h"
 #include "FolderProgram/Main.h"
 
@@ -82,6 +83,9 @@ TMenuAtCursorPlace MenuPlaceAtCursor(const TMenuAtCursorFacts &facts)
 
 void ShowFolderMenuAtCursor()
 {
+    // The hot key and Ctrl twice while a box of ours waits for an answer bring the box forward instead.
+    if (ModalWindowWaits())
+        return;
     if (showOverride)
     {
         showOverride();

@@ -211,6 +211,7 @@ TRead ReadFile(TFavoriteCollection &into)
     const bool existed = XFile::FileExists(name);
     if (!existed && !XFile::FileExists(name + L".prev") && !XFile::FileExists(name + L".temp"))
         return TRead::Missing;
+    const TSharedFile::Stamp setAside = TSharedFile::StampOf(name + L".bad");
     std::unique_ptr<Rtl::MemIniFile> ini;
     try
     {
@@ -221,6 +222,11 @@ TRead ReadFile(TFavoriteCollection &into)
         XLog::Error(kLoadTag, e.ClassName() + L": " + e.Message(), name);
         return TRead::Unreadable;
     }
+    // One byte of another encoding must not hide every favourite (nor the older copy stand in for the
+    // newest list): the file the loader set aside just now is read again, leniently, and put back.
+    if (existed && !(TSharedFile::StampOf(name + L".bad") == setAside))
+        if (auto restored = RestoreSetAsideFile(name, kClosingSection))
+            ini = std::move(restored);
     if (!ini)
         return existed || XFile::FileExists(name) ? TRead::Unreadable : TRead::Missing;
     ReadEntries(*ini, into);

@@ -161,6 +161,18 @@ void SendText(TPeerCommand code, const std::wstring &text, const wchar_t *tag, c
     GlobalDeleteAtom(atom);
 }
 
+// A folder that another process told: the computer (no path, or its name) or a path the rules take. It
+// goes to the shell only once taken; anything else is logged and dropped.
+bool FolderTaken(const std::wstring &path, const wchar_t *tag)
+{
+    if (path.empty() || path == Sys().MyComputerName() || IsDialogFolderPath(path))
+        return true;
+    std::wstring shown = path;
+    std::erase_if(shown, [](wchar_t c) { return c < L' '; });
+    XLog::Error(tag, L"No folder path, refused", shown);
+    return false;
+}
+
 void ReadOwner(THookWindow &record, const wchar_t *tag)
 {
     record.PID = Sys().ProcessId(record.Handle);
@@ -230,6 +242,8 @@ void Activated(HWND handle, bool secondAttempt)
             XLog::Error(tag, L"SetDialogYps fail", DialogHandleText(handle));
             record.Path.clear();
         }
+        else if (!FolderTaken(record.Path, tag))
+            record.Path.clear();
         else
         {
             std::wstring caption;
@@ -273,7 +287,8 @@ HWND HandleFromParameter(LPARAM lParam)
     return reinterpret_cast<HWND>(static_cast<INT_PTR>(static_cast<int32_t>(static_cast<uint32_t>(lParam))));
 }
 
-// Reads and deletes the atom of codes 14 and 16; false (logged) when its handle is no number.
+// Reads and deletes the atom of codes 14 and 16; false (logged) when its handle is no number or its
+// folder no path.
 bool Extract(LPARAM lParam, HWND &handle, std::wstring &path)
 {
     constexpr wchar_t tag[] = L"ExternalDialogsHandleMessages.Extract";
@@ -282,9 +297,16 @@ bool Extract(LPARAM lParam, HWND &handle, std::wstring &path)
     path.clear();
     if (!ReadAndDeleteAtom(lParam, text, tag))
         return true;
-    if (SplitDialogText(text, handle, path))
+    if (!SplitDialogText(text, handle, path))
+    {
+        std::erase_if(text, [](wchar_t c) { return c < L' '; });
+        XLog::Error(tag, L"Handle is no number", text);
+        return false;
+    }
+    if (FolderTaken(path, tag))
         return true;
-    XLog::Error(tag, L"Handle is no number", text);
+    handle = nullptr;
+    path.clear();
     return false;
 }
 
@@ -358,7 +380,7 @@ void ExternalDialogsJustAdd(HWND handle, const std::wstring &path, bool notify)
 void ExternalDialogsUpdatePath(HWND handle, const std::wstring &path)
 {
     constexpr wchar_t tag[] = L"ExternalDialogsUpdatePath";
-    if (IsProgramTerminated)
+    if (IsProgramTerminated || !FolderTaken(path, tag))
         return;
     EnsureProgramList();
     auto found = tracked.find(handle);

@@ -44,6 +44,46 @@ bool SplitDialogText(const std::wstring &text, HWND &handle, std::wstring &path)
     return true;
 }
 
+namespace
+{
+
+bool IsDriveRoot(std::wstring_view path)
+{
+    const wchar_t letter = path.size() >= 2 ? static_cast<wchar_t>(path[0] | 0x20) : L'\0';
+    return letter >= L'a' && letter <= L'z' && path[1] == L':' && (path.size() == 2 || path[2] == L'\\');
+}
+
+// A server and a share after the two leading backslashes.
+bool IsServerAndShare(std::wstring_view rest)
+{
+    const size_t slash = rest.find(L'\\');
+    if (slash == 0 || slash == std::wstring_view::npos || slash + 1 == rest.size() || rest[slash + 1] == L'\\')
+        return false;
+    const std::wstring_view server = rest.substr(0, slash);
+    // "." and "?" open the device and the raw namespaces, not a server.
+    return server != L"." && server != L"?" && server.find_first_of(L"/:*?\"<>|") == std::wstring_view::npos;
+}
+
+} // namespace
+
+bool IsDialogFolderPath(const std::wstring &path)
+{
+    if (std::any_of(path.begin(), path.end(), [](wchar_t c) { return c < L' '; }))
+        return false;
+    std::wstring_view rest(path);
+    constexpr std::wstring_view longPrefix = L"\\\\?\\";
+    if (rest.substr(0, longPrefix.size()) == longPrefix)
+    {
+        rest.remove_prefix(longPrefix.size());
+        if (rest.size() >= 4 && Rtl::SameText(rest.substr(0, 4), L"UNC\\"))
+            return IsServerAndShare(rest.substr(4));
+        return IsDriveRoot(rest);
+    }
+    if (rest.substr(0, 2) == L"\\\\")
+        return IsServerAndShare(rest.substr(2));
+    return IsDriveRoot(rest);
+}
+
 bool RecentFolderBefore(const TRecentFolder &a, const TRecentFolder &b, DWORD now)
 {
     const bool pinA = a.FavoriteType == ftRecentPin;

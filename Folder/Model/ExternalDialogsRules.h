@@ -33,6 +33,13 @@ std::wstring DialogHandleText(HWND handle);
 // characters. False when the handle is no number (handle 0, path empty).
 bool SplitDialogText(const std::wstring &text, HWND &handle, std::wstring &path);
 
+// Whether a folder that came from another process (an atom text of codes 14 and 16, a dialog's helper)
+// may be looked at: a drive path (a letter and a colon, alone or followed by a backslash), a UNC path
+// (two backslashes, a server and a share) or one of those behind the \\?\ prefix. Anything else (a
+// relative, Unix-style or device path, a shell name) would go to the shell's parser, which is no place
+// for text from outside.
+bool IsDialogFolderPath(const std::wstring &path);
+
 // The longest path an atom text carries into the list.
 inline constexpr size_t MaxDialogPath = 1000;
 

@@ -2,8 +2,10 @@
 
 #include <winternl.h>
 
+#include "Common/ConfigFiles.h"
 #include "Common/Logger.h"
 #include "Platform/Runtime/ProcAddress.h"
+#include "Platform/Runtime/StringList.h"
 
 TSharedFile::TSharedFile(std::wstring fileName, std::wstring mutexName)
     : fileName_(std::move(fileName)), mutexName_(std::move(mutexName))
@@ -88,12 +90,17 @@ TSharedFile::Stamp TSharedFile::StampOf(HANDLE h)
 
 TSharedFile::Stamp TSharedFile::Current() const
 {
+    return StampOf(fileName_);
+}
+
+TSharedFile::Stamp TSharedFile::StampOf(const std::wstring &fileName)
+{
     Stamp stamp;
-    if (fileName_.empty())
+    if (fileName.empty())
         return stamp;
     // One open answers all (this runs on every change and every reload notice); attribute access
     // passes also a file another process holds open without sharing.
-    Rtl::UniqueHandle h(CreateFileW(fileName_.c_str(), FILE_READ_ATTRIBUTES,
+    Rtl::UniqueHandle h(CreateFileW(fileName.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (h)
@@ -104,7 +111,7 @@ TSharedFile::Stamp TSharedFile::Current() const
     }
     // A file that cannot be opened at all still counts by its attributes (without an index).
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(fileName_.c_str(), GetFileExInfoStandard, &data) ||
+    if (!GetFileAttributesExW(fileName.c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return Stamp{};
     stamp.exists = true;
@@ -127,4 +134,34 @@ void TSharedFile::Forget()
 {
     known_ = Stamp{};
     // A missing file is what a process that never read it expects; any file is news.
+}
+
+std::unique_ptr<Rtl::MemIniFile> RestoreSetAsideFile(const std::wstring &fileName, const std::wstring &closingSection)
+{
+    constexpr wchar_t tag[] = L"RestoreSetAsideFile";
+    const std::wstring badName = fileName + L".bad";
+    Rtl::StringList lines;
+    if (!lines.LoadFromFile(badName))
+    {
+        XLog::Error(tag, L"Cannot read", badName, GetLastError());
+        return nullptr;
+    }
+    auto ini = std::make_unique<Rtl::MemIniFile>();
+    ini->SetStrings(lines);
+    // Whatever the file held, the copy put back is whole: the closing section comes last.
+    ini->EraseSection(closingSection);
+    ini->WriteString(closingSection, L"Finish", L"Success");
+    const std::wstring tempName = fileName + L".temp";
+    try
+    {
+        ini->SaveToFile(tempName);
+    }
+    catch (const Rtl::Exception &e)
+    {
+        XLog::Error(tag, e.ClassName() + L": " + e.Message(), tempName);
+        return ini;
+    }
+    if (FinishSavingConfiguration(fileName, tempName))
+        XLog::Info(tag, L"Read with replacement characters and put back: " + fileName);
+    return ini;
 }

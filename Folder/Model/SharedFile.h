@@ -5,9 +5,11 @@
 // saves. So neither program's save throws away what the other one saved a moment before.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/MemIniFile.h"
 
 class TSharedFile
 {
@@ -66,6 +68,8 @@ class TSharedFile
     };
     // The file open through h (with at least FILE_READ_ATTRIBUTES); a rename keeps all of it.
     static Stamp StampOf(HANDLE h);
+    // The file under a name, also one another process holds open; not existing when it is missing.
+    static Stamp StampOf(const std::wstring &fileName);
 
     // True when the file under the name is not the one this process last read or wrote: another
     // content, another file moved in, or a file that came or went.
@@ -90,3 +94,11 @@ class TSharedFile
     Rtl::UniqueHandle mutex_;
     Stamp known_;
 };
+
+// A configuration file that the crash-safe loader has just set aside whole as "<fileName>.bad" because it
+// is not UTF-8 (often one character typed in an editor with another encoding): it is still the user's
+// newest content. It is read from there with every byte that is no UTF-8 as U+FFFD and put back under
+// its name as UTF-8 ending with the closing section, so that both programs read every entry again and a
+// save keeps them; the ".bad" file stays as it is. Null (logged) when the set-aside file cannot be read;
+// a file that cannot be put back is logged and still returned.
+std::unique_ptr<Rtl::MemIniFile> RestoreSetAsideFile(const std::wstring &fileName, const std::wstring &closingSection);

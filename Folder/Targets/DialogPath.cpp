@@ -129,8 +129,8 @@ class TInputAttachment
     bool attached_ = false;
 };
 
-// The helper window that the hook library made in the target's process. A window of that class in any
-// other process is a stranger: it would get the dialog's handle and our atoms.
+// The helper window that the hook library made in the target's process; one in any other process is a
+// stranger: it would get the dialog's handle and our atoms.
 HWND FindHelper(HWND target, const wchar_t *tag, const wchar_t *missing)
 {
     DWORD pid = 0;
@@ -139,17 +139,9 @@ HWND FindHelper(HWND target, const wchar_t *tag, const wchar_t *missing)
         XLog::Error(tag, L"GetWindowThreadProcessId fail", {}, GetLastError());
         return nullptr;
     }
-    const std::wstring helperClass = L"QuorvelleFolderHelper" + Rtl::IntToStr(static_cast<long long>(pid));
-    HWND helper = nullptr;
-    while ((helper = FindWindowExW(nullptr, helper, helperClass.c_str(), nullptr)) != nullptr)
-    {
-        DWORD helperPid = 0;
-        GetWindowThreadProcessId(helper, &helperPid);
-        if (helperPid == pid)
-            return helper;
-        XLog::Info(tag, L"Helper of another process: " + helperClass);
-    }
-    XLog::Info(tag, std::wstring(missing) + L": " + helperClass);
+    if (HWND helper = XWindow::FindFolderHelper(pid))
+        return helper;
+    XLog::Info(tag, std::wstring(missing) + L": QuorvelleFolderHelper" + Rtl::IntToStr(static_cast<long long>(pid)));
     return nullptr;
 }
 
@@ -458,8 +450,7 @@ bool SetDialogPath(HWND dialog, const std::wstring &path)
     std::wstring typed = path;
     if (typed.empty() || typed.back() != L'\\')
         typed += L'\\';
-    SetDataToDialog(dialog, typed, false, {}, 0);
-    return true;
+    return SetDataToDialog(dialog, typed, false, {}, 0);
 }
 
 bool SetBrowseDialogPath(HWND dialog, const std::wstring &path)
@@ -516,17 +507,17 @@ HWND GetDialogFileNameEdit(HWND dialog)
     return nullptr;
 }
 
-void SetDataToDialog(HWND dialog, const std::wstring &path, bool noRetry, const std::wstring &previousText, int attempt)
+bool SetDataToDialog(HWND dialog, const std::wstring &path, bool noRetry, const std::wstring &previousText, int attempt)
 {
     if (attempt > 3)
-        return;
+        return false;
     HWND edit = GetDialogFileNameEdit(dialog);
     if (!edit)
-        return;
+        return false;
     XLog::Info(TypingInfo, L"Hwnd=" + Hex6(dialog) + L", Ctr=" + Hex6(edit) + L", Path=" + path);
     // A dialog that does not answer is left alone: every further step would wait for it again.
     if (Send(dialog, WM_NULL, 0, 0, TypingTag, L"SendMessageTimeout 0 fail") != TSend::Ok)
-        return;
+        return false;
     auto job = std::make_shared<TTyping>();
     job->Dialog = dialog;
     job->Edit = edit;
@@ -536,6 +527,7 @@ void SetDataToDialog(HWND dialog, const std::wstring &path, bool noRetry, const 
     job->Attempt = attempt;
     XWindow::MoveWindowToFront(dialog);
     ForegroundCheck(job, 1);
+    return true;
 }
 
 namespace XFolderNavigate

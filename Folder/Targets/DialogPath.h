@@ -28,7 +28,8 @@ void SetDialogYps(HWND dialog, std::wstring &path);
 // Sends the helper of dialog's process the set request msg with path in an atom; true when it answered 1.
 bool SetCustomDialogPath(HWND dialog, const std::wstring &path, UINT msg);
 // Moves an open or save dialog to path: through its helper, else by typing (which goes on in timer
-// steps after the call returns). Always true.
+// steps after the call returns). True when the helper set the folder or the typing began; false when
+// the dialog has no file-name box or does not answer.
 bool SetDialogPath(HWND dialog, const std::wstring &path);
 // Selects path in a folder-browse dialog through its helper.
 bool SetBrowseDialogPath(HWND dialog, const std::wstring &path);
@@ -37,8 +38,9 @@ HWND GetZivuvuruComponent(HWND window);
 // The dialog's file-name box; 0 when it has none.
 HWND GetDialogFileNameEdit(HWND dialog);
 // Types path into the dialog's file-name box with Enter and watches whether the dialog took it; later
-// attempts carry the box's text of the first one. Runs in timer steps after the call returns.
-void SetDataToDialog(HWND dialog, const std::wstring &path, bool noRetry, const std::wstring &previousText,
+// attempts carry the box's text of the first one. Runs in timer steps after the call returns; false when
+// nothing is typed (no box, no answer, or attempts used up).
+bool SetDataToDialog(HWND dialog, const std::wstring &path, bool noRetry, const std::wstring &previousText,
                      int attempt);
 
 namespace DialogPathTesting

@@ -3,10 +3,12 @@
 
 #include "Common/Logger.h"
 #include "Common/Paths.h"
+#include "Common/XWindow.h"
 #include "Folder/Targets/CommonSystem.h"
 #include "Folder/Targets/FolderMessages.h"
 #include "Folder/Targets/DLL.h"
 #include "Folder/Model/ExternalDialogs.h"
+#include "Platform/Ui/Application.h"
 
 namespace
 {
@@ -186,6 +188,47 @@ bool CanHandleTaskbarMiddleClick()
     }
 }
 
+namespace
+{
+
+struct TWaiting
+{
+    HWND Box = nullptr;
+    HWND Other = nullptr;
+};
+
+// A message box of the thread first, else the first shown window the modal loop left enabled.
+BOOL CALLBACK FindWaiting(HWND window, LPARAM lParam)
+{
+    auto &waiting = *reinterpret_cast<TWaiting *>(lParam);
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window))
+        return TRUE;
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (lstrcmpW(name, L"#32770") == 0)
+    {
+        waiting.Box = window;
+        return FALSE;
+    }
+    if (!waiting.Other)
+        waiting.Other = window;
+    return TRUE;
+}
+
+} // namespace
+
+bool ModalWindowWaits()
+{
+    if (Ui::Application().ModalLevel() <= 0)
+        return false;
+    TWaiting waiting;
+    EnumThreadWindows(GetCurrentThreadId(), FindWaiting, reinterpret_cast<LPARAM>(&waiting));
+    XLog::Info(Tag, L"A modal window waits: no menu");
+    if (HWND window = waiting.Box ? waiting.Box : waiting.Other)
+        XWindow::MoveWindowToFront(window);
+    return true;
+}
+
 void SetFolderMenuAtCursorRoutine(std::function<void()> routine)
 {
     menuAtCursorRoutine = std::move(routine);
@@ -265,6 +308,8 @@ std::wstring THookMessageSystem::MyComputerName()
 
 void THookMessageSystem::ShowFolderMenu(HWND window, TWindowType type, POINT point)
 {
+    if (ModalWindowWaits())
+        return;
     if (showMenuRoutine)
         showMenuRoutine(window, type, point);
 }

@@ -33,6 +33,10 @@ class TMessageHandler
 // runs; then only on the right (or lower) half of the taskbar.
 bool CanHandleTaskbarMiddleClick();
 
+// True while a modal window of this program waits for the user (a message box, a modal form): the menu
+// does not open over it, and the window comes to the front instead, so that the keys go to it.
+bool ModalWindowWaits();
+
 // The folder menu opened at the cursor for the window in front (the folder-menu program installs it;
 // null: nothing opens).
 void SetFolderMenuAtCursorRoutine(std::function<void()> routine);

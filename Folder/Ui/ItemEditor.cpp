@@ -100,6 +100,8 @@ TfrmFolderEditor *EditorForm()
 TfrmFolderEditor::TfrmFolderEditor(Ui::TComponent *owner) : Ui::TForm(owner)
 {
     SetCaption(L"Favorite Editor");
+    // Found by its own class, as every other form of both programs.
+    OnCreateParams = [](Ui::TCreateParams &params) { params.WinClassName = L"TfrmFolderEditor"; };
     SetBorderStyle(Ui::TBorderStyle::bsDialog);
     SetBorderIcons(Ui::biSystemMenu);
     SetFormStyle(Ui::TFormStyle::fsStayOnTop);

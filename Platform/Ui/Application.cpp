@@ -1,5 +1,7 @@
 #include "Platform/Ui/Application.h"
 
+#include "Platform/Ui/Dialogs.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -357,6 +359,17 @@ void TApplication::DeallocateHWnd(HWND wnd)
         utilWindows_.end());
 }
 
+namespace
+{
+UINT messageBoxFlags = 0;
+}
+
+void SetMessageBoxFlags(UINT flags)
+{
+    messageBoxFlags = flags;
+}
+
+// A box counts as a modal loop while it shows (ModalLevel).
 int TApplication::ShowMessageBox(const std::wstring &text, const std::wstring &caption, UINT flags)
 {
     HWND owner = nullptr;
@@ -366,7 +379,10 @@ int TApplication::ShowMessageBox(const std::wstring &text, const std::wstring &c
         owner = active->Handle();
     else
         owner = Handle();
-    return ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
+    ModalStarted();
+    const int answer = ::MessageBoxW(owner, text.c_str(), caption.c_str(), flags | messageBoxFlags);
+    ModalFinished();
+    return answer;
 }
 
 } // namespace Ui

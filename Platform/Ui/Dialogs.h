@@ -13,6 +13,9 @@ namespace Ui
 
 // MessageBox with the application's title as caption and the main form as owner.
 int MessageDlg(const std::wstring &text, UINT flags);
+// Flags every message box of the program (TApplication::ShowMessageBox) gets besides its own: a program
+// without a window of its own in front brings its boxes there with MB_SETFOREGROUND | MB_TOPMOST.
+void SetMessageBoxFlags(UINT flags);
 void ShowMessage(const std::wstring &text);
 
 // The open and save dialogs. Filter in the class library's form: "Text files|*.txt|All|*.*".

@@ -141,6 +141,26 @@ TEST(XWindowMoveWindowToFront, AsksTheForegroundProcessHelperToHandOver)
     WmSetForeground = 0;
 }
 
+// Any program can make a window of another process's helper class; a request to hand the foreground over
+// goes only to the helper in that very process.
+TEST(XWindowMoveWindowToFront, AHelperLookAlikeOfAnotherProcessIsNoHelper)
+{
+    // The desktop window belongs to another process: a window of its helper class in ours is a stranger.
+    DWORD other = 0;
+    GetWindowThreadProcessId(GetDesktopWindow(), &other);
+    ASSERT_NE(other, GetCurrentProcessId());
+    const std::wstring lookAlikeClass = L"QuorvelleFolderHelper" + std::to_wstring(other);
+    TestWindow lookAlike(WS_POPUP, lookAlikeClass.c_str());
+    ASSERT_TRUE(lookAlike.Get());
+    EXPECT_EQ(FindWindowW(lookAlikeClass.c_str(), nullptr), lookAlike.Get()) << "the class name alone finds it";
+    EXPECT_EQ(XWindow::FindFolderHelper(other), nullptr);
+
+    const std::wstring ownClass = L"QuorvelleFolderHelper" + std::to_wstring(GetCurrentProcessId());
+    TestWindow helper(WS_POPUP, ownClass.c_str());
+    EXPECT_EQ(XWindow::FindFolderHelper(GetCurrentProcessId()), helper.Get());
+    EXPECT_EQ(XWindow::FindFolderHelper(0), nullptr);
+}
+
 // The front move skips the z-order call only for a window no shown window covers.
 TEST(XWindowMoveWindowToFront, RaisesACoveredWindowAndSeesHiddenOnesAboveAsNoCover)
 {

@@ -263,7 +263,7 @@ TEST(DialogFileNameEdit, TwoPlainEditsGetNothingTyped)
     HWND first = PlainEdit(dialog);
     PlainEdit(dialog);
     Steps steps;
-    EXPECT_TRUE(SetDialogPath(dialog, L"C:\\Data"));
+    EXPECT_FALSE(SetDialogPath(dialog, L"C:\\Data")) << "nothing was typed";
     steps.RunAll();
     EXPECT_TRUE(steps.delays.empty());
     EXPECT_EQ(TextOf(first), L"");
@@ -387,10 +387,11 @@ TEST(DialogTyping, AHungDialogCostsAtMostTheTimeOutAndTheCallerKeepsAnswering)
     });
     Steps steps;
     const auto start = Clock::now();
-    SetDialogPath(hung.dialog, L"C:\\Data");
+    const bool typing = SetDialogPath(hung.dialog, L"C:\\Data");
     const double took = MsSince(start);
     steps.RunAll();
     asker.join();
+    EXPECT_FALSE(typing) << "nothing can be typed into a dialog that does not answer";
     EXPECT_LE(took, 260.0);
     EXPECT_TRUE(answered.load());
     EXPECT_TRUE(steps.queue.empty());

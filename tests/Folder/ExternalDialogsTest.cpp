@@ -77,6 +77,48 @@ TEST(DialogText, HandlesAreWrittenAsUnsigned32BitDecimals)
     }
 }
 
+// Only what names a drive or a share reaches the shell: the texts a stranger posts (a Unix-style path, a
+// command-line switch, a shell name, a device) are no folders.
+TEST(DialogText, OnlyDrivePathsAndSharesAreFolders)
+{
+    struct Case
+    {
+        std::wstring path;
+        bool folder;
+    } cases[] = {
+        {L"C:\\", true},
+        {L"C:", true},
+        {L"c:\\Users\\Public", true},
+        {L"Z:\\a b\\c", true},
+        {L"\\\\server\\share", true},
+        {L"\\\\server\\share\\folder", true},
+        {L"\\\\?\\C:\\Long", true},
+        {L"\\\\?\\unc\\server\\share", true},
+        {L"/foo", false},
+        {L"/w x", false},
+        {L"/", false},
+        {L"foo", false},
+        {L"C:foo", false}, // relative to the drive's current folder
+        {L"1:\\", false},
+        {L":\\", false},
+        {L"\\foo", false},
+        {L"\\\\server", false},
+        {L"\\\\server\\", false},
+        {L"\\\\\\share", false},
+        {L"\\\\.\\pipe\\x", false},
+        {L"\\\\?\\", false},
+        {L"\\\\?\\GLOBALROOT\\Device", false},
+        {L"\\\\?\\UNC\\server", false},
+        {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", false},
+        {L"shell:desktop", false},
+        {L"file:///C:/x", false},
+        {L"C:\\a\nb", false},
+        {L"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsDialogFolderPath(c.path), c.folder) << c.path;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Order of the recent list
 
@@ -313,6 +355,7 @@ class FakeSystem : public IExternalDialogsSystem
     }
     void PathAndCaption(std::wstring &path, std::wstring &caption) override
     {
+        shellPaths.push_back(path);
         caption = path.substr(path.find_last_of(L'\\') + 1);
     }
     std::wstring MyComputerName() override
@@ -368,6 +411,8 @@ class FakeSystem : public IExternalDialogsSystem
     ATOM lastUndelivered = 0;
     std::map<HWND, FakeWindow> windows;
     std::vector<Sent> sent;
+    // Every path handed to the shell.
+    std::vector<std::wstring> shellPaths;
     std::vector<std::pair<unsigned, std::function<void()>>> delayed;
     int refreshes = 0;
 };
@@ -600,6 +645,43 @@ TEST_F(ExternalDialogs, MessagesFromTheOtherProgram)
     EXPECT_EQ(ExternalDialogsTesting::ClosedCount(), 3u);
     EXPECT_TRUE(sys.sent.empty());
     EXPECT_EQ(sys.refreshes, 7);
+}
+
+// A stranger can post and send the codes with texts of its own choosing; the helper of a hooked program
+// answers what that program lets it. Neither is handed to the shell unless it is a folder path.
+TEST_F(ExternalDialogs, TextsThatNameNoFolderNeverReachTheShell)
+{
+    const std::wstring hostile[] = {L"/foo", L"/w x", L"shell:::{20D04FE0-3AEA-1069-A2D8-08002B30309D}",
+                                    L"\\\\.\\pipe\\x", L"..\\x"};
+    for (bool folderProgram : {true, false})
+        for (const std::wstring &path : hostile)
+        {
+            sys.folderProgram = folderProgram;
+            for (TPeerCommand code : {pcRecentDialogAdd, pcRecentDialogUpdate})
+            {
+                Receive(code, L"2728||" + path);
+                Receive(code, L"4294967295||" + path);
+            }
+            Receive(pcRecentDialogUpdate, path);
+            ExternalDialogsUpdatePath(H(0x500), path);
+            FakeWindow dialog;
+            dialog.Folder = path;
+            OpenDialog(H(0x600), dialog);
+            EXPECT_TRUE(sys.shellPaths.empty()) << path << L" " << sys.shellPaths.front();
+            EXPECT_EQ(ExternalDialogsTesting::ClosedCount(), 0u) << path;
+            EXPECT_EQ(ExternalDialogsGetPath(H(2728)), L"") << path;
+            EXPECT_EQ(ExternalDialogsGetPath(H(0x500)), L"") << path;
+            EXPECT_EQ(ExternalDialogsGetPath(H(0x600)), L"") << path;
+            EXPECT_TRUE(sys.sent.empty()) << path;
+            ExternalDialogsTesting::Reset();
+        }
+    // The same messages with folders are taken; the computer has no path and is taken too.
+    sys.folderProgram = false;
+    Receive(pcRecentDialogAdd, L"2728||C:\\Work");
+    Receive(pcRecentDialogAdd, L"4294967295||\\\\server\\share");
+    Receive(pcRecentDialogAdd, L"2729||Computer");
+    EXPECT_EQ(sys.shellPaths, (std::vector<std::wstring>{L"C:\\Work", L"\\\\server\\share", L"Computer"}));
+    EXPECT_EQ(ExternalDialogsGetPath(H(2728)), L"C:\\Work");
 }
 
 TEST_F(ExternalDialogs, TheFolderProgramRefusesARemoval)

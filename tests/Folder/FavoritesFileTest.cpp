@@ -188,21 +188,40 @@ TEST_F(FavoritesFile, AFileWithoutClosingSectionIsTakenFromItsPreviousCopy)
     EXPECT_EQ(Described(), std::vector<std::wstring>{L"0|0|Whole|C:\\Whole||0"});
 }
 
-TEST_F(FavoritesFile, AFileThatIsNoUtf8IsKeptAsideAndNoDefaultsTakeItsPlace)
+// One byte of another encoding (an editor's Latin-1) hides no entry: the bytes that are no UTF-8 read as
+// U+FFFD, the original stays aside as ".bad", and the file under the name holds every entry again, for
+// the other program's next read and for the next save.
+TEST_F(FavoritesFile, AFileThatIsNoUtf8KeepsEveryEntryAndTheOriginalStaysAside)
 {
-    const std::string bad = kBom + "[0]\r\nPath=C:\\Caf\xE9\r\nCaption=Caf\xE9\r\n\r\n" + kClosing;
-    WriteBytes(FileName(), bad);
-    EXPECT_EQ(FolderCollection::GetFavoriteCollection().Count(), 0);
-    EXPECT_FALSE(FileExists(FileName()));
-    EXPECT_EQ(ReadBytes(FileName() + L".bad"), bad);
+    const std::string bad = kBom + "[0]\r\nPath=C:\\Caf\xE9\r\nCaption=Caf\xE9\r\nItemType=0\r\nGroupIndex=0\r\n\r\n" +
+                            "[1]\r\nPath=C:\\Data\r\nCaption=Data\r\nItemType=0\r\nGroupIndex=0\r\n\r\n" + kClosing;
+    const std::vector<std::wstring> read{L"0|0|Caf\uFFFD|C:\\Caf\uFFFD||0", L"0|0|Data|C:\\Data||0"};
+    struct Case
+    {
+        const char *name;
+        bool previousCopy;
+    } cases[] = {{"alone", false}, {"with an older copy", true}};
+    for (const Case &c : cases)
+    {
+        FolderCollectionTesting::Reset();
+        DeleteFileW((FileName() + L".bad").c_str());
+        DeleteFileW((FileName() + L".prev").c_str());
+        WriteBytes(FileName(), bad);
+        if (c.previousCopy)
+            WriteBytes(FileName() + L".prev", kBom + "[0]\r\nPath=C:\\Old\r\nCaption=Old\r\n\r\n" + kClosing);
+        EXPECT_EQ(Described(), read) << c.name;
+        EXPECT_EQ(ReadBytes(FileName() + L".bad"), bad) << c.name;
+        // Put back as UTF-8: another reader (the other program) finds every entry too.
+        FolderCollectionTesting::Reset();
+        EXPECT_EQ(Described(), read) << c.name;
+        EXPECT_EQ(ReadBytes(FileName()).find('\xE9'), std::string::npos) << c.name;
 
-    // A change finds no file to read any more: it starts from nothing, not from the defaults.
-    const std::wstring folder = Folder(L"New");
-    EXPECT_TRUE(FolderCollection::AddToFavorites(folder, -1, L"New", L"", 0, false));
-    EXPECT_EQ(Paths(), std::vector<std::wstring>{folder});
-    EXPECT_EQ(ReadBytes(FileName() + L".bad"), bad);
-    FolderCollectionTesting::Reset();
-    EXPECT_EQ(Paths(), std::vector<std::wstring>{folder});
+        const std::wstring folder = Folder(L"New");
+        EXPECT_TRUE(FolderCollection::AddToFavorites(folder, -1, L"New", L"", 0, false)) << c.name;
+        FolderCollectionTesting::Reset();
+        EXPECT_EQ(Paths(), (std::vector<std::wstring>{L"C:\\Caf\uFFFD", L"C:\\Data", folder})) << c.name;
+        EXPECT_EQ(ReadBytes(FileName() + L".bad"), bad) << c.name;
+    }
 }
 
 TEST_F(FavoritesFile, AHeldFileLeavesTheCollectionEmptyAndRefusesChangesUntilItIsFree)

@@ -529,6 +529,9 @@ TEST_F(ItemEditor, TheEditorLooksRightEditingAGroupedFavorite)
     EXPECT_FALSE(WithEditor(
         [&](TfrmFolderEditor &form) {
             GetClientRect(form.Handle(), &client);
+            wchar_t className[64] = {};
+            GetClassNameW(form.Handle(), className, 64);
+            EXPECT_STREQ(className, L"TfrmFolderEditor");
             EXPECT_EQ(form.cbbGroup->Caption(), L"Work");
             // Every control inside the client area, the labels left of their boxes.
             for (Ui::TControl *c : std::initializer_list<Ui::TControl *>{form.edtCaption, form.edtPath, form.btnOpenDir,

@@ -176,6 +176,13 @@ TEST_F(FolderMenuEndToEnd, TheHotkeyOverNotepadsOpenDialogShowsTheMenuAndADigitT
 {
     UseHotkey(FirstHotkey);
     ASSERT_TRUE(notepad.OpenDialog()) << "Notepad's Open dialog did not come to the front";
+    // Notepad has the tree's bitness: in the i686 tree the menu serves a 32-bit program's dialog through
+    // the 32-bit hook library, in the x86_64 tree a 64-bit one's.
+    Rtl::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, notepad.ProcessId()));
+    BOOL notepadWow64 = FALSE, ownWow64 = FALSE;
+    ASSERT_TRUE(process && IsWow64Process(process.Get(), &notepadWow64) &&
+                IsWow64Process(GetCurrentProcess(), &ownWow64));
+    EXPECT_EQ(notepadWow64, ownWow64);
     PressShortcut(FirstHotkey);
     HWND menu = MenuInFront();
     ASSERT_NE(menu, nullptr) << "no TfrmFolderMenu in front after the hot key";
@@ -357,6 +364,45 @@ TEST_F(FolderMenuEndToEnd, CodeNineteenWithANewHotkeyFreesTheOldOneAndArmsTheNew
     EXPECT_TRUE(MenuStaysHidden(500)) << "the old combination opens nothing";
     PressShortcut(SecondHotkey);
     EXPECT_TRUE(MenuShows()) << "the new one opens the menu";
+}
+
+// Any program on the desktop can post or send the recent-dialog codes with a text of its choosing. Texts
+// that name no folder are refused, posted or sent alike; the program keeps answering and its menu opens.
+TEST_F(FolderMenuEndToEnd, HostileRecentDialogTextsPostedOrSentLeaveTheProgramAnswering)
+{
+    const wchar_t *texts[] = {L"2728||/foo", L"2728||/w x", L"/foo", L"4294967295||\\\\.\\pipe\\x"};
+    for (bool posted : {true, false})
+        for (TPeerCommand code : {pcRecentDialogAdd, pcRecentDialogUpdate})
+            for (const wchar_t *text : texts)
+            {
+                // A program that died on one of them (the fault this guards against) left its atom behind.
+                for (int i = 0; i < 100 && GlobalFindAtomW(text); ++i)
+                    GlobalDeleteAtom(GlobalFindAtomW(text));
+                const ATOM atom = GlobalAddAtomW(text);
+                ASSERT_NE(atom, 0);
+                DWORD_PTR answer = 0;
+                if (posted)
+                    ASSERT_TRUE(PostMessageW(session->folderWindow, WM_ZIVUVURU_FOLDER, code, atom));
+                else
+                    SendMessageTimeoutW(session->folderWindow, WM_ZIVUVURU_FOLDER, code, atom, SMTO_NORMAL, 5000,
+                                        &answer);
+                // The atom is the program's to delete once it took the message, as with any code 14 or 16;
+                // a posted one comes after the messages sent meanwhile.
+                EXPECT_TRUE(WaitUntil(
+                    [&] {
+                        wchar_t left[64] = {};
+                        return GlobalGetAtomNameW(atom, left, 64) == 0;
+                    },
+                    3000))
+                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
+                EXPECT_TRUE(SendMessageTimeoutW(session->folderWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
+                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
+                EXPECT_EQ(WaitForSingleObject(session->folder.Get(), 0), WAIT_TIMEOUT)
+                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
+            }
+    ASSERT_TRUE(notepad.OpenDialog());
+    PressShortcut(session->hotkey);
+    EXPECT_TRUE(MenuShows()) << "the hot key still opens the menu";
 }
 
 namespace

@@ -18,6 +18,8 @@
 #include "FolderProgram/Main.h"
 #include "FolderProgram/MenuAtCursor.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/DelayedCall.h"
+#include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/ShortCut.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/KeyInput.h"
@@ -214,6 +216,87 @@ TEST_F(FolderHotkey, ANewHotKeyReplacesTheOldOneAfterTheOptionAndAfterCodeNinete
     SendMessageW(window, WM_ZIVUVURU_FOLDER, pcFolderSettingsChanged, 0);
     EXPECT_EQ(DoubleCtrlTesting::RawInputWindow(), rawWindow);
     EXPECT_FALSE(log.Contains(L"fail"));
+}
+
+// A box of the folder-menu program ("The path is not exist...") comes to the front over the windows that
+// stay on top and takes the keys: Enter answers it. The hot key pressed meanwhile opens no menu over it
+// but brings the box forward again.
+TEST_F(FolderHotkey, ABoxComesToTheFrontTakesEnterAndKeepsTheMenuShut)
+{
+    Ui::TApplication &app = Ui::Application();
+    const std::wstring title = app.Title();
+    const bool showMainForm = app.ShowMainForm(), onTaskBar = app.MainFormOnTaskBar();
+    SetUpFolderApplication(app);
+    // Something of another window in front, as when the box comes up from the favourite editor.
+    HWND other = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"in front", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    HWND box = nullptr;
+    int shownWhileBox = -1;
+    bool boxInFront = false;
+    bool boxBackInFront = false;
+    Ui::CallDelayed(100, [&] {
+        box = FindWindowW(L"#32770", L"Quorvelle Folder");
+        if (!box)
+            return;
+        boxInFront = GetForegroundWindow() == box;
+        SetForegroundWindow(other);
+        SendMessageW(window, WM_HOTKEY, 1, 0);
+        shownWhileBox = shown;
+        boxBackInFront = GetForegroundWindow() == box;
+        TestSupport::SendChord({VK_RETURN});
+    });
+    // Ended after a while whatever happens, so a box that takes no key fails the test instead of hanging it.
+    Ui::CallDelayed(3000, [&] {
+        if (HWND left = FindWindowW(L"#32770", L"Quorvelle Folder"))
+            PostMessageW(left, WM_COMMAND, IDNO, 0);
+    });
+    const int answer = app.ShowMessageBox(L"The path is not exist. Are you sure you want to use it?",
+                                          L"Quorvelle Folder", MB_YESNO | MB_ICONERROR);
+    Ui::SetMessageBoxFlags(0);
+    app.SetTitle(title);
+    app.SetShowMainForm(showMainForm);
+    app.SetMainFormOnTaskBar(onTaskBar);
+    DestroyWindow(other);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(boxInFront);
+    EXPECT_EQ(shownWhileBox, 0) << "the hot key opened the menu over the box";
+    EXPECT_TRUE(boxBackInFront);
+    EXPECT_EQ(answer, IDYES) << "Enter did not reach the box";
+    SendMessageW(window, WM_HOTKEY, 1, 0);
+    EXPECT_EQ(shown, 1) << "once the box is answered the hot key opens the menu again";
+}
+
+// A window gets a taskbar button when it shows unowned without WS_EX_TOOLWINDOW, or with WS_EX_APPWINDOW.
+bool WouldHaveTaskbarButton(HWND window)
+{
+    const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    return (ex & WS_EX_APPWINDOW) || (!GetWindow(window, GW_OWNER) && !(ex & WS_EX_TOOLWINDOW));
+}
+
+// The folder-menu program's own windows stand for nothing of the user's: neither the application window
+// nor the hidden main form would get a (blank) taskbar button if something activated it.
+TEST(FolderApplication, NeitherTheApplicationWindowNorTheMainFormWouldHaveATaskbarButton)
+{
+    Ui::TApplication &app = Ui::Application();
+    const std::wstring title = app.Title();
+    const bool showMainForm = app.ShowMainForm(), onTaskBar = app.MainFormOnTaskBar();
+    const LONG_PTR appStyle = GetWindowLongPtrW(app.Handle(), GWL_EXSTYLE);
+    SetUpFolderApplication(app);
+    EXPECT_FALSE(WouldHaveTaskbarButton(app.Handle()));
+    {
+        TQuorvelle_Folder_Main_Form form(nullptr);
+        EXPECT_FALSE(WouldHaveTaskbarButton(form.Handle()));
+        wchar_t name[64] = {};
+        GetClassNameW(form.Handle(), name, 64);
+        EXPECT_STREQ(name, L"TQuorvelle_Folder_Main_Form");
+    }
+    Ui::SetMessageBoxFlags(0);
+    SetWindowLongPtrW(app.Handle(), GWL_EXSTYLE, appStyle);
+    app.SetTitle(title);
+    app.SetShowMainForm(showMainForm);
+    app.SetMainFormOnTaskBar(onTaskBar);
 }
 
 TEST(MenuAtCursorPlace, TheMenuOpensAtThePaneTheWindowOrTheScreensMiddle)
