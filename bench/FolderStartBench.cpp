@@ -1,11 +1,17 @@
-// QuorvelleFolder's start until its message window is published in "QuorvelleFolderSRV3", against the
-// bare host (bench/bare/BareFolderHost.cpp: a hidden window and the mapping, nothing else) started the
-// same way, side by side in one run. Each round starts the process and polls the mapping until it
-// names a window of that process; then the process is ended (ours with code 1, as the main program
-// ends it; the bare host with WM_CLOSE) and gone before the next start. The rounds alternate which
-// program goes first; the medians count. Ours keeps its data in a folder of this run.
+// QuorvelleFolder's start until its message window is published in "QuorvelleFolderSRV3", with 10 and
+// with 10,000 favourites, against the bare host (bench/bare/BareFolderHost.cpp: a hidden window and
+// the mapping, nothing else) started the same way, side by side in one run. Each start is timed to
+// the mapping naming a window of the new process, and on to that window's first answer to a sent
+// message (a start that publishes early and then reads its favourites on the main thread answers
+// late). Then the process is ended (ours with code 1, as the main program ends it; the bare host
+// with WM_CLOSE) and gone before the next start. The rounds rotate which program goes first; the
+// medians count. Ours keeps its data in a folder of this run, one per favourites count.
 //
-//   FolderStartBench.exe [rounds]   (default 9)
+// With QZ_BENCH_BEFORE=<folder> (a build folder with QuorvelleFolder.exe, as a Windows path or a
+// path of the machine's own file system) the program of that folder runs interleaved with ours over
+// the same data, and both are reported.
+//
+//   FolderStartBench.exe [rounds]   (default 7)
 #include <windows.h>
 
 #include <cstdio>
@@ -22,6 +28,8 @@ namespace
 
 using namespace BenchSupport;
 
+constexpr int FavoriteCounts[] = {10, 10000};
+
 std::wstring OursFile()
 {
     std::wstring folder = ProgramProcess::BenchFolder();
@@ -35,16 +43,67 @@ std::wstring BareFile()
     return ProgramProcess::BenchFolder() + L"BareFolderHost.exe";
 }
 
-// One start until the mapping names a window of the new process; the time, or a negative one on failure.
-double StartOnce(bool ours)
+// The folder QZ_BENCH_BEFORE names, as a Windows path with a trailing backslash; empty without it.
+std::wstring BeforeFolder()
 {
-    std::wstring cmd = L"\"" + (ours ? OursFile() : BareFile()) + L"\"";
+    wchar_t value[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"QZ_BENCH_BEFORE", value, MAX_PATH) || !value[0])
+        return {};
+    std::wstring folder = value;
+    if (folder[0] == L'/')
+        folder = L"Z:" + folder;
+    for (wchar_t &c : folder)
+        if (c == L'/')
+            c = L'\\';
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    return folder;
+}
+
+void WriteUtf8(const std::wstring &fileName, const std::string &text)
+{
+    HANDLE file = CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    const std::string bytes = "\xEF\xBB\xBF" + text + "[IntegrityCheckingSignature]\r\nFinish=Success\r\n\r\n";
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// A data folder whose favourites file holds count favourites (folders of the system, named apart).
+void WriteFavorites(const std::wstring &dataFolder, int count)
+{
+    const std::wstring configuration = dataFolder + FolderConfigurationFolderName;
+    CreateDirectoryW(dataFolder.c_str(), nullptr);
+    CreateDirectoryW(configuration.c_str(), nullptr);
+    const char *paths[] = {"C:\\windows", "C:\\users", "C:\\windows\\system32", "C:\\windows\\temp", "C:\\ProgramData"};
+    std::string text;
+    text.reserve(static_cast<size_t>(count) * 90);
+    for (int i = 0; i < count; ++i)
+        text += "[" + std::to_string(i) + "]\r\nPath=" + paths[i % 5] + "\\" + std::to_string(i) +
+                "\r\nCaption=Favourite " + std::to_string(i + 1) + "\r\nItemType=0\r\nGroupIndex=0\r\n\r\n";
+    WriteUtf8(configuration + L"favorites.ini", text);
+    WriteUtf8(configuration + L"settings.ini", "[Hints]\r\nHintFavorite=1\r\n\r\n");
+}
+
+struct StartTiming
+{
+    double published = -1; // to the mapping naming the process's window
+    double answered = -1;  // to that window's first answer
+};
+
+// One start of program until the mapping names a window of the new process and that window answers.
+StartTiming StartOnce(const std::wstring &program, bool bare)
+{
+    StartTiming t;
+    std::wstring cmd = L"\"" + program + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
     const Clock::time_point start = Clock::now();
     if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return -1;
+        return t;
     CloseHandle(pi.hThread);
     HWND window = nullptr;
     Clock::time_point published{};
@@ -57,10 +116,17 @@ double StartOnce(bool ours)
             published = Clock::now();
             return true;
         },
-        30000);
+        60000);
+    if (ok)
+    {
+        t.published = Ms(start, published);
+        DWORD_PTR ignored = 0;
+        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored))
+            t.answered = Ms(start, Clock::now());
+    }
     if (window)
     {
-        if (ours)
+        if (!bare)
         {
             DWORD_PTR answer = 0;
             SendMessageTimeoutW(window, RegisterZivuvuruMessage(), pcShutDown, 0, SMTO_NORMAL, 5000, &answer);
@@ -75,14 +141,23 @@ double StartOnce(bool ours)
     }
     CloseHandle(pi.hProcess);
     PumpUntil([] { return ReadHandleMapping(FolderMappingName) == nullptr; }, 5000);
-    return ok ? Ms(start, published) : -1;
+    return t;
 }
+
+struct Contender
+{
+    const char *name;
+    std::wstring program;
+    bool bare;
+    int favorites; // the data folder's count (0 for the bare host)
+    std::vector<double> published, answered;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     StartBenchProgram();
     if (ReadHandleMapping(FolderMappingName))
     {
@@ -90,37 +165,78 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::wstring folder = RunFolder(L"qz-folder-start-bench");
-    int rc = 0;
+    const std::wstring before = BeforeFolder();
+    if (!before.empty() && GetFileAttributesW((before + L"QuorvelleFolder.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
     {
-        ProgramProcess::DataFolderScope data(folder);
-        // An untimed start of each first: the files come into the cache as a user's second start finds them.
-        if (StartOnce(true) < 0 || StartOnce(false) < 0)
+        std::printf("QZ_BENCH_BEFORE: no QuorvelleFolder.exe in %ls\n", before.c_str());
+        return 1;
+    }
+    std::vector<Contender> contenders;
+    for (int count : FavoriteCounts)
+    {
+        WriteFavorites(folder + L"data" + std::to_wstring(count) + L"\\", count);
+        contenders.push_back({"ours", OursFile(), false, count, {}, {}});
+        if (!before.empty())
+            contenders.push_back({"before", before + L"QuorvelleFolder.exe", false, count, {}, {}});
+    }
+    contenders.push_back({"bare", BareFile(), true, 0, {}, {}});
+    auto run = [&](Contender &c) {
+        // Each start reads its own data folder: the suite key names it for that start.
+        ProgramProcess::DataFolderScope data(folder + L"data" + std::to_wstring(c.favorites ? c.favorites : 10) +
+                                             L"\\");
+        return StartOnce(c.program, c.bare);
+    };
+    int rc = 0;
+    // An untimed start of each first: the files come into the cache as a user's second start finds them.
+    for (Contender &c : contenders)
+        if (run(c).published < 0)
         {
-            std::printf("a program did not publish its window\n");
+            std::printf("%s (%d favourites) did not publish its window\n", c.name, c.favorites);
             rc = 1;
         }
-        std::vector<double> ours, bare;
-        for (int round = 0; rc == 0 && round < rounds; ++round)
+    const size_t n = contenders.size();
+    for (int round = 0; rc == 0 && round < rounds; ++round)
+        for (size_t turn = 0; turn < n && rc == 0; ++turn)
         {
-            const bool oursFirst = round % 2 == 0;
-            double a = StartOnce(oursFirst), b = StartOnce(!oursFirst);
-            if (a < 0 || b < 0)
+            Contender &c = contenders[(turn + static_cast<size_t>(round)) % n];
+            const StartTiming t = run(c);
+            if (t.published < 0 || t.answered < 0)
             {
-                std::printf("round %d failed\n", round + 1);
+                std::printf("round %d: %s (%d favourites) failed\n", round + 1, c.name, c.favorites);
                 rc = 1;
                 break;
             }
-            (oursFirst ? ours : bare).push_back(a);
-            (oursFirst ? bare : ours).push_back(b);
+            c.published.push_back(t.published);
+            c.answered.push_back(t.answered);
         }
-        if (rc == 0)
+    if (rc == 0)
+    {
+        const Contender &bare = contenders.back();
+        const double bareMs = Median(bare.published);
+        std::printf("start to \"QuorvelleFolderSRV3\" published (and its window answering), median of %d rounds:\n",
+                    rounds);
+        std::printf("  %-7s %6s favourites: %8.1f ms (%8.1f ms)\n", bare.name, "-", bareMs, Median(bare.answered));
+        for (const Contender &c : contenders)
+            if (!c.bare)
+                std::printf("  %-7s %6d favourites: %8.1f ms (%8.1f ms), ratio to bare %.2f (aim <= 1.3)\n", c.name,
+                            c.favorites, Median(c.published), Median(c.answered), Ratio(Median(c.published), bareMs));
+        for (const char *name : {"ours", "before"})
         {
-            const double o = Median(ours), b = Median(bare);
-            std::printf(
-                "start to \"QuorvelleFolderSRV3\" published, median of %d: QuorvelleFolder %.1f ms, bare %.1f ms, "
-                "ratio %.2f (aim <= 1.3)\n",
-                rounds, o, b, Ratio(o, b));
+            const Contender *small = nullptr, *large = nullptr;
+            for (const Contender &c : contenders)
+                if (!c.bare && std::string(c.name) == name)
+                    (c.favorites == FavoriteCounts[0] ? small : large) = &c;
+            if (small && large)
+                std::printf("  %-7s 10,000 against 10 favourites: published %.2f, answering %.2f (aim <= 1.2)\n", name,
+                            Ratio(Median(large->published), Median(small->published)),
+                            Ratio(Median(large->answered), Median(small->answered)));
         }
+        if (!before.empty())
+            for (size_t i = 0; i + 1 < n; i += 2)
+                std::printf("  ours against before, %d favourites: published %.2f, answering %.2f\n",
+                            contenders[i].favorites,
+                            Ratio(Median(contenders[i].published), Median(contenders[i + 1].published)),
+                            Ratio(Median(contenders[i].answered), Median(contenders[i + 1].answered)));
     }
     RemoveFolder(folder);
     return rc;

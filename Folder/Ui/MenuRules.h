@@ -65,6 +65,20 @@ TKindState KindState(TWindowType kind, int statusFlags, const TFolderSettings &s
 // The kind a click acts on: the workspace button opens a new workspace wherever the menu shows.
 TWindowType ClickKind(TWindowType kind, uint8_t folderButton);
 
+// The menu hides when it loses the activation, unless it is in the middle of being shown or a pop-up
+// menu tracks over it (the pop-up's owner window takes the activation while it tracks).
+constexpr bool HidesOnDeactivation(bool visible, bool inShowing, bool popupTracks)
+{
+    return visible && !inShowing && !popupTracks;
+}
+
+// A group menu whose list was rebuilt stays only while its group is still an entry of the favourites
+// (a reload of the other program's save makes every entry anew) and has members to show.
+constexpr bool GroupMenuStays(bool groupStillListed, int entries)
+{
+    return groupStillListed && entries > 0;
+}
+
 // The search bar shows in the main menu always, in a group menu from 4 entries on.
 constexpr bool ShowsSearchBar(int groupID, int entries)
 {

@@ -155,6 +155,31 @@ TEST(FolderMenuRules, TheSearchBarAndTheKeyRepeat)
     EXPECT_FALSE(KeyForwarded(1003, 1000));
 }
 
+TEST(FolderMenuRules, TheMenuHidesOnDeactivationOnlyWhenNothingOfItsOwnTookTheActivation)
+{
+    struct Case
+    {
+        const char *name;
+        bool visible, inShowing, popupTracks;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"another window activated", true, false, false, true},
+        {"its own pop-up menu's owner took it", true, false, true, false},
+        {"in the middle of being shown", true, true, false, false},
+        {"hidden already", false, false, false, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HidesOnDeactivation(c.visible, c.inShowing, c.popupTracks), c.hides) << c.name;
+}
+
+TEST(FolderMenuRules, AGroupMenuStaysWhileItsGroupIsListedAndHasMembers)
+{
+    EXPECT_TRUE(GroupMenuStays(true, 3));
+    EXPECT_FALSE(GroupMenuStays(true, 0)) << "its last member went";
+    EXPECT_FALSE(GroupMenuStays(false, 3)) << "reloaded, or the group went";
+}
+
 TEST(FolderMenuRules, SpecialFoldersGoToTheFileManagerByShellName)
 {
     TSpecialNames names;
