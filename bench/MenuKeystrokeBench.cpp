@@ -14,12 +14,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
+#include "Common/Utils.h"
 #include "Common/XFile.h"
 #include "Folder/Common.h"
 #include "Folder/Model/Collection.h"
@@ -231,7 +233,7 @@ void PaintNow(HWND wnd)
 
 struct Menu
 {
-    const char *name;
+    const char *name = "";
     std::function<bool()> show;               // false: it did not show
     std::function<HWND()> window;             // the window that repaints
     std::function<void(const wchar_t *)> key; // the search text set as typing sets it
@@ -241,6 +243,19 @@ struct Menu
     std::vector<int> matches = std::vector<int>(std::size(Typed));
     int rowsAtStart = 0;
 };
+
+Menu MakeMenu(const char *name, std::function<bool()> show, std::function<HWND()> window,
+              std::function<void(const wchar_t *)> key, std::function<int()> rows, std::function<void()> close)
+{
+    Menu m;
+    m.name = name;
+    m.show = std::move(show);
+    m.window = std::move(window);
+    m.key = std::move(key);
+    m.rows = std::move(rows);
+    m.close = std::move(close);
+    return m;
+}
 
 double Keystroke(Menu &menu, const wchar_t *text)
 {
@@ -327,46 +342,47 @@ int main()
                                       nullptr, nullptr);
 
         std::vector<Menu> menus;
-        menus.push_back({"command palette",
-                         [&] {
-                             const bool shown = ShowCommandPalette(pane, workspace.get(), true, L"", true, true);
-                             return shown && frmFuzzyMenu;
-                         },
-                         [] { return frmFuzzyMenu->Handle(); },
-                         [](const wchar_t *text) { frmFuzzyMenu->edtSearch->SetText(text); },
-                         [] { return frmFuzzyMenu->Container->Count(); }, [] { frmFuzzyMenu->ClosePalette(); }});
-        menus.push_back({"program picker",
-                         [] {
-                             ShowSelectMenu(true, true, L"");
-                             return SelectMenu() && PumpUntil([] { return !SelectTesting::LoaderRunning(); }) &&
-                                    (PumpFor(30), SelectMenu()->Visible());
-                         },
-                         [] { return SelectMenu()->Handle(); },
-                         [](const wchar_t *text) { SelectMenu()->edtSearch->SetText(text); },
-                         [] { return SelectMenu()->Container ? SelectMenu()->Container->Count() : 0; },
-                         [] { SelectMenu()->Close(); }});
-        menus.push_back({"folder menu",
-                         [&] {
-                             ShowFolderMenu(target, wtBrowseFolder, POINT{300, 100}, 0, true, 0, L"", target, nullptr);
-                             return IsFolderMenuShowing();
-                         },
-                         [] { return MainFolderMenu()->Handle(); },
-                         [](const wchar_t *text) { MainFolderMenu()->edtSearch->SetText(text); },
-                         [] { return MainFolderMenu()->Favorites->Count(); }, [] { CloseFolderMenu(); }});
-        menus.push_back({"bare popup",
-                         [] {
-                             SetWindowPos(barePopup, HWND_TOPMOST, 0, 0, 0, 0,
-                                          SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-                             SetForegroundWindow(barePopup);
-                             SetFocus(bareEdit);
-                             return true;
-                         },
-                         [] { return barePopup; }, [](const wchar_t *text) { SetWindowTextW(bareEdit, text); },
-                         [] {
-                             return static_cast<int>(
-                                 std::count_if(bareRowTop.begin(), bareRowTop.end(), [](int top) { return top >= 0; }));
-                         },
-                         [] { ShowWindow(barePopup, SW_HIDE); }});
+        menus.push_back(MakeMenu(
+            "command palette",
+            [&] {
+                const bool shown = ShowCommandPalette(pane, workspace.get(), true, L"", true, true);
+                return shown && frmFuzzyMenu;
+            },
+            [] { return frmFuzzyMenu->Handle(); }, [](const wchar_t *text) { frmFuzzyMenu->edtSearch->SetText(text); },
+            [] { return frmFuzzyMenu->Container->Count(); }, [] { frmFuzzyMenu->ClosePalette(); }));
+        menus.push_back(MakeMenu(
+            "program picker",
+            [] {
+                ShowSelectMenu(true, true, L"");
+                return SelectMenu() && PumpUntil([] { return !SelectTesting::LoaderRunning(); }) &&
+                       (PumpFor(30), SelectMenu()->Visible());
+            },
+            [] { return SelectMenu()->Handle(); }, [](const wchar_t *text) { SelectMenu()->edtSearch->SetText(text); },
+            [] { return SelectMenu()->Container ? SelectMenu()->Container->Count() : 0; },
+            [] { SelectMenu()->Close(); }));
+        menus.push_back(MakeMenu(
+            "folder menu",
+            [&] {
+                ShowFolderMenu(target, wtBrowseFolder, POINT{300, 100}, 0, true, 0, L"", target, nullptr);
+                return IsFolderMenuShowing();
+            },
+            [] { return MainFolderMenu()->Handle(); },
+            [](const wchar_t *text) { MainFolderMenu()->edtSearch->SetText(text); },
+            [] { return MainFolderMenu()->Favorites->Count(); }, [] { CloseFolderMenu(); }));
+        menus.push_back(MakeMenu(
+            "bare popup",
+            [] {
+                SetWindowPos(barePopup, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+                SetForegroundWindow(barePopup);
+                SetFocus(bareEdit);
+                return true;
+            },
+            [] { return barePopup; }, [](const wchar_t *text) { SetWindowTextW(bareEdit, text); },
+            [] {
+                return static_cast<int>(
+                    std::count_if(bareRowTop.begin(), bareRowTop.end(), [](int top) { return top >= 0; }));
+            },
+            [] { ShowWindow(barePopup, SW_HIDE); }));
         MakeBarePopup(texts, 400);
 
         // Each menu once untimed: its code, fonts and pictures are loaded, and its rows made.

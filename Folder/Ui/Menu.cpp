@@ -861,7 +861,8 @@ void ShowFolderMenu(HWND window, TWindowType windowType, POINT point, int status
         RECT bounds{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         if (monitor && GetMonitorInfoW(monitor, &info))
             bounds = info.rcMonitor;
-        const MenuRules::TMenuPlacement place = MenuRules::PlaceMenu(point, form->Width(), form->Height(), bounds);
+        const MenuRules::TMenuPlacement place =
+            MenuRules::PlaceMenu(point, form->Width(), form->Height(), bounds, mainWidth + 2);
         // The recent panel stands on the side away from the point.
         const bool recentLeft = place.Flipped && recentShows;
         form->pnlMain->SetMargins(recentLeft ? 0 : 1, 1, 1, 1);

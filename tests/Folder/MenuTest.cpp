@@ -830,8 +830,9 @@ TEST_F(FolderMenu, TheRecentListStandsAwayFromThePointAndTheKeysMoveBetweenTheLi
 TEST_F(FolderMenu, TheRecentListKeepsItsSideFromShowingToShowing)
 {
     AddFolders({L"Documents", L"Downloads"});
+    std::vector<std::wstring> recentNames = {L"RecentA", L"RecentB"};
     FolderMenuTesting::SetRecentFolders([&](TFavoriteCollection &recent) {
-        for (const wchar_t *name : {L"RecentA", L"RecentB"})
+        for (const std::wstring &name : recentNames)
         {
             auto f = std::make_shared<TFavorite>(name, Folder(name), L"");
             f->ItemType = f->ItemTypeInitial = ftRecentZivuvuru;
@@ -841,15 +842,27 @@ TEST_F(FolderMenu, TheRecentListKeepsItsSideFromShowingToShowing)
     HWND dialog = Target(L"#32770", L"Open");
     const int right = GetSystemMetrics(SM_CXSCREEN);
     const POINT room{300, 300}, edge{right - 20, 300};
-    // Showings one after the other over the same window, each where the point leaves room or not.
+    // Showings one after the other over the same window, each where the point leaves room or not, in
+    // both programs, each ended another way.
     const std::vector<std::pair<POINT, bool>> showings = {
-        {edge, true}, {edge, true}, {room, false}, {room, false}, {edge, true}, {room, false}, {edge, true},
+        {edge, true},  {edge, true},  {room, false}, {room, false}, {edge, true}, {room, false}, {edge, true},
+        {room, false}, {room, false}, {room, false}, {room, false}, {edge, true}, {edge, true},  {room, false},
     };
+    PrecreateFolderMenu();
     int n = 0;
     for (const auto &[at, recentLeft] : showings)
     {
         ++n;
-        TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog, at);
+        host.folderProgram = n % 2 == 0;
+        TfrmFolderMenu *menu = nullptr;
+        if (n % 3 == 0)
+        {
+            ShowFolderMenu(dialog, wtOpenSaveDialog, at, 786, true, 0, L"", nullptr, nullptr);
+            Pump(50);
+            menu = MainFolderMenu();
+        }
+        else
+            menu = Show(dialog, wtOpenSaveDialog, at);
         ASSERT_TRUE(menu && menu->Visible() && menu->pnlCurrent->Visible()) << "showing " << n;
         RECT main{}, recent{}, form{};
         GetWindowRect(menu->pnlMain->Handle(), &main);
@@ -859,6 +872,42 @@ TEST_F(FolderMenu, TheRecentListKeepsItsSideFromShowingToShowing)
         EXPECT_EQ(recent.left < main.left, recentLeft) << "showing " << n;
         EXPECT_EQ(std::min(main.left, recent.left) - form.left, 1) << "showing " << n;
         EXPECT_EQ(form.right - std::max(main.right, recent.right), 1) << "showing " << n;
+        if (n % 3 == 1)
+            Key(menu, VK_ESCAPE);
+        else if (n % 3 == 2)
+            menu->Hide();
+        else
+        {
+            Key(menu, VK_DOWN);
+            Key(menu, VK_RETURN);
+        }
+        ASSERT_FALSE(menu->Visible()) << "showing " << n;
+    }
+
+    // The recent folders change between showings over the same window: where the favourites and a
+    // short recent column fit beside the point, a longer recent column keeps the sides too.
+    host.folderProgram = false;
+    TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog, room);
+    ASSERT_TRUE(menu && menu->pnlCurrent->Visible());
+    const POINT tight{right - 5 - menu->Width(), 300};
+    menu->Hide();
+    struct Showing
+    {
+        const char *name;
+        std::vector<std::wstring> recent;
+    };
+    for (const Showing &c : {Showing{"short recent folders", {L"RecentA", L"RecentB"}},
+                             Showing{"a long recent folder", {L"RecentA", L"A recent folder of a much longer name"}}})
+    {
+        recentNames = c.recent;
+        menu = Show(dialog, wtOpenSaveDialog, tight);
+        ASSERT_TRUE(menu && menu->Visible() && menu->pnlCurrent->Visible()) << c.name;
+        RECT main{}, recent{}, form{};
+        GetWindowRect(menu->pnlMain->Handle(), &main);
+        GetWindowRect(menu->pnlCurrent->Handle(), &recent);
+        GetWindowRect(menu->Handle(), &form);
+        EXPECT_GT(recent.left, main.left) << c.name << ": the recent folders stay right of the favourites";
+        EXPECT_LE(form.right, right) << c.name;
         menu->Hide();
     }
     FolderMenuTesting::SetRecentFolders(nullptr);
