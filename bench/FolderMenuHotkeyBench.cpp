@@ -286,7 +286,8 @@ class Session
         if (!CopyFileW((from + L"QuorvelleFolder.exe").c_str(), (bin + L"QuorvelleFolder.exe").c_str(), FALSE) ||
             !CopyFileW((from + L"Folder.dll").c_str(), (bin + L"Folder.dll").c_str(), FALSE))
         {
-            std::printf("cannot copy QuorvelleFolder.exe and Folder.dll from %ls\n", from.c_str());
+            std::printf("cannot copy QuorvelleFolder.exe and Folder.dll from %ls (error %lu)\n", from.c_str(),
+                        GetLastError());
             return;
         }
         STARTUPINFOW si{};

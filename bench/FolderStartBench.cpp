@@ -2,18 +2,22 @@
 // with 10,000 favourites, against the bare host (bench/bare/BareFolderHost.cpp: a hidden window and
 // the mapping, nothing else) started the same way, side by side in one run. Each start is timed to
 // the mapping naming a window of the new process, and on to that window's first answer to a sent
-// message (a start that publishes early and then reads its favourites on the main thread answers
-// late). Then the process is ended (ours with code 1, as the main program ends it; the bare host
-// with WM_CLOSE) and gone before the next start. The rounds rotate which program goes first; the
-// medians count. Ours keeps its data in a folder of this run, one per favourites count.
+// message; then the window is asked every 50 ms for 3 s more, and the longest wait for an answer
+// counts too (a start that publishes early and then makes its menu's rows on the main thread leaves
+// the messages of the other program waiting meanwhile). Then the process is ended (ours with code 1, as the main
+// program ends it; the bare host with WM_CLOSE) and gone before the next start. The rounds rotate which program goes
+// first; the medians count. Ours keeps its data in a folder of this run, one per favourites count.
 //
-// With QZ_BENCH_BEFORE=<folder> (a build folder with QuorvelleFolder.exe, as a Windows path or a
-// path of the machine's own file system) the program of that folder runs interleaved with ours over
-// the same data, and both are reported.
+// With QZ_BENCH_BEFORE=<folder> (a build folder with QuorvelleFolder.exe and Folder.dll, as a Windows
+// path or a path of the machine's own file system) the program of that folder runs interleaved with
+// ours over the same data, and both are reported. Both programs run from copies in the run's folder
+// (with their hook library): a program keeps backups of its libraries beside itself, and the build
+// folders stay as they were.
 //
 //   FolderStartBench.exe [rounds]   (default 7)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,12 +34,25 @@ using namespace BenchSupport;
 
 constexpr int FavoriteCounts[] = {10, 10000};
 
-std::wstring OursFile()
+std::wstring OursFolder()
 {
     std::wstring folder = ProgramProcess::BenchFolder();
     folder.resize(folder.size() - 1);
     folder.resize(folder.find_last_of(L'\\') + 1);
-    return folder + L"QuorvelleFolder.exe";
+    return folder;
+}
+
+// The program of a build folder copied with its hook library into bin; its path there, empty on failure.
+std::wstring CopyProgram(const std::wstring &from, const std::wstring &bin)
+{
+    CreateDirectoryW(bin.c_str(), nullptr);
+    for (const wchar_t *name : {L"QuorvelleFolder.exe", L"Folder.dll"})
+        if (!CopyFileW((from + name).c_str(), (bin + name).c_str(), FALSE))
+        {
+            std::printf("cannot copy %ls from %ls (error %lu)\n", name, from.c_str(), GetLastError());
+            return {};
+        }
+    return bin + L"QuorvelleFolder.exe";
 }
 
 std::wstring BareFile()
@@ -87,10 +104,13 @@ void WriteFavorites(const std::wstring &dataFolder, int count)
     WriteUtf8(configuration + L"settings.ini", "[Hints]\r\nHintFavorite=1\r\n\r\n");
 }
 
+constexpr double SettleMs = 3000;
+
 struct StartTiming
 {
     double published = -1; // to the mapping naming the process's window
     double answered = -1;  // to that window's first answer
+    double stall = -1;     // the longest wait for an answer in the SettleMs after the first
 };
 
 // One start of program until the mapping names a window of the new process and that window answers.
@@ -123,6 +143,19 @@ StartTiming StartOnce(const std::wstring &program, bool bare)
         DWORD_PTR ignored = 0;
         if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored))
             t.answered = Ms(start, Clock::now());
+        const Clock::time_point answered = Clock::now();
+        t.stall = 0;
+        while (t.answered >= 0 && Ms(answered, Clock::now()) < SettleMs)
+        {
+            PumpFor(50);
+            const Clock::time_point asked = Clock::now();
+            if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored))
+            {
+                t.stall = -1;
+                break;
+            }
+            t.stall = std::max(t.stall, Ms(asked, Clock::now()));
+        }
     }
     if (window)
     {
@@ -150,7 +183,7 @@ struct Contender
     std::wstring program;
     bool bare;
     int favorites; // the data folder's count (0 for the bare host)
-    std::vector<double> published, answered;
+    std::vector<double> published, answered, stall;
 };
 
 } // namespace
@@ -166,20 +199,22 @@ int main(int argc, char **argv)
     }
     const std::wstring folder = RunFolder(L"qz-folder-start-bench");
     const std::wstring before = BeforeFolder();
-    if (!before.empty() && GetFileAttributesW((before + L"QuorvelleFolder.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+    const std::wstring ours = CopyProgram(OursFolder(), folder + L"bin-ours\\");
+    const std::wstring beforeCopy = before.empty() ? std::wstring() : CopyProgram(before, folder + L"bin-before\\");
+    if (ours.empty() || (!before.empty() && beforeCopy.empty()))
     {
-        std::printf("QZ_BENCH_BEFORE: no QuorvelleFolder.exe in %ls\n", before.c_str());
+        RemoveFolder(folder);
         return 1;
     }
     std::vector<Contender> contenders;
     for (int count : FavoriteCounts)
     {
         WriteFavorites(folder + L"data" + std::to_wstring(count) + L"\\", count);
-        contenders.push_back({"ours", OursFile(), false, count, {}, {}});
+        contenders.push_back({"ours", ours, false, count, {}, {}, {}});
         if (!before.empty())
-            contenders.push_back({"before", before + L"QuorvelleFolder.exe", false, count, {}, {}});
+            contenders.push_back({"before", beforeCopy, false, count, {}, {}, {}});
     }
-    contenders.push_back({"bare", BareFile(), true, 0, {}, {}});
+    contenders.push_back({"bare", BareFile(), true, 0, {}, {}, {}});
     auto run = [&](Contender &c) {
         // Each start reads its own data folder: the suite key names it for that start.
         ProgramProcess::DataFolderScope data(folder + L"data" + std::to_wstring(c.favorites ? c.favorites : 10) +
@@ -200,7 +235,7 @@ int main(int argc, char **argv)
         {
             Contender &c = contenders[(turn + static_cast<size_t>(round)) % n];
             const StartTiming t = run(c);
-            if (t.published < 0 || t.answered < 0)
+            if (t.published < 0 || t.answered < 0 || t.stall < 0)
             {
                 std::printf("round %d: %s (%d favourites) failed\n", round + 1, c.name, c.favorites);
                 rc = 1;
@@ -208,18 +243,22 @@ int main(int argc, char **argv)
             }
             c.published.push_back(t.published);
             c.answered.push_back(t.answered);
+            c.stall.push_back(t.stall);
         }
     if (rc == 0)
     {
         const Contender &bare = contenders.back();
         const double bareMs = Median(bare.published);
-        std::printf("start to \"QuorvelleFolderSRV3\" published (and its window answering), median of %d rounds:\n",
-                    rounds);
-        std::printf("  %-7s %6s favourites: %8.1f ms (%8.1f ms)\n", bare.name, "-", bareMs, Median(bare.answered));
+        std::printf("start to \"QuorvelleFolderSRV3\" published (its window's first answer; the longest answer in "
+                    "the %.0f s after), median of %d rounds:\n",
+                    SettleMs / 1000, rounds);
+        std::printf("  %-7s %6s favourites: %8.1f ms (%8.1f ms; %8.1f ms)\n", bare.name, "-", bareMs,
+                    Median(bare.answered), Median(bare.stall));
         for (const Contender &c : contenders)
             if (!c.bare)
-                std::printf("  %-7s %6d favourites: %8.1f ms (%8.1f ms), ratio to bare %.2f (aim <= 1.3)\n", c.name,
-                            c.favorites, Median(c.published), Median(c.answered), Ratio(Median(c.published), bareMs));
+                std::printf("  %-7s %6d favourites: %8.1f ms (%8.1f ms; %8.1f ms), ratio to bare %.2f (aim <= 1.3)\n",
+                            c.name, c.favorites, Median(c.published), Median(c.answered), Median(c.stall),
+                            Ratio(Median(c.published), bareMs));
         for (const char *name : {"ours", "before"})
         {
             const Contender *small = nullptr, *large = nullptr;
@@ -227,9 +266,11 @@ int main(int argc, char **argv)
                 if (!c.bare && std::string(c.name) == name)
                     (c.favorites == FavoriteCounts[0] ? small : large) = &c;
             if (small && large)
-                std::printf("  %-7s 10,000 against 10 favourites: published %.2f, answering %.2f (aim <= 1.2)\n", name,
-                            Ratio(Median(large->published), Median(small->published)),
-                            Ratio(Median(large->answered), Median(small->answered)));
+                std::printf("  %-7s 10,000 against 10 favourites: published %.2f, answering %.2f, longest answer "
+                            "%.1f against %.1f ms (aim <= 1.2)\n",
+                            name, Ratio(Median(large->published), Median(small->published)),
+                            Ratio(Median(large->answered), Median(small->answered)), Median(large->stall),
+                            Median(small->stall));
         }
         if (!before.empty())
             for (size_t i = 0; i + 1 < n; i += 2)

@@ -908,6 +908,7 @@ TEST_F(FolderMenu, TheRecentListKeepsItsSideFromShowingToShowing)
         GetWindowRect(menu->Handle(), &form);
         EXPECT_GT(recent.left, main.left) << c.name << ": the recent folders stay right of the favourites";
         EXPECT_LE(form.right, right) << c.name;
+        TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuRecentMovedLeft");
         menu->Hide();
     }
     FolderMenuTesting::SetRecentFolders(nullptr);
@@ -1056,7 +1057,8 @@ struct ContextMenuLook
     bool MenuShowing = false;
     HWND Foreground = nullptr;
 };
-ContextMenuLook RightPressWithKeys(TfrmFolderMenu *menu, TFolderItem *entry, const std::vector<WPARAM> &keys)
+ContextMenuLook RightPressWithKeys(TfrmFolderMenu *menu, TFolderItem *entry, const std::vector<WPARAM> &keys,
+                                   const wchar_t *picture = nullptr)
 {
     ContextMenuLook look;
     Watch watch([&] {
@@ -1064,6 +1066,8 @@ ContextMenuLook RightPressWithKeys(TfrmFolderMenu *menu, TFolderItem *entry, con
         if (!popup)
             return false;
         look.Seen = true;
+        if (picture)
+            TestSupport::SaveScreenshotWithMenu(menu->Handle(), popup, picture);
         look.MenuShowing = IsWindowVisible(menu->Handle()) != FALSE;
         look.Foreground = GetForegroundWindow();
         for (WPARAM key : keys)
@@ -1087,7 +1091,7 @@ TEST_F(FolderMenu, AnEntrysContextMenuKeepsTheMenuAndTheKeysAndEscClosesItFirst)
     TFolderItem *entry = FolderTesting::Entry(menu->Favorites, L"Documents");
     ASSERT_NE(entry, nullptr);
 
-    const ContextMenuLook look = RightPressWithKeys(menu, entry, {VK_ESCAPE});
+    const ContextMenuLook look = RightPressWithKeys(menu, entry, {VK_ESCAPE}, L"FolderMenuEntryContextMenu");
     ASSERT_TRUE(look.Seen) << "no context menu";
     EXPECT_TRUE(look.MenuShowing) << "the menu went away under its context menu";
     EXPECT_NE(look.Foreground, dialog) << "the window behind took the keys";
@@ -1145,6 +1149,7 @@ TEST_F(FolderMenu, TheEditorOpenedFromAnEntrysContextMenuIsActiveWithItsCaptionS
         SendMessageW(form->edtCaption->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&editor.SelStart),
                      reinterpret_cast<LPARAM>(&editor.SelEnd));
         editor.Length = GetWindowTextLengthW(form->edtCaption->Handle());
+        TestSupport::SaveScreenshot(form->Handle(), L"FolderMenuEntryEditor");
         form->Close();
         return true;
     });
