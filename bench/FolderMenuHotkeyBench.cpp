@@ -309,10 +309,11 @@ class Session
         };
         // The first probe comes after that second: a probe holds the combination for a moment, and the
         // program's own registration would fail then.
-        if (!PumpUntil([&] { return (window_ = ReadHandleMapping(FolderMappingName)) != nullptr; }, 15000) ||
-            (PumpFor(1300), !PumpUntil(armed, 10000)))
+        if (!PumpUntil([&] { return (window_ = ReadHandleMapping(FolderMappingName)) != nullptr; }, 30000) ||
+            (PumpFor(1300), !PumpUntil(armed, 20000)))
         {
-            std::printf("QuorvelleFolder did not come up with its hot key\n");
+            std::printf("QuorvelleFolder of %ls did not come up with its hot key (its window %s)\n", from.c_str(),
+                        window_ ? "published" : "not published");
             return;
         }
         PumpFor(500);

@@ -136,12 +136,12 @@ StartTiming StartOnce(const std::wstring &program, bool bare)
             published = Clock::now();
             return true;
         },
-        60000);
+        180000);
     if (ok)
     {
         t.published = Ms(start, published);
         DWORD_PTR ignored = 0;
-        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored))
+        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 180000, &ignored))
             t.answered = Ms(start, Clock::now());
         const Clock::time_point answered = Clock::now();
         t.stall = 0;
@@ -149,7 +149,7 @@ StartTiming StartOnce(const std::wstring &program, bool bare)
         {
             PumpFor(50);
             const Clock::time_point asked = Clock::now();
-            if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &ignored))
+            if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 180000, &ignored))
             {
                 t.stall = -1;
                 break;
