@@ -283,8 +283,8 @@ class Session
     Session(const std::wstring &from, const std::wstring &bin)
     {
         CreateDirectoryW(bin.c_str(), nullptr);
-        if (!CopyFileW((from + L"QuorvelleFolder.exe").c_str(), (bin + L"QuorvelleFolder.exe").c_str(), FALSE) ||
-            !CopyFileW((from + L"Folder.dll").c_str(), (bin + L"Folder.dll").c_str(), FALSE))
+        if (!CopyOpenFile(from + L"QuorvelleFolder.exe", bin + L"QuorvelleFolder.exe") ||
+            !CopyOpenFile(from + L"Folder.dll", bin + L"Folder.dll"))
         {
             std::printf("cannot copy QuorvelleFolder.exe and Folder.dll from %ls (error %lu)\n", from.c_str(),
                         GetLastError());

@@ -47,7 +47,7 @@ std::wstring CopyProgram(const std::wstring &from, const std::wstring &bin)
 {
     CreateDirectoryW(bin.c_str(), nullptr);
     for (const wchar_t *name : {L"QuorvelleFolder.exe", L"Folder.dll"})
-        if (!CopyFileW((from + name).c_str(), (bin + name).c_str(), FALSE))
+        if (!CopyOpenFile(from + name, bin + name))
         {
             std::printf("cannot copy %ls from %ls (error %lu)\n", name, from.c_str(), GetLastError());
             return {};
