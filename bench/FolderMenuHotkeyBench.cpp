@@ -408,7 +408,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::wstring before = BeforeFolder();
-    const std::wstring folder = RunFolder(L"qz-folder-hotkey-bench");
+    // Process ids come again in a new session: a folder of an earlier run may still hold a library in use.
+    const std::wstring folder = RunFolder(L"qz-folder-hotkey-bench-" + std::to_wstring(GetTickCount()));
     const std::wstring data = folder + L"data\\";
     std::wstring oursFolder = BuildFile(L"QuorvelleFolder.exe");
     oursFolder.resize(oursFolder.find_last_of(L'\\') + 1);

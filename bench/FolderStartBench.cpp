@@ -197,7 +197,8 @@ int main(int argc, char **argv)
         std::printf("QuorvelleFolder runs already: end it first\n");
         return 1;
     }
-    const std::wstring folder = RunFolder(L"qz-folder-start-bench");
+    // Process ids come again in a new session: a folder of an earlier run may still hold a library in use.
+    const std::wstring folder = RunFolder(L"qz-folder-start-bench-" + std::to_wstring(GetTickCount()));
     const std::wstring before = BeforeFolder();
     const std::wstring ours = CopyProgram(OursFolder(), folder + L"bin-ours\\");
     const std::wstring beforeCopy = before.empty() ? std::wstring() : CopyProgram(before, folder + L"bin-before\\");
