@@ -275,6 +275,23 @@ bool HideAndFront(HWND shown, UINT hideMessage, HWND target)
     return hidden;
 }
 
+// The program of a build folder and its hook library copied into bin, unless they are there already.
+// All are copied before the first starts: once a program's hook library is loaded into the processes
+// of the session, another library of that name cannot be read.
+bool CopyProgram(const std::wstring &from, const std::wstring &bin)
+{
+    CreateDirectoryW(bin.c_str(), nullptr);
+    for (const wchar_t *name : {L"QuorvelleFolder.exe", L"Folder.dll"})
+        if (GetFileAttributesW((bin + name).c_str()) == INVALID_FILE_ATTRIBUTES &&
+            !CopyOpenFile(from + name, bin + name))
+        {
+            std::printf("cannot copy %ls from %ls to %ls (error %lu)\n", name, from.c_str(), bin.c_str(),
+                        GetLastError());
+            return false;
+        }
+    return true;
+}
+
 // QuorvelleFolder of one build folder, started from a copy with its hook library, until its hot key is
 // armed; ended with the session.
 class Session
@@ -283,13 +300,8 @@ class Session
     Session(const std::wstring &from, const std::wstring &bin)
     {
         CreateDirectoryW(bin.c_str(), nullptr);
-        if (!CopyOpenFile(from + L"QuorvelleFolder.exe", bin + L"QuorvelleFolder.exe") ||
-            !CopyOpenFile(from + L"Folder.dll", bin + L"Folder.dll"))
-        {
-            std::printf("cannot copy QuorvelleFolder.exe and Folder.dll from %ls (error %lu)\n", from.c_str(),
-                        GetLastError());
+        if (!CopyProgram(from, bin))
             return;
-        }
         STARTUPINFOW si{};
         si.cb = sizeof(si);
         std::wstring cmd = L"\"" + bin + L"QuorvelleFolder.exe\"";
@@ -452,6 +464,9 @@ int main(int argc, char **argv)
         std::vector<Program> programs{{"ours", oursFolder, {}, {}, -1}};
         if (!before.empty())
             programs.push_back({"before", before, {}, {}, -1});
+        for (const Program &p : programs)
+            if (rc == 0 && !CopyProgram(p.from, folder + L"bin-" + Rtl::FromUtf8(p.name) + L"\\"))
+                rc = 1;
         const int blocks = programs.size() > 1 ? Blocks : 1;
         for (int block = 0; rc == 0 && block < blocks; ++block)
             for (size_t turn = 0; rc == 0 && turn < programs.size(); ++turn)
