@@ -169,6 +169,31 @@ inline void PrepareProgramData(const std::wstring &dataFolder)
     TurnHintsOff();
 }
 
+// Copies a file that other processes may hold open or mapped (a program's hook library is loaded
+// into other processes); false on failure, with the system's error left for GetLastError.
+inline bool CopyOpenFile(const std::wstring &from, const std::wstring &to)
+{
+    HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return false;
+    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    bool ok = out != INVALID_HANDLE_VALUE;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ok && ReadFile(in, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+    {
+        DWORD written = 0;
+        ok = WriteFile(out, buffer, read, &written, nullptr) && written == read;
+    }
+    const DWORD error = GetLastError();
+    if (out != INVALID_HANDLE_VALUE)
+        CloseHandle(out);
+    CloseHandle(in);
+    SetLastError(error);
+    return ok;
+}
+
 // Removes a folder with everything in it (a bench's scratch folder).
 inline void RemoveFolder(const std::wstring &folder)
 {

@@ -1,12 +1,17 @@
-// The folder menu's hot key until the menu is painted, against the least a program can do for a hot
-// key: show a pre-created hidden popup with 50 plain child windows. Both are pressed with SendInput
-// (Ctrl+Alt+F9 for QuorvelleFolder, Ctrl+Alt+F10 for the popup, which a thread of this bench owns), and
-// both count as painted when the window shows and neither it nor any window inside it has an update
-// region left. Over a plain window of the bench in front (the menu takes it for the desktop). Rounds
-// alternate which goes first; the medians count. QuorvelleFolder runs from a copy with its hook
-// library and keeps its data in a folder of this run.
+// The folder menu's hot key over Notepad's open dialog until the menu is painted, against the least a
+// program can do for a hot key: show a pre-created hidden popup with as many plain child rows as the
+// menu lists favourites. Both are pressed with SendInput (Ctrl+Alt+F9 for QuorvelleFolder, Ctrl+Alt+F10
+// for the popup, which a thread of this bench owns), and both count as painted when the window shows
+// and neither it nor any window inside it has an update region left. The dialog is brought to the
+// front before every press. Rounds alternate which goes first; the medians count. QuorvelleFolder runs
+// from a copy with its hook library and keeps its data in a folder of this run.
 //
-//   FolderMenuHotkeyBench.exe [rounds]   (default 15)
+// With QZ_BENCH_BEFORE=<folder> (a build folder with QuorvelleFolder.exe and Folder.dll, as a Windows
+// path or a path of the machine's own file system) the program of that folder is measured too, over
+// the same data: the two programs cannot run at once (one instance per session), so they take turns
+// in blocks of rounds, each block with the bare popup interleaved.
+//
+//   FolderMenuHotkeyBench.exe [rounds]   (default 15, per program)
 #include <windows.h>
 
 #include <atomic>
@@ -18,7 +23,9 @@
 #include <vector>
 
 #include "Common/PeerMessages.h"
+#include "Platform/Runtime/Strings.h"
 #include "bench/BenchSupport.h"
+#include "bench/NotepadDialog.h"
 #include "bench/ProgramProcess.h"
 #include "tests/Support/TopWindow.h"
 
@@ -36,7 +43,8 @@ constexpr UINT HidePopup = WM_APP + 1;
 constexpr wchar_t MenuRow[] = L"TFolderItem";
 constexpr int Favorites = 8;
 constexpr wchar_t PopupRow[] = L"QzBenchPlainChild";
-constexpr int PopupRows = 50;
+constexpr int PopupRows = Favorites;
+constexpr int Blocks = 3;
 
 std::wstring BuildFile(const wchar_t *name)
 {
@@ -223,17 +231,21 @@ class BarePopup
     HWND window_ = nullptr;
 };
 
-// A plain window of the bench in front, as the window the user presses the key over.
-HWND MakeTarget()
+// The folder QZ_BENCH_BEFORE names, as a Windows path with a trailing backslash; empty without it.
+std::wstring BeforeFolder()
 {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = L"QzBenchTarget";
-    RegisterClassW(&wc);
-    return CreateWindowExW(0, wc.lpszClassName, L"Target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 900, 700, nullptr,
-                           nullptr, wc.hInstance, nullptr);
+    wchar_t value[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"QZ_BENCH_BEFORE", value, MAX_PATH) || !value[0])
+        return {};
+    std::wstring folder = value;
+    if (folder[0] == L'/')
+        folder = L"Z:" + folder;
+    for (wchar_t &c : folder)
+        if (c == L'/')
+            c = L'\\';
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    return folder;
 }
 
 // The hot key until the window is painted; negative on time-out.
@@ -263,6 +275,138 @@ bool HideAndFront(HWND shown, UINT hideMessage, HWND target)
     return hidden;
 }
 
+// The program of a build folder and its hook library copied into bin, unless they are there already.
+// All are copied before the first starts: once a program's hook library is loaded into the processes
+// of the session, another library of that name cannot be read.
+bool CopyProgram(const std::wstring &from, const std::wstring &bin)
+{
+    CreateDirectoryW(bin.c_str(), nullptr);
+    for (const wchar_t *name : {L"QuorvelleFolder.exe", L"Folder.dll"})
+        if (GetFileAttributesW((bin + name).c_str()) == INVALID_FILE_ATTRIBUTES &&
+            !CopyOpenFile(from + name, bin + name))
+        {
+            std::printf("cannot copy %ls from %ls to %ls (error %lu)\n", name, from.c_str(), bin.c_str(),
+                        GetLastError());
+            return false;
+        }
+    return true;
+}
+
+// QuorvelleFolder of one build folder, started from a copy with its hook library, until its hot key is
+// armed; ended with the session.
+class Session
+{
+  public:
+    Session(const std::wstring &from, const std::wstring &bin)
+    {
+        CreateDirectoryW(bin.c_str(), nullptr);
+        if (!CopyProgram(from, bin))
+            return;
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        std::wstring cmd = L"\"" + bin + L"QuorvelleFolder.exe\"";
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_))
+        {
+            std::printf("cannot start QuorvelleFolder from %ls\n", bin.c_str());
+            return;
+        }
+        CloseHandle(pi_.hThread);
+        // Ready when its message window is published and its hot key armed (one second after start):
+        // then this process cannot take the combination.
+        auto armed = [] {
+            if (!RegisterHotKey(nullptr, 0x7A11, MOD_CONTROL | MOD_ALT, MenuHotkeyVk))
+                return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED;
+            UnregisterHotKey(nullptr, 0x7A11);
+            return false;
+        };
+        // The first probe comes after that second: a probe holds the combination for a moment, and the
+        // program's own registration would fail then.
+        if (!PumpUntil([&] { return (window_ = ReadHandleMapping(FolderMappingName)) != nullptr; }, 30000) ||
+            (PumpFor(1300), !PumpUntil(armed, 20000)))
+        {
+            std::printf("QuorvelleFolder of %ls did not come up with its hot key (its window %s)\n", from.c_str(),
+                        window_ ? "published" : "not published");
+            return;
+        }
+        PumpFor(500);
+        ready_ = true;
+    }
+    ~Session()
+    {
+        if (window_)
+        {
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutW(window_, WM_ZIVUVURU_FOLDER, pcShutDown, 0, SMTO_NORMAL, 5000, &answer);
+        }
+        if (pi_.hProcess)
+        {
+            if (WaitForSingleObject(pi_.hProcess, 15000) != WAIT_OBJECT_0)
+                TerminateProcess(pi_.hProcess, 1);
+            CloseHandle(pi_.hProcess);
+        }
+        PumpUntil([] { return ReadHandleMapping(FolderMappingName) == nullptr; }, 5000);
+    }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    bool Ready() const
+    {
+        return ready_;
+    }
+    DWORD ProcessId() const
+    {
+        return pi_.dwProcessId;
+    }
+
+  private:
+    PROCESS_INFORMATION pi_{};
+    HWND window_ = nullptr;
+    bool ready_ = false;
+};
+
+bool Front(HWND target)
+{
+    SetForegroundWindow(target);
+    return PumpUntil([&] { return GetForegroundWindow() == target; }, 2000);
+}
+
+// A block of rounds of one program with the bare popup interleaved; false on a failure (printed).
+bool Block(const char *name, const Session &session, BarePopup &bare, HWND target, int rounds, bool first,
+           std::vector<double> &ours, std::vector<double> &plain, double &firstPress)
+{
+    const DWORD folderId = session.ProcessId();
+    const std::function<HWND()> menu = [&] { return MenuOf(folderId); };
+    const std::function<HWND()> popup = [&] { return bare.Window(); };
+    Front(target);
+    // A first press outside the medians: the code and pictures come into the caches as a user's second
+    // press finds them. Its time is shown apart (the menu's first showing).
+    const double ms = PressUntilPainted(MenuHotkeyVk, menu, MenuRow, Favorites);
+    if (first)
+        firstPress = ms;
+    if (ms < 0 || !HideAndFront(menu(), WM_CLOSE, target))
+    {
+        std::printf("%s: the hot key showed nothing painted\n", name);
+        return false;
+    }
+    for (int round = 0; round < rounds; ++round)
+    {
+        const bool oursFirst = round % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const bool isOurs = (turn == 0) == oursFirst;
+            const double t = isOurs ? PressUntilPainted(MenuHotkeyVk, menu, MenuRow, Favorites)
+                                    : PressUntilPainted(PopupHotkeyVk, popup, PopupRow, PopupRows);
+            if (t < 0)
+            {
+                std::printf("%s, round %d: %s not painted\n", name, round + 1, isOurs ? "menu" : "popup");
+                return false;
+            }
+            (isOurs ? ours : plain).push_back(t);
+            HideAndFront(isOurs ? menu() : popup(), isOurs ? WM_CLOSE : HidePopup, target);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -275,16 +419,13 @@ int main(int argc, char **argv)
         std::printf("QuorvelleFolder runs already: end it first\n");
         return 1;
     }
-    const std::wstring folder = RunFolder(L"qz-folder-hotkey-bench");
-    const std::wstring bin = folder + L"bin\\", data = folder + L"data\\";
-    CreateDirectoryW(bin.c_str(), nullptr);
+    const std::wstring before = BeforeFolder();
+    // Process ids come again in a new session: a folder of an earlier run may still hold a library in use.
+    const std::wstring folder = RunFolder(L"qz-folder-hotkey-bench-" + std::to_wstring(GetTickCount()));
+    const std::wstring data = folder + L"data\\";
+    std::wstring oursFolder = BuildFile(L"QuorvelleFolder.exe");
+    oursFolder.resize(oursFolder.find_last_of(L'\\') + 1);
     int rc = 0;
-    if (!CopyFileW(BuildFile(L"QuorvelleFolder.exe").c_str(), (bin + L"QuorvelleFolder.exe").c_str(), FALSE) ||
-        !CopyFileW(BuildFile(L"Folder.dll").c_str(), (bin + L"Folder.dll").c_str(), FALSE))
-    {
-        std::printf("cannot copy QuorvelleFolder.exe and Folder.dll\n");
-        rc = 1;
-    }
     {
         ProgramProcess::DataFolderScope scope(data);
         const std::wstring configuration = data + FolderConfigurationFolderName;
@@ -300,101 +441,58 @@ int main(int argc, char **argv)
                          std::to_string(i + 1) + "\r\nItemType=0\r\nGroupIndex=0\r\n\r\n";
         WriteUtf8(configuration + L"favorites.ini", favorites);
 
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        PROCESS_INFORMATION pi{};
-        std::wstring cmd = L"\"" + bin + L"QuorvelleFolder.exe\"";
-        if (rc == 0 && !CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        HookBench::Notepad notepad;
+        BarePopup bare;
+        if (!notepad.OpenDialog())
         {
-            std::printf("cannot start QuorvelleFolder\n");
+            std::printf("Notepad's open dialog did not come\n");
             rc = 1;
         }
-        HWND folderWindow = nullptr;
+        else if (!bare.Armed())
+        {
+            std::printf("the popup's hot key could not be registered\n");
+            rc = 1;
+        }
+        const HWND target = notepad.Dialog();
+        struct Program
+        {
+            const char *name;
+            std::wstring from;
+            std::vector<double> times, bare;
+            double first = -1;
+        };
+        std::vector<Program> programs{{"ours", oursFolder, {}, {}, -1}};
+        if (!before.empty())
+            programs.push_back({"before", before, {}, {}, -1});
+        for (const Program &p : programs)
+            if (rc == 0 && !CopyProgram(p.from, folder + L"bin-" + Rtl::FromUtf8(p.name) + L"\\"))
+                rc = 1;
+        const int blocks = programs.size() > 1 ? Blocks : 1;
+        for (int block = 0; rc == 0 && block < blocks; ++block)
+            for (size_t turn = 0; rc == 0 && turn < programs.size(); ++turn)
+            {
+                Program &p = programs[(turn + static_cast<size_t>(block)) % programs.size()];
+                Session session(p.from, folder + L"bin-" + Rtl::FromUtf8(p.name) + L"\\");
+                const int blockRounds = rounds / blocks + (block < rounds % blocks ? 1 : 0);
+                if (!session.Ready() ||
+                    !Block(p.name, session, bare, target, blockRounds, block == 0, p.times, p.bare, p.first))
+                    rc = 1;
+            }
         if (rc == 0)
         {
-            CloseHandle(pi.hThread);
-            // Ready when its message window is published and its hot key armed (one second after start):
-            // then this process cannot take the combination.
-            auto armed = [] {
-                if (!RegisterHotKey(nullptr, 0x7A11, MOD_CONTROL | MOD_ALT, MenuHotkeyVk))
-                    return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED;
-                UnregisterHotKey(nullptr, 0x7A11);
-                return false;
-            };
-            // The first probe comes after that second: a probe holds the combination for a moment, and the
-            // program's own registration would fail then.
-            if (!PumpUntil([&] { return (folderWindow = ReadHandleMapping(FolderMappingName)) != nullptr; }, 15000) ||
-                (PumpFor(1300), !PumpUntil(armed, 10000)))
-            {
-                std::printf("QuorvelleFolder did not come up with its hot key\n");
-                rc = 1;
-            }
-            PumpFor(500);
-        }
-        if (rc == 0)
-        {
-            BarePopup bare;
-            HWND target = MakeTarget();
-            SetForegroundWindow(target);
-            PumpUntil([&] { return GetForegroundWindow() == target; }, 2000);
-            const DWORD folderId = pi.dwProcessId;
-            const std::function<HWND()> menu = [&] { return MenuOf(folderId); };
-            const std::function<HWND()> popup = [&] { return bare.Window(); };
-            if (!bare.Armed())
-            {
-                std::printf("the popup's hot key could not be registered\n");
-                rc = 1;
-            }
-            // A first press of each outside the medians: the code and pictures come into the caches as a
-            // user's second press finds them. Its time is shown apart (the menu's first showing).
-            double firstOurs = -1, firstPlain = -1;
-            if (rc == 0 && ((firstOurs = PressUntilPainted(MenuHotkeyVk, menu, MenuRow, Favorites)) < 0 ||
-                            !HideAndFront(menu(), WM_CLOSE, target) ||
-                            (firstPlain = PressUntilPainted(PopupHotkeyVk, popup, PopupRow, PopupRows)) < 0 ||
-                            !HideAndFront(popup(), HidePopup, target)))
-            {
-                std::printf("a hot key showed nothing painted\n");
-                rc = 1;
-            }
-            std::vector<double> ours, plain;
-            for (int round = 0; rc == 0 && round < rounds; ++round)
-            {
-                const bool oursFirst = round % 2 == 0;
-                for (int turn = 0; turn < 2 && rc == 0; ++turn)
-                {
-                    const bool isOurs = (turn == 0) == oursFirst;
-                    const double ms = isOurs ? PressUntilPainted(MenuHotkeyVk, menu, MenuRow, Favorites)
-                                             : PressUntilPainted(PopupHotkeyVk, popup, PopupRow, PopupRows);
-                    if (ms < 0)
-                    {
-                        std::printf("round %d: %s not painted\n", round + 1, isOurs ? "menu" : "popup");
-                        rc = 1;
-                        break;
-                    }
-                    (isOurs ? ours : plain).push_back(ms);
-                    HideAndFront(isOurs ? menu() : popup(), isOurs ? WM_CLOSE : HidePopup, target);
-                }
-            }
-            if (rc == 0)
-            {
-                const double o = Median(ours), b = Median(plain);
-                std::printf("hot key to painted, median of %d: folder menu %.1f ms, pre-created popup of 50 children "
-                            "%.1f ms, ratio %.2f (aim <= 1.5)\n",
-                            rounds, o, b, Ratio(o, b));
-                std::printf("first press: folder menu %.1f ms, popup %.1f ms\n", firstOurs, firstPlain);
-            }
-            DestroyWindow(target);
-        }
-        if (folderWindow)
-        {
-            DWORD_PTR answer = 0;
-            SendMessageTimeoutW(folderWindow, WM_ZIVUVURU_FOLDER, pcShutDown, 0, SMTO_NORMAL, 5000, &answer);
-        }
-        if (pi.hProcess)
-        {
-            if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0)
-                TerminateProcess(pi.hProcess, 1);
-            CloseHandle(pi.hProcess);
+            std::vector<double> allBare;
+            for (const Program &p : programs)
+                allBare.insert(allBare.end(), p.bare.begin(), p.bare.end());
+            const double b = Median(allBare);
+            std::printf("hot key over Notepad's open dialog to painted, median of %d rounds per program:\n", rounds);
+            std::printf("  pre-created popup of %d rows: %.1f ms\n", PopupRows, b);
+            for (const Program &p : programs)
+                std::printf("  folder menu, %-6s: %.1f ms (bare in its rounds %.1f ms), ratio to bare %.2f (aim <= "
+                            "1.2); first press %.1f ms\n",
+                            p.name, Median(p.times), Median(p.bare), Ratio(Median(p.times), b), p.first);
+            if (programs.size() > 1)
+                std::printf("  ours against before: %.2f\n",
+                            Ratio(Median(programs[0].times), Median(programs[1].times)));
         }
     }
     RemoveFolder(folder);

@@ -169,6 +169,8 @@ void TfrmFolderEditor::FormShow()
     FitFormToMonitor(Handle());
     XWindow::MoveWindowToFront(Handle());
     SetActiveControl(edtCaption);
+    // Typing replaces the caption, as in any dialog entered by its first box.
+    edtCaption->SelectAll();
 }
 
 void TfrmFolderEditor::DialogKeyMessage(MSG &msg, bool &handled)

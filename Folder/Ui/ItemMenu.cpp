@@ -192,5 +192,9 @@ void ShowFolderItemMenu(TFolderItem *item)
     if (FolderListHost().MenuServesOtherPrograms() && container)
         StopFolderMenuThumbnails(container->MainForm());
     GetCursorPos(&popupPoint);
-    menu.Popup(popupPoint.x, popupPoint.y);
+    // Over a menu window the menu window stays while its entry's menu shows, and has the keys again after.
+    if (auto *menuWindow = dynamic_cast<TfrmFolderMenu *>(container ? container->MainForm : nullptr))
+        menuWindow->PopupOwnMenu(menu, popupPoint);
+    else
+        menu.Popup(popupPoint.x, popupPoint.y);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "Common/DebugForm.h"
 #include "Common/Globals.h"
@@ -165,12 +166,7 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
         tmrCheckThumbnails->SetEnabled(false);
         RECT r{};
         GetWindowRect(btnOptions->Handle(), &r);
-        // The menu's owner window takes the activation while it tracks: the form stays meanwhile.
-        optionsOpen_ = true;
-        pmnOptions->Popup(r.left, r.bottom);
-        optionsOpen_ = false;
-        if (Visible() && GetForegroundWindow() != Handle())
-            SetForegroundWindow(Handle());
+        PopupOwnMenu(*pmnOptions, POINT{r.left, r.bottom});
     };
 
     edtSearch = Ui::CreateControl<Ui::TEdit>(this, pnlBottom);
@@ -269,6 +265,7 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
             key = 0;
     };
     OnShow = [this](Ui::TComponent *) {
+        escapeDown_ = false;
         if (HWND thumbnails = ThumbnailWindow())
             SetWindowPos(thumbnails, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (WindowType == wtTaskbar)
@@ -294,7 +291,11 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
     // A key-down for a list goes to the list with the keyboard selection. The folder-menu program lets
     // a repeat within 10 ms go its ordinary way.
     messageHook_ = Ui::Application().AddMessageHook([this](MSG &msg, bool &handled) {
-        if (msg.message != WM_KEYDOWN || !Visible() || !activeContainer_)
+        if (msg.message != WM_KEYDOWN || !Visible())
+            return;
+        if (HandleAllocated() && (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd)))
+            escapeDown_ = msg.wParam == VK_ESCAPE;
+        if (!activeContainer_)
             return;
         const bool forList = (activeContainer_->HandleAllocated() && msg.hwnd == activeContainer_->Handle()) ||
                              (Favorites && Favorites->HandleAllocated() && msg.hwnd == Favorites->Handle());
@@ -326,6 +327,38 @@ void TfrmFolderMenu::SetActiveContainer(TFolders *container)
 bool TfrmFolderMenu::SearchBarShows() const
 {
     return pnlBottom->Visible();
+}
+
+void TfrmFolderMenu::SetShownGroup(const TFavoritePtr &group)
+{
+    shownGroup_ = group;
+    if (Favorites)
+        Favorites->OnChange = Ui::BindTo(this, [this](Ui::TComponent *) { GroupListChanged(); });
+}
+
+void TfrmFolderMenu::GroupListChanged()
+{
+    if (!Visible() || !Favorites)
+        return;
+    const TFavoritePtr group = shownGroup_.lock();
+    const bool listed = group && FolderCollection::GetFavoriteCollection().IndexOf(group.get()) >= 0;
+    if (MenuRules::GroupMenuStays(listed, Favorites->Count()))
+        UpdateHeight();
+    else
+        Close();
+}
+
+void TfrmFolderMenu::PopupOwnMenu(Ui::TPopupMenu &menu, POINT at)
+{
+    Ui::ComponentRef<TfrmFolderMenu> self(this);
+    ++ownPopups_;
+    escapeDown_ = false;
+    menu.Popup(at.x, at.y);
+    if (!self.Get())
+        return;
+    --ownPopups_;
+    if (Visible() && HandleAllocated() && GetForegroundWindow() != Handle())
+        SetForegroundWindow(Handle());
 }
 
 void TfrmFolderMenu::UpdateHeight()
@@ -450,6 +483,8 @@ bool TfrmFolderMenu::FormKeyUp(WORD key, Ui::TShiftState shift)
 {
     if (key == VK_ESCAPE)
     {
+        if (!std::exchange(escapeDown_, false))
+            return true;
         if (pnlBottom->Visible() && !edtSearch->Text().empty())
         {
             edtSearch->SetText(L"");
@@ -588,8 +623,9 @@ void TfrmFolderMenu::WndProc(Rtl::WindowMessage &msg)
             if (InShowing && IsWindowVisible(Handle()))
                 XWindow::MoveWindowToFront(Handle());
         }
-        else if (LOWORD(msg.WParam) == WA_INACTIVE && Visible() && !InShowing && !optionsOpen_ &&
-                 !Ui::TPopupMenu::IsPopupShowing())
+        else if (LOWORD(msg.WParam) == WA_INACTIVE &&
+                 MenuRules::HidesOnDeactivation(Visible(), InShowing,
+                                                ownPopups_ > 0 || Ui::TPopupMenu::IsPopupShowing()))
         {
             Ui::TForm::WndProc(msg);
             Hide();
@@ -807,7 +843,7 @@ bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
     RECT bounds{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (monitor && GetMonitorInfoW(monitor, &info))
         bounds = info.rcMonitor;
-    const MenuRules::TMenuPlacement place = MenuRules::PlaceMenu(request.Point, Width(), Height(), bounds);
+    const MenuRules::TMenuPlacement place = MenuRules::PlaceMenu(request.Point, Width(), Height(), bounds, mainWidth + 2);
     // The recent panel stands on the side away from the point.
     const bool recentLeft = place.Flipped && recentShows;
     pnlMain->SetMargins(recentLeft ? 0 : 1, 1, 1, 1);
@@ -916,7 +952,10 @@ void ShowGroupFolderMenu(TFolderItem *item)
         else if (host && host->HandleAllocated())
             target = previous = host->Handle();
     }
+    const TFavoritePtr shown = item->Favorite;
     ShowFolderMenu(target, kind, point, 786, true, group, L"", previous, item->FolderClick);
+    if (TfrmFolderMenu *menu = groupMenu.Get())
+        menu->SetShownGroup(shown);
 }
 
 TfrmFolderMenu *MainFolderMenu()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Folder/Ui/Item.h"
@@ -114,6 +115,14 @@ class TfrmFolderMenu : public Ui::TForm
     void pmnOptionsPopup();
     // The search bar shows (the main menu, a group of more than 3).
     bool SearchBarShows() const;
+    // Opens a pop-up menu of the form's own (its options, an entry's context menu) at a screen point.
+    // The form stays while the menu tracks, although the menu's owner window takes the foreground
+    // meanwhile, and gets the foreground back when the menu closes.
+    void PopupOwnMenu(Ui::TPopupMenu &menu, POINT at);
+    // A group menu shows the members of group. When its list is rebuilt it fits its height, and it
+    // closes when the group is no longer an entry of the favourites (the other program's save was
+    // reloaded, or the group went) or has no member left to show.
+    void SetShownGroup(const TFavoritePtr &group);
 
     // The steps of a showing: deactivation meanwhile does not hide the form.
     bool InShowing = false;
@@ -133,11 +142,17 @@ class TfrmFolderMenu : public Ui::TForm
     void Switch();
     void CheckForeground();
     void ToggleButtonSetting(bool &setting);
+    void GroupListChanged();
     void ChangeHotkey();
 
     TFolders *activeContainer_ = nullptr;
     int messageHook_ = 0;
-    bool optionsOpen_ = false;
+    // Pop-up menus of the form's own that track now (one may open another's editor).
+    int ownPopups_ = 0;
+    // An Esc key-down came to the form: only then does its key-up close anything. The key-up of the
+    // Esc that closed a pop-up menu comes to the form without it.
+    bool escapeDown_ = false;
+    std::weak_ptr<TFavorite> shownGroup_;
 };
 
 // Builds and shows the folder menu for a target window of a kind at a screen point. statusRequest goes

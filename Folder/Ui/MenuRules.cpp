@@ -1,5 +1,6 @@
 #include "Folder/Ui/MenuRules.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include "Common/WorkspaceMessages.h"
@@ -9,16 +10,20 @@
 namespace MenuRules
 {
 
-TMenuPlacement PlaceMenu(POINT point, int width, int height, const RECT &monitor)
+TMenuPlacement PlaceMenu(POINT point, int width, int height, const RECT &monitor, int leadWidth)
 {
     TMenuPlacement result;
     result.Left = point.x + 5;
     result.Top = point.y - height / 2;
-    if (result.Left + width > monitor.right)
+    if (leadWidth < 0 || leadWidth > width)
+        leadWidth = width;
+    if (result.Left + leadWidth > monitor.right)
     {
         result.Left = point.x - width - 5;
         result.Flipped = true;
     }
+    else if (result.Left + width > monitor.right)
+        result.Left = std::max(static_cast<int>(monitor.left), static_cast<int>(monitor.right) - width);
     if (result.Top < monitor.top)
         result.Top = monitor.top;
     else if (result.Top + height > monitor.bottom)

@@ -13,17 +13,21 @@ struct TFolderSettings;
 namespace MenuRules
 {
 
-// Where the menu window stands: beside the point, flipped to its left when it would pass the
-// monitor's right edge (the recent panel then stands left of the favourites), kept within the
-// monitor's top and bottom.
+// Where the menu window stands: beside the point, flipped to its left when its leading column (the
+// favourites, which stand next to the point) would pass the monitor's right edge; the recent column
+// stands on the far side of the favourites, left of them when flipped. The recent folders change from
+// showing to showing and the favourites rarely do: a recent column that does not fit beside the point
+// moves the menu left onto the monitor instead of flipping it, so over the same window the columns keep
+// their sides. Kept within the monitor's top and bottom.
 struct TMenuPlacement
 {
     int Left = 0;
     int Top = 0;
     bool Flipped = false;
 };
-// monitor: the full bounds of the monitor nearest to point (not its work area).
-TMenuPlacement PlaceMenu(POINT point, int width, int height, const RECT &monitor);
+// monitor: the full bounds of the monitor nearest to point (not its work area). leadWidth: the width
+// of the leading column with its frame (negative: the whole width).
+TMenuPlacement PlaceMenu(POINT point, int width, int height, const RECT &monitor, int leadWidth = -1);
 
 // A workspace window's status text: the flags before the first blank (2: vertical split allowed,
 // 4: horizontal split allowed, 8: a temporary workspace exists), the path after it. Damaged texts
@@ -64,6 +68,20 @@ TKindState KindState(TWindowType kind, int statusFlags, const TFolderSettings &s
 
 // The kind a click acts on: the workspace button opens a new workspace wherever the menu shows.
 TWindowType ClickKind(TWindowType kind, uint8_t folderButton);
+
+// The menu hides when it loses the activation, unless it is in the middle of being shown or a pop-up
+// menu tracks over it (the pop-up's owner window takes the activation while it tracks).
+constexpr bool HidesOnDeactivation(bool visible, bool inShowing, bool popupTracks)
+{
+    return visible && !inShowing && !popupTracks;
+}
+
+// A group menu whose list was rebuilt stays only while its group is still an entry of the favourites
+// (a reload of the other program's save makes every entry anew) and has members to show.
+constexpr bool GroupMenuStays(bool groupStillListed, int entries)
+{
+    return groupStillListed && entries > 0;
+}
 
 // The search bar shows in the main menu always, in a group menu from 4 entries on.
 constexpr bool ShowsSearchBar(int groupID, int entries)

@@ -47,6 +47,34 @@ TEST(FolderMenuRules, TheMenuStandsBesideThePointAndStaysOnItsMonitor)
     }
 }
 
+TEST(FolderMenuRules, TheFavouritesDecideTheSideAndARecentColumnThatDoesNotFitMovesTheMenuLeft)
+{
+    struct Case
+    {
+        const char *name;
+        POINT point;
+        int favourites, width; // the favourites column with its frame, the whole menu
+        int left;
+        bool flipped;
+    };
+    // Over the same window (the same point) with recent columns of 100, 300 and 500 pixels: the same side.
+    const Case cases[] = {
+        {"both fit on the right", {1400, 500}, 300, 401, 1405, false},
+        {"the recent column does not: moved left", {1400, 500}, 300, 601, 1319, false},
+        {"nor a wider one", {1400, 500}, 300, 801, 1119, false},
+        {"the favourites do not fit: flipped", {1700, 500}, 300, 401, 1294, true},
+        {"flipped whatever the recent column", {1700, 500}, 300, 801, 894, true},
+        {"a menu wider than the monitor starts at its left", {100, 500}, 300, 2100, 0, false},
+    };
+    for (const Case &c : cases)
+    {
+        const TMenuPlacement p = PlaceMenu(c.point, c.width, 200, kMonitor, c.favourites);
+        EXPECT_EQ(p.Left, c.left) << c.name;
+        EXPECT_EQ(p.Flipped, c.flipped) << c.name;
+        EXPECT_EQ(p.Top, 400) << c.name;
+    }
+}
+
 TEST(FolderMenuRules, AStatusTextIsReadAsFarAsItMakesSense)
 {
     const std::wstring longPath = L"C:\\" + std::wstring(297, L'a');
@@ -153,6 +181,31 @@ TEST(FolderMenuRules, TheSearchBarAndTheKeyRepeat)
     EXPECT_TRUE(KeyForwarded(1011, 1000));
     EXPECT_FALSE(KeyForwarded(1010, 1000));
     EXPECT_FALSE(KeyForwarded(1003, 1000));
+}
+
+TEST(FolderMenuRules, TheMenuHidesOnDeactivationOnlyWhenNothingOfItsOwnTookTheActivation)
+{
+    struct Case
+    {
+        const char *name;
+        bool visible, inShowing, popupTracks;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"another window activated", true, false, false, true},
+        {"its own pop-up menu's owner took it", true, false, true, false},
+        {"in the middle of being shown", true, true, false, false},
+        {"hidden already", false, false, false, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HidesOnDeactivation(c.visible, c.inShowing, c.popupTracks), c.hides) << c.name;
+}
+
+TEST(FolderMenuRules, AGroupMenuStaysWhileItsGroupIsListedAndHasMembers)
+{
+    EXPECT_TRUE(GroupMenuStays(true, 3));
+    EXPECT_FALSE(GroupMenuStays(true, 0)) << "its last member went";
+    EXPECT_FALSE(GroupMenuStays(false, 3)) << "reloaded, or the group went";
 }
 
 TEST(FolderMenuRules, SpecialFoldersGoToTheFileManagerByShellName)

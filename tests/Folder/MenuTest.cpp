@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@
 #include "Folder/Model/Collection.h"
 #include "Folder/Model/Settings.h"
 #include "Folder/Ui/Container.h"
+#include "Folder/Ui/DropRules.h"
 #include "Folder/Ui/Item.h"
 #include "Folder/ListHost.h"
+#include "Folder/Ui/ItemEditor.h"
 #include "Folder/Ui/Menu.h"
 #include "Folder/Targets/MenuTargets.h"
 #include "Platform/Runtime/Clock.h"
@@ -578,6 +581,64 @@ TEST_F(FolderMenu, AGroupMenuHasItsSearchBarFromFourEntriesOn)
     EXPECT_FALSE(IsGroupFolderMenuShowing());
 }
 
+TEST_F(FolderMenu, TheOtherProgramsSaveLeavesNoOpenGroupMenuShowingWhatItRemoved)
+{
+    AddFolders({L"Documents"});
+    auto work = AddFavorite(L"Work", L"", ftGroup);
+    work->GroupIndex = 1;
+    for (const wchar_t *name : {L"W1", L"W2", L"W3", L"W4"})
+        AddFavorite(name, Folder(name), ftFavorite, 1);
+    ASSERT_TRUE(FolderCollection::SaveFolderConfiguration());
+    TfrmFolderMenu *menu = Show(Target(L"#32770", L"Open"), wtOpenSaveDialog);
+    ASSERT_TRUE(menu && menu->Visible());
+    auto section = [this](int index, const wchar_t *caption, TFavoriteType type, int group) {
+        const std::wstring path = type == ftGroup ? L"" : Folder(caption);
+        return "[" + std::to_string(index) + "]\r\nPath=" + Rtl::ToUtf8(path) + "\r\nCaption=" + Rtl::ToUtf8(caption) +
+               "\r\nItemType=" + std::to_string(type) + "\r\nGroupIndex=" + std::to_string(group) + "\r\n\r\n";
+    };
+    struct Case
+    {
+        const char *name;
+        std::string file; // what the other program saved
+        std::vector<std::wstring> members;
+    };
+    const Case cases[] = {
+        {"two members removed",
+         section(0, L"Documents", ftFavorite, 0) + section(1, L"Work", ftGroup, 1) + section(2, L"W1", ftFavorite, 1) +
+             section(3, L"W4", ftFavorite, 1),
+         {L"W1", L"W4"}},
+        {"the group removed", section(0, L"Documents", ftFavorite, 0), {}},
+    };
+    for (const Case &c : cases)
+    {
+        WriteFavorites(section(0, L"Documents", ftFavorite, 0) + section(1, L"Work", ftGroup, 1) +
+                       section(2, L"W1", ftFavorite, 1) + section(3, L"W2", ftFavorite, 1) +
+                       section(4, L"W3", ftFavorite, 1) + section(5, L"W4", ftFavorite, 1));
+        FolderCollection::ReloadFavorites();
+        menu = Show(menu->Window, wtOpenSaveDialog);
+        TFolderItem *entry = FolderTesting::Entry(menu->Favorites, L"Work");
+        ASSERT_NE(entry, nullptr) << c.name;
+        entry->IsMouseClick = false;
+        ShowGroupFolderMenu(entry);
+        Pump(50);
+        TfrmFolderMenu *group = FolderMenuTesting::GroupFolderMenu();
+        ASSERT_TRUE(group && group->Visible()) << c.name;
+        ASSERT_EQ(Shown(group->Favorites), (std::vector<std::wstring>{L"W1", L"W2", L"W3", L"W4"})) << c.name;
+
+        // The other program saved; its notice reloads the file.
+        WriteFavorites(c.file);
+        FolderCollection::ReloadFavorites();
+        Pump(50);
+        group = FolderMenuTesting::GroupFolderMenu();
+        const bool showing = IsGroupFolderMenuShowing();
+        EXPECT_FALSE(showing) << c.name << ": the group menu is closed";
+        if (showing)
+        {
+            EXPECT_EQ(Shown(group->Favorites), c.members) << c.name;
+        }
+    }
+}
+
 // The main program: a group entry in a window's list shows its group for that window, as a workspace
 // window, and a choice in the group menu goes to the list's own handler.
 TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
@@ -766,6 +827,93 @@ TEST_F(FolderMenu, TheRecentListStandsAwayFromThePointAndTheKeysMoveBetweenTheLi
     FolderMenuTesting::SetRecentFolders(nullptr);
 }
 
+TEST_F(FolderMenu, TheRecentListKeepsItsSideFromShowingToShowing)
+{
+    AddFolders({L"Documents", L"Downloads"});
+    std::vector<std::wstring> recentNames = {L"RecentA", L"RecentB"};
+    FolderMenuTesting::SetRecentFolders([&](TFavoriteCollection &recent) {
+        for (const std::wstring &name : recentNames)
+        {
+            auto f = std::make_shared<TFavorite>(name, Folder(name), L"");
+            f->ItemType = f->ItemTypeInitial = ftRecentZivuvuru;
+            recent.Add(f);
+        }
+    });
+    HWND dialog = Target(L"#32770", L"Open");
+    const int right = GetSystemMetrics(SM_CXSCREEN);
+    const POINT room{300, 300}, edge{right - 20, 300};
+    // Showings one after the other over the same window, each where the point leaves room or not, in
+    // both programs, each ended another way.
+    const std::vector<std::pair<POINT, bool>> showings = {
+        {edge, true},  {edge, true},  {room, false}, {room, false}, {edge, true}, {room, false}, {edge, true},
+        {room, false}, {room, false}, {room, false}, {room, false}, {edge, true}, {edge, true},  {room, false},
+    };
+    PrecreateFolderMenu();
+    int n = 0;
+    for (const auto &[at, recentLeft] : showings)
+    {
+        ++n;
+        host.folderProgram = n % 2 == 0;
+        TfrmFolderMenu *menu = nullptr;
+        if (n % 3 == 0)
+        {
+            ShowFolderMenu(dialog, wtOpenSaveDialog, at, 786, true, 0, L"", nullptr, nullptr);
+            Pump(50);
+            menu = MainFolderMenu();
+        }
+        else
+            menu = Show(dialog, wtOpenSaveDialog, at);
+        ASSERT_TRUE(menu && menu->Visible() && menu->pnlCurrent->Visible()) << "showing " << n;
+        RECT main{}, recent{}, form{};
+        GetWindowRect(menu->pnlMain->Handle(), &main);
+        GetWindowRect(menu->pnlCurrent->Handle(), &recent);
+        GetWindowRect(menu->Handle(), &form);
+        EXPECT_EQ(form.right <= at.x, recentLeft) << "showing " << n;
+        EXPECT_EQ(recent.left < main.left, recentLeft) << "showing " << n;
+        EXPECT_EQ(std::min(main.left, recent.left) - form.left, 1) << "showing " << n;
+        EXPECT_EQ(form.right - std::max(main.right, recent.right), 1) << "showing " << n;
+        if (n % 3 == 1)
+            Key(menu, VK_ESCAPE);
+        else if (n % 3 == 2)
+            menu->Hide();
+        else
+        {
+            Key(menu, VK_DOWN);
+            Key(menu, VK_RETURN);
+        }
+        ASSERT_FALSE(menu->Visible()) << "showing " << n;
+    }
+
+    // The recent folders change between showings over the same window: where the favourites and a
+    // short recent column fit beside the point, a longer recent column keeps the sides too.
+    host.folderProgram = false;
+    TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog, room);
+    ASSERT_TRUE(menu && menu->pnlCurrent->Visible());
+    const POINT tight{right - 5 - menu->Width(), 300};
+    menu->Hide();
+    struct Showing
+    {
+        const char *name;
+        std::vector<std::wstring> recent;
+    };
+    for (const Showing &c : {Showing{"short recent folders", {L"RecentA", L"RecentB"}},
+                             Showing{"a long recent folder", {L"RecentA", L"A recent folder of a much longer name"}}})
+    {
+        recentNames = c.recent;
+        menu = Show(dialog, wtOpenSaveDialog, tight);
+        ASSERT_TRUE(menu && menu->Visible() && menu->pnlCurrent->Visible()) << c.name;
+        RECT main{}, recent{}, form{};
+        GetWindowRect(menu->pnlMain->Handle(), &main);
+        GetWindowRect(menu->pnlCurrent->Handle(), &recent);
+        GetWindowRect(menu->Handle(), &form);
+        EXPECT_GT(recent.left, main.left) << c.name << ": the recent folders stay right of the favourites";
+        EXPECT_LE(form.right, right) << c.name;
+        TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuRecentMovedLeft");
+        menu->Hide();
+    }
+    FolderMenuTesting::SetRecentFolders(nullptr);
+}
+
 TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMainProgram)
 {
     host.folderProgram = true;
@@ -847,6 +995,174 @@ TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMa
     SetPeerProgram(FolderMappingName, FolderProgramPath());
     ResetFolderZivuvuruHandle();
     MessageWindowHandle = savedMessageWindow;
+}
+
+// Runs step from a timer every 30 ms, also inside the modal loops of a pop-up menu or an editor, until
+// it answers true or two seconds pass (then any menu is closed).
+class Watch
+{
+  public:
+    explicit Watch(std::function<bool()> step) : step_(std::move(step))
+    {
+        timer_ = SetTimer(nullptr, 0, 30, Tick);
+        Live().push_back(this);
+    }
+    ~Watch()
+    {
+        KillTimer(nullptr, timer_);
+        Live().erase(std::find(Live().begin(), Live().end(), this));
+    }
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+  private:
+    static std::vector<Watch *> &Live()
+    {
+        static std::vector<Watch *> live;
+        return live;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD)
+    {
+        for (Watch *w : Live())
+        {
+            if (w->timer_ != id || !w->step_)
+                continue;
+            if (w->step_())
+                w->step_ = nullptr;
+            else if (++w->ticks_ > 66)
+            {
+                w->step_ = nullptr;
+                EndMenu();
+            }
+            return;
+        }
+    }
+    std::function<bool()> step_;
+    int ticks_ = 0;
+    UINT_PTR timer_ = 0;
+};
+
+// The pop-up menu window that shows now, or null.
+HWND OpenPopupMenu()
+{
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    return popup && IsWindowVisible(popup) ? popup : nullptr;
+}
+
+// A right press on an entry of the menu: its context menu tracks until keys posted into its loop close it.
+// What the screen looked like while it tracked.
+struct ContextMenuLook
+{
+    bool Seen = false;
+    bool MenuShowing = false;
+    HWND Foreground = nullptr;
+};
+ContextMenuLook RightPressWithKeys(TfrmFolderMenu *menu, TFolderItem *entry, const std::vector<WPARAM> &keys,
+                                   const wchar_t *picture = nullptr)
+{
+    ContextMenuLook look;
+    Watch watch([&] {
+        HWND popup = OpenPopupMenu();
+        if (!popup)
+            return false;
+        look.Seen = true;
+        if (picture)
+            TestSupport::SaveScreenshotWithMenu(menu->Handle(), popup, picture);
+        look.MenuShowing = IsWindowVisible(menu->Handle()) != FALSE;
+        look.Foreground = GetForegroundWindow();
+        for (WPARAM key : keys)
+            PostMessageW(menu->Handle(), WM_KEYDOWN, key, 1);
+        return true;
+    });
+    const POINT at = FolderTesting::Centre(entry);
+    SetCursorPos(at.x, at.y);
+    const POINT client = entry->ScreenToClient(at);
+    SendMessageW(entry->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(client.x, client.y));
+    return look;
+}
+
+TEST_F(FolderMenu, AnEntrysContextMenuKeepsTheMenuAndTheKeysAndEscClosesItFirst)
+{
+    AddFolders({L"Documents", L"Downloads"});
+    HWND dialog = Target(L"#32770", L"Open");
+    TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
+    ASSERT_TRUE(menu && menu->Visible());
+    ASSERT_EQ(GetForegroundWindow(), menu->Handle());
+    TFolderItem *entry = FolderTesting::Entry(menu->Favorites, L"Documents");
+    ASSERT_NE(entry, nullptr);
+
+    const ContextMenuLook look = RightPressWithKeys(menu, entry, {VK_ESCAPE}, L"FolderMenuEntryContextMenu");
+    ASSERT_TRUE(look.Seen) << "no context menu";
+    EXPECT_TRUE(look.MenuShowing) << "the menu went away under its context menu";
+    EXPECT_NE(look.Foreground, dialog) << "the window behind took the keys";
+    Pump(50);
+    EXPECT_TRUE(menu->Visible());
+    EXPECT_EQ(GetForegroundWindow(), menu->Handle()) << "the keys go back to the menu";
+    // The key-up of the Esc that closed the context menu comes to the menu: it closes nothing more.
+    HWND focus = GetFocus();
+    PostMessageW(focus && IsChild(menu->Handle(), focus) ? focus : menu->Favorites->Handle(), WM_KEYUP, VK_ESCAPE,
+                 0xC0000001);
+    Pump(50);
+    EXPECT_TRUE(menu->Visible()) << "one Esc closed both";
+    // A second Esc closes the menu.
+    Key(menu, VK_ESCAPE);
+    EXPECT_FALSE(menu->Visible());
+    EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(FolderMenu, TheEditorOpenedFromAnEntrysContextMenuIsActiveWithItsCaptionSelected)
+{
+    AddFolders({L"Documents", L"Downloads"});
+    HWND dialog = Target(L"#32770", L"Open");
+    TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
+    ASSERT_TRUE(menu && menu->Visible());
+    TFolderItem *entry = FolderTesting::Entry(menu->Favorites, L"Documents");
+    ASSERT_NE(entry, nullptr);
+    // Down to "Edit..." (the first Down selects the first item; separators are skipped), then Enter.
+    std::vector<WPARAM> keys;
+    for (const TItemMenuEntry &item : FolderItemMenuEntries(entry))
+    {
+        if (item.Tag == 0)
+            continue;
+        keys.push_back(VK_DOWN);
+        if (item.Tag == imtEdit)
+            break;
+    }
+    keys.push_back(VK_RETURN);
+
+    struct EditorLook
+    {
+        bool Seen = false;
+        bool Active = false;
+        bool CaptionFocused = false;
+        DWORD SelStart = 1, SelEnd = 0;
+        int Length = -1;
+    } editor;
+    // Looks at the editor once it shows, then cancels it.
+    Watch editorWatch([&] {
+        TfrmFolderEditor *form = FolderEditorTesting::Form();
+        if (OpenPopupMenu() || !form || !form->Visible())
+            return false;
+        editor.Seen = true;
+        editor.Active = GetForegroundWindow() == form->Handle();
+        editor.CaptionFocused = GetFocus() == form->edtCaption->Handle();
+        SendMessageW(form->edtCaption->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&editor.SelStart),
+                     reinterpret_cast<LPARAM>(&editor.SelEnd));
+        editor.Length = GetWindowTextLengthW(form->edtCaption->Handle());
+        TestSupport::SaveScreenshot(form->Handle(), L"FolderMenuEntryEditor");
+        form->Close();
+        return true;
+    });
+    const ContextMenuLook look = RightPressWithKeys(menu, entry, keys);
+    ASSERT_TRUE(look.Seen) << "no context menu";
+    ASSERT_TRUE(editor.Seen) << "no editor";
+    EXPECT_TRUE(editor.Active) << "the editor opened behind another window";
+    EXPECT_TRUE(editor.CaptionFocused);
+    EXPECT_EQ(editor.Length, 9);
+    EXPECT_EQ(editor.SelStart, 0u);
+    EXPECT_EQ(static_cast<int>(editor.SelEnd), editor.Length) << "the caption is not selected";
+    EXPECT_EQ(GetFavoriteCollection()[0]->Caption, L"Documents") << "cancelled";
+    FolderEditorTesting::FreeForm();
 }
 
 } // namespace

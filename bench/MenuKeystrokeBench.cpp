@@ -1,0 +1,456 @@
+// One keystroke of search over 200 rows in each of the three searchable menus, from the key to the
+// list repainted, against a bare popup, side by side in one run, rounds interleaved, medians:
+//  - the command palette over 200 commands registered for a real pane of a shown workspace;
+//  - the program picker over 200 gathered programs (shortcuts in a Start Menu of this run, plus the
+//    running processes);
+//  - the folder menu over 200 favourites, shown for a plain window;
+//  - bare: a top-most popup with an edit over the same 200 texts as plain child rows of a scroll
+//    parent, filtered by a substring scan and shown, hidden and moved in one DeferWindowPos.
+// A keystroke is the search box's text set as typing sets it (its change runs the search, the sort,
+// the rows' layout and the sizing), then everything that became invalid painted. Each menu is shown
+// for its rounds and closed again; only the keystrokes are timed. Everything is written to a folder
+// under the temporary folder, removed at the end.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Globals.h"
+#include "Common/Logger.h"
+#include "Common/Utils.h"
+#include "Common/XFile.h"
+#include "Folder/Common.h"
+#include "Folder/Model/Collection.h"
+#include "Folder/Ui/Container.h"
+#include "Folder/Ui/Menu.h"
+#include "Fuzzy/Collection.h"
+#include "Fuzzy/Container.h"
+#include "Fuzzy/Menu.h"
+#include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/Action.h"
+#include "Platform/Ui/ActionList.h"
+#include "Platform/Ui/Application.h"
+#include "Platform/Ui/Edit.h"
+#include "Select/Collection.h"
+#include "Select/Container.h"
+#include "Select/Menu.h"
+#include "Zivuvuru/Pane/Zivuvuru.h"
+#include "Zivuvuru/Program/PaletteHost.h"
+#include "Zivuvuru/Tabs/TabBridge.h"
+#include "Zivuvuru/Tabs/Tabs.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
+#include "Zivuvuru/Workspace/Workspace.h"
+#include "bench/BenchSupport.h"
+#include "tests/Zivuvuru/PaneTestAccess.h"
+
+namespace
+{
+
+using namespace BenchSupport;
+
+constexpr int Rows = 200;
+constexpr int Rounds = 15;
+constexpr int VisibleRows = 11;
+
+// The typed sequence and back; the search starts empty.
+const wchar_t *const Typed[] = {L"c", L"co", L"cop", L"copy", L"cop", L"co", L"c", L""};
+
+// Texts as a command list has them: verb and object, a few sharing every prefix typed.
+std::vector<std::wstring> Texts()
+{
+    const wchar_t *verbs[] = {L"Copy",   L"Cut",     L"Paste",  L"Move",   L"Open",   L"Close",  L"Rename",
+                              L"Delete", L"Compare", L"Select", L"Sort",   L"Show",   L"Hide",   L"Pin",
+                              L"Find",   L"Filter",  L"Create", L"Export", L"Import", L"Refresh"};
+    const wchar_t *objects[] = {L"file", L"folder", L"path",   L"name", L"tab",
+                                L"pane", L"view",   L"column", L"list", L"layout"};
+    std::vector<std::wstring> texts;
+    for (const wchar_t *object : objects)
+        for (const wchar_t *verb : verbs)
+            texts.push_back(std::wstring(verb) + L" " + object);
+    texts.resize(Rows);
+    return texts;
+}
+
+// --- the bare popup
+
+HFONT bareFont = nullptr;
+std::vector<std::wstring> bareTexts;
+std::vector<std::wstring> bareSearch;
+std::vector<HWND> bareRows;
+std::vector<int> bareRowTop; // -1: hidden
+HWND bareList = nullptr;
+HWND bareEdit = nullptr;
+HWND barePopup = nullptr;
+
+LRESULT CALLBACK BareRowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_ERASEBKGND)
+        return 1;
+    if (msg == WM_PAINT)
+    {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(wnd, &ps);
+        RECT r;
+        GetClientRect(wnd, &r);
+        FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+        const auto index = static_cast<size_t>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+        HGDIOBJ old = SelectObject(dc, bareFont);
+        SetBkMode(dc, TRANSPARENT);
+        r.left += r.bottom;
+        DrawTextW(dc, bareTexts[index].c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+        SelectObject(dc, old);
+        EndPaint(wnd, &ps);
+        return 0;
+    }
+    return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+int BareHeight(int rows)
+{
+    return MenuRowHeight + 1 + std::min(rows, VisibleRows) * MenuRowHeight + 2;
+}
+
+void BareFilter()
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(bareEdit, text, 256);
+    const std::wstring query = Rtl::LowerCase(text);
+    RECT lr;
+    GetClientRect(bareList, &lr);
+    const int count = static_cast<int>(bareRows.size());
+    bareRowTop.resize(bareRows.size(), -2);
+    HDWP dwp = BeginDeferWindowPos(count);
+    int shown = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto at = static_cast<size_t>(i);
+        if (query.empty() || bareSearch[at].find(query) != std::wstring::npos)
+        {
+            const int top = shown * MenuRowHeight;
+            if (bareRowTop[at] != top)
+                dwp = DeferWindowPos(dwp, bareRows[at], nullptr, 0, top, lr.right, MenuRowHeight,
+                                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            bareRowTop[at] = top;
+            ++shown;
+        }
+        else
+        {
+            if (bareRowTop[at] != -1)
+                dwp = DeferWindowPos(dwp, bareRows[at], nullptr, 0, 0, 0, 0,
+                                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+            bareRowTop[at] = -1;
+        }
+    }
+    EndDeferWindowPos(dwp);
+    SCROLLINFO si{sizeof(si),
+                  SIF_RANGE | SIF_PAGE | SIF_POS,
+                  0,
+                  std::max(0, shown * MenuRowHeight - 1),
+                  static_cast<UINT>(VisibleRows * MenuRowHeight),
+                  0,
+                  0};
+    SetScrollInfo(bareList, SB_VERT, &si, TRUE);
+    RECT pr;
+    GetWindowRect(barePopup, &pr);
+    const int height = BareHeight(shown);
+    SetWindowPos(barePopup, nullptr, 0, 0, pr.right - pr.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(bareList, nullptr, 1, MenuRowHeight + 1, pr.right - pr.left - 2, height - MenuRowHeight - 2,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK BarePopupProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_COMMAND && reinterpret_cast<HWND>(lp) == bareEdit && HIWORD(wp) == EN_CHANGE)
+    {
+        BareFilter();
+        return 0;
+    }
+    return DefWindowProcW(wnd, msg, wp, lp);
+}
+
+void MakeBarePopup(const std::vector<std::wstring> &texts, int width)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW row{};
+    row.lpfnWndProc = BareRowProc;
+    row.hInstance = instance;
+    row.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    row.lpszClassName = L"KeystrokeBenchRow";
+    RegisterClassW(&row);
+    WNDCLASSW popup{};
+    popup.style = CS_DROPSHADOW;
+    popup.lpfnWndProc = BarePopupProc;
+    popup.hInstance = instance;
+    popup.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    popup.lpszClassName = L"KeystrokeBenchPopup";
+    RegisterClassW(&popup);
+    WNDCLASSW list{};
+    list.lpfnWndProc = DefWindowProcW;
+    list.hInstance = instance;
+    list.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    list.lpszClassName = L"KeystrokeBenchList";
+    RegisterClassW(&list);
+
+    bareFont = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Segoe UI");
+    for (const std::wstring &text : texts)
+    {
+        bareTexts.push_back(text);
+        bareSearch.push_back(Rtl::LowerCase(text));
+    }
+    const int height = BareHeight(static_cast<int>(texts.size()));
+    barePopup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, popup.lpszClassName, L"", WS_POPUP | WS_CLIPCHILDREN,
+                                600, 100, width, height, nullptr, nullptr, instance, nullptr);
+    bareEdit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 1, 1, width - 2, MenuRowHeight,
+                               barePopup, nullptr, instance, nullptr);
+    SendMessageW(bareEdit, WM_SETFONT, reinterpret_cast<WPARAM>(bareFont), FALSE);
+    bareList = CreateWindowExW(0, list.lpszClassName, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN, 1,
+                               MenuRowHeight + 1, width - 2, height - MenuRowHeight - 2, barePopup, nullptr, instance,
+                               nullptr);
+    RECT lr;
+    GetClientRect(bareList, &lr);
+    for (int i = 0; i < static_cast<int>(texts.size()); ++i)
+    {
+        HWND wnd = CreateWindowExW(0, row.lpszClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
+                                   i * MenuRowHeight, lr.right, MenuRowHeight, bareList, nullptr, instance, nullptr);
+        SetWindowLongPtrW(wnd, GWLP_USERDATA, i);
+        bareRows.push_back(wnd);
+    }
+    BareFilter();
+}
+
+// Paints what is invalid in the window and its children, then runs what the paint queued.
+void PaintNow(HWND wnd)
+{
+    RedrawWindow(wnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Ui::Application().ProcessMessages();
+}
+
+// --- the menus: each shows, takes a keystroke and closes
+
+struct Menu
+{
+    const char *name = "";
+    std::function<bool()> show;               // false: it did not show
+    std::function<HWND()> window;             // the window that repaints
+    std::function<void(const wchar_t *)> key; // the search text set as typing sets it
+    std::function<int()> rows;                // the rows shown now
+    std::function<void()> close;
+    std::vector<double> times;
+    std::vector<int> matches = std::vector<int>(std::size(Typed));
+    int rowsAtStart = 0;
+};
+
+Menu MakeMenu(const char *name, std::function<bool()> show, std::function<HWND()> window,
+              std::function<void(const wchar_t *)> key, std::function<int()> rows, std::function<void()> close)
+{
+    Menu m;
+    m.name = name;
+    m.show = std::move(show);
+    m.window = std::move(window);
+    m.key = std::move(key);
+    m.rows = std::move(rows);
+    m.close = std::move(close);
+    return m;
+}
+
+double Keystroke(Menu &menu, const wchar_t *text)
+{
+    const Clock::time_point start = Clock::now();
+    menu.key(text);
+    PaintNow(menu.window());
+    return Ms(start, Clock::now());
+}
+
+// A folder of this run with a Start Menu of count shortcuts to program files named by texts.
+std::wstring MakeStartMenu(const std::wstring &folder, const std::vector<std::wstring> &texts)
+{
+    const std::wstring programs = folder + L"Programs\\";
+    const std::wstring start = folder + L"Start\\";
+    CreateDirectoryW(programs.c_str(), nullptr);
+    CreateDirectoryW(start.c_str(), nullptr);
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const std::wstring target = programs + L"program" + std::to_wstring(i) + L".exe";
+        HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(file);
+        const std::wstring sub = start + L"Group " + std::to_wstring(i / 50) + L"\\";
+        CreateDirectoryW(sub.c_str(), nullptr);
+        XFile::CreateShortcut(target, texts[i], sub, L"", L"", 2, -1);
+    }
+    return start;
+}
+
+} // namespace
+
+int main()
+{
+    StartBenchProgram();
+    InstallPaletteHost();
+    const std::wstring folder = RunFolder(L"qz-menu-keystroke-bench");
+    KeepProgramDataIn(folder);
+    const std::vector<std::wstring> texts = Texts();
+    int rc = 0;
+    {
+        // The palette: a workspace with a pane, and 200 commands registered as a workspace registers them.
+        auto workspace = std::make_unique<TfrmWorkspace>(nullptr);
+        workspace->SetBounds(0, 0, 900, 600);
+        workspace->Show(-1);
+        workspace->BringToForeground();
+        TfrmTabs *tabs = workspace->Tabs();
+        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", folder, true, false, 0, false);
+        tabs->SetActiveTab(tabs->GetCount() - 1);
+        TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
+        if (!pane || !PumpUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 15000))
+        {
+            std::printf("the pane did not list %ls\n", folder.c_str());
+            return 1;
+        }
+        auto actions = std::make_unique<Ui::TActionList>(nullptr);
+        FuzzyUnregister(workspace.get());
+        FuzzyRegisterInit(workspace.get(), hlWorkspace);
+        for (int i = 0; i < Rows; ++i)
+        {
+            const std::wstring &text = texts[static_cast<size_t>(i)];
+            Ui::TAction *action = actions->NewAction(L"actBench" + std::to_wstring(i));
+            action->SetCaption(text);
+            action->OnExecute = [](Ui::TComponent *) {};
+            FuzzyRegister(text, static_cast<TFuzzyItemType>(i % 7), action, nullptr, true, i);
+        }
+        FuzzyRegisterFinish(workspace.get());
+
+        // The picker: its Start Menu here, no workspace window, no open-folders block.
+        const std::wstring start = MakeStartMenu(folder, texts);
+        SelectTesting::SetRoots([start] { return std::vector<TProgramRoot>{{start, ptStartMenu}}; });
+        SelectTesting::SetWorkspaceWindowFinder([] { return HWND(nullptr); });
+        SelectTesting::SetBlockName(L"QzKeystrokeBenchNoBlock");
+
+        // The folder menu: 200 favourites (folders of this run), shown for a plain window, no recent list.
+        TFavoriteCollection &favorites = FolderCollection::GetFavoriteCollection();
+        favorites.Clear();
+        for (const std::wstring &text : texts)
+        {
+            const std::wstring path = folder + text;
+            CreateDirectoryW(path.c_str(), nullptr);
+            favorites.Add(std::make_shared<TFavorite>(text, path, L""));
+        }
+        FolderSettings.ShowFolderRecentMenu = false;
+        HWND target = CreateWindowExW(0, L"STATIC", L"Target", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                                      nullptr, nullptr);
+
+        std::vector<Menu> menus;
+        menus.push_back(MakeMenu(
+            "command palette",
+            [&] {
+                const bool shown = ShowCommandPalette(pane, workspace.get(), true, L"", true, true);
+                return shown && frmFuzzyMenu;
+            },
+            [] { return frmFuzzyMenu->Handle(); }, [](const wchar_t *text) { frmFuzzyMenu->edtSearch->SetText(text); },
+            [] { return frmFuzzyMenu->Container->Count(); }, [] { frmFuzzyMenu->ClosePalette(); }));
+        menus.push_back(MakeMenu(
+            "program picker",
+            [] {
+                ShowSelectMenu(true, true, L"");
+                return SelectMenu() && PumpUntil([] { return !SelectTesting::LoaderRunning(); }) &&
+                       (PumpFor(30), SelectMenu()->Visible());
+            },
+            [] { return SelectMenu()->Handle(); }, [](const wchar_t *text) { SelectMenu()->edtSearch->SetText(text); },
+            [] { return SelectMenu()->Container ? SelectMenu()->Container->Count() : 0; },
+            [] { SelectMenu()->Close(); }));
+        menus.push_back(MakeMenu(
+            "folder menu",
+            [&] {
+                ShowFolderMenu(target, wtBrowseFolder, POINT{300, 100}, 0, true, 0, L"", target, nullptr);
+                return IsFolderMenuShowing();
+            },
+            [] { return MainFolderMenu()->Handle(); },
+            [](const wchar_t *text) { MainFolderMenu()->edtSearch->SetText(text); },
+            [] { return MainFolderMenu()->Favorites->Count(); }, [] { CloseFolderMenu(); }));
+        menus.push_back(MakeMenu(
+            "bare popup",
+            [] {
+                SetWindowPos(barePopup, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+                SetForegroundWindow(barePopup);
+                SetFocus(bareEdit);
+                return true;
+            },
+            [] { return barePopup; }, [](const wchar_t *text) { SetWindowTextW(bareEdit, text); },
+            [] {
+                return static_cast<int>(
+                    std::count_if(bareRowTop.begin(), bareRowTop.end(), [](int top) { return top >= 0; }));
+            },
+            [] { ShowWindow(barePopup, SW_HIDE); }));
+        MakeBarePopup(texts, 400);
+
+        // Each menu once untimed: its code, fonts and pictures are loaded, and its rows made.
+        for (Menu &m : menus)
+        {
+            if (!m.show())
+            {
+                std::printf("the %s did not show\n", m.name);
+                rc = 1;
+                break;
+            }
+            PaintNow(m.window());
+            m.rowsAtStart = m.rows();
+            for (const wchar_t *text : Typed)
+                Keystroke(m, text);
+            m.close();
+            PumpFor(30);
+        }
+        for (int round = 0; rc == 0 && round < Rounds; ++round)
+            for (size_t turn = 0; turn < menus.size() && rc == 0; ++turn)
+            {
+                Menu &m = menus[(turn + static_cast<size_t>(round)) % menus.size()];
+                if (!m.show())
+                {
+                    std::printf("round %d: the %s did not show\n", round + 1, m.name);
+                    rc = 1;
+                    break;
+                }
+                PaintNow(m.window());
+                PumpFor(20);
+                for (size_t s = 0; s < std::size(Typed); ++s)
+                {
+                    m.times.push_back(Keystroke(m, Typed[s]));
+                    m.matches[s] = m.rows();
+                }
+                m.close();
+                PumpFor(30);
+            }
+        if (rc == 0)
+        {
+            const double bare = Median(menus.back().times);
+            std::printf("one search keystroke over %d rows, key to list repainted, median of %d rounds x %zu keys:\n",
+                        Rows, Rounds, std::size(Typed));
+            for (const Menu &m : menus)
+            {
+                std::printf("  %-15s %6.2f ms, ratio to bare %.2f (rows %d; after c/co/cop/copy:", m.name,
+                            Median(m.times), Ratio(Median(m.times), bare), m.rowsAtStart);
+                for (size_t s = 0; s < 4; ++s)
+                    std::printf(" %d", m.matches[s]);
+                std::printf(")\n");
+            }
+        }
+        DestroyWindow(barePopup);
+        DestroyWindow(target);
+        DeleteObject(bareFont);
+        if (TfrmSelectMenu *picker = SelectMenu())
+            Ui::FreeAndNil(picker);
+        FolderMenuTesting::FreeMenus();
+        favorites.Clear();
+        if (frmFuzzyMenu)
+            frmFuzzyMenu->ClosePalette();
+        workspace.reset();
+        actions.reset();
+        ClearZivuvuruPool();
+    }
+    XLog::CloseAllLogs();
+    LoggerTesting::WaitForThreadEnd(10000);
+    RemoveFolder(folder);
+    OleUninitialize();
+    return rc;
+}
