@@ -260,10 +260,8 @@ void ShutDownProgram()
 namespace
 {
 
-bool handlerShowing = false;
-
 // Focus changes while windows close, and a shell view that could not go to a folder, raise errors
-// that the user has nothing to learn from: they are neither logged nor shown.
+// that the user has nothing to learn from.
 bool IsNoise(const std::exception_ptr &e)
 {
     if (!e)
@@ -291,50 +289,8 @@ bool IsNoise(const std::exception_ptr &e)
 namespace Zivuvuru
 {
 
-void TExceptClassEx::GlobalException(const void *sender, const std::exception_ptr &e)
-{
-    if (IsNoise(e))
-        return;
-    std::wstring message = Rtl::ExceptionMessage(e);
-    GlobalErrorHappened = true;
-    if (sender != LoggerMarker())
-    {
-        // Saved also while the dialog is up: only a second dialog is suppressed, never the record.
-        SaveGlobalErrorState(e);
-        if (!LogStarted)
-        {
-            XLog::Error(L"GlobalException", message, L"See error_monitor.log", GetLastError());
-            LogStarted = true;
-            return;
-        }
-    }
-    if (handlerShowing)
-        return;
-    if (!Rtl::IsMainThread())
-    {
-        if (sender != LoggerMarker())
-            XLog::SynchronizeGlobalException(sender, e);
-        return;
-    }
-    handlerShowing = true;
-    LogStarted = true;
-    ReportGlobalError(message, L"error.log");
-    handlerShowing = false;
-}
-
-void TExceptClassEx::HandleMessage(Rtl::WindowMessage &message)
-{
-    try
-    {
-        message.Result = WindowProc(MessageWindowHandle, message.Msg, message.WParam, message.LParam);
-    }
-    catch (...)
-    {
-        Ui::Application().HandleException(&Ui::Application(), std::current_exception());
-    }
-}
-
-void TExceptClassEx::OtherDestination(const void *)
+TExceptClassEx::TExceptClassEx()
+    : TGlobalExceptionHandler({L"error.log", WindowProc, TWhileErrorShows::Recorded, IsNoise, L"error_monitor.log"})
 {
 }
 

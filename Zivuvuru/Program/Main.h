@@ -22,14 +22,13 @@ void InstallErrorReports();
 namespace Zivuvuru
 {
 
-// The program's global exception handler: logs, saves the error state and shows the error dialog,
-// one at a time and only on the main thread; the message window's messages pass through it.
-class TExceptClassEx : public ::TExceptClassEx
+// The program's global exception handler. Focus changes while windows close and a shell view that
+// could not go to a folder are no errors for the user; an exception that comes while the error dialog
+// shows is still recorded; the dialog names "error.log".
+class TExceptClassEx : public TGlobalExceptionHandler
 {
   public:
-    void GlobalException(const void *sender, const std::exception_ptr &e) override;
-    void HandleMessage(Rtl::WindowMessage &message) override;
-    void OtherDestination(const void *sender) override;
+    TExceptClassEx();
 };
 
 } // namespace Zivuvuru

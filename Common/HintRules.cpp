@@ -1,4 +1,4 @@
-#include "Zivuvuru/Program/HintRules.h"
+#include "Common/HintRules.h"
 
 std::wstring THintCountdown::Caption() const
 {
