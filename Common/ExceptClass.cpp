@@ -3,6 +3,7 @@
 #include "Common/GlobalErrorForm.h"
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
+#include "Common/XSystem.h"
 #include "Platform/Debug/CallStack.h"
 #include "Platform/Debug/ExceptionCatcher.h"
 #include "Platform/Runtime/Exception.h"
@@ -90,4 +91,31 @@ void InstallDebugHandler(TExceptClassEx &handler)
     // the logger's hook, whose clearing waits for the calls in it.
     hooks.ThreadException = [](const std::exception_ptr &e) { CallGlobalExceptionHandler(nullptr, e); };
     Dbg::InstallExceptionCatcher(std::move(hooks));
+}
+
+void InstallErrorReports()
+{
+    // The application object is made here, on the main thread, before any report asks it.
+    Ui::Application();
+    XSystem::SetApplicationStateSource([] {
+        Ui::TApplication::ReportState state = Ui::Application().ReportedState();
+        return XSystem::ApplicationState{std::move(state.ActiveForm), std::move(state.ActiveControl), state.Terminated};
+    });
+    SetErrorReportBody([] { return XSystem::GetSystemInfo(true); });
+}
+
+void InstallGlobalExceptionHandler(TExceptClassEx &handler)
+{
+    SetGlobalExceptionHandler(&handler);
+    InstallDebugHandler(handler);
+    Ui::Application().OnException = [&handler](const void *sender, const std::exception_ptr &e) {
+        handler.GlobalException(sender, e);
+    };
+}
+
+void UninstallGlobalExceptionHandler()
+{
+    Dbg::UninstallExceptionCatcher();
+    Ui::Application().OnException = nullptr;
+    SetGlobalExceptionHandler(nullptr);
 }

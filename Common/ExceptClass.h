@@ -62,3 +62,12 @@ class TGlobalExceptionHandler : public TExceptClassEx
 // Catches what no handler caught (crashes included): the report goes to the program's error log with
 // the call stack, a worker thread's exception to the installed global handler, the rest to handler.
 void InstallDebugHandler(TExceptClassEx &handler);
+
+// Gives every error report the system report and the application's state; the main routine calls it
+// before anything can fail.
+void InstallErrorReports();
+// Makes handler the program's global exception handler: the logger's and worker threads' way to it,
+// the application's exception event and the catcher of what nothing caught (InstallDebugHandler).
+void InstallGlobalExceptionHandler(TExceptClassEx &handler);
+// Undoes InstallGlobalExceptionHandler, before the handler is freed.
+void UninstallGlobalExceptionHandler();

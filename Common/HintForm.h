@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/HintRules.h"
+#include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
 
 namespace Ui
@@ -75,6 +76,28 @@ class THintForm : public Ui::TForm
 // on the screen; modal runs in place of the modal loop when given. An unknown kind logs and shows
 // nothing. The caller frees the form.
 void ShowHintForm(THintForm &hints, Ui::TForm *form, int kind, const std::function<void()> &modal);
+
+// ShowHintForm with a new hint form of the program's class (owned by the application), freed once it
+// closed; shown names it while it shows, and modalHook (when set) runs in place of its modal loop.
+template <class THints>
+void ShowNewHint(Ui::ComponentRef<THints> &shown, Ui::TForm *form, int kind,
+                 const std::function<void(THints &)> &modalHook)
+{
+    try
+    {
+        THints *hints = Ui::Own<THints>(&Ui::Application());
+        shown = hints;
+        std::function<void()> modal;
+        if (modalHook)
+            modal = [hints, &modalHook] { modalHook(*hints); };
+        ShowHintForm(*hints, form, kind, modal);
+        Ui::FreeAndNil(hints);
+    }
+    catch (...)
+    {
+        Ui::HandleException(nullptr, std::current_exception());
+    }
+}
 
 // True when the hint of flag was still due; marks it as shown and saves then. No flag (an unknown kind)
 // logs and gives false.

@@ -1,7 +1,6 @@
 #include "FolderProgram/Hints.h"
 
 #include "Folder/Common.h"
-#include "Platform/Ui/Application.h"
 
 namespace
 {
@@ -54,20 +53,7 @@ void HintShow(Ui::TForm *form, BYTE kind)
 {
     if (!DisableHint(kind))
         return;
-    try
-    {
-        TfrmFolderHints *hints = Ui::Own<TfrmFolderHints>(&Ui::Application());
-        shownForm = hints;
-        std::function<void()> modal;
-        if (ModalHook())
-            modal = [hints] { ModalHook()(*hints); };
-        ShowHintForm(*hints, form, kind, modal);
-        Ui::FreeAndNil(hints);
-    }
-    catch (...)
-    {
-        Ui::HandleException(nullptr, std::current_exception());
-    }
+    ShowNewHint(shownForm, form, kind, ModalHook());
 }
 
 } // namespace FolderHints

@@ -329,23 +329,13 @@ int RunFolderProgram()
     SetFolderMenuAtCursorRoutine(ShowFolderMenuAtCursor);
 
     auto handler = std::make_unique<FolderMain::TExceptClassEx>();
-    SetGlobalExceptionHandler(handler.get());
+    InstallErrorReports();
+    InstallGlobalExceptionHandler(*handler);
     Ui::TApplication &app = Ui::Application();
-    XSystem::SetApplicationStateSource([] {
-        Ui::TApplication::ReportState state = Ui::Application().ReportedState();
-        return XSystem::ApplicationState{std::move(state.ActiveForm), std::move(state.ActiveControl), state.Terminated};
-    });
-    SetErrorReportBody([] { return XSystem::GetSystemInfo(true); });
-    InstallDebugHandler(*handler);
-    app.OnException = [h = handler.get()](const void *sender, const std::exception_ptr &e) {
-        h->GlobalException(sender, e);
-    };
 
     auto finish = [&] {
         XLog::CloseAllLogs();
-        Dbg::UninstallExceptionCatcher();
-        app.OnException = nullptr;
-        SetGlobalExceptionHandler(nullptr);
+        UninstallGlobalExceptionHandler();
         handler.reset();
     };
 

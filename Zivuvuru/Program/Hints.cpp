@@ -1,6 +1,5 @@
 #include "Zivuvuru/Program/Hints.h"
 
-#include "Platform/Ui/Application.h"
 #include "Zivuvuru/Settings/Common.h"
 
 namespace
@@ -74,20 +73,7 @@ void HintShow(Ui::TForm *form, int kind)
 {
     if (!DisableHint(kind))
         return;
-    try
-    {
-        TfrmHints *hints = Ui::Own<TfrmHints>(&Ui::Application());
-        shownForm = hints;
-        std::function<void()> modal;
-        if (ModalHook())
-            modal = [hints] { ModalHook()(*hints); };
-        ShowHintForm(*hints, form, kind, modal);
-        Ui::FreeAndNil(hints);
-    }
-    catch (...)
-    {
-        Ui::HandleException(nullptr, std::current_exception());
-    }
+    ShowNewHint(shownForm, form, kind, ModalHook());
 }
 
 bool DisableHint(int kind)

@@ -612,17 +612,6 @@ void RunAutoplayServer(Ui::TApplication &app)
 
 } // namespace
 
-void InstallErrorReports()
-{
-    // The application object is made here, on the main thread, before any report asks it.
-    Ui::Application();
-    XSystem::SetApplicationStateSource([] {
-        Ui::TApplication::ReportState state = Ui::Application().ReportedState();
-        return XSystem::ApplicationState{std::move(state.ActiveForm), std::move(state.ActiveControl), state.Terminated};
-    });
-    SetErrorReportBody([] { return XSystem::GetSystemInfo(true); });
-}
-
 int RunProgram()
 {
     CurrentProgramIndex = ixZivuvuru;
@@ -643,20 +632,14 @@ int RunProgram()
         return RunServerSwitch(serverSwitch);
 
     auto handler = std::make_unique<Zivuvuru::TExceptClassEx>();
-    SetGlobalExceptionHandler(handler.get());
-    Ui::TApplication &app = Ui::Application();
     LogStarted = true;
-    InstallDebugHandler(*handler);
-    app.OnException = [h = handler.get()](const void *sender, const std::exception_ptr &e) {
-        h->GlobalException(sender, e);
-    };
+    InstallGlobalExceptionHandler(*handler);
+    Ui::TApplication &app = Ui::Application();
     SetWindowLongPtrW(app.Handle(), GWL_EXSTYLE, WS_EX_WINDOWEDGE);
 
     auto finish = [&] {
         XLog::CloseAllLogs();
-        Dbg::UninstallExceptionCatcher();
-        app.OnException = nullptr;
-        SetGlobalExceptionHandler(nullptr);
+        UninstallGlobalExceptionHandler();
         handler.reset();
     };
 

@@ -16,8 +16,6 @@ void ShutDownProgram();
 // The main routine; the entry calls it once between the unit set-ups and tear-downs. Its result is
 // the process's exit code (non-zero when a server switch failed).
 int RunProgram();
-// Gives every error report the system report; the main routine calls it before anything can fail.
-void InstallErrorReports();
 
 namespace Zivuvuru
 {
