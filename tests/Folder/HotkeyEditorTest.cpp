@@ -235,6 +235,8 @@ TEST_F(FolderHotkeyEditor, NoHotKeyShowsCtrlTwiceUntilACombinationIsPressed)
             EXPECT_NEAR(ShownTextWidth(control), TextWidth(control, L"Ctrl twice"), 4);
             TestSupport::SaveScreenshot(form.Handle(), L"FolderHotkeyEditor_CtrlTwice_" + std::to_wstring(dpi));
         }
+        // The dialog is made once per process: the later tests take it at its design size.
+        form.ScaleForDpi(96);
         PressInto(form, CtrlShiftK);
         EXPECT_GT(ShownTextWidth(control), TextWidth(control, L"Ctrl twice") + 4) << "the combination shows";
         EXPECT_EQ(form.ShortCut(), CtrlShiftK);
