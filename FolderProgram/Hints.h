@@ -7,32 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "Platform/Ui/Form.h"
+#include "Common/HintForm.h"
 
-namespace Ui
-{
-class TButton;
-class TImage;
-class TTimer;
-} // namespace Ui
-
-class TfrmFolderHints : public Ui::TForm
+class TfrmFolderHints : public THintForm
 {
   public:
     explicit TfrmFolderHints(Ui::TComponent *owner);
-    std::wstring ClassName() const override
-    {
-        return L"TfrmFolderHints";
-    }
-
-    void btnOKClick();
-    // One second of the countdown (Timer1's Tag holds the seconds left): the button shows them, then
-    // "Got it" and can close the window.
-    void Timer1Timer();
 
     Ui::TImage *imgFavorite = nullptr;
-    Ui::TButton *btnOK = nullptr;
-    Ui::TTimer *Timer1 = nullptr;
 };
 
 namespace FolderHints

@@ -51,8 +51,6 @@ constexpr unsigned StartDelayMs = 1000;
 constexpr ULONGLONG PublishWaitMs = 5000;
 
 bool shutdownDone = false;
-// Read by worker threads too: it keeps them from recording while the dialog for an earlier error shows.
-std::atomic<bool> globalExceptionGuard = false;
 
 std::wstring FirstArgument()
 {
@@ -235,37 +233,9 @@ void TQuorvelle_Folder_Main_Form::WndProc(Rtl::WindowMessage &msg)
 namespace FolderMain
 {
 
-void TExceptClassEx::GlobalException(const void *sender, const std::exception_ptr &e)
-{
-    if (globalExceptionGuard)
-        return;
-    GlobalErrorHappened = true;
-    if (sender != LoggerMarker())
-        SaveGlobalErrorState(e);
-    if (!Rtl::IsMainThread())
-    {
-        if (sender != LoggerMarker())
-            XLog::SynchronizeGlobalException(sender, e);
-        return;
-    }
-    globalExceptionGuard = true;
-    ReportGlobalError(Rtl::ExceptionMessage(e), L"error_folder.log");
-    globalExceptionGuard = false;
-}
-
-void TExceptClassEx::HandleMessage(Rtl::WindowMessage &message)
-{
-    try
-    {
-        message.Result = WindowProc(MessageWindowHandle, message.Msg, message.WParam, message.LParam);
-    }
-    catch (...)
-    {
-        Ui::Application().HandleException(&Ui::Application(), std::current_exception());
-    }
-}
-
-void TExceptClassEx::OtherDestination(const void *)
+TExceptClassEx::TExceptClassEx()
+    : TGlobalExceptionHandler({L"error_folder.log", WindowProc, TWhileErrorShows::Dropped, nullptr, L"",
+                               SaveGlobalErrorState, ReportGlobalError})
 {
 }
 
@@ -387,23 +357,13 @@ int RunFolderProgram()
         [] { CloseFolderMenu(); });
 
     auto handler = std::make_unique<FolderMain::TExceptClassEx>();
-    SetGlobalExceptionHandler(handler.get());
+    InstallErrorReports();
+    InstallGlobalExceptionHandler(*handler);
     Ui::TApplication &app = Ui::Application();
-    XSystem::SetApplicationStateSource([] {
-        Ui::TApplication::ReportState state = Ui::Application().ReportedState();
-        return XSystem::ApplicationState{std::move(state.ActiveForm), std::move(state.ActiveControl), state.Terminated};
-    });
-    SetErrorReportBody([] { return XSystem::GetSystemInfo(true); });
-    InstallDebugHandler(*handler);
-    app.OnException = [h = handler.get()](const void *sender, const std::exception_ptr &e) {
-        h->GlobalException(sender, e);
-    };
 
     auto finish = [&] {
         XLog::CloseAllLogs();
-        Dbg::UninstallExceptionCatcher();
-        app.OnException = nullptr;
-        SetGlobalExceptionHandler(nullptr);
+        UninstallGlobalExceptionHandler();
         handler.reset();
     };
 

@@ -52,14 +52,12 @@ class TQuorvelle_Folder_Main_Form : public Ui::TForm
 namespace FolderMain
 {
 
-// The program's global exception handler: records the error and shows the error dialog, one at a time
-// and only on the main thread; the message window's messages pass through it.
-class TExceptClassEx : public ::TExceptClassEx
+// The program's global exception handler. An exception that comes while the error dialog shows leaves
+// nothing behind, and the dialog names "error_folder.log".
+class TExceptClassEx : public TGlobalExceptionHandler
 {
   public:
-    void GlobalException(const void *sender, const std::exception_ptr &e) override;
-    void HandleMessage(Rtl::WindowMessage &message) override;
-    void OtherDestination(const void *sender) override;
+    TExceptClassEx();
 };
 
 } // namespace FolderMain

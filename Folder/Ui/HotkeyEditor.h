@@ -3,15 +3,8 @@
 // "Default": no hot key, Ctrl pressed twice instead.
 #include <windows.h>
 
-#include "Platform/Ui/Form.h"
+#include "Common/HotkeyEditor.h"
 #include "Platform/Ui/ShortCut.h"
-
-namespace Ui
-{
-class TButton;
-class THotKey;
-class TLabel;
-} // namespace Ui
 class TfrmFolderMenu;
 
 // True when the user chose a value other than hotKey, which then holds it (0: Ctrl twice).
@@ -22,31 +15,27 @@ bool ShowFolderHotkeyEditor(TfrmFolderMenu *menu, Ui::TForm *owner, Ui::TShortCu
 // of Shift and a typing key would take that character from every program. 0 (Ctrl twice) is none.
 bool IsUsableFolderHotkey(long long value);
 
-class TfrmFolderHotkeyEditor : public Ui::TForm
+// What the folder menu's hot key shows for 0: no hot key, Ctrl pressed twice instead.
+extern const wchar_t CtrlTwiceText[];
+
+// The hot key dialog with "Default" beside OK. It takes only a combination that can be a system hot key
+// and that no other program holds.
+class TfrmFolderHotkeyEditor : public THotkeyEditor
 {
   public:
     explicit TfrmFolderHotkeyEditor(Ui::TComponent *owner);
-    ~TfrmFolderHotkeyEditor() override;
     std::wstring ClassName() const override
     {
         return L"TfrmFolderHotkeyEditor";
     }
 
-    Ui::TShortCut ShortCutInitial = 0;
-    // The value the hot-key control holds.
-    Ui::TShortCut ShortCut() const;
-    void SetShortCut(Ui::TShortCut shortCut);
-    void htkHotkeyChange();
-    void btnOkClick();
     void btnDefaultClick();
 
-    Ui::TLabel *lblText;
-    Ui::THotKey *htkHotkey;
     Ui::TButton *btnDefault;
-    Ui::TButton *btnOk;
 
   protected:
-    void WndProc(Rtl::WindowMessage &msg) override;
+    bool Refuses(Ui::TShortCut shortCut, HWND dialog) override;
+    bool Confirms(Ui::TShortCut shortCut) override;
 };
 
 // The editor once ShowFolderHotkeyEditor made it, else null.

@@ -193,7 +193,7 @@ void ShowFolderItemMenu(TFolderItem *item)
         StopFolderMenuThumbnails(container->MainForm());
     GetCursorPos(&popupPoint);
     // Over a menu window the menu window stays while its entry's menu shows, and has the keys again after.
-    if (auto *menuWindow = dynamic_cast<TfrmFolderMenu *>(container ? container->MainForm : nullptr))
+    if (auto *menuWindow = dynamic_cast<TfrmFolderMenu *>(container ? container->MainForm() : nullptr))
         menuWindow->PopupOwnMenu(menu, popupPoint);
     else
         menu.Popup(popupPoint.x, popupPoint.y);

@@ -18,6 +18,9 @@ class THotKey : public TControl
     // The combination shown, as a shortcut code; 0 for none.
     TShortCut HotKey() const;
     void SetHotKey(TShortCut shortCut);
+    // What the control shows while it holds no key, where the system would show its own "None": a
+    // program whose empty value means something else says what (empty: the system's text).
+    void SetNoneText(std::wstring text);
 
     // The user changed the combination (not SetHotKey).
     TNotifyEvent OnChange;
@@ -27,10 +30,15 @@ class THotKey : public TControl
     void CreateWnd() override;
     void SaveWindowState() override;
     void CNCommand(WORD code) override;
+    void WndProc(Rtl::WindowMessage &msg) override;
 
   private:
     TShortCut hotKey_ = 0;
     bool setting_ = false;
+    std::wstring noneText_;
+
+    bool ShowsNoneText();
+    void PaintNoneText(HDC dc);
 };
 
 // The control's value (virtual key in the low byte, HOTKEYF_ flags in the high byte) and back.

@@ -1,20 +1,9 @@
 #include "Zivuvuru/Hints/Hints.h"
 
-#include <string_view>
-
-#include "Common/Logger.h"
-#include "Platform/Ui/Application.h"
-#include "Platform/Ui/Button.h"
-#include "Platform/Ui/Image.h"
-#include "Platform/Ui/Timer.h"
-#include "Platform/Ui/Wic.h"
 #include "Zivuvuru/Settings/Common.h"
 
 namespace
 {
-
-constexpr int PictureWidth = 411;
-constexpr int PictureHeight = 252;
 
 HMODULE pictureModule = nullptr;
 Ui::ComponentRef<TfrmHints> shownForm;
@@ -46,75 +35,35 @@ bool *HintFlag(int kind)
     }
 }
 
-// The PNG bytes of an RCDATA resource; empty when the module has none of that name.
-std::string_view PictureBytes(const wchar_t *name)
+const THintLook &Look()
 {
-    return Ui::RcDataBytes(pictureModule ? pictureModule : GetModuleHandleW(nullptr), name);
+    static const THintLook look{
+        L"TfrmHints",
+        {{L"imgWorkspace", L"HintWorkspace"},
+         {L"imgSplit", L"HintSplit"},
+         {L"imgFind", L"HintFind"},
+         {L"imgFavorite", L"HintFavorite"},
+         {L"imgFilter", L"HintFilter"}},
+        411,
+        252,
+        {(411 - 90) / 2, 252 + 4, 90, 27},
+        L"",
+        0,
+        false,
+    };
+    return look;
 }
 
 } // namespace
 
-TfrmHints::TfrmHints(Ui::TComponent *owner) : Ui::TForm(owner)
+TfrmHints::TfrmHints(Ui::TComponent *owner) : THintForm(owner, Look(), pictureModule)
 {
     SetName(L"frmHints");
-    SetBorderStyle(Ui::TBorderStyle::bsDialog);
-    SetBorderIcons(Ui::biMinimize | Ui::biMaximize);
-    SetColor(0xFFFFFF);
-    UseSegoeUIOnVista();
-    SetClientWidth(PictureWidth);
-    SetClientHeight(286);
-
-    auto picture = [this](const wchar_t *name, const wchar_t *resource) {
-        auto *image = Ui::CreateControl<Ui::TImage>(this, this);
-        image->SetName(name);
-        image->SetBounds(0, 0, PictureWidth, PictureHeight);
-        image->SetCenter(true);
-        image->SetVisible(false);
-        std::string_view png = PictureBytes(resource);
-        // A build without the pictures still shows the button.
-        if (png.empty() || !image->LoadPng(png))
-            XLog::Error(L"TfrmHints", L"Picture missing", resource);
-        return image;
-    };
-    imgWorkspace = picture(L"imgWorkspace", L"HintWorkspace");
-    imgSplit = picture(L"imgSplit", L"HintSplit");
-    imgFind = picture(L"imgFind", L"HintFind");
-    imgFavorite = picture(L"imgFavorite", L"HintFavorite");
-    imgFilter = picture(L"imgFilter", L"HintFilter");
-
-    btnOK = Ui::CreateControl<Ui::TButton>(this, this);
-    btnOK->SetName(L"btnOK");
-    btnOK->SetBounds((PictureWidth - 90) / 2, PictureHeight + 4, 90, 27);
-    btnOK->SetCaption(countdown_.Caption());
-    btnOK->SetEnabled(false);
-    btnOK->OnClick = [this](Ui::TComponent *) { btnOKClick(); };
-
-    Timer1 = Ui::Own<Ui::TTimer>(this);
-    Timer1->SetName(L"Timer1");
-    Timer1->SetInterval(THintCountdown::TickMs);
-    Timer1->SetOnTimer([this](Ui::TComponent *) { Timer1Timer(); });
-}
-
-bool TfrmHints::ShowKind(int kind)
-{
-    Ui::TImage *images[] = {imgWorkspace, imgSplit, imgFind, imgFavorite, imgFilter};
-    if (kind < 0 || kind >= static_cast<int>(std::size(images)))
-        return false;
-    images[kind]->SetVisible(true);
-    return true;
-}
-
-void TfrmHints::Timer1Timer()
-{
-    countdown_.Tick();
-    btnOK->SetCaption(countdown_.Caption());
-    btnOK->SetEnabled(countdown_.ButtonEnabled());
-    Timer1->SetEnabled(countdown_.TimerRunning());
-}
-
-void TfrmHints::btnOKClick()
-{
-    Close();
+    imgWorkspace = Picture(hkWorkspace);
+    imgSplit = Picture(hkSplit);
+    imgFind = Picture(hkFind);
+    imgFavorite = Picture(hkFavorite);
+    imgFilter = Picture(hkFilter);
 }
 
 namespace ZivuvuruHints
@@ -124,50 +73,12 @@ void HintShow(Ui::TForm *form, int kind)
 {
     if (!DisableHint(kind))
         return;
-    try
-    {
-        TfrmHints *hints = Ui::Own<TfrmHints>(&Ui::Application());
-        if (form)
-        {
-            hints->SetPopupParent(form->Handle());
-            hints->SetPosition(Ui::TPosition::poDesigned);
-            POINT p = Ui::CenterOn(form->BoundsRect(), hints->Width(), hints->Height());
-            hints->SetBounds(p.x, p.y, hints->Width(), hints->Height());
-        }
-        else
-            hints->SetPosition(Ui::TPosition::poScreenCenter);
-        if (!hints->ShowKind(kind))
-        {
-            XLog::Error(L"HintShow", L"Unknown type", std::to_wstring(kind));
-            Ui::FreeAndNil(hints);
-            return;
-        }
-        shownForm = hints;
-        if (ModalHook())
-            ModalHook()(*hints);
-        else
-            hints->ShowModal();
-        Ui::FreeAndNil(hints);
-    }
-    catch (...)
-    {
-        Ui::HandleException(nullptr, std::current_exception());
-    }
+    ShowNewHint(shownForm, form, kind, ModalHook());
 }
 
 bool DisableHint(int kind)
 {
-    bool *flag = HintFlag(kind);
-    if (!flag)
-    {
-        XLog::Error(L"DisableHint", L"Unknown type", std::to_wstring(kind));
-        return false;
-    }
-    const bool due = !*flag;
-    *flag = true;
-    if (due)
-        SaveSettings();
-    return due;
+    return DisableHintFlag(HintFlag(kind), kind, [] { SaveSettings(); });
 }
 
 void DisableAllHints()

@@ -6,15 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "Platform/Ui/Form.h"
-#include "Zivuvuru/Hints/HintRules.h"
-
-namespace Ui
-{
-class TButton;
-class TImage;
-class TTimer;
-} // namespace Ui
+#include "Common/HintForm.h"
 
 // The kinds, each with its settings flag: HintWorkspace, HintSplit, HintFind, HintFavorite, HintFilter.
 enum THintKind : int
@@ -26,31 +18,16 @@ enum THintKind : int
     hkFilter = 4,
 };
 
-class TfrmHints : public Ui::TForm
+class TfrmHints : public THintForm
 {
   public:
     explicit TfrmHints(Ui::TComponent *owner);
-    std::wstring ClassName() const override
-    {
-        return L"TfrmHints";
-    }
-
-    // Makes the kind's picture visible; false for an unknown kind.
-    bool ShowKind(int kind);
-    // One second of the countdown: the button shows the seconds left, then "Got it" and can close.
-    void Timer1Timer();
-    void btnOKClick();
 
     Ui::TImage *imgWorkspace = nullptr;
     Ui::TImage *imgSplit = nullptr;
     Ui::TImage *imgFind = nullptr;
     Ui::TImage *imgFavorite = nullptr;
     Ui::TImage *imgFilter = nullptr;
-    Ui::TButton *btnOK = nullptr;
-    Ui::TTimer *Timer1 = nullptr;
-
-  private:
-    THintCountdown countdown_;
 };
 
 // (namespaced: the workspace services' DisableHint(int) of OpenRoutines.h forwards here)

@@ -269,10 +269,8 @@ namespace
 namespace
 {
 
-bool handlerShowing = false;
-
 // Focus changes while windows close, and a shell view that could not go to a folder, raise errors
-// that the user has nothing to learn from: they are neither logged nor shown.
+// that the user has nothing to learn from.
 bool IsNoise(const std::exception_ptr &e)
 {
     if (!e)
@@ -300,50 +298,9 @@ bool IsNoise(const std::exception_ptr &e)
 namespace Zivuvuru
 {
 
-void TExceptClassEx::GlobalException(const void *sender, const std::exception_ptr &e)
-{
-    if (IsNoise(e))
-        return;
-    std::wstring message = Rtl::ExceptionMessage(e);
-    GlobalErrorHappened = true;
-    if (sender != LoggerMarker())
-    {
-        // Saved also while the dialog is up: only a second dialog is suppressed, never the record.
-        SaveGlobalErrorState(e);
-        if (!LogStarted)
-        {
-            XLog::Error(L"GlobalException", message, L"See error_monitor.log", GetLastError());
-            LogStarted = true;
-            return;
-        }
-    }
-    if (handlerShowing)
-        return;
-    if (!Rtl::IsMainThread())
-    {
-        if (sender != LoggerMarker())
-            XLog::SynchronizeGlobalException(sender, e);
-        return;
-    }
-    handlerShowing = true;
-    LogStarted = true;
-    ReportGlobalError(message, L"error.log");
-    handlerShowing = false;
-}
-
-void TExceptClassEx::HandleMessage(Rtl::WindowMessage &message)
-{
-    try
-    {
-        message.Result = WindowProc(MessageWindowHandle, message.Msg, message.WParam, message.LParam);
-    }
-    catch (...)
-    {
-        Ui::Application().HandleException(&Ui::Application(), std::current_exception());
-    }
-}
-
-void TExceptClassEx::OtherDestination(const void *)
+TExceptClassEx::TExceptClassEx()
+    : TGlobalExceptionHandler({L"error.log", WindowProc, TWhileErrorShows::Recorded, IsNoise, L"error_monitor.log",
+                               SaveGlobalErrorState, ReportGlobalError})
 {
 }
 
@@ -665,17 +622,6 @@ void RunAutoplayServer(Ui::TApplication &app)
 
 } // namespace
 
-void InstallErrorReports()
-{
-    // The application object is made here, on the main thread, before any report asks it.
-    Ui::Application();
-    XSystem::SetApplicationStateSource([] {
-        Ui::TApplication::ReportState state = Ui::Application().ReportedState();
-        return XSystem::ApplicationState{std::move(state.ActiveForm), std::move(state.ActiveControl), state.Terminated};
-    });
-    SetErrorReportBody([] { return XSystem::GetSystemInfo(true); });
-}
-
 int RunProgram()
 {
     CurrentProgramIndex = ixZivuvuru;
@@ -696,20 +642,14 @@ int RunProgram()
         return RunServerSwitch(serverSwitch);
 
     auto handler = std::make_unique<Zivuvuru::TExceptClassEx>();
-    SetGlobalExceptionHandler(handler.get());
-    Ui::TApplication &app = Ui::Application();
     LogStarted = true;
-    InstallDebugHandler(*handler);
-    app.OnException = [h = handler.get()](const void *sender, const std::exception_ptr &e) {
-        h->GlobalException(sender, e);
-    };
+    InstallGlobalExceptionHandler(*handler);
+    Ui::TApplication &app = Ui::Application();
     SetWindowLongPtrW(app.Handle(), GWL_EXSTYLE, WS_EX_WINDOWEDGE);
 
     auto finish = [&] {
         XLog::CloseAllLogs();
-        Dbg::UninstallExceptionCatcher();
-        app.OnException = nullptr;
-        SetGlobalExceptionHandler(nullptr);
+        UninstallGlobalExceptionHandler();
         handler.reset();
     };
 

@@ -16,20 +16,17 @@ void ShutDownProgram();
 // The main routine; the entry calls it once between the unit set-ups and tear-downs. Its result is
 // the process's exit code (non-zero when a server switch failed).
 int RunProgram();
-// Gives every error report the system report; the main routine calls it before anything can fail.
-void InstallErrorReports();
 
 namespace Zivuvuru
 {
 
-// The program's global exception handler: logs, saves the error state and shows the error dialog,
-// one at a time and only on the main thread; the message window's messages pass through it.
-class TExceptClassEx : public ::TExceptClassEx
+// The program's global exception handler. Focus changes while windows close and a shell view that
+// could not go to a folder are no errors for the user; an exception that comes while the error dialog
+// shows is still recorded; the dialog names "error.log".
+class TExceptClassEx : public TGlobalExceptionHandler
 {
   public:
-    void GlobalException(const void *sender, const std::exception_ptr &e) override;
-    void HandleMessage(Rtl::WindowMessage &message) override;
-    void OtherDestination(const void *sender) override;
+    TExceptClassEx();
 };
 
 } // namespace Zivuvuru

@@ -2,39 +2,23 @@
 // The small modal dialog in which the user changes one shortcut (from the command palette).
 #include <string>
 
-#include "Platform/Ui/Form.h"
+#include "Common/HotkeyEditor.h"
 #include "Platform/Ui/ShortCut.h"
 
-namespace Ui
-{
-class TButton;
-class THotKey;
-class TLabel;
-} // namespace Ui
-
-class TfrmHotkeyEditor : public Ui::TForm
+// The shortcut dialog of the command palette: it refuses the reserved shortcuts and asks before it takes
+// one that another command holds.
+class TfrmHotkeyEditor : public THotkeyEditor
 {
   public:
     explicit TfrmHotkeyEditor(Ui::TComponent *owner);
-    ~TfrmHotkeyEditor() override;
     std::wstring ClassName() const override
     {
         return L"TfrmHotkeyEditor";
     }
 
-    Ui::TShortCut ShortCutInitial = 0;
-    // The shortcut the hot-key control holds.
-    Ui::TShortCut ShortCut() const;
-    void SetShortCut(Ui::TShortCut shortCut);
-    void htkHotkeyChange();
-    void btnOkClick();
-
-    Ui::TLabel *lblText;
-    Ui::THotKey *htkHotkey;
-    Ui::TButton *btnOk;
-
   protected:
-    void WndProc(Rtl::WindowMessage &msg) override;
+    bool Refuses(Ui::TShortCut shortCut, HWND dialog) override;
+    bool Confirms(Ui::TShortCut shortCut) override;
 };
 
 // Shortcuts the editor never assigns (the basic editing keys, help, closing).

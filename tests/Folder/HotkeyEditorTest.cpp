@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -125,6 +126,43 @@ class FolderHotkeyEditor : public UiTest
     int beeps = 0;
 };
 
+// How wide the text the control shows is: from the first to the last column of its client area that
+// holds a dark pixel.
+int ShownTextWidth(HWND control)
+{
+    const TestSupport::WindowPixels pixels = TestSupport::CaptureWindow(control);
+    RECT window{}, client{};
+    GetWindowRect(control, &window);
+    GetClientRect(control, &client);
+    POINT origin{};
+    ClientToScreen(control, &origin);
+    const int left = origin.x - window.left, top = origin.y - window.top;
+    int first = -1, last = -1;
+    for (int y = top; y < top + client.bottom && y < pixels.Height; ++y)
+        for (int x = left; x < left + client.right && x < pixels.Width; ++x)
+        {
+            const uint8_t *p = &pixels.Bgra[(static_cast<size_t>(y) * pixels.Width + x) * 4];
+            if (p[0] < 128 && p[1] < 128 && p[2] < 128)
+            {
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The width of text in the control's font.
+int TextWidth(HWND control, const wchar_t *text)
+{
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
 } // namespace
 
 TEST(FolderHotkeyRules, AHotKeyNeedsARealKeyWithCtrlOrAltExceptTheFunctionKeys)
@@ -181,6 +219,30 @@ TEST_F(FolderHotkeyEditor, OkWithoutAChangeAnswersFalseAndDefaultAnswersTrueWith
         }));
         EXPECT_EQ(hotKey, 0);
     }
+}
+
+// 0 is no hot key: Ctrl pressed twice opens the menu. The control would call it "None".
+TEST_F(FolderHotkeyEditor, NoHotKeyShowsCtrlTwiceUntilACombinationIsPressed)
+{
+    Ui::TShortCut hotKey = 0;
+    EXPECT_TRUE(Edit(hotKey, [&](TfrmFolderHotkeyEditor &form) {
+        HWND control = form.htkHotkey->Handle();
+        for (int dpi : {96, 144})
+        {
+            SCOPED_TRACE(dpi);
+            if (dpi != 96)
+                form.ScaleForDpi(dpi);
+            EXPECT_NEAR(ShownTextWidth(control), TextWidth(control, L"Ctrl twice"), 4);
+            TestSupport::SaveScreenshot(form.Handle(), L"FolderHotkeyEditor_CtrlTwice_" + std::to_wstring(dpi));
+        }
+        // The dialog is made once per process: the later tests take it at its design size.
+        form.ScaleForDpi(96);
+        PressInto(form, CtrlShiftK);
+        EXPECT_GT(ShownTextWidth(control), TextWidth(control, L"Ctrl twice") + 4) << "the combination shows";
+        EXPECT_EQ(form.ShortCut(), CtrlShiftK);
+        form.btnDefault->Click();
+        EXPECT_NEAR(ShownTextWidth(control), TextWidth(control, L"Ctrl twice"), 4) << "Default is Ctrl twice again";
+    }));
 }
 
 TEST_F(FolderHotkeyEditor, AFreeCombinationIsTakenAndEnterConfirmsWhileEscCancels)

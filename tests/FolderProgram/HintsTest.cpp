@@ -111,6 +111,8 @@ TEST_F(FolderHintsTest, TheHintIsSavedAsShownFirstThenCountsDownToGotIt)
         form.Timer1Timer();
         EXPECT_EQ(form.btnOK->Caption(), L"Got it") << "a late tick changes nothing";
         EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"TfrmFolderHints_GotIt"));
+        form.ScaleForDpi(144);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"TfrmFolderHints_GotIt_144"));
         form.btnOK->Click();
         EXPECT_NE(form.ModalResult(), Ui::mrNone) << "the click ends the modal loop";
     });

@@ -144,6 +144,8 @@ TEST_F(Hints, EachKindShowsItsPictureAndTheButtonClosesOnlyAfterTheCountdown)
             EXPECT_TRUE(form.btnOK->Enabled());
             EXPECT_FALSE(form.Timer1->Enabled());
             EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"HintForm_GotIt"));
+            form.ScaleForDpi(144);
+            EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"HintForm_GotIt_144"));
             form.btnOK->Click();
             EXPECT_NE(form.ModalResult(), Ui::mrNone) << "the click ends the modal loop";
         });

@@ -543,6 +543,12 @@ TEST_F(Editors, TheShortcutEditorRefusesReservedKeysAndAsksBeforeTakingAnothersS
             EXPECT_EQ(form.Left(), 201 + (401 - form.Width()) / 2);
             EXPECT_EQ(form.Top(), 101 + (301 - form.Height()) / 2);
             PressInto(form, 'R', true);
+            for (int dpi : {96, 144})
+            {
+                form.ScaleForDpi(dpi);
+                TestSupport::SaveScreenshot(form.Handle(), L"ShortcutEditor_" + std::to_wstring(dpi));
+            }
+            form.ScaleForDpi(96);
             form.btnOk->Click();
         },
         &palette));
@@ -559,6 +565,27 @@ TEST_F(Editors, TheShortcutEditorRefusesReservedKeysAndAsksBeforeTakingAnothersS
     }));
     EXPECT_EQ(shortCut, Ui::scCtrl | 'R');
     UnregisterActionList(&actions);
+}
+
+// A request while the editor shows (from another window's palette) takes the dialog over; the earlier
+// one ends as cancelled.
+TEST_F(Editors, ASecondRequestWhileTheShortcutEditorShowsTakesItOver)
+{
+    Ui::TShortCut first = VK_F5, second = VK_F6;
+    bool secondAnswer = false;
+    const bool firstAnswer = EditKey(first, [&](TfrmHotkeyEditor &) {
+        secondAnswer = EditKey(second, [&](TfrmHotkeyEditor &form) {
+            EXPECT_EQ(form.ShortCutInitial, VK_F6);
+            PressInto(form, 'R', true);
+            form.btnOk->Click();
+        });
+    });
+    EXPECT_FALSE(firstAnswer);
+    EXPECT_EQ(first, VK_F5);
+    EXPECT_TRUE(secondAnswer);
+    EXPECT_EQ(second, Ui::scCtrl | 'R');
+    ASSERT_NE(HotkeyEditorForm(), nullptr);
+    EXPECT_FALSE(HotkeyEditorForm()->Modal());
 }
 
 // The window an editor serves may go while the editor shows. The workspace editor ends with it, as

@@ -11,6 +11,11 @@ class THintCountdown
 
     // The button's caption: the seconds left, then "Got it".
     std::wstring Caption() const;
+    // No second has passed yet.
+    bool AtStart() const
+    {
+        return FLeft == Seconds;
+    }
     bool ButtonEnabled() const
     {
         return FLeft == 0;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Zivuvuru/Hints/HintRules.h"
+#include "Common/HintRules.h"
 
 namespace
 {
@@ -28,6 +28,7 @@ TEST(HintRules, CountsFiveSecondsDownThenLetsTheHintClose)
         EXPECT_EQ(countdown.Caption(), steps[i].Caption) << "after " << i << " ticks";
         EXPECT_EQ(countdown.ButtonEnabled(), steps[i].Enabled) << "after " << i << " ticks";
         EXPECT_EQ(countdown.TimerRunning(), steps[i].Timer) << "after " << i << " ticks";
+        EXPECT_EQ(countdown.AtStart(), i == 0) << "after " << i << " ticks";
     }
 }
 

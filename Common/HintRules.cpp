@@ -1,4 +1,4 @@
-#include "Zivuvuru/Hints/HintRules.h"
+#include "Common/HintRules.h"
 
 std::wstring THintCountdown::Caption() const
 {
