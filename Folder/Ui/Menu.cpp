@@ -843,7 +843,8 @@ bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
     RECT bounds{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (monitor && GetMonitorInfoW(monitor, &info))
         bounds = info.rcMonitor;
-    const MenuRules::TMenuPlacement place = MenuRules::PlaceMenu(request.Point, Width(), Height(), bounds, mainWidth + 2);
+    const MenuRules::TMenuPlacement place =
+        MenuRules::PlaceMenu(request.Point, Width(), Height(), bounds, mainWidth + 2);
     // The recent panel stands on the side away from the point.
     const bool recentLeft = place.Flipped && recentShows;
     pnlMain->SetMargins(recentLeft ? 0 : 1, 1, 1, 1);
