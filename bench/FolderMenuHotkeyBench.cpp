@@ -54,17 +54,6 @@ std::wstring BuildFile(const wchar_t *name)
     return folder + name;
 }
 
-void WriteUtf8(const std::wstring &fileName, const std::string &text)
-{
-    HANDLE file = CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    const std::string bytes = "\xEF\xBB\xBF" + text + "[IntegrityCheckingSignature]\r\nFinish=Success\r\n\r\n";
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 void PressHotkey(UINT vk)
 {
     std::vector<INPUT> keys;
@@ -230,23 +219,6 @@ class BarePopup
     DWORD threadId_ = 0;
     HWND window_ = nullptr;
 };
-
-// The folder QZ_BENCH_BEFORE names, as a Windows path with a trailing backslash; empty without it.
-std::wstring BeforeFolder()
-{
-    wchar_t value[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"QZ_BENCH_BEFORE", value, MAX_PATH) || !value[0])
-        return {};
-    std::wstring folder = value;
-    if (folder[0] == L'/')
-        folder = L"Z:" + folder;
-    for (wchar_t &c : folder)
-        if (c == L'/')
-            c = L'\\';
-    if (folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
-}
 
 // The hot key until the window is painted; negative on time-out.
 double PressUntilPainted(UINT vk, const std::function<HWND()> &window, const wchar_t *rowClass, int rows)
@@ -419,7 +391,7 @@ int main(int argc, char **argv)
         std::printf("QuorvelleFolder runs already: end it first\n");
         return 1;
     }
-    const std::wstring before = BeforeFolder();
+    const std::wstring before = ProgramProcess::BeforeFolder();
     // Process ids come again in a new session: a folder of an earlier run may still hold a library in use.
     const std::wstring folder = RunFolder(L"qz-folder-hotkey-bench-" + std::to_wstring(GetTickCount()));
     const std::wstring data = folder + L"data\\";
@@ -430,16 +402,16 @@ int main(int argc, char **argv)
         ProgramProcess::DataFolderScope scope(data);
         const std::wstring configuration = data + FolderConfigurationFolderName;
         CreateDirectoryW(configuration.c_str(), nullptr);
-        WriteUtf8(configuration + L"settings.ini",
-                  "[General]\r\nShowFolderMenuOnHotkey=" + std::to_string(MenuShortcut) +
-                      "\r\n\r\n[Hints]\r\nHintFavorite=1\r\n\r\n");
+        ProgramProcess::WriteConfigurationFile(configuration + L"settings.ini",
+                                               "[General]\r\nShowFolderMenuOnHotkey=" + std::to_string(MenuShortcut) +
+                                                   "\r\n\r\n[Hints]\r\nHintFavorite=1\r\n\r\n");
         std::string favorites;
         const char *paths[] = {"C:\\windows",       "C:\\users",       "C:\\windows\\system32", "C:\\windows\\temp",
                                "C:\\users\\Public", "C:\\ProgramData", "C:\\windows\\Fonts",    "C:\\"};
         for (int i = 0; i < Favorites; ++i)
             favorites += "[" + std::to_string(i) + "]\r\nPath=" + paths[i] + "\r\nCaption=Favourite " +
                          std::to_string(i + 1) + "\r\nItemType=0\r\nGroupIndex=0\r\n\r\n";
-        WriteUtf8(configuration + L"favorites.ini", favorites);
+        ProgramProcess::WriteConfigurationFile(configuration + L"favorites.ini", favorites);
 
         HookBench::Notepad notepad;
         BarePopup bare;

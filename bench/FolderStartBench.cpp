@@ -60,34 +60,6 @@ std::wstring BareFile()
     return ProgramProcess::BenchFolder() + L"BareFolderHost.exe";
 }
 
-// The folder QZ_BENCH_BEFORE names, as a Windows path with a trailing backslash; empty without it.
-std::wstring BeforeFolder()
-{
-    wchar_t value[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"QZ_BENCH_BEFORE", value, MAX_PATH) || !value[0])
-        return {};
-    std::wstring folder = value;
-    if (folder[0] == L'/')
-        folder = L"Z:" + folder;
-    for (wchar_t &c : folder)
-        if (c == L'/')
-            c = L'\\';
-    if (folder.back() != L'\\')
-        folder += L'\\';
-    return folder;
-}
-
-void WriteUtf8(const std::wstring &fileName, const std::string &text)
-{
-    HANDLE file = CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    const std::string bytes = "\xEF\xBB\xBF" + text + "[IntegrityCheckingSignature]\r\nFinish=Success\r\n\r\n";
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 // A data folder whose favourites file holds count favourites (folders of the system, named apart).
 void WriteFavorites(const std::wstring &dataFolder, int count)
 {
@@ -100,8 +72,8 @@ void WriteFavorites(const std::wstring &dataFolder, int count)
     for (int i = 0; i < count; ++i)
         text += "[" + std::to_string(i) + "]\r\nPath=" + paths[i % 5] + "\\" + std::to_string(i) +
                 "\r\nCaption=Favourite " + std::to_string(i + 1) + "\r\nItemType=0\r\nGroupIndex=0\r\n\r\n";
-    WriteUtf8(configuration + L"favorites.ini", text);
-    WriteUtf8(configuration + L"settings.ini", "[Hints]\r\nHintFavorite=1\r\n\r\n");
+    ProgramProcess::WriteConfigurationFile(configuration + L"favorites.ini", text);
+    ProgramProcess::WriteConfigurationFile(configuration + L"settings.ini", "[Hints]\r\nHintFavorite=1\r\n\r\n");
 }
 
 constexpr double SettleMs = 3000;
@@ -199,7 +171,7 @@ int main(int argc, char **argv)
     }
     // Process ids come again in a new session: a folder of an earlier run may still hold a library in use.
     const std::wstring folder = RunFolder(L"qz-folder-start-bench-" + std::to_wstring(GetTickCount()));
-    const std::wstring before = BeforeFolder();
+    const std::wstring before = ProgramProcess::BeforeFolder();
     const std::wstring ours = CopyProgram(OursFolder(), folder + L"bin-ours\\");
     const std::wstring beforeCopy = before.empty() ? std::wstring() : CopyProgram(before, folder + L"bin-before\\");
     if (ours.empty() || (!before.empty() && beforeCopy.empty()))

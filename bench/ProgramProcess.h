@@ -49,6 +49,36 @@ inline std::wstring BareFile()
     return BenchFolder() + L"BareBrowserHost.exe";
 }
 
+// The folder QZ_BENCH_BEFORE names (another build's programs, measured beside this build's), as a
+// Windows path with a trailing backslash; empty without it.
+inline std::wstring BeforeFolder()
+{
+    wchar_t value[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"QZ_BENCH_BEFORE", value, MAX_PATH) || !value[0])
+        return {};
+    std::wstring folder = value;
+    if (folder[0] == L'/')
+        folder = L"Z:" + folder;
+    for (wchar_t &c : folder)
+        if (c == L'/')
+            c = L'\\';
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    return folder;
+}
+
+// Writes a configuration file as the programs write theirs: UTF-8 with its closing section.
+inline void WriteConfigurationFile(const std::wstring &fileName, const std::string &text)
+{
+    HANDLE file = CreateFileW(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    const std::string bytes = "\xEF\xBB\xBF" + text + "[IntegrityCheckingSignature]\r\nFinish=Success\r\n\r\n";
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 // Points the program's data ("SaveDir" under the suite key) at dataFolder for the scope's life, with
 // the settings prepared there; the value the user had comes back at the end.
 class DataFolderScope
