@@ -10,6 +10,7 @@
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/Strings.h"
+#include "Platform/Ui/ShortCut.h"
 
 std::wstring FolderConfigurationFolder;
 std::wstring LinksFolder;
@@ -206,4 +207,34 @@ void SaveFolderSettings()
     FinishSavingConfiguration(fileName, tempName);
     known = FolderSettings;
     file.Remember();
+}
+
+namespace
+{
+
+// Keys a hot key can be made of: not the modifiers themselves, the mouse buttons, or codes no
+// keyboard sends.
+bool IsUsableHotkeyKey(unsigned key)
+{
+    return (key >= VK_BACK && key <= VK_TAB) || key == VK_CLEAR || key == VK_RETURN || key == VK_PAUSE ||
+           key == VK_CAPITAL || key == VK_ESCAPE || (key >= VK_SPACE && key <= VK_HELP) || (key >= '0' && key <= '9') ||
+           (key >= 'A' && key <= 'Z') || key == VK_APPS || key == VK_SLEEP || (key >= VK_NUMPAD0 && key <= VK_F24) ||
+           key == VK_NUMLOCK || key == VK_SCROLL || (key >= VK_BROWSER_BACK && key <= VK_LAUNCH_APP2) ||
+           (key >= VK_OEM_1 && key <= VK_OEM_3) || (key >= VK_OEM_4 && key <= VK_OEM_8) || key == VK_OEM_102;
+}
+
+} // namespace
+
+bool IsUsableFolderHotkey(long long value)
+{
+    if (value <= 0 || value > 0xFFFF)
+        return false;
+    const auto shortCut = static_cast<Ui::TShortCut>(value);
+    // Bits between the key and the modifiers belong to no key.
+    if (shortCut & 0x1F00)
+        return false;
+    const unsigned key = shortCut & 0xFF;
+    if (!IsUsableHotkeyKey(key))
+        return false;
+    return (shortCut & (Ui::scCtrl | Ui::scAlt)) != 0 || (key >= VK_F1 && key <= VK_F24);
 }

@@ -48,3 +48,8 @@ void WriteFolderSettings(Rtl::MemIniFile &ini, const TFolderSettings &settings);
 // file's values, with those this process changed since (mine against known) over them.
 TFolderSettings MergeFolderSettings(const TFolderSettings &fromFile, const TFolderSettings &known,
                                     const TFolderSettings &mine);
+
+// Whether a stored or chosen value can open the folder menu as a system hot key: a 16-bit menu
+// shortcut of a real key with Ctrl or Alt; the function keys F1 to F24 may do without. A combination
+// of Shift and a typing key would take that character from every program. 0 (Ctrl twice) is none.
+bool IsUsableFolderHotkey(long long value);

@@ -24,7 +24,6 @@
 #include "Folder/Targets/CommonSystem.h"
 #include "Folder/Targets/FolderMessages.h"
 #include "Folder/Targets/HookMessages.h"
-#include "Folder/Ui/HotkeyEditor.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/ProgramPath.h"

@@ -2,7 +2,7 @@
 
 #include "Common/ShellLaunch.h"
 #include "Common/XWindow.h"
-#include "Folder/Ui/Menu.h"
+#include "Folder/Model/Settings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Button.h"
 
@@ -13,32 +13,7 @@ Ui::ComponentRef<TfrmFolderHotkeyEditor> editorForm;
 // The identifier the availability test registers under on the dialog's own window.
 constexpr int ProbeHotkeyId = 666;
 
-// Keys a hot key can be made of: not the modifiers themselves, the mouse buttons, or codes no
-// keyboard sends.
-bool IsUsableHotkeyKey(unsigned key)
-{
-    return (key >= VK_BACK && key <= VK_TAB) || key == VK_CLEAR || key == VK_RETURN || key == VK_PAUSE ||
-           key == VK_CAPITAL || key == VK_ESCAPE || (key >= VK_SPACE && key <= VK_HELP) || (key >= '0' && key <= '9') ||
-           (key >= 'A' && key <= 'Z') || key == VK_APPS || key == VK_SLEEP || (key >= VK_NUMPAD0 && key <= VK_F24) ||
-           key == VK_NUMLOCK || key == VK_SCROLL || (key >= VK_BROWSER_BACK && key <= VK_LAUNCH_APP2) ||
-           (key >= VK_OEM_1 && key <= VK_OEM_3) || (key >= VK_OEM_4 && key <= VK_OEM_8) || key == VK_OEM_102;
-}
-
 } // namespace
-
-bool IsUsableFolderHotkey(long long value)
-{
-    if (value <= 0 || value > 0xFFFF)
-        return false;
-    const auto shortCut = static_cast<Ui::TShortCut>(value);
-    // Bits between the key and the modifiers belong to no key.
-    if (shortCut & 0x1F00)
-        return false;
-    const unsigned key = shortCut & 0xFF;
-    if (!IsUsableHotkeyKey(key))
-        return false;
-    return (shortCut & (Ui::scCtrl | Ui::scAlt)) != 0 || (key >= VK_F1 && key <= VK_F24);
-}
 
 const wchar_t CtrlTwiceText[] = L"Ctrl twice";
 
@@ -82,7 +57,7 @@ TfrmFolderHotkeyEditor *FolderHotkeyEditorForm()
     return editorForm.Get();
 }
 
-bool ShowFolderHotkeyEditor(TfrmFolderMenu *menu, Ui::TForm *owner, Ui::TShortCut &hotKey)
+bool ShowFolderHotkeyEditor(Ui::TForm *menu, Ui::TForm *owner, Ui::TShortCut &hotKey)
 {
     TfrmFolderHotkeyEditor *form = editorForm.Get();
     if (!form)
@@ -90,7 +65,7 @@ bool ShowFolderHotkeyEditor(TfrmFolderMenu *menu, Ui::TForm *owner, Ui::TShortCu
         form = Ui::Own<TfrmFolderHotkeyEditor>(&Ui::Application());
         editorForm = form;
     }
-    Ui::TForm *over = menu ? static_cast<Ui::TForm *>(menu) : owner;
+    Ui::TForm *over = menu ? menu : owner;
     const bool ok = form->Edit(hotKey, [form, over](bool takesOver) {
         if (over && over->HandleAllocated())
         {

@@ -5,15 +5,10 @@
 
 #include "Common/HotkeyEditor.h"
 #include "Platform/Ui/ShortCut.h"
-class TfrmFolderMenu;
 
-// True when the user chose a value other than hotKey, which then holds it (0: Ctrl twice).
-bool ShowFolderHotkeyEditor(TfrmFolderMenu *menu, Ui::TForm *owner, Ui::TShortCut &hotKey);
-
-// Whether a stored or chosen value can open the folder menu as a system hot key: a 16-bit menu
-// shortcut of a real key with Ctrl or Alt; the function keys F1 to F24 may do without. A combination
-// of Shift and a typing key would take that character from every program. 0 (Ctrl twice) is none.
-bool IsUsableFolderHotkey(long long value);
+// Shows the dialog over the menu (or owner). True when the user chose a value other than hotKey, which then holds it
+// (0: Ctrl twice).
+bool ShowFolderHotkeyEditor(Ui::TForm *menu, Ui::TForm *owner, Ui::TShortCut &hotKey);
 
 // What the folder menu's hot key shows for 0: no hot key, Ctrl pressed twice instead.
 extern const wchar_t CtrlTwiceText[];

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Folder/Model/Settings.h"
 #include "Folder/Ui/HotkeyEditor.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Ui/Application.h"
