@@ -33,7 +33,7 @@
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/ActionList.h"
 #include "Platform/Ui/Application.h"
-#include "Zivuvuru/Shell/Clipboard.h"
+#include "Zivuvuru/View/Clipboard.h"
 #include "Zivuvuru/Program/StartStop.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Pane/PaneContainer.h"

@@ -26,7 +26,7 @@
 #include "Zivuvuru/Settings/ViewCodes.h"
 #include "Zivuvuru/Pane/CoverFormUpdate.h"
 #include "Zivuvuru/View/JamExtensions.h"
-#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Shell/PaneLaunch.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
+
 namespace Ui
 {
 class TComponent;
@@ -31,7 +33,7 @@ class TTabZivuvuruBrige
     std::wstring InitPath;                         // folder the pane opens when it is created
 };
 
-class IPaneContainer
+class IPaneContainer : public IHotkeyTabs
 {
   public:
     // --- activation and focus

@@ -1,13 +1,15 @@
 #pragma once
 // Telling, before a pane browses, whether a path can be shown at all, without blocking the main
-// thread on a network or removable path; judging a failed parse or browse by its result; and
-// comparing paths by their components.
+// thread on a network or removable path, and comparing paths by their components. How a failed
+// parse or browse is judged is the list view's rule, which the pane shares.
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "Zivuvuru/View/BrowseRules.h"
 
 // What the quick local checks tell of a path before browsing.
 enum class TPathCheck : uint8_t
@@ -20,15 +22,6 @@ enum class TPathCheck : uint8_t
 // Local checks only (GetDriveType, GetFileAttributes on fixed drives); never touches a network or
 // removable path, which answer pcProbe.
 TPathCheck CheckPathBeforeBrowse(const std::wstring &path);
-
-// How a failed parse or browse is shown.
-enum class TBrowseFailure : uint8_t
-{
-    bfUnavailable, // the unavailable-path page
-    bfError,       // logged and reported as failure
-};
-// Win32 codes 2, 3, 15, 21, 53, 67, 1222 (as HRESULTs or plain) and E_INVALIDARG: the page.
-TBrowseFailure ClassifyBrowseFailure(HRESULT hr);
 
 // True when path lies at or below prefix, compared by whole components without letter case:
 // "\\srv" is no prefix of "\\srv2\x"; "E:\" and "E:" are prefixes of "E:\Photos".

@@ -34,7 +34,7 @@
 #include "Platform/Ui/Timer.h"
 #include "Platform/Ui/WindowClass.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Shell/Clipboard.h"
+#include "Zivuvuru/View/Clipboard.h"
 #include "Zivuvuru/Pane/ExPopupList.h"
 #include "Zivuvuru/Pane/PaneFreeSchedule.h"
 #include "Zivuvuru/Shell/FileOperation.h"

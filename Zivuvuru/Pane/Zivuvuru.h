@@ -22,7 +22,11 @@
 #include "Zivuvuru/Settings/ViewCodes.h"
 #include "Zivuvuru/Settings/FilterRules.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
+#include "Zivuvuru/Shell/FileOperation.h"
+#include "Zivuvuru/Shell/SelectFile.h"
+#include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/View/JamExtensions.h"
+#include "Zivuvuru/View/ZivuvuruMode.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 
@@ -57,13 +61,6 @@ class TInvokeFileOperationAsync;
 using ZivuvuruFileOps::TInvokeFileOperationAsync;
 class TTZivuvuruSelectFile;
 class TPathProbe;
-
-enum TZivuvuruMode : uint8_t
-{
-    emZivuvuru,     // the list view is shown
-    emPreview,      // the file preview covers the pane
-    emNonConnected, // the unavailable-path page covers the pane
-};
 
 // What SetPath made of a path.
 enum class TSetPathResult : uint8_t
@@ -223,7 +220,14 @@ struct TPanePathProbe
     std::wstring Path;
 };
 
-class TZivuvuruInstance : public Ui::TForm, public IDynamicActionsForm
+// Besides its face the pane answers the parts below it through their own small faces: the list's
+// keys, the shortcut dispatcher, the file operations and the site object.
+class TZivuvuruInstance : public Ui::TForm,
+                          public IDynamicActionsForm,
+                          public IJamKeyForm,
+                          public IHotkeyPane,
+                          public ZivuvuruFileOps::IFileOperationPane,
+                          public ISitePane
 {
   public:
     TZivuvuruInstance(Ui::TComponent *owner, bool createComponents, TTabZivuvuruBrige *brige);
@@ -243,11 +247,11 @@ class TZivuvuruInstance : public Ui::TForm, public IDynamicActionsForm
     TSetPathResult SetPath(const std::wstring &value, bool beepOnFail = false);
     // The folder shown. Never a sentinel: on the unavailable-path page the page's path, My Computer
     // as an empty text, and after a forced reload the real path.
-    std::wstring Path()
+    std::wstring Path() override
     {
         return GetPath();
     }
-    std::wstring CaptionTab()
+    std::wstring CaptionTab() override
     {
         return GetCaptionTab();
     }
@@ -267,7 +271,7 @@ class TZivuvuruInstance : public Ui::TForm, public IDynamicActionsForm
     void SetVisible(bool visible) override;
     void SetBounds(int left, int top, int width, int height) override;
     // A key meant for the list: the pane's action shortcuts have the first say. True when one ran.
-    bool ListKeyShortCut(WORD key, Ui::TShiftState shift);
+    bool ListKeyShortCut(WORD key, Ui::TShiftState shift) override;
 
     // --- navigation and population (ZivuvuruNavigation.cpp)
     void SaveFolderState();
@@ -282,7 +286,7 @@ class TZivuvuruInstance : public Ui::TForm, public IDynamicActionsForm
     void SelectFile(const std::wstring &fileToSelect, bool clearSelection);
     // Takes the lists over (copies them); the caller keeps its own.
     void SelectDelayedItems(const std::vector<Shl::Pidl> &listPidl, TJamOperationType operation, int index,
-                            int expectedCount);
+                            int expectedCount) override;
 
     // --- quick search (ZivuvuruQuickSearch.cpp)
     void StartQuickSearch(const std::wstring &initialText, bool selectAll, bool isPath);
@@ -292,9 +296,15 @@ class TZivuvuruInstance : public Ui::TForm, public IDynamicActionsForm
     bool PreTranslateTyping(const MSG &msg);
 
     // --- the fixed commands (ZivuvuruCommands.cpp)
-    void RegisterFileOperationThread(TInvokeFileOperationAsync *thread);
+    void RegisterFileOperationThread(TInvokeFileOperationAsync *thread) override;
     // The operation ended: when it is still the pane's newest, the pane forgets it.
-    void FileOperationThreadEnded(TInvokeFileOperationAsync *thread);
+    void FileOperationThreadEnded(TInvokeFileOperationAsync *thread) override;
+    Ui::TComponent &OperationComponent() override
+    {
+        return *this;
+    }
+    // The container's window.
+    HWND OperationWindow() override;
     void HideFilePreview();
 
     // --- dynamic actions (ZivuvuruDynamicActions.cpp)
@@ -313,7 +323,7 @@ class TZivuvuruInstance : public Ui::TForm, public IDynamicActionsForm
     }
 
     // --- what the tab sets, the workspaces and the pane's own parts read
-    TJamSystemShellView *View() const
+    TJamSystemShellView *View() const override
     {
         return shvShellView_;
     }
@@ -325,7 +335,7 @@ class TZivuvuruInstance : public Ui::TForm, public IDynamicActionsForm
     // The container of the pane's tab; null while the pane has none.
     IPaneContainer *Container() const;
     // What covers the pane: the list, the preview or the unavailable-path page.
-    TZivuvuruMode ViewMode() const
+    TZivuvuruMode ViewMode() const override
     {
         return viewMode_;
     }

@@ -35,7 +35,7 @@
 #include "Zivuvuru/Pane/FilePreview.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Pane/PaneCommandRules.h"
-#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Shell/PaneLaunch.h"
 #include "Zivuvuru/Search/Search.h"
 
 // The delete of the selection that the toolbar's Delete runs too (Zivuvuru.cpp).
@@ -426,6 +426,12 @@ void TZivuvuruInstance::FileOperationThreadEnded(TInvokeFileOperationAsync *thre
 {
     if (FileOperationThread == thread)
         FileOperationThread = nullptr;
+}
+
+HWND TZivuvuruInstance::OperationWindow()
+{
+    IPaneContainer *container = Container();
+    return container ? container->WindowHandle() : nullptr;
 }
 
 void TZivuvuruInstance::HideFilePreview()

@@ -23,7 +23,7 @@
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Pane/PaneCommandRules.h"
-#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Shell/PaneLaunch.h"
 
 namespace
 {

@@ -22,7 +22,7 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
-#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Shell/PaneLaunch.h"
 #include "Zivuvuru/Search/Search.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "Common/Utils.h"
 #include "Platform/Runtime/Thread.h"
 #include "Select/Menu.h"
-#include "Zivuvuru/Shell/Clipboard.h"
+#include "Zivuvuru/View/Clipboard.h"
 #include "Zivuvuru/Pane/ExPopupList.h"
 #include "Zivuvuru/Program/FolderListHost.h"
 #include "Zivuvuru/Program/Main.h"

@@ -19,7 +19,7 @@
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Services/WorkspaceServices.h"
 #include "Zivuvuru/Settings/FilterRules.h"
-#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Shell/PaneLaunch.h"
 #include "Zivuvuru/Search/SearchForm.h"
 
 namespace

@@ -23,8 +23,7 @@
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/Component.h"
 #include "Platform/Ui/DataObject.h"
-#include "Zivuvuru/Shell/FileOperationRules.h"
-#include "Zivuvuru/Pane/Zivuvuru.h"
+#include "Zivuvuru/View/FileOperationRules.h"
 
 namespace
 {
@@ -232,10 +231,11 @@ void TFileOperationProgressSink::Finished(bool aborted, bool abortKnown)
 TInvokeFileOperationAsync::TInvokeFileOperationAsync(TAsyncParams params) : AsyncParams(std::move(params))
 {
     // The worker never follows these pointers: it keeps weak references the main thread resolves.
-    Pane = AsyncParams.DestinationZivuvuru;
+    PaneFace = AsyncParams.DestinationZivuvuru;
+    PaneComponent = PaneFace ? &PaneFace->OperationComponent() : nullptr;
     View = AsyncParams.DestinationShellView;
-    if (IPaneContainer *container = Pane ? Pane->Container() : nullptr)
-        Owner = container->WindowHandle();
+    if (PaneFace)
+        Owner = PaneFace->OperationWindow();
     {
         std::lock_guard<std::mutex> g(threadsMutex);
         liveThreads.insert(this);
@@ -263,7 +263,7 @@ void TInvokeFileOperationAsync::Execute()
         Rtl::ComApartment apartment;
         FileOperation();
         Rtl::Synchronize([this] {
-            TZivuvuruInstance *pane = Pane.Get();
+            IFileOperationPane *pane = Pane();
             if (IsZivuvuruRequireUpdate && pane)
                 pane->FileOperationThreadEnded(this);
         });
@@ -337,9 +337,9 @@ void TInvokeFileOperationAsync::SelectDelayedItems(std::vector<Shl::Pidl> &listP
 {
     // Once shutdown has begun nothing is handed over: the windows are going or gone.
     Rtl::Synchronize([&] {
-        TZivuvuruInstance *pane = Pane.Get();
+        IFileOperationPane *pane = Pane();
         TJamSystemShellView *view = View.Get();
-        if (IsZivuvuruRequireUpdate && pane && view && pane->View() == view && !pane->Destroying())
+        if (IsZivuvuruRequireUpdate && pane && view && pane->View() == view && !pane->OperationComponent().Destroying())
         {
             // The view may have missed the change (some systems keep a deleted row): one smart
             // refresh lets the selection step see the count it waits for. Rows the view added for
@@ -348,7 +348,7 @@ void TInvokeFileOperationAsync::SelectDelayedItems(std::vector<Shl::Pidl> &listP
             // folder has them, in their sorted place.
             if (operation != otDelete || view->ItemCount() == AsyncParams.InitialCount)
             {
-                auto alive = pane->AliveToken();
+                auto alive = pane->OperationComponent().AliveToken();
                 view->Refresh(Shl::TRefreshLevel::rfSmart);
                 if (!*alive)
                     pane = nullptr;
@@ -369,7 +369,7 @@ namespace
 {
 
 // Fills the rest of the parameters from the destination view and hands them to a new worker.
-bool StartOperation(TZivuvuruInstance *pane, TJamSystemShellView *view, TJamOperationType operation, TIDArray ids,
+bool StartOperation(IFileOperationPane *pane, TJamSystemShellView *view, TJamOperationType operation, TIDArray ids,
                     Shl::Pidl parent, Ui::TShiftState shift)
 {
     if (ids.empty())
@@ -419,7 +419,7 @@ bool StartOperation(TZivuvuruInstance *pane, TJamSystemShellView *view, TJamOper
 
 } // namespace
 
-bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *sourceView,
+bool FileOperation(IFileOperationPane *destinationZivuvuru, TJamSystemShellView *sourceView,
                    TJamSystemShellView *destinationView, Ui::TShiftState shift, TJamOperationType operation)
 {
     try
@@ -452,7 +452,7 @@ bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *
     }
 }
 
-bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *destinationView,
+bool FileOperation(IFileOperationPane *destinationZivuvuru, TJamSystemShellView *destinationView,
                    const void *idListArray, size_t size, Ui::TShiftState shift, TJamOperationType operation)
 {
     try
@@ -479,37 +479,6 @@ bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *
         XLog::Error(Tag, Rtl::ExceptionMessage(std::current_exception()));
         return false;
     }
-}
-
-bool FileOperationDelete(TJamSystemShellView *view, Ui::TShiftState shift)
-{
-    if (!view)
-        return false;
-    std::wstring from;
-    std::wstring joined;
-    for (const Shl::Pidl &item : view->SelectedIdLists())
-    {
-        wchar_t path[MAX_PATH + 1] = {};
-        if (!SHGetPathFromIDListW(item.Get(), path) || !path[0])
-            continue;
-        from.append(path);
-        from.push_back(L'\0');
-        if (!joined.empty())
-            joined += L";";
-        joined += path;
-    }
-    if (from.empty())
-        return false;
-    from.push_back(L'\0');
-    SHFILEOPSTRUCTW op{};
-    op.hwnd = view->HandleAllocated() ? GetAncestor(view->Handle(), GA_ROOT) : nullptr;
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = static_cast<FILEOP_FLAGS>(FallbackDeleteFlags(shift));
-    const int result = SHFileOperationW(&op);
-    if (result != 0 && !op.fAnyOperationsAborted)
-        XLog::Error(L"FileOperationDelete", L"fail: " + joined, Rtl::IntToStr(result));
-    return true;
 }
 
 // --- the running workers

@@ -23,8 +23,6 @@
 #include "Platform/Ui/Types.h"
 #include "Zivuvuru/View/JamExtensions.h"
 
-class TZivuvuruInstance;
-
 // In a namespace of their own: the shell's headers name a class FileOperation.
 namespace ZivuvuruFileOps
 {
@@ -32,9 +30,33 @@ namespace ZivuvuruFileOps
 using Shl::ReadIDListArray;
 using Shl::TIDArray;
 
+class TInvokeFileOperationAsync;
+
+// The pane an operation copies, moves or deletes into, as the operation sees it; the pane implements
+// it. The operation's reports reach the pane only while the pane's component lives.
+class IFileOperationPane
+{
+  public:
+    // The pane as a component: its liveness decides whether a report still reaches it.
+    virtual Ui::TComponent &OperationComponent() = 0;
+    // The owner of the system's progress and question windows; null when none.
+    virtual HWND OperationWindow() = 0;
+    virtual std::wstring Path() = 0;
+    virtual TJamSystemShellView *View() const = 0;
+    // The pane's newest operation: an earlier one no longer reports to it.
+    virtual void RegisterFileOperationThread(TInvokeFileOperationAsync *thread) = 0;
+    virtual void FileOperationThreadEnded(TInvokeFileOperationAsync *thread) = 0;
+    // The items the operation made, or the row of those it deleted, to select once the list shows them.
+    virtual void SelectDelayedItems(const std::vector<Shl::Pidl> &listPidl, TJamOperationType operation, int index,
+                                    int expectedCount) = 0;
+
+  protected:
+    ~IFileOperationPane() = default;
+};
+
 struct TAsyncParams
 {
-    TZivuvuruInstance *DestinationZivuvuru = nullptr;
+    IFileOperationPane *DestinationZivuvuru = nullptr;
     TJamSystemShellView *DestinationShellView = nullptr;
     TJamOperationType Operation = otCopy;
     TIDArray IDs;
@@ -50,13 +72,11 @@ struct TAsyncParams
 
 // Copies, moves or deletes the items selected in sourceView, into the folder of destinationView
 // (a delete passes the same view twice). Returns true when a worker took the operation.
-bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *sourceView,
+bool FileOperation(IFileOperationPane *destinationZivuvuru, TJamSystemShellView *sourceView,
                    TJamSystemShellView *destinationView, Ui::TShiftState shift, TJamOperationType operation);
 // The same for the items of a "Shell IDList Array" block of size bytes (paste).
-bool FileOperation(TZivuvuruInstance *destinationZivuvuru, TJamSystemShellView *destinationView,
+bool FileOperation(IFileOperationPane *destinationZivuvuru, TJamSystemShellView *destinationView,
                    const void *idListArray, size_t size, Ui::TShiftState shift, TJamOperationType operation);
-// Deletes the view's selected files with the older shell call, at once (a view outside a pane).
-bool FileOperationDelete(TJamSystemShellView *view, Ui::TShiftState shift);
 
 // The absolute lists of the view's selection, read from the selection's data object; empty (logged)
 // on failure.
@@ -112,7 +132,12 @@ class TInvokeFileOperationAsync : public Rtl::Thread
                             TJamOperationType operation, int index, int expectedCount);
     TAsyncParams AsyncParams;
     // The destination pane and view, resolved only on the main thread (null once they are gone).
-    Ui::ComponentRef<TZivuvuruInstance> Pane;
+    IFileOperationPane *Pane() const
+    {
+        return PaneComponent ? PaneFace : nullptr;
+    }
+    Ui::ComponentRef<Ui::TComponent> PaneComponent;
+    IFileOperationPane *PaneFace = nullptr;
     Ui::ComponentRef<TJamSystemShellView> View;
     // The owner of the system's progress and question windows.
     HWND Owner = nullptr;

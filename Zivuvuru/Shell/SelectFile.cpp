@@ -15,7 +15,6 @@
 #include "Platform/Runtime/Strings.h"
 #include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Shell/SiteRules.h"
-#include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
 {
@@ -524,7 +523,7 @@ class TSelectFile final : public TTZivuvuruSelectFile,
             return E_POINTER;
         *value = nullptr;
         return Rtl::ComBoundary("TTZivuvuruSelectFile.get_LocationName", [&] {
-            TZivuvuruInstance *pane = Pane();
+            ISitePane *pane = Pane();
             return pane ? String(value, pane->CaptionTab()) : E_FAIL;
         });
     }
@@ -583,7 +582,7 @@ class TSelectFile final : public TTZivuvuruSelectFile,
             return E_POINTER;
         *value = nullptr;
         return Rtl::ComBoundary("TTZivuvuruSelectFile.get_Path", [&] {
-            TZivuvuruInstance *pane = Pane();
+            ISitePane *pane = Pane();
             return pane ? String(value, pane->Path()) : E_FAIL;
         });
     }
@@ -660,11 +659,11 @@ class TSelectFile final : public TTZivuvuruSelectFile,
     }
 
     // The pane whose list this object stands for; null once detached and for the data form's object.
-    TZivuvuruInstance *Pane() const
+    ISitePane *Pane() const
     {
         if (detached_ || !shvShellView_)
             return nullptr;
-        return dynamic_cast<TZivuvuruInstance *>(shvShellView_->Owner());
+        return dynamic_cast<ISitePane *>(shvShellView_->Owner());
     }
 
     HWND handle_;

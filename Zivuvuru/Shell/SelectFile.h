@@ -15,7 +15,22 @@ inline constexpr IID IID_ITZivuvuruSelectFile = {
 inline constexpr CLSID CLSID_TZivuvuruSelectFile = {
     0x4E1080F6, 0xB3DB, 0x4D1E, {0x9D, 0x06, 0xCC, 0xF1, 0x66, 0x94, 0x63, 0x1A}};
 
+#include <string>
+
 class TJamSystemShellView;
+
+// The pane whose list a site object stands for, as the object reads it; the pane implements it.
+class ISitePane
+{
+  public:
+    // The caption of the pane's tab.
+    virtual std::wstring CaptionTab() = 0;
+    // The folder shown.
+    virtual std::wstring Path() = 0;
+
+  protected:
+    ~ISitePane() = default;
+};
 
 // The object's dispatch interface; it has no members of its own.
 struct ITZivuvuruSelectFile : public IDispatch

@@ -8,7 +8,7 @@
 
 #include "Fuzzy/Collection.h"
 #include "Platform/Ui/Types.h"
-#include "Zivuvuru/Pane/Zivuvuru.h"
+#include "Zivuvuru/View/ZivuvuruMode.h"
 
 // Keys without Shift, Ctrl or Alt reach the dispatcher only as Backspace, Delete and F1 to F24, so
 // that typing stays the focused control's.

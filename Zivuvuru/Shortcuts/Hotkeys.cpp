@@ -19,7 +19,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Zivuvuru/Shortcuts/HotkeyEditor.h"
 #include "Zivuvuru/Shortcuts/HotkeyRules.h"
-#include "Zivuvuru/Pane/Zivuvuru.h"
+#include "Zivuvuru/View/JamExtensions.h"
 
 namespace
 {
@@ -38,7 +38,12 @@ std::map<std::wstring, THotkeyItem> &HotkeysByAction()
 
 std::map<Ui::TShortCut, std::wstring> &HotkeysByShortCut()
 {
-    static std::map<Ui::TShortCut, std::wstring> map;
+    // The list views leave the presses of the keys held here to the dispatcher: they learn of the
+    // registry before it can hold a key.
+    static std::map<Ui::TShortCut, std::wstring> map = [] {
+        SetRegisteredKeyTest(&IsRegisteredHotkey);
+        return std::map<Ui::TShortCut, std::wstring>();
+    }();
     return map;
 }
 
@@ -106,9 +111,9 @@ bool IsOwnedAtLevel(const Ui::TAction &action, THotkeyLevel level)
     switch (level)
     {
     case hlZivuvuru:
-        return dynamic_cast<TZivuvuruInstance *>(owner) != nullptr;
+        return dynamic_cast<IHotkeyPane *>(owner) != nullptr;
     case hlTabs:
-        return dynamic_cast<IPaneContainer *>(owner) != nullptr;
+        return dynamic_cast<IHotkeyTabs *>(owner) != nullptr;
     case hlWorkspace:
         return dynamic_cast<IHotkeyWindow *>(owner) != nullptr;
     }
@@ -408,7 +413,7 @@ Ui::TShortCut KeyToShortCut(WORD key, Ui::TShiftState shift)
 
 void ExecuteHotkey(const IHotkeyWindow *workspace, WORD key, Ui::TShiftState shift, bool allowBasicOperations)
 {
-    TZivuvuruInstance *pane = workspace ? workspace->HotkeyPane() : nullptr;
+    IHotkeyPane *pane = workspace ? workspace->HotkeyPane() : nullptr;
     if (!pane || !IsDispatchedKey(key, shift))
         return;
     const Ui::TShortCut shortCut = KeyToShortCut(key, shift);

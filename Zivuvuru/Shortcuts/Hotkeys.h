@@ -9,6 +9,7 @@
 #include "Fuzzy/Collection.h"
 #include "Platform/Ui/ShortCut.h"
 #include "Platform/Ui/Types.h"
+#include "Zivuvuru/View/ZivuvuruMode.h"
 
 namespace Ui
 {
@@ -19,7 +20,24 @@ class TForm;
 class TPopupMenu;
 } // namespace Ui
 
-class TZivuvuruInstance;
+// A tab set as the registry sees it: the form whose lists hold the tab level's actions. Every
+// container of panes is one.
+class IHotkeyTabs
+{
+  protected:
+    ~IHotkeyTabs() = default;
+};
+
+// A pane as the dispatcher sees it; the pane implements it.
+class IHotkeyPane
+{
+  public:
+    // What covers the pane decides which commands its keys may run.
+    virtual TZivuvuruMode ViewMode() const = 0;
+
+  protected:
+    ~IHotkeyPane() = default;
+};
 
 // A window whose keys the registry dispatches (the workspace window): it answers for its active tab
 // set's current pane, that tab set and itself.
@@ -29,7 +47,7 @@ class IHotkeyWindow
     // The action list of the level; null when there is none.
     virtual Ui::TActionList *HotkeyList(THotkeyLevel level, bool isDynamic) const = 0;
     // The pane its keys go to; null when there is none.
-    virtual TZivuvuruInstance *HotkeyPane() const = 0;
+    virtual IHotkeyPane *HotkeyPane() const = 0;
 
   protected:
     ~IHotkeyWindow() = default;

@@ -41,7 +41,7 @@
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
-#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Shell/PaneLaunch.h"
 #include "Zivuvuru/Search/Search.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/PaneContainer.h"

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 #include <propsys.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cwchar>
 
@@ -19,13 +21,10 @@
 #include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/DataObject.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Shell/Clipboard.h"
+#include "Zivuvuru/View/Clipboard.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Shell/FileOperation.h"
-#include "Zivuvuru/Shell/FileOperationRules.h"
-#include "Zivuvuru/Shortcuts/Hotkeys.h"
-#include "Zivuvuru/Pane/PathProbe.h"
-#include "Zivuvuru/Pane/Zivuvuru.h"
+#include "Zivuvuru/View/FileOperationRules.h"
+#include "Zivuvuru/View/BrowseRules.h"
 #include "Zivuvuru/View/ViewStateText.h"
 
 namespace
@@ -442,21 +441,31 @@ void TJamSystemShellView::SetGroupBy(const std::wstring &value)
 
 // --- keys
 
+namespace
+{
+TRegisteredKeyTest RegisteredKeyTest = nullptr;
+} // namespace
+
+void SetRegisteredKeyTest(TRegisteredKeyTest test)
+{
+    RegisteredKeyTest = test;
+}
+
 Shl::TShellListView::TKeyVerdict TJamSystemShellView::FilterKey(WORD key, Ui::TShiftState shift)
 {
     if (!AllowKeyDownHandle)
         return TKeyVerdict::kvPass;
     // A registered shortcut runs its action when the key is released, through the workspace window;
     // neither the list nor the shell act on its press.
-    if (IsRegisteredHotkey(this, key, shift))
+    if (RegisteredKeyTest && RegisteredKeyTest(this, key, shift))
         return TKeyVerdict::kvTaken;
     // Other action shortcuts come before the filter and the shell's own accelerators.
     auto alive = AliveToken();
     for (Ui::TForm *form = ParentForm(); form; form = form->ParentForm())
     {
         // A pane's dynamic actions hold no shortcut of their own: the pane looks them up too.
-        auto *pane = dynamic_cast<TZivuvuruInstance *>(form);
-        if (pane ? pane->ListKeyShortCut(key, shift) : form->IsShortCut(key, shift))
+        auto *keyForm = dynamic_cast<IJamKeyForm *>(form);
+        if (keyForm ? keyForm->ListKeyShortCut(key, shift) : form->IsShortCut(key, shift))
             return TKeyVerdict::kvTaken;
         if (!*alive)
             return TKeyVerdict::kvTaken;
@@ -1093,6 +1102,41 @@ void TJamSystemShellView::ItemPaste()
     InvokeCommandOnFolder(L"paste");
 }
 
+namespace
+{
+
+// Deletes the view's selected files with the older shell call, at once (a view outside a pane).
+bool FileOperationDelete(TJamSystemShellView *view, Ui::TShiftState shift)
+{
+    std::wstring from;
+    std::wstring joined;
+    for (const Shl::Pidl &item : view->SelectedIdLists())
+    {
+        wchar_t path[MAX_PATH + 1] = {};
+        if (!SHGetPathFromIDListW(item.Get(), path) || !path[0])
+            continue;
+        from.append(path);
+        from.push_back(L'\0');
+        if (!joined.empty())
+            joined += L";";
+        joined += path;
+    }
+    if (from.empty())
+        return false;
+    from.push_back(L'\0');
+    SHFILEOPSTRUCTW op{};
+    op.hwnd = view->HandleAllocated() ? GetAncestor(view->Handle(), GA_ROOT) : nullptr;
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = static_cast<FILEOP_FLAGS>(FallbackDeleteFlags(shift));
+    const int result = SHFileOperationW(&op);
+    if (result != 0 && !op.fAnyOperationsAborted)
+        XLog::Error(L"FileOperationDelete", L"fail: " + joined, Rtl::IntToStr(result));
+    return true;
+}
+
+} // namespace
+
 void TJamSystemShellView::DeleteSelectedItems(Ui::TShiftState shift)
 {
     auto alive = AliveToken();
@@ -1126,7 +1170,7 @@ void TJamSystemShellView::DeleteSelectedItems(Ui::TShiftState shift)
         return;
     if (!done && (!IsVistaOrLater || !fOwner) && XFile::DirectoryExists(GetPathDirect()))
     {
-        done = ZivuvuruFileOps::FileOperationDelete(this, shift);
+        done = FileOperationDelete(this, shift);
         if (!*alive)
             return;
     }

@@ -83,6 +83,24 @@ class IJamViewOwner
     virtual bool OwnerFileOperationDelete(TJamSystemShellView &view, Ui::TShiftState shift) = 0;
 };
 
+// A form the list lies in that looks up the list's keys itself before the list's own (the pane,
+// whose dynamic actions hold no shortcut of their own); other forms answer by their action lists.
+class IJamKeyForm
+{
+  public:
+    // True when a shortcut of the form's took the key.
+    virtual bool ListKeyShortCut(WORD key, Ui::TShiftState shift) = 0;
+
+  protected:
+    ~IJamKeyForm() = default;
+};
+
+// Whether a key of the list belongs to the shortcut registry, which runs its action on the key's
+// release: the list then leaves the press alone. The registry installs the test once it holds
+// shortcuts; until then no key is the registry's.
+using TRegisteredKeyTest = bool (*)(Ui::TControl *control, WORD key, Ui::TShiftState shift);
+void SetRegisteredKeyTest(TRegisteredKeyTest test);
+
 // The program's shell list view. Reads answer nothing (unknown) when the shell cannot tell, so that
 // the stored state is kept; an empty text is a real answer (no columns kept outside details view, no
 // grouping).

@@ -321,7 +321,7 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     void GenerateDynamicActions(bool registerHotkeys) override;
     // The keys' action lists and pane (WorkspaceHotkeys.cpp).
     Ui::TActionList *HotkeyList(THotkeyLevel level, bool isDynamic) const override;
-    TZivuvuruInstance *HotkeyPane() const override;
+    IHotkeyPane *HotkeyPane() const override;
     // The number of the monitor nearest to the window.
     int MonitorNum() const;
     void RefreshAll(bool saveState);

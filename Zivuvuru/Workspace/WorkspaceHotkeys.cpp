@@ -23,7 +23,7 @@ Ui::TActionList *TfrmWorkspace::HotkeyList(THotkeyLevel level, bool isDynamic) c
     return nullptr;
 }
 
-TZivuvuruInstance *TfrmWorkspace::HotkeyPane() const
+IHotkeyPane *TfrmWorkspace::HotkeyPane() const
 {
     TfrmTabs *tabs = ActiveTabs();
     return tabs ? tabs->CurrentZivuvuru() : nullptr;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Shell/PaneLaunch.h"
 
 class TFakeLauncher final : public IPaneLauncher
 {

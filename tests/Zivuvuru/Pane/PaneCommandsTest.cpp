@@ -48,7 +48,7 @@
 #include "Zivuvuru/Settings/IndividualSettings.h"
 #include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
-#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Shell/PaneLaunch.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Zivuvuru/PaneFixture.h"

@@ -34,7 +34,7 @@
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
-#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Shell/PaneLaunch.h"
 #include "Zivuvuru/Search/Search.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"

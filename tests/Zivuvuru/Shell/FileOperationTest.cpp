@@ -23,7 +23,7 @@
 #include "Platform/Ui/DataObject.h"
 #include "Zivuvuru/Shell/FileOperation.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
-#include "Zivuvuru/Shell/FileOperationRules.h"
+#include "Zivuvuru/View/FileOperationRules.h"
 #include "tests/Support/MessageWindow.h"
 #include "tests/Support/SystemDialog.h"
 #include "tests/Zivuvuru/PaneFixture.h"

@@ -23,7 +23,7 @@
 #include "Platform/Ui/DataObject.h"
 #include "Platform/Ui/ShortCut.h"
 #include "Platform/Ui/Form.h"
-#include "Zivuvuru/Shell/Clipboard.h"
+#include "Zivuvuru/View/Clipboard.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/View/JamExtensions.h"
 #include "tests/Platform/Ui/UiFixture.h"

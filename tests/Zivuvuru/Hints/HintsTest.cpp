@@ -26,8 +26,8 @@ namespace
 
 bool *Flags[] = {&HintWorkspace, &HintSplit, &HintFind, &HintFavorite, &HintFilter};
 
-// The other tests of this exe reach hints whose flags their settings left unset: there a hint is
-// dismissed at once instead of waiting modally for a user. The hint tests show it for real.
+// Between the tests a hint is dismissed at once, as in the program's other test exes; each test here
+// shows it for real.
 void DismissHint(TfrmHints &)
 {
 }

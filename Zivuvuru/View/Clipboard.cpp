@@ -1,4 +1,4 @@
-#include "Zivuvuru/Shell/Clipboard.h"
+#include "Zivuvuru/View/Clipboard.h"
 
 #include <cstdint>
 #include <cstring>

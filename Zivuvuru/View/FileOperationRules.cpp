@@ -1,4 +1,4 @@
-#include "Zivuvuru/Shell/FileOperationRules.h"
+#include "Zivuvuru/View/FileOperationRules.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "Zivuvuru/Pane/PaneLaunch.h"
+#include "Zivuvuru/Shell/PaneLaunch.h"
 
 #include <shlobj.h>
 

@@ -15,7 +15,7 @@
 #include "Platform/Shell/Pidl.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/DataObject.h"
-#include "Zivuvuru/Shell/Clipboard.h"
+#include "Zivuvuru/View/Clipboard.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
 

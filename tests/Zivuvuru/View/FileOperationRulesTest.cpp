@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Zivuvuru/Shell/FileOperationRules.h"
+#include "Zivuvuru/View/FileOperationRules.h"
 
 using namespace Ui;
 
