@@ -338,7 +338,9 @@ TEST_F(TabsHost, TheWorkspaceCommandsRunOnTheWindow)
         EXPECT_EQ(host->Calls[0], c.Call);
         EXPECT_EQ(host->Asking.size(), c.NamesTabs ? 1u : 0u) << c.Call;
         if (c.NamesTabs && !host->Asking.empty())
+        {
             EXPECT_EQ(host->Asking[0], tabs) << c.Call;
+        }
     }
 }
 
