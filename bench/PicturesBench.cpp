@@ -21,7 +21,7 @@
 #include "Zivuvuru/Program/Data.h"
 #include "Zivuvuru/Shell/DdeServer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "bench/BenchSupport.h"
 
 namespace

@@ -29,7 +29,7 @@ TPaletteSources TProgramPaletteHost::Sources(Ui::TForm *pane)
     TTabZivuvuruBrige *brige = zivuvuru ? zivuvuru->Bridge() : nullptr;
     TfrmTabs *tabs = brige ? TabsOf(brige) : nullptr;
     sources.Tabs = tabs;
-    sources.Workspace = tabs ? tabs->Workspace : nullptr;
+    sources.Workspace = tabs ? tabs->Window() : nullptr;
     return sources;
 }
 

@@ -26,9 +26,7 @@
 #include "Zivuvuru/Pane/JamBreadCrumbBar.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/JvTabBarXPPainter.h"
-#include "Zivuvuru/Workspace/OpenRoutines.h"
-#include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
@@ -110,9 +108,9 @@ Ui::TImageList *EnsureTabImages()
 }
 } // namespace
 
-TfrmTabs *CreateTabsForm(TGridPosition gridPosition, TfrmWorkspace *workspace)
+TfrmTabs *CreateTabsForm(TGridPosition gridPosition, ITabsHost *host)
 {
-    auto *tabs = Ui::Own<TfrmTabs>(workspace, workspace);
+    auto *tabs = Ui::Own<TfrmTabs>(host ? host->HostForm() : nullptr, host);
     tabs->GridPosition = gridPosition;
     return tabs;
 }
@@ -178,7 +176,7 @@ void TfrmTabs::Notification(Ui::TComponent *component, Ui::TOperation operation)
     }
 }
 
-TfrmTabs::TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace) : Ui::TForm(owner), Workspace(workspace)
+TfrmTabs::TfrmTabs(Ui::TComponent *owner, ITabsHost *host) : Ui::TForm(owner), host_(host)
 {
     SetBorderStyle(Ui::TBorderStyle::bsNone);
     if (DefaultWidth > 0)
@@ -295,8 +293,8 @@ void TfrmTabs::btnOptionsClick()
 
 void TfrmTabs::tbrTabsClick()
 {
-    if (Workspace)
-        Workspace->SetActiveTabs(this);
+    if (host_)
+        host_->SetActiveTabs(this);
 }
 
 void TfrmTabs::CreateActions()
@@ -423,8 +421,8 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(const std::wstring &captionTab, const s
     {
         // The next idle pass makes the missing panes without waiting for its usual pause.
         PreloadPending = true;
-        if (Workspace)
-            Workspace->SetWorkspaceLoaded(false);
+        if (host_)
+            host_->SetWorkspaceLoaded(false);
     }
     AddZivuvuru(zivuvuru, brige, caption, shownPath, tabInsert, tabInsertIndex);
     if (zivuvuru)
@@ -484,7 +482,7 @@ TTabZivuvuruBrige *TfrmTabs::AddZivuvuru(TZivuvuruInstance *&zivuvuru, TTabZivuv
     if (zivuvuru)
         LinkCrumbBar(zivuvuru, brige);
     briges_.push_back(brige);
-    if (zivuvuru && Workspace && Workspace->IsHelpMode())
+    if (zivuvuru && host_ && host_->IsHelpMode())
         zivuvuru->SetHelpMode(true);
     StateChanged = true;
     if (bracket)
@@ -533,10 +531,10 @@ void TfrmTabs::SetActiveTab(int index)
     {
         if (currentZivuvuru_)
             currentZivuvuru_->SetActive();
-        if (Workspace)
+        if (host_)
         {
-            Workspace->SyncLeftMenu(currentZivuvuru_);
-            Workspace->SetWorkSpaceNameTab(tab->Caption());
+            host_->SyncLeftMenu(currentZivuvuru_);
+            host_->SetWorkSpaceNameTab(tab->Caption());
         }
     }
     else if (currentZivuvuru_)
@@ -552,7 +550,7 @@ bool TfrmTabs::SelectionNeedsBracket() const
 {
     // From Vista on the window flickers without it; a tab set alone or a split always needs it.
     static const bool vistaOrLater = Rtl::OsVersionAtLeast(6, 0);
-    return vistaOrLater || !Workspace || Workspace->IsSplitting();
+    return vistaOrLater || !host_ || host_->IsSplitting();
 }
 
 void TfrmTabs::tbrTabsTabSelecting(TJvTabBarItem *, bool &allowSelect)
@@ -601,8 +599,8 @@ void TfrmTabs::tbrTabsTabSelected(TJvTabBarItem *item)
     }
     else if (item)
         SetCurrentZivuvuru(nullptr);
-    else if (GetCount() == 0 && Workspace)
-        Workspace->UpdateVisibility();
+    else if (GetCount() == 0 && host_)
+        host_->UpdateVisibility();
     FocusCurrentZivuvuru();
     tbrTabs->AllowTabMoving = true;
     StateChanged = true;
@@ -649,9 +647,9 @@ void TfrmTabs::SetStripColor(Ui::TColor color)
 void TfrmTabs::SetActive()
 {
     // The workspace decides which cell is active; it calls back once this one is.
-    if (Workspace && Workspace->ActiveTabs() != this)
+    if (host_ && host_->ActiveTabs() != this)
     {
-        Workspace->SetActiveTabs(this);
+        host_->SetActiveTabs(this);
         return;
     }
     IsActive = true;
@@ -660,14 +658,14 @@ void TfrmTabs::SetActive()
     if (currentZivuvuru_)
     {
         currentZivuvuru_->SetActive();
-        if (Workspace)
+        if (host_)
         {
-            Workspace->SyncLeftMenu(currentZivuvuru_);
+            host_->SyncLeftMenu(currentZivuvuru_);
             if (TJvTabBarItem *selected = tbrTabs->SelectedTab())
-                Workspace->SetWorkSpaceNameTab(selected->Caption());
+                host_->SetWorkSpaceNameTab(selected->Caption());
         }
     }
-    if (Workspace && Workspace->HandleAllocated() && GetForegroundWindow() == Workspace->Handle())
+    if (Ui::TForm *window = Window(); window && window->HandleAllocated() && GetForegroundWindow() == window->Handle())
         FocusCurrentZivuvuru();
     if (!aclActionsDynamic || aclActionsDynamic->ActionCount() == 0)
         GenerateDynamicActions(false);
@@ -677,7 +675,7 @@ void TfrmTabs::UpdateStripColor()
 {
     // One tab set alone needs no mark; among several the strip shows which one keys go to.
     if (IsActive)
-        SetStripColor(Workspace && Workspace->PanelsCount() > 1 ? Ui::TColor(0xFFDFBF) : Ui::clWindow);
+        SetStripColor(host_ && host_->PanelsCount() > 1 ? Ui::TColor(0xFFDFBF) : Ui::clWindow);
 }
 
 void TfrmTabs::SetInactive()
@@ -707,9 +705,9 @@ void TfrmTabs::BeginUpdate()
         DisableAlign();
         alignSuspended_ = true;
     }
-    isWorkspaceUpdating_ = Workspace != nullptr;
-    if (Workspace)
-        Workspace->BeginUpdate();
+    isWorkspaceUpdating_ = host_ != nullptr;
+    if (host_)
+        host_->BeginUpdate(true);
 }
 
 void TfrmTabs::EndUpdate()
@@ -736,8 +734,8 @@ void TfrmTabs::EndUpdate()
     }
     if (currentZivuvuru_)
         currentZivuvuru_->SetVisible(true);
-    if (closeWorkspace && Workspace)
-        Workspace->EndUpdate(true);
+    if (closeWorkspace && host_)
+        host_->EndUpdate(true);
     if (currentZivuvuru_)
         currentZivuvuru_->UpdateVisibility();
 }
@@ -786,8 +784,8 @@ TZivuvuruInstance *EnsureTabZivuvuru(TTabZivuvuruBrige *brige)
 
 void TfrmTabs::ActivateContainer()
 {
-    if (Workspace)
-        Workspace->SetActiveTabs(this);
+    if (host_)
+        host_->SetActiveTabs(this);
 }
 
 void TfrmTabs::ShowActiveLook()
@@ -802,11 +800,11 @@ bool TfrmTabs::ContainerActive() const
 
 void TfrmTabs::PaneActivated(TZivuvuruInstance *pane)
 {
-    if (!Workspace || !Workspace->IsFollowedPane(pane))
+    if (!host_ || !host_->IsFollowedPane(pane))
         return;
-    Workspace->SyncLeftMenu(pane);
+    host_->SyncLeftMenu(pane);
     if (const TTabZivuvuruBrige *brige = pane ? pane->Bridge() : nullptr; brige && brige->Tab)
-        Workspace->SetWorkSpaceNameTab(brige->Tab->Caption());
+        host_->SetWorkSpaceNameTab(brige->Tab->Caption());
 }
 
 TZivuvuruInstance *TfrmTabs::SelectedPane() const
@@ -816,13 +814,13 @@ TZivuvuruInstance *TfrmTabs::SelectedPane() const
 
 bool TfrmTabs::WindowLoading() const
 {
-    return Workspace && Workspace->IsLoading();
+    return host_ && host_->IsLoading();
 }
 
 void TfrmTabs::StartFocusCheck()
 {
-    if (Workspace)
-        Workspace->StartFocusCheck();
+    if (host_)
+        host_->StartFocusCheck();
 }
 
 int TfrmTabs::PaneTabCount() const
@@ -917,29 +915,29 @@ void TfrmTabs::OpenInSplit(const std::wstring &path, bool vertical)
 bool TfrmTabs::AllowSplit(bool vertical) const
 {
     auto *self = const_cast<TfrmTabs *>(this);
-    if (!Workspace)
+    if (!host_)
         return false;
-    return vertical ? Workspace->AllowVerticalSplit(self) : Workspace->AllowHorizontalSplit(self);
+    return vertical ? host_->AllowVerticalSplit(self) : host_->AllowHorizontalSplit(self);
 }
 
 Ui::TForm *TfrmTabs::Window() const
 {
-    return Workspace;
+    return host_ ? host_->HostForm() : nullptr;
 }
 
 std::wstring TfrmTabs::WindowID() const
 {
-    return Workspace ? Workspace->WindowID() : std::wstring();
+    return host_ ? host_->WindowID() : std::wstring();
 }
 
 int TfrmTabs::WindowIconIndex() const
 {
-    return Workspace ? Workspace->IconIndex() : 0;
+    return host_ ? host_->IconIndex() : 0;
 }
 
 int TfrmTabs::WindowPanelsCount() const
 {
-    return Workspace ? Workspace->PanelsCount() : 0;
+    return host_ ? host_->PanelsCount() : 0;
 }
 
 void TfrmTabs::MarkStateChanged()
@@ -949,19 +947,19 @@ void TfrmTabs::MarkStateChanged()
 
 void TfrmTabs::BeginWindowUpdate()
 {
-    if (Workspace)
-        Workspace->BeginUpdate();
+    if (host_)
+        host_->BeginUpdate(true);
 }
 
 void TfrmTabs::EndWindowUpdate()
 {
-    if (Workspace)
-        Workspace->EndUpdate(true);
+    if (host_)
+        host_->EndUpdate(true);
 }
 
 std::vector<TZivuvuruInstance *> TfrmTabs::NearPanes(TZivuvuruInstance *pane)
 {
-    return CollectNearZivuvurus(Workspace, pane, true);
+    return host_ ? host_->NearPanes(pane) : std::vector<TZivuvuruInstance *>();
 }
 
 TfrmTabs *TabsOf(const TTabZivuvuruBrige *brige)
@@ -969,7 +967,7 @@ TfrmTabs *TabsOf(const TTabZivuvuruBrige *brige)
     return brige ? dynamic_cast<TfrmTabs *>(brige->Container) : nullptr;
 }
 
-TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru)
+ITabsHost *ZivuvuruToHost(TZivuvuruInstance *zivuvuru)
 {
     if (!zivuvuru)
     {
@@ -987,5 +985,5 @@ TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru)
         XLog::Info(L"ZivuvuruToWorkspace", L"FormTabs = nil");
         return nullptr;
     }
-    return tabs->Workspace;
+    return tabs->Host();
 }

@@ -11,7 +11,8 @@
 #include "Platform/Ui/Form.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
+#include "Zivuvuru/Tabs/TabsHost.h"
 
 namespace Ui
 {
@@ -30,7 +31,6 @@ namespace Shl
 class TSystemImageList;
 }
 
-class TfrmWorkspace;
 class TJvTabBar;
 class TJvTabBarItem;
 class TJvTabBarXPPainter;
@@ -39,7 +39,8 @@ class TZivuvuruInstance;
 class TfrmTabs : public Ui::TForm, public IPaneContainer, public IDynamicActionsForm
 {
   public:
-    TfrmTabs(Ui::TComponent *owner, TfrmWorkspace *workspace);
+    // host: the window the tab set lives in (null: none, and the tab set asks nothing of one).
+    TfrmTabs(Ui::TComponent *owner, ITabsHost *host);
     ~TfrmTabs() override;
 
     std::wstring ClassName() const override
@@ -219,7 +220,16 @@ class TfrmTabs : public Ui::TForm, public IPaneContainer, public IDynamicActions
     // Their state: the targets, the message subclasses, the hover timer.
     std::shared_ptr<struct TTabsDropTargets> DropTargets;
 
-    TfrmWorkspace *Workspace = nullptr;
+    // The window the tab set lives in; null when none.
+    ITabsHost *Host() const
+    {
+        return host_;
+    }
+    // A tab set that moves to another window learns it here.
+    void SetHost(ITabsHost *host)
+    {
+        host_ = host;
+    }
     TGridPosition GridPosition = gpInvalid;
     bool IsActive = false;
     bool StateChanged = false;
@@ -286,10 +296,6 @@ class TfrmTabs : public Ui::TForm, public IPaneContainer, public IDynamicActions
     void mitUseoldschoolshortcuts1Click();
     void mitFolderOptionsClick();
     void ButtonsItemClick(Ui::TMenuItem *item);
-    // Stands in for the workspace editor (null: EditWorkspace); same arguments and result.
-    static inline std::function<int(TfrmWorkspace *workspace, std::wstring &caption, const std::wstring &appID,
-                                    int &iconIndex, bool &saveChanges, bool &autoLoad)>
-        EditWorkspaceHook;
     // Process-wide: the restart notice of the "Buttons" items showed.
     static inline bool RestartNoticeShown = false;
     Ui::TMenuItem *mitDuplicatetheTab = nullptr, *mitAddtoFavorites = nullptr, *mitRemovefromFavorites = nullptr,
@@ -321,6 +327,7 @@ class TfrmTabs : public Ui::TForm, public IPaneContainer, public IDynamicActions
     TTabZivuvuruBrige *Split(bool isVertical, TJvTabBarItem *tab, const std::wstring &path);
     // (TabsClose.cpp) Closes the tabs from index last down to first, except keep, as one batch.
     void CloseTabsFrom(int last, int first, TJvTabBarItem *keep);
+    ITabsHost *host_ = nullptr;
     std::vector<TTabZivuvuruBrige *> briges_; // not owned once a pane is bound
     std::vector<std::unique_ptr<TTabZivuvuruBrige>> unboundBriges_;
     // A bound pane frees its bridge with itself: what the tab needs to go on without it.
@@ -343,8 +350,8 @@ class TfrmTabs : public Ui::TForm, public IPaneContainer, public IDynamicActions
 extern Shl::TSystemImageList *TabSystemImages;
 // The same list as the tab bars draw from it.
 extern Ui::TImageList *TabImages;
-// A tab set for a grid cell of the workspace, owned by it.
-TfrmTabs *CreateTabsForm(TGridPosition gridPosition, TfrmWorkspace *workspace);
+// A tab set for a grid cell of the host's window, owned by that window.
+TfrmTabs *CreateTabsForm(TGridPosition gridPosition, ITabsHost *host);
 // Set when lazy tabs wait for their panes: the next idle pass makes them without its usual pause.
 extern bool PreloadPending;
 
@@ -357,5 +364,5 @@ TZivuvuruInstance *EnsureTabZivuvuru(TTabZivuvuruBrige *brige);
 
 // The tab set that owns a tab's record; null when there is none.
 TfrmTabs *TabsOf(const TTabZivuvuruBrige *brige);
-// The workspace window holding the pane; null (logged) when a link is missing.
-TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru);
+// The window holding the pane; null (logged) when a link is missing.
+ITabsHost *ZivuvuruToHost(TZivuvuruInstance *zivuvuru);

@@ -7,25 +7,15 @@
 #include "Platform/Ui/Clipboard.h"
 #include "Platform/Ui/Panel.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/OpenRoutines.h"
-#include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Tabs/TabsRules.h"
-#include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
-#include "Zivuvuru/Workspace/WorkspaceLayout.h"
+#include "Zivuvuru/Pane/PaneFreeSchedule.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
 {
-std::string OccupancyOf(const TfrmWorkspace &w)
-{
-    return WorkspaceLayout::OccupancyString(w.HasTabs(gpLeftTop), w.HasTabs(gpLeftBottom), w.HasTabs(gpRightTop),
-                                            w.HasTabs(gpRightBottom));
-}
-
 int OccupiedCount(const std::string &occupancy)
 {
     return static_cast<int>(std::count(occupancy.begin(), occupancy.end(), '1'));
@@ -72,7 +62,7 @@ void TfrmTabs::ConnectTabCommands()
     };
     actReopenClosed->OnUpdate = [this](Ui::TComponent *) { actReopenClosed->SetEnabled(!ClosedList.empty()); };
     actMoveToNew->OnUpdate = [this](Ui::TComponent *) {
-        actMoveToNew->SetEnabled(GetCount() > 1 || (Workspace && Workspace->PanelsCount() > 1));
+        actMoveToNew->SetEnabled(GetCount() > 1 || (host_ && host_->PanelsCount() > 1));
     };
 }
 
@@ -96,12 +86,12 @@ void TfrmTabs::tbrTabsTabClosed(Ui::TComponent *, TJvTabBarItem *item)
 {
     if (!item || tbrTabs->IndexOf(item) < 0)
         return;
-    Ui::ComponentRef<TfrmWorkspace> workspace(Workspace);
+    TTabsHostRef workspace(host_);
     if (workspace)
         workspace->BeginUpdate(true);
     struct TCloseEnd
     {
-        Ui::ComponentRef<TfrmWorkspace> &W;
+        TTabsHostRef &W;
         ~TCloseEnd()
         {
             if (W)
@@ -114,7 +104,7 @@ void TfrmTabs::tbrTabsTabClosed(Ui::TComponent *, TJvTabBarItem *item)
     const RECT normal = WorkspaceNormalRect();
     const int closedWidth = Width(), closedHeight = Height();
     const int tabsCount = GetCount();
-    const std::string before = workspace ? OccupancyOf(*workspace.Get()) : std::string("0000");
+    const std::string before = workspace ? workspace->Occupancy() : std::string("0000");
     const bool shrink =
         workspace && AllowDynamicResize && tabsCount == 1 && (OccupiedCount(before) == 2 || OccupiedCount(before) == 3);
 
@@ -168,7 +158,7 @@ void TfrmTabs::tbrTabsTabClosed(Ui::TComponent *, TJvTabBarItem *item)
             // file as last saved (an empty grid is never saved over it) and stays listed; only
             // deleting it on purpose removes the file.
             workspace->MarkRemoving();
-            workspace->Close();
+            workspace->HostForm()->Close();
             return;
         }
         workspace->UpdateVisibility();
@@ -180,7 +170,7 @@ void TfrmTabs::tbrTabsTabClosed(Ui::TComponent *, TJvTabBarItem *item)
     bool shrunk = false;
     if (shrink && workspace)
     {
-        const TabsRules::ShrinkPlan plan = TabsRules::PlanShrink(before, OccupancyOf(*workspace.Get()));
+        const TabsRules::ShrinkPlan plan = TabsRules::PlanShrink(before, workspace->Occupancy());
         auto apply = [&](TabsRules::ShrinkDirection direction) {
             switch (direction)
             {
@@ -204,7 +194,7 @@ void TfrmTabs::RemoveTab(TJvTabBarItem *tab)
     if (!tab || tbrTabs->IndexOf(tab) < 0)
         return;
     const int index = tab->Index();
-    Ui::ComponentRef<TfrmWorkspace> workspace(Workspace);
+    TTabsHostRef workspace(host_);
     // The bar would select a tab of its own choice while the tab leaves: the neighbour is chosen here.
     BeginUpdate();
     tbrTabsTabClosed(nullptr, tab);
@@ -301,14 +291,12 @@ void TfrmTabs::mitMovetoanewworkspaceClick(TJvTabBarItem *tab)
     if (!tab)
         return;
     const std::wstring path = TabPath(tab);
-    TfrmWorkspace *workspace = CreateNewTempWorkspace(path, -1, false);
-    if (!workspace)
+    if (!host_ || !host_->OpenNewTempWorkspace(path))
     {
         // The tab stays where it is rather than vanish.
         XLog::Error(L"TfrmTabs.mitMovetoanewworkspaceClick", L"CreateNewTempWorkspace fail", path);
         return;
     }
-    workspace->Show(-1);
     RemoveTab(tab);
 }
 

@@ -27,7 +27,6 @@
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Tabs/TabsDropRules.h"
-#include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 using namespace TabsDropRules;
@@ -143,10 +142,10 @@ std::optional<TDraggedItem> CrumbItem(Ui::TComponent *source)
     return TDraggedItem{crumbs->ActiveItem()->Caption, CleanPath(crumbs->ActivePath())};
 }
 
-TfrmWorkspace *WorkspaceOf(TZivuvuruInstance *zivuvuru)
+ITabsHost *HostOf(TZivuvuruInstance *zivuvuru)
 {
     TTabZivuvuruBrige *brige = zivuvuru ? zivuvuru->Bridge() : nullptr;
-    return brige && TabsOf(brige) ? TabsOf(brige)->Workspace : nullptr;
+    return brige && TabsOf(brige) ? TabsOf(brige)->Host() : nullptr;
 }
 
 } // namespace
@@ -198,12 +197,11 @@ void TfrmTabs::tbrTabsDragDrop(Ui::TComponent *sender, Ui::TComponent *source, i
         BeginUpdate();
         TTabZivuvuruBrige *brige = AddZivuvuru(sourceTab->Caption(), TabPath(sourceTab), true, true, -1, false);
         TTabZivuvuruBrige *sourceBrige = sourceTab->Data;
-        Ui::ComponentRef<TfrmWorkspace> sourceWorkspace(
-            sourceBrige && TabsOf(sourceBrige) ? TabsOf(sourceBrige)->Workspace : nullptr);
-        if (TfrmWorkspace *w = sourceWorkspace.Get())
+        TTabsHostRef sourceWorkspace(sourceBrige && TabsOf(sourceBrige) ? TabsOf(sourceBrige)->Host() : nullptr);
+        if (ITabsHost *w = sourceWorkspace.Get())
             w->SetAllowChangeZOrder(true);
         sourceBar->CloseTab(sourceTab);
-        if (TfrmWorkspace *w = sourceWorkspace.Get())
+        if (ITabsHost *w = sourceWorkspace.Get())
             w->SetAllowChangeZOrder(false);
         if (brige && brige->Tab)
         {
@@ -211,11 +209,11 @@ void TfrmTabs::tbrTabsDragDrop(Ui::TComponent *sender, Ui::TComponent *source, i
                 brige->Tab->SetIndex(t->Index());
             SetActiveTab(brige->Tab->Index());
         }
-        if (Workspace)
-            Workspace->SetActiveTabs(this);
+        if (host_)
+            host_->SetActiveTabs(this);
         EndUpdate();
-        if (Workspace)
-            XWindow::MoveWindowToFront(Workspace->Handle());
+        if (Ui::TForm *window = Window())
+            XWindow::MoveWindowToFront(window->Handle());
         return;
     }
     std::optional<TDraggedItem> item = CrumbItem(source);
@@ -238,8 +236,8 @@ void TfrmTabs::tbrTabsDragDrop(Ui::TComponent *sender, Ui::TComponent *source, i
     TTabZivuvuruBrige *brige = AddZivuvuru(item->Caption, path, true, true, t ? t->Index() : -1, false);
     if (brige && brige->Tab)
         SetActiveTab(brige->Tab->Index());
-    if (Workspace)
-        Workspace->SetActiveTabs(this);
+    if (host_)
+        host_->SetActiveTabs(this);
     EndUpdate();
 }
 
@@ -282,15 +280,15 @@ void TfrmTabs::pnlTopDragDrop(Ui::TComponent *sender, Ui::TComponent *source, in
     {
         TTabZivuvuruBrige *brige =
             button == btnVertical ? VerticalSplit(nullptr, *path) : HorisontalSplit(nullptr, *path);
-        if (Workspace && brige && TabsOf(brige))
-            Workspace->SetActiveTabs(TabsOf(brige));
+        if (host_ && brige && TabsOf(brige))
+            host_->SetActiveTabs(TabsOf(brige));
         return;
     }
     TTabZivuvuruBrige *brige = AddZivuvuru(L"", *path, false, false, -1, true);
     if (brige && brige->Tab)
         SetActiveTab(brige->Tab->Index());
-    if (Workspace)
-        Workspace->SetActiveTabs(this);
+    if (host_)
+        host_->SetActiveTabs(this);
 }
 
 TfrmTabs::TSplitButton TfrmTabs::SplitButtonFromPoint()
@@ -370,8 +368,8 @@ void OpenOnStrip(TfrmTabs *tabs, const std::vector<std::wstring> &kept, TfrmTabs
                                        : tabs->HorisontalSplit(nullptr, *plan.SplitPath);
         if (!self.Get())
             return;
-        if (tabs->Workspace && brige && TabsOf(brige))
-            tabs->Workspace->SetActiveTabs(TabsOf(brige));
+        if (tabs->Host() && brige && TabsOf(brige))
+            tabs->Host()->SetActiveTabs(TabsOf(brige));
     }
     RunDropSteps(tabs, plan.Rest, tag,
                  [tabs](const std::wstring &path) { return tabs->AddZivuvuru(L"", path, false, false, -1, false); });
@@ -523,14 +521,15 @@ bool PinFileToFolder(TZivuvuruInstance *zivuvuru, const std::wstring &fileName)
     POINT cursor{};
     GetCursorPos(&cursor);
     Ui::ComponentRef<TZivuvuruInstance> pane(zivuvuru);
-    Ui::ComponentRef<TfrmWorkspace> workspace(WorkspaceOf(zivuvuru));
-    HWND owner = workspace.Get() && workspace.Get()->HandleAllocated() ? workspace.Get()->Handle() : nullptr;
+    TTabsHostRef workspace(HostOf(zivuvuru));
+    Ui::TForm *window = workspace ? workspace->HostForm() : nullptr;
+    HWND owner = window && window->HandleAllocated() ? window->Handle() : nullptr;
     if (!ShowIndividualCommandEditor(command, cursor, L"Pin file to current folder", owner))
         return false;
     // The editor's own message loop may have let the pane go.
     if (!pane.Get())
         return false;
-    if (TfrmWorkspace *w = workspace.Get())
+    if (ITabsHost *w = workspace.Get())
         w->BeginUpdate(true);
     bool added = false;
     try
@@ -542,11 +541,11 @@ bool PinFileToFolder(TZivuvuruInstance *zivuvuru, const std::wstring &fileName)
     }
     catch (...)
     {
-        if (TfrmWorkspace *w = workspace.Get())
+        if (ITabsHost *w = workspace.Get())
             w->EndUpdate(true);
         throw;
     }
-    if (TfrmWorkspace *w = workspace.Get())
+    if (ITabsHost *w = workspace.Get())
         w->EndUpdate(true);
     return added;
 }

@@ -31,9 +31,6 @@
 #include "Service/Updater.h"
 #include "Service/XInternet.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/OpenRoutines.h"
-#include "Zivuvuru/Workspace/WorkspaceStore.h"
-#include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 #include "Zivuvuru/Images/Images.h"
 #include "Zivuvuru/Hints/Hints.h"
@@ -46,9 +43,6 @@
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Tabs/TabsMenusRules.h"
-#include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/WorkspaceEditor.h"
-#include "Zivuvuru/Workspace/WorkspaceList.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 using namespace TabsMenusRules;
@@ -104,46 +98,12 @@ Ui::TImageList *WorkspaceIcons()
     return WorkspaceIconList();
 }
 
-// The workspace entries' data as the rules take it.
-std::vector<TWorkspaceSource> WorkspaceSources(const TfrmWorkspace *own)
-{
-    std::vector<TWorkspaceSource> sources;
-    if (TWorkspaceList *list = GetWorkspaces())
-        for (const auto &item : *list)
-        {
-            TWorkspaceSource s;
-            s.ID = item->ID;
-            s.Name = item->Name;
-            s.Loaded = item->Workspace != nullptr;
-            s.Temporary = IsTemporaryWorkspace(item->ID);
-            if (item->Workspace)
-            {
-                s.WindowName = item->Workspace->WorkSpaceName();
-                s.WindowNameTab = item->Workspace->WorkSpaceNameTab();
-            }
-            s.IconIndex = item->IconIndex;
-            s.Own = own && item->Workspace == own;
-            sources.push_back(std::move(s));
-        }
-    return sources;
-}
-
 std::wstring WorkspaceIDOf(const Ui::TComponent *sender)
 {
     constexpr std::wstring_view prefix = L"Workspace";
     if (!sender || !sender->Name().starts_with(prefix))
         return {};
     return sender->Name().substr(prefix.size());
-}
-
-// The editor over the workspace window; edited is the workspace whose own name it may keep (null when the
-// name makes a new one, which must differ from every name there is).
-int EditWorkspaceOf(TfrmWorkspace *over, TfrmWorkspace *edited, std::wstring &caption, const std::wstring &appID,
-                    int &iconIndex, bool &saveChanges, bool &autoLoad)
-{
-    if (TfrmTabs::EditWorkspaceHook)
-        return TfrmTabs::EditWorkspaceHook(over, caption, appID, iconIndex, saveChanges, autoLoad);
-    return EditWorkspace(over, edited, caption, appID, iconIndex, saveChanges, autoLoad);
 }
 
 std::wstring SystemFolderFile(const wchar_t *file)
@@ -228,16 +188,12 @@ void TfrmTabs::CreateMenus()
     Ui::TMenuItem *options = Item(m, L"mitOptions", L"Options");
     mitShowleftpane = Item(options, L"mitShowleftpane", L"Show left pane", [this] {
         const bool show = mitShowleftpane->Checked();
-        if (!Workspace || Workspace->IsTemporary())
-        {
-            ::ShowLeftPane = show;
-            DropPregeneratedWorkspace();
-            UpdateLeftMenus(true);
-            SaveSettings();
-        }
+        if (host_)
+            host_->ChooseLeftPane(show);
         else
         {
-            Workspace->SetShowLeftPane(show);
+            ::ShowLeftPane = show;
+            SaveSettings();
         }
     });
     mitShowleftpane->SetAutoCheck(true);
@@ -247,8 +203,8 @@ void TfrmTabs::CreateMenus()
         const TZivuvuruViewStyle style = view.Style;
         Ui::TMenuItem *item = Item(mitDefaultview, L"", view.Caption, [this, style] {
             SetDefaultViewStyle(ConvertFromViewStyle(style));
-            if (Workspace)
-                Workspace->RefreshAll(false);
+            if (host_)
+                host_->RefreshAll(false);
         });
         item->SetRadioItem(true);
         item->SetTag(style);
@@ -259,8 +215,8 @@ void TfrmTabs::CreateMenus()
         const int column = sort.Column;
         Ui::TMenuItem *item = Item(mitDefaultsort, L"", sort.Caption, [this, column] {
             SetDefaultSortColumn(SortColumnToString(column, true));
-            if (Workspace)
-                Workspace->RefreshAll(false);
+            if (host_)
+                host_->RefreshAll(false);
         });
         item->SetRadioItem(true);
         item->SetTag(column);
@@ -278,8 +234,8 @@ void TfrmTabs::CreateMenus()
     mitShowhiddenfiles = Item(options, L"mitShowhiddenfiles", L"Show hidden items", [this] {
         DefaultShowHiddenFiles = mitShowhiddenfiles->Checked();
         SaveSettings();
-        if (Workspace)
-            Workspace->RefreshAll(false);
+        if (host_)
+            host_->RefreshAll(false);
     });
     mitShowhiddenfiles->SetAutoCheck(true);
     mitReplaceWindowsZivuvuru = Item(options, L"mitReplaceWindowsZivuvuru", L"Replace Windows Explorer", [this] {
@@ -297,12 +253,12 @@ void TfrmTabs::CreateMenus()
     Showlogswindow1 = Item(m, L"Showlogswindow1", L"Show logs window...", [] { ShowDebugWindow(); });
     Line(m);
     mitHelp = Item(m, L"mitHelp", L"Help...", [this] {
-        if (Workspace)
-            Workspace->SwitchHelpMode();
+        if (host_)
+            host_->SwitchHelpMode();
     });
     mitHelp->SetShortCut(VK_F1);
-    Item(m, L"mitHaveaQuestion", L"Have a Question?", [this] { ShowFeedbackForm(Workspace, ftContact); });
-    Item(m, L"mitReportaBug", L"Report a Bug...", [this] { SendBugReport(Workspace, true); });
+    Item(m, L"mitHaveaQuestion", L"Have a Question?", [this] { ShowFeedbackForm(Window(), ftContact); });
+    Item(m, L"mitReportaBug", L"Report a Bug...", [this] { SendBugReport(Window(), true); });
     Item(m, L"mitRequestaFeature", L"Re&quest a Feature...",
          [] { XInternet::OpenURLinBrowser(XSettings::WebFeedbackFeature(ixZivuvuru)); });
     Item(m, L"mitPlugins", L"Plugins...",
@@ -311,7 +267,7 @@ void TfrmTabs::CreateMenus()
          [] { XInternet::OpenURLinBrowser(XInternet::ServiceUrl() + L"/"); });
     Line(m);
     Item(m, L"mitCheckforUpdates", L"Chec&k for Updates...",
-         [this] { CheckForUpdates(Workspace, ixZivuvuru, false, false); });
+         [this] { CheckForUpdates(Window(), ixZivuvuru, false, false); });
     Line(m);
     Item(m, L"mitExitQuorvelleZivuvuru", L"Exit", [] {
         if (MessageWindowHandle)
@@ -348,7 +304,7 @@ void TfrmTabs::CreateMenus()
         Ui::TComponent *view = nullptr;
         if (currentZivuvuru_)
             view = currentZivuvuru_->View();
-        ShowColorEditor(Workspace, view);
+        ShowColorEditor(Window(), view);
     });
     actCopyAddress->OnUpdate = [this](Ui::TComponent *) {
         actCopyAddress->SetEnabled(currentZivuvuru_ && !currentZivuvuru_->Path().empty());
@@ -381,8 +337,7 @@ void TfrmTabs::CreateMenus()
     actAddToFavs->OnUpdate = favouriteUpdate;
     actRemoveFromFavs->OnUpdate = favouriteUpdate;
     auto workspaceUpdate = [this](Ui::TComponent *) {
-        const TWorkspaceCommands c =
-            WorkspaceCommands(!Workspace || Workspace->IsTemporary(), Workspace && Workspace->SaveChanges());
+        const TWorkspaceCommands c = WorkspaceCommands(!host_ || host_->IsTemporary(), host_ && host_->SaveChanges());
         actWorkSave->SetVisible(c.SaveVisible);
         actWorkSave->SetEnabled(c.SaveEnabled);
         actWorkEdit->SetVisible(c.EditVisible);
@@ -459,8 +414,8 @@ void TfrmTabs::pmnTabsPopup()
     ActiveBrige = tab ? tab->Data : nullptr;
     if (ActiveBrige && !ActiveBrige->ZivuvuruInstance)
         EnsureTabZivuvuru(ActiveBrige);
-    mitHorisontalsplit->SetEnabled(Workspace && Workspace->AllowHorizontalSplit(this));
-    mitVerticalsplit->SetEnabled(Workspace && Workspace->AllowVerticalSplit(this));
+    mitHorisontalsplit->SetEnabled(host_ && host_->AllowHorizontalSplit(this));
+    mitVerticalsplit->SetEnabled(host_ && host_->AllowVerticalSplit(this));
     mitDuplicatetheTab->SetVisible(DuplicateVisible(NewTabButton));
     const std::wstring path = tab ? TabPath(tab) : std::wstring();
     const bool add = AddToFavoritesAllowed(FindFavoriteByPath(path) != nullptr, IsFolderPath(path));
@@ -498,7 +453,8 @@ void TfrmTabs::pmnWorkspacePopup()
         Ui::TMenuItem *old = m->Items(2);
         Ui::FreeAndNil(old);
     }
-    std::vector<TWorkspaceEntry> entries = WorkspaceMenuEntries(WorkspaceSources(Workspace));
+    std::vector<TWorkspaceEntry> entries =
+        WorkspaceMenuEntries(host_ ? host_->WorkspaceSources() : std::vector<TWorkspaceSource>());
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     {
         Ui::TMenuItem *item = Ui::Own<Ui::TMenuItem>(pmnWorkspace);
@@ -529,9 +485,9 @@ void TfrmTabs::pmnWorkspacePopup()
 
 void TfrmTabs::pmnOptionsPopup()
 {
-    const bool temporary = !Workspace || Workspace->IsTemporary();
-    mitHelp->SetChecked(Workspace && Workspace->IsHelpMode());
-    mitShowleftpane->SetChecked(temporary ? ::ShowLeftPane : Workspace->ShowLeftPane());
+    const bool temporary = !host_ || host_->IsTemporary();
+    mitHelp->SetChecked(host_ && host_->IsHelpMode());
+    mitShowleftpane->SetChecked(temporary ? ::ShowLeftPane : host_->ShowLeftPane());
     mitUseEverythingSearchEngine->SetVisible(!FindEverythingExecutable().empty());
     mitUseEverythingSearchEngine->SetChecked(UseEverythingSearchEngine);
     mitUseoldschoolshortcuts1->SetChecked(UseOldSchoolShortcuts);
@@ -587,11 +543,11 @@ void TfrmTabs::btnNewTabClick()
                          RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     }
     StateChanged = true;
-    if (Workspace)
-        Workspace->SetActiveTabs(this);
+    if (host_)
+        host_->SetActiveTabs(this);
     EndUpdate();
-    if (Workspace)
-        ZivuvuruHints::HintShow(Workspace, 1);
+    if (host_)
+        ZivuvuruHints::HintShow(Window(), 1);
 }
 
 void TfrmTabs::mitDuplicatetheTabClick()
@@ -678,7 +634,7 @@ void TfrmTabs::GenerateDynamicActions(bool registerHotkeys)
     }
     FuzzyRegisterDynamicInit(this, hlTabs);
     int order = 20;
-    std::vector<TWorkspaceSource> sources = WorkspaceSources(Workspace);
+    std::vector<TWorkspaceSource> sources = host_ ? host_->WorkspaceSources() : std::vector<TWorkspaceSource>();
     for (const TWorkspaceSource &source : sources)
     {
         Ui::TAction *action = aclActionsDynamic->NewAction(L"Workspace" + source.ID);
@@ -687,8 +643,7 @@ void TfrmTabs::GenerateDynamicActions(bool registerHotkeys)
         action->SetImageIndex(source.IconIndex - 1);
         action->OnExecute = [this](Ui::TComponent *sender) { WorkspaceSelect1Click(sender); };
         action->OnUpdate = [this, action](Ui::TComponent *) {
-            TWorkspaceItem *item = FindWorkspaceItem(WorkspaceIDOf(action));
-            action->SetEnabled(!item || !Workspace || item->Workspace != Workspace);
+            action->SetEnabled(!host_ || !host_->ShowsWorkspace(WorkspaceIDOf(action)));
         };
         FuzzyRegisterDynamic(L"Open " + caption, ftWorkspaces, action, WorkspaceIcons(), !source.Temporary, order++);
     }
@@ -703,105 +658,38 @@ void TfrmTabs::GenerateDynamicActions(bool registerHotkeys)
 
 void TfrmTabs::WorkspaceSelect1Click(Ui::TComponent *sender)
 {
-    TWorkspaceItem *item = FindWorkspaceItem(WorkspaceIDOf(sender));
-    if (!item)
-    {
+    if (!host_ || !host_->ShowListedWorkspace(WorkspaceIDOf(sender)))
         XLog::Error(L"TfrmTabs.WorkspaceSelect1Click", L"Not found", sender ? sender->Name() : L"");
-        return;
-    }
-    ShowWorkspace(item, Workspace ? Workspace->MonitorNum() : -1);
 }
 
 void TfrmTabs::actWorkTempExecute()
 {
-    if (TfrmWorkspace *workspace = CreateNewTempWorkspace(L"", -1, false))
-        workspace->Show(-1);
+    if (host_)
+        host_->OpenNewTempWorkspace(L"");
 }
 
 void TfrmTabs::actWorkSaveExecute()
 {
-    if (Workspace)
-        AddOrUpdateWorkspace(Workspace, false, true, -1);
+    if (host_)
+        host_->SaveWorkspaceState();
 }
 
 void TfrmTabs::mitEditthisWorkspaceClick()
 {
-    TfrmWorkspace *w = Workspace;
-    if (!w)
-        return;
-    std::wstring name = w->WorkSpaceName();
-    int iconIndex = w->IconIndex();
-    bool saveChanges = w->SaveChanges();
-    bool autoLoad = w->AutoLoad();
-    if (EditWorkspaceOf(w, w, name, w->WindowID(), iconIndex, saveChanges, autoLoad) != 1)
-        return;
-    w->SetWorkSpaceName(name);
-    w->SetAutoLoad(autoLoad);
-    w->SetSaveChanges(saveChanges);
-    w->SetIconIndex(iconIndex);
-    AddOrUpdateWorkspace(w, true, true, -1);
-    // After the list has the new name and icon: the "Open" entries are made from it.
-    RegenerateDynamicActions(this);
-    UpdateContainers(nullptr, ctMain);
-    w->UpdateState();
+    if (host_)
+        host_->EditThisWorkspace(this);
 }
 
 void TfrmTabs::actWorkDeleteExecute()
 {
-    TfrmWorkspace *w = Workspace;
-    if (!w)
-        return;
-    if (Ui::AskUser(L"Are you sure you want to delete the workspace?", MB_YESNO | MB_ICONQUESTION, L"") == IDNO)
-        return;
-    const std::wstring id = w->WorkspaceID();
-    w->Hide();
-    RemoveWorkspace(w, false);
-    // A later workspace given this ID must not inherit the removed one's shortcut.
-    // Saved at once by the registry: a run ending first would hand the entry to the next workspace
-    // given this ID.
-    ForgetHotkey(L"Workspace" + id);
-    UpdateContainers(nullptr, ctMain);
-    RegenerateDynamicActions(this);
+    if (host_)
+        host_->DeleteThisWorkspace(this);
 }
 
 void TfrmTabs::mitSaveasNewWorkspaceClick()
 {
-    TfrmWorkspace *w = Workspace;
-    if (!w)
-        return;
-    DisableHint(0);
-    std::wstring name;
-    int iconIndex = -1;
-    bool saveChanges = false;
-    bool autoLoad = false;
-    if (EditWorkspaceOf(w, nullptr, name, w->WindowID(), iconIndex, saveChanges, autoLoad) != 1)
-        return;
-    TfrmWorkspace *target = nullptr;
-    if (w->IsTemporary())
-    {
-        // A window no longer listed must not be listed again under its old temporary ID.
-        if (!ConvertTempWorkspaceToRegular(w, name))
-            return;
-        target = w;
-    }
-    else
-    {
-        // What the window shows now, not what its file last kept.
-        target = CloneShownWorkspace(w, name);
-        if (!target)
-        {
-            XLog::Error(L"TfrmTabs.mitSaveasNewWorkspaceClick", L"CloneWorkspace fail", w->WorkspaceID());
-            return;
-        }
-        target->Show(-1);
-    }
-    target->SetAutoLoad(autoLoad);
-    target->SetSaveChanges(saveChanges);
-    target->SetIconIndex(iconIndex);
-    target->UpdateState();
-    AddOrUpdateWorkspace(target, true, true, -1);
-    UpdateContainers(nullptr, ctMain);
-    RegenerateDynamicActions(this);
+    if (host_)
+        host_->SaveAsNewWorkspace(this);
 }
 
 // ---------------------------------------------------------------- options
@@ -812,7 +700,8 @@ void TfrmTabs::ButtonsItemClick(Ui::TMenuItem *item)
         if (button.Image == item->Tag())
             Buttons.*button.Key = item->Checked();
     SaveSettings();
-    ClearZivuvuruPool();
+    if (host_)
+        host_->ClearSparePanes();
     if (!RestartNoticeShown)
     {
         RestartNoticeShown = true;

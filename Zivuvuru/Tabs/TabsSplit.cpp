@@ -13,16 +13,15 @@
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
+#include "Zivuvuru/Services/WorkspaceServices.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Pane/GlyphButton.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
-#include "Zivuvuru/Workspace/ScreenMonitors.h"
+#include "Zivuvuru/Tabs/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Tabs/TabsRules.h"
-#include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 
 namespace
@@ -40,9 +39,10 @@ TZivuvuruInstance *MakeSplitPane(std::wstring &caption, std::wstring &path, TTab
     return CreateZivuvuruInstance(caption, path, brige, true, false);
 }
 
-HWND WindowOf(TfrmWorkspace *w)
+HWND WindowOf(ITabsHost *w)
 {
-    return w->HandleAllocated() ? w->Handle() : nullptr;
+    Ui::TForm *form = w->HostForm();
+    return form && form->HandleAllocated() ? form->Handle() : nullptr;
 }
 
 // The monitor a window grows or shrinks on: the one nearest to it.
@@ -53,7 +53,7 @@ struct TNearestMonitor
     RECT Work{};
 };
 
-TNearestMonitor NearestMonitor(TfrmWorkspace *w)
+TNearestMonitor NearestMonitor(ITabsHost *w)
 {
     TNearestMonitor m;
     IScreenMonitors &screen = ScreenMonitors();
@@ -71,7 +71,7 @@ SIZE SizeOf(Ui::TControl *c)
 }
 
 // Tells the window its new normal rectangle and keeps it on its monitor.
-void ApplyNormalRect(TfrmWorkspace *w, const RECT &normal, const TNearestMonitor &monitor)
+void ApplyNormalRect(ITabsHost *w, const RECT &normal, const TNearestMonitor &monitor)
 {
     if (HWND wnd = WindowOf(w))
         XWindow::SetWindowPlacementQoz(wnd, normal);
@@ -83,10 +83,10 @@ void ApplyNormalRect(TfrmWorkspace *w, const RECT &normal, const TNearestMonitor
 RECT TfrmTabs::WorkspaceNormalRect() const
 {
     RECT r{};
-    TfrmWorkspace *w = Workspace;
+    Ui::TForm *w = Window();
     if (!w)
         return r;
-    HWND wnd = WindowOf(w);
+    HWND wnd = w->HandleAllocated() ? w->Handle() : nullptr;
     if (wnd && XWindow::GetWindowPlacementQoz(wnd, r))
         return r;
     XLog::Error(L"TfrmTabs", L"GetWindowPlacementQoz fail", L"", GetLastError());
@@ -113,7 +113,7 @@ TTabZivuvuruBrige *TfrmTabs::HorisontalSplit(TJvTabBarItem *tab, const std::wstr
 
 TTabZivuvuruBrige *TfrmTabs::Split(bool isVertical, TJvTabBarItem *tab, const std::wstring &path)
 {
-    TfrmWorkspace *w = Workspace;
+    ITabsHost *w = host_;
     if (!w)
     {
         XLog::Error(L"TfrmTabs.Split", L"no workspace", path);
@@ -132,6 +132,7 @@ TTabZivuvuruBrige *TfrmTabs::Split(bool isVertical, TJvTabBarItem *tab, const st
     const TabsRules::Growth grow =
         TabsRules::DecideGrowth(isVertical, AllowDynamicResize, w->PanelsCount(),
                                 SIZE{grid.right - grid.left, grid.bottom - grid.top}, SizeOf(pnlMain));
+    Ui::TForm *form = w->HostForm();
     const TNearestMonitor monitor = NearestMonitor(w);
     const bool windows10 = Windows10OrLater();
     TabsRules::SplitMemory memory = w->SplitMemory();
@@ -139,13 +140,13 @@ TTabZivuvuruBrige *TfrmTabs::Split(bool isVertical, TJvTabBarItem *tab, const st
     {
         memory.Height = height;
         memory.Top = normal.top;
-        w->SetMinSize(w->MinWidth(), TabsRules::MinGrownHeight);
+        form->SetMinSize(form->MinWidth(), TabsRules::MinGrownHeight);
     }
     if (grow.Width)
     {
         memory.Width = width;
         memory.Left = normal.left;
-        w->SetMinSize(TabsRules::MinGrownWidth, w->MinHeight());
+        form->SetMinSize(TabsRules::MinGrownWidth, form->MinHeight());
     }
     w->SetSplitMemory(memory);
     auto growHeight = [&] {
@@ -164,7 +165,7 @@ TTabZivuvuruBrige *TfrmTabs::Split(bool isVertical, TJvTabBarItem *tab, const st
         // Whatever happens in between, the window leaves the split unlocked and focused.
         struct TSplitEnd
         {
-            TfrmWorkspace *W;
+            ITabsHost *W;
             TZivuvuruInstance *&Pane;
             ~TSplitEnd()
             {
@@ -224,7 +225,7 @@ TTabZivuvuruBrige *TfrmTabs::Split(bool isVertical, TJvTabBarItem *tab, const st
 
 void TfrmTabs::MaximizeIfFits()
 {
-    TfrmWorkspace *w = Workspace;
+    ITabsHost *w = host_;
     HWND wnd = w ? WindowOf(w) : nullptr;
     // Only a shown window can be maximized without showing it.
     if (!wnd || IsZoomed(wnd) || !IsWindowVisible(wnd))
@@ -233,7 +234,7 @@ void TfrmTabs::MaximizeIfFits()
     IScreenMonitors &screen = ScreenMonitors();
     if (!screen.Monitor(screen.NearestTo(wnd), bounds, work))
         return;
-    if (!TabsRules::FillsWorkArea(SizeOf(w), SIZE{work.right - work.left, work.bottom - work.top}))
+    if (!TabsRules::FillsWorkArea(SizeOf(w->HostForm()), SIZE{work.right - work.left, work.bottom - work.top}))
         return;
     ShowWindow(wnd, SW_MAXIMIZE);
     TabsRules::SplitMemory memory = w->SplitMemory();
@@ -243,7 +244,7 @@ void TfrmTabs::MaximizeIfFits()
 
 void TfrmTabs::RestoreAutoMaximized()
 {
-    TfrmWorkspace *w = Workspace;
+    ITabsHost *w = host_;
     if (!w || !w->SplitMemory().MaximizedAutomatic)
         return;
     TabsRules::SplitMemory memory = w->SplitMemory();
@@ -256,7 +257,7 @@ void TfrmTabs::RestoreAutoMaximized()
 
 bool TfrmTabs::ShrinkWidthAfterClose(RECT normal, int closedWidth)
 {
-    TfrmWorkspace *w = Workspace;
+    ITabsHost *w = host_;
     if (!w)
         return false;
     const TNearestMonitor monitor = NearestMonitor(w);
@@ -265,7 +266,7 @@ bool TfrmTabs::ShrinkWidthAfterClose(RECT normal, int closedWidth)
                                                       monitor.Work.right - monitor.Work.left);
     if (!s.Shrinks)
         return false;
-    w->SetMinSize(TabsRules::MinShrunkWidth, w->MinHeight());
+    w->HostForm()->SetMinSize(TabsRules::MinShrunkWidth, w->HostForm()->MinHeight());
     normal.left = s.Start;
     normal.right = s.End;
     ApplyNormalRect(w, normal, monitor);
@@ -274,7 +275,7 @@ bool TfrmTabs::ShrinkWidthAfterClose(RECT normal, int closedWidth)
 
 bool TfrmTabs::ShrinkHeightAfterClose(RECT normal, int closedHeight)
 {
-    TfrmWorkspace *w = Workspace;
+    ITabsHost *w = host_;
     if (!w)
         return false;
     const TNearestMonitor monitor = NearestMonitor(w);
@@ -283,7 +284,7 @@ bool TfrmTabs::ShrinkHeightAfterClose(RECT normal, int closedHeight)
                                                       memory.Top, monitor.Work.bottom - monitor.Work.top);
     if (!s.Shrinks)
         return false;
-    w->SetMinSize(w->MinWidth(), TabsRules::MinShrunkHeight);
+    w->HostForm()->SetMinSize(w->HostForm()->MinWidth(), TabsRules::MinShrunkHeight);
     normal.top = s.Start;
     normal.bottom = s.End;
     ApplyNormalRect(w, normal, monitor);
@@ -328,15 +329,15 @@ bool TfrmTabs::SplitButtonAvailable(Ui::TSpeedButton *button) const
         return false;
     // A button the settings hide is not laid out; the split follows the workspace's permission then.
     if (!button->Visible())
-        return Workspace && (button == btnHorisontal ? Workspace->AllowHorizontalSplit(const_cast<TfrmTabs *>(this))
-                                                     : Workspace->AllowVerticalSplit(const_cast<TfrmTabs *>(this)));
+        return host_ && (button == btnHorisontal ? host_->AllowHorizontalSplit(const_cast<TfrmTabs *>(this))
+                                                 : host_->AllowVerticalSplit(const_cast<TfrmTabs *>(this)));
     return button->Height() > 5;
 }
 
 void TfrmTabs::UpdateSeparateButtons()
 {
-    CollapseButton(btnHorisontal, Workspace && Workspace->AllowHorizontalSplit(this));
-    CollapseButton(btnVertical, Workspace && Workspace->AllowVerticalSplit(this));
+    CollapseButton(btnHorisontal, host_ && host_->AllowHorizontalSplit(this));
+    CollapseButton(btnVertical, host_ && host_->AllowVerticalSplit(this));
 
     // Right-aligned controls line up from the right edge in the order they are moved to the
     // group's left end.
@@ -359,11 +360,11 @@ void TfrmTabs::UpdateSeparateButtons()
         LineUpRightGroup(pnlTop, order);
     }
 
-    const bool options = Workspace && GridPosition == Workspace->RightTopTab();
+    const bool options = host_ && GridPosition == host_->RightTopTab();
     static_cast<TGlyphButton *>(btnOptions)->SetShown(options);
     static_cast<TGlyphButton *>(btnWorkspace)->SetShown(options && Buttons.Workspaces);
     if (options)
-        Workspace->SetMenuTabs(this);
+        host_->SetMenuTabs(this);
     actHorSplit->SetEnabled(SplitButtonAvailable(btnHorisontal));
     actVertSplit->SetEnabled(SplitButtonAvailable(btnVertical));
 }

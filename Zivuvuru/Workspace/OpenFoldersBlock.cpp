@@ -18,7 +18,7 @@
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 

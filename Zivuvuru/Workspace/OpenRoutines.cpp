@@ -15,11 +15,11 @@
 #include "Zivuvuru/Hints/Hints.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
-#include "Zivuvuru/Workspace/ScreenMonitors.h"
+#include "Zivuvuru/Tabs/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
@@ -324,7 +324,7 @@ bool TryFindZivuvuru(const std::wstring &path, TfrmWorkspace *&workspace, TfrmTa
         return false;
     tabs = found[chosen].Tabs;
     zivuvuru = found[chosen].Zivuvuru;
-    workspace = tabs->Workspace;
+    workspace = WorkspaceOf(tabs);
     return workspace != nullptr;
 }
 
@@ -430,6 +430,11 @@ void UpdateLeftMenus(bool onlyTemporary)
     for (TWorkspaceItem *item : ListedItems())
         if (item->Workspace && (!onlyTemporary || item->Workspace->IsTemporary()))
             item->Workspace->UpdateLeftMenu();
+}
+
+std::vector<TZivuvuruInstance *> TfrmWorkspace::NearPanes(TZivuvuruInstance *pane)
+{
+    return CollectNearZivuvurus(this, pane, true);
 }
 
 std::vector<TZivuvuruInstance *> CollectNearZivuvurus(TfrmWorkspace *workspace, TZivuvuruInstance *zivuvuru,

@@ -21,10 +21,12 @@
 #include "Platform/Ui/Timer.h"
 #include "Platform/Ui/WindowClass.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
+#include "Zivuvuru/Workspace/IdlePool.h"
+#include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
-#include "Zivuvuru/Workspace/ScreenMonitors.h"
+#include "Zivuvuru/Tabs/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
@@ -539,6 +541,12 @@ bool TfrmWorkspace::HasTabs(TGridPosition position) const
     return position != gpInvalid && Grid[position] && Grid[position]->GetCount() > 0;
 }
 
+std::string TfrmWorkspace::Occupancy() const
+{
+    return WorkspaceLayout::OccupancyString(HasTabs(gpLeftTop), HasTabs(gpLeftBottom), HasTabs(gpRightTop),
+                                            HasTabs(gpRightBottom));
+}
+
 Ui::TPanel *TfrmWorkspace::CellPanel(TGridPosition position) const
 {
     switch (position)
@@ -593,7 +601,7 @@ void TfrmWorkspace::AddToGrid(TGridPosition gridPosition, TfrmTabs *&tabs, int w
     if (width > 0)
         panel->SetWidth(width);
     tabs->GridPosition = gridPosition;
-    tabs->Workspace = this;
+    tabs->SetHost(this);
     tabs->SetBorderStyle(Ui::TBorderStyle::bsNone);
     tabs->SetParent(panel);
     tabs->SetAlign(Ui::TAlign::alClient);
@@ -855,9 +863,33 @@ void TfrmWorkspace::SetShowLeftPane(bool value)
     leftPane_->UpdateLeftMenu();
 }
 
+void TfrmWorkspace::ChooseLeftPane(bool show)
+{
+    if (!IsTemporary())
+    {
+        SetShowLeftPane(show);
+        return;
+    }
+    ::ShowLeftPane = show;
+    // The spare window was laid out with the old choice.
+    DropPregeneratedWorkspace();
+    UpdateLeftMenus(true);
+    SaveSettings();
+}
+
 void TfrmWorkspace::Resize()
 {
     Ui::TForm::Resize();
     if (pnlMain)
         FormResize();
+}
+
+TfrmWorkspace *WorkspaceOf(const TfrmTabs *tabs)
+{
+    return tabs ? dynamic_cast<TfrmWorkspace *>(tabs->Host()) : nullptr;
+}
+
+TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru)
+{
+    return dynamic_cast<TfrmWorkspace *>(ZivuvuruToHost(zivuvuru));
 }

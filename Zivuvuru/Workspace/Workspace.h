@@ -8,10 +8,11 @@
 //                           the idle work the preloading asks of each window;
 //   WorkspaceFolderMenu.cpp the private messages of the folder menus and the commands they run;
 //   WorkspaceSplit.cpp      moving a split-off pane into a neighbour cell;
-//   OpenRoutines.cpp        opening a folder as a new tab of the active tab set.
-// The left pane is a part the window owns (WorkspaceLeftPane.h). The state stays private: tab sets,
-// panes, the palette host and the program use the methods below; tests go through
-// WorkspaceTestAccess.
+//   OpenRoutines.cpp        opening a folder as a new tab of the active tab set;
+//   WorkspaceCommands.cpp   the workspace commands of the tab sets' menus.
+// The tab sets see the window only through ITabsHost (Tabs/TabsHost.h), which it implements.
+// The left pane is a part the window owns (WorkspaceLeftPane.h). The state stays private: the panes,
+// the palette host and the program use the methods below; tests go through WorkspaceTestAccess.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -28,8 +29,9 @@
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Platform/Ui/Form.h"
+#include "Zivuvuru/Tabs/TabsHost.h"
 #include "Zivuvuru/Tabs/TabsRules.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Workspace/WorkspaceLeftPane.h"
 
 namespace Ui
@@ -52,7 +54,7 @@ struct TGridProportions
     int Height = 50;
 };
 
-class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotkeyWindow
+class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotkeyWindow, public ITabsHost
 {
   public:
     // A hidden window with an empty grid, owned by owner (CreateWorkspaceForm gives the application).
@@ -74,7 +76,7 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     }
     // Also the taskbar identity: WindowID := "QuorvelleZivuvuru" + ID (applied unless grouped).
     void SetWorkspaceID(const std::wstring &value);
-    const std::wstring &WindowID() const
+    const std::wstring &WindowID() const override
     {
         return windowID_;
     }
@@ -88,17 +90,17 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     {
         return workSpaceNameTab_;
     }
-    void SetWorkSpaceNameTab(const std::wstring &value);
+    void SetWorkSpaceNameTab(const std::wstring &value) override;
     bool AllowTempInCaption() const
     {
         return allowTempInCaption_;
     }
     void SetAllowTempInCaption(bool value);
     // The ID marks a temporary workspace.
-    bool IsTemporary() const;
+    bool IsTemporary() const override;
     // The workspace's options: its icon (1..26; 0 or less: none chosen), whether its changes are
     // saved as it closes and whether it opens as the program starts.
-    int IconIndex() const
+    int IconIndex() const override
     {
         return iconIndex_;
     }
@@ -106,7 +108,7 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     {
         iconIndex_ = value;
     }
-    bool SaveChanges() const
+    bool SaveChanges() const override
     {
         return saveChanges_;
     }
@@ -129,7 +131,7 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     void Show(int monitorNum);
     using Ui::TForm::Show;
     // Fits the normal placement into the work area of monitor (null: the nearest one).
-    void CheckPosition(HMONITOR monitor);
+    void CheckPosition(HMONITOR monitor) override;
     // A diagnostic checkpoint; does nothing.
     void CheckIntegrity(const std::wstring &stage, bool timer);
 
@@ -144,37 +146,39 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     {
         return Grid[gpLeftTop];
     }
-    TfrmTabs *ActiveTabs() const
+    TfrmTabs *ActiveTabs() const override
     {
         return activeTabs_;
     }
     // Makes tabs the active cell (null: the first occupied one); the previous turns inactive.
-    void SetActiveTabs(TfrmTabs *tabs);
+    void SetActiveTabs(TfrmTabs *tabs) override;
     // The tab set of the first occupied cell, LeftTop, LeftBottom, RightTop, RightBottom; or null.
     TfrmTabs *FindAnyTabs() const;
     // Makes a tab set active when none is (logged).
     void CheckActiveTabs();
     // A cell is occupied when its tab set holds at least one tab.
     bool HasTabs(TGridPosition position) const;
+    // "0"/"1" for each cell as HasTabs sees it now, LeftTop, LeftBottom, RightTop, RightBottom.
+    std::string Occupancy() const override;
     // The number of occupied cells as last arranged.
-    int PanelsCount() const
+    int PanelsCount() const override
     {
         return panelsCount_;
     }
     // The cell whose tab strip carries the window's options and workspace buttons.
-    TGridPosition RightTopTab() const
+    TGridPosition RightTopTab() const override
     {
         return rightTopTab_;
     }
     // The tab set whose strip shows the options button now.
-    void SetMenuTabs(TfrmTabs *tabs)
+    void SetMenuTabs(TfrmTabs *tabs) override
     {
         MenuTabs = tabs;
     }
     // The panel of a cell; null for gpInvalid.
     Ui::TPanel *CellPanel(TGridPosition position) const;
     // The grid area's place in the window's client area.
-    RECT GridArea() const;
+    RECT GridArea() const override;
     TGridProportions Proportions() const
     {
         return {WidthProportionTop, WidthProportionBottom, HeightProportion};
@@ -184,17 +188,18 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     void AddToGrid(TGridPosition gridPosition, TfrmTabs *&tabs, int width, bool preGenerating);
     // (WorkspaceSplit.cpp) Moves a pane (already out of its tab set) into a neighbour cell as a new,
     // selected tab there.
-    void AddToGrid(TGridPosition gridPosition, bool isVertical, TZivuvuruInstance *zivuvuru, TGridPosition newPosition);
+    void AddToGrid(TGridPosition gridPosition, bool isVertical, TZivuvuruInstance *zivuvuru,
+                   TGridPosition newPosition) override;
     // (WorkspaceSplit.cpp) Exchanges the two cell panels of one column with their tab sets.
     void SwapGridPanels(TGridPosition a, TGridPosition b);
-    bool AllowHorizontalSplit(TfrmTabs *tabs) const;
-    bool AllowVerticalSplit(TfrmTabs *tabs) const;
+    bool AllowHorizontalSplit(TfrmTabs *tabs) const override;
+    bool AllowVerticalSplit(TfrmTabs *tabs) const override;
     // Arranges the occupied cells; free while the occupancy is unchanged.
-    void UpdateVisibility();
-    void UpdateSeparateButtons();
+    void UpdateVisibility() override;
+    void UpdateSeparateButtons() override;
     // The nesting update bracket; allowXP changes nothing.
-    void BeginUpdate(bool allowXP = true);
-    void EndUpdate(bool allowXP = true);
+    void BeginUpdate(bool allowXP = true) override;
+    void EndUpdate(bool allowXP = true) override;
     bool IsUpdating() const
     {
         return updateCount_ > 0;
@@ -204,24 +209,24 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
 
     // ---------------------------------------------------------------- splits of a tab set
     // A tab set splits a pane off: the window is being resized and re-arranged for it until EndSplit.
-    void BeginSplit()
+    void BeginSplit() override
     {
         isSplitting_ = true;
     }
-    void EndSplit()
+    void EndSplit() override
     {
         isSplitting_ = false;
     }
-    bool IsSplitting() const
+    bool IsSplitting() const override
     {
         return isSplitting_;
     }
     // What the splits that grew the window remember; the tab set takes it and gives it back changed.
-    const TabsRules::SplitMemory &SplitMemory() const
+    const TabsRules::SplitMemory &SplitMemory() const override
     {
         return splitMemory_;
     }
-    void SetSplitMemory(const TabsRules::SplitMemory &value)
+    void SetSplitMemory(const TabsRules::SplitMemory &value) override
     {
         splitMemory_ = value;
     }
@@ -236,37 +241,39 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
         return *leftPane_;
     }
     // The workspace's wish to show its left pane (a temporary one follows the settings instead).
-    bool ShowLeftPane() const
+    bool ShowLeftPane() const override
     {
         return leftPane_->ShowLeftPane();
     }
     // Changes the wish, and the pane shows or hides at once.
     void SetShowLeftPane(bool value);
+    // The options menu's choice: a temporary window's is the settings' for every temporary window.
+    void ChooseLeftPane(bool show) override;
     // Shows or hides the pane as the workspace (or, for a temporary one, the settings) says.
     void UpdateLeftMenu()
     {
         leftPane_->UpdateLeftMenu();
     }
     // The left pane's sections follow the pane when it is the followed one.
-    void SyncLeftMenu(TZivuvuruInstance *zivuvuru)
+    void SyncLeftMenu(TZivuvuruInstance *zivuvuru) override
     {
         leftPane_->SyncLeftMenu(zivuvuru);
     }
     // The pane the left pane and the caption follow: the active cell's current pane.
-    bool IsFollowedPane(const TZivuvuruInstance *zivuvuru) const;
+    bool IsFollowedPane(const TZivuvuruInstance *zivuvuru) const override;
 
     // ---------------------------------------------------------------- the window's course
     // Set first when the window goes for good: a save that comes later must not write its file back.
-    void MarkRemoving()
+    void MarkRemoving() override
     {
         isRemoving_ = true;
     }
-    bool IsRemoving() const
+    bool IsRemoving() const override
     {
         return isRemoving_;
     }
     // The window's tabs are being loaded from its file.
-    bool IsLoading() const
+    bool IsLoading() const override
     {
         return isLoading_;
     }
@@ -279,7 +286,7 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     {
         return workspaceLoaded_;
     }
-    void SetWorkspaceLoaded(bool value)
+    void SetWorkspaceLoaded(bool value) override
     {
         workspaceLoaded_ = value;
     }
@@ -288,19 +295,19 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     {
         return wasVisible_;
     }
-    bool IsHelpMode() const
+    bool IsHelpMode() const override
     {
         return isHelpMode_;
     }
     // While set, the window's activation does not bring it to the front (a tab being dragged away).
-    void SetAllowChangeZOrder(bool value)
+    void SetAllowChangeZOrder(bool value) override
     {
         AllowChangeZOrder = value;
     }
     // The notice of the help mode a new window starts in.
     void ShowInitialHelpBanner(const std::wstring &text);
     // The focus checker looks at the window's focus again soon.
-    void StartFocusCheck();
+    void StartFocusCheck() override;
     // The window's fixed commands and the dynamic actions (workspaces, pinned commands).
     Ui::TActionList *Commands() const
     {
@@ -312,7 +319,7 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     }
 
     // ---------------------------------------------------------------- WorkspaceLifecycle.cpp
-    void SwitchHelpMode();
+    void SwitchHelpMode() override;
     // The idle work of the preloading, once: pre-made tab sets for the empty cells, and the left
     // pane's sections made at the next idle turns, one a turn.
     void IdleMaintain();
@@ -323,9 +330,9 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     Ui::TActionList *HotkeyList(THotkeyLevel level, bool isDynamic) const override;
     IHotkeyPane *HotkeyPane() const override;
     // The number of the monitor nearest to the window.
-    int MonitorNum() const;
-    void RefreshAll(bool saveState);
-    void UpdateCurrentZivuvurusVisibility();
+    int MonitorNum() const override;
+    void RefreshAll(bool saveState) override;
+    void UpdateCurrentZivuvurusVisibility() override;
     // The window's keys, seen before its controls: Alt alone, Alt combinations, Alt+F4, F1, Tab.
     bool PreTranslateMessage(MSG &msg) override;
 
@@ -338,6 +345,29 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
     // The tab set named by the last status request (null when it went away).
     TfrmTabs *LastStatusRequestedTabs() const;
     void SetLastStatusRequestedTabs(TfrmTabs *tabs);
+
+    // ---------------------------------------------------------------- what its tab sets ask
+    Ui::TForm *HostForm() override
+    {
+        return this;
+    }
+    // (OpenRoutines.cpp)
+    std::vector<TZivuvuruInstance *> NearPanes(TZivuvuruInstance *pane) override;
+    // (WorkspaceCommands.cpp) The commands of the tab sets' workspace menus.
+    bool OpenNewTempWorkspace(const std::wstring &path) override;
+    std::vector<TabsMenusRules::TWorkspaceSource> WorkspaceSources() const override;
+    bool ShowsWorkspace(const std::wstring &id) const override;
+    bool ShowListedWorkspace(const std::wstring &id) override;
+    void SaveWorkspaceState() override;
+    void EditThisWorkspace(TfrmTabs *asking) override;
+    void DeleteThisWorkspace(TfrmTabs *asking) override;
+    void SaveAsNewWorkspace(TfrmTabs *asking) override;
+    void ClearSparePanes() override;
+    // Stands in for the workspace editor of the commands (null: EditWorkspace); same arguments and
+    // result.
+    static inline std::function<int(TfrmWorkspace *workspace, std::wstring &caption, const std::wstring &appID,
+                                    int &iconIndex, bool &saveChanges, bool &autoLoad)>
+        EditWorkspaceHook;
 
   protected:
     void WndProc(Rtl::WindowMessage &msg) override;                                  // WorkspaceLifecycle.cpp
@@ -457,6 +487,11 @@ class TfrmWorkspace : public Ui::TForm, public IDynamicActionsForm, public IHotk
 
 // A new hidden window owned by the application, with its taskbar identity unless grouped.
 TfrmWorkspace *CreateWorkspaceForm(const std::wstring &workSpaceName, const std::wstring &workspaceID);
+
+// The workspace window a tab set lives in; null when it has none (or another host).
+TfrmWorkspace *WorkspaceOf(const TfrmTabs *tabs);
+// The workspace window holding the pane; null (logged) when a link is missing.
+TfrmWorkspace *ZivuvuruToWorkspace(TZivuvuruInstance *zivuvuru);
 
 // (WorkspaceFolderMenu.cpp) The answer to a centre request for a pane: its centre on the screen, y in
 // the high and x in the low 16 bits of 32, sign-extended.

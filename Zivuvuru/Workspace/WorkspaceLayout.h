@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 
 namespace WorkspaceLayout
 {

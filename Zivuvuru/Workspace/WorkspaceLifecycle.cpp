@@ -1,5 +1,5 @@
 #include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
@@ -25,7 +25,7 @@
 #include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/Services/ProgramServices.h"
 #include "Zivuvuru/Pane/PanePath.h"
-#include "Zivuvuru/Workspace/ScreenMonitors.h"
+#include "Zivuvuru/Tabs/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 

@@ -9,7 +9,7 @@
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 

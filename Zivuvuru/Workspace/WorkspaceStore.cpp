@@ -16,11 +16,11 @@
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
-#include "Zivuvuru/Workspace/ScreenMonitors.h"
+#include "Zivuvuru/Tabs/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Zivuvuru/Workspace/ScreenMonitors.h"
+#include "Zivuvuru/Tabs/ScreenMonitors.h"
 
 namespace TestSupport
 {

@@ -10,7 +10,7 @@
 #include "Platform/Runtime/Clock.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/OpenFoldersBlock.h"
-#include "Zivuvuru/Workspace/ScreenMonitors.h"
+#include "Zivuvuru/Tabs/ScreenMonitors.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"

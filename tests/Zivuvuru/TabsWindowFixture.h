@@ -21,7 +21,7 @@
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
-#include "Zivuvuru/Workspace/ScreenMonitors.h"
+#include "Zivuvuru/Tabs/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/WorkspaceList.h"

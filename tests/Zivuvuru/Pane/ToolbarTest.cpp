@@ -28,7 +28,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Workspace/WorkspaceStore.h"
 #include "Zivuvuru/Workspace/IdlePool.h"

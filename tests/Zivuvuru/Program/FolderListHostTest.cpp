@@ -165,8 +165,8 @@ class FolderListHostStore : public StoreFixture
     void SetUp() override
     {
         StoreFixture::SetUp();
-        TfrmTabs::EditWorkspaceHook = [this](TfrmWorkspace *w, std::wstring &caption, const std::wstring &, int &,
-                                             bool &, bool &) {
+        TfrmWorkspace::EditWorkspaceHook = [this](TfrmWorkspace *w, std::wstring &caption, const std::wstring &, int &,
+                                                  bool &, bool &) {
             edited.push_back(w);
             caption = L"Renamed";
             return 1;
@@ -179,7 +179,7 @@ class FolderListHostStore : public StoreFixture
     void TearDown() override
     {
         Ui::SetAskUserHook(nullptr);
-        TfrmTabs::EditWorkspaceHook = nullptr;
+        TfrmWorkspace::EditWorkspaceHook = nullptr;
         StoreFixture::TearDown();
     }
 

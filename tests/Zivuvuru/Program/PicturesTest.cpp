@@ -18,7 +18,7 @@
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/Wic.h"
 #include "Zivuvuru/Program/Data.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Shell/DdeServer.h"
 #include "Zivuvuru/Settings/FilterEditor.h"
 #include "Zivuvuru/Pane/GlyphButton.h"

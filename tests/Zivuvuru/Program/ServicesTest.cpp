@@ -176,7 +176,7 @@ TEST_F(Workspace, HoldsOneActiveTabSetUnderItsWindowClass)
     ASSERT_NE(workspace->Tabs(), nullptr);
     EXPECT_EQ(workspace->ActiveTabs(), workspace->Tabs());
     EXPECT_TRUE(workspace->Tabs()->IsActive);
-    EXPECT_EQ(workspace->Tabs()->Workspace, workspace);
+    EXPECT_EQ(WorkspaceOf(workspace->Tabs()), workspace);
     EXPECT_EQ(workspace->Tabs()->CurrentZivuvuru(), nullptr);
 }
 
@@ -280,7 +280,7 @@ TEST_F(Workspace, AFreedTabSetIsForgottenAndTheFocusReturnFindsNone)
     Ui::FreeAndNil(second);
 
     EXPECT_EQ(workspace->ActiveTabs(), nullptr);
-    EXPECT_EQ(workspace->Tabs()->Workspace, workspace);
+    EXPECT_EQ(WorkspaceOf(workspace->Tabs()), workspace);
     // The focus return after a menu runs with no tab set to ask.
     Send(WorkspaceGuardAck, 2);
     Ui::TTimer *timer = FocusReturnTimer();

@@ -19,7 +19,7 @@
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Workspace/Workspace.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "tests/Support/Screenshot.h"
 #include "tests/Support/LogCapture.h"
@@ -399,7 +399,7 @@ TEST_F(TabSet, CreateTabsFormPlacesTheTabSetAndSharesTheSystemIcons)
     TfrmTabs *set = CreateTabsForm(gpRightTop, workspace);
     EXPECT_EQ(set->GridPosition, gpRightTop);
     EXPECT_EQ(set->Owner(), workspace);
-    EXPECT_EQ(set->Workspace, workspace);
+    EXPECT_EQ(WorkspaceOf(set), workspace);
     ASSERT_NE(TabSystemImages, nullptr);
     ASSERT_NE(set->tbrTabs->Images(), nullptr);
     EXPECT_EQ(set->tbrTabs->Images()->Handle(), TabSystemImages->Handle());

@@ -12,7 +12,7 @@
 #include "Platform/Ui/Action.h"
 #include "Zivuvuru/Settings/ViewCodes.h"
 #include "Zivuvuru/Workspace/WorkspaceFile.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
 #include "Platform/Runtime/Clock.h"

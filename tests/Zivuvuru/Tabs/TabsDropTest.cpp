@@ -12,7 +12,7 @@
 #include "Platform/Shell/ShellItem.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/Settings/IndividualSettings.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "tests/Autoplay/AutoplayDataObject.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"
 

@@ -24,7 +24,7 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Tabs/TabsMenusRules.h"
 #include "Zivuvuru/Workspace/WorkspaceEditor.h"
 #include "Zivuvuru/Workspace/WorkspaceFile.h"
@@ -82,7 +82,7 @@ class TabsMenus : public TabsWindowTesting::TabsWindow
     }
     void TearDown() override
     {
-        TfrmTabs::EditWorkspaceHook = nullptr;
+        TfrmWorkspace::EditWorkspaceHook = nullptr;
         TfrmTabs::RestartNoticeShown = false;
         TabsWindow::TearDown();
     }
@@ -297,7 +297,7 @@ TEST_F(TabsMenus, SaveCurrentStateIsDisabledWhileChangesSaveThemselvesAndHiddenW
         {regular->Tabs(), true, true, false}, {regular->Tabs(), false, true, true}, {tabs, false, false, true}};
     for (const Case &c : cases)
     {
-        c.Set->Workspace->SetSaveChanges(c.SaveChanges);
+        WorkspaceOf(c.Set)->SetSaveChanges(c.SaveChanges);
         c.Set->pmnWorkspace->OnPopup(c.Set->pmnWorkspace);
         Ui::TMenuItem *save = Named(c.Set->pmnWorkspace, L"mitSavecurrentstate");
         ASSERT_NE(save, nullptr);
@@ -314,8 +314,8 @@ TEST_F(TabsMenus, SaveAsNewTakesTheStateShownNow)
     TfrmTabs *set = alpha->Tabs();
     // A tab opened after the last save.
     set->AddZivuvuru(L"", L"C:\\Later", true, false, -1, false);
-    TfrmTabs::EditWorkspaceHook = [](TfrmWorkspace *, std::wstring &caption, const std::wstring &, int &iconIndex,
-                                     bool &saveChanges, bool &autoLoad) {
+    TfrmWorkspace::EditWorkspaceHook = [](TfrmWorkspace *, std::wstring &caption, const std::wstring &, int &iconIndex,
+                                          bool &saveChanges, bool &autoLoad) {
         EXPECT_TRUE(caption.empty());
         EXPECT_EQ(iconIndex, -1);
         caption = L"Gamma";
@@ -348,8 +348,8 @@ TEST_F(TabsMenus, SaveAsNewTakesTheStateShownNow)
 TEST_F(TabsMenus, CancellingSaveAsNewChangesNothing)
 {
     TfrmWorkspace *alpha = Regular(L"Alpha", L"001", {L"C:\\A"});
-    TfrmTabs::EditWorkspaceHook = [](TfrmWorkspace *, std::wstring &caption, const std::wstring &, int &, bool &,
-                                     bool &) {
+    TfrmWorkspace::EditWorkspaceHook = [](TfrmWorkspace *, std::wstring &caption, const std::wstring &, int &, bool &,
+                                          bool &) {
         caption = L"Gamma";
         return 2;
     };

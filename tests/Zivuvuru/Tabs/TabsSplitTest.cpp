@@ -7,7 +7,7 @@
 #include "Platform/Ui/Action.h"
 #include "Zivuvuru/Settings/ViewCodes.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "tests/Zivuvuru/TabsWindowFixture.h"

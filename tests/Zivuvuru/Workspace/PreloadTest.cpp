@@ -5,7 +5,7 @@
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 
 namespace

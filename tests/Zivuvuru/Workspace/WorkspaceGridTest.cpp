@@ -17,11 +17,11 @@
 #include "Platform/Ui/Splitter.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Workspace/OpenRules.h"
-#include "Zivuvuru/Workspace/ScreenMonitors.h"
+#include "Zivuvuru/Tabs/ScreenMonitors.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
@@ -457,7 +457,7 @@ TEST_F(WorkspaceGrid, AddToGridLogsAnOccupiedOrInvalidCell)
     EXPECT_TRUE(log.Contains(L"TfrmWorkspace.AddToGrid MESS: Already exists"));
     EXPECT_EQ(w->TabsAt(gpLeftTop), second);
     EXPECT_EQ(second->Parent(), WorkspaceTestAccess::pnlLeftTop(w));
-    EXPECT_EQ(second->Workspace, w);
+    EXPECT_EQ(WorkspaceOf(second), w);
 
     TfrmTabs *lost = CreateTabsForm(gpInvalid, w);
     w->AddToGrid(gpInvalid, lost, 0, false);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Zivuvuru/Workspace/WorkspaceLayout.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Timer.h"
 #include "Zivuvuru/Settings/Common.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/Tabs/Tabs.h"

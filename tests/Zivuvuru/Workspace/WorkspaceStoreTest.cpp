@@ -7,7 +7,7 @@
 #include "Platform/Ui/Application.h"
 #include "Zivuvuru/Settings/Common.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
-#include "Zivuvuru/Workspace/GridPosition.h"
+#include "Zivuvuru/Tabs/GridPosition.h"
 #include "tests/Zivuvuru/WorkspaceTestAccess.h"
 
 void PrintTo(const TWorkspaceTab &tab, std::ostream *os)

@@ -1,4 +1,4 @@
-#include "Zivuvuru/Workspace/ScreenMonitors.h"
+#include "Zivuvuru/Tabs/ScreenMonitors.h"
 
 #include <vector>
 
