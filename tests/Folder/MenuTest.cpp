@@ -712,6 +712,14 @@ TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
     Pump(30);
     EXPECT_NE(TfrmFolderMenu::Group(), nullptr);
     EXPECT_TRUE(TfrmFolderMenu::GroupShows());
+
+    // Opened by the pointer (a click, or a drag resting on the entry), it stands beside the cursor.
+    ASSERT_TRUE(SetCursorPos(corner.x + 10, corner.y + 5));
+    TfrmFolderMenu::ShowGroup(entry, true);
+    Pump(30);
+    ASSERT_TRUE(TfrmFolderMenu::GroupShows());
+    EXPECT_EQ(TfrmFolderMenu::Group()->Left(), corner.x + 20); // the point 5 right of the cursor, 5 more
+    EXPECT_EQ(TfrmFolderMenu::Group()->ShownGroup(), group);
     FolderMenuTesting::FreeMenus();
 }
 
