@@ -76,10 +76,10 @@ bool DoubleCtrlShowsMenuOver(bool desktopWindow, const std::wstring &className, 
 
 void DoubleCtrlCompleted()
 {
-    if (IsFolderMenuShowing() || IsGroupFolderMenuShowing())
+    if (TfrmFolderMenu::MainShows() || TfrmFolderMenu::GroupShows())
     {
         // A group menu showing alone stays open; no other menu comes over it.
-        CloseFolderMenu();
+        TfrmFolderMenu::CloseMain();
         return;
     }
     HWND foreground = GetForegroundWindow();

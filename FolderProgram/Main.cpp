@@ -181,7 +181,7 @@ void StartFolderMenu()
     CollectSpecialFolders(false, false);
     ReloadFavorites();
     // The menu is built once, hidden, so that its first showing is quick.
-    PrecreateFolderMenu();
+    TfrmFolderMenu::MakeMainAhead();
     ShowWindow(Ui::Application().Handle(), SW_HIDE);
     if (FirstArgument() == L"/afterinstall" && !FolderSettings.HintFavorite)
         FolderHints::HintShow(nullptr, FolderHints::hkFavorite);
@@ -352,9 +352,14 @@ int RunFolderProgram()
         [](HWND window, TWindowType type, POINT point) {
             // The menu over a window asks a workspace window for the pane under the cursor.
             constexpr int statusRequestUnderCursor = 7;
-            ShowFolderMenu(window, type, point, statusRequestUnderCursor, true, 0, L"", nullptr, nullptr);
+            TFolderMenuRequest request;
+            request.Window = window;
+            request.WindowType = type;
+            request.Point = point;
+            request.StatusRequest = statusRequestUnderCursor;
+            TfrmFolderMenu::ShowMain(request);
         },
-        [] { CloseFolderMenu(); });
+        [] { TfrmFolderMenu::CloseMain(); });
 
     auto handler = std::make_unique<FolderMain::TExceptClassEx>();
     InstallErrorReports();

@@ -94,7 +94,12 @@ void ShowFolderMenuAtCursor()
     const TMenuAtCursorFacts facts = ReadFacts();
     const TMenuAtCursorPlace place = MenuPlaceAtCursor(facts);
     XLog::Info(L"ShowFolderMenuAtCursor");
-    ShowFolderMenu(facts.Foreground, place.Kind, place.Point, StatusRequestAtCursor, true, 0, L"", nullptr, nullptr);
+    TFolderMenuRequest request;
+    request.Window = facts.Foreground;
+    request.WindowType = place.Kind;
+    request.Point = place.Point;
+    request.StatusRequest = StatusRequestAtCursor;
+    TfrmFolderMenu::ShowMain(request);
 }
 
 namespace FolderMainTesting

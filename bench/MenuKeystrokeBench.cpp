@@ -44,6 +44,7 @@
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "bench/BenchSupport.h"
+#include "tests/Folder/MenuTestAccess.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
@@ -362,12 +363,17 @@ int main()
         menus.push_back(MakeMenu(
             "folder menu",
             [&] {
-                ShowFolderMenu(target, wtBrowseFolder, POINT{300, 100}, 0, true, 0, L"", target, nullptr);
-                return IsFolderMenuShowing();
+                TFolderMenuRequest request;
+                request.Window = target;
+                request.WindowType = wtBrowseFolder;
+                request.Point = POINT{300, 100};
+                request.PreviousForeground = target;
+                return TfrmFolderMenu::ShowMain(request);
             },
-            [] { return MainFolderMenu()->Handle(); },
-            [](const wchar_t *text) { MainFolderMenu()->edtSearch->SetText(text); },
-            [] { return MainFolderMenu()->Favorites->Count(); }, [] { CloseFolderMenu(); }));
+            [] { return TfrmFolderMenu::Main()->Handle(); },
+            [](const wchar_t *text) { MenuTestAccess::SearchBox(TfrmFolderMenu::Main())->SetText(text); },
+            [] { return MenuTestAccess::Favorites(TfrmFolderMenu::Main())->Count(); },
+            [] { TfrmFolderMenu::CloseMain(); }));
         menus.push_back(MakeMenu(
             "bare popup",
             [] {

@@ -164,11 +164,7 @@ void TFolders::OleDragOver(Ui::TOleDragEvent &e)
             }
             else if (favorite->ItemType == ftGroup)
             {
-                auto alive = over->AliveToken();
-                over->IsMouseClick = true;
-                ShowGroupFolderMenu(over);
-                if (*alive)
-                    over->IsMouseClick = false;
+                TfrmFolderMenu::ShowGroup(over, true);
             }
         });
     }
@@ -272,7 +268,7 @@ void TFolders::OleDrop(Ui::TOleDragEvent &e)
 
 void TFolders::StartTimerOverGroup(TFolderItem *item)
 {
-    if (item && folderItemOverGroup_.Get() == item && IsGroupFolderMenuShowing())
+    if (item && folderItemOverGroup_.Get() == item && TfrmFolderMenu::GroupShows())
         return;
     folderItemOverGroup_ = item;
     if (!timerOverGroup_)
@@ -289,11 +285,7 @@ void TFolders::StartTimerOverGroup(TFolderItem *item)
             GetCursorPos(&cursor);
             if (Ui::TControl::FindControl(WindowFromPoint(cursor)) != group)
                 return;
-            auto alive = group->AliveToken();
-            group->IsMouseClick = true;
-            ShowGroupFolderMenu(group);
-            if (*alive)
-                group->IsMouseClick = false;
+            TfrmFolderMenu::ShowGroup(group, true);
         });
     }
     timerOverGroup_->SetEnabled(false);

@@ -650,9 +650,9 @@ void TFolderItem::MouseClick()
     if (hotPart != fbPin)
     {
         if (container_ && container_->GroupID() != 0)
-            CloseGroupFolderMenu();
+            TfrmFolderMenu::CloseGroup();
         else
-            CloseFolderMenu();
+            TfrmFolderMenu::CloseMain();
     }
 
     const TFavoriteType type = favorite->ItemType;
@@ -678,7 +678,7 @@ void TFolderItem::MouseClick()
     if (type == ftGroup)
     {
         if (*alive)
-            ShowGroupFolderMenu(this);
+            TfrmFolderMenu::ShowGroup(this, IsMouseClick);
         return;
     }
     if (type == ftMenu)

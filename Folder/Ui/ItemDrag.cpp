@@ -211,11 +211,10 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
         UpdateContainersAfterDrag(container, ctMain);
         if (container->GroupID() <= 0)
         {
-            if (IsGroupFolderMenuShowing())
-                CloseGroupFolderMenu();
+            TfrmFolderMenu::CloseGroup();
         }
         else
-            UpdateGroupFolderMenuHeight();
+            TfrmFolderMenu::FitGroupHeight();
         return;
     }
 

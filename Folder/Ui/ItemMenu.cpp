@@ -189,11 +189,12 @@ void ShowFolderItemMenu(TFolderItem *item)
     menu.FolderItem = item;
     // The folder-menu program's menu window raises itself over every top-most window: it would
     // cover the pop-up menu.
-    if (FolderListHost().MenuServesOtherPrograms() && container)
-        StopFolderMenuThumbnails(container->MainForm());
+    auto *menuWindow = dynamic_cast<TfrmFolderMenu *>(container ? container->MainForm() : nullptr);
+    if (menuWindow && FolderListHost().MenuServesOtherPrograms())
+        menuWindow->StopRaising();
     GetCursorPos(&popupPoint);
     // Over a menu window the menu window stays while its entry's menu shows, and has the keys again after.
-    if (auto *menuWindow = dynamic_cast<TfrmFolderMenu *>(container ? container->MainForm() : nullptr))
+    if (menuWindow)
         menuWindow->PopupOwnMenu(menu, popupPoint);
     else
         menu.Popup(popupPoint.x, popupPoint.y);

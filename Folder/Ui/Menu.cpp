@@ -106,14 +106,6 @@ HWND ThumbnailWindow()
     return FindWindowW(L"TaskListThumbnailWnd", nullptr);
 }
 
-// ahead: the menu made at the start, hidden, whose entries are made in slices between messages.
-TfrmFolderMenu *NewMenu(int groupID, TFolderClick onClick, bool ahead = false)
-{
-    auto *form = Ui::Own<TfrmFolderMenu>(&Ui::Application());
-    form->Build(groupID, std::move(onClick), ahead);
-    return form;
-}
-
 } // namespace
 
 TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
@@ -490,10 +482,7 @@ bool TfrmFolderMenu::FormKeyUp(WORD key, Ui::TShiftState shift)
             edtSearch->SetText(L"");
             return true;
         }
-        const HWND previous = PreviousForeground;
-        Close();
-        if (previous)
-            XWindow::MoveWindowToFront(previous);
+        CloseToPrevious();
         return true;
     }
     if (key >= '0' && key <= '9' && !(shift & (Ui::ssShift | Ui::ssCtrl | Ui::ssAlt)) && !SearchActive() && Favorites)
@@ -875,35 +864,30 @@ bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
     return true;
 }
 
-void ShowFolderMenu(HWND window, TWindowType windowType, POINT point, int statusRequest, bool doShow, int groupID,
-                    const std::wstring &searchText, HWND previousForeground, TFolderClick onClick)
+TfrmFolderMenu *TfrmFolderMenu::NewMenu(int groupID, TFolderClick onClick, bool ahead)
+{
+    auto *form = Ui::Own<TfrmFolderMenu>(&Ui::Application());
+    form->Build(groupID, std::move(onClick), ahead);
+    return form;
+}
+
+TfrmFolderMenu *TfrmFolderMenu::Main()
+{
+    return mainMenu.Get();
+}
+
+TfrmFolderMenu *TfrmFolderMenu::MakeMain(TFolderClick onClick, bool ahead)
+{
+    if (!mainMenu.Get())
+        mainMenu = NewMenu(0, std::move(onClick), ahead);
+    return mainMenu.Get();
+}
+
+void TfrmFolderMenu::MakeMainAhead()
 {
     try
     {
-        TfrmFolderMenu *form = nullptr;
-        if (groupID != 0)
-        {
-            if (TfrmFolderMenu *old = groupMenu.Get())
-            {
-                groupMenu.Reset();
-                old->Hide();
-                old->Release();
-            }
-            form = NewMenu(groupID, std::move(onClick));
-            groupMenu = form;
-        }
-        else
-        {
-            if (!mainMenu.Get())
-                mainMenu = NewMenu(0, std::move(onClick), !doShow);
-            form = mainMenu.Get();
-        }
-        if (!doShow)
-        {
-            form->MakeAhead();
-            return;
-        }
-        form->ShowFor({window, windowType, point, statusRequest, searchText, previousForeground});
+        MakeMain(nullptr, true)->MakeAhead();
     }
     catch (const std::exception &e)
     {
@@ -911,98 +895,127 @@ void ShowFolderMenu(HWND window, TWindowType windowType, POINT point, int status
     }
 }
 
-void ShowGroupFolderMenu(TFolderItem *item)
+bool TfrmFolderMenu::ShowMain(const TFolderMenuRequest &request)
 {
-    if (!item || !item->Favorite)
-        return;
-    const int group = item->Favorite->GroupIndex;
-    if (group == 0)
-        XLog::Error(L"ShowGroupFolderMenu", L"GroupIndex = 0");
-    POINT point{};
-    if (item->IsMouseClick)
+    try
     {
-        GetCursorPos(&point);
-        point.x += 5;
+        return MakeMain(nullptr, false)->ShowFor(request);
     }
-    else
+    catch (const std::exception &e)
     {
-        point = item->ClientToScreen(POINT{0, 0});
-        point.x -= 5;
+        XLog::Error(kShowTag, L"Fail", Rtl::FromUtf8(e.what()));
+        return false;
     }
-    HWND target = nullptr;
-    TWindowType kind = wtQuorvelle;
-    HWND previous = nullptr;
-    TfrmFolderMenu *main = mainMenu.Get();
-    if (FolderListHost().GroupMenuFollowsMainMenu() && main)
-    {
-        target = main->Window;
-        kind = main->WindowType;
-        previous = main->PreviousForeground;
-        main->PreviousForeground = nullptr;
-    }
-    else
-    {
-        Ui::TForm *host = item->ParentForm();
-        // A group entry in a menu window stands for the menu's own target.
-        if (auto *menu = dynamic_cast<TfrmFolderMenu *>(host))
-        {
-            target = menu->Window;
-            kind = menu->WindowType;
-            previous = menu->PreviousForeground;
-        }
-        else if (host && host->HandleAllocated())
-            target = previous = host->Handle();
-    }
-    const TFavoritePtr shown = item->Favorite;
-    ShowFolderMenu(target, kind, point, 786, true, group, L"", previous, item->FolderClick);
-    if (TfrmFolderMenu *menu = groupMenu.Get())
-        menu->SetShownGroup(shown);
 }
 
-TfrmFolderMenu *MainFolderMenu()
+void TfrmFolderMenu::CloseMain()
 {
-    return mainMenu.Get();
+    if (TfrmFolderMenu *menu = mainMenu.Get(); menu && menu->Visible())
+        menu->CloseToPrevious();
 }
 
-bool IsFolderMenuShowing()
+bool TfrmFolderMenu::MainShows()
 {
     TfrmFolderMenu *menu = mainMenu.Get();
     return menu && menu->Visible();
 }
 
-void CloseFolderMenu()
+TfrmFolderMenu *TfrmFolderMenu::Group()
 {
-    TfrmFolderMenu *menu = mainMenu.Get();
-    if (!menu || !menu->Visible())
-        return;
-    const HWND previous = menu->PreviousForeground;
-    menu->Close();
-    if (previous)
-        XWindow::MoveWindowToFront(previous);
+    return groupMenu.Get();
 }
 
-void CloseGroupFolderMenu()
+void TfrmFolderMenu::ShowGroup(TFolderItem *entry, bool atCursor)
+{
+    if (!entry || !entry->Favorite)
+        return;
+    const int group = entry->Favorite->GroupIndex;
+    if (group == 0)
+        XLog::Error(L"ShowGroupFolderMenu", L"GroupIndex = 0");
+    TFolderMenuRequest request;
+    if (atCursor)
+    {
+        GetCursorPos(&request.Point);
+        request.Point.x += 5;
+    }
+    else
+    {
+        request.Point = entry->ClientToScreen(POINT{0, 0});
+        request.Point.x -= 5;
+    }
+    request.WindowType = wtQuorvelle;
+    request.StatusRequest = 786;
+    TfrmFolderMenu *main = mainMenu.Get();
+    if (FolderListHost().GroupMenuFollowsMainMenu() && main)
+    {
+        request.Window = main->Window;
+        request.WindowType = main->WindowType;
+        // The front goes back once, from the group menu.
+        request.PreviousForeground = std::exchange(main->PreviousForeground, nullptr);
+    }
+    else
+    {
+        Ui::TForm *host = entry->ParentForm();
+        // A group entry in a menu window stands for the menu's own target.
+        if (auto *menu = dynamic_cast<TfrmFolderMenu *>(host))
+        {
+            request.Window = menu->Window;
+            request.WindowType = menu->WindowType;
+            request.PreviousForeground = menu->PreviousForeground;
+        }
+        else if (host && host->HandleAllocated())
+            request.Window = request.PreviousForeground = host->Handle();
+    }
+    const TFavoritePtr shown = entry->Favorite;
+    try
+    {
+        if (TfrmFolderMenu *old = groupMenu.Get())
+        {
+            groupMenu.Reset();
+            old->Hide();
+            old->Release();
+        }
+        TfrmFolderMenu *menu = NewMenu(group, entry->FolderClick, false);
+        groupMenu = menu;
+        menu->ShowFor(request);
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(kShowTag, L"Fail", Rtl::FromUtf8(e.what()));
+    }
+    if (TfrmFolderMenu *menu = groupMenu.Get())
+        menu->SetShownGroup(shown);
+}
+
+void TfrmFolderMenu::CloseGroup()
 {
     if (TfrmFolderMenu *menu = groupMenu.Get(); menu && menu->Visible())
         menu->Close();
 }
 
-bool IsGroupFolderMenuShowing()
+bool TfrmFolderMenu::GroupShows()
 {
     TfrmFolderMenu *menu = groupMenu.Get();
     return menu && menu->Visible();
 }
 
-void UpdateGroupFolderMenuHeight()
+void TfrmFolderMenu::FitGroupHeight()
 {
     if (TfrmFolderMenu *menu = groupMenu.Get(); menu && menu->Visible())
         menu->UpdateHeight();
 }
 
-void StopFolderMenuThumbnails(Ui::TForm *menuForm)
+void TfrmFolderMenu::StopRaising()
 {
-    if (auto *menu = dynamic_cast<TfrmFolderMenu *>(menuForm))
-        menu->tmrCheckThumbnails->SetEnabled(false);
+    tmrCheckThumbnails->SetEnabled(false);
+}
+
+void TfrmFolderMenu::CloseToPrevious()
+{
+    const HWND previous = PreviousForeground;
+    Close();
+    if (previous)
+        XWindow::MoveWindowToFront(previous);
 }
 
 void SetProgramPicker(std::function<void()> open)
@@ -1019,10 +1032,6 @@ void SetHotkeyEditor(std::function<bool(TfrmFolderMenu *menu, Ui::TShortCut &hot
 void SetRecentFolders(std::function<void(TFavoriteCollection &recent)> fill)
 {
     recentHook = std::move(fill);
-}
-TfrmFolderMenu *GroupFolderMenu()
-{
-    return groupMenu.Get();
 }
 void FreeMenus()
 {

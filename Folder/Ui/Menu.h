@@ -59,6 +59,101 @@ class TfrmFolderMenu : public Ui::TForm
         return L"TfrmFolderMenu";
     }
 
+    // --- the process's two menus: the main menu (the favourites), made once and hidden between
+    // showings, and the group menu beside a group entry, made anew for every group.
+
+    // The main menu, null before its first use.
+    static TfrmFolderMenu *Main();
+    // Makes the main menu ahead, hidden and with no target, so that its first showing is quick (the
+    // main program's idle time, the folder-menu program's start); the favourites' icons load meanwhile.
+    static void MakeMainAhead();
+    // Shows the main menu for the request, made on first use; false when nothing shows (no entry to
+    // show beeps, a failure is logged).
+    static bool ShowMain(const TFolderMenuRequest &request);
+    // Closes the main menu when it shows and gives the front back to the window it took it from.
+    static void CloseMain();
+    static bool MainShows();
+
+    // The group menu, null while none was shown.
+    static TfrmFolderMenu *Group();
+    // Shows the members of a group entry's group in a new menu beside the entry, at the cursor or at
+    // the entry's corner, for the target of the menu the entry is in (or of the window whose list it
+    // is); a choice in it goes where the entry's own choices go.
+    static void ShowGroup(TFolderItem *entry, bool atCursor);
+    // Closes the group menu when it shows.
+    static void CloseGroup();
+    static bool GroupShows();
+    // The group menu, when it shows, fits its height to its list.
+    static void FitGroupHeight();
+
+    // --- one menu
+
+    // The group a group menu shows (null: the main menu, or the group went).
+    TFavoritePtr ShownGroup() const
+    {
+        return shownGroup_.lock();
+    }
+    // The list the keys act on.
+    TFolders *ActiveContainer() const
+    {
+        return activeContainer_;
+    }
+    // The search bar shows (the main menu, a group of more than 3).
+    bool SearchBarShows() const;
+    // The menu's own action on a choice: moves the target to path or opens it.
+    void FavoriteClick(Ui::TComponent *sender, TFolderButton folderButton, const std::wstring &path,
+                       const std::wstring &params);
+    // Opens a pop-up menu of the form's own (its options, an entry's context menu) at a screen point.
+    // The form stays while the menu tracks, although the menu's owner window takes the foreground
+    // meanwhile, and gets the foreground back when the menu closes.
+    void PopupOwnMenu(Ui::TPopupMenu &menu, POINT at);
+    // The menu stops raising itself over other top-most windows (a pop-up menu over it).
+    void StopRaising();
+
+  protected:
+    void WndProc(Rtl::WindowMessage &msg) override;
+
+  private:
+    friend struct MenuTestAccess; // tests
+
+    // A menu of the group (0: the main menu), owned by the application; ahead: the start's hidden menu.
+    static TfrmFolderMenu *NewMenu(int groupID, TFolderClick onClick, bool ahead);
+    // Makes the main menu unless it is made; onClick null: the menu's own action.
+    static TfrmFolderMenu *MakeMain(TFolderClick onClick, bool ahead);
+    // Makes the lists: groupID 0 is the main menu; onClick null: the menu's own action; ahead: the
+    // start's hidden menu, whose entries are made in slices between messages.
+    void Build(int groupID, TFolderClick onClick, bool ahead);
+    // The hidden menu made ahead loads its entries' icons.
+    void MakeAhead();
+    // Shows the menu for the request; false when it has no entry to show (the error beep).
+    bool ShowFor(const TFolderMenuRequest &request);
+    // Closes the menu and gives the front back to the window it took it from.
+    void CloseToPrevious();
+    // Clears the active entry of the old list and of the new one.
+    void SetActiveContainer(TFolders *container);
+    // Fits the height to the lists and the search bar.
+    void UpdateHeight();
+    // The key handling of the form (key preview and the lists' forwarded keys); true: consumed.
+    bool FormKeyDown(WORD key, Ui::TShiftState shift);
+    bool FormKeyUp(WORD key, Ui::TShiftState shift);
+    // The options menu is about to open: visibility, check marks and the hot key's caption.
+    void pmnOptionsPopup();
+    // A group menu shows the members of group. When its list is rebuilt it fits its height, and it
+    // closes when the group is no longer an entry of the favourites (the other program's save was
+    // reloaded, or the group went) or has no member left to show.
+    void SetShownGroup(const TFavoritePtr &group);
+    void FillRecentList(bool refresh, const std::wstring &listPath, const MenuRules::TKindState &state);
+    void edtSearchChange();
+    void edtSearchKeyPress(wchar_t &key);
+    void edtSearchKeyUp(WORD key);
+    bool SearchActive();
+    bool BothShow();
+    void Switch();
+    void CheckForeground();
+    void ToggleButtonSetting(bool &setting);
+    void GroupListChanged();
+    void ChangeHotkey();
+
     Ui::TPanel *pnlMain = nullptr;
     Ui::TPanel *pnlCurrent = nullptr;
     Ui::TPanel *pnlBottom = nullptr;
@@ -88,62 +183,10 @@ class TfrmFolderMenu : public Ui::TForm
     TWindowType WindowType = wtUnknown;
     int GroupID = 0;
     HWND PreviousForeground = nullptr;
-
-    // Makes the lists: groupID 0 is the main menu; onClick null: the menu's own action; ahead: the
-    // start's hidden menu, whose entries are made in slices between messages.
-    void Build(int groupID, TFolderClick onClick, bool ahead);
-    // The hidden menu made ahead loads its entries' icons.
-    void MakeAhead();
-    // Shows the menu for the request; false when it has no entry to show (the error beep).
-    bool ShowFor(const TFolderMenuRequest &request);
-
-    TFolders *ActiveContainer() const
-    {
-        return activeContainer_;
-    }
-    // Clears the active entry of the old list and of the new one.
-    void SetActiveContainer(TFolders *container);
-    // Fits the height to the lists and the search bar.
-    void UpdateHeight();
-    // The menu's own action on a choice: moves the target to path or opens it.
-    void FavoriteClick(Ui::TComponent *sender, TFolderButton folderButton, const std::wstring &path,
-                       const std::wstring &params);
-    // The key handling of the form (key preview and the lists' forwarded keys); true: consumed.
-    bool FormKeyDown(WORD key, Ui::TShiftState shift);
-    bool FormKeyUp(WORD key, Ui::TShiftState shift);
-    // The options menu is about to open: visibility, check marks and the hot key's caption.
-    void pmnOptionsPopup();
-    // The search bar shows (the main menu, a group of more than 3).
-    bool SearchBarShows() const;
-    // Opens a pop-up menu of the form's own (its options, an entry's context menu) at a screen point.
-    // The form stays while the menu tracks, although the menu's owner window takes the foreground
-    // meanwhile, and gets the foreground back when the menu closes.
-    void PopupOwnMenu(Ui::TPopupMenu &menu, POINT at);
-    // A group menu shows the members of group. When its list is rebuilt it fits its height, and it
-    // closes when the group is no longer an entry of the favourites (the other program's save was
-    // reloaded, or the group went) or has no member left to show.
-    void SetShownGroup(const TFavoritePtr &group);
-
     // The steps of a showing: deactivation meanwhile does not hide the form.
     bool InShowing = false;
     // The last key-down forwarded to the active list (the folder-menu program's 10 ms rule).
     uint64_t LastKeyForwarded = 0;
-
-  protected:
-    void WndProc(Rtl::WindowMessage &msg) override;
-
-  private:
-    void FillRecentList(bool refresh, const std::wstring &listPath, const MenuRules::TKindState &state);
-    void edtSearchChange();
-    void edtSearchKeyPress(wchar_t &key);
-    void edtSearchKeyUp(WORD key);
-    bool SearchActive();
-    bool BothShow();
-    void Switch();
-    void CheckForeground();
-    void ToggleButtonSetting(bool &setting);
-    void GroupListChanged();
-    void ChangeHotkey();
 
     TFolders *activeContainer_ = nullptr;
     int messageHook_ = 0;
@@ -154,33 +197,6 @@ class TfrmFolderMenu : public Ui::TForm
     bool escapeDown_ = false;
     std::weak_ptr<TFavorite> shownGroup_;
 };
-
-// Builds and shows the folder menu for a target window of a kind at a screen point. statusRequest goes
-// with the status request to a workspace window (7: the pane under the cursor). doShow false only makes
-// the form and preloads its icons. groupID 0 is the main menu; onClick null: the menu's own action.
-void ShowFolderMenu(HWND window, TWindowType windowType, POINT point, int statusRequest, bool doShow, int groupID,
-                    const std::wstring &searchText, HWND previousForeground, TFolderClick onClick);
-// Makes the folder menu's window ahead, hidden and with no target, so that its first showing is quick
-// (the main program's idle handler); the favourites' icons load meanwhile.
-inline void PrecreateFolderMenu()
-{
-    ShowFolderMenu(nullptr, wtUnknown, POINT{0, 0}, 0, false, 0, L"", nullptr, nullptr);
-}
-// The main menu form (group 0), null before its first use.
-TfrmFolderMenu *MainFolderMenu();
-// Whether the main menu shows.
-bool IsFolderMenuShowing();
-
-// Shows the members of the group entry's group in a menu beside it.
-void ShowGroupFolderMenu(TFolderItem *item);
-// Closes the main folder-menu window or the group menu window when it shows.
-void CloseFolderMenu();
-void CloseGroupFolderMenu();
-bool IsGroupFolderMenuShowing();
-// The group menu window fits its height to its list.
-void UpdateGroupFolderMenuHeight();
-// The menu window stops raising itself over other top-most windows (a pop-up menu over it).
-void StopFolderMenuThumbnails(Ui::TForm *menuForm);
 
 // The program picker of "Add program/file...", which lives apart from the folder menu; the programs
 // install it at start. Null: the entry does nothing.
@@ -197,8 +213,6 @@ namespace FolderMenuTesting
 void SetHotkeyEditor(std::function<bool(TfrmFolderMenu *menu, Ui::TShortCut &hotKey)> editor);
 // Fills the recent list in place of the recent folders (null: the recent folders).
 void SetRecentFolders(std::function<void(TFavoriteCollection &recent)> fill);
-// The group menu form while it exists.
-TfrmFolderMenu *GroupFolderMenu();
 // Frees both menu forms (between tests).
 void FreeMenus();
 } // namespace FolderMenuTesting

@@ -223,7 +223,7 @@ void TfrmData::ApplicationEvents1Idle(bool &done)
             return;
         }
         const bool picturesDone = DecodeDeferredPictures();
-        PrecreateFolderMenu();
+        TfrmFolderMenu::MakeMainAhead();
         // A request that came in meanwhile is answered before the next piece of preloading.
         done = HIWORD(GetQueueStatus(QS_SENDMESSAGE)) == 0 && PreloadWorkspaces() && picturesDone;
         if (const SpecialFolderMap &special = GetSpecialFolderMap(); !special.Built())

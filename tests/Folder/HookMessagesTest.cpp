@@ -359,13 +359,13 @@ TEST_F(HookMessages, TheSecondWindowFoundOpensAtTheCursorOrClosesAndSharesTheBur
 TEST_F(HookMessages, TheSecondWindowFoundWithTheMenuItselfWhileTheMenuIsHiddenDoesNothing)
 {
     system.RealClose = true;
-    ASSERT_FALSE(IsFolderMenuShowing());
+    ASSERT_FALSE(TfrmFolderMenu::MainShows());
     system.Clock = 100000;
     Post(WmWindowFound2, wtMenuItself, 0);
     EXPECT_EQ(system.Closes, 1);
     EXPECT_EQ(system.AtCursor, 0);
     EXPECT_TRUE(system.ShownMenus.empty());
-    EXPECT_FALSE(IsFolderMenuShowing());
+    EXPECT_FALSE(TfrmFolderMenu::MainShows());
 }
 
 TEST_F(HookMessages, AHookLogLineIsLoggedCleanAndItsAtomDeleted)

@@ -40,6 +40,7 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Folder/ListTestSupport.h"
+#include "tests/Folder/MenuTestAccess.h"
 #include "tests/Support/MessageWindow.h"
 #include "tests/Support/MenuShot.h"
 #include "tests/Support/Screenshot.h"
@@ -205,9 +206,23 @@ class FolderMenu : public FavoritesFixture
     TfrmFolderMenu *Show(HWND window, TWindowType kind, POINT at = {300, 300}, const std::wstring &search = L"",
                          bool ownClick = false)
     {
-        ShowFolderMenu(window, kind, at, 786, true, 0, search, nullptr, ownClick ? nullptr : onClick);
+        if (!ownClick)
+            MenuTestAccess::MakeMain(onClick);
+        TfrmFolderMenu::ShowMain(Request(window, kind, at, search));
         Pump(50);
-        return MainFolderMenu();
+        return TfrmFolderMenu::Main();
+    }
+    // A showing as the programs ask for it over a window, with the status request of the pane under
+    // the point.
+    static TFolderMenuRequest Request(HWND window, TWindowType kind, POINT at, const std::wstring &search = L"")
+    {
+        TFolderMenuRequest request;
+        request.Window = window;
+        request.WindowType = kind;
+        request.Point = at;
+        request.StatusRequest = 786;
+        request.SearchText = search;
+        return request;
     }
     static void Pump(DWORD ms)
     {
@@ -231,12 +246,12 @@ class FolderMenu : public FavoritesFixture
     {
         HWND focus = GetFocus();
         if (!focus || (focus != menu->Handle() && !IsChild(menu->Handle(), focus)))
-            focus = menu->Favorites->Handle();
+            focus = MenuTestAccess::Favorites(menu)->Handle();
         PostMessageW(focus, WM_KEYDOWN, vk, 1);
         Pump(30);
         focus = GetFocus();
         if (!focus || (focus != menu->Handle() && !IsChild(menu->Handle(), focus)))
-            focus = menu->Favorites->Handle();
+            focus = MenuTestAccess::Favorites(menu)->Handle();
         PostMessageW(focus, WM_KEYUP, vk, 0xC0000001);
         Pump(30);
     }
@@ -247,7 +262,7 @@ class FolderMenu : public FavoritesFixture
     {
         HWND focus = GetFocus();
         if (!focus || (focus != menu->Handle() && !IsChild(menu->Handle(), focus)))
-            focus = menu->Favorites->Handle();
+            focus = MenuTestAccess::Favorites(menu)->Handle();
         for (WORD vk : keys)
         {
             PostMessageW(focus, WM_KEYDOWN, vk, 1);
@@ -280,8 +295,8 @@ class FolderMenu : public FavoritesFixture
 TEST_F(FolderMenu, MadeAheadItIsAHiddenTopMostToolWindowWithAShadow)
 {
     AddFolders({L"A"});
-    PrecreateFolderMenu();
-    TfrmFolderMenu *menu = MainFolderMenu();
+    TfrmFolderMenu::MakeMainAhead();
+    TfrmFolderMenu *menu = TfrmFolderMenu::Main();
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->HandleAllocated());
     EXPECT_FALSE(menu->Visible());
@@ -294,8 +309,8 @@ TEST_F(FolderMenu, MadeAheadItIsAHiddenTopMostToolWindowWithAShadow)
     EXPECT_TRUE(GetClassLongPtrW(menu->Handle(), GCL_STYLE) & CS_DROPSHADOW);
     EXPECT_EQ(GetWindowLongPtrW(menu->Handle(), GWLP_HWNDPARENT), 0);
     // A second making changes nothing; the first showing uses the form made ahead.
-    PrecreateFolderMenu();
-    EXPECT_EQ(MainFolderMenu(), menu);
+    TfrmFolderMenu::MakeMainAhead();
+    EXPECT_EQ(TfrmFolderMenu::Main(), menu);
     EXPECT_EQ(Show(Target(L"#32770", L"Open"), wtOpenSaveDialog), menu);
     EXPECT_TRUE(menu->Visible());
 }
@@ -308,26 +323,40 @@ TEST_F(FolderMenu, OverADialogItListsTheFavouritesBesideThePointUnderTheSearchBa
     TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog, {300, 300});
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->Visible());
-    EXPECT_EQ(menu->Window, dialog);
-    EXPECT_EQ(menu->WindowType, wtOpenSaveDialog);
-    EXPECT_EQ(Shown(menu->Favorites), (std::vector<std::wstring>{L"Documents", L"Downloads", L"Music"}));
+    EXPECT_EQ(MenuTestAccess::Target(menu), dialog);
+    EXPECT_EQ(MenuTestAccess::TargetKind(menu), wtOpenSaveDialog);
+    EXPECT_EQ(Shown(MenuTestAccess::Favorites(menu)),
+              (std::vector<std::wstring>{L"Documents", L"Downloads", L"Music"}));
     EXPECT_EQ(menu->Left(), 305);
     EXPECT_EQ(menu->Top(), 300 - menu->Height() / 2);
     // The main program's build has no options button; the search bar is on top with its cue.
-    EXPECT_FALSE(menu->btnOptions->Visible());
-    EXPECT_TRUE(menu->pnlBottom->Visible());
-    EXPECT_EQ(menu->edtSearch->TextHint(), L"Quick search");
+    EXPECT_FALSE(MenuTestAccess::OptionsButton(menu)->Visible());
+    EXPECT_TRUE(MenuTestAccess::SearchBar(menu)->Visible());
+    EXPECT_EQ(MenuTestAccess::SearchBox(menu)->TextHint(), L"Quick search");
     RECT bar{}, list{};
-    GetWindowRect(menu->pnlBottom->Handle(), &bar);
-    GetWindowRect(menu->pnlMain->Handle(), &list);
+    GetWindowRect(MenuTestAccess::SearchBar(menu)->Handle(), &bar);
+    GetWindowRect(MenuTestAccess::MainPanel(menu)->Handle(), &list);
     EXPECT_LT(bar.bottom, list.top + 1);
-    EXPECT_EQ(menu->ClientHeight(), menu->Favorites->GetHeight() + 2 + menu->pnlBottom->Height() + 1);
-    EXPECT_EQ(menu->ClientWidth(), menu->pnlMain->Width() + 2);
-    EXPECT_FALSE(menu->pnlCurrent->Visible()); // no recent folders yet
+    EXPECT_EQ(menu->ClientHeight(),
+              MenuTestAccess::Favorites(menu)->GetHeight() + 2 + MenuTestAccess::SearchBar(menu)->Height() + 1);
+    EXPECT_EQ(menu->ClientWidth(), MenuTestAccess::MainPanel(menu)->Width() + 2);
+    EXPECT_FALSE(MenuTestAccess::RecentPanel(menu)->Visible()); // no recent folders yet
     EXPECT_TRUE(log.Contains(L"Left=305"));
     // Its activation while it shows is no error.
     EXPECT_FALSE(log.Contains(L"not IsWindowVisible"));
     EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuDialog"));
+
+    // On a monitor of 144 dpi the search bar still stands over the list, and the list is whole.
+    menu->Hide();
+    menu->ScaleForDpi(144);
+    ASSERT_EQ(Show(dialog, wtOpenSaveDialog, {300, 300}), menu);
+    ASSERT_TRUE(menu->Visible());
+    GetWindowRect(MenuTestAccess::SearchBar(menu)->Handle(), &bar);
+    GetWindowRect(MenuTestAccess::MainPanel(menu)->Handle(), &list);
+    EXPECT_LT(bar.bottom, list.top + 1);
+    EXPECT_EQ(menu->ClientHeight(),
+              MenuTestAccess::Favorites(menu)->GetHeight() + 2 + MenuTestAccess::SearchBar(menu)->Height() + 1);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuDialog_144"));
 }
 
 TEST_F(FolderMenu, OverTheDesktopTheFolderProgramListsWorkspacesCommandsAndItsOptionsButton)
@@ -339,15 +368,15 @@ TEST_F(FolderMenu, OverTheDesktopTheFolderProgramListsWorkspacesCommandsAndItsOp
     TfrmFolderMenu *menu = Show(Target(L"STATIC", L""), wtDesktop, {right - 20, 300});
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->Visible());
-    const std::vector<std::wstring> shown = Shown(menu->Favorites);
+    const std::vector<std::wstring> shown = Shown(MenuTestAccess::Favorites(menu));
     for (const wchar_t *caption : {L"Documents", L"Projects", L"Work", L"Home"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), caption), shown.end()) << Rtl::ToUtf8(caption);
-    EXPECT_TRUE(menu->btnOptions->Visible());
+    EXPECT_TRUE(MenuTestAccess::OptionsButton(menu)->Visible());
     // Passing the right edge of the monitor, it stands left of the point.
     EXPECT_EQ(menu->Left(), right - 20 - menu->Width() - 5);
     RECT button{}, bar{};
-    GetWindowRect(menu->btnOptions->Handle(), &button);
-    GetWindowRect(menu->pnlBottom->Handle(), &bar);
+    GetWindowRect(MenuTestAccess::OptionsButton(menu)->Handle(), &button);
+    GetWindowRect(MenuTestAccess::SearchBar(menu)->Handle(), &bar);
     EXPECT_EQ(button.right, bar.right);
     EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuDesktop"));
 }
@@ -397,7 +426,7 @@ TEST_F(FolderMenu, AWorkspaceWindowsStatusDecidesTheButtonsAndThePath)
         TfrmFolderMenu *menu = Show(workspace, wtQuorvelle);
         ASSERT_TRUE(menu && menu->Visible()) << c.name;
         EXPECT_EQ(WorkspaceStandIn::StatusRequest, 786) << c.name;
-        TFolders *list = menu->Favorites;
+        TFolders *list = MenuTestAccess::Favorites(menu);
         EXPECT_TRUE(list->AllowTab()) << c.name;
         EXPECT_EQ(list->AllowVertical(), c.vertical) << c.name;
         EXPECT_EQ(list->AllowHorizontal(), c.horizontal) << c.name;
@@ -428,14 +457,14 @@ TEST_F(FolderMenu, KeysSearchRunDigitsClearAndClose)
     TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
     ASSERT_TRUE(menu && menu->Visible());
     Key(menu, 'D');
-    EXPECT_EQ(menu->edtSearch->Text(), L"d");
-    EXPECT_EQ(Shown(menu->Favorites), (std::vector<std::wstring>{L"Documents", L"Downloads"}));
+    EXPECT_EQ(MenuTestAccess::SearchBox(menu)->Text(), L"d");
+    EXPECT_EQ(Shown(MenuTestAccess::Favorites(menu)), (std::vector<std::wstring>{L"Documents", L"Downloads"}));
     EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuSearch"));
 
     // Esc with text clears it and keeps the menu; the second closes it.
-    menu->edtSearch->SetText(L"doc");
+    MenuTestAccess::SearchBox(menu)->SetText(L"doc");
     Key(menu, VK_ESCAPE);
-    EXPECT_EQ(menu->edtSearch->Text(), L"");
+    EXPECT_EQ(MenuTestAccess::SearchBox(menu)->Text(), L"");
     EXPECT_TRUE(menu->Visible());
     Key(menu, VK_ESCAPE);
     EXPECT_FALSE(menu->Visible());
@@ -443,7 +472,7 @@ TEST_F(FolderMenu, KeysSearchRunDigitsClearAndClose)
 
     // A digit runs the entry of that number.
     menu = Show(dialog, wtOpenSaveDialog);
-    menu->Favorites->SetFocus();
+    MenuTestAccess::Favorites(menu)->SetFocus();
     Key(menu, '2');
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].Button, fbMain);
@@ -453,18 +482,18 @@ TEST_F(FolderMenu, KeysSearchRunDigitsClearAndClose)
     // Down and Up step through the entries and wrap; Enter runs the active one.
     clicks.clear();
     menu = Show(dialog, wtOpenSaveDialog);
-    menu->Favorites->SetFocus();
-    EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
+    MenuTestAccess::Favorites(menu)->SetFocus();
+    EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_DOWN));
     ASSERT_NE(menu->ActiveContainer(), nullptr);
-    ASSERT_NE(menu->Favorites->ActiveItem(), nullptr);
-    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Documents");
-    EXPECT_TRUE(menu->FormKeyDown(VK_UP, 0));
-    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Music");
-    EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
-    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Documents");
+    ASSERT_NE(MenuTestAccess::Favorites(menu)->ActiveItem(), nullptr);
+    EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite->Caption, L"Documents");
+    EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_UP));
+    EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite->Caption, L"Music");
+    EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_DOWN));
+    EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite->Caption, L"Documents");
     // Tab switches only when both lists show.
-    EXPECT_FALSE(menu->FormKeyDown(VK_TAB, 0));
-    EXPECT_TRUE(menu->FormKeyDown(VK_RETURN, 0));
+    EXPECT_FALSE(MenuTestAccess::KeyDown(menu, VK_TAB));
+    EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_RETURN));
     Pump(30);
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].Path, Folder(L"Documents"));
@@ -485,7 +514,7 @@ TEST_F(FolderMenu, RightAndLeftStepThroughTheButtonsOfTheActiveEntryAndEnterUses
     TfrmFolderMenu *menu = Show(desktop, wtDesktop, {300, 300}, L"", true);
     ASSERT_TRUE(menu && menu->Visible());
     Key(menu, VK_DOWN);
-    TFolderItem *item = menu->Favorites->ActiveItem();
+    TFolderItem *item = MenuTestAccess::Favorites(menu)->ActiveItem();
     ASSERT_NE(item, nullptr);
     ASSERT_EQ(item->Favorite->Caption, L"Documents");
     EXPECT_EQ(item->HotPart, fbMain);
@@ -520,7 +549,7 @@ TEST_F(FolderMenu, RightAndLeftStepThroughTheButtonsOfTheActiveEntryAndEnterUses
     menu = Show(dialog, wtOpenSaveDialog, {300, 300}, L"");
     ASSERT_TRUE(menu && menu->Visible());
     Burst(menu, {VK_DOWN, VK_RIGHT});
-    item = menu->Favorites->ActiveItem();
+    item = MenuTestAccess::Favorites(menu)->ActiveItem();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->HotPart, fbMain);
     Burst(menu, {VK_LEFT});
@@ -555,30 +584,29 @@ TEST_F(FolderMenu, AGroupMenuHasItsSearchBarFromFourEntriesOn)
     };
     for (const Case &c : {Case{L"Small", 3, false}, Case{L"Large", 4, true}})
     {
-        TFolderItem *entry = FolderTesting::Entry(menu->Favorites, c.group);
+        TFolderItem *entry = FolderTesting::Entry(MenuTestAccess::Favorites(menu), c.group);
         ASSERT_NE(entry, nullptr);
-        entry->IsMouseClick = false;
-        ShowGroupFolderMenu(entry);
+        TfrmFolderMenu::ShowGroup(entry, false);
         Pump(50);
-        TfrmFolderMenu *group = FolderMenuTesting::GroupFolderMenu();
+        TfrmFolderMenu *group = TfrmFolderMenu::Group();
         ASSERT_NE(group, nullptr);
         ASSERT_TRUE(group->Visible()) << Rtl::ToUtf8(c.group);
         EXPECT_NE(group, menu);
-        EXPECT_EQ(group->Favorites->Count(), c.entries);
-        EXPECT_EQ(group->pnlBottom->Visible(), c.searchBar) << Rtl::ToUtf8(c.group);
-        EXPECT_FALSE(group->btnOptions->Visible());
-        EXPECT_TRUE(menu->btnOptions->Visible());
+        EXPECT_EQ(MenuTestAccess::Favorites(group)->Count(), c.entries);
+        EXPECT_EQ(MenuTestAccess::SearchBar(group)->Visible(), c.searchBar) << Rtl::ToUtf8(c.group);
+        EXPECT_FALSE(MenuTestAccess::OptionsButton(group)->Visible());
+        EXPECT_TRUE(MenuTestAccess::OptionsButton(menu)->Visible());
         // The group menu acts on the main menu's target.
-        EXPECT_EQ(group->Window, dialog);
-        EXPECT_EQ(group->WindowType, wtOpenSaveDialog);
-        EXPECT_TRUE(IsGroupFolderMenuShowing());
+        EXPECT_EQ(MenuTestAccess::Target(group), dialog);
+        EXPECT_EQ(MenuTestAccess::TargetKind(group), wtOpenSaveDialog);
+        EXPECT_TRUE(TfrmFolderMenu::GroupShows());
         if (c.searchBar)
         {
             EXPECT_TRUE(TestSupport::SaveScreenshot(group->Handle(), L"FolderMenuGroup"));
         }
     }
-    CloseGroupFolderMenu();
-    EXPECT_FALSE(IsGroupFolderMenuShowing());
+    TfrmFolderMenu::CloseGroup();
+    EXPECT_FALSE(TfrmFolderMenu::GroupShows());
 }
 
 TEST_F(FolderMenu, TheOtherProgramsSaveLeavesNoOpenGroupMenuShowingWhatItRemoved)
@@ -615,26 +643,26 @@ TEST_F(FolderMenu, TheOtherProgramsSaveLeavesNoOpenGroupMenuShowingWhatItRemoved
                        section(2, L"W1", ftFavorite, 1) + section(3, L"W2", ftFavorite, 1) +
                        section(4, L"W3", ftFavorite, 1) + section(5, L"W4", ftFavorite, 1));
         FolderCollection::ReloadFavorites();
-        menu = Show(menu->Window, wtOpenSaveDialog);
-        TFolderItem *entry = FolderTesting::Entry(menu->Favorites, L"Work");
+        menu = Show(MenuTestAccess::Target(menu), wtOpenSaveDialog);
+        TFolderItem *entry = FolderTesting::Entry(MenuTestAccess::Favorites(menu), L"Work");
         ASSERT_NE(entry, nullptr) << c.name;
-        entry->IsMouseClick = false;
-        ShowGroupFolderMenu(entry);
+        TfrmFolderMenu::ShowGroup(entry, false);
         Pump(50);
-        TfrmFolderMenu *group = FolderMenuTesting::GroupFolderMenu();
+        TfrmFolderMenu *group = TfrmFolderMenu::Group();
         ASSERT_TRUE(group && group->Visible()) << c.name;
-        ASSERT_EQ(Shown(group->Favorites), (std::vector<std::wstring>{L"W1", L"W2", L"W3", L"W4"})) << c.name;
+        ASSERT_EQ(Shown(MenuTestAccess::Favorites(group)), (std::vector<std::wstring>{L"W1", L"W2", L"W3", L"W4"}))
+            << c.name;
 
         // The other program saved; its notice reloads the file.
         WriteFavorites(c.file);
         FolderCollection::ReloadFavorites();
         Pump(50);
-        group = FolderMenuTesting::GroupFolderMenu();
-        const bool showing = IsGroupFolderMenuShowing();
+        group = TfrmFolderMenu::Group();
+        const bool showing = TfrmFolderMenu::GroupShows();
         EXPECT_FALSE(showing) << c.name << ": the group menu is closed";
         if (showing)
         {
-            EXPECT_EQ(Shown(group->Favorites), c.members) << c.name;
+            EXPECT_EQ(Shown(MenuTestAccess::Favorites(group)), c.members) << c.name;
         }
     }
 }
@@ -659,32 +687,39 @@ TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
     Pump(30);
     TFolderItem *entry = FolderTesting::Entry(list, L"Work");
     ASSERT_NE(entry, nullptr);
-    entry->IsMouseClick = false;
     const POINT corner = entry->ClientToScreen(POINT{0, 0});
-    ShowGroupFolderMenu(entry);
+    TfrmFolderMenu::ShowGroup(entry, false);
     Pump(30);
-    TfrmFolderMenu *menu = FolderMenuTesting::GroupFolderMenu();
+    TfrmFolderMenu *menu = TfrmFolderMenu::Group();
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->Visible());
-    EXPECT_EQ(menu->Window, window->Handle());
-    EXPECT_EQ(menu->WindowType, wtQuorvelle);
-    EXPECT_EQ(menu->PreviousForeground, window->Handle());
+    EXPECT_EQ(MenuTestAccess::Target(menu), window->Handle());
+    EXPECT_EQ(MenuTestAccess::TargetKind(menu), wtQuorvelle);
+    EXPECT_EQ(MenuTestAccess::PreviousFront(menu), window->Handle());
     EXPECT_EQ(menu->Left(), corner.x); // 5 left of the entry, shown 5 right of that point
-    EXPECT_EQ(Shown(menu->Favorites), (std::vector<std::wstring>{L"W1", L"W2", L"W3", L"W4"}));
-    EXPECT_EQ(MainFolderMenu(), nullptr) << "no main menu is made for a group";
+    EXPECT_EQ(Shown(MenuTestAccess::Favorites(menu)), (std::vector<std::wstring>{L"W1", L"W2", L"W3", L"W4"}));
+    EXPECT_EQ(TfrmFolderMenu::Main(), nullptr) << "no main menu is made for a group";
 
-    menu->Favorites->ClickItemByIndex(2);
+    MenuTestAccess::Favorites(menu)->ClickItemByIndex(2);
     Pump(30);
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].Button, fbMain);
     EXPECT_EQ(clicks[0].Path, Folder(L"W2"));
-    EXPECT_FALSE(IsGroupFolderMenuShowing());
+    EXPECT_FALSE(TfrmFolderMenu::GroupShows());
 
     // The group opens again after a choice.
-    ShowGroupFolderMenu(entry);
+    TfrmFolderMenu::ShowGroup(entry, false);
     Pump(30);
-    EXPECT_NE(FolderMenuTesting::GroupFolderMenu(), nullptr);
-    EXPECT_TRUE(IsGroupFolderMenuShowing());
+    EXPECT_NE(TfrmFolderMenu::Group(), nullptr);
+    EXPECT_TRUE(TfrmFolderMenu::GroupShows());
+
+    // Opened by the pointer (a click, or a drag resting on the entry), it stands beside the cursor.
+    ASSERT_TRUE(SetCursorPos(corner.x + 10, corner.y + 5));
+    TfrmFolderMenu::ShowGroup(entry, true);
+    Pump(30);
+    ASSERT_TRUE(TfrmFolderMenu::GroupShows());
+    EXPECT_EQ(TfrmFolderMenu::Group()->Left(), corner.x + 20); // the point 5 right of the cursor, 5 more
+    EXPECT_EQ(TfrmFolderMenu::Group()->ShownGroup(), group);
     FolderMenuTesting::FreeMenus();
 }
 
@@ -752,8 +787,8 @@ TEST_F(FolderMenu, AChoiceActsOnTheTargetOfItsKind)
 
     // An unknown target is only logged.
     targets.clear();
-    TfrmFolderMenu *menu = MainFolderMenu();
-    menu->WindowType = wtUnknown;
+    TfrmFolderMenu *menu = TfrmFolderMenu::Main();
+    MenuTestAccess::SetTargetKind(menu, wtUnknown);
     menu->FavoriteClick(nullptr, fbMain, data, L"");
     EXPECT_TRUE(targets.empty());
     EXPECT_TRUE(log.Contains(L"WindowType invalid"));
@@ -784,13 +819,15 @@ TEST_F(FolderMenu, TheRecentListStandsAwayFromThePointAndTheKeysMoveBetweenTheLi
     {
         TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog, c.at);
         ASSERT_TRUE(menu && menu->Visible()) << c.name;
-        ASSERT_NE(menu->Current, nullptr);
-        ASSERT_TRUE(menu->pnlCurrent->Visible()) << c.name;
-        EXPECT_EQ(Shown(menu->Current), (std::vector<std::wstring>{L"RecentA", L"RecentB"})) << c.name;
-        EXPECT_EQ(menu->ClientWidth(), menu->pnlMain->Width() + menu->pnlCurrent->Width() + 3) << c.name;
+        ASSERT_NE(MenuTestAccess::Recent(menu), nullptr);
+        ASSERT_TRUE(MenuTestAccess::RecentPanel(menu)->Visible()) << c.name;
+        EXPECT_EQ(Shown(MenuTestAccess::Recent(menu)), (std::vector<std::wstring>{L"RecentA", L"RecentB"})) << c.name;
+        EXPECT_EQ(menu->ClientWidth(),
+                  MenuTestAccess::MainPanel(menu)->Width() + MenuTestAccess::RecentPanel(menu)->Width() + 3)
+            << c.name;
         RECT main{}, recent{};
-        GetWindowRect(menu->pnlMain->Handle(), &main);
-        GetWindowRect(menu->pnlCurrent->Handle(), &recent);
+        GetWindowRect(MenuTestAccess::MainPanel(menu)->Handle(), &main);
+        GetWindowRect(MenuTestAccess::RecentPanel(menu)->Handle(), &recent);
         EXPECT_EQ(recent.left < main.left, c.recentLeft) << c.name;
         // One pixel of the frame on every side, one between the two lists.
         RECT form{};
@@ -804,26 +841,26 @@ TEST_F(FolderMenu, TheRecentListStandsAwayFromThePointAndTheKeysMoveBetweenTheLi
         }
 
         // Tab goes to the other list's first entry; Down from the last entry of one goes to the other.
-        menu->Favorites->SetFocus();
-        EXPECT_EQ(menu->ActiveContainer(), menu->Favorites);
-        EXPECT_TRUE(menu->FormKeyDown(VK_TAB, 0));
-        EXPECT_EQ(menu->ActiveContainer(), menu->Current);
-        ASSERT_NE(menu->Current->ActiveItem(), nullptr);
-        EXPECT_EQ(menu->Current->ActiveItem()->Favorite->Caption, L"RecentA");
-        EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
-        EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
-        EXPECT_EQ(menu->ActiveContainer(), menu->Favorites);
-        ASSERT_NE(menu->Favorites->ActiveItem(), nullptr);
-        EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Documents");
-        EXPECT_EQ(menu->Current->ActiveItem(), nullptr);
+        MenuTestAccess::Favorites(menu)->SetFocus();
+        EXPECT_EQ(menu->ActiveContainer(), MenuTestAccess::Favorites(menu));
+        EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_TAB));
+        EXPECT_EQ(menu->ActiveContainer(), MenuTestAccess::Recent(menu));
+        ASSERT_NE(MenuTestAccess::Recent(menu)->ActiveItem(), nullptr);
+        EXPECT_EQ(MenuTestAccess::Recent(menu)->ActiveItem()->Favorite->Caption, L"RecentA");
+        EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_DOWN));
+        EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_DOWN));
+        EXPECT_EQ(menu->ActiveContainer(), MenuTestAccess::Favorites(menu));
+        ASSERT_NE(MenuTestAccess::Favorites(menu)->ActiveItem(), nullptr);
+        EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite->Caption, L"Documents");
+        EXPECT_EQ(MenuTestAccess::Recent(menu)->ActiveItem(), nullptr);
         menu->Hide();
     }
 
     // Without the recent setting only the favourites show.
     FolderSettings.ShowFolderRecentMenu = false;
     TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
-    EXPECT_FALSE(menu->pnlCurrent->Visible());
-    EXPECT_EQ(menu->ClientWidth(), menu->pnlMain->Width() + 2);
+    EXPECT_FALSE(MenuTestAccess::RecentPanel(menu)->Visible());
+    EXPECT_EQ(menu->ClientWidth(), MenuTestAccess::MainPanel(menu)->Width() + 2);
     FolderMenuTesting::SetRecentFolders(nullptr);
 }
 
@@ -848,7 +885,7 @@ TEST_F(FolderMenu, TheRecentListKeepsItsSideFromShowingToShowing)
         {edge, true},  {edge, true},  {room, false}, {room, false}, {edge, true}, {room, false}, {edge, true},
         {room, false}, {room, false}, {room, false}, {room, false}, {edge, true}, {edge, true},  {room, false},
     };
-    PrecreateFolderMenu();
+    TfrmFolderMenu::MakeMainAhead();
     int n = 0;
     for (const auto &[at, recentLeft] : showings)
     {
@@ -857,16 +894,16 @@ TEST_F(FolderMenu, TheRecentListKeepsItsSideFromShowingToShowing)
         TfrmFolderMenu *menu = nullptr;
         if (n % 3 == 0)
         {
-            ShowFolderMenu(dialog, wtOpenSaveDialog, at, 786, true, 0, L"", nullptr, nullptr);
+            TfrmFolderMenu::ShowMain(Request(dialog, wtOpenSaveDialog, at));
             Pump(50);
-            menu = MainFolderMenu();
+            menu = TfrmFolderMenu::Main();
         }
         else
             menu = Show(dialog, wtOpenSaveDialog, at);
-        ASSERT_TRUE(menu && menu->Visible() && menu->pnlCurrent->Visible()) << "showing " << n;
+        ASSERT_TRUE(menu && menu->Visible() && MenuTestAccess::RecentPanel(menu)->Visible()) << "showing " << n;
         RECT main{}, recent{}, form{};
-        GetWindowRect(menu->pnlMain->Handle(), &main);
-        GetWindowRect(menu->pnlCurrent->Handle(), &recent);
+        GetWindowRect(MenuTestAccess::MainPanel(menu)->Handle(), &main);
+        GetWindowRect(MenuTestAccess::RecentPanel(menu)->Handle(), &recent);
         GetWindowRect(menu->Handle(), &form);
         EXPECT_EQ(form.right <= at.x, recentLeft) << "showing " << n;
         EXPECT_EQ(recent.left < main.left, recentLeft) << "showing " << n;
@@ -888,7 +925,7 @@ TEST_F(FolderMenu, TheRecentListKeepsItsSideFromShowingToShowing)
     // short recent column fit beside the point, a longer recent column keeps the sides too.
     host.folderProgram = false;
     TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog, room);
-    ASSERT_TRUE(menu && menu->pnlCurrent->Visible());
+    ASSERT_TRUE(menu && MenuTestAccess::RecentPanel(menu)->Visible());
     const POINT tight{right - 5 - menu->Width(), 300};
     menu->Hide();
     struct Showing
@@ -901,10 +938,10 @@ TEST_F(FolderMenu, TheRecentListKeepsItsSideFromShowingToShowing)
     {
         recentNames = c.recent;
         menu = Show(dialog, wtOpenSaveDialog, tight);
-        ASSERT_TRUE(menu && menu->Visible() && menu->pnlCurrent->Visible()) << c.name;
+        ASSERT_TRUE(menu && menu->Visible() && MenuTestAccess::RecentPanel(menu)->Visible()) << c.name;
         RECT main{}, recent{}, form{};
-        GetWindowRect(menu->pnlMain->Handle(), &main);
-        GetWindowRect(menu->pnlCurrent->Handle(), &recent);
+        GetWindowRect(MenuTestAccess::MainPanel(menu)->Handle(), &main);
+        GetWindowRect(MenuTestAccess::RecentPanel(menu)->Handle(), &recent);
         GetWindowRect(menu->Handle(), &form);
         EXPECT_GT(recent.left, main.left) << c.name << ": the recent folders stay right of the favourites";
         EXPECT_LE(form.right, right) << c.name;
@@ -938,24 +975,24 @@ TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMa
     FolderSettings.ShowFolderMenuOnHotkey = 0;
     TfrmFolderMenu *menu = Show(Target(L"#32770", L"Open"), wtOpenSaveDialog);
     ASSERT_TRUE(menu && menu->Visible());
-    menu->pmnOptionsPopup();
-    EXPECT_FALSE(menu->mitNewtab->Checked());
-    EXPECT_TRUE(menu->mitWorkspace->Checked());
-    EXPECT_TRUE(menu->mitShowrecentmenu->Checked());
-    EXPECT_FALSE(menu->mitShowthefavoritesatmiddleclick->Checked());
+    MenuTestAccess::OptionsPopup(menu);
+    EXPECT_FALSE(MenuTestAccess::NewTabItem(menu)->Checked());
+    EXPECT_TRUE(MenuTestAccess::WorkspaceItem(menu)->Checked());
+    EXPECT_TRUE(MenuTestAccess::RecentMenuItem(menu)->Checked());
+    EXPECT_FALSE(MenuTestAccess::MiddleClickItem(menu)->Checked());
     // "Ctrl twice" is drawn in the room of 24 blanks.
-    EXPECT_EQ(menu->mitChangehotkey->Caption(), L"Change hotkey..." + std::wstring(24, L' '));
-    EXPECT_EQ(menu->mitChangehotkey->ShortCut(), 0);
+    EXPECT_EQ(MenuTestAccess::HotkeyItem(menu)->Caption(), L"Change hotkey..." + std::wstring(24, L' '));
+    EXPECT_EQ(MenuTestAccess::HotkeyItem(menu)->ShortCut(), 0);
 
     // The options menu as it opens under its button.
-    const TestSupport::MenuShot shot =
-        TestSupport::TakeMenuShot(menu->Handle(), L"FolderMenuOptions", [&] { menu->btnOptions->Click(); });
+    const TestSupport::MenuShot shot = TestSupport::TakeMenuShot(menu->Handle(), L"FolderMenuOptions",
+                                                                 [&] { MenuTestAccess::OptionsButton(menu)->Click(); });
     Pump(50);
     EXPECT_TRUE(shot.Saved);
     EXPECT_EQ(shot.Captions, (std::vector<std::wstring>{L"Add program/file...", L"Options", L"", L"Exit"}));
 
     // A button toggle saves and posts code 19.
-    menu->mitNewtab->Click();
+    MenuTestAccess::NewTabItem(menu)->Click();
     EXPECT_TRUE(FolderSettings.NewTab);
     EXPECT_TRUE(TestSupport::WaitUntil([] {
         Ui::Application().ProcessMessages();
@@ -971,7 +1008,7 @@ TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMa
     saved = FolderSettings;
 
     // The recent-menu toggle saves without telling the main program.
-    menu->mitShowrecentmenu->Click();
+    MenuTestAccess::RecentMenuItem(menu)->Click();
     EXPECT_FALSE(FolderSettings.ShowFolderRecentMenu);
     Pump(30);
     EXPECT_EQ(PeerStandIn::Requests.size(), 1u);
@@ -983,11 +1020,11 @@ TEST_F(FolderMenu, TheOptionsMenuFollowsTheSettingsAndItsTogglesSaveAndTellTheMa
         hotKey = ctrlShiftF;
         return true;
     });
-    menu->mitChangehotkey->Click();
+    MenuTestAccess::HotkeyItem(menu)->Click();
     EXPECT_EQ(FolderSettings.ShowFolderMenuOnHotkey, ctrlShiftF);
-    menu->pmnOptionsPopup();
-    EXPECT_EQ(menu->mitChangehotkey->Caption(), L"Change hotkey...");
-    EXPECT_EQ(menu->mitChangehotkey->ShortCut(), ctrlShiftF);
+    MenuTestAccess::OptionsPopup(menu);
+    EXPECT_EQ(MenuTestAccess::HotkeyItem(menu)->Caption(), L"Change hotkey...");
+    EXPECT_EQ(MenuTestAccess::HotkeyItem(menu)->ShortCut(), ctrlShiftF);
     FolderSettings = TFolderSettings{};
     LoadFolderSettingsFile();
     EXPECT_EQ(FolderSettings.ShowFolderMenuOnHotkey, ctrlShiftF);
@@ -1088,7 +1125,7 @@ TEST_F(FolderMenu, AnEntrysContextMenuKeepsTheMenuAndTheKeysAndEscClosesItFirst)
     TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
     ASSERT_TRUE(menu && menu->Visible());
     ASSERT_EQ(GetForegroundWindow(), menu->Handle());
-    TFolderItem *entry = FolderTesting::Entry(menu->Favorites, L"Documents");
+    TFolderItem *entry = FolderTesting::Entry(MenuTestAccess::Favorites(menu), L"Documents");
     ASSERT_NE(entry, nullptr);
 
     const ContextMenuLook look = RightPressWithKeys(menu, entry, {VK_ESCAPE}, L"FolderMenuEntryContextMenu");
@@ -1100,8 +1137,8 @@ TEST_F(FolderMenu, AnEntrysContextMenuKeepsTheMenuAndTheKeysAndEscClosesItFirst)
     EXPECT_EQ(GetForegroundWindow(), menu->Handle()) << "the keys go back to the menu";
     // The key-up of the Esc that closed the context menu comes to the menu: it closes nothing more.
     HWND focus = GetFocus();
-    PostMessageW(focus && IsChild(menu->Handle(), focus) ? focus : menu->Favorites->Handle(), WM_KEYUP, VK_ESCAPE,
-                 0xC0000001);
+    PostMessageW(focus && IsChild(menu->Handle(), focus) ? focus : MenuTestAccess::Favorites(menu)->Handle(), WM_KEYUP,
+                 VK_ESCAPE, 0xC0000001);
     Pump(50);
     EXPECT_TRUE(menu->Visible()) << "one Esc closed both";
     // A second Esc closes the menu.
@@ -1116,7 +1153,7 @@ TEST_F(FolderMenu, TheEditorOpenedFromAnEntrysContextMenuIsActiveWithItsCaptionS
     HWND dialog = Target(L"#32770", L"Open");
     TfrmFolderMenu *menu = Show(dialog, wtOpenSaveDialog);
     ASSERT_TRUE(menu && menu->Visible());
-    TFolderItem *entry = FolderTesting::Entry(menu->Favorites, L"Documents");
+    TFolderItem *entry = FolderTesting::Entry(MenuTestAccess::Favorites(menu), L"Documents");
     ASSERT_NE(entry, nullptr);
     // Down to "Edit..." (the first Down selects the first item; separators are skipped), then Enter.
     std::vector<WPARAM> keys;
@@ -1189,26 +1226,24 @@ TEST_F(FolderMenu, DISABLED_ByHand)
     const ULONGLONG end = GetTickCount64() + 120000;
     while (GetTickCount64() < end && GetFileAttributesW(L"menu-by-hand.stop") == INVALID_FILE_ATTRIBUTES)
     {
-        const bool groupShowing = IsGroupFolderMenuShowing();
+        const bool groupShowing = TfrmFolderMenu::GroupShows();
         if (groupShowing != groupWasShowing)
         {
             RECT r{};
-            if (TfrmFolderMenu *g = FolderMenuTesting::GroupFolderMenu())
+            if (TfrmFolderMenu *g = TfrmFolderMenu::Group())
                 GetWindowRect(g->Handle(), &r);
             std::printf("group menu %s at %ld,%ld-%ld,%ld, window visible %d, main showing %d\n",
                         groupShowing ? "shows" : "closed", r.left, r.top, r.right, r.bottom,
-                        FolderMenuTesting::GroupFolderMenu()
-                            ? IsWindowVisible(FolderMenuTesting::GroupFolderMenu()->Handle())
-                            : -1,
-                        IsFolderMenuShowing());
+                        TfrmFolderMenu::Group() ? IsWindowVisible(TfrmFolderMenu::Group()->Handle()) : -1,
+                        TfrmFolderMenu::MainShows());
         }
         groupWasShowing = groupShowing;
-        const bool showing = IsFolderMenuShowing() || groupShowing;
+        const bool showing = TfrmFolderMenu::MainShows() || groupShowing;
         if (!showing && (!wasShowing || GetTickCount64() - hiddenSince > 1000))
         {
             if (wasShowing || !hiddenSince)
                 std::printf("showing the menu\n");
-            ShowFolderMenu(dialog, wtOpenSaveDialog, {400, 300}, 786, true, 0, L"", nullptr, nullptr);
+            TfrmFolderMenu::ShowMain(Request(dialog, wtOpenSaveDialog, {400, 300}));
             hiddenSince = GetTickCount64();
         }
         if (wasShowing && !showing)
