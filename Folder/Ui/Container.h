@@ -155,6 +155,11 @@ class TFolders : public Ui::TControl
     {
         return favorites_;
     }
+    // What a choice of a folder does to the target (a group's menu does the same).
+    const TFolderClick &FolderClick() const
+    {
+        return folderClick_;
+    }
     // A menu numbers its rows for the digit keys.
     void SetShowGroups(bool show)
     {

@@ -179,16 +179,15 @@ int MeasureWith(const Ui::TFont &font, std::wstring_view text)
 
 TFolderItem::TFolderItem(TFolders *owner, bool allowEdit, bool isFloatMenu, TFavoritePtr folder,
                          TFolderClick folderClick)
-    : Ui::TControl(owner), Favorite(std::move(folder)), FolderClick(std::move(folderClick)), allowEdit_(allowEdit),
+    : Ui::TControl(owner), favorite_(std::move(folder)), folderClick_(std::move(folderClick)), allowEdit_(allowEdit),
       isFloatMenu_(isFloatMenu), container_(owner)
 {
     SetDoubleBuffered(true);
     SetTabStop(false);
     SetColor(Ui::clWindow);
     SetHeight(MenuRowHeight);
-    IndexVisible = -1;
     // The row is painted, but its window carries the caption as text for screen readers.
-    SetCaption(Favorite->Caption);
+    SetCaption(favorite_->Caption);
     LoadPartImages();
     OnMouseEnter = [this](Ui::TComponent *) { MouseEnter(); };
     OnMouseLeave = [this](Ui::TComponent *) { MouseLeave(); };
@@ -197,17 +196,17 @@ TFolderItem::TFolderItem(TFolders *owner, bool allowEdit, bool isFloatMenu, TFav
         ItemMouseDown(button, shift, x, y);
     };
     // The click may rebuild the list and free this entry: it runs after the mouse message.
-    OnClick = [this](Ui::TComponent *) { pendingClick_.Start(0, [this] { MouseClick(); }); };
+    OnClick = [this](Ui::TComponent *) { pendingClick_.Start(0, [this] { Activate(true); }); };
     OnEndDrag = [this](Ui::TComponent *, Ui::TComponent *target, int x, int y) { ItemEndDrag(target, x, y); };
     OnDragOver = [this](Ui::TComponent *, Ui::TComponent *source, int x, int y, Ui::TDragState state, bool &accept) {
         ItemDragOver(source, x, y, state, accept);
     };
     OnDragDrop = [this](Ui::TComponent *, Ui::TComponent *source, int x, int y) { ItemDragDrop(source, x, y); };
 
-    const std::wstring &path = Favorite->Path;
-    IsDisk = path.size() == 2 && path[1] == L':' && GetDriveTypeW((path + L"\\").c_str()) == DRIVE_FIXED &&
-             Favorite->IsExists(false) && Favorite->IsFolder(false);
-    AllowPin = Favorite->ItemType == ftMenu || IsRecentType(Favorite->ItemType);
+    const std::wstring &path = favorite_->Path;
+    isDisk_ = path.size() == 2 && path[1] == L':' && GetDriveTypeW((path + L"\\").c_str()) == DRIVE_FIXED &&
+              favorite_->IsExists(false) && favorite_->IsFolder(false);
+    pinnable_ = favorite_->ItemType == ftMenu || IsRecentType(favorite_->ItemType);
     if (owner)
         SetParent(owner);
     UpdateState();
@@ -217,8 +216,8 @@ TFolderItem::~TFolderItem() = default;
 
 void TFolderItem::UpdateState(bool allowTab, bool allowVertical, bool allowHorizontal, bool allowWorkspace)
 {
-    const TFavoriteType type = Favorite->ItemType;
-    if (!Favorite->IsFolder(false) || !(type == ftFavorite || IsRecentType(type)))
+    const TFavoriteType type = favorite_->ItemType;
+    if (!favorite_->IsFolder(false) || !(type == ftFavorite || IsRecentType(type)))
         return;
     allowTab_ = allowTab;
     allowVertical_ = allowVertical;
@@ -230,10 +229,10 @@ void TFolderItem::UpdateState(bool allowTab, bool allowVertical, bool allowHoriz
 bool TFolderItem::ReadFreeSpace()
 {
     // A sleeping disk is not woken for its free space: the entry shows what it knew.
-    if (DiskSleeps(Favorite->Path))
+    if (DiskSleeps(favorite_->Path))
         return false;
     uint64_t total = 0, free = 0;
-    if (!ReadDiskSpace(Favorite->Path, total, free))
+    if (!ReadDiskSpace(favorite_->Path, total, free))
         return false;
     wchar_t text[64] = {};
     if (!StrFormatByteSizeW(static_cast<LONGLONG>(free), text, ARRAYSIZE(text)))
@@ -246,23 +245,23 @@ bool TFolderItem::ReadFreeSpace()
 
 void TFolderItem::UpdateState()
 {
-    const TFavoriteType type = Favorite->ItemType;
-    const bool isFolder = Favorite->IsFolder(false);
+    const TFavoriteType type = favorite_->ItemType;
+    const bool isFolder = favorite_->IsFolder(false);
     TItemLayoutInput input;
     input.Client = {0, 0, Width(), Height()};
     input.Height = Height();
     input.IsFloatMenu = isFloatMenu_;
-    input.KeepRightEdge = FolderListHost().MenuServesOtherPrograms() || (Favorite->GroupIndex != 0 && type != ftGroup);
+    input.KeepRightEdge = FolderListHost().MenuServesOtherPrograms() || (favorite_->GroupIndex != 0 && type != ftGroup);
     if (type == ftFavorite || IsRecentType(type))
     {
         input.Kind = isFolder ? TItemLayoutKind::FolderWithButtons : TItemLayoutKind::PinOnly;
-        if (isFolder && IsDisk && freeSize_.empty())
+        if (isFolder && isDisk_ && freeSize_.empty())
             ReadFreeSpace();
         input.Wanted.Tab = allowTab_ && FolderSettings.NewTab;
         input.Wanted.Vertical = allowVertical_ && FolderSettings.VertSplit;
         input.Wanted.Horizontal = allowHorizontal_ && FolderSettings.HorzSplit;
         input.Wanted.Workspace = allowWorkspace_ && FolderSettings.Workspace;
-        input.Wanted.Pin = AllowPin && FolderSettings.Pin;
+        input.Wanted.Pin = pinnable_ && FolderSettings.Pin;
     }
     const TItemLayout layout = FolderItemLayout(input);
     wholeRect_ = layout.Whole;
@@ -281,11 +280,11 @@ void TFolderItem::UpdateState()
 
 int TFolderItem::GetCaptionWidth(int buttonsWidth)
 {
-    if (IsDisk)
+    if (isDisk_)
         ReadFreeSpace();
     const Ui::TFont &font = Font();
-    return FolderItemWidth([&font](std::wstring_view text) { return MeasureWith(font, text); }, Favorite->Caption,
-                           IndexVisible, buttonsWidth, freeSize_, MenuRowHeight, isFloatMenu_, &textWidth_);
+    return FolderItemWidth([&font](std::wstring_view text) { return MeasureWith(font, text); }, favorite_->Caption,
+                           topDownPosition_, buttonsWidth, freeSize_, MenuRowHeight, isFloatMenu_, &textWidth_);
 }
 
 void TFolderItem::SetActive()
@@ -293,7 +292,7 @@ void TFolderItem::SetActive()
     if (isHot_)
         return;
     isHot_ = true;
-    HotPart = fbMain;
+    hotPart_ = fbMain;
     Invalidate();
 }
 
@@ -322,27 +321,27 @@ bool TFolderItem::AllowMoveFocus(TFolderButton &folderButton, bool right, bool a
 
 void TFolderItem::Left()
 {
-    TFolderButton part = HotPart;
-    if (AllowMoveFocus(part, false, true) && part != HotPart)
+    TFolderButton part = hotPart_;
+    if (AllowMoveFocus(part, false, true) && part != hotPart_)
     {
-        HotPart = part;
+        hotPart_ = part;
         Invalidate();
     }
 }
 
 void TFolderItem::Right()
 {
-    TFolderButton part = HotPart;
-    if (AllowMoveFocus(part, true, true) && part != HotPart)
+    TFolderButton part = hotPart_;
+    if (AllowMoveFocus(part, true, true) && part != hotPart_)
     {
-        HotPart = part;
+        hotPart_ = part;
         Invalidate();
     }
 }
 
 bool TFolderItem::IsRightestActive()
 {
-    TFolderButton part = HotPart;
+    TFolderButton part = hotPart_;
     return !AllowMoveFocus(part, true, false);
 }
 
@@ -378,7 +377,7 @@ void TFolderItem::MouseLeave()
 
 void TFolderItem::ItemMouseMove(Ui::TShiftState, int x, int y)
 {
-    if (ForbitChangeHotPart)
+    if (hotPartFixed_)
         return;
     TItemLayout layout;
     layout.Whole = wholeRect_;
@@ -390,10 +389,10 @@ void TFolderItem::ItemMouseMove(Ui::TShiftState, int x, int y)
     layout.Pin = rectPin_;
     layout.Shown = {allowTabCurrent_, allowVerticalCurrent_, allowHorizontalCurrent_, allowWorkspaceCurrent_,
                     allowPinCurrent_};
-    const TFolderButton part = FolderItemHotPartAt(layout, Favorite->IsFolder(false), {x, y}, HotPart);
-    if (part == HotPart)
+    const TFolderButton part = FolderItemHotPartAt(layout, favorite_->IsFolder(false), {x, y}, hotPart_);
+    if (part == hotPart_)
         return;
-    HotPart = part;
+    hotPart_ = part;
     Invalidate();
 }
 
@@ -451,10 +450,10 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
     canvas.SetBrushColor(Ui::clWindow);
     canvas.FillRect(client);
 
-    const TFavoriteType type = Favorite->ItemType;
+    const TFavoriteType type = favorite_->ItemType;
     const bool dragging = container_->IsFolderItemDragging();
-    if (isHot_ && dragging && !ForbitChangeHotPart)
-        HotPart = fbMain;
+    if (isHot_ && dragging && !hotPartFixed_)
+        hotPart_ = fbMain;
 
     TItemPaintInput input;
     input.Layout.Client = client;
@@ -468,11 +467,11 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
     input.Layout.Shown = {allowTabCurrent_, allowVerticalCurrent_, allowHorizontalCurrent_, allowWorkspaceCurrent_,
                           allowPinCurrent_};
     input.IsHot = isHot_;
-    input.HotPart = HotPart;
+    input.HotPart = hotPart_;
     input.Dragging = dragging;
-    input.IsCurrentPath = (type == ftFavorite || IsRecentType(type)) && Favorite->Path == container_->Path();
+    input.IsCurrentPath = (type == ftFavorite || IsRecentType(type)) && favorite_->Path == container_->Path();
     input.IsGroup = type == ftGroup;
-    input.PinnedMark = type == ftRecentPin || (type == ftMenu && AllowPin && IsMenuPinned);
+    input.PinnedMark = type == ftRecentPin || (type == ftMenu && pinnable_ && menuPinned_);
     input.OsMajor = PaintOsMajor();
     const TItemPaintPlan plan = FolderItemPaintPlan(input);
 
@@ -506,15 +505,15 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
     else
         textRect.left += h - SmallIconSize;
 
-    const std::wstring caption = FolderItemCaptionPrefix(IndexVisible) + Favorite->Caption;
-    const std::wstring mask = FolderItemMask(TextMask, IndexVisible);
-    const bool searching = !container_->SearchText().empty() && !TextMask.empty();
+    const std::wstring caption = FolderItemCaptionPrefix(topDownPosition_) + favorite_->Caption;
+    const std::wstring mask = FolderItemMask(searchMask_, topDownPosition_);
+    const bool searching = !container_->SearchText().empty() && !searchMask_.empty();
     canvas.SetBrushClear(true);
     canvas.Font().SetColor(Ui::clWindowText);
 
     if (!searching)
     {
-        if (IsDisk && !isFloatMenu_ && Width() < NarrowDiskWidth)
+        if (isDisk_ && !isFloatMenu_ && Width() < NarrowDiskWidth)
         {
             const uint32_t now = Rtl::TickCount32();
             if (now - lastFreeSize_ > DiskRemeasureMs || Width() != lastFreeSizeWidth_)
@@ -571,12 +570,12 @@ HICON TFolderItem::ItemIcon()
 {
     if (itemIcon_)
         return itemIcon_->Handle();
-    const TFavoriteType type = Favorite->ItemType;
+    const TFavoriteType type = favorite_->ItemType;
     switch (type)
     {
     case ftWorkspace:
     case ftGroup: {
-        const int n = Favorite->IconIndex;
+        const int n = favorite_->IconIndex;
         if (type == ftWorkspace && n <= 0)
             return nullptr;
         const std::wstring key = (type == ftWorkspace ? L"workspaceicon_" : L"groupicon_") + std::to_wstring(n);
@@ -590,7 +589,7 @@ HICON TFolderItem::ItemIcon()
         return itemIcon_ ? itemIcon_->Handle() : nullptr;
     }
     case ftMenu: {
-        const int index = Favorite->Params == L"add" ? 11 : Favorite->Params == L"remove" ? 12 : -1;
+        const int index = favorite_->Params == L"add" ? 11 : favorite_->Params == L"remove" ? 12 : -1;
         if (index < 0)
             return nullptr;
         Ui::TImageList &images = FolderMenuImages();
@@ -603,7 +602,7 @@ HICON TFolderItem::ItemIcon()
         break;
     }
 
-    const std::wstring &path = Favorite->Path;
+    const std::wstring &path = favorite_->Path;
     const std::wstring key = Rtl::LowerCase(path);
     itemIcon_ = IconCache().Find(key);
     if (itemIcon_)
@@ -614,7 +613,7 @@ HICON TFolderItem::ItemIcon()
     {
         if (!itemIconSleep_)
         {
-            const int index = Favorite->IsFolder(false)
+            const int index = favorite_->IsFolder(false)
                                   ? FolderSystemImages().IconIndexOfName(L"folder", FILE_ATTRIBUTE_DIRECTORY)
                                   : FolderSystemImages().IconIndexOfName(
                                         L"file" + std::wstring(Rtl::ExtractFileExt(path)), FILE_ATTRIBUTE_NORMAL);
@@ -632,17 +631,43 @@ HICON TFolderItem::ItemIcon()
     return icon;
 }
 
-void TFolderItem::MouseClick()
+std::wstring TFolderItem::WorkspaceID() const
+{
+    // A workspace entry's favourite carries the workspace's ID as its path.
+    return favorite_->ItemType == ftWorkspace ? favorite_->Path : std::wstring();
+}
+
+void TFolderItem::Activate(bool byMouse)
+{
+    Activate(hotPart_, byMouse);
+}
+
+void TFolderItem::Activate(TFolderButton part, bool byMouse)
+{
+    // The choice may rebuild the list and free this entry.
+    const auto alive = AliveToken();
+    const bool wasFixed = hotPartFixed_;
+    if (part != hotPart_)
+    {
+        hotPart_ = part;
+        Invalidate();
+    }
+    hotPartFixed_ = true;
+    Choose(part, byMouse);
+    if (*alive)
+        hotPartFixed_ = wasFixed;
+}
+
+void TFolderItem::Choose(TFolderButton hotPart, bool byMouse)
 {
     // Closing the menu may free this entry and its list: what the click needs is taken first.
     const auto alive = AliveToken();
-    const TFavoritePtr favorite = Favorite;
-    const TFolderButton hotPart = HotPart;
-    const TFolderClick folderClick = FolderClick;
+    const TFavoritePtr favorite = favorite_;
+    const TFolderClick folderClick = folderClick_;
     const Ui::ComponentRef<TFolders> container(container_);
-    const bool menuPinned = IsMenuPinned;
+    const bool menuPinned = menuPinned_;
     const HWND entryWindow = HandleAllocated() ? Handle() : nullptr;
-    const std::wstring workspaceID = WorkspaceID.empty() ? favorite->Path : WorkspaceID;
+    const std::wstring workspaceID = favorite->Path;
     IFolderListHost &host = FolderListHost();
     const bool folderProgram = host.MenuServesOtherPrograms();
     auto sender = [&]() -> Ui::TComponent * { return *alive ? this : nullptr; };
@@ -678,7 +703,7 @@ void TFolderItem::MouseClick()
     if (type == ftGroup)
     {
         if (*alive)
-            ShowGroupFolderMenu(this);
+            ShowGroupFolderMenu(this, byMouse);
         return;
     }
     if (type == ftMenu)

@@ -56,8 +56,10 @@ class TFolderItem : public Ui::TControl
     // The stepping rule: false when the step would leave the ends (without allowRevert) or no button
     // shows.
     bool AllowMoveFocus(TFolderButton &folderButton, bool right, bool allowRevert);
-    // The action of the hot part (also keyboard activation and timed group opening).
-    void MouseClick();
+    // The entry is chosen in its hot part, or in part (the hot part shows it while the choice runs),
+    // by the mouse or by the keys.
+    void Activate(bool byMouse = false);
+    void Activate(TFolderButton part, bool byMouse);
     // The entry's icon, or null while none is known (a sleeping disk shows its stand-by icon).
     HICON ItemIcon();
     bool IsHot() const
@@ -69,31 +71,77 @@ class TFolderItem : public Ui::TControl
         return container_;
     }
 
+    // What the entry shows: its favourite (kept alive by the entry), the part the pointer or the keys
+    // point at, and whether it is a fixed disk (whose free space it shows).
+    const TFavoritePtr &Favorite() const
+    {
+        return favorite_;
+    }
+    TFolderButton HotPart() const
+    {
+        return hotPart_;
+    }
+    bool IsDisk() const
+    {
+        return isDisk_;
+    }
+    // A workspace entry's workspace, found again by ID whenever it is needed; empty for any other entry.
+    std::wstring WorkspaceID() const;
+
+    // What the list sets: the entry's place from the top for its digit key (-1: no digit), the
+    // characters a search matched ('1' each; empty: no search), and whether the target's kind hides it.
+    int TopDownPosition() const
+    {
+        return topDownPosition_;
+    }
+    void SetTopDownPosition(int position)
+    {
+        topDownPosition_ = position;
+    }
+    const std::wstring &SearchMask() const
+    {
+        return searchMask_;
+    }
+    void SetSearchMask(std::wstring mask)
+    {
+        searchMask_ = std::move(mask);
+    }
+    bool HiddenForTarget() const
+    {
+        return hiddenForTarget_;
+    }
+    void SetHiddenForTarget(bool hidden)
+    {
+        hiddenForTarget_ = hidden;
+    }
+    // A command entry or a recent folder takes a pin part; a command entry's pin shows whether the
+    // target's folder is pinned.
+    bool Pinnable() const
+    {
+        return pinnable_;
+    }
+    void SetPinnable(bool pinnable)
+    {
+        pinnable_ = pinnable;
+    }
+    bool MenuPinned() const
+    {
+        return menuPinned_;
+    }
+    void SetMenuPinned(bool pinned)
+    {
+        menuPinned_ = pinned;
+    }
+
     // Context menu and dragging.
     void ItemMouseDown(Ui::TMouseButton button, Ui::TShiftState shift, int x, int y);
     void ItemEndDrag(Ui::TComponent *target, int x, int y);
     void ItemDragOver(Ui::TComponent *source, int x, int y, Ui::TDragState state, bool &accept);
     void ItemDragDrop(Ui::TComponent *source, int x, int y);
-    // The pointer at a client point: picks the hot part (nothing while ForbitChangeHotPart).
+    // The pointer at a client point: picks the hot part (nothing while a choice runs).
     void ItemMouseMove(Ui::TShiftState shift, int x, int y);
     void MouseEnter();
     void MouseLeave();
-
-    bool ForbitChangeHotPart = false;
-    bool AllowPin = false;
-    bool IsMenuPinned = false;
-    bool IsDisk = false;
-    TFolderButton HotPart = fbMain;
-    TFavoritePtr Favorite;
-    TFolderClick FolderClick;
-    std::wstring TextMask;
-    int Index = 0;
-    int IndexVisible = -1;
-    int FindRank = 0;
-    bool HiddenInitially = false;
-    bool IsMouseClick = false;
-    // A workspace entry's workspace, found again by ID (its favourite's path) whenever it is needed.
-    std::wstring WorkspaceID;
 
   protected:
     void Paint(Ui::TCanvas &canvas) override;
@@ -104,9 +152,21 @@ class TFolderItem : public Ui::TControl
     friend class TFolderItemAccess; // tests
 
     void PaintItem(Ui::TCanvas &canvas);
+    void Choose(TFolderButton hotPart, bool byMouse);
     // Reads the disk's free space unless the disk sleeps; false when nothing was read.
     bool ReadFreeSpace();
 
+    TFavoritePtr favorite_;
+    TFolderClick folderClick_;
+    TFolderButton hotPart_ = fbMain;
+    // A choice runs: the hot part stays what was chosen.
+    bool hotPartFixed_ = false;
+    bool pinnable_ = false;
+    bool menuPinned_ = false;
+    bool isDisk_ = false;
+    std::wstring searchMask_;
+    int topDownPosition_ = -1;
+    bool hiddenForTarget_ = false;
     bool allowEdit_ = false;
     bool isFloatMenu_ = false;
     bool isHot_ = false;

@@ -64,9 +64,9 @@ void UpdateContainersAfterDrag(TFolders *container, TContainerType type)
 
 void TFolderItem::ItemMouseDown(Ui::TMouseButton button, Ui::TShiftState, int, int)
 {
-    if (!Favorite)
+    if (!favorite_)
         return;
-    const TEntryKind kind = EntryKindOf(Favorite->ItemType);
+    const TEntryKind kind = EntryKindOf(favorite_->ItemType);
     if (button == Ui::TMouseButton::mbLeft)
     {
         isDraging_ = false;
@@ -99,19 +99,13 @@ void TFolderItem::ItemEndDrag(Ui::TComponent *, int, int)
     if (std::abs(p.x - mouseDownPoint_.x) > 4 || std::abs(p.y - mouseDownPoint_.y) > 4)
         return;
     // After the mouse message: the click may rebuild the list and free this entry.
-    pendingClick_.Start(0, [this] {
-        auto alive = AliveToken();
-        IsMouseClick = true;
-        MouseClick();
-        if (*alive)
-            IsMouseClick = false;
-    });
+    pendingClick_.Start(0, [this] { Activate(true); });
 }
 
 void TFolderItem::ItemDragOver(Ui::TComponent *source, int x, int y, Ui::TDragState, bool &accept)
 {
     accept = false;
-    if (!Favorite)
+    if (!favorite_)
         return;
     auto alive = AliveToken();
     if (container_)
@@ -124,22 +118,22 @@ void TFolderItem::ItemDragOver(Ui::TComponent *source, int x, int y, Ui::TDragSt
     if (container_)
     {
         container_->SetFolderItemDragging(false);
-        if (Favorite->ItemType == ftGroup)
+        if (favorite_->ItemType == ftGroup)
             container_->StartTimerOverGroup(this);
         else
             container_->StopTimerOverGroup();
     }
-    if (Favorite->ItemType != ftFavorite && Favorite->ItemType != ftGroup)
+    if (favorite_->ItemType != ftFavorite && favorite_->ItemType != ftGroup)
         return;
     isDraging_ = true;
     std::wstring path;
     TEntryDragFacts facts;
     facts.From = ClassifyDragSource(source, path);
     facts.SourceIsTarget = source == this;
-    facts.TargetType = Favorite->ItemType;
-    facts.TargetGroupIndex = Favorite->GroupIndex;
-    if (auto *dragged = dynamic_cast<TFolderItem *>(source); dragged && dragged->Favorite)
-        facts.DraggedIsGroup = dragged->Favorite->ItemType == ftGroup;
+    facts.TargetType = favorite_->ItemType;
+    facts.TargetGroupIndex = favorite_->GroupIndex;
+    if (auto *dragged = dynamic_cast<TFolderItem *>(source); dragged && dragged->Favorite())
+        facts.DraggedIsGroup = dragged->Favorite()->ItemType == ftGroup;
     facts.FolderProgram = !FolderListHost().ListsTakeDrops();
     accept = EntryAcceptsDrag(facts);
 }
@@ -148,7 +142,7 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
 {
     constexpr wchar_t tag[] = L"TFolderItem.ItemDragDrop";
     TFolders *container = container_;
-    if (!container || !Favorite)
+    if (!container || !favorite_)
         return;
     std::wstring sourcePath;
     const TDragFrom from = ClassifyDragSource(source, sourcePath);
@@ -162,8 +156,8 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
     // The favourites stay alive through every step below, whatever rebuilds or reloads meanwhile.
     TFavoritePtr target;
     TFolderItem *under = container->GetItemUnderMouse(cursor);
-    if (under && under->Favorite)
-        target = under->Favorite;
+    if (under && under->Favorite())
+        target = under->Favorite();
     auto indexOf = [&](const TFavoritePtr &f) {
         return f && container->Favorites() ? container->Favorites()->IndexOf(f.get()) : -1;
     };
@@ -171,7 +165,7 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
     if (from == TDragFrom::Entry)
     {
         auto *draggedItem = static_cast<TFolderItem *>(source);
-        const TFavoritePtr dragged = draggedItem->Favorite;
+        const TFavoritePtr dragged = draggedItem->Favorite();
         if (!dragged)
             return;
         if (container->ContainerType() == ctRecent)
@@ -222,7 +216,7 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
     // A breadcrumb item or a tab: its folder.
     if (container->ContainerType() == ctMain)
     {
-        if (FavoriteCommands::ShowAddToFavorites(sourcePath, cursor, indexOf(target), Favorite->GroupIndex, L"", L"",
+        if (FavoriteCommands::ShowAddToFavorites(sourcePath, cursor, indexOf(target), favorite_->GroupIndex, L"", L"",
                                                  nullptr))
             UpdateContainersAfterDrag(container, ctMain);
     }

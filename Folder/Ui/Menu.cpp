@@ -451,12 +451,12 @@ bool TfrmFolderMenu::FormKeyDown(WORD key, Ui::TShiftState shift)
     case VK_RETURN:
         if (TFolderItem *item = active->ActiveItem())
         {
-            item->MouseClick();
+            item->Activate(false);
             return true;
         }
         return false;
     case VK_APPS:
-        if (TFolderItem *item = active->ActiveItem(); item && item->Favorite && item->Favorite->ItemType != ftMenu)
+        if (TFolderItem *item = active->ActiveItem(); item && item->Favorite() && item->Favorite()->ItemType != ftMenu)
         {
             ShowFolderItemMenu(item);
             return true;
@@ -911,15 +911,15 @@ void ShowFolderMenu(HWND window, TWindowType windowType, POINT point, int status
     }
 }
 
-void ShowGroupFolderMenu(TFolderItem *item)
+void ShowGroupFolderMenu(TFolderItem *item, bool atCursor)
 {
-    if (!item || !item->Favorite)
+    if (!item || !item->Favorite())
         return;
-    const int group = item->Favorite->GroupIndex;
+    const int group = item->Favorite()->GroupIndex;
     if (group == 0)
         XLog::Error(L"ShowGroupFolderMenu", L"GroupIndex = 0");
     POINT point{};
-    if (item->IsMouseClick)
+    if (atCursor)
     {
         GetCursorPos(&point);
         point.x += 5;
@@ -953,8 +953,9 @@ void ShowGroupFolderMenu(TFolderItem *item)
         else if (host && host->HandleAllocated())
             target = previous = host->Handle();
     }
-    const TFavoritePtr shown = item->Favorite;
-    ShowFolderMenu(target, kind, point, 786, true, group, L"", previous, item->FolderClick);
+    const TFavoritePtr shown = item->Favorite();
+    TFolders *list = item->Container();
+    ShowFolderMenu(target, kind, point, 786, true, group, L"", previous, list ? list->FolderClick() : TFolderClick());
     if (TfrmFolderMenu *menu = groupMenu.Get())
         menu->SetShownGroup(shown);
 }

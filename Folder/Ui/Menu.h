@@ -171,8 +171,8 @@ TfrmFolderMenu *MainFolderMenu();
 // Whether the main menu shows.
 bool IsFolderMenuShowing();
 
-// Shows the members of the group entry's group in a menu beside it.
-void ShowGroupFolderMenu(TFolderItem *item);
+// Shows the members of the group entry's group in a menu beside it (atCursor: beside the pointer).
+void ShowGroupFolderMenu(TFolderItem *item, bool atCursor);
 // Closes the main folder-menu window or the group menu window when it shows.
 void CloseFolderMenu();
 void CloseGroupFolderMenu();

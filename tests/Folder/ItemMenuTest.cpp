@@ -93,7 +93,7 @@ class ItemMenu : public FavoritesFixture
     {
         ASSERT_NE(item, nullptr) << "tag " << tag;
         TFolderItemMenu menu(nullptr);
-        menu.Favorite = item->Favorite;
+        menu.Favorite = item->Favorite();
         menu.Container = item->Container();
         menu.FolderItem = item;
         Ui::TMenuItem chosen(nullptr);
@@ -158,7 +158,7 @@ TEST_F(ItemMenu, ItemsActByTheirTags)
     EXPECT_EQ(Rtl::LowerCase(clicks[0].Path), Rtl::LowerCase(Folder(L"A")));
     if ((a = Entry(list, L"A")))
     {
-        EXPECT_FALSE(a->ForbitChangeHotPart);
+        EXPECT_FALSE(TFolderItemAccess::HotPartFixed(*a));
     }
 
     // Removing asks; No keeps it.

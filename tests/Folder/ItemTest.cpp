@@ -32,31 +32,6 @@
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Support/Screenshot.h"
 
-class TFolderItemAccess
-{
-  public:
-    static RECT Main(TFolderItem &item)
-    {
-        return item.rectMain_;
-    }
-    static RECT Whole(TFolderItem &item)
-    {
-        return item.wholeRect_;
-    }
-    static RECT Pin(TFolderItem &item)
-    {
-        return item.rectPin_;
-    }
-    static const std::wstring &FreeSize(TFolderItem &item)
-    {
-        return item.freeSize_;
-    }
-    static int RightTextWidth(TFolderItem &item)
-    {
-        return item.rightTextWidth_;
-    }
-};
-
 namespace
 {
 
@@ -140,7 +115,7 @@ class FolderItem : public FavoritesTest::FavoritesFixture
     static TFolderItem *Row(TFolders *list, const TFavoritePtr &favorite)
     {
         for (TFolderItem *item : TFoldersAccess::Items(*list))
-            if (item->Favorite == favorite)
+            if (item->Favorite() == favorite)
                 return item;
         return nullptr;
     }
@@ -192,9 +167,9 @@ TEST_F(FolderItem, ScreenshotOfRecentRowsWithAHotRowShowingAllFiveButtons)
     ShowForm(list->GetHeight());
     TFolderItem *hot = Row(list, favorites[0]);
     list->SetActiveItem(hot);
-    hot->HotPart = fbVertical;
+    TFolderItemAccess::SetHotPart(*hot, fbVertical);
     Ui::Application().ProcessMessages();
-    EXPECT_EQ(hot->IndexVisible, 0);
+    EXPECT_EQ(hot->TopDownPosition(), 0);
     EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"TFolderItemRecentRows"));
 
     // The hot part's fill, then the main part's, in the colours before Windows 10.
@@ -230,10 +205,10 @@ TEST_F(FolderItem, ScreenshotOfNumberedRowsAGroupAndADiskWithLowFreeSpace)
     EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"TFolderItemNumberedGroupDisk"));
 
     TFolderItem *disk = Row(list, favorites[2]);
-    ASSERT_TRUE(disk->IsDisk);
+    ASSERT_TRUE(disk->IsDisk());
     ASSERT_FALSE(TFolderItemAccess::FreeSize(*disk).empty());
-    EXPECT_EQ(Row(list, favorites[9])->IndexVisible, 9);
-    EXPECT_EQ(Row(list, favorites[10])->IndexVisible, 10);
+    EXPECT_EQ(Row(list, favorites[9])->TopDownPosition(), 9);
+    EXPECT_EQ(Row(list, favorites[10])->TopDownPosition(), 10);
 
     // The free space is written in the warning colour at the right end.
     const TestSupport::WindowPixels shot = TestSupport::CaptureWindow(form->Handle());
@@ -296,11 +271,11 @@ TEST_F(FolderItem, UnusualCaptionsPaintWithoutFault)
         TFolderItem *row = Row(list, f);
         list->SetActiveItem(row);
         row->Repaint();
-        row->TextMask = std::wstring(f->Caption.size(), L'1');
+        row->SetSearchMask(std::wstring(f->Caption.size(), L'1'));
         TFoldersAccess::SetSearchText(*list, L"x");
         row->Repaint();
         TFoldersAccess::SetSearchText(*list, L"");
-        row->TextMask.clear();
+        row->SetSearchMask({});
         EXPECT_GT(row->GetCaptionWidth(0), 0);
     }
     EXPECT_TRUE(errors.empty());
@@ -374,10 +349,10 @@ TEST_F(FolderItem, ClickActsByEntryAndPart)
         TFolders *list = List({});
         // Workspace and command entries are made by the list itself; here one is made directly.
         auto *row = new TFolderItem(list, false, true, favorite, TFoldersAccess::FolderClick(*list));
-        row->IsMenuPinned = c.MenuPinned;
-        row->HotPart = c.Part;
+        row->SetMenuPinned(c.MenuPinned);
+        TFolderItemAccess::SetHotPart(*row, c.Part);
         events.clear();
-        row->MouseClick();
+        row->Activate();
         std::vector<std::wstring> expected;
         for (const std::wstring &e : c.Events)
             expected.push_back(expand(e));
@@ -412,12 +387,12 @@ TEST_F(FolderItem, PinToggleKeepsTheInitialKind)
     auto madeAsPin = Favorite(L"Docs", docs, ftRecentPin);
     TFolders *list = List({recent, madeAsPin});
     for (TFolderItem *row : {Row(list, recent), Row(list, madeAsPin)})
-        row->HotPart = fbPin;
-    Row(list, recent)->MouseClick();
+        TFolderItemAccess::SetHotPart(*row, fbPin);
+    Row(list, recent)->Activate();
     EXPECT_EQ(recent->ItemType, ftRecentPin);
-    Row(list, recent)->MouseClick();
+    Row(list, recent)->Activate();
     EXPECT_EQ(recent->ItemType, ftRecentZivuvuru);
-    Row(list, madeAsPin)->MouseClick();
+    Row(list, madeAsPin)->Activate();
     EXPECT_EQ(madeAsPin->ItemType, ftRecentDialog);
 }
 
@@ -429,7 +404,7 @@ TEST_F(FolderItem, GroupOpensItsMenuAndCommandsAddAndRemove)
     ASSERT_TRUE(FolderCollection::AddToFavorites(docs, -1, L"Docs", L"", 0, false));
     auto group = Favorite(L"Work", L"", ftGroup);
     TFolders *list = List({group});
-    Row(list, group)->MouseClick();
+    Row(list, group)->Activate();
     EXPECT_TRUE(log.Contains(L"ShowGroupFolderMenu"));
     FolderMenuTesting::FreeMenus();
 
@@ -444,16 +419,16 @@ TEST_F(FolderItem, GroupOpensItsMenuAndCommandsAddAndRemove)
     int edited = 0;
     FolderEditorTesting::SetFavoriteHook([&](TFavorite &, const std::wstring &) { return ++edited == 1; });
     auto *add = new TFolderItem(list, false, true, Favorite(L"Add", music, ftMenu, L"add"), nullptr);
-    add->MouseClick();
+    add->Activate();
     FolderEditorTesting::SetFavoriteHook(nullptr);
     EXPECT_EQ(edited, 1);
     EXPECT_NE(FolderCollection::FindFavoriteByPath(music), nullptr);
 
     auto *remove = new TFolderItem(list, false, true, Favorite(L"Remove", docs, ftMenu, L"remove"), nullptr);
-    remove->MouseClick();
+    remove->Activate();
     EXPECT_NE(FolderCollection::FindFavoriteByPath(docs), nullptr);
     answer = IDYES;
-    remove->MouseClick();
+    remove->Activate();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(FolderCollection::FindFavoriteByPath(docs), nullptr);
 }
@@ -495,30 +470,30 @@ TEST_F(FolderItem, ArrowKeysAndThePointerPickTheHotPart)
     for (int i = 0; i < 6; ++i)
     {
         row->Right();
-        seen.push_back(row->HotPart);
+        seen.push_back(row->HotPart());
     }
     EXPECT_EQ(seen, (std::vector<TFolderButton>{fbTab, fbVertical, fbHorizontal, fbWorkspace, fbPin, fbMain}));
     row->Left();
-    EXPECT_EQ(row->HotPart, fbPin);
+    EXPECT_EQ(row->HotPart(), fbPin);
     EXPECT_TRUE(row->IsRightestActive());
 
     // The pointer: one pixel left of the pin is the pin; held parts do not follow it.
     const RECT pin = TFolderItemAccess::Pin(*row);
     SendMessageW(row->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(pin.left - 1, 5));
-    EXPECT_EQ(row->HotPart, fbPin);
+    EXPECT_EQ(row->HotPart(), fbPin);
     row->ItemMouseMove(0, 5, 5);
-    EXPECT_EQ(row->HotPart, fbMain);
-    row->ForbitChangeHotPart = true;
+    EXPECT_EQ(row->HotPart(), fbMain);
+    TFolderItemAccess::SetHotPartFixed(*row, true);
     row->ItemMouseMove(0, pin.left + 2, 5);
-    EXPECT_EQ(row->HotPart, fbMain);
-    row->ForbitChangeHotPart = false;
+    EXPECT_EQ(row->HotPart(), fbMain);
+    TFolderItemAccess::SetHotPartFixed(*row, false);
 
     // A file shows only its pin and is its main part everywhere else.
     TFolderItem *file = Row(list, notes);
     file->ItemMouseMove(0, 3, 5);
-    EXPECT_EQ(file->HotPart, fbMain);
+    EXPECT_EQ(file->HotPart(), fbMain);
     file->ItemMouseMove(0, TFolderItemAccess::Pin(*file).left + 2, 5);
-    EXPECT_EQ(file->HotPart, fbPin);
+    EXPECT_EQ(file->HotPart(), fbPin);
 
     // The mouse makes the entry the list's active one, unless the keys lead.
     Row(list, notes)->MouseEnter();
@@ -628,7 +603,7 @@ TEST_F(FolderItem, ANarrowDiskRowReadsNoSpaceWhileItsDiskSleeps)
     TFolders *list = List({disk}, false);
     ShowForm(list->GetHeight());
     TFolderItem *row = Row(list, disk);
-    ASSERT_TRUE(row->IsDisk);
+    ASSERT_TRUE(row->IsDisk());
     ASSERT_LT(row->Width(), 150);
     EXPECT_GT(reads, 0) << "an awake disk is read";
 
@@ -666,8 +641,8 @@ TEST_F(FolderItem, ARowOutlivesTheRemovalAndReloadOfItsFavorite)
     FolderCollectionTesting::Reset();
     FolderCollection::GetFavoriteCollection();
     row->Repaint();
-    row->HotPart = fbTab;
-    row->MouseClick();
+    TFolderItemAccess::SetHotPart(*row, fbTab);
+    row->Activate();
     EXPECT_EQ(events, (std::vector<std::wstring>{L"click 2 " + CleanPath(docs)}));
     EXPECT_TRUE(errors.empty());
 }

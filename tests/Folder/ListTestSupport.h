@@ -57,6 +57,46 @@ class TFoldersAccess
     }
 };
 
+// The tests' one door into an entry's state: its laid-out parts, its free-space text, and the hot part
+// a test puts it in.
+class TFolderItemAccess
+{
+  public:
+    static RECT Main(TFolderItem &item)
+    {
+        return item.rectMain_;
+    }
+    static RECT Whole(TFolderItem &item)
+    {
+        return item.wholeRect_;
+    }
+    static RECT Pin(TFolderItem &item)
+    {
+        return item.rectPin_;
+    }
+    static const std::wstring &FreeSize(TFolderItem &item)
+    {
+        return item.freeSize_;
+    }
+    static int RightTextWidth(TFolderItem &item)
+    {
+        return item.rightTextWidth_;
+    }
+    static void SetHotPart(TFolderItem &item, TFolderButton part)
+    {
+        item.hotPart_ = part;
+    }
+    // While a choice runs the hot part does not follow the pointer.
+    static bool HotPartFixed(const TFolderItem &item)
+    {
+        return item.hotPartFixed_;
+    }
+    static void SetHotPartFixed(TFolderItem &item, bool fixed)
+    {
+        item.hotPartFixed_ = fixed;
+    }
+};
+
 namespace FolderTesting
 {
 
@@ -166,7 +206,7 @@ class FakeListHost : public IFolderListHost
 inline TFolderItem *Entry(const TFolders *list, const std::wstring &caption)
 {
     for (TFolderItem *item : TFoldersAccess::Items(*list))
-        if (item->Favorite && item->Favorite->Caption == caption)
+        if (item->Favorite() && item->Favorite()->Caption == caption)
             return item;
     return nullptr;
 }

@@ -223,7 +223,7 @@ class FolderMenu : public FavoritesFixture
     {
         std::vector<std::wstring> captions;
         for (auto it = list->VisibleItems().rbegin(); it != list->VisibleItems().rend(); ++it)
-            captions.push_back((*it)->Favorite->Caption);
+            captions.push_back((*it)->Favorite()->Caption);
         return captions;
     }
     // A key pressed and released at the window that has the keyboard, or at the favourites list.
@@ -457,11 +457,11 @@ TEST_F(FolderMenu, KeysSearchRunDigitsClearAndClose)
     EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
     ASSERT_NE(menu->ActiveContainer(), nullptr);
     ASSERT_NE(menu->Favorites->ActiveItem(), nullptr);
-    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Documents");
+    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite()->Caption, L"Documents");
     EXPECT_TRUE(menu->FormKeyDown(VK_UP, 0));
-    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Music");
+    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite()->Caption, L"Music");
     EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
-    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Documents");
+    EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite()->Caption, L"Documents");
     // Tab switches only when both lists show.
     EXPECT_FALSE(menu->FormKeyDown(VK_TAB, 0));
     EXPECT_TRUE(menu->FormKeyDown(VK_RETURN, 0));
@@ -487,16 +487,16 @@ TEST_F(FolderMenu, RightAndLeftStepThroughTheButtonsOfTheActiveEntryAndEnterUses
     Key(menu, VK_DOWN);
     TFolderItem *item = menu->Favorites->ActiveItem();
     ASSERT_NE(item, nullptr);
-    ASSERT_EQ(item->Favorite->Caption, L"Documents");
-    EXPECT_EQ(item->HotPart, fbMain);
+    ASSERT_EQ(item->Favorite()->Caption, L"Documents");
+    EXPECT_EQ(item->HotPart(), fbMain);
     Key(menu, VK_RIGHT);
-    EXPECT_EQ(item->HotPart, fbWorkspace);
+    EXPECT_EQ(item->HotPart(), fbWorkspace);
     Key(menu, VK_LEFT);
-    EXPECT_EQ(item->HotPart, fbMain);
+    EXPECT_EQ(item->HotPart(), fbMain);
     // The only button is the last part: Right from it wraps to the main part.
     Key(menu, VK_RIGHT);
     Key(menu, VK_RIGHT);
-    EXPECT_EQ(item->HotPart, fbMain);
+    EXPECT_EQ(item->HotPart(), fbMain);
     menu->Hide();
 
     struct Case
@@ -522,9 +522,9 @@ TEST_F(FolderMenu, RightAndLeftStepThroughTheButtonsOfTheActiveEntryAndEnterUses
     Burst(menu, {VK_DOWN, VK_RIGHT});
     item = menu->Favorites->ActiveItem();
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->HotPart, fbMain);
+    EXPECT_EQ(item->HotPart(), fbMain);
     Burst(menu, {VK_LEFT});
-    EXPECT_EQ(item->HotPart, fbMain);
+    EXPECT_EQ(item->HotPart(), fbMain);
     Burst(menu, {VK_RIGHT, VK_RETURN});
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets[0].Call, L"dialog");
@@ -557,8 +557,7 @@ TEST_F(FolderMenu, AGroupMenuHasItsSearchBarFromFourEntriesOn)
     {
         TFolderItem *entry = FolderTesting::Entry(menu->Favorites, c.group);
         ASSERT_NE(entry, nullptr);
-        entry->IsMouseClick = false;
-        ShowGroupFolderMenu(entry);
+        ShowGroupFolderMenu(entry, false);
         Pump(50);
         TfrmFolderMenu *group = FolderMenuTesting::GroupFolderMenu();
         ASSERT_NE(group, nullptr);
@@ -618,8 +617,7 @@ TEST_F(FolderMenu, TheOtherProgramsSaveLeavesNoOpenGroupMenuShowingWhatItRemoved
         menu = Show(menu->Window, wtOpenSaveDialog);
         TFolderItem *entry = FolderTesting::Entry(menu->Favorites, L"Work");
         ASSERT_NE(entry, nullptr) << c.name;
-        entry->IsMouseClick = false;
-        ShowGroupFolderMenu(entry);
+        ShowGroupFolderMenu(entry, false);
         Pump(50);
         TfrmFolderMenu *group = FolderMenuTesting::GroupFolderMenu();
         ASSERT_TRUE(group && group->Visible()) << c.name;
@@ -659,9 +657,8 @@ TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
     Pump(30);
     TFolderItem *entry = FolderTesting::Entry(list, L"Work");
     ASSERT_NE(entry, nullptr);
-    entry->IsMouseClick = false;
     const POINT corner = entry->ClientToScreen(POINT{0, 0});
-    ShowGroupFolderMenu(entry);
+    ShowGroupFolderMenu(entry, false);
     Pump(30);
     TfrmFolderMenu *menu = FolderMenuTesting::GroupFolderMenu();
     ASSERT_NE(menu, nullptr);
@@ -681,7 +678,7 @@ TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
     EXPECT_FALSE(IsGroupFolderMenuShowing());
 
     // The group opens again after a choice.
-    ShowGroupFolderMenu(entry);
+    ShowGroupFolderMenu(entry, false);
     Pump(30);
     EXPECT_NE(FolderMenuTesting::GroupFolderMenu(), nullptr);
     EXPECT_TRUE(IsGroupFolderMenuShowing());
@@ -809,12 +806,12 @@ TEST_F(FolderMenu, TheRecentListStandsAwayFromThePointAndTheKeysMoveBetweenTheLi
         EXPECT_TRUE(menu->FormKeyDown(VK_TAB, 0));
         EXPECT_EQ(menu->ActiveContainer(), menu->Current);
         ASSERT_NE(menu->Current->ActiveItem(), nullptr);
-        EXPECT_EQ(menu->Current->ActiveItem()->Favorite->Caption, L"RecentA");
+        EXPECT_EQ(menu->Current->ActiveItem()->Favorite()->Caption, L"RecentA");
         EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
         EXPECT_TRUE(menu->FormKeyDown(VK_DOWN, 0));
         EXPECT_EQ(menu->ActiveContainer(), menu->Favorites);
         ASSERT_NE(menu->Favorites->ActiveItem(), nullptr);
-        EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite->Caption, L"Documents");
+        EXPECT_EQ(menu->Favorites->ActiveItem()->Favorite()->Caption, L"Documents");
         EXPECT_EQ(menu->Current->ActiveItem(), nullptr);
         menu->Hide();
     }
