@@ -274,7 +274,7 @@ void TFolders::BeginItems(bool initial, int groupID)
 TFolderItem *TFolders::MakeEntry(const TFavoritePtr &favorite, bool allowEdit, bool initial)
 {
     // An entry takes its list as owner and parent, which frees it (Own passes a plain component).
-    auto *item = new TFolderItem(this, allowEdit, isFloatMenu_, favorite, folderClick_);
+    auto *item = new TFolderItem(this, allowEdit, isFloatMenu_, favorite);
     if (!initial)
         item->UpdateState(allowTab_, allowVertical_, allowHorizontal_, allowWorkspace_);
     return item;
@@ -782,6 +782,39 @@ void TFolders::SetActiveItem(TFolderItem *item)
     activeItem_ = item;
     if (item)
         item->SetActive();
+}
+
+void TFolders::RowEntered(TFolderItem &row)
+{
+    if (isKeyboard_)
+        return;
+    const bool wasMouse = isMouse_;
+    isMouse_ = true;
+    SetActiveItem(&row);
+    isMouse_ = wasMouse;
+}
+
+void TFolders::RowLeft(TFolderItem &row)
+{
+    if (isKeyboard_ || ActiveItem() != &row)
+        return;
+    const bool wasMouse = isMouse_;
+    isMouse_ = true;
+    SetActiveItem(nullptr);
+    isMouse_ = wasMouse;
+}
+
+void TFolders::RowActivated(TFolderItem &row, const TFolderActivation &activation)
+{
+    if (!OnRowActivated)
+    {
+        XLog::Error(L"TFolders.RowActivated", L"No presenter",
+                    activation.Favorite ? activation.Favorite->Caption : L"");
+        return;
+    }
+    // The choice may close the menu and free this list, and its presenter with it.
+    const auto presenter = OnRowActivated;
+    presenter(row, activation);
 }
 
 void TFolders::HideRow(TFolderItem *item)

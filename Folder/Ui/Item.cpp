@@ -8,27 +8,20 @@
 
 #include "Common/Logger.h"
 #include "Common/Paths.h"
-#include "Common/ShellLaunch.h"
 #include "Common/SpecialFolders.h"
 #include "Common/Utils.h"
 #include "Common/XFile.h"
 #include "Folder/Model/Settings.h"
 #include "Folder/Targets/CommonSystem.h"
-#include "Folder/Ui/Container.h"
-#include "Folder/Model/ExternalDialogs.h"
 #include "Folder/Ui/ItemRules.h"
 #include "Folder/ListHost.h"
-#include "Folder/Ui/Menu.h"
-#include "Folder/Model/Pins.h"
-#include "Folder/Ui/Favorites.h"
+#include "Folder/Ui/MenuImages.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/ShellView/SystemImageList.h"
-#include "Platform/Ui/AskUser.h"
-#include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/ImageList.h"
@@ -43,7 +36,6 @@ constexpr int PartImageSize = 16;
 constexpr int NarrowDiskWidth = 150;
 constexpr uint32_t DiskRemeasureMs = 5000;
 
-std::function<void(const std::wstring &, bool, const std::wstring &, const std::wstring &)> shellStarter;
 std::function<bool(const std::wstring &)> diskSleepOverride;
 std::function<bool(const std::wstring &, uint64_t &, uint64_t &)> diskSpaceOverride;
 std::function<int(const std::wstring &)> iconIndexOverride;
@@ -177,10 +169,9 @@ int MeasureWith(const Ui::TFont &font, std::wstring_view text)
 
 } // namespace
 
-TFolderItem::TFolderItem(TFolders *owner, bool allowEdit, bool isFloatMenu, TFavoritePtr folder,
-                         TFolderClick folderClick)
-    : Ui::TControl(owner), favorite_(std::move(folder)), folderClick_(std::move(folderClick)), allowEdit_(allowEdit),
-      isFloatMenu_(isFloatMenu), container_(owner)
+TFolderItem::TFolderItem(IFolderRowList *list, bool allowEdit, bool isFloatMenu, TFavoritePtr folder)
+    : Ui::TControl(list ? list->RowParent() : nullptr), favorite_(std::move(folder)), allowEdit_(allowEdit),
+      isFloatMenu_(isFloatMenu), list_(list)
 {
     SetDoubleBuffered(true);
     SetTabStop(false);
@@ -207,8 +198,8 @@ TFolderItem::TFolderItem(TFolders *owner, bool allowEdit, bool isFloatMenu, TFav
     isDisk_ = path.size() == 2 && path[1] == L':' && GetDriveTypeW((path + L"\\").c_str()) == DRIVE_FIXED &&
               favorite_->IsExists(false) && favorite_->IsFolder(false);
     pinnable_ = favorite_->ItemType == ftMenu || IsRecentType(favorite_->ItemType);
-    if (owner)
-        SetParent(owner);
+    if (list)
+        SetParent(list->RowParent());
     UpdateState();
 }
 
@@ -347,32 +338,18 @@ bool TFolderItem::IsRightestActive()
 
 void TFolderItem::MouseEnter()
 {
-    if (!container_)
-    {
+    if (list_)
+        list_->RowEntered(*this);
+    else
         SetActive();
-        return;
-    }
-    if (container_->IsKeyboard())
-        return;
-    const bool wasMouse = container_->IsMouse();
-    container_->SetMouse(true);
-    container_->SetActiveItem(this);
-    container_->SetMouse(wasMouse);
 }
 
 void TFolderItem::MouseLeave()
 {
-    if (!container_)
-    {
+    if (list_)
+        list_->RowLeft(*this);
+    else
         SetInactive();
-        return;
-    }
-    if (container_->IsKeyboard() || container_->ActiveItem() != this)
-        return;
-    const bool wasMouse = container_->IsMouse();
-    container_->SetMouse(true);
-    container_->SetActiveItem(nullptr);
-    container_->SetMouse(wasMouse);
 }
 
 void TFolderItem::ItemMouseMove(Ui::TShiftState, int x, int y)
@@ -411,7 +388,7 @@ void TFolderItem::EraseBackground(HDC)
 void TFolderItem::Paint(Ui::TCanvas &canvas)
 {
     const RECT all{0, 0, Width(), Height()};
-    if (!container_ || container_->IsUpdating())
+    if (!list_ || list_->IsUpdating())
     {
         canvas.SetBrushClear(false);
         canvas.SetBrushColor(Ui::clWindow);
@@ -451,7 +428,7 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
     canvas.FillRect(client);
 
     const TFavoriteType type = favorite_->ItemType;
-    const bool dragging = container_->IsFolderItemDragging();
+    const bool dragging = list_->IsFolderItemDragging();
     if (isHot_ && dragging && !hotPartFixed_)
         hotPart_ = fbMain;
 
@@ -469,7 +446,7 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
     input.IsHot = isHot_;
     input.HotPart = hotPart_;
     input.Dragging = dragging;
-    input.IsCurrentPath = (type == ftFavorite || IsRecentType(type)) && favorite_->Path == container_->Path();
+    input.IsCurrentPath = (type == ftFavorite || IsRecentType(type)) && favorite_->Path == list_->Path();
     input.IsGroup = type == ftGroup;
     input.PinnedMark = type == ftRecentPin || (type == ftMenu && pinnable_ && menuPinned_);
     input.OsMajor = PaintOsMajor();
@@ -507,7 +484,7 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
 
     const std::wstring caption = FolderItemCaptionPrefix(topDownPosition_) + favorite_->Caption;
     const std::wstring mask = FolderItemMask(searchMask_, topDownPosition_);
-    const bool searching = !container_->SearchText().empty() && !searchMask_.empty();
+    const bool searching = !list_->SearchText().empty() && !searchMask_.empty();
     canvas.SetBrushClear(true);
     canvas.Font().SetColor(Ui::clWindowText);
 
@@ -653,150 +630,16 @@ void TFolderItem::Activate(TFolderButton part, bool byMouse)
         Invalidate();
     }
     hotPartFixed_ = true;
-    Choose(part, byMouse);
+    if (list_)
+        list_->RowActivated(*this, {favorite_, part, byMouse, menuPinned_});
+    else
+        XLog::Error(L"TFolderItem.Activate", L"No list", favorite_->Caption);
     if (*alive)
         hotPartFixed_ = wasFixed;
 }
 
-void TFolderItem::Choose(TFolderButton hotPart, bool byMouse)
-{
-    // Closing the menu may free this entry and its list: what the click needs is taken first.
-    const auto alive = AliveToken();
-    const TFavoritePtr favorite = favorite_;
-    const TFolderClick folderClick = folderClick_;
-    const Ui::ComponentRef<TFolders> container(container_);
-    const bool menuPinned = menuPinned_;
-    const HWND entryWindow = HandleAllocated() ? Handle() : nullptr;
-    const std::wstring workspaceID = favorite->Path;
-    IFolderListHost &host = FolderListHost();
-    const bool folderProgram = host.MenuServesOtherPrograms();
-    auto sender = [&]() -> Ui::TComponent * { return *alive ? this : nullptr; };
-
-    if (hotPart != fbPin)
-    {
-        if (container_ && container_->GroupID() != 0)
-            CloseGroupFolderMenu();
-        else
-            CloseFolderMenu();
-    }
-
-    const TFavoriteType type = favorite->ItemType;
-    const std::wstring path = favorite->Path;
-    if (type == ftWorkspace)
-    {
-        // The workspace may have gone since the list was built: it is looked up now.
-        const std::vector<TWorkspaceEntry> workspaces = host.Workspaces();
-        auto found = std::find_if(workspaces.begin(), workspaces.end(),
-                                  [&](const TWorkspaceEntry &w) { return w.ID == workspaceID; });
-        if (found == workspaces.end())
-        {
-            XLog::Error(L"TFolderItem.MouseClick", L"Workspace not found", workspaceID);
-            return;
-        }
-        AllowSetForegroundWindow(ASFW_ANY);
-        if (folderProgram)
-            host.ShowWorkspaceFromEntry(found->Name, entryWindow);
-        else if (folderClick)
-            folderClick(sender(), fbWorkspace, found->ID, L"");
-        return;
-    }
-    if (type == ftGroup)
-    {
-        if (*alive)
-            ShowGroupFolderMenu(this, byMouse);
-        return;
-    }
-    if (type == ftMenu)
-    {
-        TFolders *list = container.Get();
-        if (hotPart == fbPin || favorite->Params == L"pin")
-        {
-            if (menuPinned)
-                PinsRemove(path, true);
-            else
-                PinPath(L"", path, true);
-            UpdateAllDynamicStates();
-            UpdateRecentPinStates();
-        }
-        else if (favorite->Params == L"add")
-        {
-            POINT cursor{};
-            GetCursorPos(&cursor);
-            // The folder-menu program's editor belongs to its menu window.
-            HWND owner = folderProgram && list && list->MainForm() ? list->MainForm()->Handle() : nullptr;
-            if (FavoriteCommands::ShowAddToFavorites(path, cursor, -1, 0, L"", L"", owner))
-                UpdateContainers(container.Get(), ctMain);
-        }
-        else if (favorite->Params == L"remove")
-        {
-            if (Ui::AskUser(L"Are you sure you want to remove it from Favorites?", MB_YESNO | MB_ICONQUESTION, L"") ==
-                IDYES)
-            {
-                TFavoritePtr stored = FolderCollection::FindFavoriteByPath(path);
-                if (stored && FolderCollection::RemoveFromFavorites(stored))
-                    UpdateContainers(container.Get(), ctMain);
-            }
-        }
-        else
-            XLog::Error(L"TFolderItem.MouseClick", L"Unknown command", path);
-        return;
-    }
-    if (hotPart == fbPin && IsRecentType(type))
-    {
-        if (type == ftRecentPin)
-        {
-            PinsRemove(path, true);
-            favorite->ItemType = favorite->ItemTypeInitial == ftRecentPin ? ftRecentDialog : favorite->ItemTypeInitial;
-        }
-        else
-        {
-            PinsAdd(favorite->Caption, path, true, true);
-            favorite->ItemType = ftRecentPin;
-        }
-        UpdateAllDynamicStates();
-        if (*alive)
-            Invalidate();
-        return;
-    }
-    if (favorite->IsFolder(true))
-    {
-        if (!path.empty() && !IsSpecialFolderName(path) && IsFixedDrivePath(path) && !XFile::DirectoryExists(path))
-        {
-            Ui::ErrorBeep();
-            XLog::Error(L"TFolderItem.MouseClick", L"Not exists 1 MessageBeep", path);
-            return;
-        }
-        if (hotPart == fbWorkspace && !folderProgram)
-            host.OpenInNewTemporaryWorkspace(CleanPath(path));
-        else if (folderClick)
-            folderClick(sender(), hotPart, CleanPath(path), L"");
-        if (type == ftRecentDialog)
-            ExternalDialogsUpdateOpened(path, true);
-        return;
-    }
-    if (!IsSpecialFolderName(path) && IsFixedDrivePath(path) && !XFile::FileExists(path))
-    {
-        Ui::ErrorBeep();
-        XLog::Error(L"TFolderItem.MouseClick", L"Not exists 2 MessageBeep", path);
-        return;
-    }
-    AllowSetForegroundWindow(ASFW_ANY);
-    const std::wstring file = CleanPath(path);
-    const std::wstring dir = Rtl::ExtractFilePath(file);
-    if (shellStarter)
-        shellStarter(file, favorite->AsAdmin, favorite->Params, dir);
-    else
-        ShellExecutePlus(file, favorite->AsAdmin, favorite->Params, dir, L"", SW_SHOWNORMAL);
-}
-
 namespace FolderItemTesting
 {
-void SetShellStarter(
-    std::function<void(const std::wstring &path, bool asAdmin, const std::wstring &params, const std::wstring &dir)>
-        starter)
-{
-    shellStarter = std::move(starter);
-}
 void SetDiskSleep(std::function<bool(const std::wstring &path)> sleeping)
 {
     diskSleepOverride = std::move(sleeping);

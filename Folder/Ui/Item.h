@@ -2,8 +2,9 @@
 // One entry of a folder-menu list: a favourite, a group, a recent folder, a workspace or a menu
 // command, drawn as a row with its icon and caption and, while hot, the part buttons (new tab,
 // vertical split, horizontal split, workspace, pin) at its right end. A click acts by the part the
-// pointer or the keys point at. Entries are made and freed by their list (TFolders) on every rebuild;
-// an entry keeps its favourite alive, so a reload or a removal meanwhile frees nothing it shows.
+// pointer or the keys point at. A choice is only reported to the list: the presenter beside the list
+// decides what it means. Entries are made and freed by their list (TFolders) on every rebuild; an entry
+// keeps its favourite alive, so a reload or a removal meanwhile frees nothing it shows.
 #include <windows.h>
 
 #include <cstdint>
@@ -30,11 +31,45 @@ class TCanvas;
 using TFolderClick = std::function<void(Ui::TComponent *sender, TFolderButton folderButton, const std::wstring &path,
                                         const std::wstring &params)>;
 
+class TFolderItem;
+
+// A choice of an entry as the entry reports it: its favourite, the part chosen, by the mouse or by the
+// keys, and (a command entry) whether the target's folder is pinned.
+struct TFolderActivation
+{
+    TFavoritePtr Favorite;
+    TFolderButton Part = fbMain;
+    bool ByMouse = false;
+    bool MenuPinned = false;
+};
+
+// What an entry asks of the list it lives in.
+class IFolderRowList
+{
+  public:
+    // The list's window: every entry's owner and parent.
+    virtual Ui::TControl *RowParent() = 0;
+    // A rebuild runs (the entries show the window colour only); an entry is dragged.
+    virtual bool IsUpdating() const = 0;
+    virtual bool IsFolderItemDragging() const = 0;
+    // The search text of the last search, and the target's folder (its entry is marked).
+    virtual const std::wstring &SearchText() const = 0;
+    virtual const std::wstring &Path() const = 0;
+    // The pointer rests on an entry or leaves it.
+    virtual void RowEntered(TFolderItem &row) = 0;
+    virtual void RowLeft(TFolderItem &row) = 0;
+    // An entry was chosen.
+    virtual void RowActivated(TFolderItem &row, const TFolderActivation &activation) = 0;
+
+  protected:
+    ~IFolderRowList() = default;
+};
+
 class TFolderItem : public Ui::TControl
 {
   public:
-    // owner: the list, which also becomes the parent.
-    TFolderItem(TFolders *owner, bool allowEdit, bool isFloatMenu, TFavoritePtr folder, TFolderClick folderClick);
+    // list: the list the entry is a row of (its window becomes the owner and the parent), or null.
+    TFolderItem(IFolderRowList *list, bool allowEdit, bool isFloatMenu, TFavoritePtr folder);
     ~TFolderItem() override;
     std::wstring ClassName() const override
     {
@@ -66,10 +101,8 @@ class TFolderItem : public Ui::TControl
     {
         return isHot_;
     }
-    TFolders *Container() const
-    {
-        return container_;
-    }
+    // The list the entry is a row of, or null.
+    TFolders *Container() const;
 
     // What the entry shows: its favourite (kept alive by the entry), the part the pointer or the keys
     // point at, and whether it is a fixed disk (whose free space it shows).
@@ -152,12 +185,10 @@ class TFolderItem : public Ui::TControl
     friend class TFolderItemAccess; // tests
 
     void PaintItem(Ui::TCanvas &canvas);
-    void Choose(TFolderButton hotPart, bool byMouse);
     // Reads the disk's free space unless the disk sleeps; false when nothing was read.
     bool ReadFreeSpace();
 
     TFavoritePtr favorite_;
-    TFolderClick folderClick_;
     TFolderButton hotPart_ = fbMain;
     // A choice runs: the hot part stays what was chosen.
     bool hotPartFixed_ = false;
@@ -189,7 +220,7 @@ class TFolderItem : public Ui::TControl
     uint32_t lastFreeSize_ = 0;
     int lastFreeSizeWidth_ = 0;
     int lastCaptionWidth_ = 0;
-    TFolders *container_ = nullptr;
+    IFolderRowList *list_ = nullptr;
     // The icon shown: one of the shared cache (kept alive by this entry) or the stand-by icon.
     std::shared_ptr<TFolderIcon> itemIcon_;
     std::unique_ptr<TFolderIcon> itemIconSleep_;
@@ -218,10 +249,6 @@ void ShowFolderItemMenu(TFolderItem *item);
 
 namespace FolderItemTesting
 {
-// Starts what a file entry starts instead of the shell (null: the shell again).
-void SetShellStarter(
-    std::function<void(const std::wstring &path, bool asAdmin, const std::wstring &params, const std::wstring &dir)>
-        starter);
 // Replaces the sleeping-disk test and the disk-space reader of the entries (null: the system's).
 void SetDiskSleep(std::function<bool(const std::wstring &path)> sleeping);
 void SetDiskSpace(std::function<bool(const std::wstring &path, uint64_t &total, uint64_t &free)> reader);

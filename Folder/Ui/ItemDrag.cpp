@@ -62,6 +62,11 @@ void UpdateContainersAfterDrag(TFolders *container, TContainerType type)
     });
 }
 
+TFolders *TFolderItem::Container() const
+{
+    return dynamic_cast<TFolders *>(list_);
+}
+
 void TFolderItem::ItemMouseDown(Ui::TMouseButton button, Ui::TShiftState, int, int)
 {
     if (!favorite_)
@@ -70,7 +75,7 @@ void TFolderItem::ItemMouseDown(Ui::TMouseButton button, Ui::TShiftState, int, i
     if (button == Ui::TMouseButton::mbLeft)
     {
         isDraging_ = false;
-        if (!allowEdit_ || !container_ || !container_->SearchText().empty())
+        if (!allowEdit_ || !Container() || !Container()->SearchText().empty())
             return;
         if (kind != TEntryKind::Favorite && kind != TEntryKind::Group && kind != TEntryKind::Recent)
             return;
@@ -87,10 +92,10 @@ void TFolderItem::ItemMouseDown(Ui::TMouseButton button, Ui::TShiftState, int, i
 
 void TFolderItem::ItemEndDrag(Ui::TComponent *, int, int)
 {
-    if (container_)
+    if (Container())
     {
-        container_->SetFolderItemDragging(false);
-        container_->StopTimerOverGroup();
+        Container()->SetFolderItemDragging(false);
+        Container()->StopTimerOverGroup();
     }
     if (isDraging_)
         return;
@@ -108,20 +113,20 @@ void TFolderItem::ItemDragOver(Ui::TComponent *source, int x, int y, Ui::TDragSt
     if (!favorite_)
         return;
     auto alive = AliveToken();
-    if (container_)
-        container_->SetFolderItemDragging(true);
+    if (Container())
+        Container()->SetFolderItemDragging(true);
     MouseEnter();
     if (*alive)
         ItemMouseMove({}, x, y);
     if (!*alive)
         return;
-    if (container_)
+    if (Container())
     {
-        container_->SetFolderItemDragging(false);
+        Container()->SetFolderItemDragging(false);
         if (favorite_->ItemType == ftGroup)
-            container_->StartTimerOverGroup(this);
+            Container()->StartTimerOverGroup(this);
         else
-            container_->StopTimerOverGroup();
+            Container()->StopTimerOverGroup();
     }
     if (favorite_->ItemType != ftFavorite && favorite_->ItemType != ftGroup)
         return;
@@ -141,7 +146,7 @@ void TFolderItem::ItemDragOver(Ui::TComponent *source, int x, int y, Ui::TDragSt
 void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
 {
     constexpr wchar_t tag[] = L"TFolderItem.ItemDragDrop";
-    TFolders *container = container_;
+    TFolders *container = Container();
     if (!container || !favorite_)
         return;
     std::wstring sourcePath;

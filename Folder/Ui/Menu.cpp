@@ -720,6 +720,7 @@ void TfrmFolderMenu::Build(int groupID, TFolderClick onClick, bool ahead)
         };
     }
     Favorites = new TFolders(pnlMain, nullptr, true, true, false, onClick, Ui::clWindow, groupID, ctMain, ahead);
+    TFolderMenuPresenter::Attach(*Favorites, FolderMenuWindows());
     Favorites->SetMainForm(this);
     Favorites->SetShowGroups(true);
     HandleNeeded();
@@ -764,7 +765,10 @@ void TfrmFolderMenu::FillRecentList(bool refresh, const std::wstring &listPath, 
             menu->FavoriteClick(sender, button, path, params);
     };
     if (!Current)
+    {
         Current = new TFolders(pnlCurrent, std::move(fresh), true, true, false, click, Ui::clWindow, 0, ctRecent);
+        TFolderMenuPresenter::Attach(*Current, FolderMenuWindows());
+    }
     else
         Current->CreateItems(false, false, 0);
     Current->UpdateState(WindowType, state.AllowTab, state.AllowVertical, state.AllowHorizontal, state.AllowWorkspace,
@@ -958,6 +962,11 @@ void ShowGroupFolderMenu(TFolderItem *item, bool atCursor)
     ShowFolderMenu(target, kind, point, 786, true, group, L"", previous, list ? list->FolderClick() : TFolderClick());
     if (TfrmFolderMenu *menu = groupMenu.Get())
         menu->SetShownGroup(shown);
+}
+
+TFolderMenuWindows FolderMenuWindows()
+{
+    return {CloseFolderMenu, CloseGroupFolderMenu, ShowGroupFolderMenu};
 }
 
 TfrmFolderMenu *MainFolderMenu()

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "Folder/Ui/Item.h"
+#include "Folder/Ui/MenuImages.h"
+#include "Folder/Ui/MenuPresenter.h"
 #include "Folder/Targets/WindowType.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/ShortCut.h"
@@ -173,6 +175,8 @@ bool IsFolderMenuShowing();
 
 // Shows the members of the group entry's group in a menu beside it (atCursor: beside the pointer).
 void ShowGroupFolderMenu(TFolderItem *item, bool atCursor);
+// What a choice of an entry does to the menu windows, for the presenters of the lists.
+TFolderMenuWindows FolderMenuWindows();
 // Closes the main folder-menu window or the group menu window when it shows.
 void CloseFolderMenu();
 void CloseGroupFolderMenu();
@@ -185,11 +189,6 @@ void StopFolderMenuThumbnails(Ui::TForm *menuForm);
 // The program picker of "Add program/file...", which lives apart from the folder menu; the programs
 // install it at start. Null: the entry does nothing.
 void SetProgramPicker(std::function<void()> open);
-
-// The menu's small images in their fixed order: "add", "up", "copy", "cut", "delete", "paste",
-// "refresh", "Filter", "search", "vertical", "horizontal", "add_fav", "remove_fav", "back", "forward",
-// "close", "list_view", "More", "workspace", "pin". Made on first use, kept for the process.
-Ui::TImageList &FolderMenuImages();
 
 namespace FolderMenuTesting
 {

@@ -85,6 +85,7 @@ class Lists : public FavoritesFixture
                 clicks.push_back({button, path});
             },
             Ui::clWindow, group, type);
+        FolderTesting::PresentAsMenu(*list);
         list->SetMainForm(form.get());
         list->UpdateState(wtZivuvuru, true, true, true, true, NoPathEntered);
         list->Search(L"", true);

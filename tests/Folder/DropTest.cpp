@@ -81,6 +81,7 @@ class Drops : public FavoritesFixture
                 clicks.push_back({part, path});
             },
             Ui::clWindow, groupID, type);
+        FolderTesting::PresentAsMenu(*list);
         lists.push_back(list);
         list->SetAlign(Ui::TAlign::alNone);
         list->SetBounds(left, 0, 170, 380);

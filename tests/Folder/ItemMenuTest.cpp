@@ -81,6 +81,7 @@ class ItemMenu : public FavoritesFixture
                 clicks.push_back({part, path});
             },
             Ui::clWindow, 0, ctMain);
+        FolderTesting::PresentAsMenu(*list);
         lists.push_back(list);
         list->SetMainForm(form.get());
         list->UpdateState(wtUnknown, true, true, true, true, NoPathEntered);

@@ -19,6 +19,7 @@
 #include "Folder/Ui/ItemRules.h"
 #include "Folder/ListHost.h"
 #include "Folder/Ui/Menu.h"
+#include "Folder/Ui/MenuPresenter.h"
 #include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
@@ -60,7 +61,7 @@ class FolderItem : public FavoritesTest::FavoritesFixture
         ExternalDialogsTesting::SetUpdateOpenedHook(
             [this](const std::wstring &path, bool) { events.push_back(L"dialog used " + path); });
         Ui::SetErrorBeepHook([this] { events.push_back(L"beep"); });
-        FolderItemTesting::SetShellStarter(
+        MenuPresenterTesting::SetShellStarter(
             [this](const std::wstring &path, bool asAdmin, const std::wstring &params, const std::wstring &) {
                 events.push_back(L"start " + path + (asAdmin ? L" admin " : L" ") + params);
             });
@@ -73,7 +74,7 @@ class FolderItem : public FavoritesTest::FavoritesFixture
     {
         form.reset();
         Ui::Application().ProcessMessages();
-        FolderItemTesting::SetShellStarter(nullptr);
+        MenuPresenterTesting::SetShellStarter(nullptr);
         FolderItemTesting::SetDiskSleep(nullptr);
         FolderItemTesting::SetDiskSpace(nullptr);
         FolderItemTesting::SetIconIndex(nullptr);
@@ -107,6 +108,7 @@ class FolderItem : public FavoritesTest::FavoritesFixture
                 events.push_back(L"click " + std::to_wstring(button) + L" " + p + params);
             },
             Ui::clWindow, 0, ctRecent);
+        FolderTesting::PresentAsMenu(*list);
         list->SetShowGroups(true);
         list->UpdateState(wtUnknown, true, true, true, true, path.empty() ? std::wstring(NoPathEntered) : path);
         list->Search(L"", true);
@@ -348,7 +350,7 @@ TEST_F(FolderItem, ClickActsByEntryAndPart)
         auto favorite = Favorite(L"Caption", expand(c.Path), c.Type, c.Params);
         TFolders *list = List({});
         // Workspace and command entries are made by the list itself; here one is made directly.
-        auto *row = new TFolderItem(list, false, true, favorite, TFoldersAccess::FolderClick(*list));
+        auto *row = new TFolderItem(list, false, true, favorite);
         row->SetMenuPinned(c.MenuPinned);
         TFolderItemAccess::SetHotPart(*row, c.Part);
         events.clear();
@@ -376,6 +378,51 @@ TEST_F(FolderItem, ClickActsByEntryAndPart)
     EXPECT_TRUE(log.Contains(L"Not exists 1 MessageBeep") || log.Contains(L"Not exists 2 MessageBeep"));
     EXPECT_TRUE(log.Contains(L"Unknown command"));
     EXPECT_TRUE(errors.empty());
+}
+
+// An entry acts on nothing itself: it reports the favourite, the part and whether the mouse chose it
+// to its list, whose presenter decides; the part chosen stays hot while the choice runs.
+TEST_F(FolderItem, AnEntryOnlyReportsItsChoiceToItsList)
+{
+    const std::wstring docs = Folder(L"Docs");
+    auto favorite = Favorite(L"Docs", docs, ftRecentQuorvelle);
+    TFolders *list = List({favorite});
+    TFolderItem *row = Row(list, favorite);
+    struct Seen
+    {
+        TFavoritePtr Favorite;
+        TFolderButton Part;
+        bool ByMouse;
+        TFolderButton HotPartMeanwhile;
+        bool Fixed;
+    };
+    std::vector<Seen> seen;
+    list->OnRowActivated = [&](TFolderItem &chosen, const TFolderActivation &a) {
+        seen.push_back({a.Favorite, a.Part, a.ByMouse, chosen.HotPart(), TFolderItemAccess::HotPartFixed(chosen)});
+    };
+    events.clear();
+    TFolderItemAccess::SetHotPart(*row, fbVertical);
+    row->Activate();
+    row->Activate(fbTab, true);
+    list->ClickItemByIndex(1);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].Favorite, favorite);
+    EXPECT_EQ(seen[0].Part, fbVertical);
+    EXPECT_FALSE(seen[0].ByMouse);
+    EXPECT_EQ(seen[1].Part, fbTab);
+    EXPECT_TRUE(seen[1].ByMouse);
+    EXPECT_EQ(seen[1].HotPartMeanwhile, fbTab);
+    EXPECT_EQ(seen[2].Part, fbMain) << "a digit chooses the main part";
+    for (const Seen &s : seen)
+        EXPECT_TRUE(s.Fixed);
+    EXPECT_FALSE(TFolderItemAccess::HotPartFixed(*row));
+    EXPECT_TRUE(events.empty()) << "nothing acted but the presenter";
+
+    // A list nobody gave a presenter logs the choice and does nothing.
+    list->OnRowActivated = nullptr;
+    row->Activate();
+    EXPECT_TRUE(log.Contains(L"No presenter"));
+    EXPECT_TRUE(events.empty());
 }
 
 // A pinned recent folder unpinned returns to the kind it was made as; one made as a pin becomes a
@@ -418,13 +465,13 @@ TEST_F(FolderItem, GroupOpensItsMenuAndCommandsAddAndRemove)
     const std::wstring music = Folder(L"Music");
     int edited = 0;
     FolderEditorTesting::SetFavoriteHook([&](TFavorite &, const std::wstring &) { return ++edited == 1; });
-    auto *add = new TFolderItem(list, false, true, Favorite(L"Add", music, ftMenu, L"add"), nullptr);
+    auto *add = new TFolderItem(list, false, true, Favorite(L"Add", music, ftMenu, L"add"));
     add->Activate();
     FolderEditorTesting::SetFavoriteHook(nullptr);
     EXPECT_EQ(edited, 1);
     EXPECT_NE(FolderCollection::FindFavoriteByPath(music), nullptr);
 
-    auto *remove = new TFolderItem(list, false, true, Favorite(L"Remove", docs, ftMenu, L"remove"), nullptr);
+    auto *remove = new TFolderItem(list, false, true, Favorite(L"Remove", docs, ftMenu, L"remove"));
     remove->Activate();
     EXPECT_NE(FolderCollection::FindFavoriteByPath(docs), nullptr);
     answer = IDYES;
@@ -558,8 +605,8 @@ TEST_F(FolderItem, WorkspaceAndGroupIconsComeFromTheProgram)
     numbered->IconIndex = 3;
     auto plain = Favorite(L"Plain", L"002", ftWorkspace);
     EXPECT_NE(Row(list, group)->ItemIcon(), nullptr);
-    EXPECT_NE((new TFolderItem(list, false, true, numbered, nullptr))->ItemIcon(), nullptr);
-    EXPECT_EQ((new TFolderItem(list, false, true, plain, nullptr))->ItemIcon(), nullptr);
+    EXPECT_NE((new TFolderItem(list, false, true, numbered))->ItemIcon(), nullptr);
+    EXPECT_EQ((new TFolderItem(list, false, true, plain))->ItemIcon(), nullptr);
     EXPECT_EQ(FolderItemTesting::IconCacheCount(), 2u);
     EXPECT_FALSE(log.Contains(L"Icon was not loaded"));
 }
@@ -630,6 +677,7 @@ TEST_F(FolderItem, ARowOutlivesTheRemovalAndReloadOfItsFavorite)
             events.push_back(L"click " + std::to_wstring(button) + L" " + p);
         },
         Ui::clWindow, 0, ctMain);
+    FolderTesting::PresentAsMenu(*list);
     list->Search(L"", true);
     ShowForm(std::max(list->GetHeight(), 30));
     TFolderItem *row = Row(list, FolderCollection::FindFavoriteByPath(docs));

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "Folder/Model/Collection.h"
+#include "Folder/ListHost.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/Item.h"
-#include "Folder/ListHost.h"
+#include "Folder/Ui/Menu.h"
+#include "Folder/Ui/MenuPresenter.h"
 
 // The tests' one door into a list's state: the rows it built, its lines and command entries, and the
 // flags the rows set on it.
@@ -201,6 +203,12 @@ class FakeListHost : public IFolderListHost
         (log ? *log : calls).push_back(call);
     }
 };
+
+// The list's choices mean what they mean in the menus and the left pane.
+inline void PresentAsMenu(TFolders &list)
+{
+    TFolderMenuPresenter::Attach(list, FolderMenuWindows());
+}
 
 // The entry of a list with this caption, or null.
 inline TFolderItem *Entry(const TFolders *list, const std::wstring &caption)

@@ -651,6 +651,7 @@ TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
     window->Show();
     // The list takes the form as owner, which frees it.
     auto *list = new TFolders(window.get(), nullptr, true, false, false, onClick, Ui::clWindow, 0, ctMain);
+    FolderTesting::PresentAsMenu(*list);
     list->SetMainForm(window.get());
     list->UpdateState(wtQuorvelle, true, true, true, false, NoPathEntered);
     list->Search(L"", true);
