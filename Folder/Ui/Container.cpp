@@ -274,7 +274,7 @@ void TFolders::BeginItems(bool initial, int groupID)
 TFolderItem *TFolders::MakeEntry(const TFavoritePtr &favorite, bool allowEdit, bool initial)
 {
     // An entry takes its list as owner and parent, which frees it (Own passes a plain component).
-    auto *item = new TFolderItem(this, allowEdit, isFloatMenu_, favorite, folderClick_);
+    auto *item = new TFolderItem(this, allowEdit, isFloatMenu_, favorite);
     if (!initial)
         item->UpdateState(allowTab_, allowVertical_, allowHorizontal_, allowWorkspace_);
     return item;
@@ -310,7 +310,6 @@ void TFolders::EndItems(bool initial, bool createWorkspaces)
                     favorite->IconIndex = it->IconIndex;
                     extraFavorites_.push_back(favorite);
                     TFolderItem *item = MakeEntry(favorite, false, initial);
-                    item->WorkspaceID = it->ID;
                     item->SetTop(1000);
                     items_.insert(items_.begin(), item);
                     if (!first)
@@ -489,47 +488,55 @@ bool TFolders::Search(const std::wstring &text, bool force)
     const bool searching = !searchText_.empty();
     bool workspaceShown = false;
     const int total = static_cast<int>(items_.size());
+    // The rows shown with their rank and their place among every row.
+    struct TRanked
+    {
+        TFolderItem *Item;
+        ContainerRules::TRankKey Key;
+    };
+    std::vector<TRanked> ranked;
+    ranked.reserve(items_.size());
     for (int i = 0; i < total; ++i)
     {
         TFolderItem *item = items_[static_cast<size_t>(i)];
-        item->Index = i;
+        const TFavorite &favorite = *item->Favorite();
         if (searching)
         {
-            if (item->HiddenInitially)
+            if (item->HiddenForTarget())
                 continue;
             std::wstring mask;
             int score = 0;
-            if (FuzzyMatch(ContainerRules::SearchLower(item->Favorite->Caption), searchText_, mask, score))
+            if (FuzzyMatch(ContainerRules::SearchLower(favorite.Caption), searchText_, mask, score))
             {
-                item->TextMask = std::move(mask);
-                item->FindRank = score;
-                visibleItems_.push_back(item);
+                item->SetSearchMask(std::move(mask));
+                ranked.push_back({item, {score, i}});
             }
         }
         else
         {
-            item->TextMask.clear();
-            item->FindRank = total - i;
-            if (item->HiddenInitially)
+            item->SetSearchMask({});
+            if (item->HiddenForTarget())
                 continue;
-            if (ContainerRules::ShownWithoutSearch(*item->Favorite, groupID_))
+            if (ContainerRules::ShownWithoutSearch(favorite, groupID_))
             {
-                visibleItems_.push_back(item);
-                if (item->Favorite->ItemType == ftWorkspace)
+                ranked.push_back({item, {total - i, i}});
+                if (favorite.ItemType == ftWorkspace)
                     workspaceShown = true;
             }
         }
     }
     if (searching)
-        std::stable_sort(visibleItems_.begin(), visibleItems_.end(), [](const TFolderItem *a, const TFolderItem *b) {
-            return ContainerRules::SortsBefore({a->FindRank, a->Index}, {b->FindRank, b->Index});
-        });
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const TRanked &a, const TRanked &b) { return ContainerRules::SortsBefore(a.Key, b.Key); });
     // Only the rows that leave are hidden: a row shown before and after keeps its window shown, which
     // saves two window calls per row and a flicker.
     {
         std::vector<bool> stays(items_.size(), false);
-        for (const TFolderItem *item : visibleItems_)
-            stays[static_cast<size_t>(item->Index)] = true;
+        for (const TRanked &r : ranked)
+        {
+            visibleItems_.push_back(r.Item);
+            stays[static_cast<size_t>(r.Key.Index)] = true;
+        }
         for (int i = 0; i < total; ++i)
             if (!stays[static_cast<size_t>(i)])
                 items_[static_cast<size_t>(i)]->SetVisible(false);
@@ -538,7 +545,7 @@ bool TFolders::Search(const std::wstring &text, bool force)
     std::vector<TFavoriteType> types;
     types.reserve(visibleItems_.size());
     for (const TFolderItem *item : visibleItems_)
-        types.push_back(item->Favorite->ItemType);
+        types.push_back(item->Favorite()->ItemType);
     const int rowHeight = MenuRowHeight;
     const std::vector<int> tops = ContainerRules::RowTops(types, searching, workspaceShown, rowHeight, commandEntries);
     const int count = static_cast<int>(visibleItems_.size());
@@ -547,10 +554,10 @@ bool TFolders::Search(const std::wstring &text, bool force)
     {
         TFolderItem *item = visibleItems_[static_cast<size_t>(i)];
         if (showGroups_)
-            item->IndexVisible = ContainerRules::TopDownPosition(i, count);
+            item->SetTopDownPosition(ContainerRules::TopDownPosition(i, count));
         item->SetBounds(0, tops[static_cast<size_t>(i)], width, rowHeight);
         item->SetVisible(true);
-        if (commandEntries && commandSeparator_ && item->Favorite->ItemType == ftMenu)
+        if (commandEntries && commandSeparator_ && item->Favorite()->ItemType == ftMenu)
             commandSeparator_->SetTop(item->Top() - 1);
     }
     SetActiveItem(nullptr);
@@ -588,23 +595,23 @@ void TFolders::UpdateState(TWindowType windowType, bool allowTab, bool allowVert
         const bool pinnable = IsFolderPath(Path());
         for (TFolderItem *command : {addItem_, removeItem_})
             if (command)
-                command->AllowPin = pinnable;
+                command->SetPinnable(pinnable);
         UpdateDynamicState(false);
     }
     const bool dialogLike = IsDialogLikeWindow(windowType);
     for (TFolderItem *item : items_)
     {
-        const TFavoritePtr &favorite = item->Favorite;
+        const TFavoritePtr &favorite = item->Favorite();
         const bool shown = ContainerRules::ShownForTarget(
             favorite->ItemType, windowType, [&] { return favorite->IsOpenSaveDialogFriendly(windowType); });
         if (shown)
         {
-            item->HiddenInitially = false;
+            item->SetHiddenForTarget(false);
             item->UpdateState(allowTab, allowVertical, allowHorizontal, allowWorkspace);
         }
         else
         {
-            item->HiddenInitially = true;
+            item->SetHiddenForTarget(true);
             visibleItems_.erase(std::remove(visibleItems_.begin(), visibleItems_.end(), item), visibleItems_.end());
         }
     }
@@ -632,9 +639,9 @@ void TFolders::Init()
     const bool addShown = containerType_ == ctMain && !isFavorite && IsFolderPath(path);
     const bool removeShown = containerType_ == ctMain && isFavorite;
     if (addItem_)
-        addItem_->HiddenInitially = !addShown;
+        addItem_->SetHiddenForTarget(!addShown);
     if (removeItem_)
-        removeItem_->HiddenInitially = !removeShown;
+        removeItem_->SetHiddenForTarget(!removeShown);
 }
 
 void TFolders::CheckState()
@@ -645,9 +652,9 @@ void TFolders::UpdateDynamicState(bool repaint)
 {
     if (!FolderListHost().ListsHaveCommandEntries() || !commandSeparator_ || !addItem_ || !removeItem_)
         return;
-    const bool pinned = addItem_->AllowPin && IsPinned(Path());
-    addItem_->IsMenuPinned = pinned;
-    removeItem_->IsMenuPinned = pinned;
+    const bool pinned = addItem_->Pinnable() && IsPinned(Path());
+    addItem_->SetMenuPinned(pinned);
+    removeItem_->SetMenuPinned(pinned);
     if (repaint && Showing())
         for (TFolderItem *command : {addItem_, removeItem_})
             if (command->Visible())
@@ -660,8 +667,8 @@ void TFolders::UpdateMenuItems()
         return;
     if (Path() != NoPathEntered)
     {
-        addItem_->Favorite->Path = Path();
-        removeItem_->Favorite->Path = Path();
+        addItem_->Favorite()->Path = Path();
+        removeItem_->Favorite()->Path = Path();
         commandSeparator_->SetVisible((addItem_->Visible() || removeItem_->Visible()) && searchText_.empty());
         for (TFolderItem *command : {addItem_, removeItem_})
             if (command->Visible())
@@ -680,7 +687,7 @@ void TFolders::UpdateMenuItems()
         {
             if (at == visibleItems_.end())
                 visibleItems_.insert(visibleItems_.begin(), command);
-            command->AllowPin = true;
+            command->SetPinnable(true);
             command->UpdateState();
         }
         else if (at != visibleItems_.end())
@@ -745,7 +752,7 @@ void TFolders::UpdateItemWidth()
 void TFolders::RepaintItems(bool diskOnly)
 {
     for (TFolderItem *item : visibleItems_)
-        if (!diskOnly || item->IsDisk)
+        if (!diskOnly || item->IsDisk())
             item->Invalidate();
 }
 
@@ -775,6 +782,39 @@ void TFolders::SetActiveItem(TFolderItem *item)
     activeItem_ = item;
     if (item)
         item->SetActive();
+}
+
+void TFolders::RowEntered(TFolderItem &row)
+{
+    if (isKeyboard_)
+        return;
+    const bool wasMouse = isMouse_;
+    isMouse_ = true;
+    SetActiveItem(&row);
+    isMouse_ = wasMouse;
+}
+
+void TFolders::RowLeft(TFolderItem &row)
+{
+    if (isKeyboard_ || ActiveItem() != &row)
+        return;
+    const bool wasMouse = isMouse_;
+    isMouse_ = true;
+    SetActiveItem(nullptr);
+    isMouse_ = wasMouse;
+}
+
+void TFolders::RowActivated(TFolderItem &row, const TFolderActivation &activation)
+{
+    if (!OnRowActivated)
+    {
+        XLog::Error(L"TFolders.RowActivated", L"No presenter",
+                    activation.Favorite ? activation.Favorite->Caption : L"");
+        return;
+    }
+    // The choice may close the menu and free this list, and its presenter with it.
+    const auto presenter = OnRowActivated;
+    presenter(row, activation);
 }
 
 void TFolders::HideRow(TFolderItem *item)
@@ -876,7 +916,7 @@ void TFolders::Right()
 bool TFolders::IsLeftestActive()
 {
     TFolderItem *item = ActiveItem();
-    return !item || item->HotPart == fbMain;
+    return !item || item->HotPart() == fbMain;
 }
 
 bool TFolders::IsRightestACtive()
@@ -890,15 +930,9 @@ void TFolders::ClickItemByIndex(int index)
     const int position = ContainerRules::DigitPosition(index);
     for (TFolderItem *item : visibleItems_)
     {
-        if (item->IndexVisible != position)
+        if (item->TopDownPosition() != position)
             continue;
-        // The click may rebuild the list and free the entry.
-        Ui::ComponentRef<TFolderItem> alive(item);
-        item->ForbitChangeHotPart = true;
-        item->HotPart = fbMain;
-        item->MouseClick();
-        if (TFolderItem *still = alive.Get())
-            still->ForbitChangeHotPart = false;
+        item->Activate(fbMain, false);
         return;
     }
     Ui::ErrorBeep();
@@ -1045,7 +1079,7 @@ void UpdateRecentPinStates()
             continue;
         for (TFolderItem *item : folders->VisibleItems())
         {
-            TFavorite &favorite = *item->Favorite;
+            TFavorite &favorite = *item->Favorite();
             const bool pinned = IsPinned(favorite.Path);
             if (favorite.ItemType == ftRecentPin)
             {

@@ -8,6 +8,7 @@
 // become favourites (main lists) or pins (recent lists).
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ enum TContainerType : uint8_t
 // A search text no typing produces: the next search runs whatever the text.
 inline constexpr wchar_t SearchSentinel[] = L"qwqacscscscsc";
 
-class TFolders : public Ui::TControl
+class TFolders : public Ui::TControl, public IFolderRowList
 {
   public:
     // recent: a recent list's own collection, already filled (null: an empty one); a main list shows
@@ -83,7 +84,7 @@ class TFolders : public Ui::TControl
     void UpdateItemWidth();
     void RepaintItems(bool diskOnly);
     void PreloadIcons();
-    const std::wstring &Path() const
+    const std::wstring &Path() const override
     {
         return path_;
     }
@@ -155,6 +156,11 @@ class TFolders : public Ui::TControl
     {
         return favorites_;
     }
+    // What a choice of a folder does to the target (a group's menu does the same).
+    const TFolderClick &FolderClick() const
+    {
+        return folderClick_;
+    }
     // A menu numbers its rows for the digit keys.
     void SetShowGroups(bool show)
     {
@@ -178,7 +184,7 @@ class TFolders : public Ui::TControl
     {
         return allowHorizontal_;
     }
-    const std::wstring &SearchText() const
+    const std::wstring &SearchText() const override
     {
         return searchText_;
     }
@@ -190,7 +196,7 @@ class TFolders : public Ui::TControl
 
     // What the rows tell each other through their list: a rebuild runs, a key moves the highlight (the
     // mouse-enter messages it causes must not take it back), the pointer moves it, an entry is dragged.
-    bool IsUpdating() const
+    bool IsUpdating() const override
     {
         return isUpdating_;
     }
@@ -206,7 +212,7 @@ class TFolders : public Ui::TControl
     {
         isMouse_ = mouse;
     }
-    bool IsFolderItemDragging() const
+    bool IsFolderItemDragging() const override
     {
         return isFolderItemDragging_;
     }
@@ -222,6 +228,17 @@ class TFolders : public Ui::TControl
 
     // After every rebuild.
     Ui::TNotifyEvent OnChange;
+    // An entry was chosen: what that means is the presenter's the list's maker gives it.
+    std::function<void(TFolderItem &row, const TFolderActivation &activation)> OnRowActivated;
+
+    // The rows' side of the list.
+    Ui::TControl *RowParent() override
+    {
+        return this;
+    }
+    void RowEntered(TFolderItem &row) override;
+    void RowLeft(TFolderItem &row) override;
+    void RowActivated(TFolderItem &row, const TFolderActivation &activation) override;
 
   protected:
     void WndProc(Rtl::WindowMessage &msg) override;

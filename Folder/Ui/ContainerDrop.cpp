@@ -50,8 +50,8 @@ void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
     POINT cursor{};
     GetCursorPos(&cursor);
     TFavoritePtr target;
-    if (TFolderItem *under = GetItemUnderMouse(cursor); under && under->Favorite)
-        target = under->Favorite;
+    if (TFolderItem *under = GetItemUnderMouse(cursor); under && under->Favorite())
+        target = under->Favorite();
     const int index = target && favorites_ ? favorites_->IndexOf(target.get()) : -1;
     std::wstring path;
     const TDragFrom from = ClassifyDragSource(source, path);
@@ -73,7 +73,7 @@ void TFolders::ListDragDrop(Ui::TComponent *source, int, int)
         break;
     case TDragFrom::Entry: {
         auto *item = static_cast<TFolderItem *>(source);
-        const TFavoritePtr dragged = item->Favorite;
+        const TFavoritePtr dragged = item->Favorite();
         if (!dragged)
             break;
         if (containerType_ == ctRecent)
@@ -133,7 +133,7 @@ void TFolders::OleDragOver(Ui::TOleDragEvent &e)
     }
     else if (previous)
         previous->MouseLeave();
-    if (item == folderItemOver_.Get() && (!item || item->HotPart == hotPartOver_))
+    if (item == folderItemOver_.Get() && (!item || item->HotPart() == hotPartOver_))
         return;
     folderItemOver_ = item;
     if (!item)
@@ -143,7 +143,7 @@ void TFolders::OleDragOver(Ui::TOleDragEvent &e)
             timerOver_->SetEnabled(false);
         return;
     }
-    hotPartOver_ = item->HotPart;
+    hotPartOver_ = item->HotPart();
     if (!timerOver_)
     {
         timerOver_ = Ui::Own<Ui::TTimer>(this);
@@ -154,13 +154,13 @@ void TFolders::OleDragOver(Ui::TOleDragEvent &e)
         timerOver_->SetOnTimer([this](Ui::TComponent *) {
             timerOver_->SetEnabled(false);
             TFolderItem *over = folderItemOver_.Get();
-            if (!over || !over->Favorite)
+            if (!over || !over->Favorite())
                 return;
-            const TFavoritePtr favorite = over->Favorite;
+            const TFavoritePtr favorite = over->Favorite();
             if ((favorite->ItemType == ftFavorite || IsRecentType(favorite->ItemType)) && favorite->IsFolder(true))
             {
                 if (folderClick_)
-                    folderClick_(over, over->HotPart, CleanPath(favorite->Path), L"");
+                    folderClick_(over, over->HotPart(), CleanPath(favorite->Path), L"");
             }
             else if (favorite->ItemType == ftGroup)
             {
@@ -215,8 +215,8 @@ void TFolders::OleDrop(Ui::TOleDragEvent &e)
         paths.push_back(path == computer ? path : CleanPath(path));
     }
     TFavoritePtr target;
-    if (TFolderItem *under = GetItemUnderMouse(e.Point); under && under->Favorite)
-        target = under->Favorite;
+    if (TFolderItem *under = GetItemUnderMouse(e.Point); under && under->Favorite())
+        target = under->Favorite();
     const POINT point = e.Point;
     // Cancelled with the list; a rebuild meanwhile leaves the target favourite alive, and its place is
     // looked up when the drop runs.

@@ -8,27 +8,20 @@
 
 #include "Common/Logger.h"
 #include "Common/Paths.h"
-#include "Common/ShellLaunch.h"
 #include "Common/SpecialFolders.h"
 #include "Common/Utils.h"
 #include "Common/XFile.h"
 #include "Folder/Model/Settings.h"
 #include "Folder/Targets/CommonSystem.h"
-#include "Folder/Ui/Container.h"
-#include "Folder/Model/ExternalDialogs.h"
 #include "Folder/Ui/ItemRules.h"
 #include "Folder/ListHost.h"
-#include "Folder/Ui/Menu.h"
-#include "Folder/Model/Pins.h"
-#include "Folder/Ui/Favorites.h"
+#include "Folder/Ui/MenuImages.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/ShellView/SystemImageList.h"
-#include "Platform/Ui/AskUser.h"
-#include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/ImageList.h"
@@ -43,7 +36,6 @@ constexpr int PartImageSize = 16;
 constexpr int NarrowDiskWidth = 150;
 constexpr uint32_t DiskRemeasureMs = 5000;
 
-std::function<void(const std::wstring &, bool, const std::wstring &, const std::wstring &)> shellStarter;
 std::function<bool(const std::wstring &)> diskSleepOverride;
 std::function<bool(const std::wstring &, uint64_t &, uint64_t &)> diskSpaceOverride;
 std::function<int(const std::wstring &)> iconIndexOverride;
@@ -177,18 +169,16 @@ int MeasureWith(const Ui::TFont &font, std::wstring_view text)
 
 } // namespace
 
-TFolderItem::TFolderItem(TFolders *owner, bool allowEdit, bool isFloatMenu, TFavoritePtr folder,
-                         TFolderClick folderClick)
-    : Ui::TControl(owner), Favorite(std::move(folder)), FolderClick(std::move(folderClick)), allowEdit_(allowEdit),
-      isFloatMenu_(isFloatMenu), container_(owner)
+TFolderItem::TFolderItem(IFolderRowList *list, bool allowEdit, bool isFloatMenu, TFavoritePtr folder)
+    : Ui::TControl(list ? list->RowParent() : nullptr), favorite_(std::move(folder)), allowEdit_(allowEdit),
+      isFloatMenu_(isFloatMenu), list_(list)
 {
     SetDoubleBuffered(true);
     SetTabStop(false);
     SetColor(Ui::clWindow);
     SetHeight(MenuRowHeight);
-    IndexVisible = -1;
     // The row is painted, but its window carries the caption as text for screen readers.
-    SetCaption(Favorite->Caption);
+    SetCaption(favorite_->Caption);
     LoadPartImages();
     OnMouseEnter = [this](Ui::TComponent *) { MouseEnter(); };
     OnMouseLeave = [this](Ui::TComponent *) { MouseLeave(); };
@@ -197,19 +187,19 @@ TFolderItem::TFolderItem(TFolders *owner, bool allowEdit, bool isFloatMenu, TFav
         ItemMouseDown(button, shift, x, y);
     };
     // The click may rebuild the list and free this entry: it runs after the mouse message.
-    OnClick = [this](Ui::TComponent *) { pendingClick_.Start(0, [this] { MouseClick(); }); };
+    OnClick = [this](Ui::TComponent *) { pendingClick_.Start(0, [this] { Activate(true); }); };
     OnEndDrag = [this](Ui::TComponent *, Ui::TComponent *target, int x, int y) { ItemEndDrag(target, x, y); };
     OnDragOver = [this](Ui::TComponent *, Ui::TComponent *source, int x, int y, Ui::TDragState state, bool &accept) {
         ItemDragOver(source, x, y, state, accept);
     };
     OnDragDrop = [this](Ui::TComponent *, Ui::TComponent *source, int x, int y) { ItemDragDrop(source, x, y); };
 
-    const std::wstring &path = Favorite->Path;
-    IsDisk = path.size() == 2 && path[1] == L':' && GetDriveTypeW((path + L"\\").c_str()) == DRIVE_FIXED &&
-             Favorite->IsExists(false) && Favorite->IsFolder(false);
-    AllowPin = Favorite->ItemType == ftMenu || IsRecentType(Favorite->ItemType);
-    if (owner)
-        SetParent(owner);
+    const std::wstring &path = favorite_->Path;
+    isDisk_ = path.size() == 2 && path[1] == L':' && GetDriveTypeW((path + L"\\").c_str()) == DRIVE_FIXED &&
+              favorite_->IsExists(false) && favorite_->IsFolder(false);
+    pinnable_ = favorite_->ItemType == ftMenu || IsRecentType(favorite_->ItemType);
+    if (list)
+        SetParent(list->RowParent());
     UpdateState();
 }
 
@@ -217,8 +207,8 @@ TFolderItem::~TFolderItem() = default;
 
 void TFolderItem::UpdateState(bool allowTab, bool allowVertical, bool allowHorizontal, bool allowWorkspace)
 {
-    const TFavoriteType type = Favorite->ItemType;
-    if (!Favorite->IsFolder(false) || !(type == ftFavorite || IsRecentType(type)))
+    const TFavoriteType type = favorite_->ItemType;
+    if (!favorite_->IsFolder(false) || !(type == ftFavorite || IsRecentType(type)))
         return;
     allowTab_ = allowTab;
     allowVertical_ = allowVertical;
@@ -230,10 +220,10 @@ void TFolderItem::UpdateState(bool allowTab, bool allowVertical, bool allowHoriz
 bool TFolderItem::ReadFreeSpace()
 {
     // A sleeping disk is not woken for its free space: the entry shows what it knew.
-    if (DiskSleeps(Favorite->Path))
+    if (DiskSleeps(favorite_->Path))
         return false;
     uint64_t total = 0, free = 0;
-    if (!ReadDiskSpace(Favorite->Path, total, free))
+    if (!ReadDiskSpace(favorite_->Path, total, free))
         return false;
     wchar_t text[64] = {};
     if (!StrFormatByteSizeW(static_cast<LONGLONG>(free), text, ARRAYSIZE(text)))
@@ -246,23 +236,23 @@ bool TFolderItem::ReadFreeSpace()
 
 void TFolderItem::UpdateState()
 {
-    const TFavoriteType type = Favorite->ItemType;
-    const bool isFolder = Favorite->IsFolder(false);
+    const TFavoriteType type = favorite_->ItemType;
+    const bool isFolder = favorite_->IsFolder(false);
     TItemLayoutInput input;
     input.Client = {0, 0, Width(), Height()};
     input.Height = Height();
     input.IsFloatMenu = isFloatMenu_;
-    input.KeepRightEdge = FolderListHost().MenuServesOtherPrograms() || (Favorite->GroupIndex != 0 && type != ftGroup);
+    input.KeepRightEdge = FolderListHost().MenuServesOtherPrograms() || (favorite_->GroupIndex != 0 && type != ftGroup);
     if (type == ftFavorite || IsRecentType(type))
     {
         input.Kind = isFolder ? TItemLayoutKind::FolderWithButtons : TItemLayoutKind::PinOnly;
-        if (isFolder && IsDisk && freeSize_.empty())
+        if (isFolder && isDisk_ && freeSize_.empty())
             ReadFreeSpace();
         input.Wanted.Tab = allowTab_ && FolderSettings.NewTab;
         input.Wanted.Vertical = allowVertical_ && FolderSettings.VertSplit;
         input.Wanted.Horizontal = allowHorizontal_ && FolderSettings.HorzSplit;
         input.Wanted.Workspace = allowWorkspace_ && FolderSettings.Workspace;
-        input.Wanted.Pin = AllowPin && FolderSettings.Pin;
+        input.Wanted.Pin = pinnable_ && FolderSettings.Pin;
     }
     const TItemLayout layout = FolderItemLayout(input);
     wholeRect_ = layout.Whole;
@@ -281,11 +271,11 @@ void TFolderItem::UpdateState()
 
 int TFolderItem::GetCaptionWidth(int buttonsWidth)
 {
-    if (IsDisk)
+    if (isDisk_)
         ReadFreeSpace();
     const Ui::TFont &font = Font();
-    return FolderItemWidth([&font](std::wstring_view text) { return MeasureWith(font, text); }, Favorite->Caption,
-                           IndexVisible, buttonsWidth, freeSize_, MenuRowHeight, isFloatMenu_, &textWidth_);
+    return FolderItemWidth([&font](std::wstring_view text) { return MeasureWith(font, text); }, favorite_->Caption,
+                           topDownPosition_, buttonsWidth, freeSize_, MenuRowHeight, isFloatMenu_, &textWidth_);
 }
 
 void TFolderItem::SetActive()
@@ -293,7 +283,7 @@ void TFolderItem::SetActive()
     if (isHot_)
         return;
     isHot_ = true;
-    HotPart = fbMain;
+    hotPart_ = fbMain;
     Invalidate();
 }
 
@@ -322,63 +312,49 @@ bool TFolderItem::AllowMoveFocus(TFolderButton &folderButton, bool right, bool a
 
 void TFolderItem::Left()
 {
-    TFolderButton part = HotPart;
-    if (AllowMoveFocus(part, false, true) && part != HotPart)
+    TFolderButton part = hotPart_;
+    if (AllowMoveFocus(part, false, true) && part != hotPart_)
     {
-        HotPart = part;
+        hotPart_ = part;
         Invalidate();
     }
 }
 
 void TFolderItem::Right()
 {
-    TFolderButton part = HotPart;
-    if (AllowMoveFocus(part, true, true) && part != HotPart)
+    TFolderButton part = hotPart_;
+    if (AllowMoveFocus(part, true, true) && part != hotPart_)
     {
-        HotPart = part;
+        hotPart_ = part;
         Invalidate();
     }
 }
 
 bool TFolderItem::IsRightestActive()
 {
-    TFolderButton part = HotPart;
+    TFolderButton part = hotPart_;
     return !AllowMoveFocus(part, true, false);
 }
 
 void TFolderItem::MouseEnter()
 {
-    if (!container_)
-    {
+    if (list_)
+        list_->RowEntered(*this);
+    else
         SetActive();
-        return;
-    }
-    if (container_->IsKeyboard())
-        return;
-    const bool wasMouse = container_->IsMouse();
-    container_->SetMouse(true);
-    container_->SetActiveItem(this);
-    container_->SetMouse(wasMouse);
 }
 
 void TFolderItem::MouseLeave()
 {
-    if (!container_)
-    {
+    if (list_)
+        list_->RowLeft(*this);
+    else
         SetInactive();
-        return;
-    }
-    if (container_->IsKeyboard() || container_->ActiveItem() != this)
-        return;
-    const bool wasMouse = container_->IsMouse();
-    container_->SetMouse(true);
-    container_->SetActiveItem(nullptr);
-    container_->SetMouse(wasMouse);
 }
 
 void TFolderItem::ItemMouseMove(Ui::TShiftState, int x, int y)
 {
-    if (ForbitChangeHotPart)
+    if (hotPartFixed_)
         return;
     TItemLayout layout;
     layout.Whole = wholeRect_;
@@ -390,10 +366,10 @@ void TFolderItem::ItemMouseMove(Ui::TShiftState, int x, int y)
     layout.Pin = rectPin_;
     layout.Shown = {allowTabCurrent_, allowVerticalCurrent_, allowHorizontalCurrent_, allowWorkspaceCurrent_,
                     allowPinCurrent_};
-    const TFolderButton part = FolderItemHotPartAt(layout, Favorite->IsFolder(false), {x, y}, HotPart);
-    if (part == HotPart)
+    const TFolderButton part = FolderItemHotPartAt(layout, favorite_->IsFolder(false), {x, y}, hotPart_);
+    if (part == hotPart_)
         return;
-    HotPart = part;
+    hotPart_ = part;
     Invalidate();
 }
 
@@ -412,7 +388,7 @@ void TFolderItem::EraseBackground(HDC)
 void TFolderItem::Paint(Ui::TCanvas &canvas)
 {
     const RECT all{0, 0, Width(), Height()};
-    if (!container_ || container_->IsUpdating())
+    if (!list_ || list_->IsUpdating())
     {
         canvas.SetBrushClear(false);
         canvas.SetBrushColor(Ui::clWindow);
@@ -451,10 +427,10 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
     canvas.SetBrushColor(Ui::clWindow);
     canvas.FillRect(client);
 
-    const TFavoriteType type = Favorite->ItemType;
-    const bool dragging = container_->IsFolderItemDragging();
-    if (isHot_ && dragging && !ForbitChangeHotPart)
-        HotPart = fbMain;
+    const TFavoriteType type = favorite_->ItemType;
+    const bool dragging = list_->IsFolderItemDragging();
+    if (isHot_ && dragging && !hotPartFixed_)
+        hotPart_ = fbMain;
 
     TItemPaintInput input;
     input.Layout.Client = client;
@@ -468,11 +444,11 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
     input.Layout.Shown = {allowTabCurrent_, allowVerticalCurrent_, allowHorizontalCurrent_, allowWorkspaceCurrent_,
                           allowPinCurrent_};
     input.IsHot = isHot_;
-    input.HotPart = HotPart;
+    input.HotPart = hotPart_;
     input.Dragging = dragging;
-    input.IsCurrentPath = (type == ftFavorite || IsRecentType(type)) && Favorite->Path == container_->Path();
+    input.IsCurrentPath = (type == ftFavorite || IsRecentType(type)) && favorite_->Path == list_->Path();
     input.IsGroup = type == ftGroup;
-    input.PinnedMark = type == ftRecentPin || (type == ftMenu && AllowPin && IsMenuPinned);
+    input.PinnedMark = type == ftRecentPin || (type == ftMenu && pinnable_ && menuPinned_);
     input.OsMajor = PaintOsMajor();
     const TItemPaintPlan plan = FolderItemPaintPlan(input);
 
@@ -506,15 +482,15 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
     else
         textRect.left += h - SmallIconSize;
 
-    const std::wstring caption = FolderItemCaptionPrefix(IndexVisible) + Favorite->Caption;
-    const std::wstring mask = FolderItemMask(TextMask, IndexVisible);
-    const bool searching = !container_->SearchText().empty() && !TextMask.empty();
+    const std::wstring caption = FolderItemCaptionPrefix(topDownPosition_) + favorite_->Caption;
+    const std::wstring mask = FolderItemMask(searchMask_, topDownPosition_);
+    const bool searching = !list_->SearchText().empty() && !searchMask_.empty();
     canvas.SetBrushClear(true);
     canvas.Font().SetColor(Ui::clWindowText);
 
     if (!searching)
     {
-        if (IsDisk && !isFloatMenu_ && Width() < NarrowDiskWidth)
+        if (isDisk_ && !isFloatMenu_ && Width() < NarrowDiskWidth)
         {
             const uint32_t now = Rtl::TickCount32();
             if (now - lastFreeSize_ > DiskRemeasureMs || Width() != lastFreeSizeWidth_)
@@ -571,12 +547,12 @@ HICON TFolderItem::ItemIcon()
 {
     if (itemIcon_)
         return itemIcon_->Handle();
-    const TFavoriteType type = Favorite->ItemType;
+    const TFavoriteType type = favorite_->ItemType;
     switch (type)
     {
     case ftWorkspace:
     case ftGroup: {
-        const int n = Favorite->IconIndex;
+        const int n = favorite_->IconIndex;
         if (type == ftWorkspace && n <= 0)
             return nullptr;
         const std::wstring key = (type == ftWorkspace ? L"workspaceicon_" : L"groupicon_") + std::to_wstring(n);
@@ -590,7 +566,7 @@ HICON TFolderItem::ItemIcon()
         return itemIcon_ ? itemIcon_->Handle() : nullptr;
     }
     case ftMenu: {
-        const int index = Favorite->Params == L"add" ? 11 : Favorite->Params == L"remove" ? 12 : -1;
+        const int index = favorite_->Params == L"add" ? 11 : favorite_->Params == L"remove" ? 12 : -1;
         if (index < 0)
             return nullptr;
         Ui::TImageList &images = FolderMenuImages();
@@ -603,7 +579,7 @@ HICON TFolderItem::ItemIcon()
         break;
     }
 
-    const std::wstring &path = Favorite->Path;
+    const std::wstring &path = favorite_->Path;
     const std::wstring key = Rtl::LowerCase(path);
     itemIcon_ = IconCache().Find(key);
     if (itemIcon_)
@@ -614,7 +590,7 @@ HICON TFolderItem::ItemIcon()
     {
         if (!itemIconSleep_)
         {
-            const int index = Favorite->IsFolder(false)
+            const int index = favorite_->IsFolder(false)
                                   ? FolderSystemImages().IconIndexOfName(L"folder", FILE_ATTRIBUTE_DIRECTORY)
                                   : FolderSystemImages().IconIndexOfName(
                                         L"file" + std::wstring(Rtl::ExtractFileExt(path)), FILE_ATTRIBUTE_NORMAL);
@@ -632,146 +608,38 @@ HICON TFolderItem::ItemIcon()
     return icon;
 }
 
-void TFolderItem::MouseClick()
+std::wstring TFolderItem::WorkspaceID() const
 {
-    // Closing the menu may free this entry and its list: what the click needs is taken first.
+    // A workspace entry's favourite carries the workspace's ID as its path.
+    return favorite_->ItemType == ftWorkspace ? favorite_->Path : std::wstring();
+}
+
+void TFolderItem::Activate(bool byMouse)
+{
+    Activate(hotPart_, byMouse);
+}
+
+void TFolderItem::Activate(TFolderButton part, bool byMouse)
+{
+    // The choice may rebuild the list and free this entry.
     const auto alive = AliveToken();
-    const TFavoritePtr favorite = Favorite;
-    const TFolderButton hotPart = HotPart;
-    const TFolderClick folderClick = FolderClick;
-    const Ui::ComponentRef<TFolders> container(container_);
-    const bool menuPinned = IsMenuPinned;
-    const HWND entryWindow = HandleAllocated() ? Handle() : nullptr;
-    const std::wstring workspaceID = WorkspaceID.empty() ? favorite->Path : WorkspaceID;
-    IFolderListHost &host = FolderListHost();
-    const bool folderProgram = host.MenuServesOtherPrograms();
-    auto sender = [&]() -> Ui::TComponent * { return *alive ? this : nullptr; };
-
-    if (hotPart != fbPin)
+    const bool wasFixed = hotPartFixed_;
+    if (part != hotPart_)
     {
-        if (container_ && container_->GroupID() != 0)
-            TfrmFolderMenu::CloseGroup();
-        else
-            TfrmFolderMenu::CloseMain();
+        hotPart_ = part;
+        Invalidate();
     }
-
-    const TFavoriteType type = favorite->ItemType;
-    const std::wstring path = favorite->Path;
-    if (type == ftWorkspace)
-    {
-        // The workspace may have gone since the list was built: it is looked up now.
-        const std::vector<TWorkspaceEntry> workspaces = host.Workspaces();
-        auto found = std::find_if(workspaces.begin(), workspaces.end(),
-                                  [&](const TWorkspaceEntry &w) { return w.ID == workspaceID; });
-        if (found == workspaces.end())
-        {
-            XLog::Error(L"TFolderItem.MouseClick", L"Workspace not found", workspaceID);
-            return;
-        }
-        AllowSetForegroundWindow(ASFW_ANY);
-        if (folderProgram)
-            host.ShowWorkspaceFromEntry(found->Name, entryWindow);
-        else if (folderClick)
-            folderClick(sender(), fbWorkspace, found->ID, L"");
-        return;
-    }
-    if (type == ftGroup)
-    {
-        if (*alive)
-            TfrmFolderMenu::ShowGroup(this, IsMouseClick);
-        return;
-    }
-    if (type == ftMenu)
-    {
-        TFolders *list = container.Get();
-        if (hotPart == fbPin || favorite->Params == L"pin")
-        {
-            if (menuPinned)
-                PinsRemove(path, true);
-            else
-                PinPath(L"", path, true);
-            UpdateAllDynamicStates();
-            UpdateRecentPinStates();
-        }
-        else if (favorite->Params == L"add")
-        {
-            POINT cursor{};
-            GetCursorPos(&cursor);
-            // The folder-menu program's editor belongs to its menu window.
-            HWND owner = folderProgram && list && list->MainForm() ? list->MainForm()->Handle() : nullptr;
-            if (FavoriteCommands::ShowAddToFavorites(path, cursor, -1, 0, L"", L"", owner))
-                UpdateContainers(container.Get(), ctMain);
-        }
-        else if (favorite->Params == L"remove")
-        {
-            if (Ui::AskUser(L"Are you sure you want to remove it from Favorites?", MB_YESNO | MB_ICONQUESTION, L"") ==
-                IDYES)
-            {
-                TFavoritePtr stored = FolderCollection::FindFavoriteByPath(path);
-                if (stored && FolderCollection::RemoveFromFavorites(stored))
-                    UpdateContainers(container.Get(), ctMain);
-            }
-        }
-        else
-            XLog::Error(L"TFolderItem.MouseClick", L"Unknown command", path);
-        return;
-    }
-    if (hotPart == fbPin && IsRecentType(type))
-    {
-        if (type == ftRecentPin)
-        {
-            PinsRemove(path, true);
-            favorite->ItemType = favorite->ItemTypeInitial == ftRecentPin ? ftRecentDialog : favorite->ItemTypeInitial;
-        }
-        else
-        {
-            PinsAdd(favorite->Caption, path, true, true);
-            favorite->ItemType = ftRecentPin;
-        }
-        UpdateAllDynamicStates();
-        if (*alive)
-            Invalidate();
-        return;
-    }
-    if (favorite->IsFolder(true))
-    {
-        if (!path.empty() && !IsSpecialFolderName(path) && IsFixedDrivePath(path) && !XFile::DirectoryExists(path))
-        {
-            Ui::ErrorBeep();
-            XLog::Error(L"TFolderItem.MouseClick", L"Not exists 1 MessageBeep", path);
-            return;
-        }
-        if (hotPart == fbWorkspace && !folderProgram)
-            host.OpenInNewTemporaryWorkspace(CleanPath(path));
-        else if (folderClick)
-            folderClick(sender(), hotPart, CleanPath(path), L"");
-        if (type == ftRecentDialog)
-            ExternalDialogsUpdateOpened(path, true);
-        return;
-    }
-    if (!IsSpecialFolderName(path) && IsFixedDrivePath(path) && !XFile::FileExists(path))
-    {
-        Ui::ErrorBeep();
-        XLog::Error(L"TFolderItem.MouseClick", L"Not exists 2 MessageBeep", path);
-        return;
-    }
-    AllowSetForegroundWindow(ASFW_ANY);
-    const std::wstring file = CleanPath(path);
-    const std::wstring dir = Rtl::ExtractFilePath(file);
-    if (shellStarter)
-        shellStarter(file, favorite->AsAdmin, favorite->Params, dir);
+    hotPartFixed_ = true;
+    if (list_)
+        list_->RowActivated(*this, {favorite_, part, byMouse, menuPinned_});
     else
-        ShellExecutePlus(file, favorite->AsAdmin, favorite->Params, dir, L"", SW_SHOWNORMAL);
+        XLog::Error(L"TFolderItem.Activate", L"No list", favorite_->Caption);
+    if (*alive)
+        hotPartFixed_ = wasFixed;
 }
 
 namespace FolderItemTesting
 {
-void SetShellStarter(
-    std::function<void(const std::wstring &path, bool asAdmin, const std::wstring &params, const std::wstring &dir)>
-        starter)
-{
-    shellStarter = std::move(starter);
-}
 void SetDiskSleep(std::function<bool(const std::wstring &path)> sleeping)
 {
     diskSleepOverride = std::move(sleeping);

@@ -2,8 +2,9 @@
 // One entry of a folder-menu list: a favourite, a group, a recent folder, a workspace or a menu
 // command, drawn as a row with its icon and caption and, while hot, the part buttons (new tab,
 // vertical split, horizontal split, workspace, pin) at its right end. A click acts by the part the
-// pointer or the keys point at. Entries are made and freed by their list (TFolders) on every rebuild;
-// an entry keeps its favourite alive, so a reload or a removal meanwhile frees nothing it shows.
+// pointer or the keys point at. A choice is only reported to the list: the presenter beside the list
+// decides what it means. Entries are made and freed by their list (TFolders) on every rebuild; an entry
+// keeps its favourite alive, so a reload or a removal meanwhile frees nothing it shows.
 #include <windows.h>
 
 #include <cstdint>
@@ -30,11 +31,45 @@ class TCanvas;
 using TFolderClick = std::function<void(Ui::TComponent *sender, TFolderButton folderButton, const std::wstring &path,
                                         const std::wstring &params)>;
 
+class TFolderItem;
+
+// A choice of an entry as the entry reports it: its favourite, the part chosen, by the mouse or by the
+// keys, and (a command entry) whether the target's folder is pinned.
+struct TFolderActivation
+{
+    TFavoritePtr Favorite;
+    TFolderButton Part = fbMain;
+    bool ByMouse = false;
+    bool MenuPinned = false;
+};
+
+// What an entry asks of the list it lives in.
+class IFolderRowList
+{
+  public:
+    // The list's window: every entry's owner and parent.
+    virtual Ui::TControl *RowParent() = 0;
+    // A rebuild runs (the entries show the window colour only); an entry is dragged.
+    virtual bool IsUpdating() const = 0;
+    virtual bool IsFolderItemDragging() const = 0;
+    // The search text of the last search, and the target's folder (its entry is marked).
+    virtual const std::wstring &SearchText() const = 0;
+    virtual const std::wstring &Path() const = 0;
+    // The pointer rests on an entry or leaves it.
+    virtual void RowEntered(TFolderItem &row) = 0;
+    virtual void RowLeft(TFolderItem &row) = 0;
+    // An entry was chosen.
+    virtual void RowActivated(TFolderItem &row, const TFolderActivation &activation) = 0;
+
+  protected:
+    ~IFolderRowList() = default;
+};
+
 class TFolderItem : public Ui::TControl
 {
   public:
-    // owner: the list, which also becomes the parent.
-    TFolderItem(TFolders *owner, bool allowEdit, bool isFloatMenu, TFavoritePtr folder, TFolderClick folderClick);
+    // list: the list the entry is a row of (its window becomes the owner and the parent), or null.
+    TFolderItem(IFolderRowList *list, bool allowEdit, bool isFloatMenu, TFavoritePtr folder);
     ~TFolderItem() override;
     std::wstring ClassName() const override
     {
@@ -56,17 +91,79 @@ class TFolderItem : public Ui::TControl
     // The stepping rule: false when the step would leave the ends (without allowRevert) or no button
     // shows.
     bool AllowMoveFocus(TFolderButton &folderButton, bool right, bool allowRevert);
-    // The action of the hot part (also keyboard activation and timed group opening).
-    void MouseClick();
+    // The entry is chosen in its hot part, or in part (the hot part shows it while the choice runs),
+    // by the mouse or by the keys.
+    void Activate(bool byMouse = false);
+    void Activate(TFolderButton part, bool byMouse);
     // The entry's icon, or null while none is known (a sleeping disk shows its stand-by icon).
     HICON ItemIcon();
     bool IsHot() const
     {
         return isHot_;
     }
-    TFolders *Container() const
+    // The list the entry is a row of, or null.
+    TFolders *Container() const;
+
+    // What the entry shows: its favourite (kept alive by the entry), the part the pointer or the keys
+    // point at, and whether it is a fixed disk (whose free space it shows).
+    const TFavoritePtr &Favorite() const
     {
-        return container_;
+        return favorite_;
+    }
+    TFolderButton HotPart() const
+    {
+        return hotPart_;
+    }
+    bool IsDisk() const
+    {
+        return isDisk_;
+    }
+    // A workspace entry's workspace, found again by ID whenever it is needed; empty for any other entry.
+    std::wstring WorkspaceID() const;
+
+    // What the list sets: the entry's place from the top for its digit key (-1: no digit), the
+    // characters a search matched ('1' each; empty: no search), and whether the target's kind hides it.
+    int TopDownPosition() const
+    {
+        return topDownPosition_;
+    }
+    void SetTopDownPosition(int position)
+    {
+        topDownPosition_ = position;
+    }
+    const std::wstring &SearchMask() const
+    {
+        return searchMask_;
+    }
+    void SetSearchMask(std::wstring mask)
+    {
+        searchMask_ = std::move(mask);
+    }
+    bool HiddenForTarget() const
+    {
+        return hiddenForTarget_;
+    }
+    void SetHiddenForTarget(bool hidden)
+    {
+        hiddenForTarget_ = hidden;
+    }
+    // A command entry or a recent folder takes a pin part; a command entry's pin shows whether the
+    // target's folder is pinned.
+    bool Pinnable() const
+    {
+        return pinnable_;
+    }
+    void SetPinnable(bool pinnable)
+    {
+        pinnable_ = pinnable;
+    }
+    bool MenuPinned() const
+    {
+        return menuPinned_;
+    }
+    void SetMenuPinned(bool pinned)
+    {
+        menuPinned_ = pinned;
     }
 
     // Context menu and dragging.
@@ -74,26 +171,10 @@ class TFolderItem : public Ui::TControl
     void ItemEndDrag(Ui::TComponent *target, int x, int y);
     void ItemDragOver(Ui::TComponent *source, int x, int y, Ui::TDragState state, bool &accept);
     void ItemDragDrop(Ui::TComponent *source, int x, int y);
-    // The pointer at a client point: picks the hot part (nothing while ForbitChangeHotPart).
+    // The pointer at a client point: picks the hot part (nothing while a choice runs).
     void ItemMouseMove(Ui::TShiftState shift, int x, int y);
     void MouseEnter();
     void MouseLeave();
-
-    bool ForbitChangeHotPart = false;
-    bool AllowPin = false;
-    bool IsMenuPinned = false;
-    bool IsDisk = false;
-    TFolderButton HotPart = fbMain;
-    TFavoritePtr Favorite;
-    TFolderClick FolderClick;
-    std::wstring TextMask;
-    int Index = 0;
-    int IndexVisible = -1;
-    int FindRank = 0;
-    bool HiddenInitially = false;
-    bool IsMouseClick = false;
-    // A workspace entry's workspace, found again by ID (its favourite's path) whenever it is needed.
-    std::wstring WorkspaceID;
 
   protected:
     void Paint(Ui::TCanvas &canvas) override;
@@ -107,6 +188,16 @@ class TFolderItem : public Ui::TControl
     // Reads the disk's free space unless the disk sleeps; false when nothing was read.
     bool ReadFreeSpace();
 
+    TFavoritePtr favorite_;
+    TFolderButton hotPart_ = fbMain;
+    // A choice runs: the hot part stays what was chosen.
+    bool hotPartFixed_ = false;
+    bool pinnable_ = false;
+    bool menuPinned_ = false;
+    bool isDisk_ = false;
+    std::wstring searchMask_;
+    int topDownPosition_ = -1;
+    bool hiddenForTarget_ = false;
     bool allowEdit_ = false;
     bool isFloatMenu_ = false;
     bool isHot_ = false;
@@ -129,7 +220,7 @@ class TFolderItem : public Ui::TControl
     uint32_t lastFreeSize_ = 0;
     int lastFreeSizeWidth_ = 0;
     int lastCaptionWidth_ = 0;
-    TFolders *container_ = nullptr;
+    IFolderRowList *list_ = nullptr;
     // The icon shown: one of the shared cache (kept alive by this entry) or the stand-by icon.
     std::shared_ptr<TFolderIcon> itemIcon_;
     std::unique_ptr<TFolderIcon> itemIconSleep_;
@@ -158,10 +249,6 @@ void ShowFolderItemMenu(TFolderItem *item);
 
 namespace FolderItemTesting
 {
-// Starts what a file entry starts instead of the shell (null: the shell again).
-void SetShellStarter(
-    std::function<void(const std::wstring &path, bool asAdmin, const std::wstring &params, const std::wstring &dir)>
-        starter);
 // Replaces the sleeping-disk test and the disk-space reader of the entries (null: the system's).
 void SetDiskSleep(std::function<bool(const std::wstring &path)> sleeping);
 void SetDiskSpace(std::function<bool(const std::wstring &path, uint64_t &total, uint64_t &free)> reader);

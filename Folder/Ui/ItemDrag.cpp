@@ -62,15 +62,20 @@ void UpdateContainersAfterDrag(TFolders *container, TContainerType type)
     });
 }
 
+TFolders *TFolderItem::Container() const
+{
+    return dynamic_cast<TFolders *>(list_);
+}
+
 void TFolderItem::ItemMouseDown(Ui::TMouseButton button, Ui::TShiftState, int, int)
 {
-    if (!Favorite)
+    if (!favorite_)
         return;
-    const TEntryKind kind = EntryKindOf(Favorite->ItemType);
+    const TEntryKind kind = EntryKindOf(favorite_->ItemType);
     if (button == Ui::TMouseButton::mbLeft)
     {
         isDraging_ = false;
-        if (!allowEdit_ || !container_ || !container_->SearchText().empty())
+        if (!allowEdit_ || !Container() || !Container()->SearchText().empty())
             return;
         if (kind != TEntryKind::Favorite && kind != TEntryKind::Group && kind != TEntryKind::Recent)
             return;
@@ -87,10 +92,10 @@ void TFolderItem::ItemMouseDown(Ui::TMouseButton button, Ui::TShiftState, int, i
 
 void TFolderItem::ItemEndDrag(Ui::TComponent *, int, int)
 {
-    if (container_)
+    if (Container())
     {
-        container_->SetFolderItemDragging(false);
-        container_->StopTimerOverGroup();
+        Container()->SetFolderItemDragging(false);
+        Container()->StopTimerOverGroup();
     }
     if (isDraging_)
         return;
@@ -99,47 +104,41 @@ void TFolderItem::ItemEndDrag(Ui::TComponent *, int, int)
     if (std::abs(p.x - mouseDownPoint_.x) > 4 || std::abs(p.y - mouseDownPoint_.y) > 4)
         return;
     // After the mouse message: the click may rebuild the list and free this entry.
-    pendingClick_.Start(0, [this] {
-        auto alive = AliveToken();
-        IsMouseClick = true;
-        MouseClick();
-        if (*alive)
-            IsMouseClick = false;
-    });
+    pendingClick_.Start(0, [this] { Activate(true); });
 }
 
 void TFolderItem::ItemDragOver(Ui::TComponent *source, int x, int y, Ui::TDragState, bool &accept)
 {
     accept = false;
-    if (!Favorite)
+    if (!favorite_)
         return;
     auto alive = AliveToken();
-    if (container_)
-        container_->SetFolderItemDragging(true);
+    if (Container())
+        Container()->SetFolderItemDragging(true);
     MouseEnter();
     if (*alive)
         ItemMouseMove({}, x, y);
     if (!*alive)
         return;
-    if (container_)
+    if (Container())
     {
-        container_->SetFolderItemDragging(false);
-        if (Favorite->ItemType == ftGroup)
-            container_->StartTimerOverGroup(this);
+        Container()->SetFolderItemDragging(false);
+        if (favorite_->ItemType == ftGroup)
+            Container()->StartTimerOverGroup(this);
         else
-            container_->StopTimerOverGroup();
+            Container()->StopTimerOverGroup();
     }
-    if (Favorite->ItemType != ftFavorite && Favorite->ItemType != ftGroup)
+    if (favorite_->ItemType != ftFavorite && favorite_->ItemType != ftGroup)
         return;
     isDraging_ = true;
     std::wstring path;
     TEntryDragFacts facts;
     facts.From = ClassifyDragSource(source, path);
     facts.SourceIsTarget = source == this;
-    facts.TargetType = Favorite->ItemType;
-    facts.TargetGroupIndex = Favorite->GroupIndex;
-    if (auto *dragged = dynamic_cast<TFolderItem *>(source); dragged && dragged->Favorite)
-        facts.DraggedIsGroup = dragged->Favorite->ItemType == ftGroup;
+    facts.TargetType = favorite_->ItemType;
+    facts.TargetGroupIndex = favorite_->GroupIndex;
+    if (auto *dragged = dynamic_cast<TFolderItem *>(source); dragged && dragged->Favorite())
+        facts.DraggedIsGroup = dragged->Favorite()->ItemType == ftGroup;
     facts.FolderProgram = !FolderListHost().ListsTakeDrops();
     accept = EntryAcceptsDrag(facts);
 }
@@ -147,8 +146,8 @@ void TFolderItem::ItemDragOver(Ui::TComponent *source, int x, int y, Ui::TDragSt
 void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
 {
     constexpr wchar_t tag[] = L"TFolderItem.ItemDragDrop";
-    TFolders *container = container_;
-    if (!container || !Favorite)
+    TFolders *container = Container();
+    if (!container || !favorite_)
         return;
     std::wstring sourcePath;
     const TDragFrom from = ClassifyDragSource(source, sourcePath);
@@ -162,8 +161,8 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
     // The favourites stay alive through every step below, whatever rebuilds or reloads meanwhile.
     TFavoritePtr target;
     TFolderItem *under = container->GetItemUnderMouse(cursor);
-    if (under && under->Favorite)
-        target = under->Favorite;
+    if (under && under->Favorite())
+        target = under->Favorite();
     auto indexOf = [&](const TFavoritePtr &f) {
         return f && container->Favorites() ? container->Favorites()->IndexOf(f.get()) : -1;
     };
@@ -171,7 +170,7 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
     if (from == TDragFrom::Entry)
     {
         auto *draggedItem = static_cast<TFolderItem *>(source);
-        const TFavoritePtr dragged = draggedItem->Favorite;
+        const TFavoritePtr dragged = draggedItem->Favorite();
         if (!dragged)
             return;
         if (container->ContainerType() == ctRecent)
@@ -221,7 +220,7 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
     // A breadcrumb item or a tab: its folder.
     if (container->ContainerType() == ctMain)
     {
-        if (FavoriteCommands::ShowAddToFavorites(sourcePath, cursor, indexOf(target), Favorite->GroupIndex, L"", L"",
+        if (FavoriteCommands::ShowAddToFavorites(sourcePath, cursor, indexOf(target), favorite_->GroupIndex, L"", L"",
                                                  nullptr))
             UpdateContainersAfterDrag(container, ctMain);
     }

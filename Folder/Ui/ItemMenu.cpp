@@ -34,7 +34,7 @@ TFolderItemMenu &ItemMenu()
 
 TItemMenuFacts MenuFacts(TFolderItem &item, TFolders *container)
 {
-    TFavorite &f = *item.Favorite;
+    TFavorite &f = *item.Favorite();
     TItemMenuFacts facts;
     facts.Kind = EntryKindOf(f.ItemType);
     facts.FolderProgram = FolderListHost().MenuServesOtherPrograms();
@@ -93,12 +93,7 @@ void ClickWithPart(TFolderItemMenu &menu, TFolderButton part)
     TFolderItem *item = menu.FolderItem.Get();
     if (!item)
         return;
-    auto alive = item->AliveToken();
-    item->HotPart = part;
-    item->ForbitChangeHotPart = true;
-    item->MouseClick();
-    if (*alive)
-        item->ForbitChangeHotPart = false;
+    item->Activate(part, true);
 }
 
 } // namespace
@@ -158,14 +153,14 @@ void TFolderItemMenu::MouseClick(Ui::TComponent *sender)
 
 std::vector<TItemMenuEntry> FolderItemMenuEntries(TFolderItem *item)
 {
-    if (!item || !item->Favorite)
+    if (!item || !item->Favorite())
         return {};
     return ItemMenuEntries(MenuFacts(*item, item->Container()));
 }
 
 void ShowFolderItemMenu(TFolderItem *item)
 {
-    if (!item || !item->Favorite)
+    if (!item || !item->Favorite())
         return;
     TFolders *container = item->Container();
     const std::vector<TItemMenuEntry> entries = FolderItemMenuEntries(item);
@@ -184,7 +179,7 @@ void ShowFolderItemMenu(TFolderItem *item)
         mi->SetEnabled(e.Enabled);
         mi->OnClick = [&menu](Ui::TComponent *sender) { menu.MouseClick(sender); };
     }
-    menu.Favorite = item->Favorite;
+    menu.Favorite = item->Favorite();
     menu.Container = container;
     menu.FolderItem = item;
     // The folder-menu program's menu window raises itself over every top-most window: it would

@@ -443,12 +443,12 @@ bool TfrmFolderMenu::FormKeyDown(WORD key, Ui::TShiftState shift)
     case VK_RETURN:
         if (TFolderItem *item = active->ActiveItem())
         {
-            item->MouseClick();
+            item->Activate(false);
             return true;
         }
         return false;
     case VK_APPS:
-        if (TFolderItem *item = active->ActiveItem(); item && item->Favorite && item->Favorite->ItemType != ftMenu)
+        if (TFolderItem *item = active->ActiveItem(); item && item->Favorite() && item->Favorite()->ItemType != ftMenu)
         {
             ShowFolderItemMenu(item);
             return true;
@@ -709,6 +709,7 @@ void TfrmFolderMenu::Build(int groupID, TFolderClick onClick, bool ahead)
         };
     }
     Favorites = new TFolders(pnlMain, nullptr, true, true, false, onClick, Ui::clWindow, groupID, ctMain, ahead);
+    TFolderMenuPresenter::Attach(*Favorites, FolderMenuWindows());
     Favorites->SetMainForm(this);
     Favorites->SetShowGroups(true);
     HandleNeeded();
@@ -753,7 +754,10 @@ void TfrmFolderMenu::FillRecentList(bool refresh, const std::wstring &listPath, 
             menu->FavoriteClick(sender, button, path, params);
     };
     if (!Current)
+    {
         Current = new TFolders(pnlCurrent, std::move(fresh), true, true, false, click, Ui::clWindow, 0, ctRecent);
+        TFolderMenuPresenter::Attach(*Current, FolderMenuWindows());
+    }
     else
         Current->CreateItems(false, false, 0);
     Current->UpdateState(WindowType, state.AllowTab, state.AllowVertical, state.AllowHorizontal, state.AllowWorkspace,
@@ -927,9 +931,9 @@ TfrmFolderMenu *TfrmFolderMenu::Group()
 
 void TfrmFolderMenu::ShowGroup(TFolderItem *entry, bool atCursor)
 {
-    if (!entry || !entry->Favorite)
+    if (!entry || !entry->Favorite())
         return;
-    const int group = entry->Favorite->GroupIndex;
+    const int group = entry->Favorite()->GroupIndex;
     if (group == 0)
         XLog::Error(L"ShowGroupFolderMenu", L"GroupIndex = 0");
     TFolderMenuRequest request;
@@ -966,7 +970,9 @@ void TfrmFolderMenu::ShowGroup(TFolderItem *entry, bool atCursor)
         else if (host && host->HandleAllocated())
             request.Window = request.PreviousForeground = host->Handle();
     }
-    const TFavoritePtr shown = entry->Favorite;
+    const TFavoritePtr shown = entry->Favorite();
+    TFolders *list = entry->Container();
+    const TFolderClick click = list ? list->FolderClick() : TFolderClick();
     try
     {
         if (TfrmFolderMenu *old = groupMenu.Get())
@@ -975,7 +981,7 @@ void TfrmFolderMenu::ShowGroup(TFolderItem *entry, bool atCursor)
             old->Hide();
             old->Release();
         }
-        TfrmFolderMenu *menu = NewMenu(group, entry->FolderClick, false);
+        TfrmFolderMenu *menu = NewMenu(group, click, false);
         groupMenu = menu;
         menu->ShowFor(request);
     }
@@ -985,6 +991,11 @@ void TfrmFolderMenu::ShowGroup(TFolderItem *entry, bool atCursor)
     }
     if (TfrmFolderMenu *menu = groupMenu.Get())
         menu->SetShownGroup(shown);
+}
+
+TFolderMenuWindows FolderMenuWindows()
+{
+    return {TfrmFolderMenu::CloseMain, TfrmFolderMenu::CloseGroup, TfrmFolderMenu::ShowGroup};
 }
 
 void TfrmFolderMenu::CloseGroup()

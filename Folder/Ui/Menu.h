@@ -12,6 +12,8 @@
 #include <string>
 
 #include "Folder/Ui/Item.h"
+#include "Folder/Ui/MenuImages.h"
+#include "Folder/Ui/MenuPresenter.h"
 #include "Folder/Targets/WindowType.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/ShortCut.h"
@@ -198,14 +200,12 @@ class TfrmFolderMenu : public Ui::TForm
     std::weak_ptr<TFavorite> shownGroup_;
 };
 
+// What a choice of an entry does to the menu windows, for the presenters of the lists.
+TFolderMenuWindows FolderMenuWindows();
+
 // The program picker of "Add program/file...", which lives apart from the folder menu; the programs
 // install it at start. Null: the entry does nothing.
 void SetProgramPicker(std::function<void()> open);
-
-// The menu's small images in their fixed order: "add", "up", "copy", "cut", "delete", "paste",
-// "refresh", "Filter", "search", "vertical", "horizontal", "add_fav", "remove_fav", "back", "forward",
-// "close", "list_view", "More", "workspace", "pin". Made on first use, kept for the process.
-Ui::TImageList &FolderMenuImages();
 
 namespace FolderMenuTesting
 {

@@ -1,5 +1,6 @@
+#include "Folder/Ui/MenuImages.h"
+
 #include "Common/Logger.h"
-#include "Folder/Ui/Menu.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/ImageList.h"
 

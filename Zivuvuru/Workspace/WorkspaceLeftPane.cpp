@@ -13,6 +13,8 @@
 #include "Common/Utils.h"
 #include "Common/XWindow.h"
 #include "Folder/Ui/Container.h"
+#include "Folder/Ui/Menu.h"
+#include "Folder/Ui/MenuPresenter.h"
 #include "Folder/Model/MenuRecent.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Shell/ShellItem.h"
@@ -337,6 +339,7 @@ void TWorkspaceLeftPane::CreateLeftMenuSection(TLeftMenuMode mode)
         folders->SetAlign(Ui::TAlign::alNone);
         folders->SetBounds(0, 0, folders->Parent()->ClientWidth(), folders->GetHeight());
         folders->SetMainForm(&window_);
+        TFolderMenuPresenter::Attach(*folders, FolderMenuWindows());
         folders->Search(L"", false);
         UpdateLeftMenuState(folders);
         folders->OnChange = Ui::BindTo(&window_, [this, folders](Ui::TComponent *) { ContainerChange(folders); });

@@ -85,6 +85,7 @@ class Lists : public FavoritesFixture
                 clicks.push_back({button, path});
             },
             Ui::clWindow, group, type);
+        FolderTesting::PresentAsMenu(*list);
         list->SetMainForm(form.get());
         list->UpdateState(wtZivuvuru, true, true, true, true, NoPathEntered);
         list->Search(L"", true);
@@ -97,15 +98,15 @@ class Lists : public FavoritesFixture
         std::vector<std::wstring> captions;
         for (auto it = list->VisibleItems().rbegin(); it != list->VisibleItems().rend(); ++it)
         {
-            EXPECT_TRUE((*it)->Visible()) << Rtl::ToUtf8((*it)->Favorite->Caption);
-            captions.push_back((*it)->Favorite->Caption);
+            EXPECT_TRUE((*it)->Visible()) << Rtl::ToUtf8((*it)->Favorite()->Caption);
+            captions.push_back((*it)->Favorite()->Caption);
         }
         return captions;
     }
     static TFolderItem *Row(const TFolders *list, const std::wstring &caption)
     {
         for (TFolderItem *item : TFoldersAccess::Items(*list))
-            if (item->Favorite->Caption == caption)
+            if (item->Favorite()->Caption == caption)
                 return item;
         return nullptr;
     }
@@ -226,7 +227,7 @@ TEST_F(Lists, WorkspacesFollowTheFavouritesBelowALineAndStayOutOfTheCollection)
     EXPECT_EQ(Row(list, L"Docs")->Top(), 1);
     EXPECT_EQ(beta->Top(), 2 * H + 2) << "one pixel below the line";
     EXPECT_EQ(TFoldersAccess::Separator(*list)->Top(), beta->Top() - 1);
-    EXPECT_EQ(beta->WorkspaceID, L"002");
+    EXPECT_EQ(beta->WorkspaceID(), L"002");
     EXPECT_EQ(TFoldersAccess::ExtraFavorites(*list).size(), 2u);
 
     UpdateContainers(nullptr, ctMain);
@@ -273,7 +274,7 @@ TEST_F(Lists, SearchPutsTheBetterMatchOnTopAndRunsOnceForTheSameText)
     ASSERT_TRUE(list->Search(L"DOC", false));
     EXPECT_EQ(list->SearchText(), L"doc");
     EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Documents", L"My docs"}));
-    EXPECT_EQ(Row(list, L"Documents")->TextMask, L"111000000");
+    EXPECT_EQ(Row(list, L"Documents")->SearchMask(), L"111000000");
     EXPECT_FALSE(Row(list, L"Music")->Visible());
     EXPECT_EQ(Row(list, L"Documents")->Top(), 1);
     EXPECT_EQ(Row(list, L"My docs")->Top(), H + 1);
@@ -286,7 +287,7 @@ TEST_F(Lists, SearchPutsTheBetterMatchOnTopAndRunsOnceForTheSameText)
 
     ASSERT_TRUE(list->Search(L"", false));
     EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"My docs", L"Documents", L"Music"}));
-    EXPECT_TRUE(Row(list, L"Documents")->TextMask.empty());
+    EXPECT_TRUE(Row(list, L"Documents")->SearchMask().empty());
 }
 
 TEST_F(Lists, ATopLevelSearchFindsGroupMembersAndClearingItHidesThem)
@@ -318,17 +319,17 @@ TEST_F(Lists, DialogTargetsHideWorkspacesAndUnfriendlyEntriesAndRenumber)
     list->Search(L"", true);
     EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"Plain"});
     EXPECT_FALSE(TFoldersAccess::Separator(*list)->Visible());
-    EXPECT_EQ(Row(list, L"Plain")->IndexVisible, 0);
+    EXPECT_EQ(Row(list, L"Plain")->TopDownPosition(), 0);
 
     list->ClickItemByIndex(1);
     ASSERT_EQ(clicks.size(), 1u);
-    EXPECT_EQ(clicks[0].Path, Row(list, L"Plain")->Favorite->Path);
+    EXPECT_EQ(clicks[0].Path, Row(list, L"Plain")->Favorite()->Path);
 
     list->UpdateState(wtZivuvuru, true, true, true, true, NoPathEntered);
     list->Search(L"", true);
     EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Packed", L"Plain", L"Alpha"}));
     EXPECT_TRUE(TFoldersAccess::Separator(*list)->Visible());
-    EXPECT_EQ(Row(list, L"Plain")->IndexVisible, 1);
+    EXPECT_EQ(Row(list, L"Plain")->TopDownPosition(), 1);
 }
 
 TEST_F(Lists, DigitZeroClicksTheTenthRowAndAMissingRowBeepsAndLogs)
@@ -484,7 +485,7 @@ TEST_F(Lists, FiveHundredFavouritesStackInOrder)
     TFolders *list = List();
     ASSERT_EQ(list->Count(), 500);
     EXPECT_EQ(list->GetHeight(), 500 * H);
-    EXPECT_EQ(list->VisibleItems().back()->Favorite->Caption, L"Favourite 0");
+    EXPECT_EQ(list->VisibleItems().back()->Favorite()->Caption, L"Favourite 0");
     EXPECT_EQ(list->VisibleItems().back()->Top(), 1);
     EXPECT_EQ(list->VisibleItems().front()->Top(), 499 * H + 1);
     list->Search(L"499", false);
@@ -555,7 +556,7 @@ TEST_F(FolderProgramLists, TheCommandEntryFollowsTheFolderOfTheTarget)
         EXPECT_EQ(list->GetHeight(), static_cast<int>(c.Shown.size()) * H + (c.Line ? 1 : 0)) << c.Name;
     }
     Target(list, other);
-    EXPECT_EQ(TFoldersAccess::AddItem(*list)->Favorite->Path, other);
+    EXPECT_EQ(TFoldersAccess::AddItem(*list)->Favorite()->Path, other);
     EXPECT_EQ(TFoldersAccess::AddItem(*list)->Top(), H + 1);
     EXPECT_EQ(TFoldersAccess::CommandSeparator(*list)->Top(), H);
     EXPECT_EQ(GetFavoriteCollection().Count(), 1) << "command favourites are never stored";
@@ -675,26 +676,26 @@ TEST_F(FolderProgramLists, TheCommandEntrysPinIsPressedWhileTheTargetsFolderIsPi
     const std::wstring target = Folder(L"Target");
     TFolders *list = List();
     Target(list, target);
-    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->IsMenuPinned);
+    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->MenuPinned());
 
     // Code 17 from the main program: shown pressed at the next show of the menu.
     PinsHandleMessages(pcRecentPinAdd, GlobalAddAtomW((L"QZ Pin||" + target).c_str()));
     Target(list, target);
-    EXPECT_TRUE(TFoldersAccess::AddItem(*list)->IsMenuPinned);
+    EXPECT_TRUE(TFoldersAccess::AddItem(*list)->MenuPinned());
     Target(list, Folder(L"Elsewhere"));
-    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->IsMenuPinned);
+    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->MenuPinned());
     Target(list, dir.File(L"missing.txt"));
-    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->IsMenuPinned) << "no folder, no pin";
+    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->MenuPinned()) << "no folder, no pin";
 
     // The pin part unpins and pins here and tells the main program; the entry follows at once.
     Target(list, target);
-    TFoldersAccess::AddItem(*list)->HotPart = fbPin;
-    TFoldersAccess::AddItem(*list)->MouseClick();
+    TFolderItemAccess::SetHotPart(*TFoldersAccess::AddItem(*list), fbPin);
+    TFoldersAccess::AddItem(*list)->Activate();
     EXPECT_FALSE(IsPinned(target));
-    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->IsMenuPinned);
-    TFoldersAccess::AddItem(*list)->MouseClick();
+    EXPECT_FALSE(TFoldersAccess::AddItem(*list)->MenuPinned());
+    TFoldersAccess::AddItem(*list)->Activate();
     EXPECT_TRUE(IsPinned(target));
-    EXPECT_TRUE(TFoldersAccess::AddItem(*list)->IsMenuPinned);
+    EXPECT_TRUE(TFoldersAccess::AddItem(*list)->MenuPinned());
     EXPECT_EQ(pins.sent, (std::vector<TPeerCommand>{pcRecentPinRemove, pcRecentPinAdd}));
 
     std::wstring program = Rtl::ProgramFilePath();
@@ -805,8 +806,8 @@ TEST_F(Lists, AListMadeAheadMakesItsEntriesInSlicesBetweenMessages)
     EXPECT_TRUE(TFoldersAccess::Items(*ahead).empty()) << "nothing is made before the message loop runs";
     ASSERT_TRUE(PumpUntil([&] { return !ahead->BuildingInSlices(); }, 30000));
     ASSERT_EQ(TFoldersAccess::Items(*ahead).size(), static_cast<size_t>(total));
-    EXPECT_EQ(TFoldersAccess::Items(*ahead).back()->Favorite->Caption, L"F0") << "kept bottom entry first";
-    EXPECT_EQ(TFoldersAccess::Items(*ahead).front()->Favorite->Caption, L"F" + std::to_wstring(total - 1));
+    EXPECT_EQ(TFoldersAccess::Items(*ahead).back()->Favorite()->Caption, L"F0") << "kept bottom entry first";
+    EXPECT_EQ(TFoldersAccess::Items(*ahead).front()->Favorite()->Caption, L"F" + std::to_wstring(total - 1));
     ahead->Search(L"", true);
     EXPECT_EQ(ahead->Count(), total);
 

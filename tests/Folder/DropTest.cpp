@@ -81,6 +81,7 @@ class Drops : public FavoritesFixture
                 clicks.push_back({part, path});
             },
             Ui::clWindow, groupID, type);
+        FolderTesting::PresentAsMenu(*list);
         lists.push_back(list);
         list->SetAlign(Ui::TAlign::alNone);
         list->SetBounds(left, 0, 170, 380);
@@ -450,7 +451,7 @@ TEST_F(OleDrops, RestingOnAnEntryOpensItAndLeavingStopsIt)
     effect = DROPEFFECT_COPY;
     target->DragOver(MK_LBUTTON, pl, &effect);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return !clicks.empty(); }, 3500));
-    EXPECT_EQ(clicks[0].first, a->HotPart);
+    EXPECT_EQ(clicks[0].first, a->HotPart());
     EXPECT_EQ(Rtl::LowerCase(clicks[0].second), Rtl::LowerCase(Folder(L"A")));
 
     clicks.clear();

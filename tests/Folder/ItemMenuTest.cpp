@@ -81,6 +81,7 @@ class ItemMenu : public FavoritesFixture
                 clicks.push_back({part, path});
             },
             Ui::clWindow, 0, ctMain);
+        FolderTesting::PresentAsMenu(*list);
         lists.push_back(list);
         list->SetMainForm(form.get());
         list->UpdateState(wtUnknown, true, true, true, true, NoPathEntered);
@@ -93,7 +94,7 @@ class ItemMenu : public FavoritesFixture
     {
         ASSERT_NE(item, nullptr) << "tag " << tag;
         TFolderItemMenu menu(nullptr);
-        menu.Favorite = item->Favorite;
+        menu.Favorite = item->Favorite();
         menu.Container = item->Container();
         menu.FolderItem = item;
         Ui::TMenuItem chosen(nullptr);
@@ -158,7 +159,7 @@ TEST_F(ItemMenu, ItemsActByTheirTags)
     EXPECT_EQ(Rtl::LowerCase(clicks[0].Path), Rtl::LowerCase(Folder(L"A")));
     if ((a = Entry(list, L"A")))
     {
-        EXPECT_FALSE(a->ForbitChangeHotPart);
+        EXPECT_FALSE(TFolderItemAccess::HotPartFixed(*a));
     }
 
     // Removing asks; No keeps it.

@@ -19,6 +19,7 @@
 #include "Folder/Ui/ItemRules.h"
 #include "Folder/ListHost.h"
 #include "Folder/Ui/Menu.h"
+#include "Folder/Ui/MenuPresenter.h"
 #include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Exception.h"
@@ -31,31 +32,6 @@
 #include "tests/Folder/ListTestSupport.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Support/Screenshot.h"
-
-class TFolderItemAccess
-{
-  public:
-    static RECT Main(TFolderItem &item)
-    {
-        return item.rectMain_;
-    }
-    static RECT Whole(TFolderItem &item)
-    {
-        return item.wholeRect_;
-    }
-    static RECT Pin(TFolderItem &item)
-    {
-        return item.rectPin_;
-    }
-    static const std::wstring &FreeSize(TFolderItem &item)
-    {
-        return item.freeSize_;
-    }
-    static int RightTextWidth(TFolderItem &item)
-    {
-        return item.rightTextWidth_;
-    }
-};
 
 namespace
 {
@@ -85,7 +61,7 @@ class FolderItem : public FavoritesTest::FavoritesFixture
         ExternalDialogsTesting::SetUpdateOpenedHook(
             [this](const std::wstring &path, bool) { events.push_back(L"dialog used " + path); });
         Ui::SetErrorBeepHook([this] { events.push_back(L"beep"); });
-        FolderItemTesting::SetShellStarter(
+        MenuPresenterTesting::SetShellStarter(
             [this](const std::wstring &path, bool asAdmin, const std::wstring &params, const std::wstring &) {
                 events.push_back(L"start " + path + (asAdmin ? L" admin " : L" ") + params);
             });
@@ -98,7 +74,7 @@ class FolderItem : public FavoritesTest::FavoritesFixture
     {
         form.reset();
         Ui::Application().ProcessMessages();
-        FolderItemTesting::SetShellStarter(nullptr);
+        MenuPresenterTesting::SetShellStarter(nullptr);
         FolderItemTesting::SetDiskSleep(nullptr);
         FolderItemTesting::SetDiskSpace(nullptr);
         FolderItemTesting::SetIconIndex(nullptr);
@@ -132,6 +108,7 @@ class FolderItem : public FavoritesTest::FavoritesFixture
                 events.push_back(L"click " + std::to_wstring(button) + L" " + p + params);
             },
             Ui::clWindow, 0, ctRecent);
+        FolderTesting::PresentAsMenu(*list);
         list->SetShowGroups(true);
         list->UpdateState(wtUnknown, true, true, true, true, path.empty() ? std::wstring(NoPathEntered) : path);
         list->Search(L"", true);
@@ -140,7 +117,7 @@ class FolderItem : public FavoritesTest::FavoritesFixture
     static TFolderItem *Row(TFolders *list, const TFavoritePtr &favorite)
     {
         for (TFolderItem *item : TFoldersAccess::Items(*list))
-            if (item->Favorite == favorite)
+            if (item->Favorite() == favorite)
                 return item;
         return nullptr;
     }
@@ -192,9 +169,9 @@ TEST_F(FolderItem, ScreenshotOfRecentRowsWithAHotRowShowingAllFiveButtons)
     ShowForm(list->GetHeight());
     TFolderItem *hot = Row(list, favorites[0]);
     list->SetActiveItem(hot);
-    hot->HotPart = fbVertical;
+    TFolderItemAccess::SetHotPart(*hot, fbVertical);
     Ui::Application().ProcessMessages();
-    EXPECT_EQ(hot->IndexVisible, 0);
+    EXPECT_EQ(hot->TopDownPosition(), 0);
     EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"TFolderItemRecentRows"));
 
     // The hot part's fill, then the main part's, in the colours before Windows 10.
@@ -230,10 +207,10 @@ TEST_F(FolderItem, ScreenshotOfNumberedRowsAGroupAndADiskWithLowFreeSpace)
     EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"TFolderItemNumberedGroupDisk"));
 
     TFolderItem *disk = Row(list, favorites[2]);
-    ASSERT_TRUE(disk->IsDisk);
+    ASSERT_TRUE(disk->IsDisk());
     ASSERT_FALSE(TFolderItemAccess::FreeSize(*disk).empty());
-    EXPECT_EQ(Row(list, favorites[9])->IndexVisible, 9);
-    EXPECT_EQ(Row(list, favorites[10])->IndexVisible, 10);
+    EXPECT_EQ(Row(list, favorites[9])->TopDownPosition(), 9);
+    EXPECT_EQ(Row(list, favorites[10])->TopDownPosition(), 10);
 
     // The free space is written in the warning colour at the right end.
     const TestSupport::WindowPixels shot = TestSupport::CaptureWindow(form->Handle());
@@ -296,11 +273,11 @@ TEST_F(FolderItem, UnusualCaptionsPaintWithoutFault)
         TFolderItem *row = Row(list, f);
         list->SetActiveItem(row);
         row->Repaint();
-        row->TextMask = std::wstring(f->Caption.size(), L'1');
+        row->SetSearchMask(std::wstring(f->Caption.size(), L'1'));
         TFoldersAccess::SetSearchText(*list, L"x");
         row->Repaint();
         TFoldersAccess::SetSearchText(*list, L"");
-        row->TextMask.clear();
+        row->SetSearchMask({});
         EXPECT_GT(row->GetCaptionWidth(0), 0);
     }
     EXPECT_TRUE(errors.empty());
@@ -373,11 +350,11 @@ TEST_F(FolderItem, ClickActsByEntryAndPart)
         auto favorite = Favorite(L"Caption", expand(c.Path), c.Type, c.Params);
         TFolders *list = List({});
         // Workspace and command entries are made by the list itself; here one is made directly.
-        auto *row = new TFolderItem(list, false, true, favorite, TFoldersAccess::FolderClick(*list));
-        row->IsMenuPinned = c.MenuPinned;
-        row->HotPart = c.Part;
+        auto *row = new TFolderItem(list, false, true, favorite);
+        row->SetMenuPinned(c.MenuPinned);
+        TFolderItemAccess::SetHotPart(*row, c.Part);
         events.clear();
-        row->MouseClick();
+        row->Activate();
         std::vector<std::wstring> expected;
         for (const std::wstring &e : c.Events)
             expected.push_back(expand(e));
@@ -403,6 +380,51 @@ TEST_F(FolderItem, ClickActsByEntryAndPart)
     EXPECT_TRUE(errors.empty());
 }
 
+// An entry acts on nothing itself: it reports the favourite, the part and whether the mouse chose it
+// to its list, whose presenter decides; the part chosen stays hot while the choice runs.
+TEST_F(FolderItem, AnEntryOnlyReportsItsChoiceToItsList)
+{
+    const std::wstring docs = Folder(L"Docs");
+    auto favorite = Favorite(L"Docs", docs, ftRecentQuorvelle);
+    TFolders *list = List({favorite});
+    TFolderItem *row = Row(list, favorite);
+    struct Seen
+    {
+        TFavoritePtr Favorite;
+        TFolderButton Part;
+        bool ByMouse;
+        TFolderButton HotPartMeanwhile;
+        bool Fixed;
+    };
+    std::vector<Seen> seen;
+    list->OnRowActivated = [&](TFolderItem &chosen, const TFolderActivation &a) {
+        seen.push_back({a.Favorite, a.Part, a.ByMouse, chosen.HotPart(), TFolderItemAccess::HotPartFixed(chosen)});
+    };
+    events.clear();
+    TFolderItemAccess::SetHotPart(*row, fbVertical);
+    row->Activate();
+    row->Activate(fbTab, true);
+    list->ClickItemByIndex(1);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].Favorite, favorite);
+    EXPECT_EQ(seen[0].Part, fbVertical);
+    EXPECT_FALSE(seen[0].ByMouse);
+    EXPECT_EQ(seen[1].Part, fbTab);
+    EXPECT_TRUE(seen[1].ByMouse);
+    EXPECT_EQ(seen[1].HotPartMeanwhile, fbTab);
+    EXPECT_EQ(seen[2].Part, fbMain) << "a digit chooses the main part";
+    for (const Seen &s : seen)
+        EXPECT_TRUE(s.Fixed);
+    EXPECT_FALSE(TFolderItemAccess::HotPartFixed(*row));
+    EXPECT_TRUE(events.empty()) << "nothing acted but the presenter";
+
+    // A list nobody gave a presenter logs the choice and does nothing.
+    list->OnRowActivated = nullptr;
+    row->Activate();
+    EXPECT_TRUE(log.Contains(L"No presenter"));
+    EXPECT_TRUE(events.empty());
+}
+
 // A pinned recent folder unpinned returns to the kind it was made as; one made as a pin becomes a
 // recent dialog folder.
 TEST_F(FolderItem, PinToggleKeepsTheInitialKind)
@@ -412,12 +434,12 @@ TEST_F(FolderItem, PinToggleKeepsTheInitialKind)
     auto madeAsPin = Favorite(L"Docs", docs, ftRecentPin);
     TFolders *list = List({recent, madeAsPin});
     for (TFolderItem *row : {Row(list, recent), Row(list, madeAsPin)})
-        row->HotPart = fbPin;
-    Row(list, recent)->MouseClick();
+        TFolderItemAccess::SetHotPart(*row, fbPin);
+    Row(list, recent)->Activate();
     EXPECT_EQ(recent->ItemType, ftRecentPin);
-    Row(list, recent)->MouseClick();
+    Row(list, recent)->Activate();
     EXPECT_EQ(recent->ItemType, ftRecentZivuvuru);
-    Row(list, madeAsPin)->MouseClick();
+    Row(list, madeAsPin)->Activate();
     EXPECT_EQ(madeAsPin->ItemType, ftRecentDialog);
 }
 
@@ -429,7 +451,7 @@ TEST_F(FolderItem, GroupOpensItsMenuAndCommandsAddAndRemove)
     ASSERT_TRUE(FolderCollection::AddToFavorites(docs, -1, L"Docs", L"", 0, false));
     auto group = Favorite(L"Work", L"", ftGroup);
     TFolders *list = List({group});
-    Row(list, group)->MouseClick();
+    Row(list, group)->Activate();
     EXPECT_TRUE(log.Contains(L"ShowGroupFolderMenu"));
     FolderMenuTesting::FreeMenus();
 
@@ -443,17 +465,17 @@ TEST_F(FolderItem, GroupOpensItsMenuAndCommandsAddAndRemove)
     const std::wstring music = Folder(L"Music");
     int edited = 0;
     FolderEditorTesting::SetFavoriteHook([&](TFavorite &, const std::wstring &) { return ++edited == 1; });
-    auto *add = new TFolderItem(list, false, true, Favorite(L"Add", music, ftMenu, L"add"), nullptr);
-    add->MouseClick();
+    auto *add = new TFolderItem(list, false, true, Favorite(L"Add", music, ftMenu, L"add"));
+    add->Activate();
     FolderEditorTesting::SetFavoriteHook(nullptr);
     EXPECT_EQ(edited, 1);
     EXPECT_NE(FolderCollection::FindFavoriteByPath(music), nullptr);
 
-    auto *remove = new TFolderItem(list, false, true, Favorite(L"Remove", docs, ftMenu, L"remove"), nullptr);
-    remove->MouseClick();
+    auto *remove = new TFolderItem(list, false, true, Favorite(L"Remove", docs, ftMenu, L"remove"));
+    remove->Activate();
     EXPECT_NE(FolderCollection::FindFavoriteByPath(docs), nullptr);
     answer = IDYES;
-    remove->MouseClick();
+    remove->Activate();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(FolderCollection::FindFavoriteByPath(docs), nullptr);
 }
@@ -495,30 +517,30 @@ TEST_F(FolderItem, ArrowKeysAndThePointerPickTheHotPart)
     for (int i = 0; i < 6; ++i)
     {
         row->Right();
-        seen.push_back(row->HotPart);
+        seen.push_back(row->HotPart());
     }
     EXPECT_EQ(seen, (std::vector<TFolderButton>{fbTab, fbVertical, fbHorizontal, fbWorkspace, fbPin, fbMain}));
     row->Left();
-    EXPECT_EQ(row->HotPart, fbPin);
+    EXPECT_EQ(row->HotPart(), fbPin);
     EXPECT_TRUE(row->IsRightestActive());
 
     // The pointer: one pixel left of the pin is the pin; held parts do not follow it.
     const RECT pin = TFolderItemAccess::Pin(*row);
     SendMessageW(row->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(pin.left - 1, 5));
-    EXPECT_EQ(row->HotPart, fbPin);
+    EXPECT_EQ(row->HotPart(), fbPin);
     row->ItemMouseMove(0, 5, 5);
-    EXPECT_EQ(row->HotPart, fbMain);
-    row->ForbitChangeHotPart = true;
+    EXPECT_EQ(row->HotPart(), fbMain);
+    TFolderItemAccess::SetHotPartFixed(*row, true);
     row->ItemMouseMove(0, pin.left + 2, 5);
-    EXPECT_EQ(row->HotPart, fbMain);
-    row->ForbitChangeHotPart = false;
+    EXPECT_EQ(row->HotPart(), fbMain);
+    TFolderItemAccess::SetHotPartFixed(*row, false);
 
     // A file shows only its pin and is its main part everywhere else.
     TFolderItem *file = Row(list, notes);
     file->ItemMouseMove(0, 3, 5);
-    EXPECT_EQ(file->HotPart, fbMain);
+    EXPECT_EQ(file->HotPart(), fbMain);
     file->ItemMouseMove(0, TFolderItemAccess::Pin(*file).left + 2, 5);
-    EXPECT_EQ(file->HotPart, fbPin);
+    EXPECT_EQ(file->HotPart(), fbPin);
 
     // The mouse makes the entry the list's active one, unless the keys lead.
     Row(list, notes)->MouseEnter();
@@ -583,8 +605,8 @@ TEST_F(FolderItem, WorkspaceAndGroupIconsComeFromTheProgram)
     numbered->IconIndex = 3;
     auto plain = Favorite(L"Plain", L"002", ftWorkspace);
     EXPECT_NE(Row(list, group)->ItemIcon(), nullptr);
-    EXPECT_NE((new TFolderItem(list, false, true, numbered, nullptr))->ItemIcon(), nullptr);
-    EXPECT_EQ((new TFolderItem(list, false, true, plain, nullptr))->ItemIcon(), nullptr);
+    EXPECT_NE((new TFolderItem(list, false, true, numbered))->ItemIcon(), nullptr);
+    EXPECT_EQ((new TFolderItem(list, false, true, plain))->ItemIcon(), nullptr);
     EXPECT_EQ(FolderItemTesting::IconCacheCount(), 2u);
     EXPECT_FALSE(log.Contains(L"Icon was not loaded"));
 }
@@ -628,7 +650,7 @@ TEST_F(FolderItem, ANarrowDiskRowReadsNoSpaceWhileItsDiskSleeps)
     TFolders *list = List({disk}, false);
     ShowForm(list->GetHeight());
     TFolderItem *row = Row(list, disk);
-    ASSERT_TRUE(row->IsDisk);
+    ASSERT_TRUE(row->IsDisk());
     ASSERT_LT(row->Width(), 150);
     EXPECT_GT(reads, 0) << "an awake disk is read";
 
@@ -655,6 +677,7 @@ TEST_F(FolderItem, ARowOutlivesTheRemovalAndReloadOfItsFavorite)
             events.push_back(L"click " + std::to_wstring(button) + L" " + p);
         },
         Ui::clWindow, 0, ctMain);
+    FolderTesting::PresentAsMenu(*list);
     list->Search(L"", true);
     ShowForm(std::max(list->GetHeight(), 30));
     TFolderItem *row = Row(list, FolderCollection::FindFavoriteByPath(docs));
@@ -666,8 +689,8 @@ TEST_F(FolderItem, ARowOutlivesTheRemovalAndReloadOfItsFavorite)
     FolderCollectionTesting::Reset();
     FolderCollection::GetFavoriteCollection();
     row->Repaint();
-    row->HotPart = fbTab;
-    row->MouseClick();
+    TFolderItemAccess::SetHotPart(*row, fbTab);
+    row->Activate();
     EXPECT_EQ(events, (std::vector<std::wstring>{L"click 2 " + CleanPath(docs)}));
     EXPECT_TRUE(errors.empty());
 }

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "Folder/Model/Collection.h"
+#include "Folder/ListHost.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/Item.h"
-#include "Folder/ListHost.h"
+#include "Folder/Ui/Menu.h"
+#include "Folder/Ui/MenuPresenter.h"
 
 // The tests' one door into a list's state: the rows it built, its lines and command entries, and the
 // flags the rows set on it.
@@ -54,6 +56,46 @@ class TFoldersAccess
     static void SetKeyboard(TFolders &list, bool keyboard)
     {
         list.isKeyboard_ = keyboard;
+    }
+};
+
+// The tests' one door into an entry's state: its laid-out parts, its free-space text, and the hot part
+// a test puts it in.
+class TFolderItemAccess
+{
+  public:
+    static RECT Main(TFolderItem &item)
+    {
+        return item.rectMain_;
+    }
+    static RECT Whole(TFolderItem &item)
+    {
+        return item.wholeRect_;
+    }
+    static RECT Pin(TFolderItem &item)
+    {
+        return item.rectPin_;
+    }
+    static const std::wstring &FreeSize(TFolderItem &item)
+    {
+        return item.freeSize_;
+    }
+    static int RightTextWidth(TFolderItem &item)
+    {
+        return item.rightTextWidth_;
+    }
+    static void SetHotPart(TFolderItem &item, TFolderButton part)
+    {
+        item.hotPart_ = part;
+    }
+    // While a choice runs the hot part does not follow the pointer.
+    static bool HotPartFixed(const TFolderItem &item)
+    {
+        return item.hotPartFixed_;
+    }
+    static void SetHotPartFixed(TFolderItem &item, bool fixed)
+    {
+        item.hotPartFixed_ = fixed;
     }
 };
 
@@ -162,11 +204,17 @@ class FakeListHost : public IFolderListHost
     }
 };
 
+// The list's choices mean what they mean in the menus and the left pane.
+inline void PresentAsMenu(TFolders &list)
+{
+    TFolderMenuPresenter::Attach(list, FolderMenuWindows());
+}
+
 // The entry of a list with this caption, or null.
 inline TFolderItem *Entry(const TFolders *list, const std::wstring &caption)
 {
     for (TFolderItem *item : TFoldersAccess::Items(*list))
-        if (item->Favorite && item->Favorite->Caption == caption)
+        if (item->Favorite() && item->Favorite()->Caption == caption)
             return item;
     return nullptr;
 }

@@ -238,7 +238,7 @@ class FolderMenu : public FavoritesFixture
     {
         std::vector<std::wstring> captions;
         for (auto it = list->VisibleItems().rbegin(); it != list->VisibleItems().rend(); ++it)
-            captions.push_back((*it)->Favorite->Caption);
+            captions.push_back((*it)->Favorite()->Caption);
         return captions;
     }
     // A key pressed and released at the window that has the keyboard, or at the favourites list.
@@ -486,11 +486,11 @@ TEST_F(FolderMenu, KeysSearchRunDigitsClearAndClose)
     EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_DOWN));
     ASSERT_NE(menu->ActiveContainer(), nullptr);
     ASSERT_NE(MenuTestAccess::Favorites(menu)->ActiveItem(), nullptr);
-    EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite->Caption, L"Documents");
+    EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite()->Caption, L"Documents");
     EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_UP));
-    EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite->Caption, L"Music");
+    EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite()->Caption, L"Music");
     EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_DOWN));
-    EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite->Caption, L"Documents");
+    EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite()->Caption, L"Documents");
     // Tab switches only when both lists show.
     EXPECT_FALSE(MenuTestAccess::KeyDown(menu, VK_TAB));
     EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_RETURN));
@@ -516,16 +516,16 @@ TEST_F(FolderMenu, RightAndLeftStepThroughTheButtonsOfTheActiveEntryAndEnterUses
     Key(menu, VK_DOWN);
     TFolderItem *item = MenuTestAccess::Favorites(menu)->ActiveItem();
     ASSERT_NE(item, nullptr);
-    ASSERT_EQ(item->Favorite->Caption, L"Documents");
-    EXPECT_EQ(item->HotPart, fbMain);
+    ASSERT_EQ(item->Favorite()->Caption, L"Documents");
+    EXPECT_EQ(item->HotPart(), fbMain);
     Key(menu, VK_RIGHT);
-    EXPECT_EQ(item->HotPart, fbWorkspace);
+    EXPECT_EQ(item->HotPart(), fbWorkspace);
     Key(menu, VK_LEFT);
-    EXPECT_EQ(item->HotPart, fbMain);
+    EXPECT_EQ(item->HotPart(), fbMain);
     // The only button is the last part: Right from it wraps to the main part.
     Key(menu, VK_RIGHT);
     Key(menu, VK_RIGHT);
-    EXPECT_EQ(item->HotPart, fbMain);
+    EXPECT_EQ(item->HotPart(), fbMain);
     menu->Hide();
 
     struct Case
@@ -551,9 +551,9 @@ TEST_F(FolderMenu, RightAndLeftStepThroughTheButtonsOfTheActiveEntryAndEnterUses
     Burst(menu, {VK_DOWN, VK_RIGHT});
     item = MenuTestAccess::Favorites(menu)->ActiveItem();
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->HotPart, fbMain);
+    EXPECT_EQ(item->HotPart(), fbMain);
     Burst(menu, {VK_LEFT});
-    EXPECT_EQ(item->HotPart, fbMain);
+    EXPECT_EQ(item->HotPart(), fbMain);
     Burst(menu, {VK_RIGHT, VK_RETURN});
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets[0].Call, L"dialog");
@@ -681,6 +681,7 @@ TEST_F(FolderMenu, AGroupEntryOfAWindowsListShowsItsGroupForThatWindow)
     window->Show();
     // The list takes the form as owner, which frees it.
     auto *list = new TFolders(window.get(), nullptr, true, false, false, onClick, Ui::clWindow, 0, ctMain);
+    FolderTesting::PresentAsMenu(*list);
     list->SetMainForm(window.get());
     list->UpdateState(wtQuorvelle, true, true, true, false, NoPathEntered);
     list->Search(L"", true);
@@ -846,12 +847,12 @@ TEST_F(FolderMenu, TheRecentListStandsAwayFromThePointAndTheKeysMoveBetweenTheLi
         EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_TAB));
         EXPECT_EQ(menu->ActiveContainer(), MenuTestAccess::Recent(menu));
         ASSERT_NE(MenuTestAccess::Recent(menu)->ActiveItem(), nullptr);
-        EXPECT_EQ(MenuTestAccess::Recent(menu)->ActiveItem()->Favorite->Caption, L"RecentA");
+        EXPECT_EQ(MenuTestAccess::Recent(menu)->ActiveItem()->Favorite()->Caption, L"RecentA");
         EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_DOWN));
         EXPECT_TRUE(MenuTestAccess::KeyDown(menu, VK_DOWN));
         EXPECT_EQ(menu->ActiveContainer(), MenuTestAccess::Favorites(menu));
         ASSERT_NE(MenuTestAccess::Favorites(menu)->ActiveItem(), nullptr);
-        EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite->Caption, L"Documents");
+        EXPECT_EQ(MenuTestAccess::Favorites(menu)->ActiveItem()->Favorite()->Caption, L"Documents");
         EXPECT_EQ(MenuTestAccess::Recent(menu)->ActiveItem(), nullptr);
         menu->Hide();
     }
