@@ -8,6 +8,7 @@
 #include "Common/Paths.h"
 #include "Common/ShellLaunch.h"
 #include "Common/Utils.h"
+#include "Common/XString.h"
 #include "Folder/Model/Collection.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/Favorites.h"
@@ -113,6 +114,24 @@ void TSelectMenuItem::MouseClick()
     }
     if (FavoriteCommands::ShowAddToFavorites(CleanPath(path), at, -1, 0, caption, params, owner))
         UpdateContainers(nullptr, ctMain);
+}
+
+void TSelectMenuItem::SetProgram(const TProgramItem &item, const std::wstring &searchText)
+{
+    if (item == ProgramItem)
+        return;
+    ProgramItem = item;
+    SetCaption(ProgramItem.Caption);
+    if (!TextMask.empty())
+    {
+        std::wstring mask;
+        int score = 0;
+        // A row that no longer matches stays where it is, its letters plain, until the next search.
+        if (searchText.empty() || !FuzzyMatch(ProgramItem.Search, searchText, mask, score))
+            mask.clear();
+        TextMask = mask;
+    }
+    Invalidate();
 }
 
 void TSelectMenuItem::PaintRow(Ui::TCanvas &canvas)
