@@ -20,6 +20,8 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Wow64.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/DelayedCall.h"
+#include "Select/CollectionRules.h"
 #include "Select/LinkCache.h"
 
 namespace
@@ -51,6 +53,8 @@ std::atomic<int> namesRead{0};
 std::atomic<int> linksResolved{0};
 // Another opening asked while a loader ran: run it once more.
 bool loadAgain = false;
+// A start waits for the main thread's queue to empty.
+bool startPending = false;
 // The loader thread's: whether the cache file was read in this process.
 std::atomic<bool> linkCacheLoaded{false};
 
@@ -154,7 +158,8 @@ void Walk(TProgramList &list, const std::wstring &folder, TProgramItemType kind,
         }
         if (link.Target.empty())
             continue;
-        const std::wstring program = XFile::TestFileName(link.Target, L"", false);
+        const std::wstring program =
+            TargetIsPlainProgram(link.Target) ? link.Target : XFile::TestFileName(link.Target, L"", false);
         if (!IsExe(program))
             continue;
         AddFound(list, path, program, link.Params, link.DisplayName, kind);
@@ -641,6 +646,17 @@ void StartLoadingPrograms()
     thread->Start();
 }
 
+void StartLoadingProgramsSoon()
+{
+    if (startPending)
+        return;
+    startPending = true;
+    Ui::CallDelayed(0, [] {
+        startPending = false;
+        StartLoadingPrograms();
+    });
+}
+
 void SetProgramsLoadedHandler(std::function<void()> handler)
 {
     loadedHandler = std::move(handler);
@@ -666,7 +682,7 @@ void SetIconCacheFolder(const std::wstring &folder)
 }
 bool LoaderRunning()
 {
-    return loaderRunning;
+    return loaderRunning || startPending;
 }
 int LoadersStarted()
 {

@@ -161,6 +161,9 @@ HICON FindProgramIcon(const std::wstring &path, int &fallback);
 // Starts the loader; while one runs, it is run once more when it ends, so that an opening always
 // ends up with what the folders hold now.
 void StartLoadingPrograms();
+// Starts the loader once the main thread has done what it has queued: a shown picker paints its
+// rows first, undisturbed by the gathering.
+void StartLoadingProgramsSoon();
 // Called on the main thread each time a loader handed the list over or named or iconed some of its
 // programs (the picker installs it).
 void SetProgramsLoadedHandler(std::function<void()> handler);
@@ -202,7 +205,7 @@ void SetWorkspaceWindowFinder(std::function<HWND()> finder);
 void SetBlockName(const std::wstring &name);
 // Replaces the icon cache folder (empty: the data folder's "Cache\Icons\Small\").
 void SetIconCacheFolder(const std::wstring &folder);
-// True while a loader runs.
+// True while a loader runs or is about to start.
 bool LoaderRunning();
 // Loaders started since the process began.
 int LoadersStarted();

@@ -20,9 +20,10 @@ class TSelectContainer : public Ui::TRowList
     {
         return L"TSelectContainer";
     }
+    // The design height at the list's DPI.
     int RowHeight() const override
     {
-        return MenuRowHeight;
+        return Scale(MenuRowHeight);
     }
 
     // Makes one row per entry of the program list, in the list's order, and searches for text. A

@@ -191,7 +191,7 @@ void TSelectMenuItem::PaintRow(Ui::TCanvas &canvas)
     if (ProgramItem.ItemType != ptBrowse && ProgramItem.ImageIndex >= 0)
         if (TPickerImages *images = GetPickerImages(); images && ProgramItem.ImageIndex < images->Count())
         {
-            const int d = (MenuRowHeight - GetSystemMetrics(SM_CXSMICON)) / 2;
+            const int d = (Height() - GetSystemMetrics(SM_CXSMICON)) / 2;
             ImageList_Draw(images->Handle(), ProgramItem.ImageIndex, canvas.Handle(), d, d, ILD_TRANSPARENT);
         }
 }

@@ -132,9 +132,9 @@ void TfrmSelectMenu::UpdateHeight()
     pnlTop->SetVisible(ShowSearchBox);
     const int panel = ShowSearchBox ? pnlTop->Height() : 0;
     const int rows = Container->Count();
-    int height = panel + 1;
+    int height = panel + Scale(1);
     if (rows > 0)
-        height = panel + std::min(rows, MaxRowsShown) * MenuRowHeight + 2;
+        height = panel + std::min(rows, MaxRowsShown) * Container->RowHeight() + Scale(2);
     SetClientHeight(height);
     // The scroll range is every row, however many show.
     scrlbxFavorites->SetVertPosition(scrlbxFavorites->VertPosition());
@@ -257,8 +257,12 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
             XWindow::MoveWindowToFront(form->Handle());
             container->AllowPaint = true;
         });
-        // Started once the window shows: a loader done at once must find it visible.
-        StartLoadingPrograms();
+        // Started once the window shows: a loader done at once must find it visible. Rows of the last
+        // gathering paint before the new one starts, so that it does not hold their painting up.
+        if (loaded)
+            StartLoadingProgramsSoon();
+        else
+            StartLoadingPrograms();
     }
     catch (const std::exception &e)
     {

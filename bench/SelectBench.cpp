@@ -234,10 +234,12 @@ int main()
     PumpUntil([] { return !SelectTesting::LoaderRunning(); });
     Clock::time_point first0 = Clock::now();
     ShowSelectMenu(true, true, L"");
-    PumpUntil([] { return !SelectTesting::LoaderRunning(); });
+    PumpUntil([] { return SelectMenu() && SelectMenu()->Container->Count() > 0; });
     if (TfrmSelectMenu *form = SelectMenu())
         RedrawWindow(form->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     const double firstShown = Ms(first0, Clock::now());
+    PumpUntil([] { return !SelectTesting::LoaderRunning(); }, 120000);
+    const double firstComplete = Ms(first0, Clock::now());
     if (TfrmSelectMenu *form = SelectMenu())
         form->Close();
     PumpFor(20);
@@ -279,7 +281,9 @@ int main()
     std::printf("showing again with its first %d rows painted: ours %.2f ms, bare top-most popup %.2f ms, ratio "
                 "%.2f (aim <= 1.3)\n",
                 bareLines, showOurs, showBare, Ratio(showOurs, showBare));
-    std::printf("  first opening, until its rows have painted: %.2f ms\n", firstShown);
+    std::printf("  first opening in this process (window, rows; cache file present): rows painted %.2f ms, every name "
+                "and icon in %.2f ms\n",
+                firstShown, firstComplete);
     if (TfrmSelectMenu *form = SelectMenu())
         Ui::FreeAndNil(form);
     SelectTesting::SetLinkCacheFile(L"");

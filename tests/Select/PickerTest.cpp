@@ -350,11 +350,25 @@ TEST_F(Picker, RenderedAt96And144Dpi)
     Ui::Application().ProcessMessages();
     PressKey(form.edtSearch->Handle(), VK_DOWN);
     PressKey(form.edtSearch->Handle(), VK_DOWN);
+    const std::wstring active = ActiveText(*form.Container);
     for (int dpi : {96, 144})
     {
+        SCOPED_TRACE(dpi);
         if (dpi != 96)
             form.ScaleForDpi(dpi);
         Ui::Application().ProcessMessages();
+        // Eleven whole rows of the new height fill the list, the active one still active.
+        TSelectContainer &list = *form.Container;
+        const int rowHeight = MulDiv(MenuRowHeight, dpi, 96);
+        EXPECT_EQ(list.RowHeight(), rowHeight);
+        // The window scales as a whole: its rows may round to a pixel off.
+        EXPECT_NEAR(form.ClientHeight(), form.pnlTop->Height() + 11 * rowHeight + MulDiv(2, dpi, 96), 1);
+        ASSERT_NE(list.RowAt(11), nullptr);
+        EXPECT_EQ(list.RowAt(11)->Top(), 10 * rowHeight);
+        EXPECT_EQ(list.RowAt(11)->Height(), rowHeight);
+        EXPECT_LE(list.RowAt(11)->Top() + rowHeight, form.scrlbxFavorites->ClientHeight() + 1);
+        EXPECT_EQ(list.Height(), list.Count() * rowHeight);
+        EXPECT_EQ(ActiveText(list), active);
         EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"select-picker-" + std::to_wstring(dpi)));
     }
     form.ScaleForDpi(96);
