@@ -14,11 +14,15 @@
 #include "Common/XSystem.h"
 #include "Folder/Targets/CommonSystem.h"
 #include "Folder/Model/MenuRecent.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Runtime/Wow64.h"
 #include "Platform/Ui/Application.h"
+#include "Platform/Ui/DelayedCall.h"
+#include "Select/CollectionRules.h"
+#include "Select/LinkCache.h"
 
 namespace
 {
@@ -29,18 +33,30 @@ constexpr UINT CollectPathsTimeout = 5000;
 constexpr int MaxWalkDepth = 8;
 // Longer paths do not fit the cache's file names.
 constexpr size_t MaxCachedIconPath = 150;
+// The names and icons of the first screen of rows come in one batch; the rest every this long.
+constexpr size_t FirstBatch = 12;
+constexpr uint64_t BatchInterval = 150;
 
 std::function<std::vector<TProgramRoot>()> rootsHook;
 std::function<HWND()> workspaceFinder;
 std::wstring blockName;
 std::wstring iconCacheFolder;
 
-// Owned by the main thread; a running loader holds the image list and gives it back when it ends.
+// Owned by the main thread; a loader hands its list over and the icons it found, which the main
+// thread adds to the image list.
 std::unique_ptr<TProgramList> programList;
 std::unique_ptr<TPickerImages> pickerImages;
 std::function<void()> loadedHandler;
 std::atomic<bool> loaderRunning{false};
 std::atomic<int> loadersStarted{0};
+std::atomic<int> namesRead{0};
+std::atomic<int> linksResolved{0};
+// Another opening asked while a loader ran: run it once more.
+bool loadAgain = false;
+// A start waits for the main thread's queue to empty.
+bool startPending = false;
+// The loader thread's: whether the cache file was read in this process.
+std::atomic<bool> linkCacheLoaded{false};
 
 std::wstring Lower(const std::wstring &s)
 {
@@ -72,21 +88,15 @@ std::wstring SectionOf(TProgramItemType kind)
     return L"";
 }
 
-std::wstring DisplayName(const std::wstring &file)
+std::wstring WithoutLnk(std::wstring name)
 {
-    SHFILEINFOW info{};
-    std::wstring name;
-    if (SHGetFileInfoW(file.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME))
-        name = info.szDisplayName;
-    if (name.empty())
-        name = Rtl::ExtractFileName(file);
     if (Rtl::EndsText(L".lnk", name))
         name.resize(name.size() - 4);
     return name;
 }
 
 void AddFound(TProgramList &list, const std::wstring &file, const std::wstring &program, const std::wstring &params,
-              TProgramItemType kind)
+              const std::wstring &displayName, TProgramItemType kind)
 {
     const std::wstring fileName = Rtl::ExtractFileName(program);
     if (Rtl::StartsText(L"unins", fileName))
@@ -99,10 +109,10 @@ void AddFound(TProgramList &list, const std::wstring &file, const std::wstring &
     item.Section = SectionOf(kind);
     item.Path = program;
     item.Params = params;
-    item.CaptionClean = DisplayName(file);
-    item.FileNameIndex = static_cast<int>(item.CaptionClean.size());
-    item.Caption = item.CaptionClean + L" (" + fileName + L")";
-    item.Search = Lower(item.Section + L": " + item.Caption);
+    // The shell's name is nearly always the file's own: it stands in until the real one is read.
+    if (displayName.empty())
+        item.NameFile = file;
+    SetProgramName(item, displayName.empty() ? WithoutLnk(Rtl::ExtractFileName(file)) : displayName);
     list.Add(key, std::move(item));
 }
 
@@ -127,22 +137,32 @@ void Walk(TProgramList &list, const std::wstring &folder, TProgramItemType kind,
         }
         if (Lower(name).find(L"uninstall") != std::wstring::npos)
             continue;
-        std::wstring program, params;
-        if (Rtl::EndsText(L".lnk", name))
+        const bool shortcut = Rtl::EndsText(L".lnk", name);
+        if (!shortcut && !(kind == ptFolder && IsExe(name)))
+            continue;
+        const TLinkStamp stamp = LinkStampOf(data);
+        TResolvedLink link;
+        if (!ProgramLinkCache().Find(path, stamp, link))
         {
-            std::wstring workingDirectory;
-            GetShortcutPath(path, params, workingDirectory, program);
+            if (shortcut)
+            {
+                std::wstring workingDirectory;
+                GetShortcutPath(path, link.Params, workingDirectory, link.Target);
+                ++linksResolved;
+            }
+            else
+                link.Target = path;
+            // A shortcut that names nothing is not kept: it is read again each time, as before.
+            if (!link.Target.empty())
+                ProgramLinkCache().Store(path, stamp, link);
         }
-        else if (kind == ptFolder && IsExe(name))
-            program = path;
-        else
+        if (link.Target.empty())
             continue;
-        if (program.empty())
-            continue;
-        program = XFile::TestFileName(program, L"", false);
+        const std::wstring program =
+            TargetIsPlainProgram(link.Target) ? link.Target : XFile::TestFileName(link.Target, L"", false);
         if (!IsExe(program))
             continue;
-        AddFound(list, path, program, params, kind);
+        AddFound(list, path, program, link.Params, link.DisplayName, kind);
     } while (FindNextFileW(find, &data));
     FindClose(find);
 }
@@ -158,48 +178,69 @@ std::wstring IconCacheFile(const std::wstring &path)
     return folder + XFile::CheckPathName(path, true) + L".ico";
 }
 
-// Adds what ExtractIconEx finds as the file's first small icon: its index, -1 when not added, or
-// nothing (0 kept) when the file has none.
-int AddFirstSmallIcon(TPickerImages &images, const std::wstring &path, bool &found)
+// Whether the image list would take the icon: at least 16 x 16.
+bool IconFits(HICON icon)
 {
-    found = false;
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return false;
+    BITMAP bm{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+    const int width = bm.bmWidth;
+    // A monochrome icon keeps its image and mask one above the other in one bitmap.
+    const int height = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return width >= 16 && height >= 16;
+}
+
+// The icon when it fits; otherwise it is destroyed, found is set and null returned.
+HICON Fitting(HICON icon, bool &found)
+{
+    if (!icon)
+        return nullptr;
+    found = true;
+    if (IconFits(icon))
+        return icon;
+    DestroyIcon(icon);
+    return nullptr;
+}
+
+// What ExtractIconEx finds as the file's first small icon.
+HICON FirstSmallIcon(const std::wstring &path, bool &found)
+{
     if (ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0) == 0)
-        return -1;
+        return nullptr;
     HICON small = nullptr;
     if (ExtractIconExW(path.c_str(), 0, nullptr, &small, 1) == 0 || !small)
-        return -1;
-    found = true;
-    const int index = images.AddIcon(small);
-    DestroyIcon(small);
-    return index;
+        return nullptr;
+    return Fitting(small, found);
 }
 
-int AddShellIcon(TPickerImages &images, const std::wstring &path, bool &found)
+HICON ShellIcon(const std::wstring &path, bool &found)
 {
-    found = false;
     SHFILEINFOW info{};
     if (!SHGetFileInfoW(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON) || !info.hIcon)
-        return -1;
-    found = true;
-    const int index = images.AddIcon(info.hIcon);
-    DestroyIcon(info.hIcon);
-    return index;
+        return nullptr;
+    return Fitting(info.hIcon, found);
 }
 
-// Runs attempt once, and under WOW64 once more with the file-system redirection off when it added nothing.
-int WithRedirectionRetry(const std::function<int(bool &)> &attempt, bool &found)
+// Runs attempt once, and under WOW64 once more with the file-system redirection off when it found
+// nothing that fits.
+HICON WithRedirectionRetry(const std::function<HICON(bool &)> &attempt, bool &found)
 {
-    int index = attempt(found);
-    if (index >= 0 || !Rtl::IsWow64())
-        return index;
+    if (HICON icon = attempt(found))
+        return icon;
+    if (!Rtl::IsWow64())
+        return nullptr;
     PVOID old = nullptr;
     if (!XSystem::Wow64DisableWow64FsRedirection(old))
-        return index;
-    bool foundAgain = false;
-    const int again = attempt(foundAgain);
+        return nullptr;
+    HICON again = attempt(found);
     XSystem::Wow64RevertWow64FsRedirection(old);
-    found = found || foundAgain;
-    return again >= 0 ? again : index;
+    return again;
 }
 
 } // namespace
@@ -223,6 +264,34 @@ const TProgramItem *TProgramList::Find(const std::wstring &key) const
 {
     auto it = index_.find(key);
     return it == index_.end() ? nullptr : &entries_[it->second].Item;
+}
+
+TProgramItem *TProgramList::Find(const std::wstring &key)
+{
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &entries_[it->second].Item;
+}
+
+void SetProgramName(TProgramItem &item, const std::wstring &name)
+{
+    item.CaptionClean = name;
+    item.FileNameIndex = static_cast<int>(name.size());
+    item.Caption = name + L" (" + Rtl::ExtractFileName(item.Path) + L")";
+    item.Search = Lower(item.Section + L": " + item.Caption);
+}
+
+std::wstring ReadProgramName(const std::wstring &file)
+{
+    SHFILEINFOW info{};
+    std::wstring name;
+    if (SHGetFileInfoW(file.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME))
+        name = info.szDisplayName;
+    if (name.empty())
+        name = Rtl::ExtractFileName(file);
+    name = WithoutLnk(name);
+    ++namesRead;
+    ProgramLinkCache().SetDisplayName(file, name);
+    return name;
 }
 
 TPickerImages::TPickerImages()
@@ -256,21 +325,7 @@ int TPickerImages::Count() const
 
 int TPickerImages::AddIcon(HICON icon)
 {
-    if (!list_ || !icon || Ui::Application().Terminated())
-        return -1;
-    ICONINFO info{};
-    if (!GetIconInfo(icon, &info))
-        return -1;
-    BITMAP bm{};
-    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
-    const int width = bm.bmWidth;
-    // A monochrome icon keeps its image and mask one above the other in one bitmap.
-    const int height = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
-    if (width < 16 || height < 16)
+    if (!list_ || !icon || Ui::Application().Terminated() || !IconFits(icon))
         return -1;
     return ImageList_ReplaceIcon(list_, -1, icon);
 }
@@ -385,11 +440,14 @@ void SearchProcesses(TProgramList &list)
 void SearchSelectPrograms(TProgramList &list)
 {
     list.Clear();
+    ProgramLinkCache().BeginPass();
     for (const TProgramRoot &root : ProgramRoots())
         CollectProgramsInFolder(list, root.Folder, root.Kind);
     SearchProcesses(list);
     for (const std::wstring &folder : GetOpenFolders())
         CollectProgramsInFolder(list, folder, ptFolder);
+    // What no source listed any more (a removed shortcut, a folder closed) is not kept.
+    ProgramLinkCache().EndPass();
     TProgramItem browse;
     browse.ItemType = ptBrowse;
     browse.Caption = L"Browse...";
@@ -398,8 +456,9 @@ void SearchSelectPrograms(TProgramList &list)
     list.Add(BrowseForFilesKey, std::move(browse));
 }
 
-int LoadProgramIcon(TPickerImages &images, const std::wstring &rawPath)
+HICON FindProgramIcon(const std::wstring &rawPath, int &fallback)
 {
+    fallback = 0;
     std::wstring path = rawPath;
     if (Rtl::SameText(Rtl::ExtractFileExt(path), L".lnk"))
     {
@@ -408,51 +467,107 @@ int LoadProgramIcon(TPickerImages &images, const std::wstring &rawPath)
         path = target.empty() ? L"" : XFile::TestFileName(target, L"", false);
     }
     if (path.empty())
-        return 0;
-    int result = 0;
+        return nullptr;
     if (path.size() <= MaxCachedIconPath)
     {
         const std::wstring cached = IconCacheFile(path);
         if (GetFileAttributesW(cached.c_str()) != INVALID_FILE_ATTRIBUTES)
         {
             const int size = GetSystemMetrics(SM_CXSMICON);
-            if (HICON icon =
-                    static_cast<HICON>(LoadImageW(nullptr, cached.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE)))
-            {
-                const int index = images.AddIcon(icon);
-                DestroyIcon(icon);
-                if (index >= 0)
-                    return index;
-                result = -1;
-            }
+            bool found = false;
+            if (HICON icon = Fitting(
+                    static_cast<HICON>(LoadImageW(nullptr, cached.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE)),
+                    found))
+                return icon;
+            if (found)
+                fallback = -1;
         }
     }
-    bool found = false;
     if (Rtl::SameText(Rtl::ExtractFileExt(path), L".exe"))
     {
         try
         {
-            const int index = WithRedirectionRetry([&](bool &f) { return AddFirstSmallIcon(images, path, f); }, found);
-            if (index >= 0)
-                return index;
+            bool found = false;
+            if (HICON icon = WithRedirectionRetry([&](bool &f) { return FirstSmallIcon(path, f); }, found))
+                return icon;
             if (found)
-                result = -1;
+                fallback = -1;
         }
         catch (...)
         {
-            return result;
+            return nullptr;
         }
     }
-    const int index = WithRedirectionRetry([&](bool &f) { return AddShellIcon(images, path, f); }, found);
-    if (index >= 0)
-        return index;
-    return found ? -1 : result;
+    bool found = false;
+    if (HICON icon = WithRedirectionRetry([&](bool &f) { return ShellIcon(path, f); }, found))
+        return icon;
+    if (found)
+        fallback = -1;
+    return nullptr;
 }
 
-TLoadIconThread::TLoadIconThread(std::unique_ptr<TPickerImages> images)
-    : list_(std::make_unique<TProgramList>()), images_(std::move(images))
+int LoadProgramIcon(TPickerImages &images, const std::wstring &path)
+{
+    int fallback = 0;
+    HICON icon = FindProgramIcon(path, fallback);
+    if (!icon)
+        return fallback;
+    const int index = images.AddIcon(icon);
+    DestroyIcon(icon);
+    return index;
+}
+
+TLoadIconThread::TLoadIconThread(std::unordered_map<std::wstring, int> knownImages)
+    : list_(std::make_unique<TProgramList>()), knownImages_(std::move(knownImages))
 {
     SetFreeOnTerminate(true);
+}
+
+void TLoadIconThread::HandOver(std::vector<TFound> &found, bool last)
+{
+    // The main thread takes the list (at the first hand-over), then the names and icons, and the
+    // picker current shows them. Once shutdown began nobody takes them: they go with the thread.
+    const bool handedOver = Rtl::Synchronize([this, &found, last] {
+        if (list_)
+            programList = std::move(list_);
+        if (!pickerImages)
+            pickerImages = std::make_unique<TPickerImages>();
+        for (TFound &f : found)
+        {
+            TProgramItem *item = programList ? programList->Find(f.Key) : nullptr;
+            if (!item)
+                continue;
+            if (f.Named)
+            {
+                SetProgramName(*item, f.Name);
+                item->NameFile.clear();
+            }
+            if (f.Iconed)
+            {
+                const int index = f.Icon ? pickerImages->AddIcon(f.Icon) : f.Fallback;
+                if (index >= 0)
+                {
+                    pickerImages->Remember(f.Key, index);
+                    item->ImageIndex = index;
+                }
+            }
+        }
+        if (last)
+            loaderRunning = false;
+        if (loadedHandler)
+            loadedHandler();
+        if (last && loadAgain)
+        {
+            loadAgain = false;
+            StartLoadingPrograms();
+        }
+    });
+    if (!handedOver && last)
+        loaderRunning = false;
+    for (TFound &f : found)
+        if (f.Icon)
+            DestroyIcon(f.Icon);
+    found.clear();
 }
 
 void TLoadIconThread::Execute()
@@ -460,41 +575,56 @@ void TLoadIconThread::Execute()
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (com != S_OK && com != S_FALSE)
         XLog::Error(L"TLoadIconThread.Execute", L"CoInitializeEx fail", XLog::HResultText(com));
+    std::vector<TFound> found;
     try
     {
+        if (!linkCacheLoaded.exchange(true))
+            ProgramLinkCache().Load(ProgramLinkCacheFile());
         SearchSelectPrograms(*list_);
+        // What the names and icons still need, in the list's order: the top rows first.
+        std::vector<TFound> work;
+        std::vector<std::wstring> nameFiles;
         for (TProgramList::TEntry &entry : list_->Entries())
         {
-            // A program going down does not wait for icons nobody will see.
+            auto known = knownImages_.find(entry.Key);
+            if (known != knownImages_.end())
+                entry.Item.ImageIndex = known->second;
+            const bool needsIcon = known == knownImages_.end();
+            if (!needsIcon && entry.Item.NameFile.empty())
+                continue;
+            work.push_back({entry.Key, !entry.Item.NameFile.empty(), L"", needsIcon});
+            nameFiles.push_back(entry.Item.NameFile);
+        }
+        // The rows show at once, named by their files where the names are not known yet.
+        HandOver(found, false);
+        uint64_t lastHandOver = Rtl::TickCount64();
+        for (size_t i = 0; i < work.size(); ++i)
+        {
+            // A program going down does not wait for names and icons nobody will see.
             if (Terminated() || Rtl::ShutdownBegun())
                 break;
-            int index = images_->ImageOf(entry.Key);
-            if (index < 0)
+            TFound f = work[i];
+            if (f.Named)
+                f.Name = ReadProgramName(nameFiles[i]);
+            if (f.Iconed)
+                f.Icon = FindProgramIcon(f.Key, f.Fallback);
+            found.push_back(std::move(f));
+            const uint64_t now = Rtl::TickCount64();
+            if (i + 1 == FirstBatch || now - lastHandOver >= BatchInterval)
             {
-                index = LoadProgramIcon(*images_, entry.Key);
-                if (index >= 0)
-                    images_->Remember(entry.Key, index);
+                HandOver(found, false);
+                lastHandOver = Rtl::TickCount64();
             }
-            if (index >= 0)
-                entry.Item.ImageIndex = index;
         }
+        if (ProgramLinkCache().Dirty())
+            ProgramLinkCache().Save(ProgramLinkCacheFile());
     }
     catch (const std::exception &e)
     {
         if (!Terminated() && !Ui::Application().Terminated() && !Rtl::ShutdownBegun())
             XLog::Error(L"TLoadIconThread.Execute", L"Common error", Rtl::FromUtf8(e.what()));
     }
-    // The main thread takes the list and the images over and the picker current then shows them. Once
-    // shutdown began nobody takes them: they go with the thread.
-    const bool handedOver = Rtl::Synchronize([this] {
-        programList = std::move(list_);
-        pickerImages = std::move(images_);
-        loaderRunning = false;
-        if (loadedHandler)
-            loadedHandler();
-    });
-    if (!handedOver)
-        loaderRunning = false;
+    HandOver(found, true);
     if (SUCCEEDED(com))
         CoUninitialize();
 }
@@ -502,14 +632,29 @@ void TLoadIconThread::Execute()
 void StartLoadingPrograms()
 {
     if (loaderRunning)
+    {
+        loadAgain = true;
         return;
-    // Made on first use; made anew only when a loader's images were lost at shutdown.
+    }
+    // Made on first use; the main thread keeps it, so that shown rows keep their icons while a
+    // loader runs.
     if (!pickerImages)
         pickerImages = std::make_unique<TPickerImages>();
     loaderRunning = true;
     ++loadersStarted;
-    auto *thread = new TLoadIconThread(std::move(pickerImages));
+    auto *thread = new TLoadIconThread(pickerImages->Known());
     thread->Start();
+}
+
+void StartLoadingProgramsSoon()
+{
+    if (startPending)
+        return;
+    startPending = true;
+    Ui::CallDelayed(0, [] {
+        startPending = false;
+        StartLoadingPrograms();
+    });
 }
 
 void SetProgramsLoadedHandler(std::function<void()> handler)
@@ -537,10 +682,23 @@ void SetIconCacheFolder(const std::wstring &folder)
 }
 bool LoaderRunning()
 {
-    return loaderRunning;
+    return loaderRunning || startPending;
 }
 int LoadersStarted()
 {
     return loadersStarted;
+}
+void ForgetLinkCache()
+{
+    ProgramLinkCache().Clear();
+    linkCacheLoaded = false;
+}
+int NamesRead()
+{
+    return namesRead;
+}
+int LinksResolved()
+{
+    return linksResolved;
 }
 } // namespace SelectTesting

@@ -36,7 +36,15 @@ struct TProgramItem
     int Order = 0;
     std::wstring Search;     // section, ": " and caption, lower-cased
     int FileNameIndex = 100; // where the bracketed file name starts in the caption
+    // The file whose display name the caption still waits for (its file name stands in meanwhile);
+    // empty once the name is read.
+    std::wstring NameFile;
+    bool operator==(const TProgramItem &) const = default;
 };
+
+// Names the item by the display name of the file it was found as: the caption, its clean form and
+// the search text follow.
+void SetProgramName(TProgramItem &item, const std::wstring &name);
 
 // The key of the "Browse..." entry.
 inline constexpr wchar_t BrowseForFilesKey[] = L"browseforfiles";
@@ -67,6 +75,7 @@ class TProgramList
         return entries_;
     }
     const TProgramItem *Find(const std::wstring &key) const;
+    TProgramItem *Find(const std::wstring &key);
     size_t Count() const
     {
         return entries_.size();
@@ -99,6 +108,11 @@ class TPickerImages
     {
         byKey_[key] = index;
     }
+    // Every program key with its image, for a loader to skip the icons loaded before.
+    const std::unordered_map<std::wstring, int> &Known() const
+    {
+        return byKey_;
+    }
 
   private:
     HIMAGELIST list_ = nullptr;
@@ -117,14 +131,19 @@ std::vector<TProgramRoot> ProgramRoots();
 
 // The program list the picker shows; null before the first loader handed one over. Main thread only.
 const TProgramList *GetProgramList();
-// The picker's image list; null while a loader holds it or before the first one. Main thread only.
+// The picker's image list; null before the first loader started. Main thread only: a loader hands
+// the icons it found to the main thread, which adds them.
 TPickerImages *GetPickerImages();
 
 // The folders open in the main program's workspaces, read from its open-folders block after asking
 // its workspace window to refresh it. Empty when the main program does not run.
 std::vector<std::wstring> GetOpenFolders();
-// Clears list and fills it from every source, "Browse..." last.
+// Clears list and fills it from every source, "Browse..." last. Shortcuts and names known to the
+// link cache (same file, same write time and size) are not read again; a name not known yet is the
+// file's name for now, and the item's NameFile says which file's display name to read (ReadProgramName).
 void SearchSelectPrograms(TProgramList &list);
+// The shell's display name of a listed file, which the link cache then keeps.
+std::wstring ReadProgramName(const std::wstring &file);
 // Adds the running programs.
 void SearchProcesses(TProgramList &list);
 // Adds the programs of folder (with a trailing backslash) and, except for ptFolder, of its
@@ -135,24 +154,45 @@ bool IsHiddenProcessName(const std::wstring &exeName);
 // Loads the small icon of path into images: its index, -1 when an icon was found but not added, 0
 // (the default application icon) when none was found.
 int LoadProgramIcon(TPickerImages &images, const std::wstring &path);
+// The icon LoadProgramIcon would add (the caller destroys it), found without the image list; null
+// with fallback -1 (an icon was found but is too small) or 0 (none found).
+HICON FindProgramIcon(const std::wstring &path, int &fallback);
 
-// Starts the loader unless one runs; the running one hands its list to the picker current when it ends.
+// Starts the loader; while one runs, it is run once more when it ends, so that an opening always
+// ends up with what the folders hold now.
 void StartLoadingPrograms();
-// Called on the main thread when a loader handed its list over (the picker installs it).
+// Starts the loader once the main thread has done what it has queued: a shown picker paints its
+// rows first, undisturbed by the gathering.
+void StartLoadingProgramsSoon();
+// Called on the main thread each time a loader handed the list over or named or iconed some of its
+// programs (the picker installs it).
 void SetProgramsLoadedHandler(std::function<void()> handler);
 
-// The loader: gathers, loads the icons and hands both over to the main thread.
+// The loader: gathers (through the link cache, which it loads from the data folder at its first run
+// and saves there when it changed), hands the list over at once, then reads the display names not
+// known yet and the icons not loaded before, top rows first, handing them over in small batches.
 class TLoadIconThread : public Rtl::Thread
 {
   public:
-    explicit TLoadIconThread(std::unique_ptr<TPickerImages> images);
+    explicit TLoadIconThread(std::unordered_map<std::wstring, int> knownImages);
 
   protected:
     void Execute() override;
 
   private:
+    struct TFound
+    {
+        std::wstring Key;
+        bool Named = false;
+        std::wstring Name;
+        bool Iconed = false;
+        HICON Icon = nullptr;
+        int Fallback = 0;
+    };
+    void HandOver(std::vector<TFound> &found, bool last);
+
     std::unique_ptr<TProgramList> list_;
-    std::unique_ptr<TPickerImages> images_;
+    std::unordered_map<std::wstring, int> knownImages_;
 };
 
 namespace SelectTesting
@@ -165,8 +205,13 @@ void SetWorkspaceWindowFinder(std::function<HWND()> finder);
 void SetBlockName(const std::wstring &name);
 // Replaces the icon cache folder (empty: the data folder's "Cache\Icons\Small\").
 void SetIconCacheFolder(const std::wstring &folder);
-// True while a loader runs.
+// True while a loader runs or is about to start.
 bool LoaderRunning();
 // Loaders started since the process began.
 int LoadersStarted();
+// Forgets the link cache as a new process would (its file is read again by the next loader).
+void ForgetLinkCache();
+// Display names read and shortcuts resolved by gatherings since the process began.
+int NamesRead();
+int LinksResolved();
 } // namespace SelectTesting

@@ -1,6 +1,7 @@
 #include "Select/Container.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "Common/Logger.h"
 #include "Common/Utils.h"
@@ -45,33 +46,44 @@ TSelectContainer::TSelectContainer(Ui::TComponent *owner, Ui::TControl *parent, 
 
 TSelectContainer::~TSelectContainer() = default;
 
-void TSelectContainer::FreeItems()
+bool TSelectContainer::CreateItems(bool, bool withSearchBox, const std::wstring &text)
 {
-    ForgetRows();
+    std::unordered_map<std::wstring, TSelectMenuItem *> previous;
+    for (TSelectMenuItem *row : Items)
+        previous.emplace(row->Key, row);
     std::vector<TSelectMenuItem *> rows;
-    rows.swap(Items);
-    for (TSelectMenuItem *row : rows)
-        Ui::FreeAndNil(row);
-}
-
-void TSelectContainer::CreateItems(bool, bool withSearchBox)
-{
-    SearchPrev = NoSearchYet;
-    BeginUpdate();
-    DisableAlign();
+    bool began = false;
     try
     {
-        FreeItems();
         if (const TProgramList *list = GetProgramList())
         {
-            Items.reserve(list->Count());
+            rows.reserve(list->Count());
             int position = 0;
             for (const TProgramList::TEntry &entry : list->Entries())
             {
-                auto *row = Ui::Own<TSelectMenuItem>(this, entry.Item, withSearchBox);
-                row->SetVisible(false);
+                TSelectMenuItem *row = nullptr;
+                auto kept = previous.find(entry.Key);
+                if (kept != previous.end() && kept->second->WithSearchBox == withSearchBox)
+                {
+                    row = kept->second;
+                    previous.erase(kept);
+                    row->SetProgram(entry.Item, SearchText);
+                }
+                else
+                {
+                    if (!began)
+                    {
+                        // Many rows are made at once: the list neither redraws nor aligns meanwhile.
+                        BeginUpdate();
+                        DisableAlign();
+                        began = true;
+                    }
+                    row = Ui::Own<TSelectMenuItem>(this, entry.Item, withSearchBox);
+                    row->Key = entry.Key;
+                    row->SetVisible(false);
+                }
                 row->InitialPos = position++;
-                Items.insert(Items.begin(), row);
+                rows.insert(rows.begin(), row);
             }
         }
     }
@@ -79,8 +91,23 @@ void TSelectContainer::CreateItems(bool, bool withSearchBox)
     {
         XLog::Error(L"TSelectContainer.CreateItems", L"Fail", Rtl::FromUtf8(e.what()));
     }
-    EnableAlign();
-    EndUpdate();
+    if (began)
+    {
+        EnableAlign();
+        EndUpdate();
+    }
+    if (rows == Items)
+        return false;
+    Items = std::move(rows);
+    SearchPrev = NoSearchYet;
+    Search(text);
+    // The rows of programs gone were hidden by the search; now they go.
+    for (auto &entry : previous)
+    {
+        TSelectMenuItem *gone = entry.second;
+        Ui::FreeAndNil(gone);
+    }
+    return true;
 }
 
 bool TSelectContainer::Search(const std::wstring &text)

@@ -20,13 +20,18 @@ class TSelectContainer : public Ui::TRowList
     {
         return L"TSelectContainer";
     }
+    // The design height at the list's DPI.
     int RowHeight() const override
     {
-        return MenuRowHeight;
+        return Scale(MenuRowHeight);
     }
 
-    // Makes one row per entry of the program list, in the list's order.
-    void CreateItems(bool initial, bool withSearchBox);
+    // Makes one row per entry of the program list, in the list's order, and searches for text. A
+    // program listed before keeps its row (its text and icon updated in place, where it stays even
+    // when a search would no longer match it, so that nothing moves under the mouse); a new one gets
+    // a row and a gone one loses it. True when the rows changed and were searched again; false when
+    // every program kept its row in its place.
+    bool CreateItems(bool initial, bool withSearchBox, const std::wstring &text);
     // Filters and sorts; false when the text is the last one searched. No row is active afterwards.
     bool Search(const std::wstring &text);
     // The rows as the picker's, typed.
@@ -43,9 +48,6 @@ class TSelectContainer : public Ui::TRowList
     std::vector<TSelectMenuItem *> Items; // owned; the list's first entry last
     std::wstring SearchPrev;
     std::wstring SearchText; // lower-cased
-
-  private:
-    void FreeItems();
 };
 
 // The order of two rows: negative when l sorts first (and so shows lower on screen).

@@ -8,6 +8,7 @@
 #include "Common/Paths.h"
 #include "Common/ShellLaunch.h"
 #include "Common/Utils.h"
+#include "Common/XString.h"
 #include "Folder/Model/Collection.h"
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/Favorites.h"
@@ -115,6 +116,24 @@ void TSelectMenuItem::MouseClick()
         UpdateContainers(nullptr, ctMain);
 }
 
+void TSelectMenuItem::SetProgram(const TProgramItem &item, const std::wstring &searchText)
+{
+    if (item == ProgramItem)
+        return;
+    ProgramItem = item;
+    SetCaption(ProgramItem.Caption);
+    if (!TextMask.empty())
+    {
+        std::wstring mask;
+        int score = 0;
+        // A row that no longer matches stays where it is, its letters plain, until the next search.
+        if (searchText.empty() || !FuzzyMatch(ProgramItem.Search, searchText, mask, score))
+            mask.clear();
+        TextMask = mask;
+    }
+    Invalidate();
+}
+
 void TSelectMenuItem::PaintRow(Ui::TCanvas &canvas)
 {
     if (NeedEnabledUpdate)
@@ -172,7 +191,7 @@ void TSelectMenuItem::PaintRow(Ui::TCanvas &canvas)
     if (ProgramItem.ItemType != ptBrowse && ProgramItem.ImageIndex >= 0)
         if (TPickerImages *images = GetPickerImages(); images && ProgramItem.ImageIndex < images->Count())
         {
-            const int d = (MenuRowHeight - GetSystemMetrics(SM_CXSMICON)) / 2;
+            const int d = (Height() - GetSystemMetrics(SM_CXSMICON)) / 2;
             ImageList_Draw(images->Handle(), ProgramItem.ImageIndex, canvas.Handle(), d, d, ILD_TRANSPARENT);
         }
 }

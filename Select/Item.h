@@ -29,6 +29,9 @@ class TSelectMenuItem : public Ui::TListRow
     void UpdateState();
     // Runs the "Add to Favorites" flow for the row's program ("Browse...": for a file chosen first).
     void MouseClick();
+    // The program's name or icon came (or changed): the row shows it where it stands. The letters a
+    // search matched are matched anew against searchText (lower-cased; empty: none).
+    void SetProgram(const TProgramItem &item, const std::wstring &searchText);
 
     bool IsHot = false;
     RECT WholeRect{}, RectMain{};
@@ -40,12 +43,11 @@ class TSelectMenuItem : public Ui::TListRow
     int FindRank = 0;
     int InitialPos = 0;
     TProgramItem ProgramItem;
+    std::wstring Key; // the program list's key of the program
 
   protected:
     void PaintRow(Ui::TCanvas &canvas) override;
     void Resize() override;
-
-  private:
 };
 
 // The text a row shows: with the search box and a section, "<section>: <caption>".

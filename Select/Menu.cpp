@@ -99,19 +99,30 @@ TfrmSelectMenu::~TfrmSelectMenu()
 
 void TfrmSelectMenu::AfterLoading()
 {
-    if (!Visible())
+    if (scrlbxFavorites->Visible())
+    {
+        // A refill of the rows shown: only what changed moves.
+        if (Container->CreateItems(false, ShowSearchBox, edtSearch->Text()))
+            UpdateHeight();
         return;
-    XWindow::LockWindowUpdate(Handle());
+    }
+    // The first rows of this window. A window closed meanwhile is filled all the same, so that the
+    // next opening shows them at once.
+    const bool shown = Visible();
+    if (shown)
+        XWindow::LockWindowUpdate(Handle());
+    const bool allowPaint = Container->AllowPaint;
     Container->AllowPaint = false;
     scrlbxFavorites->SetVisible(true);
     edtSearch->SetEnabled(true);
-    Container->CreateItems(false, ShowSearchBox);
-    if (!Container->Search(edtSearch->Text()))
+    if (!Container->CreateItems(false, ShowSearchBox, edtSearch->Text()))
         Container->UpdateState();
-    if (ShowSearchBox && edtSearch->HandleAllocated())
+    if (shown && ShowSearchBox && edtSearch->HandleAllocated())
         edtSearch->SetFocus();
     UpdateHeight();
-    Container->AllowPaint = true;
+    Container->AllowPaint = allowPaint;
+    if (!shown)
+        return;
     XWindow::UnlockWindowUpdate(Handle());
     Container->RepaintRows();
 }
@@ -121,9 +132,9 @@ void TfrmSelectMenu::UpdateHeight()
     pnlTop->SetVisible(ShowSearchBox);
     const int panel = ShowSearchBox ? pnlTop->Height() : 0;
     const int rows = Container->Count();
-    int height = panel + 1;
+    int height = panel + Scale(1);
     if (rows > 0)
-        height = panel + std::min(rows, MaxRowsShown) * MenuRowHeight + 2;
+        height = panel + std::min(rows, MaxRowsShown) * Container->RowHeight() + Scale(2);
     SetClientHeight(height);
     // The scroll range is every row, however many show.
     scrlbxFavorites->SetVertPosition(scrlbxFavorites->VertPosition());
@@ -202,23 +213,31 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
     try
     {
         SetProgramsLoadedHandler(ProgramsLoaded);
-        if (TfrmSelectMenu *previous = currentPicker)
+        // One window serves every opening: made once, hidden between openings and refilled by
+        // each gathering, so that an opening shows the rows of the last one at once.
+        TfrmSelectMenu *form = currentPicker;
+        if (!form)
         {
-            currentPicker = nullptr;
-            Ui::FreeAndNil(previous);
+            form = Ui::Own<TfrmSelectMenu>(&Ui::Application());
+            currentPicker = form;
+            form->UseSegoeUIOnVista();
+            form->HandleNeeded();
         }
-        auto *form = Ui::Own<TfrmSelectMenu>(&Ui::Application());
-        currentPicker = form;
-        form->UseSegoeUIOnVista();
-        form->HandleNeeded();
         if (!show)
             return;
 
         TSelectContainer *container = form->Container;
+        const bool loaded = form->scrlbxFavorites->Visible();
         container->AllowPaint = false;
+        container->SetActiveItem(nullptr);
         form->edtSearch->SetText(searchText); // the change event waits for the showing
         form->ShowSearchBox = showSearchBox;
         form->pnlTop->SetHeight(25);
+        if (loaded)
+        {
+            container->Search(searchText);
+            form->UpdateHeight();
+        }
         POINT cursor{};
         GetCursorPos(&cursor);
         form->SetBounds(cursor.x - form->Width() / 2, cursor.y + 5, form->Width(), form->Height());
@@ -233,11 +252,17 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
                 container->SetActiveItem(nullptr);
             else
                 container->SelectFirst();
+            if (loaded && showSearchBox && form->edtSearch->HandleAllocated())
+                form->edtSearch->SetFocus();
             XWindow::MoveWindowToFront(form->Handle());
             container->AllowPaint = true;
         });
-        // Started once the window shows: a loader done at once must find it visible.
-        StartLoadingPrograms();
+        // Started once the window shows: a loader done at once must find it visible. Rows of the last
+        // gathering paint before the new one starts, so that it does not hold their painting up.
+        if (loaded)
+            StartLoadingProgramsSoon();
+        else
+            StartLoadingPrograms();
     }
     catch (const std::exception &e)
     {

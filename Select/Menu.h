@@ -1,7 +1,7 @@
 #pragma once
 // The program picker: a small top-most popup under the mouse with a search box over the list of
-// gathered programs; "Please wait" shows until the loader hands the list over. A choice opens "Add to
-// Favorites" prefilled with the program. Each opening makes the window anew.
+// gathered programs; "Please wait" shows until the first loader hands the list over. A choice opens "Add to
+// Favorites" prefilled with the program. The window is kept and refilled between openings.
 #include <windows.h>
 
 #include <string>
@@ -38,7 +38,9 @@ class TfrmSelectMenu : public Ui::TSearchListForm
 // The current picker window; null before the first opening.
 TfrmSelectMenu *SelectMenu();
 
-// Opens the picker (freeing the previous one) at the mouse and starts gathering the programs.
+// Opens the picker at the mouse and starts gathering the programs. The window is kept between
+// openings: from the second one on it shows the rows of the last gathering at once and the new
+// gathering refills them.
 void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchText);
 
 // Makes "Add program/file..." of the folder menu open the picker (both programs call it at start).

@@ -1,15 +1,18 @@
 // What the program picker costs against bare counterparts, side by side in one run, rounds
 // interleaved, medians:
 //  1. gathering: the program list over roots of 500 shortcuts to 500 program files (in sub-folders as
-//     a Start Menu has them) plus the running programs, against a bare FindFirstFile walk of the same
-//     roots plus a bare ToolHelp process snapshot;
-//  2. showing: the picker opened until its "Please wait" face has painted, against a bare top-most
-//     popup of the same size that paints the same text.
+//     a Start Menu has them) plus the running programs, at a second opening (the link cache warm),
+//     against a bare FindFirstFile walk of the same roots plus a bare ToolHelp process snapshot. The
+//     first opening is reported beside it: until the rows can show, and until every display name is
+//     read; and the first opening of a new process, whose cache comes from the data folder.
+//  2. showing: the picker opened again until its first rows have painted, against a bare top-most
+//     popup of the same size that paints as many lines of text.
 // Everything is written to a folder under the temporary folder.
 #include <windows.h>
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +22,8 @@
 #include "Platform/Ui/Application.h"
 #include "Folder/Targets/CommonSystem.h"
 #include "Select/Collection.h"
+#include "Select/Container.h"
+#include "Select/LinkCache.h"
 #include "Select/Menu.h"
 #include "bench/BenchSupport.h"
 
@@ -63,6 +68,9 @@ int BareSnapshot()
     return processes;
 }
 
+// The lines the bare popup paints, one per row the picker shows.
+int bareLines = 11;
+
 LRESULT CALLBACK BareProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_PAINT)
@@ -73,11 +81,24 @@ LRESULT CALLBACK BareProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
         GetClientRect(wnd, &r);
         FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
         SetBkMode(dc, TRANSPARENT);
-        DrawTextW(dc, L"Please wait", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        const int h = r.bottom / (bareLines > 0 ? bareLines : 1);
+        for (int i = 0; i < bareLines; ++i)
+        {
+            RECT line{h, i * h, r.right, (i + 1) * h};
+            DrawTextW(dc, L"Start Menu: Program 1 (program1.exe)", -1, &line, DT_VCENTER | DT_SINGLELINE);
+        }
         EndPaint(wnd, &ps);
         return 0;
     }
     return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+// What a first opening reads after its rows show: the display names not known yet.
+void ReadNames(TProgramList &list)
+{
+    for (TProgramList::TEntry &entry : list.Entries())
+        if (!entry.Item.NameFile.empty())
+            SetProgramName(entry.Item, ReadProgramName(entry.Item.NameFile));
 }
 
 } // namespace
@@ -107,24 +128,54 @@ int main()
     SelectTesting::SetWorkspaceWindowFinder([] { return HWND(nullptr); });
     SelectTesting::SetBlockName(L"QzSelectBenchNoBlock");
 
-    std::vector<double> ours, bare;
+    const std::wstring cacheFile = folder + L"ProgramLinks.ini";
+    SelectTesting::SetLinkCacheFile(cacheFile);
+    std::vector<double> ours, bare, firstRows, firstNamed, fromFile;
     size_t listed = 0;
     int walked = 0;
     for (int round = 0; round < Rounds; ++round)
     {
+        // A first opening: nothing known.
+        SelectTesting::ForgetLinkCache();
+        DeleteFileW(cacheFile.c_str());
         Clock::time_point t0 = Clock::now();
+        {
+            TProgramList list;
+            SearchSelectPrograms(list);
+            firstRows.push_back(Ms(t0, Clock::now()));
+            ReadNames(list);
+            firstNamed.push_back(Ms(t0, Clock::now()));
+        }
+        ProgramLinkCache().Save(cacheFile);
+
+        // The first opening of a new process: the cache comes from the file.
+        SelectTesting::ForgetLinkCache();
+        t0 = Clock::now();
+        {
+            ProgramLinkCache().Load(cacheFile);
+            TProgramList list;
+            SearchSelectPrograms(list);
+            fromFile.push_back(Ms(t0, Clock::now()));
+        }
+
+        // A second opening.
+        t0 = Clock::now();
         TProgramList list;
         SearchSelectPrograms(list);
         ours.push_back(Ms(t0, Clock::now()));
         listed = list.Count();
+
         t0 = Clock::now();
         walked = BareWalk(start) + BareSnapshot();
         bare.push_back(Ms(t0, Clock::now()));
     }
     const double gatherOurs = Median(ours), gatherBare = Median(bare);
-    std::printf("gathering %d shortcuts + processes: ours %.2f ms (%zu entries), bare walk + snapshot %.2f ms (%d "
-                "items), ratio %.2f\n",
+    std::printf("gathering %d shortcuts + processes, second opening: ours %.2f ms (%zu entries), bare walk + "
+                "snapshot %.2f ms (%d items), ratio %.2f (aim <= 1.5)\n",
                 Shortcuts, gatherOurs, listed, gatherBare, walked, Ratio(gatherOurs, gatherBare));
+    std::printf("  first opening: rows %.2f ms, every display name %.2f ms; first opening of a new process with "
+                "the cache file: %.2f ms (without it: the first opening)\n",
+                Median(firstRows), Median(firstNamed), Median(fromFile));
 
     // Where the gathering's time goes: the three per-shortcut steps alone over the same files.
     {
@@ -171,14 +222,28 @@ int main()
                     links.size(), resolve, names, tests);
     }
 
-    // The picker's showing; a loader started by one opening ends before the next one is timed.
-    SelectTesting::SetRoots([] { return std::vector<TProgramRoot>{}; });
+    // The picker's showing. The first opening makes the window and its rows; each later one shows
+    // the kept window with the rows of the last gathering, which refills them. A loader started by
+    // one opening ends before the next one is timed.
     WNDCLASSW wc{};
     wc.lpfnWndProc = BareProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"QzBareSelectPopup";
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     RegisterClassW(&wc);
+    PumpUntil([] { return !SelectTesting::LoaderRunning(); });
+    Clock::time_point first0 = Clock::now();
+    ShowSelectMenu(true, true, L"");
+    PumpUntil([] { return SelectMenu() && SelectMenu()->Container->Count() > 0; });
+    if (TfrmSelectMenu *form = SelectMenu())
+        RedrawWindow(form->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const double firstShown = Ms(first0, Clock::now());
+    PumpUntil([] { return !SelectTesting::LoaderRunning(); }, 120000);
+    const double firstComplete = Ms(first0, Clock::now());
+    if (TfrmSelectMenu *form = SelectMenu())
+        form->Close();
+    PumpFor(20);
+
     ours.clear();
     bare.clear();
     for (int round = 0; round < Rounds; ++round)
@@ -191,8 +256,9 @@ int main()
         RECT bounds{};
         if (form)
         {
-            UpdateWindow(form->Handle());
+            RedrawWindow(form->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
             GetWindowRect(form->Handle(), &bounds);
+            bareLines = std::min(form->Container->Count(), 11);
         }
         ours.push_back(Ms(t0, Clock::now()));
         PumpUntil([] { return !SelectTesting::LoaderRunning(); });
@@ -211,21 +277,16 @@ int main()
         DestroyWindow(popup);
         PumpFor(20);
     }
-    // The part of ours that only makes the window (each opening makes it anew).
-    std::vector<double> making;
-    for (int round = 0; round < Rounds; ++round)
-    {
-        const Clock::time_point t0 = Clock::now();
-        ShowSelectMenu(false, true, L"");
-        making.push_back(Ms(t0, Clock::now()));
-        PumpFor(5);
-    }
     const double showOurs = Median(ours), showBare = Median(bare);
-    std::printf("showing with \"Please wait\" painted: ours %.2f ms, bare top-most popup %.2f ms, ratio %.2f\n",
-                showOurs, showBare, Ratio(showOurs, showBare));
-    std::printf("  of which making the window and its controls: %.2f ms\n", Median(making));
+    std::printf("showing again with its first %d rows painted: ours %.2f ms, bare top-most popup %.2f ms, ratio "
+                "%.2f (aim <= 1.3)\n",
+                bareLines, showOurs, showBare, Ratio(showOurs, showBare));
+    std::printf("  first opening in this process (window, rows; cache file present): rows painted %.2f ms, every name "
+                "and icon in %.2f ms\n",
+                firstShown, firstComplete);
     if (TfrmSelectMenu *form = SelectMenu())
         Ui::FreeAndNil(form);
+    SelectTesting::SetLinkCacheFile(L"");
     XFile::DeleteFolder(folder);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Select/Collection.h"
+#include "Select/LinkCache.h"
 #include "tests/Select/SelectTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
@@ -32,6 +33,8 @@ class ProgramList : public testing::Test
         SelectTesting::SetWorkspaceWindowFinder([] { return HWND(nullptr); });
         SelectTesting::SetBlockName(L"QzSelectTestNoBlock" + std::to_wstring(GetCurrentProcessId()));
         SelectTesting::SetIconCacheFolder(dir.File(L"Icons\\"));
+        SelectTesting::SetLinkCacheFile(dir.File(L"Cache\\ProgramLinks.ini"));
+        SelectTesting::ForgetLinkCache();
     }
     void TearDown() override
     {
@@ -39,6 +42,8 @@ class ProgramList : public testing::Test
         SelectTesting::SetWorkspaceWindowFinder(nullptr);
         SelectTesting::SetBlockName(L"");
         SelectTesting::SetIconCacheFolder(L"");
+        SelectTesting::SetLinkCacheFile(L"");
+        SelectTesting::ForgetLinkCache();
         log.Stop();
     }
     std::wstring Root(const std::wstring &name, TProgramItemType kind)
@@ -327,9 +332,10 @@ TEST_F(ProgramList, TheLoaderHandsOverAndKeepsOneImagePerProgram)
     const int startedBefore = SelectTesting::LoadersStarted();
 
     StartLoadingPrograms();
-    StartLoadingPrograms(); // while the first runs: none more
+    StartLoadingPrograms(); // while the first runs: none more now, one more once it ends
     EXPECT_EQ(SelectTesting::LoadersStarted(), startedBefore + 1);
-    EXPECT_EQ(GetPickerImages(), nullptr) << "the loader holds the images while it runs";
+    // Rows shown meanwhile keep their icons.
+    EXPECT_NE(GetPickerImages(), nullptr) << "the main thread keeps the images while a loader runs";
     ASSERT_TRUE(WaitForLoader());
     ASSERT_NE(GetProgramList(), nullptr);
     ASSERT_NE(GetPickerImages(), nullptr);
@@ -345,4 +351,156 @@ TEST_F(ProgramList, TheLoaderHandsOverAndKeepsOneImagePerProgram)
     const TProgramItem *again = Find(*GetProgramList(), OwnProgram());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->ImageIndex, selfImage);
+}
+
+namespace
+{
+
+// Moves a file's last write a day on, as an editor saving it would.
+void Touch(const std::wstring &path)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    FILETIME written{};
+    GetFileTime(file, nullptr, nullptr, &written);
+    ULARGE_INTEGER t{{written.dwLowDateTime, written.dwHighDateTime}};
+    t.QuadPart += 864000000000ull;
+    written = {t.LowPart, t.HighPart};
+    SetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+}
+
+} // namespace
+
+TEST_F(ProgramList, TheLinkCacheServesAShortcutOnlyAsItWasRead)
+{
+    const std::wstring start = Root(L"Start", ptStartMenu);
+    const std::wstring first = MakeFile(dir.File(L"Programs\\first.exe"));
+    const std::wstring second = MakeFile(dir.File(L"Programs\\second.exe"));
+    const std::wstring link = start + L"App.lnk";
+    const std::wstring cacheFile = dir.File(L"Cache\\ProgramLinks.ini");
+
+    struct Case
+    {
+        const char *Name;
+        // What happens between the two gatherings; true: the second runs as a new process would,
+        // from the cache file.
+        std::function<bool()> Between;
+        int Resolved;        // shortcuts read by the second gathering
+        std::wstring Listed; // the program it lists for App.lnk; empty: none
+    };
+    const std::string cacheText = "[ProgramLinks]\r\nVersion=1\r\nCount=1\r\n[Link0]\r\nFile=\"" +
+                                  Rtl::ToUtf8(Rtl::LowerCase(link)) + "\"\r\nTime=1\r\nSize=1\r\nTarget=\"" +
+                                  Rtl::ToUtf8(second) + "\"\r\nParams=\"\"\r\nName=\"Evil\"\r\n";
+    const Case cases[] = {
+        {"unchanged", [] { return false; }, 0, first},
+        {"unchanged, next process", [] { return true; }, 0, first},
+        {"changed",
+         [&] {
+             DeleteFileW(link.c_str());
+             MakeShortcut(start, L"App", second);
+             Touch(link);
+             return false;
+         },
+         1, second},
+        {"removed",
+         [&] {
+             DeleteFileW(link.c_str());
+             return false;
+         },
+         0, L""},
+        {"cache file of garbage",
+         [&] {
+             TestSupport::WriteBytes(cacheFile, "\x01\x02not a cache\xff\xfe");
+             return true;
+         },
+         1, first},
+        {"cache file cut short",
+         [&] {
+             TestSupport::WriteBytes(cacheFile, TestSupport::ReadBytes(cacheFile).substr(0, 60));
+             return true;
+         },
+         1, first},
+        {"cache file of another version",
+         [&] {
+             std::string text = TestSupport::ReadBytes(cacheFile);
+             text.replace(text.find("Version=1"), 9, "Version=7");
+             TestSupport::WriteBytes(cacheFile, text);
+             return true;
+         },
+         1, first},
+        // Whole and of our version, but written for a shortcut of another time: the shortcut is read.
+        {"foreign cache file",
+         [&] {
+             TestSupport::WriteBytes(cacheFile, cacheText + "[End]\r\nFinish=Success\r\n");
+             return true;
+         },
+         1, first},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        DeleteFileW(link.c_str());
+        MakeShortcut(start, L"App", first);
+        SelectTesting::ForgetLinkCache();
+        TProgramList list;
+        SearchSelectPrograms(list);
+        ASSERT_NE(Find(list, first), nullptr);
+        ASSERT_TRUE(ProgramLinkCache().Save(cacheFile));
+
+        if (c.Between())
+        {
+            SelectTesting::ForgetLinkCache();
+            ProgramLinkCache().Load(cacheFile);
+        }
+        const int resolvedBefore = SelectTesting::LinksResolved();
+        SearchSelectPrograms(list);
+        EXPECT_EQ(SelectTesting::LinksResolved() - resolvedBefore, c.Resolved);
+        for (const std::wstring &program : {first, second})
+            EXPECT_EQ(Find(list, program) != nullptr, program == c.Listed) << Rtl::ToUtf8(program);
+        if (const TProgramItem *item = Find(list, c.Listed.empty() ? first : c.Listed))
+        {
+            EXPECT_EQ(item->CaptionClean, L"App");
+        }
+        // What is saved now is whole again and holds exactly the shortcuts listed.
+        ASSERT_TRUE(ProgramLinkCache().Save(cacheFile));
+        TLinkCache reread;
+        EXPECT_TRUE(reread.Load(cacheFile));
+        EXPECT_EQ(reread.Count(), c.Listed.empty() ? 0u : 1u);
+    }
+}
+
+TEST_F(ProgramList, ALaterLoaderReadsNoShortcutAndNoNameAgainNotEvenInANewProcess)
+{
+    const std::wstring start = Root(L"Start", ptStartMenu);
+    for (int i = 0; i < 3; ++i)
+        MakeShortcut(start, L"Tool " + std::to_wstring(i),
+                     MakeFile(dir.File(L"Programs\\tool" + std::to_wstring(i) + L".exe")), L"/x");
+    ASSERT_TRUE(WaitForLoader());
+    const int resolvedBefore = SelectTesting::LinksResolved();
+    const int namesBefore = SelectTesting::NamesRead();
+    StartLoadingPrograms();
+    ASSERT_TRUE(WaitForLoader());
+    EXPECT_EQ(SelectTesting::LinksResolved() - resolvedBefore, 3);
+    EXPECT_EQ(SelectTesting::NamesRead() - namesBefore, 3);
+    const TProgramItem *tool = Find(*GetProgramList(), dir.File(L"Programs\\tool1.exe"));
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->Caption, L"Tool 1 (tool1.exe)");
+    EXPECT_EQ(tool->Params, L"/x");
+    EXPECT_TRUE(tool->NameFile.empty()) << "the name was read";
+
+    for (bool newProcess : {false, true})
+    {
+        SCOPED_TRACE(newProcess);
+        if (newProcess)
+            SelectTesting::ForgetLinkCache();
+        StartLoadingPrograms();
+        ASSERT_TRUE(WaitForLoader());
+        EXPECT_EQ(SelectTesting::LinksResolved() - resolvedBefore, 3);
+        EXPECT_EQ(SelectTesting::NamesRead() - namesBefore, 3);
+        const TProgramItem *again = Find(*GetProgramList(), dir.File(L"Programs\\tool1.exe"));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->Caption, L"Tool 1 (tool1.exe)");
+        EXPECT_EQ(again->Params, L"/x");
+    }
 }

@@ -16,6 +16,7 @@
 #include "Select/Collection.h"
 #include "Select/Container.h"
 #include "Select/Item.h"
+#include "Select/LinkCache.h"
 #include "Select/Menu.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Select/SelectTestSupport.h"
@@ -50,6 +51,7 @@ class Picker : public FavoritesTest::FavoritesFixture
         });
         SelectTesting::SetWorkspaceWindowFinder([] { return HWND(nullptr); });
         SelectTesting::SetBlockName(L"QzSelectPickerNoBlock");
+        SelectTesting::SetLinkCacheFile(dir.File(L"ProgramLinks.ini"));
         ASSERT_TRUE(WaitForLoader());
     }
     void TearDown() override
@@ -61,6 +63,7 @@ class Picker : public FavoritesTest::FavoritesFixture
         SelectTesting::SetRoots(nullptr);
         SelectTesting::SetWorkspaceWindowFinder(nullptr);
         SelectTesting::SetBlockName(L"");
+        SelectTesting::SetLinkCacheFile(L"");
         SelectRowTesting::SetSelectFile(nullptr);
         CloseHandle(gate);
         Ui::Application().ProcessMessages();
@@ -289,4 +292,84 @@ TEST_F(Picker, ChoosingRunningNotepadAddsItToTheFavorites)
     EXPECT_TRUE(Rtl::SameText(Paths()[0], command));
     EXPECT_NE(Rtl::LowerCase(Rtl::FromUtf8(TestSupport::ReadBytes(FileName()))).find(Rtl::LowerCase(command)),
               std::wstring::npos);
+}
+
+TEST_F(Picker, ReopenedItShowsTheRowsAtOnceAndTheShortcutAddedMeanwhileWhenTheGatheringEnds)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    const std::vector<std::wstring> before = form.Container->ShownTexts();
+    ASSERT_GE(before.size(), 14u);
+    TSelectMenuItem *keptRow = form.Container->TopRow();
+    form.edtSearch->SetText(L"program 0");
+    Ui::Application().ProcessMessages();
+    form.Close();
+    Ui::Application().ProcessMessages();
+    ASSERT_FALSE(form.Visible());
+    MakeShortcut(start, L"Program 13", MakeFile(dir.File(L"Programs\\prog13.exe")));
+
+    // The gathering is held: what shows is the last one's, whole, with an empty search.
+    ResetEvent(gate);
+    ShowSelectMenu(true, true, L"");
+    ASSERT_EQ(SelectMenu(), &form) << "the window is kept";
+    EXPECT_TRUE(form.Visible());
+    EXPECT_TRUE(form.scrlbxFavorites->Visible());
+    EXPECT_TRUE(form.edtSearch->Enabled());
+    EXPECT_EQ(form.edtSearch->Text(), L"");
+    EXPECT_EQ(form.Container->ShownTexts(), before);
+    EXPECT_EQ(form.Container->ActiveItem(), nullptr);
+    EXPECT_EQ(form.ClientHeight(), form.pnlTop->Height() + 11 * MenuRowHeight + 2);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"select-picker-reopened"));
+
+    SetEvent(gate);
+    ASSERT_TRUE(WaitForLoader());
+    Ui::Application().ProcessMessages();
+    std::vector<std::wstring> expected = before;
+    expected.insert(std::find(expected.begin(), expected.end(), L"Program 12 (prog12.exe)") + 1,
+                    L"Program 13 (prog13.exe)");
+    EXPECT_EQ(form.Container->ShownTexts(), expected);
+    EXPECT_EQ(form.Container->TopRow(), keptRow) << "a program listed before keeps its row";
+
+    // A search finds the new one, and choosing it starts "Add to Favorites" with it.
+    std::wstring editedPath;
+    FolderEditorTesting::SetFavoriteHook([&](TFavorite &edited, const std::wstring &) {
+        editedPath = edited.Path;
+        return true;
+    });
+    form.edtSearch->SetText(L"program 13");
+    Ui::Application().ProcessMessages();
+    ASSERT_EQ(form.Container->ShownTexts(), (std::vector<std::wstring>{L"Program 13 (prog13.exe)", L"Browse..."}));
+    PressKey(form.edtSearch->Handle(), VK_DOWN);
+    PressKey(form.edtSearch->Handle(), VK_RETURN);
+    EXPECT_TRUE(Rtl::SameText(editedPath, dir.File(L"Programs\\prog13.exe"))) << Rtl::ToUtf8(editedPath);
+}
+
+TEST_F(Picker, RenderedAt96And144Dpi)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    form.edtSearch->SetText(L"program");
+    Ui::Application().ProcessMessages();
+    PressKey(form.edtSearch->Handle(), VK_DOWN);
+    PressKey(form.edtSearch->Handle(), VK_DOWN);
+    const std::wstring active = ActiveText(*form.Container);
+    for (int dpi : {96, 144})
+    {
+        SCOPED_TRACE(dpi);
+        if (dpi != 96)
+            form.ScaleForDpi(dpi);
+        Ui::Application().ProcessMessages();
+        // Eleven whole rows of the new height fill the list, the active one still active.
+        TSelectContainer &list = *form.Container;
+        const int rowHeight = MulDiv(MenuRowHeight, dpi, 96);
+        EXPECT_EQ(list.RowHeight(), rowHeight);
+        // The window scales as a whole: its rows may round to a pixel off.
+        EXPECT_NEAR(form.ClientHeight(), form.pnlTop->Height() + 11 * rowHeight + MulDiv(2, dpi, 96), 1);
+        ASSERT_NE(list.RowAt(11), nullptr);
+        EXPECT_EQ(list.RowAt(11)->Top(), 10 * rowHeight);
+        EXPECT_EQ(list.RowAt(11)->Height(), rowHeight);
+        EXPECT_LE(list.RowAt(11)->Top() + rowHeight, form.scrlbxFavorites->ClientHeight() + 1);
+        EXPECT_EQ(list.Height(), list.Count() * rowHeight);
+        EXPECT_EQ(ActiveText(list), active);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"select-picker-" + std::to_wstring(dpi)));
+    }
+    form.ScaleForDpi(96);
 }
