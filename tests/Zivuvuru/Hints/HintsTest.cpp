@@ -26,7 +26,7 @@ namespace
 
 bool *Flags[] = {&HintWorkspace, &HintSplit, &HintFind, &HintFavorite, &HintFilter};
 
-// Between the tests a hint is dismissed at once, as in the program's other test exes; each test here
+// Outside a test's own steps a hint is dismissed at once, as in the program's tests; each test here
 // shows it for real.
 void DismissHint(TfrmHints &)
 {
