@@ -21,6 +21,7 @@
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Form.h"
+#include "bench/BareRows.h"
 #include "bench/BenchSupport.h"
 
 namespace
@@ -63,55 +64,6 @@ void PaintNow(HWND wnd)
     Ui::Application().ProcessMessages();
 }
 
-// --- the bare rows
-
-HFONT bareFont = nullptr;
-
-LRESULT CALLBACK BareRowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg == WM_ERASEBKGND)
-        return 1;
-    if (msg == WM_PAINT)
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(wnd, &ps);
-        RECT r;
-        GetClientRect(wnd, &r);
-        FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
-        wchar_t text[128];
-        GetWindowTextW(wnd, text, 128);
-        HGDIOBJ old = SelectObject(dc, bareFont);
-        SetBkMode(dc, TRANSPARENT);
-        r.left += r.bottom;
-        DrawTextW(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-        SelectObject(dc, old);
-        EndPaint(wnd, &ps);
-        return 0;
-    }
-    return DefWindowProcW(wnd, msg, wp, lp);
-}
-
-void RegisterBareRow()
-{
-    WNDCLASSW row{};
-    row.lpfnWndProc = BareRowProc;
-    row.hInstance = GetModuleHandleW(nullptr);
-    row.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    row.lpszClassName = L"FolderListBenchRow";
-    RegisterClassW(&row);
-    bareFont = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
-}
-
-std::vector<HWND> MakeBareRows(HWND parent, const std::vector<std::wstring> &captions)
-{
-    std::vector<HWND> rows;
-    for (size_t i = 0; i < captions.size(); ++i)
-        rows.push_back(CreateWindowExW(0, L"FolderListBenchRow", captions[i].c_str(),
-                                       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, static_cast<int>(i) * MenuRowHeight,
-                                       Width, MenuRowHeight, parent, nullptr, GetModuleHandleW(nullptr), nullptr));
-    return rows;
-}
-
 // --- 1. building and showing
 
 double ListBuild(Ui::TForm &form)
@@ -127,10 +79,10 @@ double ListBuild(Ui::TForm &form)
     return ms;
 }
 
-double BareBuild(HWND parent, const std::vector<std::wstring> &captions)
+double BareBuild(HWND parent, const std::vector<BareRows::TRowText> &captions)
 {
     const Clock::time_point start = Clock::now();
-    std::vector<HWND> rows = MakeBareRows(parent, captions);
+    std::vector<HWND> rows = BareRows::MakeRows(parent, captions, Width);
     PaintNow(parent);
     const double ms = Ms(start, Clock::now());
     for (HWND row : rows)
@@ -140,43 +92,6 @@ double BareBuild(HWND parent, const std::vector<std::wstring> &captions)
 }
 
 // --- 2. one keystroke
-
-struct BareList
-{
-    std::vector<HWND> rows;
-    std::vector<std::wstring> lower;
-    std::vector<int> top; // -1: hidden
-    int shown = 0;
-};
-
-void BareSearch(BareList &bare, const std::wstring &typed)
-{
-    const std::wstring query = Rtl::LowerCase(typed);
-    const int count = static_cast<int>(bare.rows.size());
-    HDWP dwp = BeginDeferWindowPos(count);
-    int shown = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const auto at = static_cast<size_t>(i);
-        if (query.empty() || bare.lower[at].find(query) != std::wstring::npos)
-        {
-            const int top = shown * MenuRowHeight;
-            if (bare.top[at] != top)
-                dwp = DeferWindowPos(dwp, bare.rows[at], nullptr, 0, top, Width, MenuRowHeight,
-                                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-            bare.top[at] = top;
-            ++shown;
-        }
-        else if (bare.top[at] != -1)
-        {
-            dwp = DeferWindowPos(dwp, bare.rows[at], nullptr, 0, 0, 0, 0,
-                                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
-            bare.top[at] = -1;
-        }
-    }
-    EndDeferWindowPos(dwp);
-    bare.shown = shown;
-}
 
 void PrintRatio(const char *what, double list, double bare, double goal)
 {
@@ -192,7 +107,9 @@ int main()
     StartBenchProgram();
     const std::wstring folder = RunFolder(L"qz-folder-list-bench");
     KeepProgramDataIn(folder);
-    RegisterBareRow();
+    // The rows as the list's entries draw them: Tahoma at 8 points.
+    const HFONT bareFont =
+        CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
     {
         // An empty favourites file: the collection starts empty and is filled in memory.
         {
@@ -219,19 +136,20 @@ int main()
         // 1. building and showing 50 rows.
         const std::vector<std::wstring> shownCaptions = Captions(ShownRows);
         FillFavorites(folder, shownCaptions);
+        const std::vector<BareRows::TRowText> shownTexts = BareRows::RowTexts(shownCaptions, bareFont);
         ListBuild(*form); // untimed once: icons, fonts and code are loaded
-        BareBuild(bareParent, shownCaptions);
+        BareBuild(bareParent, shownTexts);
         std::vector<double> listBuild, bareBuild;
         for (int r = 0; r < Rounds; ++r)
         {
             if (r % 2 == 0)
             {
                 listBuild.push_back(ListBuild(*form));
-                bareBuild.push_back(BareBuild(bareParent, shownCaptions));
+                bareBuild.push_back(BareBuild(bareParent, shownTexts));
             }
             else
             {
-                bareBuild.push_back(BareBuild(bareParent, shownCaptions));
+                bareBuild.push_back(BareBuild(bareParent, shownTexts));
                 listBuild.push_back(ListBuild(*form));
             }
         }
@@ -243,12 +161,9 @@ int main()
         list->UpdateState(wtZivuvuru, true, true, true, true, NoPathEntered);
         list->Search(L"", true);
         PaintNow(form->Handle());
-        BareList bare;
-        bare.rows = MakeBareRows(bareParent, searchCaptions);
-        for (const std::wstring &caption : searchCaptions)
-            bare.lower.push_back(Rtl::LowerCase(caption));
-        bare.top.assign(searchCaptions.size(), -2);
-        BareSearch(bare, L"");
+        const std::vector<BareRows::TRowText> searchTexts = BareRows::RowTexts(searchCaptions, bareFont);
+        BareRows::TSearch bare(BareRows::MakeRows(bareParent, searchTexts, Width), searchCaptions);
+        bare.Apply(L"", Width);
         PaintNow(bareParent);
 
         std::vector<double> listKey, bareKey, listPaint, barePaint;
@@ -263,13 +178,13 @@ int main()
                 PaintNow(form->Handle());
                 const double listPaintMs = Ms(start, Clock::now());
                 start = Clock::now();
-                BareSearch(bare, Typed[s]);
+                bare.Apply(Typed[s], Width);
                 const double bareMs = Ms(start, Clock::now());
                 start = Clock::now();
                 PaintNow(bareParent);
                 const double barePaintMs = Ms(start, Clock::now());
                 listMatches[s] = list->Count();
-                bareMatches[s] = bare.shown;
+                bareMatches[s] = bare.Shown();
                 if (r == 0)
                     continue; // untimed once
                 listKey.push_back(listMs);
@@ -290,9 +205,10 @@ int main()
                     Ratio(Median(listKey), Median(bareKey)));
         std::printf("   %-30s: list %.2f ms, bare %.2f ms\n", "then the paint", Median(listPaint), Median(barePaint));
         delete list;
-        for (HWND row : bare.rows)
+        for (HWND row : bare.Rows())
             DestroyWindow(row);
     }
+    DeleteObject(bareFont);
     RemoveFolder(folder);
     return 0;
 }

@@ -43,6 +43,7 @@
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/IdlePool.h"
 #include "Zivuvuru/Workspace/Workspace.h"
+#include "bench/BareRows.h"
 #include "bench/BenchSupport.h"
 #include "tests/Folder/MenuTestAccess.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
@@ -73,153 +74,6 @@ std::vector<std::wstring> Texts()
             texts.push_back(std::wstring(verb) + L" " + object);
     texts.resize(Rows);
     return texts;
-}
-
-// --- the bare popup
-
-HFONT bareFont = nullptr;
-std::vector<std::wstring> bareTexts;
-std::vector<std::wstring> bareSearch;
-std::vector<HWND> bareRows;
-std::vector<int> bareRowTop; // -1: hidden
-HWND bareList = nullptr;
-HWND bareEdit = nullptr;
-HWND barePopup = nullptr;
-
-LRESULT CALLBACK BareRowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg == WM_ERASEBKGND)
-        return 1;
-    if (msg == WM_PAINT)
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(wnd, &ps);
-        RECT r;
-        GetClientRect(wnd, &r);
-        FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
-        const auto index = static_cast<size_t>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
-        HGDIOBJ old = SelectObject(dc, bareFont);
-        SetBkMode(dc, TRANSPARENT);
-        r.left += r.bottom;
-        DrawTextW(dc, bareTexts[index].c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-        SelectObject(dc, old);
-        EndPaint(wnd, &ps);
-        return 0;
-    }
-    return DefWindowProcW(wnd, msg, wp, lp);
-}
-
-int BareHeight(int rows)
-{
-    return MenuRowHeight + 1 + std::min(rows, VisibleRows) * MenuRowHeight + 2;
-}
-
-void BareFilter()
-{
-    wchar_t text[256] = {};
-    GetWindowTextW(bareEdit, text, 256);
-    const std::wstring query = Rtl::LowerCase(text);
-    RECT lr;
-    GetClientRect(bareList, &lr);
-    const int count = static_cast<int>(bareRows.size());
-    bareRowTop.resize(bareRows.size(), -2);
-    HDWP dwp = BeginDeferWindowPos(count);
-    int shown = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const auto at = static_cast<size_t>(i);
-        if (query.empty() || bareSearch[at].find(query) != std::wstring::npos)
-        {
-            const int top = shown * MenuRowHeight;
-            if (bareRowTop[at] != top)
-                dwp = DeferWindowPos(dwp, bareRows[at], nullptr, 0, top, lr.right, MenuRowHeight,
-                                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-            bareRowTop[at] = top;
-            ++shown;
-        }
-        else
-        {
-            if (bareRowTop[at] != -1)
-                dwp = DeferWindowPos(dwp, bareRows[at], nullptr, 0, 0, 0, 0,
-                                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
-            bareRowTop[at] = -1;
-        }
-    }
-    EndDeferWindowPos(dwp);
-    SCROLLINFO si{sizeof(si),
-                  SIF_RANGE | SIF_PAGE | SIF_POS,
-                  0,
-                  std::max(0, shown * MenuRowHeight - 1),
-                  static_cast<UINT>(VisibleRows * MenuRowHeight),
-                  0,
-                  0};
-    SetScrollInfo(bareList, SB_VERT, &si, TRUE);
-    RECT pr;
-    GetWindowRect(barePopup, &pr);
-    const int height = BareHeight(shown);
-    SetWindowPos(barePopup, nullptr, 0, 0, pr.right - pr.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(bareList, nullptr, 1, MenuRowHeight + 1, pr.right - pr.left - 2, height - MenuRowHeight - 2,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-LRESULT CALLBACK BarePopupProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg == WM_COMMAND && reinterpret_cast<HWND>(lp) == bareEdit && HIWORD(wp) == EN_CHANGE)
-    {
-        BareFilter();
-        return 0;
-    }
-    return DefWindowProcW(wnd, msg, wp, lp);
-}
-
-void MakeBarePopup(const std::vector<std::wstring> &texts, int width)
-{
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW row{};
-    row.lpfnWndProc = BareRowProc;
-    row.hInstance = instance;
-    row.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    row.lpszClassName = L"KeystrokeBenchRow";
-    RegisterClassW(&row);
-    WNDCLASSW popup{};
-    popup.style = CS_DROPSHADOW;
-    popup.lpfnWndProc = BarePopupProc;
-    popup.hInstance = instance;
-    popup.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    popup.lpszClassName = L"KeystrokeBenchPopup";
-    RegisterClassW(&popup);
-    WNDCLASSW list{};
-    list.lpfnWndProc = DefWindowProcW;
-    list.hInstance = instance;
-    list.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    list.lpszClassName = L"KeystrokeBenchList";
-    RegisterClassW(&list);
-
-    bareFont = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Segoe UI");
-    for (const std::wstring &text : texts)
-    {
-        bareTexts.push_back(text);
-        bareSearch.push_back(Rtl::LowerCase(text));
-    }
-    const int height = BareHeight(static_cast<int>(texts.size()));
-    barePopup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, popup.lpszClassName, L"", WS_POPUP | WS_CLIPCHILDREN,
-                                600, 100, width, height, nullptr, nullptr, instance, nullptr);
-    bareEdit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 1, 1, width - 2, MenuRowHeight,
-                               barePopup, nullptr, instance, nullptr);
-    SendMessageW(bareEdit, WM_SETFONT, reinterpret_cast<WPARAM>(bareFont), FALSE);
-    bareList = CreateWindowExW(0, list.lpszClassName, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN, 1,
-                               MenuRowHeight + 1, width - 2, height - MenuRowHeight - 2, barePopup, nullptr, instance,
-                               nullptr);
-    RECT lr;
-    GetClientRect(bareList, &lr);
-    for (int i = 0; i < static_cast<int>(texts.size()); ++i)
-    {
-        HWND wnd = CreateWindowExW(0, row.lpszClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
-                                   i * MenuRowHeight, lr.right, MenuRowHeight, bareList, nullptr, instance, nullptr);
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, i);
-        bareRows.push_back(wnd);
-    }
-    BareFilter();
 }
 
 // Paints what is invalid in the window and its children, then runs what the paint queued.
@@ -374,21 +228,17 @@ int main()
             [](const wchar_t *text) { MenuTestAccess::SearchBox(TfrmFolderMenu::Main())->SetText(text); },
             [] { return MenuTestAccess::Favorites(TfrmFolderMenu::Main())->Count(); },
             [] { TfrmFolderMenu::CloseMain(); }));
+        BareRows::TPopup bare(texts, 600, 100, 400, VisibleRows);
         menus.push_back(MakeMenu(
             "bare popup",
-            [] {
-                SetWindowPos(barePopup, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-                SetForegroundWindow(barePopup);
-                SetFocus(bareEdit);
+            [&] {
+                SetWindowPos(bare.Window(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+                SetForegroundWindow(bare.Window());
+                SetFocus(bare.Edit());
                 return true;
             },
-            [] { return barePopup; }, [](const wchar_t *text) { SetWindowTextW(bareEdit, text); },
-            [] {
-                return static_cast<int>(
-                    std::count_if(bareRowTop.begin(), bareRowTop.end(), [](int top) { return top >= 0; }));
-            },
-            [] { ShowWindow(barePopup, SW_HIDE); }));
-        MakeBarePopup(texts, 400);
+            [&] { return bare.Window(); }, [&](const wchar_t *text) { SetWindowTextW(bare.Edit(), text); },
+            [&] { return bare.Shown(); }, [&] { ShowWindow(bare.Window(), SW_HIDE); }));
 
         // Each menu once untimed: its code, fonts and pictures are loaded, and its rows made.
         for (Menu &m : menus)
@@ -440,9 +290,7 @@ int main()
                 std::printf(")\n");
             }
         }
-        DestroyWindow(barePopup);
         DestroyWindow(target);
-        DeleteObject(bareFont);
         if (TfrmSelectMenu *picker = SelectMenu())
             Ui::FreeAndNil(picker);
         FolderMenuTesting::FreeMenus();

@@ -40,6 +40,7 @@
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "Zivuvuru/Pane/Zivuvuru.h"
+#include "bench/BareRows.h"
 #include "bench/BenchSupport.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
 
@@ -58,6 +59,8 @@ constexpr int VisibleRows = 11;
 const wchar_t *const Typed[] = {L"c", L"co", L"cop", L"copy", L"cop", L"co", L"c", L""};
 constexpr int Steps = static_cast<int>(std::size(Typed));
 
+std::unique_ptr<BareRows::TPopup> bare;
+
 // Captions as a command list has them: verb and object, a few sharing every prefix typed.
 std::vector<std::wstring> CommandCaptions()
 {
@@ -74,161 +77,6 @@ std::vector<std::wstring> CommandCaptions()
             captions.push_back(std::wstring(verb) + L" " + object);
     captions.resize(Commands);
     return captions;
-}
-
-// --- the bare popup
-
-HFONT bareFont = nullptr;
-std::vector<std::wstring> bareTexts;  // what each row shows
-std::vector<std::wstring> bareSearch; // its lower case
-std::vector<HWND> bareRows;
-HWND bareList = nullptr;
-HWND bareEdit = nullptr;
-HWND barePopup = nullptr;
-int bareShown = 0;
-
-LRESULT CALLBACK BareRowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg == WM_ERASEBKGND)
-        return 1;
-    if (msg == WM_PAINT)
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(wnd, &ps);
-        RECT r;
-        GetClientRect(wnd, &r);
-        FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
-        const auto index = static_cast<size_t>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
-        HGDIOBJ old = SelectObject(dc, bareFont);
-        SetBkMode(dc, TRANSPARENT);
-        r.left += r.bottom;
-        DrawTextW(dc, bareTexts[index].c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-        SelectObject(dc, old);
-        EndPaint(wnd, &ps);
-        return 0;
-    }
-    return DefWindowProcW(wnd, msg, wp, lp);
-}
-
-int BareHeight(int rows)
-{
-    return MenuRowHeight + 1 + std::min(rows, VisibleRows) * MenuRowHeight + 2;
-}
-
-// The substring scan: the matching rows shown in their order, the rest hidden, in one batch that
-// touches only the rows whose place or state changes; then the popup takes the height of its rows.
-std::vector<int> bareRowTop; // -1: hidden
-void BareFilter()
-{
-    wchar_t text[256] = {};
-    GetWindowTextW(bareEdit, text, 256);
-    const std::wstring query = Rtl::LowerCase(text);
-    RECT lr;
-    GetClientRect(bareList, &lr);
-    const int count = static_cast<int>(bareRows.size());
-    bareRowTop.resize(bareRows.size(), -2);
-    HDWP dwp = BeginDeferWindowPos(count);
-    int shown = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const auto at = static_cast<size_t>(i);
-        if (query.empty() || bareSearch[at].find(query) != std::wstring::npos)
-        {
-            const int top = shown * MenuRowHeight;
-            if (bareRowTop[at] != top)
-                dwp = DeferWindowPos(dwp, bareRows[at], nullptr, 0, top, lr.right, MenuRowHeight,
-                                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-            bareRowTop[at] = top;
-            ++shown;
-        }
-        else
-        {
-            if (bareRowTop[at] != -1)
-                dwp = DeferWindowPos(dwp, bareRows[at], nullptr, 0, 0, 0, 0,
-                                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
-            bareRowTop[at] = -1;
-        }
-    }
-    EndDeferWindowPos(dwp);
-    bareShown = shown;
-    SCROLLINFO si{sizeof(si),
-                  SIF_RANGE | SIF_PAGE | SIF_POS,
-                  0,
-                  std::max(0, shown * MenuRowHeight - 1),
-                  static_cast<UINT>(VisibleRows * MenuRowHeight),
-                  0,
-                  0};
-    SetScrollInfo(bareList, SB_VERT, &si, TRUE);
-    RECT pr;
-    GetWindowRect(barePopup, &pr);
-    const int height = BareHeight(shown);
-    SetWindowPos(barePopup, nullptr, 0, 0, pr.right - pr.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(bareList, nullptr, 1, MenuRowHeight + 1, pr.right - pr.left - 2, height - MenuRowHeight - 2,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-LRESULT CALLBACK BarePopupProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg == WM_COMMAND && reinterpret_cast<HWND>(lp) == bareEdit && HIWORD(wp) == EN_CHANGE)
-    {
-        BareFilter();
-        return 0;
-    }
-    return DefWindowProcW(wnd, msg, wp, lp);
-}
-
-void MakeBarePopup(const std::vector<std::wstring> &texts, int width)
-{
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW row{};
-    row.lpfnWndProc = BareRowProc;
-    row.hInstance = instance;
-    row.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    row.lpszClassName = L"PaletteBenchRow";
-    RegisterClassW(&row);
-    WNDCLASSW popup{};
-    popup.style = CS_DROPSHADOW;
-    popup.lpfnWndProc = BarePopupProc;
-    popup.hInstance = instance;
-    popup.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    popup.lpszClassName = L"PaletteBenchPopup";
-    RegisterClassW(&popup);
-    WNDCLASSW list{};
-    list.lpfnWndProc = DefWindowProcW;
-    list.hInstance = instance;
-    list.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    list.lpszClassName = L"PaletteBenchList";
-    RegisterClassW(&list);
-
-    bareFont = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"Segoe UI");
-    bareTexts.clear();
-    bareSearch.clear();
-    for (const std::wstring &caption : texts)
-    {
-        bareTexts.push_back(caption);
-        bareSearch.push_back(Rtl::LowerCase(caption));
-    }
-    const int height = BareHeight(static_cast<int>(texts.size()));
-    barePopup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, popup.lpszClassName, L"", WS_POPUP | WS_CLIPCHILDREN,
-                                0, 0, width, height, nullptr, nullptr, instance, nullptr);
-    bareEdit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 1, 1, width - 2, MenuRowHeight,
-                               barePopup, nullptr, instance, nullptr);
-    SendMessageW(bareEdit, WM_SETFONT, reinterpret_cast<WPARAM>(bareFont), FALSE);
-    bareList = CreateWindowExW(0, list.lpszClassName, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN, 1,
-                               MenuRowHeight + 1, width - 2, height - MenuRowHeight - 2, barePopup, nullptr, instance,
-                               nullptr);
-    RECT lr;
-    GetClientRect(bareList, &lr);
-    bareRows.clear();
-    bareRowTop.clear();
-    for (int i = 0; i < static_cast<int>(texts.size()); ++i)
-    {
-        HWND wnd = CreateWindowExW(0, row.lpszClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
-                                   i * MenuRowHeight, lr.right, MenuRowHeight, bareList, nullptr, instance, nullptr);
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, i);
-        bareRows.push_back(wnd);
-    }
-    BareFilter();
 }
 
 // Paints what is invalid in the window and its children, then runs what the paint queued.
@@ -267,9 +115,9 @@ KeyTiming BareKey(const wchar_t *text)
 {
     KeyTiming t;
     const Clock::time_point start = Clock::now();
-    SetWindowTextW(bareEdit, text);
+    SetWindowTextW(bare->Edit(), text);
     const Clock::time_point changed = Clock::now();
-    PaintNow(barePopup);
+    PaintNow(bare->Window());
     t.path = Ms(start, changed);
     t.paint = Ms(changed, Clock::now());
     return t;
@@ -297,12 +145,12 @@ ShowTiming BareShow(int x, int y)
     ShowTiming t;
     const Clock::time_point start = Clock::now();
     RECT pr;
-    GetWindowRect(barePopup, &pr);
-    SetWindowPos(barePopup, HWND_TOPMOST, x, y, pr.right - pr.left, pr.bottom - pr.top, SWP_SHOWWINDOW);
-    SetForegroundWindow(barePopup);
-    SetFocus(bareEdit);
+    GetWindowRect(bare->Window(), &pr);
+    SetWindowPos(bare->Window(), HWND_TOPMOST, x, y, pr.right - pr.left, pr.bottom - pr.top, SWP_SHOWWINDOW);
+    SetForegroundWindow(bare->Window());
+    SetFocus(bare->Edit());
     t.call = Ms(start, Clock::now());
-    PaintNow(barePopup);
+    PaintNow(bare->Window());
     t.shown = Ms(start, Clock::now());
     return t;
 }
@@ -366,12 +214,12 @@ int main()
         std::vector<std::wstring> rowTexts;
         for (const TFuzzyMenuItem *row : frmFuzzyMenu->Container->Items)
             rowTexts.push_back(row->FuzzyItem.Section + L": " + row->FuzzyItem.Caption);
-        MakeBarePopup(rowTexts, width);
+        bare = std::make_unique<BareRows::TPopup>(rowTexts, 0, 0, width, VisibleRows);
         const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
         const int bareX = std::max(static_cast<int>(paletteRect.right) + 4, screenWidth - width - 4);
         const int bareY = paletteRect.top;
-        SetWindowPos(barePopup, HWND_TOPMOST, bareX, bareY, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
-        PaintNow(barePopup);
+        SetWindowPos(bare->Window(), HWND_TOPMOST, bareX, bareY, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        PaintNow(bare->Window());
         Settle();
 
         // 1. filtering: both stay shown, the palette active; the rounds alternate which goes first.
@@ -399,7 +247,7 @@ int main()
                     if (palette)
                         paletteMatches[static_cast<size_t>(s)] = frmFuzzyMenu->Container->Count();
                     else
-                        bareMatches[static_cast<size_t>(s)] = bareShown;
+                        bareMatches[static_cast<size_t>(s)] = bare->Shown();
                 }
                 Settle();
             }
@@ -420,7 +268,7 @@ int main()
         // 2. showing: the palette for the same pane again, its rows reused; the bare popup shown and
         // activated. Each is hidden before the other shows.
         frmFuzzyMenu->ClosePalette();
-        ShowWindow(barePopup, SW_HIDE);
+        ShowWindow(bare->Window(), SW_HIDE);
         Settle();
         const TFuzzyMenuItem *firstRow =
             frmFuzzyMenu->Container->Items.empty() ? nullptr : frmFuzzyMenu->Container->Items.front();
@@ -443,7 +291,7 @@ int main()
                     const ShowTiming t = BareShow(paletteRect.left, paletteRect.top);
                     bareShownMs.push_back(t.shown);
                     bareCall.push_back(t.call);
-                    ShowWindow(barePopup, SW_HIDE);
+                    ShowWindow(bare->Window(), SW_HIDE);
                 }
                 Settle();
             }
@@ -459,8 +307,7 @@ int main()
         PrintRatio("showing", Median(paletteShown), Median(bareShownMs), 1.2);
         std::fflush(stdout);
 
-        DestroyWindow(barePopup);
-        DeleteObject(bareFont);
+        bare.reset();
         if (frmFuzzyMenu)
             frmFuzzyMenu->ClosePalette();
         workspace.reset();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cwctype>
 #include <string_view>
 
 #include "Common/Logger.h"
@@ -82,6 +83,47 @@ bool IsDialogFolderPath(const std::wstring &path)
     if (rest.substr(0, 2) == L"\\\\")
         return IsServerAndShare(rest.substr(2));
     return IsDriveRoot(rest);
+}
+
+namespace
+{
+
+bool IsHexDigits(std::wstring_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](wchar_t c) { return std::iswxdigit(c) && c < 0x80; });
+}
+
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}".
+bool IsGuidText(std::wstring_view text)
+{
+    if (text.size() != 38 || text.front() != L'{' || text.back() != L'}')
+        return false;
+    const size_t dashes[] = {9, 14, 19, 24};
+    size_t from = 1;
+    for (size_t dash : dashes)
+    {
+        if (text[dash] != L'-' || !IsHexDigits(text.substr(from, dash - from)))
+            return false;
+        from = dash + 1;
+    }
+    return IsHexDigits(text.substr(from, 37 - from));
+}
+
+} // namespace
+
+bool IsPinPathFromOutside(const std::wstring &path,
+                          const std::function<bool(const std::wstring &)> &isSpecialFolderName)
+{
+    if (IsDialogFolderPath(path))
+        return true;
+    if (path.empty() || path.find(L'/') != std::wstring::npos ||
+        std::any_of(path.begin(), path.end(), [](wchar_t c) { return c < L' '; }))
+        return false;
+    const size_t slash = path.find(L'\\');
+    const std::wstring first = path.substr(0, slash);
+    if (first.size() > 2 && first.compare(0, 2, L"::") == 0)
+        return IsGuidText(std::wstring_view(first).substr(2));
+    return !first.empty() && isSpecialFolderName && isSpecialFolderName(first);
 }
 
 bool RecentFolderBefore(const TRecentFolder &a, const TRecentFolder &b, DWORD now)

@@ -3,6 +3,7 @@
 // an atom text, and the order and cut of the recent-folder list.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,14 @@ bool SplitDialogText(const std::wstring &text, HWND &handle, std::wstring &path)
 // relative, Unix-style or device path, a shell name) would go to the shell's parser, which is no place
 // for text from outside.
 bool IsDialogFolderPath(const std::wstring &path);
+
+// Whether a pin that the other program told (code 17) names something the folder menu pins: a path
+// IsDialogFolderPath takes, a shell namespace path ("::{" a GUID "}", alone or before a backslash and
+// more), or a special-folder name alone or before a backslash and more ("Libraries\Music"), as
+// isSpecialFolderName tells of the part before the first backslash. The shell names hold no "/" (no
+// file name does), nor does any other text reach the shell's parser.
+bool IsPinPathFromOutside(const std::wstring &path,
+                          const std::function<bool(const std::wstring &)> &isSpecialFolderName);
 
 // The longest path an atom text carries into the list.
 inline constexpr size_t MaxDialogPath = 1000;

@@ -130,6 +130,14 @@ bool Extract(WPARAM code, LPARAM lParam, std::wstring &caption, std::wstring &pa
     return true;
 }
 
+bool PinPathTaken(const std::wstring &path)
+{
+    if (IsPinPathFromOutside(path, [](const std::wstring &name) { return Sys().IsSpecialFolderName(name); }))
+        return true;
+    XLog::Error(L"PinsHandleMessages", L"No folder path, refused", path);
+    return false;
+}
+
 } // namespace
 
 bool IsPinned(const std::wstring &path)
@@ -206,7 +214,7 @@ void PinsReceive(WPARAM code, LPARAM lParam)
     switch (code)
     {
     case pcRecentPinAdd:
-        if (Extract(code, lParam, caption, path))
+        if (Extract(code, lParam, caption, path) && PinPathTaken(path))
             PinsAdd(caption, path, false, true);
         break;
     case pcRecentPinRemove:
@@ -237,6 +245,10 @@ void AddPathsToRecent(const std::vector<std::wstring> &paths, bool notify)
 
 namespace PinsTesting
 {
+bool ISystem::IsSpecialFolderName(const std::wstring &name)
+{
+    return ::IsSpecialFolderName(name);
+}
 void SetHook(THook hook)
 {
     Hook() = std::move(hook);

@@ -25,7 +25,9 @@ void PinsRemove(const std::wstring &path, bool notify);
 // Appends the pins to a recent-folder list, in the order they were made.
 void AppendPins(std::vector<TRecentFolder> &list);
 // Codes 17 and 18 as the other program sent them (the built-in folder services route here). The atom
-// is read and deleted; one that cannot be read or carries no path is logged and ignored.
+// is read and deleted; one that cannot be read or carries no path is logged and ignored, and so is a
+// pin whose path is nothing the folder menu pins (IsPinPathFromOutside): any program can post code 17,
+// and the pin's path goes to the shell's parser for its caption and icon.
 void PinsReceive(WPARAM code, LPARAM lParam);
 // Adds the paths to the folder menu's recent dialog folders when there are 1 to 3 of them (each
 // cleaned, notifying QuorvelleFolder with code 14 when notify) and rebuilds the recent lists; 0 or more
@@ -56,6 +58,8 @@ class ISystem
     virtual bool RecentListsFollowChanges() = 0;
     // Normalises path and gives its caption.
     virtual void PathAndCaption(std::wstring &path, std::wstring &caption) = 0;
+    // Whether name is a special folder's ("Libraries", "Desktop"); the shell's answer unless replaced.
+    virtual bool IsSpecialFolderName(const std::wstring &name);
     // Posts the code to the other program; false when it did not arrive.
     virtual bool Send(TPeerCommand code, LPARAM lParam) = 0;
     virtual bool OtherProgramRuns() = 0;

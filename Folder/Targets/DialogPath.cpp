@@ -442,19 +442,38 @@ bool SetCustomDialogPath(HWND dialog, const std::wstring &path, UINT msg)
     return false;
 }
 
+namespace
+{
+
+// No path stands for the computer, which a dialog's file-name box cannot take: typed, it would be "\",
+// the root of the dialog's drive. The menu offers no such entry over a dialog.
+bool RefuseEmptyPath(const std::wstring &path, const wchar_t *tag)
+{
+    if (!path.empty())
+        return false;
+    XLog::Error(tag, L"Empty path");
+    return true;
+}
+
+} // namespace
+
 bool SetDialogPath(HWND dialog, const std::wstring &path)
 {
+    if (RefuseEmptyPath(path, L"SetDialogPath"))
+        return false;
     if (path.size() <= MaxAtomText && dialogTracking && dialogTracking->AllowsInternalSet(dialog) &&
         SetCustomDialogPath(dialog, path, WmPathDialogSet))
         return true;
     std::wstring typed = path;
-    if (typed.empty() || typed.back() != L'\\')
+    if (typed.back() != L'\\')
         typed += L'\\';
     return SetDataToDialog(dialog, typed, false, {}, 0);
 }
 
 bool SetBrowseDialogPath(HWND dialog, const std::wstring &path)
 {
+    if (RefuseEmptyPath(path, L"SetBrowseDialogPath"))
+        return false;
     return SetCustomDialogPath(dialog, path, WmPathBrowseSet);
 }
 

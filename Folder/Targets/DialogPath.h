@@ -29,9 +29,10 @@ void SetDialogYps(HWND dialog, std::wstring &path);
 bool SetCustomDialogPath(HWND dialog, const std::wstring &path, UINT msg);
 // Moves an open or save dialog to path: through its helper, else by typing (which goes on in timer
 // steps after the call returns). True when the helper set the folder or the typing began; false when
-// the dialog has no file-name box or does not answer.
+// the dialog has no file-name box or does not answer, and for an empty path, which moves no dialog
+// (logged).
 bool SetDialogPath(HWND dialog, const std::wstring &path);
-// Selects path in a folder-browse dialog through its helper.
+// Selects path in a folder-browse dialog through its helper; an empty path is refused as above.
 bool SetBrowseDialogPath(HWND dialog, const std::wstring &path);
 // The edit window of a file-manager window's address box (switching a breadcrumb to its box); 0 for none.
 HWND GetZivuvuruComponent(HWND window);

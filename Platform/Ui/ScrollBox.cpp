@@ -103,7 +103,9 @@ void TScrollBox::UpdateRange()
 
 void TScrollBox::ApplyRange(int content, int page, bool redraw)
 {
-    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
+    // Content that fits takes the bar away, as the class library's scroll box does: a bar kept for
+    // nothing to scroll shows its arrows with no thumb, and takes the width the rows could have.
+    SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
     si.nMax = content > page ? content - 1 : 0;
     si.nPage = content > page ? static_cast<UINT>(page) : 0;
     si.nPos = pos_;

@@ -542,6 +542,45 @@ TEST(DialogHelper, AFolderTooLongForAnAtomIsNeverSent)
     log.Stop();
 }
 
+// No path is no folder: the menu offers no entry without a path over a dialog, and typing "\" would move
+// the dialog to the root of its drive. Neither the helper nor the file-name box hears of it.
+TEST(DialogHelper, AnEmptyPathMovesNoDialog)
+{
+    struct Tracking : IDialogTracking
+    {
+        std::wstring RecordedPath(HWND) override
+        {
+            return L"C:\\Before";
+        }
+        bool AllowsInternalSet(HWND) override
+        {
+            return true;
+        }
+    } tracking;
+    TestSupport::LogCapture log;
+    log.Start();
+    FakeDialog fake;
+    const std::vector<std::wstring> before = fake.texts;
+    FakeHelper helper;
+    Steps steps;
+    for (IDialogTracking *installed :
+         {static_cast<IDialogTracking *>(nullptr), static_cast<IDialogTracking *>(&tracking)})
+    {
+        SetDialogTracking(installed);
+        EXPECT_FALSE(SetDialogPath(fake.dialog, L""));
+        EXPECT_FALSE(SetBrowseDialogPath(fake.dialog, L""));
+        steps.RunAll();
+    }
+    SetDialogTracking(nullptr);
+    EXPECT_EQ(helper.requests, 0);
+    EXPECT_EQ(fake.texts, before) << "nothing typed";
+    EXPECT_EQ(fake.enters, 0);
+    EXPECT_EQ(TextOf(fake.edit), L"old.txt");
+    EXPECT_TRUE(log.Contains(L"SetDialogPath MESS: Empty path"));
+    EXPECT_TRUE(log.Contains(L"SetBrowseDialogPath MESS: Empty path"));
+    log.Stop();
+}
+
 TEST(DialogHelper, ASetRequestThatTimedOutLeavesItsAtomToTheHelper)
 {
     TestSupport::LogCapture log;

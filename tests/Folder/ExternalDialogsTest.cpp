@@ -12,6 +12,7 @@
 #include "Folder/Model/ExternalDialogs.h"
 #include "Folder/Targets/WindowType.h"
 #include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Runtime/Strings.h"
 
 namespace
 {
@@ -117,6 +118,47 @@ TEST(DialogText, OnlyDrivePathsAndSharesAreFolders)
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsDialogFolderPath(c.path), c.folder) << c.path;
+}
+
+// What the folder menu pins besides drive and share paths: the shell's names of virtual folders. A pin
+// another program told is pinned only when it is one of them; the rest never reaches the shell.
+TEST(DialogText, PinsFromOutsideArePathsShellNamespacePathsOrSpecialFolders)
+{
+    const auto special = [](const std::wstring &name) {
+        return Rtl::LowerCase(name) == L"libraries" || Rtl::LowerCase(name) == L"control panel";
+    };
+    struct Case
+    {
+        std::wstring path;
+        bool pinned;
+    } cases[] = {
+        {L"C:\\Work", true},
+        {L"\\\\server\\share\\dir", true},
+        {L"\\\\?\\C:\\Long", true},
+        {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", true},
+        {L"::{26ee0668-a00a-44d7-9371-beb064c98683}\\0\\::{BB06C0E4-D293-4F75-8A90-CB05B6477EEE}", true},
+        {L"Libraries", true},
+        {L"libraries\\Music", true},
+        {L"Control Panel\\All Control Panel Items", true},
+        {L"/w x", false},
+        {L"/foo", false},
+        {L"Libraries\\/w x", false},
+        {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\/w x", false},
+        {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D", false},
+        {L"::{20D04FE0+3AEA-1069-A2D8-08002B30309D}", false},
+        {L"::{not a guid}", false},
+        {L"::", false},
+        {L"Music", false}, // no special folder of this machine
+        {L"Music\\Libraries", false},
+        {L"\\\\.\\pipe\\x", false},
+        {L"shell:::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", false},
+        {L"C:/w x", false},
+        {L"Libraries\\a\x01", false},
+        {L"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsPinPathFromOutside(c.path, special), c.pinned) << Rtl::ToUtf8(c.path);
+    EXPECT_FALSE(IsPinPathFromOutside(L"Libraries", nullptr)) << "no special folders known";
 }
 
 // ---------------------------------------------------------------------------------------------

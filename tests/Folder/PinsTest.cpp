@@ -38,7 +38,12 @@ class FakeSystem : public PinsTesting::ISystem
     // The shell's caption: the last part of the path.
     void PathAndCaption(std::wstring &path, std::wstring &caption) override
     {
+        ++captionsAsked;
         caption = L"Shell " + path.substr(path.find_last_of(L'\\') + 1);
+    }
+    bool IsSpecialFolderName(const std::wstring &name) override
+    {
+        return Rtl::LowerCase(name) == L"libraries";
     }
     bool Send(TPeerCommand code, LPARAM lParam) override
     {
@@ -73,6 +78,7 @@ class FakeSystem : public PinsTesting::ISystem
     std::vector<Sent> sent;
     std::vector<std::wstring> recorded;
     int refreshes = 0;
+    int captionsAsked = 0; // the shell's parser reached
 };
 
 class Pins : public testing::Test
@@ -216,6 +222,46 @@ TEST_F(Pins, PinsOfTheOtherProgramArePinnedHereWithoutNotifyingBack)
         EXPECT_EQ(sys.refreshes, 2);
     }
     EXPECT_TRUE(sys.sent.empty()) << "nothing goes back to the sender";
+}
+
+// Any program can post code 17. A pin whose path the folder menu never pins (a Unix-style path, a
+// switch, a device, a shell word) is logged and dropped before the shell sees it for a caption; the
+// shell's names of virtual folders still arrive.
+TEST_F(Pins, PinsOfAStrangerThatNameNoFolderAreRefused)
+{
+    const struct
+    {
+        std::wstring text;
+        bool pinned;
+    } cases[] = {
+        {L"2728||/w x", false},
+        {L"||/w x", false},
+        {L"/foo", false},
+        {L"4294967295||\\\\.\\pipe\\x", false},
+        {L"Caption||Libraries\\/w x", false},
+        {L"Caption||shell:::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", false},
+        {L"||Libraries\\Music", true},
+        {L"Computer||::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", true},
+        {L"||C:\\Work", true},
+    };
+    for (const auto &c : cases)
+    {
+        PinsTesting::Reset();
+        sys.refreshes = 0;
+        sys.captionsAsked = 0;
+        const size_t refusals = Count(L"No folder path, refused");
+        const ATOM atom = TwiceReferenced(c.text);
+        PinsHandleMessages(pcRecentPinAdd, atom);
+        EXPECT_TRUE(DeletedOnce(atom)) << Rtl::ToUtf8(c.text);
+        EXPECT_EQ(All().size(), c.pinned ? 1u : 0u) << Rtl::ToUtf8(c.text);
+        if (!c.pinned)
+        {
+            EXPECT_EQ(sys.captionsAsked, 0) << Rtl::ToUtf8(c.text) << ": the shell never saw it";
+        }
+        EXPECT_EQ(sys.refreshes, c.pinned ? 1 : 0) << Rtl::ToUtf8(c.text);
+        EXPECT_EQ(Count(L"No folder path, refused") - refusals, c.pinned ? 0u : 1u) << Rtl::ToUtf8(c.text);
+    }
+    EXPECT_TRUE(sys.sent.empty());
 }
 
 TEST_F(Pins, UnreadableOrEmptyMessagesAndUnknownPathsChangeNothing)

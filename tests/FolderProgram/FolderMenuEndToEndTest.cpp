@@ -405,6 +405,43 @@ TEST_F(FolderMenuEndToEnd, HostileRecentDialogTextsPostedOrSentLeaveTheProgramAn
     EXPECT_TRUE(MenuShows()) << "the hot key still opens the menu";
 }
 
+// Pins travel as code 17 ("<caption>||<path>") and 18 (the path), which any program can post or send as
+// well. A pin that names no folder is refused before the shell's parser sees it for a caption or an icon;
+// the program keeps answering and its menu opens.
+TEST_F(FolderMenuEndToEnd, HostilePinTextsPostedOrSentLeaveTheProgramAnswering)
+{
+    const wchar_t *texts[] = {L"2728||/w x", L"||/w x", L"/foo", L"4294967295||\\\\.\\pipe\\x"};
+    for (bool posted : {true, false})
+        for (TPeerCommand code : {pcRecentPinAdd, pcRecentPinRemove})
+            for (const wchar_t *text : texts)
+            {
+                for (int i = 0; i < 100 && GlobalFindAtomW(text); ++i)
+                    GlobalDeleteAtom(GlobalFindAtomW(text));
+                const ATOM atom = GlobalAddAtomW(text);
+                ASSERT_NE(atom, 0);
+                DWORD_PTR answer = 0;
+                if (posted)
+                    ASSERT_TRUE(PostMessageW(session->folderWindow, WM_ZIVUVURU_FOLDER, code, atom));
+                else
+                    SendMessageTimeoutW(session->folderWindow, WM_ZIVUVURU_FOLDER, code, atom, SMTO_NORMAL, 5000,
+                                        &answer);
+                EXPECT_TRUE(WaitUntil(
+                    [&] {
+                        wchar_t left[64] = {};
+                        return GlobalGetAtomNameW(atom, left, 64) == 0;
+                    },
+                    3000))
+                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
+                EXPECT_TRUE(SendMessageTimeoutW(session->folderWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
+                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
+                EXPECT_EQ(WaitForSingleObject(session->folder.Get(), 0), WAIT_TIMEOUT)
+                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
+            }
+    ASSERT_TRUE(notepad.OpenDialog());
+    PressShortcut(session->hotkey);
+    EXPECT_TRUE(MenuShows()) << "the hot key still opens the menu";
+}
+
 namespace
 {
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Fuzzy/MenuRules.h"
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/ProgramPath.h"
+#include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Action.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
@@ -303,5 +305,77 @@ TEST_F(PaletteOverAHostsPane, TheScrollBarFollowsTheRowsThatMatch)
     ASSERT_TRUE(GetScrollInfo(frmFuzzyMenu->scrlbxFavorites->Handle(), SB_VERT, &si));
     EXPECT_EQ(si.nMax + 1, 14 * MenuRowHeight);
     EXPECT_EQ(static_cast<int>(si.nPage), 11 * MenuRowHeight);
+    EXPECT_TRUE(errors.empty());
+}
+
+// The list's bar is there while the rows scroll, with a thumb, and gone when they fit: a bar with nothing
+// to scroll showed only its arrows (the more visibly at 144 dpi, where they fill a short list) and kept
+// the rows from the width the box has. At 144 dpi the palette is made at that resolution (its window
+// scales as it is created) and its rows are the system's, 30 pixels.
+TEST_F(PaletteOverAHostsPane, TheListsBarShowsWithAThumbWhileTheRowsScrollAndGoesWhenTheyFit)
+{
+    // The later tests take the palette and the rows at 96 dpi again, whatever happens here.
+    struct Restore
+    {
+        int rowHeight = MenuRowHeight;
+        ~Restore()
+        {
+            if (frmFuzzyMenu && frmFuzzyMenu->Visible())
+                frmFuzzyMenu->ClosePalette();
+            delete frmFuzzyMenu;
+            MenuRowHeight = rowHeight;
+        }
+    } restore;
+    for (int dpi : {96, 144})
+    {
+        SCOPED_TRACE(dpi);
+        delete frmFuzzyMenu;
+        ASSERT_EQ(frmFuzzyMenu, nullptr);
+        MenuRowHeight = MenuRowHeightFor(MulDiv(16, dpi, 96));
+        ShowCommandPalette(pane.get(), workspace.get(), true, L"", true, false);
+        ASSERT_NE(frmFuzzyMenu, nullptr);
+        frmFuzzyMenu->ScaleForDpi(dpi);
+        ASSERT_TRUE(Show());
+        const struct
+        {
+            const wchar_t *typed;
+            int rows;
+        } cases[] = {{L"", 16}, {L"actpane", 14}, {L"actworkspace", 1}, {L"actpane1", 5}, {L"", 16}};
+        for (const auto &c : cases)
+        {
+            SCOPED_TRACE(Rtl::ToUtf8(c.typed));
+            frmFuzzyMenu->edtSearch->SetText(c.typed);
+            ASSERT_EQ(frmFuzzyMenu->Container->Count(), c.rows);
+            RedrawWindow(frmFuzzyMenu->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            Ui::Application().ProcessMessages();
+            HWND box = frmFuzzyMenu->scrlbxFavorites->Handle();
+            RECT client{}, outer{};
+            GetClientRect(box, &client);
+            GetWindowRect(box, &outer);
+            EXPECT_EQ(client.bottom, std::min(c.rows, 11) * MenuRowHeight) << "the rows in view";
+            SCROLLBARINFO bar{};
+            bar.cbSize = sizeof(bar);
+            ASSERT_TRUE(GetScrollBarInfo(box, OBJID_VSCROLL, &bar));
+            if (c.rows > 11)
+            {
+                EXPECT_EQ(bar.rgstate[0] & (STATE_SYSTEM_UNAVAILABLE | STATE_SYSTEM_INVISIBLE), 0u);
+                EXPECT_GT(bar.xyThumbBottom - bar.xyThumbTop, 0) << "a thumb";
+                SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+                ASSERT_TRUE(GetScrollInfo(box, SB_VERT, &si));
+                EXPECT_EQ(si.nMax + 1, c.rows * MenuRowHeight);
+                EXPECT_EQ(static_cast<int>(si.nPage), 11 * MenuRowHeight);
+            }
+            else
+            {
+                EXPECT_NE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE, 0u) << "no bar";
+                EXPECT_EQ(client.right, outer.right - outer.left) << "the rows have the box's width";
+            }
+            for (const Ui::TListRow *row : frmFuzzyMenu->Container->ShownRows())
+                EXPECT_EQ(row->Width(), client.right);
+            TestSupport::SaveScreenshot(frmFuzzyMenu->Handle(), L"palette-" + std::to_wstring(dpi) + L"dpi-" +
+                                                                    std::to_wstring(c.rows) + L"-rows");
+        }
+        frmFuzzyMenu->ClosePalette();
+    }
     EXPECT_TRUE(errors.empty());
 }
