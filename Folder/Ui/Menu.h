@@ -133,7 +133,11 @@ class TfrmFolderMenu : public Ui::TForm
     void WndProc(Rtl::WindowMessage &msg) override;
 
   private:
-    void FillRecentList(bool refresh, const std::wstring &listPath, const MenuRules::TKindState &state);
+    // askWorkspace false: the workspace window was asked to refresh its folders for this showing already.
+    void FillRecentList(bool refresh, const std::wstring &listPath, const MenuRules::TKindState &state,
+                        bool askWorkspace = true);
+    void LayOut(int reservedWidth, POINT point, bool recentShows);
+    void CurrentFoldersChanged();
     void edtSearchChange();
     void edtSearchKeyPress(wchar_t &key);
     void edtSearchKeyUp(WORD key);
@@ -153,6 +157,10 @@ class TfrmFolderMenu : public Ui::TForm
     // Esc that closed a pop-up menu comes to the form without it.
     bool escapeDown_ = false;
     std::weak_ptr<TFavorite> shownGroup_;
+    // Fills the showing's recent list in again from a newer read of the file-manager windows; null
+    // when the showing's list has none.
+    std::function<void()> recentRefill_;
+    unsigned currentFolders_ = 0;
 };
 
 // Builds and shows the folder menu for a target window of a kind at a screen point. statusRequest goes
