@@ -181,6 +181,11 @@ class FakeSource : public ICurrentFoldersSource
     std::shared_ptr<Shared> shared_;
 };
 
+double MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 void Pump(DWORD ms)
 {
     const ULONGLONG end = GetTickCount64() + ms;
@@ -305,7 +310,7 @@ TEST_F(CurrentFoldersWorker, AListIsMadeFromTheSnapshotAtOnceAndANewerReadFollow
     // Before the first read is done: no windows yet, at once.
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(CurrentFolders::Windows().empty());
-    EXPECT_LT(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), 50.0);
+    EXPECT_LT(MsSince(start), 50.0);
     ASSERT_TRUE(PumpUntil([&] { return notices == 1; }));
     // The request made meanwhile is one more read, which finds nothing new.
     ASSERT_TRUE(PumpUntil([&] { return source->reads.load() == 2; }));
@@ -318,7 +323,7 @@ TEST_F(CurrentFoldersWorker, AListIsMadeFromTheSnapshotAtOnceAndANewerReadFollow
     }
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(Paths(CurrentFolders::Windows()), (std::vector<std::wstring>{L"C:\\One", L"C:\\Two"}));
-    EXPECT_LT(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), 50.0);
+    EXPECT_LT(MsSince(start), 50.0);
     ASSERT_TRUE(PumpUntil([&] { return notices == 2; }));
     EXPECT_EQ(source->reads.load(), 3);
     // A window closed since the read is left out at once.
@@ -372,7 +377,7 @@ TEST_F(CurrentFoldersWorker, ItEndsAtOnceAndOneHeldUpInTheShellDoesNotHoldTheExi
     Pump(50);
     auto start = std::chrono::steady_clock::now();
     CurrentFolders::Stop();
-    EXPECT_LT(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), 200.0);
+    EXPECT_LT(MsSince(start), 200.0);
     EXPECT_FALSE(CurrentFolders::Running());
     EXPECT_EQ(source->closes.load(), 1) << "the list let go on the worker";
 
@@ -384,7 +389,7 @@ TEST_F(CurrentFoldersWorker, ItEndsAtOnceAndOneHeldUpInTheShellDoesNotHoldTheExi
     ASSERT_TRUE(PumpUntil([&] { return source->reads.load() == 1; }));
     start = std::chrono::steady_clock::now();
     CurrentFolders::Stop();
-    const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double took = MsSince(start);
     EXPECT_LT(took, 3000.0);
     EXPECT_FALSE(CurrentFolders::Running());
     // Without the worker a list is read as before; with a new one the snapshot is the new worker's.
