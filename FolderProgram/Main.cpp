@@ -19,6 +19,7 @@
 #include "Folder/Setup/CommonSetup.h"
 #include "Folder/Targets/HookMessages.h"
 #include "Folder/ListHost.h"
+#include "Folder/Model/CurrentFolders.h"
 #include "Folder/Model/MediaDrives.h"
 #include "FolderProgram/DoubleCtrl.h"
 #include "FolderProgram/Hints.h"
@@ -151,6 +152,7 @@ void ShutdownFolderProgram()
         return;
     shutdownDone = true;
     StopDoubleCtrlDetection();
+    CurrentFolders::Stop();
     DoneMediaRecent();
     BeginProgramTermination();
     XTaskScheduler::UpdateSchedulerTask(ProgramName, false);
@@ -209,6 +211,8 @@ void TQuorvelle_Folder_Main_Form::Start()
     {
         InitFolderCommon();
         InitMediaRecent();
+        // The menu's file-manager windows are read ahead, off the main thread, and kept current.
+        CurrentFolders::Start();
         StartFolderMenu();
     }
     catch (...)

@@ -6,6 +6,7 @@
 
 #include "Common/Logger.h"
 #include "Folder/ListHost.h"
+#include "Folder/Model/CurrentFolders.h"
 #include "Folder/Model/ExternalDialogs.h"
 #include "Folder/Model/MediaDrives.h"
 #include "Folder/Model/Pins.h"
@@ -78,7 +79,7 @@ std::vector<TRecentFolder> CreateCurrentFoldersSubmenu(bool mainProgramFound, HW
         // The main program lists its own folders from its panes, not from its block.
         if (mainProgramFound && FolderListHost().RecentReadsOpenFoldersBlock())
             sources.OpenFolders = ReadOpenFoldersBlock(blockName.empty() ? OpenFoldersMappingName : blockName);
-        sources.Windows = GetZivuvuruWindows(nullptr);
+        sources.Windows = CurrentFolders::Windows();
     }
     return JoinRecentFolders(std::move(sources), exceptHandle, tickSource ? tickSource() : GetTickCount());
 }

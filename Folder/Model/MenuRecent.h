@@ -32,6 +32,8 @@ std::vector<TOpenFolder> ReadOpenFoldersBlock(const std::wstring &name, const wc
 
 // The list from the sources as they are now. The main program's open folders join only in the
 // folder-menu program, with includeCurrent and after a workspace window of the main program was found.
+// The file-manager windows (with includeCurrent) are the kept ones where their worker runs: the list
+// never waits for the shell, and a newer read follows it (CurrentFolders::Changed).
 std::vector<TRecentFolder> CreateCurrentFoldersSubmenu(bool mainProgramFound, HWND exceptHandle, bool includeCurrent);
 
 // Empties collection and fills it with the recent folders.

@@ -113,42 +113,6 @@ bool ReadWindow(IDispatch *item, HWND handle, TZivuvuruWindow &record)
     return true;
 }
 
-void ReadWindows(HWND handle, std::vector<TZivuvuruWindow> &result)
-{
-    Rtl::ComApartment apartment;
-    Rtl::ComPtr<IShellWindows> windows;
-    HRESULT hr = CreateShellWindows(windows.Put());
-    if (FAILED(hr) || !windows)
-    {
-        XLog::Error(L"XFolderNavigate.GetZivuvuruWindows", L"CoCreateInstance fail",
-                    Rtl::IntToStr(static_cast<long long>(hr)));
-        return;
-    }
-    long count = 0;
-    if (FAILED(windows->get_Count(&count)))
-        return;
-    for (long i = 0; i < count; ++i)
-    {
-        try
-        {
-            VARIANT index;
-            VariantInit(&index);
-            index.vt = VT_I4;
-            index.lVal = i;
-            Rtl::ComPtr<IDispatch> item;
-            if (FAILED(windows->Item(index, item.Put())) || !item)
-                continue;
-            TZivuvuruWindow record;
-            if (ReadWindow(item.Get(), handle, record))
-                result.push_back(std::move(record));
-        }
-        catch (...)
-        {
-            // A window that breaks is left out, as one the shell no longer lists.
-        }
-    }
-}
-
 // Only what a file manager can show as its place: a drive, a path on one, a share, a special folder.
 bool IsShownPath(const std::wstring &path)
 {
@@ -184,6 +148,52 @@ bool WaitAnswering(HANDLE event, DWORD budget)
 
 } // namespace
 
+HRESULT CreateZivuvuruWindowList(IShellWindows **list)
+{
+    *list = nullptr;
+    const HRESULT hr = CreateShellWindows(list);
+    if (FAILED(hr) || !*list)
+    {
+        XLog::Error(L"XFolderNavigate.GetZivuvuruWindows", L"CoCreateInstance fail",
+                    Rtl::IntToStr(static_cast<long long>(hr)));
+        if (*list)
+            (*list)->Release();
+        *list = nullptr;
+        return FAILED(hr) ? hr : E_NOINTERFACE;
+    }
+    return S_OK;
+}
+
+HRESULT ReadZivuvuruWindowList(IShellWindows *list, HWND handle, std::vector<TZivuvuruWindow> &windows)
+{
+    windows.clear();
+    long count = 0;
+    const HRESULT hr = list->get_Count(&count);
+    if (FAILED(hr))
+        return hr;
+    for (long i = 0; i < count; ++i)
+    {
+        try
+        {
+            VARIANT index;
+            VariantInit(&index);
+            index.vt = VT_I4;
+            index.lVal = i;
+            Rtl::ComPtr<IDispatch> item;
+            if (FAILED(list->Item(index, item.Put())) || !item)
+                continue;
+            TZivuvuruWindow record;
+            if (ReadWindow(item.Get(), handle, record) && IsShownPath(record.Path))
+                windows.push_back(std::move(record));
+        }
+        catch (...)
+        {
+            // A window that breaks is left out, as one the shell no longer lists.
+        }
+    }
+    return S_OK;
+}
+
 std::vector<TZivuvuruWindow> GetZivuvuruWindows(HWND handle)
 {
     const wchar_t tag[] = L"XFolderNavigate.GetZivuvuruWindows";
@@ -200,7 +210,10 @@ std::vector<TZivuvuruWindow> GetZivuvuruWindows(HWND handle)
             std::vector<TZivuvuruWindow> windows;
             try
             {
-                ReadWindows(handle, windows);
+                Rtl::ComApartment apartment;
+                Rtl::ComPtr<IShellWindows> list;
+                if (SUCCEEDED(CreateZivuvuruWindowList(list.Put())))
+                    ReadZivuvuruWindowList(list.Get(), handle, windows);
             }
             catch (...)
             {
@@ -223,13 +236,8 @@ std::vector<TZivuvuruWindow> GetZivuvuruWindows(HWND handle)
         XLog::Info(tag, L"Shell windows late");
         return {};
     }
-    std::vector<TZivuvuruWindow> result;
-    {
-        std::lock_guard<std::mutex> guard(read->lock);
-        result = std::move(read->windows);
-    }
-    std::erase_if(result, [](const TZivuvuruWindow &w) { return !IsShownPath(w.Path); });
-    return result;
+    std::lock_guard<std::mutex> guard(read->lock);
+    return std::move(read->windows);
 }
 
 void GetZivuvuruPath(HWND window, std::wstring &path)

@@ -26,6 +26,12 @@ struct TZivuvuruWindow
 // worker thread; when it does not answer within 500 ms the result is empty. The caller's thread keeps
 // answering messages sent to it meanwhile.
 std::vector<TZivuvuruWindow> GetZivuvuruWindows(HWND handle);
+// The shell's window list, made in the calling thread's apartment (COM started there); the failure is
+// logged and returned.
+HRESULT CreateZivuvuruWindowList(IShellWindows **list);
+// The open file-manager windows of list (only the one of handle when it is not 0), in the list's order.
+// A window that cannot be read is left out; a failure of the list itself is returned, with no windows.
+HRESULT ReadZivuvuruWindowList(IShellWindows *list, HWND handle, std::vector<TZivuvuruWindow> &windows);
 // The folder of the file-manager window; "<nopathentered>" when it is not known.
 void GetZivuvuruPath(HWND window, std::wstring &path);
 
@@ -35,7 +41,7 @@ std::wstring GetPathFromIDList(PCIDLIST_ABSOLUTE pidl);
 
 namespace WinZivuvuruTesting
 {
-// Makes the shell's window list on the worker thread (COM is started there); null restores the system's.
+// Makes the shell's window list in the calling thread's apartment; null restores the system's.
 using ShellWindowsFactory = std::function<HRESULT(IShellWindows **windows)>;
 void SetShellWindowsFactory(ShellWindowsFactory factory);
 // How long the caller waits for the worker.

@@ -19,6 +19,7 @@
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/HotkeyEditor.h"
 #include "Folder/ListHost.h"
+#include "Folder/Model/CurrentFolders.h"
 #include "Folder/Model/MenuRecent.h"
 #include "Folder/Ui/MenuRules.h"
 #include "Folder/Targets/MenuTargets.h"
@@ -304,6 +305,7 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
 
 TfrmFolderMenu::~TfrmFolderMenu()
 {
+    CurrentFolders::Changed().Unsubscribe(currentFolders_);
     Ui::Application().RemoveMessageHook(messageHook_);
 }
 
@@ -712,6 +714,9 @@ void TfrmFolderMenu::Build(int groupID, TFolderClick onClick, bool ahead)
     TFolderMenuPresenter::Attach(*Favorites, FolderMenuWindows());
     Favorites->SetMainForm(this);
     Favorites->SetShowGroups(true);
+    // A newer read of the file-manager windows fills in the recent list of the showing.
+    if (groupID == 0)
+        currentFolders_ = CurrentFolders::Changed().Subscribe([this] { CurrentFoldersChanged(); });
     HandleNeeded();
     // Nobody owns the menu's window: it must not go down with another window or follow its taskbar button.
     SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, 0);
@@ -724,10 +729,11 @@ void TfrmFolderMenu::MakeAhead()
         Favorites->PreloadIcons();
 }
 
-void TfrmFolderMenu::FillRecentList(bool refresh, const std::wstring &listPath, const MenuRules::TKindState &state)
+void TfrmFolderMenu::FillRecentList(bool refresh, const std::wstring &listPath, const MenuRules::TKindState &state,
+                                    bool askWorkspace)
 {
     HWND workspace = FindZivuvuruWorkspaceWindow();
-    if (refresh && workspace)
+    if (refresh && workspace && askWorkspace)
     {
         DWORD_PTR ignored = 0;
         SendMessageTimeoutW(workspace, WM_WORKSPACE_COLLECT_PATHS, WorkspaceGuardFirst, 0, SMTO_NORMAL, kSendTimeout,
@@ -767,6 +773,47 @@ void TfrmFolderMenu::FillRecentList(bool refresh, const std::wstring &listPath, 
     pnlCurrent->SetVisible(true);
 }
 
+// The lists' widths and the height fitted, the form placed beside point.
+void TfrmFolderMenu::LayOut(int reservedWidth, POINT point, bool recentShows)
+{
+    const int mainWidth = Favorites->GetWidth(reservedWidth);
+    pnlMain->SetWidth(mainWidth);
+    int width = mainWidth + 2;
+    if (recentShows)
+    {
+        const int currentWidth = Current->GetWidth(reservedWidth + MenuRowHeight * FolderSettings.Pin);
+        pnlCurrent->SetWidth(currentWidth);
+        width = mainWidth + currentWidth + 3;
+    }
+    SetClientWidth(width);
+    UpdateHeight();
+
+    // A point outside every monitor is placed on the nearest one.
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
+    RECT bounds{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (monitor && GetMonitorInfoW(monitor, &info))
+        bounds = info.rcMonitor;
+    const MenuRules::TMenuPlacement place = MenuRules::PlaceMenu(point, Width(), Height(), bounds, mainWidth + 2);
+    // The recent panel stands on the side away from the point.
+    const bool recentLeft = place.Flipped && recentShows;
+    pnlMain->SetMargins(recentLeft ? 0 : 1, 1, 1, 1);
+    pnlCurrent->SetMargins(recentLeft ? 1 : 0, 1, 1, 1);
+    if (recentLeft)
+        pnlCurrent->SetLeft(-1);
+    else
+        pnlMain->SetLeft(-1);
+
+    SetBounds(place.Left, place.Top, Width(), Height());
+}
+
+void TfrmFolderMenu::CurrentFoldersChanged()
+{
+    if (recentRefill_ && Visible() && !InShowing)
+        recentRefill_();
+}
+
 bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
 {
     // A showing before the start's slices are done makes the rest of the entries now.
@@ -796,8 +843,26 @@ bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
     const std::wstring listPath = path.empty() ? std::wstring(NoPathEntered) : path;
     Favorites->UpdateState(request.WindowType, state.AllowTab, state.AllowVertical, state.AllowHorizontal,
                            state.AllowWorkspace, listPath);
+    recentRefill_ = nullptr;
     if (GroupID == 0 && state.ShowRecent && FolderSettings.ShowFolderRecentMenu)
+    {
         FillRecentList(state.RefreshPaths, listPath, state);
+        // Only a list with the file-manager windows follows their newer reads; the workspace window
+        // was asked for this showing already.
+        if (state.RefreshPaths)
+            recentRefill_ = [this, listPath, state, point = request.Point] {
+                FillRecentList(true, listPath, state, false);
+                const bool shows = pnlCurrent->Visible() && Current;
+                if (shows)
+                {
+                    Current->Init();
+                    Current->Search(edtSearch->Text(), true);
+                }
+                else if (ActiveContainer() == Current)
+                    SetActiveContainer(Favorites);
+                LayOut(state.ReservedWidth, point, shows);
+            };
+    }
     const bool recentShows = pnlCurrent->Visible() && Current;
 
     Favorites->Init();
@@ -817,43 +882,13 @@ bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
     }
     pnlBottom->SetVisible(MenuRules::ShowsSearchBar(GroupID, Favorites->Count()));
 
-    const int mainWidth = Favorites->GetWidth(state.ReservedWidth);
-    pnlMain->SetWidth(mainWidth);
-    int width = mainWidth + 2;
-    if (recentShows)
-    {
-        const int currentWidth = Current->GetWidth(state.ReservedWidth + MenuRowHeight * FolderSettings.Pin);
-        pnlCurrent->SetWidth(currentWidth);
-        width = mainWidth + currentWidth + 3;
-    }
-    SetClientWidth(width);
-    UpdateHeight();
-
-    // A point outside every monitor is placed on the nearest one.
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    HMONITOR monitor = MonitorFromPoint(request.Point, MONITOR_DEFAULTTONEAREST);
-    RECT bounds{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (monitor && GetMonitorInfoW(monitor, &info))
-        bounds = info.rcMonitor;
-    const MenuRules::TMenuPlacement place =
-        MenuRules::PlaceMenu(request.Point, Width(), Height(), bounds, mainWidth + 2);
-    // The recent panel stands on the side away from the point.
-    const bool recentLeft = place.Flipped && recentShows;
-    pnlMain->SetMargins(recentLeft ? 0 : 1, 1, 1, 1);
-    pnlCurrent->SetMargins(recentLeft ? 1 : 0, 1, 1, 1);
-    if (recentLeft)
-        pnlCurrent->SetLeft(-1);
-    else
-        pnlMain->SetLeft(-1);
-
-    SetBounds(place.Left, place.Top, Width(), Height());
+    LayOut(state.ReservedWidth, request.Point, recentShows);
     XWindow::LockWindowUpdate(Handle());
     InShowing = true;
     try
     {
         Show();
-        XLog::Info(kShowTag, L"Left=" + Rtl::IntToStr(place.Left) + L", Top=" + Rtl::IntToStr(place.Top));
+        XLog::Info(kShowTag, L"Left=" + Rtl::IntToStr(Left()) + L", Top=" + Rtl::IntToStr(Top()));
         XWindow::MoveWindowToFront(Handle());
     }
     catch (...)

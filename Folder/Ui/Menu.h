@@ -144,7 +144,11 @@ class TfrmFolderMenu : public Ui::TForm
     // closes when the group is no longer an entry of the favourites (the other program's save was
     // reloaded, or the group went) or has no member left to show.
     void SetShownGroup(const TFavoritePtr &group);
-    void FillRecentList(bool refresh, const std::wstring &listPath, const MenuRules::TKindState &state);
+    // askWorkspace false: the workspace window was asked to refresh its folders for this showing already.
+    void FillRecentList(bool refresh, const std::wstring &listPath, const MenuRules::TKindState &state,
+                        bool askWorkspace = true);
+    void LayOut(int reservedWidth, POINT point, bool recentShows);
+    void CurrentFoldersChanged();
     void edtSearchChange();
     void edtSearchKeyPress(wchar_t &key);
     void edtSearchKeyUp(WORD key);
@@ -198,6 +202,10 @@ class TfrmFolderMenu : public Ui::TForm
     // Esc that closed a pop-up menu comes to the form without it.
     bool escapeDown_ = false;
     std::weak_ptr<TFavorite> shownGroup_;
+    // Fills the showing's recent list in again from a newer read of the file-manager windows; null
+    // when the showing's list has none.
+    std::function<void()> recentRefill_;
+    unsigned currentFolders_ = 0;
 };
 
 // What a choice of an entry does to the menu windows, for the presenters of the lists.

@@ -4,6 +4,9 @@
 #include <unknwn.h>
 
 #include <atomic>
+#include <utility>
+
+#include "Platform/Runtime/ComPtr.h"
 
 namespace Rtl
 {
@@ -58,5 +61,11 @@ template <class First, class... Rest> class ComObject : public First, public Res
 
     std::atomic<ULONG> refs_{1};
 };
+
+// A new object of ours, its one reference handed to the caller through interface I.
+template <class I, class T, class... Args> ComPtr<I> MakeComObject(Args &&...args)
+{
+    return ComPtr<I>(static_cast<I *>(new T(std::forward<Args>(args)...)));
+}
 
 } // namespace Rtl

@@ -4,15 +4,21 @@
 #include <windows.h>
 
 #include <exdisp.h>
+#include <exdispid.h>
+#include <ocidl.h>
+#include <olectl.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Folder/Model/CurrentFolders.h"
 #include "Folder/Targets/WinZivuvuru.h"
 #include "tests/Support/TempDir.h"
 
@@ -260,12 +266,15 @@ class FakeShellWindows : public IShellWindows
     {
         if (hangUntil_)
             WaitForSingleObject(hangUntil_, INFINITE);
+        ++counts_;
+        std::lock_guard<std::mutex> guard(lock_);
         *count = static_cast<LONG>(windows_.size());
         return S_OK;
     }
     STDMETHODIMP Item(VARIANT index, IDispatch **item) override
     {
         *item = nullptr;
+        std::lock_guard<std::mutex> guard(lock_);
         if (index.vt != VT_I4 || index.lVal < 0 || index.lVal >= static_cast<LONG>(windows_.size()))
             return E_INVALIDARG;
         FakeBrowser *browser = windows_[static_cast<size_t>(index.lVal)];
@@ -283,7 +292,13 @@ class FakeShellWindows : public IShellWindows
     STDMETHODIMP OnCreated(LONG, IUnknown *) override NOT_IMPLEMENTED;
     STDMETHODIMP ProcessAttachDetach(VARIANT_BOOL) override NOT_IMPLEMENTED;
 
-  private:
+    // How often the list was read.
+    int Counts() const
+    {
+        return counts_;
+    }
+
+  protected:
     virtual ~FakeShellWindows()
     {
         for (FakeBrowser *browser : windows_)
@@ -291,10 +306,100 @@ class FakeShellWindows : public IShellWindows
         if (gone_)
             SetEvent(gone_);
     }
+    // A window the shell lists from now on.
+    void Add(FakeBrowser *browser)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        windows_.push_back(browser);
+    }
+
+  private:
     std::atomic<ULONG> refs_{1};
+    std::atomic<int> counts_{0};
+    std::mutex lock_;
     std::vector<FakeBrowser *> windows_;
     HANDLE hangUntil_;
     HANDLE gone_;
+};
+
+// A list that raises its registration events to the one sink advised, as the system's list does.
+class EventingShellWindows : public FakeShellWindows, public IConnectionPointContainer, public IConnectionPoint
+{
+  public:
+    using FakeShellWindows::FakeShellWindows;
+
+    STDMETHODIMP QueryInterface(REFIID riid, void **out) override
+    {
+        if (riid == IID_IConnectionPointContainer)
+        {
+            *out = static_cast<IConnectionPointContainer *>(this);
+            AddRef();
+            return S_OK;
+        }
+        return FakeShellWindows::QueryInterface(riid, out);
+    }
+    STDMETHODIMP_(ULONG) AddRef() override
+    {
+        return FakeShellWindows::AddRef();
+    }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        return FakeShellWindows::Release();
+    }
+
+    // IConnectionPointContainer
+    STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints **) override NOT_IMPLEMENTED;
+    STDMETHODIMP FindConnectionPoint(REFIID riid, IConnectionPoint **point) override
+    {
+        *point = nullptr;
+        if (riid != DIID_DShellWindowsEvents)
+            return CONNECT_E_NOCONNECTION;
+        *point = this;
+        AddRef();
+        return S_OK;
+    }
+
+    // IConnectionPoint
+    STDMETHODIMP GetConnectionInterface(IID *) override NOT_IMPLEMENTED;
+    STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer **) override NOT_IMPLEMENTED;
+    STDMETHODIMP EnumConnections(IEnumConnections **) override NOT_IMPLEMENTED;
+    STDMETHODIMP Advise(IUnknown *sink, DWORD *cookie) override
+    {
+        std::lock_guard<std::mutex> guard(sinkLock_);
+        if (sink_ || FAILED(sink->QueryInterface(DIID_DShellWindowsEvents, reinterpret_cast<void **>(&sink_))))
+            return CONNECT_E_CANNOTCONNECT;
+        *cookie = 7;
+        return S_OK;
+    }
+    STDMETHODIMP Unadvise(DWORD cookie) override
+    {
+        std::lock_guard<std::mutex> guard(sinkLock_);
+        if (cookie != 7 || !sink_)
+            return CONNECT_E_NOCONNECTION;
+        sink_->Release();
+        sink_ = nullptr;
+        return S_OK;
+    }
+
+    bool Advised()
+    {
+        std::lock_guard<std::mutex> guard(sinkLock_);
+        return sink_ != nullptr;
+    }
+    // A window registered: listed, then told.
+    void Register(FakeBrowser *browser)
+    {
+        Add(browser);
+        std::lock_guard<std::mutex> guard(sinkLock_);
+        if (!sink_)
+            return;
+        DISPPARAMS none{};
+        sink_->Invoke(DISPID_WINDOWREGISTERED, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+    }
+
+  private:
+    std::mutex sinkLock_;
+    IDispatch *sink_ = nullptr;
 };
 
 #undef NOT_IMPLEMENTED
@@ -426,6 +531,51 @@ TEST_F(ShellWindowList, AHungListCostsTheBudgetAndTheCallerKeepsAnswering)
     EXPECT_EQ(WaitForSingleObject(gone, 10000), WAIT_OBJECT_0);
     CloseHandle(gone);
     CloseHandle(release);
+}
+
+// The worker that keeps the windows ready makes the shell's list in its own apartment and hears of a
+// window registered from the list itself: no request and no polling reads it.
+TEST_F(ShellWindowList, AWindowRegisteredInTheListReachesTheKeptWindowsByTheListsEvent)
+{
+    auto *list = new EventingShellWindows({new FakeBrowser(first_, one_, L"One")});
+    std::atomic<DWORD> madeOn{0};
+    WinZivuvuruTesting::SetShellWindowsFactory([list, &madeOn](IShellWindows **windows) {
+        madeOn = GetCurrentThreadId();
+        list->AddRef();
+        *windows = list;
+        return S_OK;
+    });
+    int notices = 0;
+    const TChangeEvent::Token token = CurrentFolders::Changed().Subscribe([&] { ++notices; });
+    auto pumpUntil = [](const std::function<bool()> &done) {
+        const ULONGLONG end = GetTickCount64() + 3000;
+        while (!done() && GetTickCount64() < end)
+        {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            Sleep(5);
+        }
+        return done();
+    };
+    CurrentFolders::Start();
+    EXPECT_TRUE(pumpUntil([&] { return notices == 1 && list->Advised(); }));
+    EXPECT_NE(madeOn.load(), GetCurrentThreadId());
+    ASSERT_EQ(CurrentFoldersTesting::Snapshot().size(), 1u);
+
+    list->Register(new FakeBrowser(second_, two_, L"Two"));
+    EXPECT_TRUE(pumpUntil([&] { return notices == 2; }));
+    const std::vector<TZivuvuruWindow> kept = CurrentFoldersTesting::Snapshot();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].Path, two_);
+    EXPECT_EQ(kept[1].Handle, second_);
+    Sleep(300);
+    EXPECT_EQ(list->Counts(), 2) << "read once ahead and once for the event, never idle";
+
+    CurrentFolders::Stop();
+    EXPECT_FALSE(list->Advised()) << "the worker lets the events go at its end";
+    CurrentFolders::Changed().Unsubscribe(token);
+    list->Release();
 }
 
 } // namespace
