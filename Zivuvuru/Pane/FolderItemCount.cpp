@@ -11,6 +11,14 @@
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/Thread.h"
 #include "Platform/Shell/Pidl.h"
+#include "Zivuvuru/Pane/FolderItemCountTesting.h"
+
+namespace
+{
+
+bool countsEnabled = true;
+
+} // namespace
 
 int CountFolderItems(PCIDLIST_ABSOLUTE folder, bool includeHidden)
 {
@@ -122,3 +130,18 @@ bool TFolderItemCount::Running() const
 {
     return state_ && !state_->settled;
 }
+
+namespace FolderItemCountTesting
+{
+
+void SetEnabled(bool enabled)
+{
+    countsEnabled = enabled;
+}
+
+bool Enabled()
+{
+    return countsEnabled;
+}
+
+} // namespace FolderItemCountTesting

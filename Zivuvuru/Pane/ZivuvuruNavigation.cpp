@@ -38,6 +38,7 @@
 #include "Zivuvuru/Pane/NonConnected.h"
 #include "Zivuvuru/Pane/PanePath.h"
 #include "Zivuvuru/Pane/PaneRules.h"
+#include "Zivuvuru/Pane/FolderItemCountTesting.h"
 #include "Zivuvuru/Pane/PathProbe.h"
 
 namespace
@@ -369,8 +370,9 @@ void TZivuvuruInstance::StartFolderItemCount(PCIDLIST_ABSOLUTE folder, const std
     population_.FolderItemCount = -1;
     // A filter or the quick search admits fewer items than the folder holds, and a view that
     // announces its end needs no count; a folder on a network or a medium is not asked at all.
-    if (!shvShellView_ || !folder || shvShellView_->EnumerationSignalled() || shvShellView_->OnAdmit ||
-        !Rtl::IsDrivePath(path) || ListingMayPause(TJamSpecialFolder::sfFileSystem, path, GetPathDriveType(path)))
+    if (!FolderItemCountTesting::Enabled() || !shvShellView_ || !folder || shvShellView_->EnumerationSignalled() ||
+        shvShellView_->OnAdmit || !Rtl::IsDrivePath(path) ||
+        ListingMayPause(TJamSpecialFolder::sfFileSystem, path, GetPathDriveType(path)))
         return;
     population_.FolderCount.Start(folder, shvShellView_->ShowHidden(),
                                   [this](int count) { FolderItemCountArrived(count); });
