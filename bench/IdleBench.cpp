@@ -159,11 +159,18 @@ int main(int argc, char **argv)
         std::printf("a program runs already: end it first\n");
         return 1;
     }
+    // Folders of this run with a few files each: a prefix's system folders may be empty.
     std::vector<std::wstring> folders;
-    wchar_t windows[MAX_PATH];
-    GetWindowsDirectoryW(windows, MAX_PATH);
-    for (const wchar_t *sub : {L"", L"\\system32", L"\\Fonts", L"\\temp", L"\\inf"})
-        folders.push_back(std::wstring(windows) + sub);
+    for (int t = 0; t < Tabs; ++t)
+    {
+        folders.push_back(folder + L"tab" + std::to_wstring(t));
+        CreateDirectoryW(folders.back().c_str(), nullptr);
+        for (int i = 0; i < 20; ++i)
+        {
+            const std::wstring file = folders.back() + L"\\item" + std::to_wstring(i) + L".txt";
+            CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        }
+    }
     int rc = 0;
     {
         DataFolderScope data(folder + L"data\\");
