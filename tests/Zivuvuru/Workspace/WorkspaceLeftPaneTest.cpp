@@ -738,8 +738,12 @@ TEST_F(LeftPane, ADiskEntryFollowsTheShellsWordOnFreeSpaceAndNoTimerWakesTheRest
 
     // Resting, the window keeps no timer running: a clock would wake the program while nobody uses it.
     for (size_t i = 0; i < workspace->ComponentCount(); ++i)
+    {
         if (auto *timer = dynamic_cast<Ui::TTimer *>(workspace->Components(i)))
+        {
             EXPECT_FALSE(timer->Enabled()) << Rtl::ToUtf8(timer->Name());
+        }
+    }
 
     int paints = 0;
     ASSERT_TRUE(SetWindowSubclass(disk->Handle(), CountPaints, 1, reinterpret_cast<DWORD_PTR>(&paints)));
