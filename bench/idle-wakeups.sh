@@ -33,7 +33,11 @@ trace=$build/bench/idle-trace.txt
 out=$build/bench/idle-bench.out
 
 wineserver -k >/dev/null 2>&1 || true
-temp=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp 2>/dev/null | grep -v /Public/ | head -1 || true)
+# The prefix's temporary folder, where StackSampler writes (its place differs between prefixes).
+temp_folder() {
+    find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d -iname temp 2>/dev/null | grep -v /Public/ | head -1
+}
+temp=$(temp_folder)
 [ -n "$temp" ] && rm -f "$temp"/qz-samples-idle-*.txt
 cd "$build/bench"
 WINEDEBUG=+server "$root/scripts/wine" IdleBench.exe "$quiet" "$settle" >"$out" 2>"$trace" || {
@@ -42,7 +46,7 @@ WINEDEBUG=+server "$root/scripts/wine" IdleBench.exe "$quiet" "$settle" >"$out" 
     exit 1
 }
 wineserver -k >/dev/null 2>&1 || true
-temp=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp 2>/dev/null | grep -v /Public/ | head -1 || true)
+temp=$(temp_folder)
 
 python3 - "$trace" "$out" "$build" "$temp" "$root/bench/stack-samples.py" "$quiet" "${QZ_BENCH_BEFORE:-}" <<'EOF'
 import os, re, subprocess, sys
