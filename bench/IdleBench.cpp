@@ -8,7 +8,7 @@
 // QZ_BENCH_BEFORE=<folder> (another build's programs, as a Windows or Unix path) the same two sides run
 // with those programs first.
 //
-//   IdleBench.exe [quiet seconds [settle seconds]]   (default 60 and 50; run it through the script)
+//   IdleBench.exe [quiet seconds [settle seconds]]   (default 60 and 120; run it through the script)
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -150,7 +150,7 @@ void Quiet(const std::wstring &side, int quietSeconds)
 int main(int argc, char **argv)
 {
     const int quietSeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
-    const int settleSeconds = argc > 2 ? std::max(0, atoi(argv[2])) : 50;
+    const int settleSeconds = argc > 2 ? std::max(0, atoi(argv[2])) : 120;
     StartBenchProgram();
     const std::wstring folder = RunFolder(L"qz-idle-bench-" + std::to_wstring(GetTickCount()));
     KeepProgramDataIn(folder);

@@ -9,11 +9,11 @@
 # thread and those our thread class started).
 #
 #   bench/idle-wakeups.sh [build folder] [quiet seconds] [settle seconds]
-#                                           (default build/x86_64, 60, 50)
+#                                           (default build/x86_64, 60, 120)
 #
 # With a display in DISPLAY the programs run with the normal graphics driver in the prefix scripts/run
 # makes for that (build/wine-run, made first by one scripts/run), else headless in the test prefix.
-# The settle time covers the logger's first batch, written a minute after the start.
+# The settle time covers the loggers' batches of the start, written up to two minutes after their lines.
 #
 # With QZ_BENCH_BEFORE=<folder> (a Unix path to another build's programs and their .map files) the
 # bench measures those first, in the same run.
@@ -24,7 +24,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/x86_64}" && pwd)
 quiet=${2:-60}
-settle=${3:-50}
+settle=${3:-120}
 if [ -n "${DISPLAY:-}" ] && [ -d "$root/build/wine-run" ]; then
     export QZ_WINEPREFIX="$root/build/wine-run"
 fi
