@@ -5,12 +5,18 @@
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
 
-TPopulatedPollState StartPopulatedPoll(uint32_t now, int startItemCount)
+TPopulatedPollState StartPopulatedPoll(uint32_t now, int startItemCount, int folderItemCount)
 {
     TPopulatedPollState state;
     state.StartTick = now;
     state.StartItemCount = startItemCount;
+    state.FolderItemCount = folderItemCount;
     return state;
+}
+
+bool ListingReachedFolderCount(int itemCount, int folderItemCount)
+{
+    return folderItemCount >= 0 && itemCount == folderItemCount;
 }
 
 TPopulatedPollStep PopulatedPollTick(TPopulatedPollState &state, uint32_t now, int itemCount,
@@ -19,7 +25,12 @@ TPopulatedPollStep PopulatedPollTick(TPopulatedPollState &state, uint32_t now, i
     TPopulatedPollStep step;
     uint32_t elapsed = now - state.StartTick;
     step.ShowLoadingLook = elapsed > PopulatedLoadingLookAfter;
-    if (state.LastItemCount < 0 && state.StartItemCount > 0 && itemCount == state.StartItemCount)
+    if (ListingReachedFolderCount(itemCount, state.FolderItemCount))
+    {
+        state.UnchangedTicks = itemCount == state.LastItemCount ? state.UnchangedTicks + 1 : 0;
+        step.Complete = true;
+    }
+    else if (state.LastItemCount < 0 && state.StartItemCount > 0 && itemCount == state.StartItemCount)
     {
         state.UnchangedTicks = 1;
         step.Complete = true;

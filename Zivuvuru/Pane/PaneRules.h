@@ -30,6 +30,9 @@ struct TPopulatedPollState
     // The count when the view's navigation completed, for a listing whose first tick may decide;
     // -1 otherwise.
     int StartItemCount = -1;
+    // How many items the folder's own enumeration found, where the view announces no end of its
+    // listing; -1 while unknown or not asked.
+    int FolderItemCount = -1;
 };
 
 struct TPopulatedPollStep
@@ -44,10 +47,16 @@ struct TPopulatedPollStep
 // the same count, nothing came for a whole interval after the listing had items, which is what
 // the later ticks wait for too, so it decides at once instead of a tick later. A count of 0 then
 // never decides early: the emptiness check and the time limits still judge an empty listing.
-TPopulatedPollState StartPopulatedPoll(uint32_t now, int startItemCount = -1);
-// One tick of the poll at the tick count now with the list's item count. folderIsEmpty is asked
-// only once per quiet spell: on the tick at which no item has shown for PopulatedEmptyCheckTick
-// ticks in a row.
+// folderItemCount: the folder's own count where known (see TPopulatedPollState), else -1.
+TPopulatedPollState StartPopulatedPoll(uint32_t now, int startItemCount = -1, int folderItemCount = -1);
+// A view that announces no end of its listing has listed all of a folder once it holds as many items
+// as the folder's own enumeration found: no quiet time need pass then. A list short of that count
+// (a filter, items it leaves out) or above it (items the shell added) waits for the quiet time.
+bool ListingReachedFolderCount(int itemCount, int folderItemCount);
+// One tick of the poll at the tick count now with the list's item count: complete at the first tick
+// that finds the folder's own count (ListingReachedFolderCount), else once the count held still.
+// folderIsEmpty is asked only once per quiet spell: on the tick at which no item has shown for
+// PopulatedEmptyCheckTick ticks in a row.
 TPopulatedPollStep PopulatedPollTick(TPopulatedPollState &state, uint32_t now, int itemCount,
                                      const std::function<bool()> &folderIsEmpty);
 

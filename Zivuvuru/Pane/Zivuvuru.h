@@ -27,6 +27,7 @@
 #include "Zivuvuru/Shortcuts/Hotkeys.h"
 #include "Zivuvuru/View/JamExtensions.h"
 #include "Zivuvuru/View/ZivuvuruMode.h"
+#include "Zivuvuru/Pane/FolderItemCount.h"
 #include "Zivuvuru/Pane/PaneContainer.h"
 #include "Zivuvuru/Pane/ZivuvuruDynamicActions.h"
 
@@ -195,6 +196,10 @@ struct TPanePopulation
     int PopulatedStartItemCount = -1;
     // The completion the view's own word on the end of its listing brought forward.
     Ui::TDelayedCall DoneCall;
+    // The folder's own count of the listing under way, where the view announces no end of it; -1
+    // while unknown or not asked.
+    TFolderItemCount FolderCount;
+    int FolderItemCount = -1;
 };
 
 // The pane's entry in the shell's window list (ZivuvuruShellWindows.cpp).
@@ -532,6 +537,10 @@ class TZivuvuruInstance : public Ui::TForm,
     void RestartPopulatedPoll(bool viewListed);
     int PopulatedStartItemCount();
     void CompleteOnEnumerationDone();
+    // Has the folder about to be listed counted on a worker, where the count can tell the end of
+    // the listing (a local file-system folder, no filter, a view that announces no end).
+    void StartFolderItemCount(PCIDLIST_ABSOLUTE folder, const std::wstring &path);
+    void FolderItemCountArrived(int count);
     static bool NonConnectedShown(const TZivuvuruInstance &pane);
     // The emptiness test of a listing that shows no item.
     static bool ListedFolderIsEmpty(TZivuvuruInstance &pane);

@@ -16,6 +16,7 @@
 #include "Common/XFile.h"
 #include "Fuzzy/Collection.h"
 #include "Platform/Runtime/Clock.h"
+#include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Shell/ShellItem.h"
@@ -37,6 +38,7 @@
 #include "Zivuvuru/Pane/NonConnected.h"
 #include "Zivuvuru/Pane/PanePath.h"
 #include "Zivuvuru/Pane/PaneRules.h"
+#include "Zivuvuru/Pane/FolderItemCountTesting.h"
 #include "Zivuvuru/Pane/PathProbe.h"
 
 namespace
@@ -204,6 +206,8 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
     // The listing being replaced must not complete while the new one is prepared.
     if (population_.tmrPopulated)
         population_.tmrPopulated->SetEnabled(false);
+    population_.FolderCount.Cancel();
+    population_.FolderItemCount = -1;
     SetIsPopulated(false);
 
     if (!isQuickSearchMode_)
@@ -243,6 +247,9 @@ void TZivuvuruInstance::shvShellViewBeforeFullRefresh(Ui::TComponent *)
         ViewStyleCodeToMode(IndividualSettings.ViewStyle, mode, iconSize);
         SetViewMode(mode, iconSize);
     }
+    // Counted beside the view's own listing, with the settings of the folder listed.
+    StartFolderItemCount(shvShellView_->ListingIdList() ? shvShellView_->ListingIdList() : shvShellView_->IdList(),
+                         path);
 }
 
 void TZivuvuruInstance::shvShellViewPathChanged(Ui::TComponent *)
@@ -326,6 +333,7 @@ void TZivuvuruInstance::shvShellViewRefresh(Ui::TComponent *)
         SetViewMode(4, 0);
     else if (controls_.lblFileSize)
         controls_.lblFileSize->SetCaption(L"");
+    StartFolderItemCount(shvShellView_->IdList(), ShownFolderPath());
     RestartPopulatedPoll(false);
 }
 
@@ -339,7 +347,8 @@ void TZivuvuruInstance::RestartPopulatedPoll(bool viewListed)
         population_.tmrPopulated->SetOnTimer([this](Ui::TComponent *sender) { PopulatedTimer(sender); });
     }
     population_.DoneCall.Cancel();
-    TPopulatedPollState poll = StartPopulatedPoll(Rtl::TickCount32(), viewListed ? PopulatedStartItemCount() : -1);
+    TPopulatedPollState poll = StartPopulatedPoll(Rtl::TickCount32(), viewListed ? PopulatedStartItemCount() : -1,
+                                                  population_.FolderItemCount);
     population_.PopulatedIterations = poll.StartTick;
     population_.PopulatedLastItemCount = poll.LastItemCount;
     population_.PopulatedTicks = poll.UnchangedTicks;
@@ -347,9 +356,39 @@ void TZivuvuruInstance::RestartPopulatedPoll(bool viewListed)
     // A restart begins a full interval.
     population_.tmrPopulated->SetEnabled(false);
     population_.tmrPopulated->SetEnabled(true);
-    // The view may have finished listing before its navigation completed.
-    if (shvShellView_ && shvShellView_->EnumerationDone())
+    // The view may have finished listing before its navigation completed, or already hold all the
+    // folder's items.
+    if (shvShellView_ &&
+        (shvShellView_->EnumerationDone() ||
+         (viewListed && ListingReachedFolderCount(shvShellView_->ItemCount(), population_.FolderItemCount))))
         CompleteOnEnumerationDone();
+}
+
+void TZivuvuruInstance::StartFolderItemCount(PCIDLIST_ABSOLUTE folder, const std::wstring &path)
+{
+    population_.FolderCount.Cancel();
+    population_.FolderItemCount = -1;
+    // A filter or the quick search admits fewer items than the folder holds, and a view that
+    // announces its end needs no count; a folder on a network or a medium is not asked at all.
+    if (!FolderItemCountTesting::Enabled() || !shvShellView_ || !folder || shvShellView_->EnumerationSignalled() ||
+        shvShellView_->OnAdmit || !Rtl::IsDrivePath(path) ||
+        ListingMayPause(TJamSpecialFolder::sfFileSystem, path, GetPathDriveType(path)))
+        return;
+    population_.FolderCount.Start(folder, shvShellView_->ShowHidden(),
+                                  [this](int count) { FolderItemCountArrived(count); });
+}
+
+void TZivuvuruInstance::FolderItemCountArrived(int count)
+{
+    population_.FolderItemCount = count;
+    if (isRemoving_ || IsProgramTerminated || Destroying() || !shvShellView_ || !population_.tmrPopulated ||
+        !population_.tmrPopulated->Enabled() || population_.DoneCall.Pending())
+        return;
+    if (ListingReachedFolderCount(shvShellView_->ItemCount(), count))
+    {
+        population_.tmrPopulated->SetEnabled(false);
+        NotifyPopulated();
+    }
 }
 
 // A view that announces the end of its listings is trusted to announce this one: its count may
@@ -395,7 +434,8 @@ void TZivuvuruInstance::PopulatedTimer(Ui::TComponent *)
         return;
     }
     TPopulatedPollState poll{population_.PopulatedIterations, population_.PopulatedLastItemCount,
-                             population_.PopulatedTicks, population_.PopulatedStartItemCount};
+                             population_.PopulatedTicks, population_.PopulatedStartItemCount,
+                             population_.FolderItemCount};
     TPopulatedPollStep step = PopulatedPollTick(poll, Rtl::TickCount32(), shvShellView_->ItemCount(),
                                                 [this] { return ListedFolderIsEmpty(*this); });
     population_.PopulatedLastItemCount = poll.LastItemCount;

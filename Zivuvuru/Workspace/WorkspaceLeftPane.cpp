@@ -18,6 +18,7 @@
 #include "Folder/Model/MenuRecent.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Shell/ShellItem.h"
+#include "Platform/ShellView/ChangeNotifier.h"
 #include "Platform/ShellView/ShellLink.h"
 #include "Platform/ShellView/ShellTree.h"
 #include "Platform/Ui/Application.h"
@@ -269,10 +270,11 @@ void TWorkspaceLeftPane::CreateLeftMenuComponents()
         }
     });
 
-    tmrFavUpdater = Ui::Own<Ui::TTimer>(&window_);
-    tmrFavUpdater->SetEnabled(false);
-    tmrFavUpdater->SetInterval(15000);
-    tmrFavUpdater->SetOnTimer(Ui::BindTo(&window_, [this](Ui::TComponent *) { tmrFavUpdaterTimer(); }));
+    favDiskWatch = Ui::Own<Shl::TChangeNotifier>(&window_);
+    favDiskWatch->SetEvents(SHCNE_FREESPACE | SHCNE_DRIVEADD | SHCNE_DRIVEREMOVED | SHCNE_MEDIAINSERTED |
+                            SHCNE_MEDIAREMOVED);
+    favDiskWatch->OnChange = Ui::BindTo(&window_, [this](Ui::TComponent *, LONG, const std::wstring &,
+                                                         const std::wstring &) { FavDiskSpaceChanged(); });
     tmrLeftMenuHover = Ui::Own<Ui::TTimer>(&window_);
     tmrLeftMenuHover->SetEnabled(false);
     tmrLeftMenuHover->SetInterval(100);
@@ -543,7 +545,7 @@ void TWorkspaceLeftPane::ApplyListSection(TLeftMenuMode mode, bool value, bool m
             folders->UpdateItemWidth();
         }
         if (favorites)
-            tmrFavUpdater->SetEnabled(value);
+            favDiskWatch->SetEnabled(value);
         if (value && window_.ActiveTabs() && window_.ActiveTabs()->CurrentZivuvuru())
             SyncLeftMenu(window_.ActiveTabs()->CurrentZivuvuru());
         if (window_.ActiveTabs() && window_.ActiveTabs()->tbrTabs)
@@ -843,7 +845,12 @@ void TWorkspaceLeftPane::LeftMenuButtonClick(Ui::TSpeedButton *button, TLeftMenu
         ArrangeLeftMenu();
 }
 
-void TWorkspaceLeftPane::tmrFavUpdaterTimer()
+void TWorkspaceLeftPane::RefreshDiskEntries()
+{
+    FavDiskSpaceChanged();
+}
+
+void TWorkspaceLeftPane::FavDiskSpaceChanged()
 {
     if (IsProgramTerminated)
         return;

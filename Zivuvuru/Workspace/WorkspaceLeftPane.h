@@ -24,6 +24,7 @@ class TControl;
 namespace Shl
 {
 class TShellTree;
+class TChangeNotifier;
 } // namespace Shl
 
 struct IDropTarget;
@@ -71,6 +72,8 @@ class TWorkspaceLeftPane
     int Width() const;
     // Whether a screen point lies on the pane (false before its window exists).
     bool ContainsPoint(POINT screen) const;
+    // The disk entries of the favourites read their free space again (the window was activated).
+    void RefreshDiskEntries();
     // The pane (and its splitter) go back to the window's left edge after an arrangement.
     void KeepAtLeftEdge(bool withSplitter);
     Ui::TSplitter *Splitter() const
@@ -144,7 +147,7 @@ class TWorkspaceLeftPane
     // A drag over the strip at a screen point: the button there opens its section as the mouse would.
     void LeftMenuStripDragAt(POINT screen);
     void tmrLeftMenuHoverTimer();
-    void tmrFavUpdaterTimer();
+    void FavDiskSpaceChanged();
     void pnlLeftMenuResize();
     void pnlLeftMenuButtonsResize();
     void ScrollBoxResize(Ui::TScrollBox *box, TFolders *folders);
@@ -186,7 +189,9 @@ class TWorkspaceLeftPane
     Ui::TSpeedButton *btnFavorites = nullptr, *btnTree = nullptr, *btnRecent = nullptr;
     Ui::TScrollBox *scrlbxFavorites = nullptr, *scrlbxRecent = nullptr;
     Ui::TSplitter *splLeftMenu1 = nullptr, *splLeftMenu2 = nullptr;
-    Ui::TTimer *tmrFavUpdater = nullptr;
+    // While the favourites show: the shell's word that a disk's free space (or a drive) changed. A
+    // disk entry's free space follows it and the window's activation, never a clock.
+    Shl::TChangeNotifier *favDiskWatch = nullptr;
     Ui::TTimer *tmrLeftMenuHover = nullptr;
     int leftMenuIdleId_ = 0;
     int leftMenuPrecreateStep_ = 0;

@@ -320,6 +320,9 @@ void TfrmWorkspace::WMActivate(Rtl::WindowMessage &msg)
     if (state != WA_ACTIVE && state != WA_CLICKACTIVE)
         return;
     LastWindowActivated = Rtl::TickCount64();
+    // What the user comes back to shows the disks' free space of now.
+    if (!IsProgramTerminated && !Destroying())
+        LeftPane().RefreshDiskEntries();
     TZivuvuruInstance *zivuvuru = ActiveTabs() ? ActiveTabs()->CurrentZivuvuru() : nullptr;
     if (!zivuvuru || IsProgramTerminated || Destroying())
         return;

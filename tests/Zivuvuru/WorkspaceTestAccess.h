@@ -260,9 +260,9 @@ struct WorkspaceTestAccess
     {
         return w.W->leftPane_->splLeftMenu2;
     }
-    static auto &tmrFavUpdater(Of w)
+    static auto &favDiskWatch(Of w)
     {
-        return w.W->leftPane_->tmrFavUpdater;
+        return w.W->leftPane_->favDiskWatch;
     }
     static auto &tmrLeftMenuHover(Of w)
     {

@@ -32,6 +32,7 @@ struct PollCase
     int EmptyChecks;
     int FirstLoadingTick; // 1-based; 0: never
     int StartCount = -1;  // the count the first tick may take as final
+    int FolderCount = -1; // the folder's own enumeration's count; -1 unknown
 };
 
 std::vector<std::pair<uint32_t, int>> Every100ms(std::vector<int> counts)
@@ -67,11 +68,19 @@ TEST(PaneRules, TheCompletionPollDecidesOnTheTickTheTableSays)
         {"the first tick's count is its own only once", 1000, Every100ms({9, 7, 7}), 0, 3, 0, 0, 7},
         {"nothing listed yet never decides early", 1000, Every100ms({0, 0, 0}), 1, 3, 1, 0, 0},
         {"nothing listed yet waits for items", 1000, Every100ms({0, 5, 5}), 0, 3, 0, 0, 0},
+        // A view that announces no end, with the folder's own count.
+        {"the folder's count completes on the first tick", 1000, Every100ms({9}), 0, 1, 0, 0, -1, 9},
+        {"the folder's count completes a growing list at once", 1000, Every100ms({4, 9}), 0, 2, 0, 0, -1, 9},
+        {"a list short of the folder's count waits for quiet", 1000, Every100ms({4, 4}), 0, 2, 0, 0, -1, 9},
+        {"a list above the folder's count waits for quiet", 1000, Every100ms({10, 10}), 0, 2, 0, 0, -1, 9},
+        {"a folder counted empty completes without asking", 1000, Every100ms({0}), 0, 1, 0, 0, -1, 0},
+        {"a folder counted full still asks before taking none as done", 1000, Every100ms({0, 0, 0}), 1, 3, 1, 0, -1, 9},
+        {"the folder's count decides also past 500 ms", 1000, Every100ms({1, 2, 3, 4, 5, 9}), 0, 6, 0, 6, -1, 9},
     };
     for (const PollCase &c : cases)
     {
         SCOPED_TRACE(c.Name);
-        TPopulatedPollState state = StartPopulatedPoll(c.Start, c.StartCount);
+        TPopulatedPollState state = StartPopulatedPoll(c.Start, c.StartCount, c.FolderCount);
         int checks = 0;
         int completeAt = 0;
         int firstLoading = 0;

@@ -28,6 +28,7 @@
 #include "Zivuvuru/View/ViewStateText.h"
 #include "Zivuvuru/Tabs/JvTabBar.h"
 #include "Zivuvuru/Pane/PanePath.h"
+#include "Zivuvuru/Pane/FolderItemCountTesting.h"
 #include "Zivuvuru/Pane/PaneRules.h"
 #include "Zivuvuru/Tabs/Tabs.h"
 #include "Zivuvuru/Workspace/Workspace.h"
@@ -544,6 +545,19 @@ namespace
 
 // Keeps the tick clock standing still for the test: a listing with items then never completes by
 // the poll's time limit, only by what the view itself says or by a count taken as final.
+// The folder's own count left out, so that only the view's word and the poll's ticks decide.
+struct NoFolderCount
+{
+    NoFolderCount()
+    {
+        FolderItemCountTesting::SetEnabled(false);
+    }
+    ~NoFolderCount()
+    {
+        FolderItemCountTesting::SetEnabled(true);
+    }
+};
+
 struct StillClock
 {
     StillClock()
@@ -578,6 +592,7 @@ TEST_F(NavPane, TheViewsWordThatItsListingIsCompleteCompletesItBeforeThePollsFir
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Population(pane).FIsPopulated; }));
 
     StillClock still;
+    NoFolderCount noCount;
     TPanePopulation &population = PaneTestAccess::Population(pane);
     // The poll's first tick lies beyond the test.
     population.tmrPopulated->SetInterval(60000);
@@ -612,8 +627,35 @@ TEST_F(NavPane, AListingCompleteWhenItsNavigationCompletesEndsOnThePollsFirstTic
 
     // With no time passing, the poll's later ticks could never decide on a listing with items.
     StillClock still;
+    NoFolderCount noCount;
     pane->SetPath(b);
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Population(pane).FIsPopulated; }, 3000));
     EXPECT_EQ(PaneTestAccess::Population(pane).PopulatedLastItemCount, 3);
     EXPECT_EQ(Lower(PaneTestAccess::GetPath(pane)), Lower(b));
+}
+
+TEST_F(NavPane, ALocalListingEndsOnceTheListHoldsTheFoldersOwnCountWithoutATick)
+{
+    TestSupport::TempDir dir;
+    std::wstring a = FolderWithFiles(dir, L"A", 2);
+    std::wstring b = FolderWithFiles(dir, L"B", 3);
+    // A hidden file is no item of the list while hidden files are not shown, nor of the count.
+    TestSupport::WriteBytes(b + L"\\hidden.txt", "h");
+    SetFileAttributesW((b + L"\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    TZivuvuruInstance *pane = NewPane();
+    pane->SetPath(a);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return PaneTestAccess::Population(pane).FIsPopulated; }));
+    if (pane->View()->EnumerationSignalled())
+        GTEST_SKIP() << "the view announces the end of its listings; no count is asked";
+
+    TPanePopulation &population = PaneTestAccess::Population(pane);
+    // No tick of the poll comes within the test: only the count can end the listing.
+    population.tmrPopulated->SetInterval(60000);
+    pane->SetPath(b);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return population.FIsPopulated; }, 3000));
+    EXPECT_EQ(population.PopulatedLastItemCount, -1) << "no tick ran";
+    EXPECT_EQ(population.FolderItemCount, 3);
+    EXPECT_EQ(pane->View()->ItemCount(), 3);
+    EXPECT_EQ(Lower(PaneTestAccess::GetPath(pane)), Lower(b));
+    population.tmrPopulated->SetInterval(PopulatedPollInterval);
 }

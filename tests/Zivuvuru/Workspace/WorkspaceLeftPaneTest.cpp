@@ -709,3 +709,52 @@ TEST_F(LeftPane, TheListBoxesScrollRangeEndsThreePixelsBelowTheLastEntry)
     Pump(100);
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneFavoritesScrolledToTheEnd");
 }
+
+namespace
+{
+
+LRESULT CALLBACK CountPaints(HWND wnd, UINT msg, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR data)
+{
+    if (msg == WM_PAINT)
+        ++*reinterpret_cast<int *>(data);
+    return DefSubclassProc(wnd, msg, w, l);
+}
+
+} // namespace
+
+TEST_F(LeftPane, ADiskEntryFollowsTheShellsWordOnFreeSpaceAndNoTimerWakesTheRestingWindow)
+{
+    FolderTesting::AddFavorite(L"Disk", L"C:");
+    ShowWithSections(true, false, false);
+    CursorAway();
+    TFolders *list = workspace->LeftPane().Favorites();
+    TFolderItem *disk = nullptr;
+    for (TFolderItem *item : list->VisibleItems())
+        if (item->IsDisk)
+            disk = item;
+    ASSERT_NE(disk, nullptr);
+    // The one-shot timers of the window's showing have run.
+    Pump(1000);
+
+    // Resting, the window keeps no timer running: a clock would wake the program while nobody uses it.
+    for (size_t i = 0; i < workspace->ComponentCount(); ++i)
+    {
+        if (auto *timer = dynamic_cast<Ui::TTimer *>(workspace->Components(i)))
+        {
+            EXPECT_FALSE(timer->Enabled()) << Rtl::ToUtf8(timer->Name());
+        }
+    }
+
+    int paints = 0;
+    ASSERT_TRUE(SetWindowSubclass(disk->Handle(), CountPaints, 1, reinterpret_cast<DWORD_PTR>(&paints)));
+    Pump(300);
+    EXPECT_EQ(paints, 0);
+    // The shell's word that a disk's free space changed repaints the disk entry with it.
+    SHChangeNotify(SHCNE_FREESPACE, SHCNF_PATHW | SHCNF_FLUSH, L"C:\\", nullptr);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return paints > 0; }, 3000));
+    // So does the window's activation, where the user comes back to it.
+    paints = 0;
+    SendMessageW(workspace->Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return paints > 0; }, 3000));
+    RemoveWindowSubclass(disk->Handle(), CountPaints, 1);
+}
