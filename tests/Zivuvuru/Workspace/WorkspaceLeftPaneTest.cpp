@@ -730,7 +730,7 @@ TEST_F(LeftPane, ADiskEntryFollowsTheShellsWordOnFreeSpaceAndNoTimerWakesTheRest
     TFolders *list = workspace->LeftPane().Favorites();
     TFolderItem *disk = nullptr;
     for (TFolderItem *item : list->VisibleItems())
-        if (item->IsDisk)
+        if (item->IsDisk())
             disk = item;
     ASSERT_NE(disk, nullptr);
     // The one-shot timers of the window's showing have run.
