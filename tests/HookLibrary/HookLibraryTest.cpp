@@ -952,6 +952,7 @@ TEST(HelperRules, TheHelperSetsOnlyTextsThatNameAFolderTheWayTheFolderMenuSendsT
         {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", true},
         {L"::{20d04fe0-3aea-1069-a2d8-08002b30309d}\\", true},
         {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\C:\\", true},
+        {L"::{26ee0668-a00a-44d7-9371-beb064c98683}\\0\\::{BB06C0E4-D293-4F75-8A90-CB05B6477EEE}\\", true},
         {L"Libraries\\Music\\", true},
         {L"Computer\\C:\\", true},
         {L"Desktop", true},
@@ -976,6 +977,7 @@ TEST(HelperRules, TheHelperSetsOnlyTextsThatNameAFolderTheWayTheFolderMenuSendsT
         {L"Libraries\\\\Music", false},
         {L"http:x", false},
         {L"shell:", false},
+        {L"shell:::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", false},
         {L"::{not a guid}", false},
         {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}x", false},
         // nothing, and control characters
