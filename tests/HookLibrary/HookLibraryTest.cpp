@@ -800,6 +800,49 @@ TEST_F(HookLibrary, TheHelperWorksOnTheDialogsThreadAndABusyDialogHoldsItUpNoLon
     EXPECT_TRUE(AtomGone(atom));
 }
 
+// A dialog on the helper's own thread, as in a program with one window thread, that says it has a shell
+// browser: the helper would parse a text for it right away. Only the asking is counted; the browser is
+// never handed over.
+LRESULT CALLBACK OwnThreadDialogProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_USER + 7) // WM_GETISHELLBROWSER
+    {
+        ++*reinterpret_cast<int *>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+        return 1;
+    }
+    return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+TEST_F(HookLibrary, ATextThatNamesNoFolderNeverGoesToTheShellOnTheHelpersOwnThread)
+{
+    HWND helper = nullptr;
+    const std::wstring ownClass = L"QuorvelleFolderHelper" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(PumpUntil([&] { return (helper = FindWindowW(ownClass.c_str(), nullptr)) != nullptr; }, 3000));
+    ASSERT_EQ(GetWindowThreadProcessId(helper, nullptr), GetCurrentThreadId());
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = OwnThreadDialogProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"HookLibraryTestOwnThreadDialog";
+    RegisterClassW(&wc);
+    HWND dialog =
+        CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    int asked = 0;
+    SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&asked));
+    for (const wchar_t *text : HostileFolderTexts)
+    {
+        const ATOM atom = FreshAtom(text);
+        DWORD_PTR answer = 7;
+        EXPECT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog), atom, SMTO_NORMAL,
+                                        1000, &answer))
+            << text;
+        EXPECT_EQ(answer, 0u) << text;
+        EXPECT_TRUE(AtomGone(atom)) << text;
+    }
+    EXPECT_EQ(asked, 0) << "the shell's parser was about to get the text";
+    DestroyWindow(dialog);
+}
+
 TEST_F(HookLibrary, AHelperRaisesOnlyWindowsOfTheNotifyWindowsProcess)
 {
     HWND helper = WaitForHelper();
