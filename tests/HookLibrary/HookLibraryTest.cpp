@@ -514,8 +514,8 @@ TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
     EXPECT_TRUE(AtomGone(foreign));
 }
 
-// Texts that name no folder, as any program can send them: under Wine the shell's parser takes a text
-// that starts with "/" for a Unix path and brings down the program whose dialog it parses for.
+// Texts that name no folder, as any program can send them: under Wine the shell's parser faults on a text
+// that starts with "/", in the program whose dialog it parses for.
 const wchar_t *const HostileFolderTexts[] = {L"/w x", L"2728||/w x", L"//w x", L"/"};
 
 TEST_F(HookLibrary, ASetOfATextThatNamesNoFolderLeavesTheDialogAndItsProgramAsTheyWere)
