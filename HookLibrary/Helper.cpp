@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "HookLibrary/HelperRules.h"
 #include "HookLibrary/HookText.h"
 #include "HookLibrary/Shared.h"
 
@@ -357,6 +358,9 @@ LRESULT SetFolder(HWND dialog, LPARAM atom, TDialogWork::TKind kind)
 {
     std::wstring path;
     if (!ReadAtom(atom, path) || !ThisProcess(dialog) || !IsWindow(dialog))
+        return 0;
+    // The text goes to the shell's parser in this program, whoever sent it.
+    if (!HelperRules::IsFolderToSet(path))
         return 0;
     // In a program with one window thread the helper shares the dialog's thread, where no bound can hold
     // the navigation (slow on a busy machine): the caller is answered once the folder is known to be

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Common/Logger.h"
+#include "Folder/Model/PathFormRules.h"
 #include "Platform/Runtime/Strings.h"
 
 std::wstring DialogHandleText(HWND handle)
@@ -45,71 +46,10 @@ bool SplitDialogText(const std::wstring &text, HWND &handle, std::wstring &path)
     return true;
 }
 
-namespace
-{
-
-bool IsDriveRoot(std::wstring_view path)
-{
-    const wchar_t letter = path.size() >= 2 ? static_cast<wchar_t>(path[0] | 0x20) : L'\0';
-    return letter >= L'a' && letter <= L'z' && path[1] == L':' && (path.size() == 2 || path[2] == L'\\');
-}
-
-// A server and a share after the two leading backslashes.
-bool IsServerAndShare(std::wstring_view rest)
-{
-    const size_t slash = rest.find(L'\\');
-    if (slash == 0 || slash == std::wstring_view::npos || slash + 1 == rest.size() || rest[slash + 1] == L'\\')
-        return false;
-    const std::wstring_view server = rest.substr(0, slash);
-    // "." and "?" open the device and the raw namespaces, not a server.
-    return server != L"." && server != L"?" && server.find_first_of(L"/:*?\"<>|") == std::wstring_view::npos;
-}
-
-} // namespace
-
 bool IsDialogFolderPath(const std::wstring &path)
 {
-    if (std::any_of(path.begin(), path.end(), [](wchar_t c) { return c < L' '; }))
-        return false;
-    std::wstring_view rest(path);
-    constexpr std::wstring_view longPrefix = L"\\\\?\\";
-    if (rest.substr(0, longPrefix.size()) == longPrefix)
-    {
-        rest.remove_prefix(longPrefix.size());
-        if (rest.size() >= 4 && Rtl::SameText(rest.substr(0, 4), L"UNC\\"))
-            return IsServerAndShare(rest.substr(4));
-        return IsDriveRoot(rest);
-    }
-    if (rest.substr(0, 2) == L"\\\\")
-        return IsServerAndShare(rest.substr(2));
-    return IsDriveRoot(rest);
+    return PathForms::IsDriveUncOrLongPath(path);
 }
-
-namespace
-{
-
-bool IsHexDigits(std::wstring_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](wchar_t c) { return std::iswxdigit(c) && c < 0x80; });
-}
-
-// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}".
-bool IsGuidText(std::wstring_view text)
-{
-    if (text.size() != 38 || text.front() != L'{' || text.back() != L'}')
-        return false;
-    const size_t dashes[] = {9, 14, 19, 24};
-    size_t from = 1;
-    for (size_t dash : dashes)
-    {
-        if (text[dash] != L'-' || !IsHexDigits(text.substr(from, dash - from)))
-            return false;
-        from = dash + 1;
-    }
-    return IsHexDigits(text.substr(from, 37 - from));
-}
-
-} // namespace
 
 bool IsPinPathFromOutside(const std::wstring &path,
                           const std::function<bool(const std::wstring &)> &isSpecialFolderName)
@@ -119,10 +59,11 @@ bool IsPinPathFromOutside(const std::wstring &path,
     if (path.empty() || path.find(L'/') != std::wstring::npos ||
         std::any_of(path.begin(), path.end(), [](wchar_t c) { return c < L' '; }))
         return false;
-    const size_t slash = path.find(L'\\');
-    const std::wstring first = path.substr(0, slash);
+    if (PathForms::IsNamespacePath(path))
+        return true;
+    const std::wstring first = path.substr(0, path.find(L'\\'));
     if (first.size() > 2 && first.compare(0, 2, L"::") == 0)
-        return IsGuidText(std::wstring_view(first).substr(2));
+        return false;
     return !first.empty() && isSpecialFolderName && isSpecialFolderName(first);
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "HookLibrary/HelperRules.h"
 #include "HookLibrary/HookText.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
@@ -513,6 +514,45 @@ TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
     EXPECT_TRUE(AtomGone(foreign));
 }
 
+// Texts that name no folder, as any program can send them: under Wine the shell's parser faults on a text
+// that starts with "/", in the program whose dialog it parses for.
+const wchar_t *const HostileFolderTexts[] = {L"/w x", L"2728||/w x", L"//w x", L"/"};
+
+TEST_F(HookLibrary, ASetOfATextThatNamesNoFolderLeavesTheDialogAndItsProgramAsTheyWere)
+{
+    HWND helper = WaitForHelper();
+    ASSERT_NE(helper, nullptr);
+    const std::wstring before = LookIn();
+    const std::wstring folder = Get(helper);
+    for (const wchar_t *text : HostileFolderTexts)
+    {
+        const ATOM atom = FreshAtom(text);
+        DWORD_PTR answer = 7;
+        EXPECT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog_), atom, SMTO_NORMAL,
+                                        1000, &answer))
+            << text;
+        EXPECT_EQ(answer, 0u) << text;
+        EXPECT_TRUE(AtomGone(atom)) << text;
+        PumpFor(200);
+        ASSERT_EQ(WaitForSingleObject(process_.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "Notepad ended on " << text;
+        EXPECT_EQ(LookIn(), before) << text;
+        EXPECT_EQ(Get(helper), folder) << text;
+    }
+
+    // What the folder menu sends stays welcome: a shell namespace path with its trailing backslash.
+    const ATOM computer = FreshAtom(L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\");
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog_), computer, SMTO_NORMAL,
+                                    1000, &answer));
+    EXPECT_EQ(answer, 1u);
+    EXPECT_TRUE(PumpUntil([&] { return LookIn() != before; }, 3000)) << LookIn();
+    const ATOM back = FreshAtom(folder.c_str());
+    ASSERT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog_), back, SMTO_NORMAL, 1000,
+                                    &answer));
+    EXPECT_TRUE(PumpUntil([&] { return LookIn() == before; }, 3000)) << LookIn();
+}
+
 TEST_F(HookLibrary, TopLevelWindowsAreReportedMadeActivatedAndGone)
 {
     Received().clear();
@@ -739,6 +779,15 @@ TEST_F(HookLibrary, TheHelperWorksOnTheDialogsThreadAndABusyDialogHoldsItUpNoLon
     EXPECT_EQ(answer, 1u);
     EXPECT_EQ(dialog.selected, L"C:\\Browsed to");
     EXPECT_TRUE(AtomGone(atom));
+    // A text that names no folder never reaches the dialog.
+    for (const wchar_t *text : HostileFolderTexts)
+    {
+        atom = FreshAtom(text);
+        ask(Messages().BrowseSet, atom, answer);
+        EXPECT_EQ(answer, 0u) << text;
+        EXPECT_TRUE(AtomGone(atom)) << text;
+    }
+    EXPECT_EQ(dialog.selected, L"C:\\Browsed to");
 
     // Busy: the last folder known, in time for the caller's 300 ms; a set request is refused, its atom gone.
     dialog.Block(1500);
@@ -749,6 +798,49 @@ TEST_F(HookLibrary, TheHelperWorksOnTheDialogsThreadAndABusyDialogHoldsItUpNoLon
     EXPECT_LT(ask(Messages().Set, atom, answer), 250);
     EXPECT_EQ(answer, 0u);
     EXPECT_TRUE(AtomGone(atom));
+}
+
+// A dialog on the helper's own thread, as in a program with one window thread, that says it has a shell
+// browser: the helper would parse a text for it right away. Only the asking is counted; the browser is
+// never handed over.
+LRESULT CALLBACK OwnThreadDialogProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_USER + 7) // WM_GETISHELLBROWSER
+    {
+        ++*reinterpret_cast<int *>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+        return 1;
+    }
+    return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+TEST_F(HookLibrary, ATextThatNamesNoFolderNeverGoesToTheShellOnTheHelpersOwnThread)
+{
+    HWND helper = nullptr;
+    const std::wstring ownClass = L"QuorvelleFolderHelper" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(PumpUntil([&] { return (helper = FindWindowW(ownClass.c_str(), nullptr)) != nullptr; }, 3000));
+    ASSERT_EQ(GetWindowThreadProcessId(helper, nullptr), GetCurrentThreadId());
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = OwnThreadDialogProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"HookLibraryTestOwnThreadDialog";
+    RegisterClassW(&wc);
+    HWND dialog =
+        CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    int asked = 0;
+    SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&asked));
+    for (const wchar_t *text : HostileFolderTexts)
+    {
+        const ATOM atom = FreshAtom(text);
+        DWORD_PTR answer = 7;
+        EXPECT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog), atom, SMTO_NORMAL,
+                                        1000, &answer))
+            << text;
+        EXPECT_EQ(answer, 0u) << text;
+        EXPECT_TRUE(AtomGone(atom)) << text;
+    }
+    EXPECT_EQ(asked, 0) << "the shell's parser was about to get the text";
+    DestroyWindow(dialog);
 }
 
 TEST_F(HookLibrary, AHelperRaisesOnlyWindowsOfTheNotifyWindowsProcess)
@@ -881,6 +973,63 @@ TEST(HookText, LogLinesAndFoldersLoseWhatWouldForgeOrMisleadThem)
         EXPECT_EQ(HookText::LogLine(c.in), c.line) << c.in;
         EXPECT_EQ(HookText::Folder(c.in), c.folder) << c.in;
     }
+}
+
+TEST(HelperRules, TheHelperSetsOnlyTextsThatNameAFolderTheWayTheFolderMenuSendsThem)
+{
+    struct TCase
+    {
+        const wchar_t *text;
+        bool taken;
+    };
+    const TCase cases[] = {
+        // drive, UNC and long paths, as the menu sends them (with a trailing backslash) and without
+        {L"C:\\", true},
+        {L"c:", true},
+        {L"D:\\Data\\Reports\\", true},
+        {L"\\\\server\\share\\", true},
+        {L"\\\\server\\share\\sub folder", true},
+        {L"\\\\?\\C:\\Data", true},
+        {L"\\\\?\\unc\\server\\share", true},
+        // shell namespace paths and shell names
+        {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", true},
+        {L"::{20d04fe0-3aea-1069-a2d8-08002b30309d}\\", true},
+        {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\C:\\", true},
+        {L"::{26ee0668-a00a-44d7-9371-beb064c98683}\\0\\::{BB06C0E4-D293-4F75-8A90-CB05B6477EEE}\\", true},
+        {L"Libraries\\Music\\", true},
+        {L"Computer\\C:\\", true},
+        {L"Desktop", true},
+        {L"shell:personal\\", true},
+        // Unix paths and what carries them: the shell's parser under Wine crashes on them
+        {L"/w x", false},
+        {L"/", false},
+        {L"2728||/w x", false},
+        {L"C:\\a/b", false},
+        {L"file:///w x", false},
+        {L"Libraries/Music", false},
+        // devices, raw namespaces, relative and half paths
+        {L"\\\\.\\pipe\\x", false},
+        {L"\\\\?\\GLOBALROOT\\Device", false},
+        {L"\\\\server", false},
+        {L"\\\\server\\", false},
+        {L"\\\\\\share", false},
+        {L"\\Windows", false},
+        {L"C:Windows", false},
+        {L"..\\..\\x", false},
+        {L"Libraries\\..\\x", false},
+        {L"Libraries\\\\Music", false},
+        {L"http:x", false},
+        {L"shell:", false},
+        {L"shell:::{20D04FE0-3AEA-1069-A2D8-08002B30309D}", false},
+        {L"::{not a guid}", false},
+        {L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}x", false},
+        // nothing, and control characters
+        {L"", false},
+        {L"C:\\a\nb", false},
+        {L"Desktop\t", false},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(HelperRules::IsFolderToSet(c.text), c.taken) << c.text;
 }
 
 } // namespace
