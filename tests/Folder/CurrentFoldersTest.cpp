@@ -443,20 +443,19 @@ class CurrentFoldersMenu : public FavoritesTest::FavoritesFixture
     static std::vector<std::wstring> Entries(HWND menu)
     {
         std::vector<std::wstring> texts;
-        EnumChildWindows(
-            menu,
-            [](HWND h, LPARAM l) {
-                wchar_t cls[32] = {}, text[256] = {};
-                GetClassNameW(h, cls, 32);
-                if (IsWindowVisible(h) && std::wstring(cls) == L"TFolderItem")
-                {
-                    InternalGetWindowText(h, text, 256);
-                    reinterpret_cast<std::vector<std::wstring> *>(l)->push_back(text);
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&texts));
+        EnumChildWindows(menu, AddEntry, reinterpret_cast<LPARAM>(&texts));
         return texts;
+    }
+    static BOOL CALLBACK AddEntry(HWND h, LPARAM l)
+    {
+        wchar_t cls[32] = {}, text[256] = {};
+        GetClassNameW(h, cls, 32);
+        if (IsWindowVisible(h) && std::wstring(cls) == L"TFolderItem")
+        {
+            InternalGetWindowText(h, text, 256);
+            reinterpret_cast<std::vector<std::wstring> *>(l)->push_back(text);
+        }
+        return TRUE;
     }
     static bool Lists(HWND menu, const std::wstring &caption)
     {
