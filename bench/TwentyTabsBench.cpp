@@ -34,37 +34,6 @@ using namespace ProgramProcess;
 constexpr int Tabs = 20;
 constexpr int ItemsPerFolder = 733;
 
-// A folder of files of the kinds a system folder has, so the per-type lookups are all asked for.
-void MakeFolder(const std::wstring &folder)
-{
-    static const wchar_t *const kinds[] = {L".dll", L".exe", L".nls", L".txt", L".ini", L".sys", L".log", L".bmp"};
-    CreateDirectoryW(folder.c_str(), nullptr);
-    for (int i = 0; i < ItemsPerFolder; ++i)
-    {
-        wchar_t name[32];
-        wsprintfW(name, L"item%04d%s", i, kinds[i % 8]);
-        HANDLE h = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE)
-        {
-            DWORD written = 0;
-            WriteFile(h, name, 16, &written, nullptr);
-            CloseHandle(h);
-        }
-    }
-}
-
-// Sends one open request for folder to the program, as a second instance of it (ours) or a peer of the
-// bare host sends it.
-bool SendOpen(const Started &program, bool ours, const std::wstring &folder)
-{
-    const HWND target = program.Target();
-    const ATOM atom = GlobalAddAtomW(ours ? (L"0|" + folder).c_str() : folder.c_str());
-    DWORD_PTR answer = 0;
-    return target && atom &&
-           SendMessageTimeoutW(target, ours ? RegisterZivuvuruMessage() : BareOpenRequest,
-                               ours ? static_cast<WPARAM>(pcOpenPathRequest) : 0, atom, SMTO_NORMAL, 5000, &answer);
-}
-
 // A named event the wineserver trace shows, to find where a measured stretch begins and ends.
 void Mark(const wchar_t *name)
 {
@@ -181,7 +150,7 @@ int main(int argc, char **argv)
     for (int i = 0; i <= Tabs; ++i)
     {
         folders.push_back(folder + L"folder" + std::to_wstring(i));
-        MakeFolder(folders.back() + L"\\");
+        MakeFilledFolder(folders.back() + L"\\", ItemsPerFolder);
     }
     std::printf("(folders made in %.0f ms)\n", Ms(made, Clock::now()));
     int rc = 0;
