@@ -256,6 +256,28 @@ inline void MakeFilledFolder(const std::wstring &folder, int items)
     }
 }
 
+// Folders "folder0", "folder1", ... of count below run (which ends in a backslash), each made as above;
+// without a trailing backslash.
+inline std::vector<std::wstring> MakeFilledFolders(const std::wstring &run, int count, int items)
+{
+    std::vector<std::wstring> folders;
+    for (int i = 0; i < count; ++i)
+    {
+        folders.push_back(run + L"folder" + std::to_wstring(i));
+        MakeFilledFolder(folders.back() + L"\\", items);
+    }
+    return folders;
+}
+
+// The bare host lists in the view ours opens folders in, the list view of a first start, unless
+// QZ_BARE_VIEW asks otherwise: in details view it asks no label of the items it does not show, and the two
+// would not do the same work.
+inline void BareListsAsOursDoes()
+{
+    if (!GetEnvironmentVariableW(L"QZ_BARE_VIEW", nullptr, 0))
+        SetEnvironmentVariableW(L"QZ_BARE_VIEW", L"list");
+}
+
 // Sends one open request for folder to the program, as a second instance of it (ours, code 11 with
 // "monitor|folder") or a peer of the bare host sends it.
 inline bool SendOpen(const Started &program, bool ours, const std::wstring &folder)

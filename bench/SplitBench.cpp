@@ -185,9 +185,7 @@ int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     StartBenchProgram();
-    // The bare host lists in the view ours opens these folders in (see TwentyTabsBench).
-    if (!GetEnvironmentVariableW(L"QZ_BARE_VIEW", nullptr, 0))
-        SetEnvironmentVariableW(L"QZ_BARE_VIEW", L"list");
+    BareListsAsOursDoes();
     const std::wstring folder = RunFolder(L"qz-split-bench");
     KeepProgramDataIn(folder);
     if (ReadHandleMapping(ZivuvuruMappingName))
@@ -195,12 +193,7 @@ int main(int argc, char **argv)
         std::printf("the program runs already: end it first\n");
         return 1;
     }
-    std::vector<std::wstring> folders;
-    for (int i = 0; i <= Splits; ++i)
-    {
-        folders.push_back(folder + L"folder" + std::to_wstring(i));
-        MakeFilledFolder(folders.back() + L"\\", ItemsPerFolder);
-    }
+    const std::vector<std::wstring> folders = MakeFilledFolders(folder, Splits + 1, ItemsPerFolder);
     std::vector<Contender> contenders{Contender{"ours", ProgramFile(), true}, Contender{"bare", BareFile(), false}};
     if (argc > 2)
         contenders.emplace_back("other", std::wstring(argv[2], argv[2] + strlen(argv[2])), true);

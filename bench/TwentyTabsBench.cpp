@@ -133,11 +133,7 @@ int main(int argc, char **argv)
     const bool one = argc > 1 && std::string(argv[1]) == "--one";
     const int rounds = !one && argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     StartBenchProgram();
-    // The bare host lists in the view ours opens these folders in, the list view of a first start,
-    // unless QZ_BARE_VIEW asks otherwise: in details view it asks no label of the items it does not
-    // show, and the two would not do the same work.
-    if (!GetEnvironmentVariableW(L"QZ_BARE_VIEW", nullptr, 0))
-        SetEnvironmentVariableW(L"QZ_BARE_VIEW", L"list");
+    BareListsAsOursDoes();
     const std::wstring folder = RunFolder(L"qz-twenty-tabs-bench");
     KeepProgramDataIn(folder);
     if (ReadHandleMapping(ZivuvuruMappingName))
@@ -145,13 +141,8 @@ int main(int argc, char **argv)
         std::printf("the program runs already: end it first\n");
         return 1;
     }
-    std::vector<std::wstring> folders;
     const Clock::time_point made = Clock::now();
-    for (int i = 0; i <= Tabs; ++i)
-    {
-        folders.push_back(folder + L"folder" + std::to_wstring(i));
-        MakeFilledFolder(folders.back() + L"\\", ItemsPerFolder);
-    }
+    const std::vector<std::wstring> folders = MakeFilledFolders(folder, Tabs + 1, ItemsPerFolder);
     std::printf("(folders made in %.0f ms)\n", Ms(made, Clock::now()));
     int rc = 0;
     {
