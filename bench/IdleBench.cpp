@@ -113,16 +113,6 @@ class FolderProgram
     DWORD id_ = 0;
 };
 
-bool SendOpen(const Started &program, bool ours, const std::wstring &folder)
-{
-    const HWND target = program.Target();
-    const ATOM atom = GlobalAddAtomW(ours ? (L"0|" + folder).c_str() : folder.c_str());
-    DWORD_PTR answer = 0;
-    return target && atom &&
-           SendMessageTimeoutW(target, ours ? RegisterZivuvuruMessage() : BareOpenRequest,
-                               ours ? static_cast<WPARAM>(pcOpenPathRequest) : 0, atom, SMTO_NORMAL, 5000, &answer);
-}
-
 // Opens the five tabs (ours) or browsers (bare) one after another, each listed before the next.
 bool OpenTabs(const Started &program, bool ours, const std::vector<std::wstring> &folders)
 {

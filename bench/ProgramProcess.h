@@ -236,6 +236,60 @@ class Started
     DWORD id_ = 0;
 };
 
+// A folder of items files of the kinds a system folder has, so the per-type lookups are all asked for.
+// folder ends in a backslash.
+inline void MakeFilledFolder(const std::wstring &folder, int items)
+{
+    static const wchar_t *const kinds[] = {L".dll", L".exe", L".nls", L".txt", L".ini", L".sys", L".log", L".bmp"};
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (int i = 0; i < items; ++i)
+    {
+        wchar_t name[32];
+        wsprintfW(name, L"item%04d%s", i, kinds[i % 8]);
+        HANDLE h = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+        {
+            DWORD written = 0;
+            WriteFile(h, name, 16, &written, nullptr);
+            CloseHandle(h);
+        }
+    }
+}
+
+// Folders "folder0", "folder1", ... of count below run (which ends in a backslash), each made as above;
+// without a trailing backslash.
+inline std::vector<std::wstring> MakeFilledFolders(const std::wstring &run, int count, int items)
+{
+    std::vector<std::wstring> folders;
+    for (int i = 0; i < count; ++i)
+    {
+        folders.push_back(run + L"folder" + std::to_wstring(i));
+        MakeFilledFolder(folders.back() + L"\\", items);
+    }
+    return folders;
+}
+
+// The bare host lists in the view ours opens folders in, the list view of a first start, unless
+// QZ_BARE_VIEW asks otherwise: in details view it asks no label of the items it does not show, and the two
+// would not do the same work.
+inline void BareListsAsOursDoes()
+{
+    if (!GetEnvironmentVariableW(L"QZ_BARE_VIEW", nullptr, 0))
+        SetEnvironmentVariableW(L"QZ_BARE_VIEW", L"list");
+}
+
+// Sends one open request for folder to the program, as a second instance of it (ours, code 11 with
+// "monitor|folder") or a peer of the bare host sends it.
+inline bool SendOpen(const Started &program, bool ours, const std::wstring &folder)
+{
+    const HWND target = program.Target();
+    const ATOM atom = GlobalAddAtomW(ours ? (L"0|" + folder).c_str() : folder.c_str());
+    DWORD_PTR answer = 0;
+    return target && atom &&
+           SendMessageTimeoutW(target, ours ? RegisterZivuvuruMessage() : BareOpenRequest,
+                               ours ? static_cast<WPARAM>(pcOpenPathRequest) : 0, atom, SMTO_NORMAL, 5000, &answer);
+}
+
 // The list views shown in visible windows of the process.
 struct ShownListsSearch
 {

@@ -40,25 +40,6 @@ constexpr UINT BareSplitRequest = WM_APP + 3;
 // The cells fill from the first one: below it, right of the lower one, and above the lower right one.
 constexpr TFolderButton SplitButtons[Splits] = {fbHorizontal, fbVertical, fbHorizontal};
 
-// A folder of files of the kinds a system folder has, so the per-type lookups are all asked for.
-void MakeFolder(const std::wstring &folder)
-{
-    static const wchar_t *const kinds[] = {L".dll", L".exe", L".nls", L".txt", L".ini", L".sys", L".log", L".bmp"};
-    CreateDirectoryW(folder.c_str(), nullptr);
-    for (int i = 0; i < ItemsPerFolder; ++i)
-    {
-        wchar_t name[32];
-        wsprintfW(name, L"item%04d%s", i, kinds[i % 8]);
-        HANDLE h = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE)
-        {
-            DWORD written = 0;
-            WriteFile(h, name, 16, &written, nullptr);
-            CloseHandle(h);
-        }
-    }
-}
-
 struct WorkspaceSearch
 {
     DWORD id;
@@ -204,9 +185,7 @@ int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     StartBenchProgram();
-    // The bare host lists in the view ours opens these folders in (see TwentyTabsBench).
-    if (!GetEnvironmentVariableW(L"QZ_BARE_VIEW", nullptr, 0))
-        SetEnvironmentVariableW(L"QZ_BARE_VIEW", L"list");
+    BareListsAsOursDoes();
     const std::wstring folder = RunFolder(L"qz-split-bench");
     KeepProgramDataIn(folder);
     if (ReadHandleMapping(ZivuvuruMappingName))
@@ -214,12 +193,7 @@ int main(int argc, char **argv)
         std::printf("the program runs already: end it first\n");
         return 1;
     }
-    std::vector<std::wstring> folders;
-    for (int i = 0; i <= Splits; ++i)
-    {
-        folders.push_back(folder + L"folder" + std::to_wstring(i));
-        MakeFolder(folders.back() + L"\\");
-    }
+    const std::vector<std::wstring> folders = MakeFilledFolders(folder, Splits + 1, ItemsPerFolder);
     std::vector<Contender> contenders{Contender{"ours", ProgramFile(), true}, Contender{"bare", BareFile(), false}};
     if (argc > 2)
         contenders.emplace_back("other", std::wstring(argv[2], argv[2] + strlen(argv[2])), true);

@@ -34,37 +34,6 @@ using namespace ProgramProcess;
 constexpr int Tabs = 20;
 constexpr int ItemsPerFolder = 733;
 
-// A folder of files of the kinds a system folder has, so the per-type lookups are all asked for.
-void MakeFolder(const std::wstring &folder)
-{
-    static const wchar_t *const kinds[] = {L".dll", L".exe", L".nls", L".txt", L".ini", L".sys", L".log", L".bmp"};
-    CreateDirectoryW(folder.c_str(), nullptr);
-    for (int i = 0; i < ItemsPerFolder; ++i)
-    {
-        wchar_t name[32];
-        wsprintfW(name, L"item%04d%s", i, kinds[i % 8]);
-        HANDLE h = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE)
-        {
-            DWORD written = 0;
-            WriteFile(h, name, 16, &written, nullptr);
-            CloseHandle(h);
-        }
-    }
-}
-
-// Sends one open request for folder to the program, as a second instance of it (ours) or a peer of the
-// bare host sends it.
-bool SendOpen(const Started &program, bool ours, const std::wstring &folder)
-{
-    const HWND target = program.Target();
-    const ATOM atom = GlobalAddAtomW(ours ? (L"0|" + folder).c_str() : folder.c_str());
-    DWORD_PTR answer = 0;
-    return target && atom &&
-           SendMessageTimeoutW(target, ours ? RegisterZivuvuruMessage() : BareOpenRequest,
-                               ours ? static_cast<WPARAM>(pcOpenPathRequest) : 0, atom, SMTO_NORMAL, 5000, &answer);
-}
-
 // A named event the wineserver trace shows, to find where a measured stretch begins and ends.
 void Mark(const wchar_t *name)
 {
@@ -164,11 +133,7 @@ int main(int argc, char **argv)
     const bool one = argc > 1 && std::string(argv[1]) == "--one";
     const int rounds = !one && argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     StartBenchProgram();
-    // The bare host lists in the view ours opens these folders in, the list view of a first start,
-    // unless QZ_BARE_VIEW asks otherwise: in details view it asks no label of the items it does not
-    // show, and the two would not do the same work.
-    if (!GetEnvironmentVariableW(L"QZ_BARE_VIEW", nullptr, 0))
-        SetEnvironmentVariableW(L"QZ_BARE_VIEW", L"list");
+    BareListsAsOursDoes();
     const std::wstring folder = RunFolder(L"qz-twenty-tabs-bench");
     KeepProgramDataIn(folder);
     if (ReadHandleMapping(ZivuvuruMappingName))
@@ -176,13 +141,8 @@ int main(int argc, char **argv)
         std::printf("the program runs already: end it first\n");
         return 1;
     }
-    std::vector<std::wstring> folders;
     const Clock::time_point made = Clock::now();
-    for (int i = 0; i <= Tabs; ++i)
-    {
-        folders.push_back(folder + L"folder" + std::to_wstring(i));
-        MakeFolder(folders.back() + L"\\");
-    }
+    const std::vector<std::wstring> folders = MakeFilledFolders(folder, Tabs + 1, ItemsPerFolder);
     std::printf("(folders made in %.0f ms)\n", Ms(made, Clock::now()));
     int rc = 0;
     {

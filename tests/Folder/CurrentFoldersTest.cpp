@@ -23,6 +23,7 @@
 #include "Platform/Ui/Application.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Folder/ListTestSupport.h"
+#include "tests/Folder/MenuFixture.h"
 #include "tests/Support/Screenshot.h"
 
 namespace
@@ -400,17 +401,12 @@ TEST_F(CurrentFoldersWorker, ItEndsAtOnceAndOneHeldUpInTheShellDoesNotHoldTheExi
 
 // The folder menu over an open dialog lists the file-manager windows: one opened while the menu shows
 // fills in its recent list, without a new showing.
-class CurrentFoldersMenu : public FavoritesTest::FavoritesFixture
+class CurrentFoldersMenu : public FolderTesting::MenuFixture
 {
   protected:
     void SetUp() override
     {
-        FavoritesFixture::SetUp();
-        FolderMenuTesting::FreeMenus();
-        WriteFavorites("");
-        savedSettings = FolderSettings;
-        FolderSettings = TFolderSettings{};
-        SetFolderListHost(&host);
+        MenuFixture::SetUp();
         ExternalDialogsTesting::Reset();
         dialog = CreateWindowExW(0, L"#32770", L"Open", WS_POPUP | WS_VISIBLE, 200, 200, 400, 300, nullptr, nullptr,
                                  nullptr, nullptr);
@@ -424,9 +420,7 @@ class CurrentFoldersMenu : public FavoritesTest::FavoritesFixture
                 DestroyWindow(w);
         Ui::Application().ProcessMessages();
         ExternalDialogsTesting::Reset();
-        SetFolderListHost(nullptr);
-        FolderSettings = savedSettings;
-        FavoritesFixture::TearDown();
+        MenuFixture::TearDown();
     }
     TfrmFolderMenu *Show()
     {
@@ -465,8 +459,6 @@ class CurrentFoldersMenu : public FavoritesTest::FavoritesFixture
         return false;
     }
 
-    FolderTesting::FakeListHost host;
-    TFolderSettings savedSettings;
     std::shared_ptr<FakeSource::Shared> source = std::make_shared<FakeSource::Shared>();
     HWND dialog = nullptr, first = nullptr, second = nullptr;
 };

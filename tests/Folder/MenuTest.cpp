@@ -40,15 +40,14 @@
 #include "Platform/Ui/SpeedButton.h"
 #include "tests/Folder/FavoritesTestSupport.h"
 #include "tests/Folder/ListTestSupport.h"
+#include "tests/Folder/MenuFixture.h"
 #include "tests/Folder/MenuTestAccess.h"
 #include "tests/Support/MessageWindow.h"
 #include "tests/Support/MenuShot.h"
 #include "tests/Support/Screenshot.h"
 
-using FavoritesTest::FavoritesFixture;
 using FolderCollection::GetFavoriteCollection;
 using FolderTesting::AddFavorite;
-using FolderTesting::FakeListHost;
 
 namespace
 {
@@ -114,17 +113,12 @@ std::wstring BuiltProgram(const wchar_t *name)
     return p + name;
 }
 
-class FolderMenu : public FavoritesFixture
+class FolderMenu : public FolderTesting::MenuFixture
 {
   protected:
     void SetUp() override
     {
-        FavoritesFixture::SetUp();
-        FolderMenuTesting::FreeMenus();
-        WriteFavorites("");
-        savedSettings = FolderSettings;
-        FolderSettings = TFolderSettings{};
-        SetFolderListHost(&host);
+        MenuFixture::SetUp();
         Ui::SetErrorBeepHook([this] { ++beeps; });
         Ui::Application().OnException = [this](const void *, const std::exception_ptr &e) {
             errors.push_back(Rtl::ExceptionMessage(e));
@@ -169,13 +163,11 @@ class FolderMenu : public FavoritesFixture
         MenuTargetsTesting::SetRecorder(nullptr);
         Ui::Application().OnException = nullptr;
         Ui::SetErrorBeepHook(nullptr);
-        SetFolderListHost(nullptr);
         Ui::SetPictureModule(nullptr);
         if (program)
             FreeLibrary(program);
-        FolderSettings = savedSettings;
         EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : Rtl::ToUtf8(errors.front()));
-        FavoritesFixture::TearDown();
+        MenuFixture::TearDown();
     }
 
     void AddFolders(std::initializer_list<const wchar_t *> names)
@@ -279,13 +271,11 @@ class FolderMenu : public FavoritesFixture
         uint64_t Tick;
     };
 
-    FakeListHost host;
     TFolderClick onClick;
     std::vector<Click> clicks;
     std::vector<TargetCall> targets;
     std::vector<HWND> windows;
     std::vector<std::wstring> errors;
-    TFolderSettings savedSettings;
     HMODULE program = nullptr;
     HANDLE actCtx = INVALID_HANDLE_VALUE;
     ULONG_PTR actCookie = 0;

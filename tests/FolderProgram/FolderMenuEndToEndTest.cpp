@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +163,46 @@ class FolderMenuEndToEnd : public testing::Test
         ASSERT_TRUE(SendMessageTimeoutW(session->folderWindow, WM_ZIVUVURU_FOLDER, pcFolderSettingsChanged, 0,
                                         SMTO_NORMAL, 5000, &answer));
         session->hotkey = value;
+    }
+
+    // Posts and sends each code with each text as a global atom, as any program on the desktop can; after
+    // each the atom is gone, the program still answers and lives, and at the end the hot key still opens
+    // the menu.
+    void ExpectHostileTextsLeaveTheProgramAnswering(std::initializer_list<TPeerCommand> codes,
+                                                    std::initializer_list<const wchar_t *> texts)
+    {
+        for (bool posted : {true, false})
+            for (TPeerCommand code : codes)
+                for (const wchar_t *text : texts)
+                {
+                    // A program that died on one of them (the fault this guards against) left its atom behind.
+                    for (int i = 0; i < 100 && GlobalFindAtomW(text); ++i)
+                        GlobalDeleteAtom(GlobalFindAtomW(text));
+                    const ATOM atom = GlobalAddAtomW(text);
+                    ASSERT_NE(atom, 0);
+                    DWORD_PTR answer = 0;
+                    if (posted)
+                        ASSERT_TRUE(PostMessageW(session->folderWindow, WM_ZIVUVURU_FOLDER, code, atom));
+                    else
+                        SendMessageTimeoutW(session->folderWindow, WM_ZIVUVURU_FOLDER, code, atom, SMTO_NORMAL, 5000,
+                                            &answer);
+                    // The atom is the program's to delete once it took the message, as with any code 14 or 16;
+                    // a posted one comes after the messages sent meanwhile.
+                    EXPECT_TRUE(WaitUntil(
+                        [&] {
+                            wchar_t left[64] = {};
+                            return GlobalGetAtomNameW(atom, left, 64) == 0;
+                        },
+                        3000))
+                        << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
+                    EXPECT_TRUE(SendMessageTimeoutW(session->folderWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
+                        << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
+                    EXPECT_EQ(WaitForSingleObject(session->folder.Get(), 0), WAIT_TIMEOUT)
+                        << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
+                }
+        ASSERT_TRUE(notepad.OpenDialog());
+        PressShortcut(session->hotkey);
+        EXPECT_TRUE(MenuShows()) << "the hot key still opens the menu";
     }
 
     static std::unique_ptr<Session> session;
@@ -370,39 +411,8 @@ TEST_F(FolderMenuEndToEnd, CodeNineteenWithANewHotkeyFreesTheOldOneAndArmsTheNew
 // that name no folder are refused, posted or sent alike; the program keeps answering and its menu opens.
 TEST_F(FolderMenuEndToEnd, HostileRecentDialogTextsPostedOrSentLeaveTheProgramAnswering)
 {
-    const wchar_t *texts[] = {L"2728||/foo", L"2728||/w x", L"/foo", L"4294967295||\\\\.\\pipe\\x"};
-    for (bool posted : {true, false})
-        for (TPeerCommand code : {pcRecentDialogAdd, pcRecentDialogUpdate})
-            for (const wchar_t *text : texts)
-            {
-                // A program that died on one of them (the fault this guards against) left its atom behind.
-                for (int i = 0; i < 100 && GlobalFindAtomW(text); ++i)
-                    GlobalDeleteAtom(GlobalFindAtomW(text));
-                const ATOM atom = GlobalAddAtomW(text);
-                ASSERT_NE(atom, 0);
-                DWORD_PTR answer = 0;
-                if (posted)
-                    ASSERT_TRUE(PostMessageW(session->folderWindow, WM_ZIVUVURU_FOLDER, code, atom));
-                else
-                    SendMessageTimeoutW(session->folderWindow, WM_ZIVUVURU_FOLDER, code, atom, SMTO_NORMAL, 5000,
-                                        &answer);
-                // The atom is the program's to delete once it took the message, as with any code 14 or 16;
-                // a posted one comes after the messages sent meanwhile.
-                EXPECT_TRUE(WaitUntil(
-                    [&] {
-                        wchar_t left[64] = {};
-                        return GlobalGetAtomNameW(atom, left, 64) == 0;
-                    },
-                    3000))
-                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
-                EXPECT_TRUE(SendMessageTimeoutW(session->folderWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
-                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
-                EXPECT_EQ(WaitForSingleObject(session->folder.Get(), 0), WAIT_TIMEOUT)
-                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
-            }
-    ASSERT_TRUE(notepad.OpenDialog());
-    PressShortcut(session->hotkey);
-    EXPECT_TRUE(MenuShows()) << "the hot key still opens the menu";
+    ExpectHostileTextsLeaveTheProgramAnswering({pcRecentDialogAdd, pcRecentDialogUpdate},
+                                               {L"2728||/foo", L"2728||/w x", L"/foo", L"4294967295||\\\\.\\pipe\\x"});
 }
 
 // Pins travel as code 17 ("<caption>||<path>") and 18 (the path), which any program can post or send as
@@ -410,36 +420,8 @@ TEST_F(FolderMenuEndToEnd, HostileRecentDialogTextsPostedOrSentLeaveTheProgramAn
 // the program keeps answering and its menu opens.
 TEST_F(FolderMenuEndToEnd, HostilePinTextsPostedOrSentLeaveTheProgramAnswering)
 {
-    const wchar_t *texts[] = {L"2728||/w x", L"||/w x", L"/foo", L"4294967295||\\\\.\\pipe\\x"};
-    for (bool posted : {true, false})
-        for (TPeerCommand code : {pcRecentPinAdd, pcRecentPinRemove})
-            for (const wchar_t *text : texts)
-            {
-                for (int i = 0; i < 100 && GlobalFindAtomW(text); ++i)
-                    GlobalDeleteAtom(GlobalFindAtomW(text));
-                const ATOM atom = GlobalAddAtomW(text);
-                ASSERT_NE(atom, 0);
-                DWORD_PTR answer = 0;
-                if (posted)
-                    ASSERT_TRUE(PostMessageW(session->folderWindow, WM_ZIVUVURU_FOLDER, code, atom));
-                else
-                    SendMessageTimeoutW(session->folderWindow, WM_ZIVUVURU_FOLDER, code, atom, SMTO_NORMAL, 5000,
-                                        &answer);
-                EXPECT_TRUE(WaitUntil(
-                    [&] {
-                        wchar_t left[64] = {};
-                        return GlobalGetAtomNameW(atom, left, 64) == 0;
-                    },
-                    3000))
-                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
-                EXPECT_TRUE(SendMessageTimeoutW(session->folderWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
-                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
-                EXPECT_EQ(WaitForSingleObject(session->folder.Get(), 0), WAIT_TIMEOUT)
-                    << (posted ? "posted " : "sent ") << code << " " << Utf8(text);
-            }
-    ASSERT_TRUE(notepad.OpenDialog());
-    PressShortcut(session->hotkey);
-    EXPECT_TRUE(MenuShows()) << "the hot key still opens the menu";
+    ExpectHostileTextsLeaveTheProgramAnswering({pcRecentPinAdd, pcRecentPinRemove},
+                                               {L"2728||/w x", L"||/w x", L"/foo", L"4294967295||\\\\.\\pipe\\x"});
 }
 
 namespace
