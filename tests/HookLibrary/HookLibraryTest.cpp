@@ -518,6 +518,18 @@ TEST_F(HookLibrary, SetOfAFolderThatIsNoneAnswersZeroAndStillDeletesTheAtom)
 // that starts with "/", in the program whose dialog it parses for.
 const wchar_t *const HostileFolderTexts[] = {L"/w x", L"2728||/w x", L"//w x", L"/"};
 
+// Sends the helper a set of the text for the dialog: it answers "not set" and the atom is gone.
+void ExpectSetRefused(HWND helper, HWND dialog, const wchar_t *text)
+{
+    const ATOM atom = FreshAtom(text);
+    DWORD_PTR answer = 7;
+    EXPECT_TRUE(
+        SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog), atom, SMTO_NORMAL, 1000, &answer))
+        << text;
+    EXPECT_EQ(answer, 0u) << text;
+    EXPECT_TRUE(AtomGone(atom)) << text;
+}
+
 TEST_F(HookLibrary, ASetOfATextThatNamesNoFolderLeavesTheDialogAndItsProgramAsTheyWere)
 {
     HWND helper = WaitForHelper();
@@ -526,13 +538,7 @@ TEST_F(HookLibrary, ASetOfATextThatNamesNoFolderLeavesTheDialogAndItsProgramAsTh
     const std::wstring folder = Get(helper);
     for (const wchar_t *text : HostileFolderTexts)
     {
-        const ATOM atom = FreshAtom(text);
-        DWORD_PTR answer = 7;
-        EXPECT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog_), atom, SMTO_NORMAL,
-                                        1000, &answer))
-            << text;
-        EXPECT_EQ(answer, 0u) << text;
-        EXPECT_TRUE(AtomGone(atom)) << text;
+        ExpectSetRefused(helper, dialog_, text);
         PumpFor(200);
         ASSERT_EQ(WaitForSingleObject(process_.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
             << "Notepad ended on " << text;
@@ -831,13 +837,7 @@ TEST_F(HookLibrary, ATextThatNamesNoFolderNeverGoesToTheShellOnTheHelpersOwnThre
     SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&asked));
     for (const wchar_t *text : HostileFolderTexts)
     {
-        const ATOM atom = FreshAtom(text);
-        DWORD_PTR answer = 7;
-        EXPECT_TRUE(SendMessageTimeoutW(helper, Messages().Set, reinterpret_cast<WPARAM>(dialog), atom, SMTO_NORMAL,
-                                        1000, &answer))
-            << text;
-        EXPECT_EQ(answer, 0u) << text;
-        EXPECT_TRUE(AtomGone(atom)) << text;
+        ExpectSetRefused(helper, dialog, text);
     }
     EXPECT_EQ(asked, 0) << "the shell's parser was about to get the text";
     DestroyWindow(dialog);
