@@ -11,6 +11,7 @@
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/Image.h"
 #include "Platform/Ui/Timer.h"
+#include "tests/Common/HintFormTestSupport.h"
 #include "tests/FolderProgram/FolderProgramFixture.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
@@ -52,20 +53,8 @@ class FolderHintsTest : public UiTest
     // HintShow with steps run inside the hint's modal loop; false when no hint showed.
     bool Show(Ui::TForm *over, BYTE kind, const std::function<void(TfrmFolderHints &)> &steps)
     {
-        bool fired = false, shown = false;
-        Ui::CallDelayed(10, [&] {
-            fired = true;
-            TfrmFolderHints *form = FolderHintsTesting::ShownForm();
-            if (!form)
-                return;
-            shown = true;
-            steps(*form);
-            if (form->Modal())
-                form->Close();
-        });
-        FolderHints::HintShow(over, kind);
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return fired; }, 5000));
-        return shown;
+        return HintFormTest::Showing<TfrmFolderHints>([] { return FolderHintsTesting::ShownForm(); },
+                                                      [&] { FolderHints::HintShow(over, kind); }, steps);
     }
 
     TestSupport::LogCapture logCapture;
@@ -85,36 +74,9 @@ TEST_F(FolderHintsTest, TheHintIsSavedAsShownFirstThenCountsDownToGotIt)
         EXPECT_FALSE(shownAtSave) << "saved before the window shows";
         EXPECT_TRUE(form.imgFavorite->Visible());
         EXPECT_NE(form.imgFavorite->Icon(), nullptr) << "the picture comes from the program's resources";
-        RECT client{};
-        GetClientRect(form.Handle(), &client);
-        EXPECT_EQ(client.right, 411);
-        EXPECT_EQ(client.bottom, 286);
-        LONG style = GetWindowLongW(form.Handle(), GWL_STYLE);
-        // A dialog frame without its system menu: no close box, so the button is the only way out.
-        EXPECT_TRUE(style & WS_CAPTION);
-        EXPECT_FALSE(style & WS_SYSMENU);
-        EXPECT_EQ(form.btnOK->Caption(), L"5");
-        EXPECT_FALSE(form.btnOK->Enabled());
-        EXPECT_TRUE(form.Timer1->Enabled());
-        EXPECT_EQ(form.Timer1->Interval(), 1000u);
+        HintFormTest::ExpectFreshHint(form);
         EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"TfrmFolderHints_5"));
-        for (const wchar_t *caption : {L"4", L"3", L"2", L"1"})
-        {
-            form.Timer1Timer();
-            EXPECT_EQ(form.btnOK->Caption(), caption);
-            EXPECT_FALSE(form.btnOK->Enabled()) << "closable only after the countdown";
-        }
-        form.Timer1Timer();
-        EXPECT_EQ(form.btnOK->Caption(), L"Got it");
-        EXPECT_TRUE(form.btnOK->Enabled());
-        EXPECT_FALSE(form.Timer1->Enabled());
-        form.Timer1Timer();
-        EXPECT_EQ(form.btnOK->Caption(), L"Got it") << "a late tick changes nothing";
-        EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"TfrmFolderHints_GotIt"));
-        form.ScaleForDpi(144);
-        EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"TfrmFolderHints_GotIt_144"));
-        form.btnOK->Click();
-        EXPECT_NE(form.ModalResult(), Ui::mrNone) << "the click ends the modal loop";
+        HintFormTest::ExpectCountdownToGotIt(form, L"TfrmFolderHints_GotIt");
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(FolderHintsTesting::ShownForm(), nullptr) << "freed after it closed";

@@ -15,6 +15,7 @@
 #include "Zivuvuru/Workspace/OpenRoutines.h"
 #include "Zivuvuru/Hints/Hints.h"
 #include "Zivuvuru/Workspace/Workspace.h"
+#include "tests/Common/HintFormTestSupport.h"
 #include "tests/Platform/Ui/UiFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/Screenshot.h"
@@ -72,20 +73,7 @@ class Hints : public UiTest
     // Runs show, and steps inside a hint's modal loop when one shows.
     static bool Showing(const std::function<void()> &show, const std::function<void(TfrmHints &)> &steps)
     {
-        bool fired = false, shown = false;
-        Ui::CallDelayed(10, [&] {
-            fired = true;
-            TfrmHints *form = HintsTesting::ShownForm();
-            if (!form)
-                return;
-            shown = true;
-            steps(*form);
-            if (form->Modal())
-                form->Close();
-        });
-        show();
-        EXPECT_TRUE(TestSupport::WaitUntil([&] { return fired; }, 5000));
-        return shown;
+        return HintFormTest::Showing<TfrmHints>([] { return HintsTesting::ShownForm(); }, show, steps);
     }
 
     // The settings as the next start reads them.
@@ -118,36 +106,11 @@ TEST_F(Hints, EachKindShowsItsPictureAndTheButtonClosesOnlyAfterTheCountdown)
             expected[kind] = true;
             EXPECT_EQ(VisiblePictures(form), expected) << kind;
             EXPECT_NE(form.imgWorkspace->Icon(), nullptr) << "the pictures come from the program's resources";
-            RECT client{};
-            GetClientRect(form.Handle(), &client);
-            EXPECT_EQ(client.right, 411);
-            EXPECT_EQ(client.bottom, 286);
-            LONG style = GetWindowLongW(form.Handle(), GWL_STYLE);
-            // A dialog frame without its system menu: no close box, so the button is the only way out.
-            EXPECT_TRUE(style & WS_CAPTION);
-            EXPECT_FALSE(style & WS_SYSMENU);
-            EXPECT_EQ(form.btnOK->Caption(), L"5");
-            EXPECT_FALSE(form.btnOK->Enabled());
-            EXPECT_TRUE(form.Timer1->Enabled());
-            EXPECT_EQ(form.Timer1->Interval(), 1000u);
+            HintFormTest::ExpectFreshHint(form);
             EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"HintForm_" + std::to_wstring(kind)));
             if (kind != hkSplit)
                 return;
-            for (const wchar_t *caption : {L"4", L"3", L"2", L"1"})
-            {
-                form.Timer1Timer();
-                EXPECT_EQ(form.btnOK->Caption(), caption);
-                EXPECT_FALSE(form.btnOK->Enabled());
-            }
-            form.Timer1Timer();
-            EXPECT_EQ(form.btnOK->Caption(), L"Got it");
-            EXPECT_TRUE(form.btnOK->Enabled());
-            EXPECT_FALSE(form.Timer1->Enabled());
-            EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"HintForm_GotIt"));
-            form.ScaleForDpi(144);
-            EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"HintForm_GotIt_144"));
-            form.btnOK->Click();
-            EXPECT_NE(form.ModalResult(), Ui::mrNone) << "the click ends the modal loop";
+            HintFormTest::ExpectCountdownToGotIt(form, L"HintForm_GotIt");
         });
         EXPECT_TRUE(ran) << kind;
         EXPECT_TRUE(*Flags[kind]) << kind;
