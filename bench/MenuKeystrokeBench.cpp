@@ -45,6 +45,7 @@
 #include "Zivuvuru/Workspace/Workspace.h"
 #include "bench/BareRows.h"
 #include "bench/BenchSupport.h"
+#include "bench/PaletteWorkspace.h"
 #include "tests/Folder/MenuTestAccess.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
 
@@ -150,31 +151,11 @@ int main()
     int rc = 0;
     {
         // The palette: a workspace with a pane, and 200 commands registered as a workspace registers them.
-        auto workspace = std::make_unique<TfrmWorkspace>(nullptr);
-        workspace->SetBounds(0, 0, 900, 600);
-        workspace->Show(-1);
-        workspace->BringToForeground();
-        TfrmTabs *tabs = workspace->Tabs();
-        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", folder, true, false, 0, false);
-        tabs->SetActiveTab(tabs->GetCount() - 1);
-        TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
-        if (!pane || !PumpUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 15000))
-        {
-            std::printf("the pane did not list %ls\n", folder.c_str());
+        TPaletteWorkspace palette;
+        if (!OpenPaletteWorkspace(folder, std::vector<std::wstring>(texts.begin(), texts.begin() + Rows), palette))
             return 1;
-        }
-        auto actions = std::make_unique<Ui::TActionList>(nullptr);
-        FuzzyUnregister(workspace.get());
-        FuzzyRegisterInit(workspace.get(), hlWorkspace);
-        for (int i = 0; i < Rows; ++i)
-        {
-            const std::wstring &text = texts[static_cast<size_t>(i)];
-            Ui::TAction *action = actions->NewAction(L"actBench" + std::to_wstring(i));
-            action->SetCaption(text);
-            action->OnExecute = [](Ui::TComponent *) {};
-            FuzzyRegister(text, static_cast<TFuzzyItemType>(i % 7), action, nullptr, true, i);
-        }
-        FuzzyRegisterFinish(workspace.get());
+        TfrmWorkspace *workspace = palette.Window.get();
+        TZivuvuruInstance *pane = palette.Pane;
 
         // The picker: its Start Menu here, no workspace window, no open-folders block.
         const std::wstring start = MakeStartMenu(folder, texts);
@@ -199,7 +180,7 @@ int main()
         menus.push_back(MakeMenu(
             "command palette",
             [&] {
-                const bool shown = ShowCommandPalette(pane, workspace.get(), true, L"", true, true);
+                const bool shown = ShowCommandPalette(pane, workspace, true, L"", true, true);
                 return shown && frmFuzzyMenu;
             },
             [] { return frmFuzzyMenu->Handle(); }, [](const wchar_t *text) { frmFuzzyMenu->edtSearch->SetText(text); },
@@ -297,8 +278,8 @@ int main()
         favorites.Clear();
         if (frmFuzzyMenu)
             frmFuzzyMenu->ClosePalette();
-        workspace.reset();
-        actions.reset();
+        palette.Window.reset();
+        palette.Actions.reset();
         ClearZivuvuruPool();
     }
     XLog::CloseAllLogs();

@@ -42,6 +42,7 @@
 #include "Zivuvuru/Pane/Zivuvuru.h"
 #include "bench/BareRows.h"
 #include "bench/BenchSupport.h"
+#include "bench/PaletteWorkspace.h"
 #include "tests/Zivuvuru/PaneTestAccess.h"
 
 namespace
@@ -171,38 +172,16 @@ int main()
     KeepProgramDataIn(folder);
     int rc = 0;
     {
-        auto workspace = std::make_unique<TfrmWorkspace>(nullptr);
-        workspace->SetBounds(0, 0, 900, 600);
-        workspace->Show(-1);
-        workspace->BringToForeground();
-        TfrmTabs *tabs = workspace->Tabs();
-        TTabZivuvuruBrige *brige = tabs->AddZivuvuru(L"", folder, true, false, 0, false);
-        tabs->SetActiveTab(tabs->GetCount() - 1);
-        TZivuvuruInstance *pane = brige ? brige->ZivuvuruInstance : nullptr;
-        if (!pane || !PumpUntil([pane] { return PaneTestAccess::IsPopulated(pane); }, 15000))
-        {
-            std::printf("the pane did not list %ls\n", folder.c_str());
-            return 1;
-        }
-
         // The workspace's commands: 500 of them, registered as a workspace registers its list.
-        const std::vector<std::wstring> captions = CommandCaptions();
-        auto actions = std::make_unique<Ui::TActionList>(nullptr);
-        FuzzyUnregister(workspace.get());
-        FuzzyRegisterInit(workspace.get(), hlWorkspace);
-        for (int i = 0; i < Commands; ++i)
-        {
-            Ui::TAction *action = actions->NewAction(L"actBench" + std::to_wstring(i));
-            action->SetCaption(captions[static_cast<size_t>(i)]);
-            action->OnExecute = [](Ui::TComponent *) {};
-            FuzzyRegister(captions[static_cast<size_t>(i)], static_cast<TFuzzyItemType>(i % 7), action, nullptr, true,
-                          i);
-        }
-        FuzzyRegisterFinish(workspace.get());
+        TPaletteWorkspace palette;
+        if (!OpenPaletteWorkspace(folder, CommandCaptions(), palette))
+            return 1;
+        TfrmWorkspace *workspace = palette.Window.get();
+        TZivuvuruInstance *pane = palette.Pane;
         PumpFor(50);
 
         // The first showing makes the form and the rows; the timed ones reuse them.
-        if (!ShowCommandPalette(pane, workspace.get(), true, L"", true, true))
+        if (!ShowCommandPalette(pane, workspace, true, L"", true, true))
         {
             std::printf("the palette did not show\n");
             return 1;
@@ -279,7 +258,7 @@ int main()
             {
                 if ((r + k) % 2 == 0)
                 {
-                    const ShowTiming t = PaletteShow(pane, workspace.get());
+                    const ShowTiming t = PaletteShow(pane, workspace);
                     paletteShown.push_back(t.shown);
                     paletteCall.push_back(t.call);
                     reused = reused && !frmFuzzyMenu->Container->Items.empty() &&
@@ -310,8 +289,8 @@ int main()
         bare.reset();
         if (frmFuzzyMenu)
             frmFuzzyMenu->ClosePalette();
-        workspace.reset();
-        actions.reset();
+        palette.Window.reset();
+        palette.Actions.reset();
         ClearZivuvuruPool();
     }
     XLog::CloseAllLogs();
