@@ -8,6 +8,7 @@
 #include <wintrust.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "Common/Logger.h"
@@ -16,6 +17,7 @@
 #include "Common/XFile.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/Lock.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 #include "Setup/LibraryImageRules.h"
@@ -44,6 +46,10 @@ bool ScheduleRestartMove(const std::wstring &from, const std::wstring &to)
 constexpr wchar_t UpdateTag[] = L"UpdateFile";
 // The hook libraries are a few hundred kilobytes; anything far larger is no library of ours.
 constexpr ULONGLONG MaxLibrarySize = 64ull * 1024 * 1024;
+// The piece in which files are hashed and compared: few reads for a library, and small enough for
+// the stack, so no buffer of a library's size is taken from the heap and given back each time (the
+// heap returns such blocks to the system at once).
+constexpr DWORD ReadPiece = 16 * 1024;
 
 std::wstring Hex(const unsigned char *bytes, size_t count)
 {
@@ -291,11 +297,40 @@ LONG VerifySignature(const std::wstring &path, HANDLE file, std::wstring &thumbp
 // with the reason when the program file or its signer cannot be read: then no copy is taken.
 bool ReferenceSigner(std::wstring &thumbprint, std::wstring &reason)
 {
+    // The signer last read, with the identity and stamp of the file it was read from: an update run
+    // checks several libraries against the same program file, and reading its signature is most of
+    // a check. Any change of the file, or another file under the name, reads it again.
+    struct TReference
+    {
+        std::wstring path;
+        BY_HANDLE_FILE_INFORMATION info{};
+        std::wstring thumbprint;
+    };
+    static Rtl::RecursiveLock lock;
+    static std::optional<TReference> last;
+    auto same = [](const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b) {
+        return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+               a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+               a.nFileSizeLow == b.nFileSizeLow && CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0 &&
+               CompareFileTime(&a.ftCreationTime, &b.ftCreationTime) == 0;
+    };
+
     thumbprint.clear();
     const std::wstring path = signerReferenceOverride.empty() ? Rtl::ProgramFilePath() : signerReferenceOverride;
     Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = file && GetFileInformationByHandle(file.Get(), &info);
+    if (known)
+    {
+        Rtl::LockGuard guard(lock);
+        if (last && last->path == path && same(last->info, info))
+        {
+            thumbprint = last->thumbprint;
+            return true;
+        }
+    }
     // The headers are all that tell whether it is signed.
     std::string headers(64 * 1024, '\0');
     DWORD got = 0;
@@ -311,13 +346,21 @@ bool ReferenceSigner(std::wstring &thumbprint, std::wstring &reason)
         reason = L"the program file is no program";
         return false;
     }
-    if (!signedProgram)
-        return true;
-    thumbprint = EmbeddedSignerThumbprint(path);
-    if (thumbprint.empty())
+    if (signedProgram)
     {
-        reason = L"the signer of the program file cannot be read";
-        return false;
+        thumbprint = EmbeddedSignerThumbprint(path);
+        if (thumbprint.empty())
+        {
+            reason = L"the signer of the program file cannot be read";
+            return false;
+        }
+    }
+    // Kept only when the file is unchanged since its identity was taken.
+    BY_HANDLE_FILE_INFORMATION after{};
+    if (known && GetFileInformationByHandle(file.Get(), &after) && same(info, after))
+    {
+        Rtl::LockGuard guard(lock);
+        last = TReference{path, info, thumbprint};
     }
     return true;
 }
@@ -337,7 +380,7 @@ bool Md5OfHandle(HANDLE file, std::wstring &digest)
         return false;
     SetFilePointerEx(file, zero, nullptr, FILE_BEGIN);
     TCngHash hash;
-    char block[4096];
+    char block[ReadPiece];
     LONGLONG total = 0;
     bool ok = true;
     while (total < size.QuadPart)
@@ -387,9 +430,22 @@ bool HoldsBytes(const std::wstring &path, const std::string &bytes)
 {
     Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::string read;
-    std::wstring ignored;
-    return file && ReadWhole(file.Get(), read, ignored) && read == bytes;
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.Get(), &size) || static_cast<ULONGLONG>(size.QuadPart) != bytes.size())
+        return false;
+    char piece[ReadPiece];
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, sizeof(piece)));
+        if (!ReadFile(file.Get(), piece, want, &got, nullptr) || got == 0 || bytes.compare(done, got, piece, got) != 0)
+            return false;
+        done += got;
+    }
+    // Grown since its size was taken: not these bytes either.
+    DWORD more = 0;
+    return ReadFile(file.Get(), piece, 1, &more, nullptr) && more == 0;
 }
 
 enum class TPlacement
@@ -508,6 +564,12 @@ bool DeleteProgramFile(const std::wstring &fileName)
 
 bool FilesEqualByMd5(const std::wstring &file1, const std::wstring &file2)
 {
+    // Files of different sizes have different contents: neither needs hashing.
+    WIN32_FILE_ATTRIBUTE_DATA one{}, two{};
+    if (GetFileAttributesExW(file1.c_str(), GetFileExInfoStandard, &one) &&
+        GetFileAttributesExW(file2.c_str(), GetFileExInfoStandard, &two) &&
+        (one.nFileSizeHigh != two.nFileSizeHigh || one.nFileSizeLow != two.nFileSizeLow))
+        return false;
     const std::wstring a = FileMd5(file1);
     return !a.empty() && a == FileMd5(file2);
 }
