@@ -8,6 +8,7 @@
 #include <wintrust.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -425,13 +426,12 @@ Rtl::UniqueHandle OpenCheckedCopy(const wchar_t *tag, const std::wstring &fileNa
     return {};
 }
 
-// True when the file holds exactly these bytes.
-bool HoldsBytes(const std::wstring &path, const std::string &bytes)
+// True when the open file holds exactly these bytes, read from its start.
+bool HoldsBytes(HANDLE file, const std::string &bytes)
 {
-    Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file.Get(), &size) || static_cast<ULONGLONG>(size.QuadPart) != bytes.size())
+    LARGE_INTEGER size{}, zero{};
+    if (!GetFileSizeEx(file, &size) || static_cast<ULONGLONG>(size.QuadPart) != bytes.size() ||
+        !SetFilePointerEx(file, zero, nullptr, FILE_BEGIN))
         return false;
     char piece[ReadPiece];
     size_t done = 0;
@@ -439,13 +439,67 @@ bool HoldsBytes(const std::wstring &path, const std::string &bytes)
     {
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, sizeof(piece)));
-        if (!ReadFile(file.Get(), piece, want, &got, nullptr) || got == 0 || bytes.compare(done, got, piece, got) != 0)
+        if (!ReadFile(file, piece, want, &got, nullptr) || got == 0 || bytes.compare(done, got, piece, got) != 0)
             return false;
         done += got;
     }
     // Grown since its size was taken: not these bytes either.
     DWORD more = 0;
-    return ReadFile(file.Get(), piece, 1, &more, nullptr) && more == 0;
+    return ReadFile(file, piece, 1, &more, nullptr) && more == 0;
+}
+
+bool HoldsBytes(const std::wstring &path, const std::string &bytes)
+{
+    Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && HoldsBytes(file.Get(), bytes);
+}
+
+// Writes the bytes to a new file, flushes them to the disk and reads them back through the same
+// handle, which nobody else can have opened meanwhile. False on any failure, the system's error set.
+bool WriteFlushedAndReadBack(const std::wstring &path, const std::string &bytes)
+{
+    Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return FlushFileBuffers(file.Get()) && HoldsBytes(file.Get(), bytes);
+}
+
+// True when both files can be read and hold the same bytes. Compared piece by piece, so two
+// different libraries part at their headers' first difference without being read whole.
+bool SameContents(const std::wstring &path1, const std::wstring &path2)
+{
+    auto open = [](const std::wstring &path) {
+        return Rtl::UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
+    const Rtl::UniqueHandle one = open(path1), two = open(path2);
+    LARGE_INTEGER size1{}, size2{};
+    if (!one || !two || !GetFileSizeEx(one.Get(), &size1) || !GetFileSizeEx(two.Get(), &size2) ||
+        size1.QuadPart != size2.QuadPart)
+        return false;
+    char piece1[ReadPiece], piece2[ReadPiece];
+    for (;;)
+    {
+        DWORD got1 = 0, got2 = 0;
+        if (!ReadFile(one.Get(), piece1, sizeof(piece1), &got1, nullptr) ||
+            !ReadFile(two.Get(), piece2, sizeof(piece2), &got2, nullptr) || got1 != got2 ||
+            memcmp(piece1, piece2, got1) != 0)
+            return false;
+        if (got1 == 0)
+            return true;
+    }
 }
 
 enum class TPlacement
@@ -664,7 +718,7 @@ TUpdateResult UpdateFile(const std::wstring &fileName)
     if (newAttributes == INVALID_FILE_ATTRIBUTES)
         XLog::Error(UpdateTag, L"File was not found", newCopy, 0);
     else if ((newAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-             FilesEqualByMd5(file, newCopy))
+             SameContents(file, newCopy))
     {
         if (!DeleteFileW(newCopy.c_str()))
         {
@@ -680,7 +734,7 @@ TUpdateResult UpdateFile(const std::wstring &fileName)
             return TUpdateResult::Refused;
         // Until the new library is in place and read back, the backup keeps the one that worked.
         const std::wstring tmp = file + L".tmp";
-        if (!WriteWhole(tmp, contents, true) || !HoldsBytes(tmp, contents))
+        if (!WriteFlushedAndReadBack(tmp, contents))
         {
             XLog::Error(UpdateTag, L"CopyFile fail", fileName, GetLastError());
             DeleteFileW(tmp.c_str());
