@@ -97,7 +97,9 @@ struct LoggerState
     // Held by the thread that writes the queued reports; taken before the other two.
     Rtl::RecursiveLock reportLock;
 
-    XLog *instance = nullptr; // changed under both locks, read under either
+    // Changed under both locks, read under either; the first look of a logging thread takes it
+    // without a lock, as a line that races the logger's end is dropped under the lock anyway.
+    std::atomic<XLog *> instance{nullptr};
     std::unique_ptr<XLog> withoutThread;
     Rtl::UniqueHandle thread;
     DWORD threadId = 0;
@@ -302,9 +304,7 @@ void SetLogFolder(const std::wstring &logFolder)
 
 bool HasLogger()
 {
-    auto &st = State();
-    Rtl::LockGuard guard(st.queueLock);
-    return st.instance != nullptr;
+    return State().instance.load() != nullptr;
 }
 
 // Both locks held by the caller.
@@ -581,15 +581,16 @@ void XLog::AddLogLine(const std::wstring &line, bool isError, const SYSTEMTIME &
         {
             if (log->LastErrorCount > 0)
             {
-                log->AddToBuffer(Rtl::Format(L"Multiple errors: %s Count: %d", {log->LastError, log->LastErrorCount}));
+                log->Buffer.push_back(
+                    Rtl::Format(L"Multiple errors: %s Count: %d", {log->LastError, log->LastErrorCount}));
                 log->LastErrorCount = 0;
             }
             if (log->LastLogCount > 0)
             {
-                log->AddToBuffer(Rtl::Format(L"Multiple logs: %s Count: %d", {log->LastLog, log->LastLogCount}));
+                log->Buffer.push_back(Rtl::Format(L"Multiple logs: %s Count: %d", {log->LastLog, log->LastLogCount}));
                 log->LastLogCount = 0;
             }
-            log->AddToBuffer(std::move(stamped));
+            log->Buffer.push_back(std::move(stamped));
             (isError ? log->LastError : log->LastLog) = line;
             // The thread sleeps without a time-out while it has nothing to move.
             wake = wake || wasEmpty;
@@ -663,7 +664,7 @@ void XLog::MoveBufferToList()
 {
     auto &st = State();
     FileLockGuard guard(st.lock);
-    std::vector<std::wstring> moved;
+    std::deque<std::wstring> moved;
     {
         Rtl::LockGuard queueGuard(st.queueLock);
         moved.swap(Buffer);
@@ -799,8 +800,8 @@ void XLog::SaveAllLogs(bool terminate)
             st.closing = true;
             // From here no line and no report is queued, so the reports written next are all.
             Rtl::LockGuard queueGuard(st.queueLock);
-            if (st.instance)
-                st.instance->LogTerminated = true;
+            if (XLog *log = st.instance)
+                log->LogTerminated = true;
         }
         WriteQueuedReports();
         FileLockGuard guard(st.lock);
@@ -1085,14 +1086,16 @@ size_t QueuedCount()
 {
     auto &st = State();
     Rtl::LockGuard guard(st.queueLock);
-    return st.instance ? LoggerAccess::Queued(*st.instance) : 0;
+    XLog *log = st.instance;
+    return log ? LoggerAccess::Queued(*log) : 0;
 }
 
 size_t PendingCount()
 {
     auto &st = State();
     FileLockGuard guard(st.lock);
-    return st.instance ? LoggerAccess::Pending(*st.instance) : 0;
+    XLog *log = st.instance;
+    return log ? LoggerAccess::Pending(*log) : 0;
 }
 
 uint64_t WaitCount()

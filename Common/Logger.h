@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -86,7 +87,9 @@ class XLog : public Rtl::Thread
     uint32_t NextAddTime;
     uint32_t NextSaveTime;
     uint32_t LastSaveToFile = 0;
-    std::vector<std::wstring> Buffer;
+    // Lines queued by the logging threads. Chunked, so a burst of lines never moves the ones
+    // already queued while the logger's thread sleeps between its moves.
+    std::deque<std::wstring> Buffer;
     Rtl::StringList LogStringList;
     bool IsSave = false;
     bool LogTerminated = false;

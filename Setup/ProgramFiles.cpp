@@ -8,6 +8,8 @@
 #include <wintrust.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "Common/Logger.h"
@@ -16,6 +18,7 @@
 #include "Common/XFile.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/Lock.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Strings.h"
 #include "Setup/LibraryImageRules.h"
@@ -44,6 +47,10 @@ bool ScheduleRestartMove(const std::wstring &from, const std::wstring &to)
 constexpr wchar_t UpdateTag[] = L"UpdateFile";
 // The hook libraries are a few hundred kilobytes; anything far larger is no library of ours.
 constexpr ULONGLONG MaxLibrarySize = 64ull * 1024 * 1024;
+// The piece in which files are hashed and compared: few reads for a library, and small enough for
+// the stack, so no buffer of a library's size is taken from the heap and given back each time (the
+// heap returns such blocks to the system at once).
+constexpr DWORD ReadPiece = 16 * 1024;
 
 std::wstring Hex(const unsigned char *bytes, size_t count)
 {
@@ -291,11 +298,40 @@ LONG VerifySignature(const std::wstring &path, HANDLE file, std::wstring &thumbp
 // with the reason when the program file or its signer cannot be read: then no copy is taken.
 bool ReferenceSigner(std::wstring &thumbprint, std::wstring &reason)
 {
+    // The signer last read, with the identity and stamp of the file it was read from: an update run
+    // checks several libraries against the same program file, and reading its signature is most of
+    // a check. Any change of the file, or another file under the name, reads it again.
+    struct TReference
+    {
+        std::wstring path;
+        BY_HANDLE_FILE_INFORMATION info{};
+        std::wstring thumbprint;
+    };
+    static Rtl::RecursiveLock lock;
+    static std::optional<TReference> last;
+    auto same = [](const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b) {
+        return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+               a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+               a.nFileSizeLow == b.nFileSizeLow && CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0 &&
+               CompareFileTime(&a.ftCreationTime, &b.ftCreationTime) == 0;
+    };
+
     thumbprint.clear();
     const std::wstring path = signerReferenceOverride.empty() ? Rtl::ProgramFilePath() : signerReferenceOverride;
     Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = file && GetFileInformationByHandle(file.Get(), &info);
+    if (known)
+    {
+        Rtl::LockGuard guard(lock);
+        if (last && last->path == path && same(last->info, info))
+        {
+            thumbprint = last->thumbprint;
+            return true;
+        }
+    }
     // The headers are all that tell whether it is signed.
     std::string headers(64 * 1024, '\0');
     DWORD got = 0;
@@ -311,13 +347,21 @@ bool ReferenceSigner(std::wstring &thumbprint, std::wstring &reason)
         reason = L"the program file is no program";
         return false;
     }
-    if (!signedProgram)
-        return true;
-    thumbprint = EmbeddedSignerThumbprint(path);
-    if (thumbprint.empty())
+    if (signedProgram)
     {
-        reason = L"the signer of the program file cannot be read";
-        return false;
+        thumbprint = EmbeddedSignerThumbprint(path);
+        if (thumbprint.empty())
+        {
+            reason = L"the signer of the program file cannot be read";
+            return false;
+        }
+    }
+    // Kept only when the file is unchanged since its identity was taken.
+    BY_HANDLE_FILE_INFORMATION after{};
+    if (known && GetFileInformationByHandle(file.Get(), &after) && same(info, after))
+    {
+        Rtl::LockGuard guard(lock);
+        last = TReference{path, info, thumbprint};
     }
     return true;
 }
@@ -337,7 +381,7 @@ bool Md5OfHandle(HANDLE file, std::wstring &digest)
         return false;
     SetFilePointerEx(file, zero, nullptr, FILE_BEGIN);
     TCngHash hash;
-    char block[4096];
+    char block[ReadPiece];
     LONGLONG total = 0;
     bool ok = true;
     while (total < size.QuadPart)
@@ -382,14 +426,80 @@ Rtl::UniqueHandle OpenCheckedCopy(const wchar_t *tag, const std::wstring &fileNa
     return {};
 }
 
-// True when the file holds exactly these bytes.
+// True when the open file holds exactly these bytes, read from its start.
+bool HoldsBytes(HANDLE file, const std::string &bytes)
+{
+    LARGE_INTEGER size{}, zero{};
+    if (!GetFileSizeEx(file, &size) || static_cast<ULONGLONG>(size.QuadPart) != bytes.size() ||
+        !SetFilePointerEx(file, zero, nullptr, FILE_BEGIN))
+        return false;
+    char piece[ReadPiece];
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, sizeof(piece)));
+        if (!ReadFile(file, piece, want, &got, nullptr) || got == 0 || bytes.compare(done, got, piece, got) != 0)
+            return false;
+        done += got;
+    }
+    // Grown since its size was taken: not these bytes either.
+    DWORD more = 0;
+    return ReadFile(file, piece, 1, &more, nullptr) && more == 0;
+}
+
 bool HoldsBytes(const std::wstring &path, const std::string &bytes)
 {
     Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::string read;
-    std::wstring ignored;
-    return file && ReadWhole(file.Get(), read, ignored) && read == bytes;
+    return file && HoldsBytes(file.Get(), bytes);
+}
+
+// Writes the bytes to a new file, flushes them to the disk and reads them back through the same
+// handle, which nobody else can have opened meanwhile. False on any failure, the system's error set.
+bool WriteFlushedAndReadBack(const std::wstring &path, const std::string &bytes)
+{
+    Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return FlushFileBuffers(file.Get()) && HoldsBytes(file.Get(), bytes);
+}
+
+// True when both files can be read and hold the same bytes. Compared piece by piece, so two
+// different libraries part at their headers' first difference without being read whole.
+bool SameContents(const std::wstring &path1, const std::wstring &path2)
+{
+    auto open = [](const std::wstring &path) {
+        return Rtl::UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
+    const Rtl::UniqueHandle one = open(path1), two = open(path2);
+    LARGE_INTEGER size1{}, size2{};
+    if (!one || !two || !GetFileSizeEx(one.Get(), &size1) || !GetFileSizeEx(two.Get(), &size2) ||
+        size1.QuadPart != size2.QuadPart)
+        return false;
+    char piece1[ReadPiece], piece2[ReadPiece];
+    for (;;)
+    {
+        DWORD got1 = 0, got2 = 0;
+        if (!ReadFile(one.Get(), piece1, sizeof(piece1), &got1, nullptr) ||
+            !ReadFile(two.Get(), piece2, sizeof(piece2), &got2, nullptr) || got1 != got2 ||
+            memcmp(piece1, piece2, got1) != 0)
+            return false;
+        if (got1 == 0)
+            return true;
+    }
 }
 
 enum class TPlacement
@@ -508,6 +618,12 @@ bool DeleteProgramFile(const std::wstring &fileName)
 
 bool FilesEqualByMd5(const std::wstring &file1, const std::wstring &file2)
 {
+    // Files of different sizes have different contents: neither needs hashing.
+    WIN32_FILE_ATTRIBUTE_DATA one{}, two{};
+    if (GetFileAttributesExW(file1.c_str(), GetFileExInfoStandard, &one) &&
+        GetFileAttributesExW(file2.c_str(), GetFileExInfoStandard, &two) &&
+        (one.nFileSizeHigh != two.nFileSizeHigh || one.nFileSizeLow != two.nFileSizeLow))
+        return false;
     const std::wstring a = FileMd5(file1);
     return !a.empty() && a == FileMd5(file2);
 }
@@ -602,7 +718,7 @@ TUpdateResult UpdateFile(const std::wstring &fileName)
     if (newAttributes == INVALID_FILE_ATTRIBUTES)
         XLog::Error(UpdateTag, L"File was not found", newCopy, 0);
     else if ((newAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-             FilesEqualByMd5(file, newCopy))
+             SameContents(file, newCopy))
     {
         if (!DeleteFileW(newCopy.c_str()))
         {
@@ -618,7 +734,7 @@ TUpdateResult UpdateFile(const std::wstring &fileName)
             return TUpdateResult::Refused;
         // Until the new library is in place and read back, the backup keeps the one that worked.
         const std::wstring tmp = file + L".tmp";
-        if (!WriteWhole(tmp, contents, true) || !HoldsBytes(tmp, contents))
+        if (!WriteFlushedAndReadBack(tmp, contents))
         {
             XLog::Error(UpdateTag, L"CopyFile fail", fileName, GetLastError());
             DeleteFileW(tmp.c_str());

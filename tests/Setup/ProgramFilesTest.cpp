@@ -467,6 +467,38 @@ TEST_F(UpdateFileTest, TheProgramFilesSignerDecidesWhateverTheInstalledFileIs)
     EXPECT_TRUE(log.Contains(L"the program file cannot be read"));
 }
 
+// The program file's signer is read again whenever the file under its name changed since the last
+// run: one program file replaced by another (another signer, or none) decides the next copy.
+TEST_F(UpdateFileTest, AProgramFileReplacedSinceTheLastRunDecidesAnew)
+{
+    const std::string ownB = Fixture(L"B-own.dll"), foreign = Fixture(L"B-foreign.dll");
+    const std::string signedA = Fixture(L"A-own.dll");
+    ASSERT_FALSE(foreign.empty());
+    TempDir programDir;
+    const std::wstring program = programDir.File(L"program.exe");
+    ProgramFilesTesting::SetSignerReference(program);
+    const std::wstring f = Ostrevan, n = Ostrevan + L"_new";
+    struct Step
+    {
+        const char *what;
+        std::string program, copy;
+        TUpdateResult result;
+    } steps[] = {
+        {"own signer, own copy", signedA, ownB, TUpdateResult::Done},
+        {"another signer now", foreign, ownB, TUpdateResult::Refused},
+        {"own signer again", signedA, ownB, TUpdateResult::Done},
+        {"unsigned now, unsigned copy", a, b, TUpdateResult::Done},
+        {"own signer again, unsigned copy", signedA, b, TUpdateResult::Refused},
+    };
+    for (const Step &step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        WriteBytes(program, step.program);
+        Lay({{f, a}, {n, step.copy}});
+        EXPECT_EQ(UpdateFile(f), step.result) << Rtl::ToUtf8(log.Text());
+    }
+}
+
 // While another process holds the installed file, the checked temporary copy (never "_new" itself)
 // takes its place at the next restart, and the marker is made and scheduled for deletion.
 TEST_F(UpdateFileTest, AFileInUseIsReplacedAtTheRestart)
