@@ -186,7 +186,7 @@ ATOM AddTextAtom(std::wstring_view text, std::wstring_view tag)
     return a;
 }
 
-bool ReadAndDeleteAtom(LPARAM lParam, std::wstring &text, std::wstring_view tag)
+bool ReadTextAtom(LPARAM lParam, std::wstring &text, std::wstring_view tag)
 {
     text.clear();
     if (!IsStringAtom(lParam))
@@ -194,15 +194,26 @@ bool ReadAndDeleteAtom(LPARAM lParam, std::wstring &text, std::wstring_view tag)
         XLog::Error(tag, L"Not an atom", Rtl::IntToStr(static_cast<long long>(lParam)));
         return false;
     }
-    ATOM atom = static_cast<ATOM>(lParam);
     wchar_t buf[261] = {};
-    UINT n = GlobalGetAtomNameW(atom, buf, 261);
+    UINT n = GlobalGetAtomNameW(static_cast<ATOM>(lParam), buf, 261);
     if (n == 0)
         XLog::Error(tag, L"GlobalGetAtomName fail", {}, GetLastError());
     else
         text.assign(buf, n);
-    GlobalDeleteAtom(atom);
     return n != 0;
+}
+
+void DeleteTextAtom(LPARAM lParam)
+{
+    if (IsStringAtom(lParam))
+        GlobalDeleteAtom(static_cast<ATOM>(lParam));
+}
+
+bool ReadAndDeleteAtom(LPARAM lParam, std::wstring &text, std::wstring_view tag)
+{
+    const bool read = ReadTextAtom(lParam, text, tag);
+    DeleteTextAtom(lParam);
+    return read;
 }
 
 DWORD TPublishedWindowMapping::Create(const wchar_t *name, const wchar_t *tag)

@@ -109,3 +109,8 @@ inline bool IsStringAtom(LPARAM lParam)
 // Reads (at most 260 characters) and deletes the atom in lParam. A value outside the string-atom range
 // is logged under tag and left alone. Returns false when nothing could be read.
 bool ReadAndDeleteAtom(LPARAM lParam, std::wstring &text, std::wstring_view tag);
+// Reads the atom as ReadAndDeleteAtom does and leaves it: the caller deletes it (DeleteTextAtom), which
+// a handler can leave until it has acted on the text.
+bool ReadTextAtom(LPARAM lParam, std::wstring &text, std::wstring_view tag);
+// Deletes the atom in lParam; a value outside the string-atom range is left alone.
+void DeleteTextAtom(LPARAM lParam);

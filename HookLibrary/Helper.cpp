@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "Folder/Targets/DLL.h"
 #include "HookLibrary/HelperRules.h"
 #include "HookLibrary/HookText.h"
 #include "HookLibrary/Shared.h"
@@ -36,6 +37,28 @@ bool ThisProcess(HWND wnd)
 {
     DWORD pid = 0;
     return wnd && GetWindowThreadProcessId(wnd, &pid) && pid == GetCurrentProcessId();
+}
+
+// The messages the helper sends a dialog mean other things to other windows: BFFM_SETSELECTIONW has the
+// number of CDM_GETFOLDERIDLIST, and a progress bar answers WM_GETISHELLBROWSER with its range, which
+// would be called as a shell browser. Whoever names the window, each kind of work goes only to the
+// kind of dialog it is meant for, told as the folder-menu program tells it.
+const TWindowQuery &Query()
+{
+    static const TUser32WindowQuery query;
+    return query;
+}
+
+bool IsFolderDialog(HWND wnd)
+{
+    return IsDialogWindow(wnd, {}, Query());
+}
+
+bool IsBrowseDialog(HWND wnd)
+{
+    const std::wstring className = Query().ClassName(wnd, 259);
+    return FolderDLL::IsBrowseFolderDialog(className, wnd, Query()) ||
+           FolderDLL::IsInnoBrowseFolderDialog(className, wnd, Query());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -333,7 +356,7 @@ bool ReadAtom(LPARAM lParam, std::wstring &text)
 LRESULT AnswerFolder(HWND dialog, bool yps)
 {
     std::wstring folder;
-    if (!ThisProcess(dialog) || !IsWindow(dialog))
+    if (!ThisProcess(dialog) || !IsWindow(dialog) || !IsFolderDialog(dialog))
         return yps ? GlobalAddAtomW(L"error") : 0;
     if (!Hand(dialog, yps ? TDialogWork::ReadWithComputer : TDialogWork::Read, {}, folder))
         folder = KnownFolder(dialog);
@@ -358,6 +381,8 @@ LRESULT SetFolder(HWND dialog, LPARAM atom, TDialogWork::TKind kind)
 {
     std::wstring path;
     if (!ReadAtom(atom, path) || !ThisProcess(dialog) || !IsWindow(dialog))
+        return 0;
+    if (!(kind == TDialogWork::BrowseSet ? IsBrowseDialog(dialog) : IsFolderDialog(dialog)))
         return 0;
     // The text goes to the shell's parser in this program, whoever sent it.
     if (!HelperRules::IsFolderToSet(path))

@@ -52,13 +52,34 @@ DWORD ProcessOf(HWND wnd)
     return wnd && GetWindowThreadProcessId(wnd, &pid) ? pid : 0;
 }
 
+// Whether the notify window lives in this process. Asked once per notify window: asking for another
+// process's window is a trip to the system, on every middle click.
+bool NotifyIsThisProcess(HWND notify)
+{
+    static SRWLOCK lock = SRWLOCK_INIT;
+    static HWND askedFor = nullptr;
+    static bool answer = false;
+    AcquireSRWLockShared(&lock);
+    const bool known = askedFor == notify;
+    bool here = answer;
+    ReleaseSRWLockShared(&lock);
+    if (known)
+        return here;
+    here = ProcessOf(notify) == GetCurrentProcessId();
+    AcquireSRWLockExclusive(&lock);
+    askedFor = notify;
+    answer = here;
+    ReleaseSRWLockExclusive(&lock);
+    return here;
+}
+
 void OnMiddleClick(HWND clicked)
 {
     HWND notify = Hook::NotifyWindow();
     if (!notify || !Hook::MiddleClickReported() || !clicked)
         return;
     // The folder-menu program's own windows have their own middle click.
-    if (ProcessOf(notify) == GetCurrentProcessId())
+    if (NotifyIsThisProcess(notify))
         return;
     HWND root = GetAncestor(clicked, GA_ROOT);
     if (!root)

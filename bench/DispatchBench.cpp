@@ -1,5 +1,6 @@
 // Latency of a shell open request: from a code-10 send in another process to the open routine being
-// called, against a bare SendMessageTimeout round trip between the same two processes.
+// called, against a bare SendMessageTimeout round trip between the same two processes, each request
+// followed by a bare round trip so that both are timed on the machine as it is then.
 #include <windows.h>
 
 #include <algorithm>
@@ -83,11 +84,10 @@ int Sender(HWND target, HWND echo, const std::wstring &a, const std::wstring &b)
         SendMessageTimeoutW(target, WM_ZIVUVURU_FOLDER, pcHookRequest, atom, SMTO_NORMAL, 5000, &r);
         while (shared->opened <= i)
             Sleep(0);
-    }
-    for (int i = 0; i < Rounds; ++i)
-    {
-        LONGLONG t0 = Now();
-        DWORD_PTR r;
+        // The bare round trip right after, once what the request left to do after its opening is done:
+        // both see the machine as it is at that moment.
+        Sleep(2);
+        const LONGLONG t0 = Now();
         SendMessageTimeoutW(echo, WM_APP, 0, 0, SMTO_NORMAL, 5000, &r);
         shared->bare[i] = Now() - t0;
     }
@@ -151,7 +151,7 @@ int main()
     std::printf("requests opened: %ld of %d\n", shared->opened, Rounds);
     std::printf("code 10 send -> open routine: median %.1f us\n", r);
     std::printf("bare SendMessageTimeout round trip: median %.1f us\n", b);
-    std::printf("ratio: %.2f\n", r / b);
+    std::printf("ratio: %.2f (aim <= 1.3)\n", r / b);
     RemoveDirectoryW(folder.c_str());
     return 0;
 }

@@ -12,7 +12,9 @@
 // path or a path of the machine's own file system) the program of that folder runs interleaved with
 // ours over the same data, and both are reported. Both programs run from copies in the run's folder
 // (with their hook library): a program keeps backups of its libraries beside itself, and the build
-// folders stay as they were.
+// folders stay as they were. With QZ_BENCH_SAMPLE_START=<ms> the main thread of each start of ours is
+// sampled for that long from its first instruction (ProgramProcess::SampleThread; the times are then
+// not the program's).
 //
 //   FolderStartBench.exe [rounds]   (default 7)
 #include <windows.h>
@@ -86,16 +88,25 @@ struct StartTiming
 };
 
 // One start of program until the mapping names a window of the new process and that window answers.
-StartTiming StartOnce(const std::wstring &program, bool bare)
+StartTiming StartOnce(const std::wstring &program, bool bare, bool sampled)
 {
     StartTiming t;
     std::wstring cmd = L"\"" + program + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
+    const char *sample = sampled ? getenv("QZ_BENCH_SAMPLE_START") : nullptr;
     const Clock::time_point start = Clock::now();
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, sample ? CREATE_SUSPENDED : 0, nullptr, nullptr,
+                        &si, &pi))
         return t;
+    if (sample)
+    {
+        static int starts = 0;
+        if (!ProgramProcess::SampleThread(pi.dwProcessId, pi.dwThreadId, true, static_cast<DWORD>(atoi(sample)),
+                                          L"folder-start" + std::to_wstring(starts++)))
+            ResumeThread(pi.hThread);
+    }
     CloseHandle(pi.hThread);
     HWND window = nullptr;
     Clock::time_point published{};
@@ -192,7 +203,7 @@ int main(int argc, char **argv)
         // Each start reads its own data folder: the suite key names it for that start.
         ProgramProcess::DataFolderScope data(folder + L"data" + std::to_wstring(c.favorites ? c.favorites : 10) +
                                              L"\\");
-        return StartOnce(c.program, c.bare);
+        return StartOnce(c.program, c.bare, !c.bare && std::string(c.name) == "ours");
     };
     int rc = 0;
     // An untimed start of each first: the files come into the cache as a user's second start finds them.
@@ -229,7 +240,7 @@ int main(int argc, char **argv)
                     Median(bare.answered), Median(bare.stall));
         for (const Contender &c : contenders)
             if (!c.bare)
-                std::printf("  %-7s %6d favourites: %8.1f ms (%8.1f ms; %8.1f ms), ratio to bare %.2f (aim <= 1.3)\n",
+                std::printf("  %-7s %6d favourites: %8.1f ms (%8.1f ms; %8.1f ms), ratio to bare %.2f (aim <= 1.2)\n",
                             c.name, c.favorites, Median(c.published), Median(c.answered), Median(c.stall),
                             Ratio(Median(c.published), bareMs));
         for (const char *name : {"ours", "before"})

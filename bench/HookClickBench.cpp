@@ -247,7 +247,7 @@ int main(int argc, char **argv)
 
     const double same = Median(foundWithLowLevel), alone = Median(foundAlone), l = Median(lowLevel);
     std::printf("middle click to notification, %d rounds in four kinds: the same click seen by both: WM_WINDOW_FOUND "
-                "median %.2f ms (mean %.2f), bare WH_MOUSE_LL median %.2f ms (mean %.2f), ratio %.2f (aim <= 3); "
+                "median %.2f ms (mean %.2f), bare WH_MOUSE_LL median %.2f ms (mean %.2f), ratio %.2f (aim <= 2); "
                 "WM_WINDOW_FOUND with the library alone median %.2f ms (mean %.2f), ratio %.2f\n",
                 rounds, same, Mean(foundWithLowLevel), l, Mean(lowLevel), Ratio(same, l), alone, Mean(foundAlone),
                 Ratio(alone, l));

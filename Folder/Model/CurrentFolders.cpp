@@ -10,6 +10,7 @@
 
 #include "Common/Logger.h"
 #include "Folder/Model/CurrentFoldersRules.h"
+#include "Folder/Targets/WindowType.h"
 #include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComObject.h"
 #include "Platform/Runtime/ComPtr.h"
@@ -124,6 +125,10 @@ struct TShared
     // Auto-reset: requests while a read runs make one more read after it.
     Rtl::UniqueHandle refresh{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
     Rtl::UniqueHandle finished{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    // Counted reads, for a caller that waits for one begun after its request: set after each read.
+    std::atomic<unsigned> readsBegun{0};
+    std::atomic<unsigned> readsDone{0};
+    Rtl::UniqueHandle readDone{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<HWND> notify{nullptr};
     // One notice on its way at a time: the main thread reads the newest snapshot when it comes.
     std::atomic<bool> noticePending{false};
@@ -201,13 +206,20 @@ class TWorker
     }
 
   private:
+    void Read()
+    {
+        const unsigned read = ++shared_->readsBegun;
+        ReadOnce();
+        shared_->readsDone = read;
+        SetEvent(shared_->readDone.Get());
+    }
     bool Open()
     {
         HANDLE refresh = shared_->refresh.Get();
         open_ = SUCCEEDED(source_.Open([refresh] { SetEvent(refresh); }));
         return open_;
     }
-    void Read()
+    void ReadOnce()
     {
         bool reopened = false;
         if (!open_)
@@ -282,7 +294,7 @@ void Start(std::unique_ptr<ICurrentFoldersSource> source)
     if (state.shared)
         return;
     auto shared = std::make_shared<TShared>();
-    if (!shared->stop || !shared->refresh || !shared->finished)
+    if (!shared->stop || !shared->refresh || !shared->finished || !shared->readDone)
     {
         XLog::Error(Tag, L"CreateEvent fail", {}, GetLastError());
         return;
@@ -349,6 +361,41 @@ std::vector<TZivuvuruWindow> Windows()
     if (!state.raising)
         SetEvent(state.shared->refresh.Get());
     return CurrentFoldersRules::StillOpen(std::move(windows), [](HWND h) { return IsWindow(h) != FALSE; });
+}
+
+bool FolderOf(HWND window, DWORD budget, std::wstring &path)
+{
+    TState &state = State();
+    if (!state.shared)
+        return false;
+    path = NoPathEntered;
+    TShared &shared = *state.shared;
+    // The window may have moved to another folder since the snapshot, which no event tells: a read
+    // begun after this request answers.
+    const unsigned wanted = shared.readsBegun.load() + 1;
+    SetEvent(shared.refresh.Get());
+    const ULONGLONG end = GetTickCount64() + budget;
+    for (;;)
+    {
+        ResetEvent(shared.readDone.Get());
+        if (static_cast<int>(shared.readsDone.load() - wanted) >= 0)
+            break;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end || !WaitAnsweringSent(shared.readDone.Get(), static_cast<DWORD>(end - now)))
+        {
+            XLog::Info(Tag, L"Shell windows late");
+            return true;
+        }
+    }
+    std::lock_guard<std::mutex> guard(shared.lock);
+    for (const TZivuvuruWindow &w : shared.snapshot)
+        if (w.Handle == window)
+        {
+            path = w.Path;
+            return true;
+        }
+    XLog::Info(Tag, L"Window not among those read");
+    return true;
 }
 
 TChangeEvent &Changed()

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Folder/Model/ChangeEvent.h"
@@ -38,6 +39,11 @@ bool Running();
 // The snapshot's windows that are still open, at once, and a newer read asked for behind it (Changed
 // tells when it differs). Without a running worker the list is read now.
 std::vector<TZivuvuruWindow> Windows();
+// The folder of the file-manager window as it is now: a read is asked of the worker and waited for at
+// most budget ms, answering the messages other threads send meanwhile; path is "<nopathentered>" when
+// the window is not among those read or the read came late. False, path untouched, without a running
+// worker.
+bool FolderOf(HWND window, DWORD budget, std::wstring &path);
 // Raised on the main thread when a newer read differs from the snapshot. A list made from Windows
 // while it is raised asks for no further read: it shows that very read.
 TChangeEvent &Changed();

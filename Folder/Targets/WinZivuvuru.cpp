@@ -13,6 +13,7 @@
 #include "Common/Paths.h"
 #include "Folder/Targets/WindowType.h"
 #include "Common/SpecialFolders.h"
+#include "Folder/Model/CurrentFolders.h"
 #include "Platform/Runtime/ComInit.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/Handles.h"
@@ -127,9 +128,9 @@ bool IsShownPath(const std::wstring &path)
     return IsSpecialFolderName(path);
 }
 
-// Waits for the event, answering the messages other threads send to this one (a window of ours asked
-// by another program) but dispatching nothing posted, so no handler of the caller runs in between.
-bool WaitAnswering(HANDLE event, DWORD budget)
+} // namespace
+
+bool WaitAnsweringSent(HANDLE event, DWORD budget)
 {
     const ULONGLONG end = GetTickCount64() + budget;
     for (;;)
@@ -145,8 +146,6 @@ bool WaitAnswering(HANDLE event, DWORD budget)
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
 }
-
-} // namespace
 
 HRESULT CreateZivuvuruWindowList(IShellWindows **list)
 {
@@ -231,7 +230,7 @@ std::vector<TZivuvuruWindow> GetZivuvuruWindows(HWND handle)
         XLog::Error(tag, L"Thread start fail");
         return {};
     }
-    if (!WaitAnswering(read->done.Get(), WinZivuvuruTesting::Budget))
+    if (!WaitAnsweringSent(read->done.Get(), WinZivuvuruTesting::Budget))
     {
         XLog::Info(tag, L"Shell windows late");
         return {};
@@ -242,6 +241,9 @@ std::vector<TZivuvuruWindow> GetZivuvuruWindows(HWND handle)
 
 void GetZivuvuruPath(HWND window, std::wstring &path)
 {
+    // The kept worker answers without a thread, an apartment and a window list made for this one call.
+    if (CurrentFolders::FolderOf(window, WinZivuvuruTesting::Budget, path))
+        return;
     path = NoPathEntered;
     std::vector<TZivuvuruWindow> windows = GetZivuvuruWindows(window);
     if (windows.size() == 1)

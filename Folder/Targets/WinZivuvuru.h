@@ -32,8 +32,13 @@ HRESULT CreateZivuvuruWindowList(IShellWindows **list);
 // The open file-manager windows of list (only the one of handle when it is not 0), in the list's order.
 // A window that cannot be read is left out; a failure of the list itself is returned, with no windows.
 HRESULT ReadZivuvuruWindowList(IShellWindows *list, HWND handle, std::vector<TZivuvuruWindow> &windows);
-// The folder of the file-manager window; "<nopathentered>" when it is not known.
+// The folder of the file-manager window; "<nopathentered>" when it is not known. Read on the kept
+// worker of the open windows while it runs (CurrentFolders), else on a worker of its own.
 void GetZivuvuruPath(HWND window, std::wstring &path);
+// Waits at most budget ms for event, answering the messages other threads send to this one (a window
+// of ours asked by another program) but dispatching nothing posted, so no handler of the caller runs
+// in between. False when the time ran out.
+bool WaitAnsweringSent(HANDLE event, DWORD budget);
 
 // The file-system path of an absolute item identifier list; for an item without one, its desktop
 // parsing name (empty when that fails too). Never throws.

@@ -118,11 +118,42 @@ void OpenFromMonitorText(TPeerCommand code, LPARAM lParam)
     }
 }
 
+// Reads the request text of a peer's atom, trimmed; the atom is deleted unless keepAtom.
+bool ReadParam(LPARAM lParam, std::wstring &param, bool keepAtom)
+{
+    param.clear();
+    if (static_cast<int32_t>(lParam) <= 0)
+    {
+        XLog::Error(Tag, L"No lParam");
+        return false;
+    }
+    std::wstring raw;
+    const bool read = ReadTextAtom(lParam, raw, Tag);
+    if (!keepAtom)
+        DeleteTextAtom(lParam);
+    if (!read)
+        return false;
+    param = Rtl::Trim(raw);
+    if (param.empty())
+        XLog::Error(L"GetParam", L"Empty param");
+    return !param.empty();
+}
+
 // An open request of the shell, in the file manager's own argument form.
 void RunShellRequest(LPARAM lParam)
 {
+    // The atom goes once the request has run, whatever it came to: its deletion is a trip to the
+    // system that the folder's opening need not wait for.
+    struct TDeleteAfterwards
+    {
+        LPARAM lParam;
+        ~TDeleteAfterwards()
+        {
+            DeleteTextAtom(lParam);
+        }
+    } deleteAfterwards{lParam};
     std::wstring text;
-    if (!GetParam(lParam, text))
+    if (!ReadParam(lParam, text, true))
         return;
     if (lastRequest.IsRepeat(text, Rtl::TickCount32()))
         return;
@@ -168,19 +199,7 @@ void Repost(HWND window, TPeerCommand code, LPARAM lParam)
 
 bool GetParam(LPARAM lParam, std::wstring &param)
 {
-    param.clear();
-    if (static_cast<int32_t>(lParam) <= 0)
-    {
-        XLog::Error(Tag, L"No lParam");
-        return false;
-    }
-    std::wstring raw;
-    if (!ReadAndDeleteAtom(lParam, raw, Tag))
-        return false;
-    param = Rtl::Trim(raw);
-    if (param.empty())
-        XLog::Error(L"GetParam", L"Empty param");
-    return !param.empty();
+    return ReadParam(lParam, param, false);
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -17,6 +17,7 @@
 #include "Folder/Model/CurrentFolders.h"
 #include "Folder/Model/CurrentFoldersRules.h"
 #include "Folder/Model/ExternalDialogs.h"
+#include "Folder/Targets/WindowType.h"
 #include "Folder/Model/Settings.h"
 #include "Folder/Ui/Menu.h"
 #include "Platform/Runtime/Handles.h"
@@ -331,6 +332,37 @@ TEST_F(CurrentFoldersWorker, AListIsMadeFromTheSnapshotAtOnceAndANewerReadFollow
     DestroyWindow(one);
     windows.erase(windows.begin());
     EXPECT_EQ(Paths(CurrentFolders::Windows()), (std::vector<std::wstring>{L"C:\\Elsewhere"}));
+}
+
+TEST_F(CurrentFoldersWorker, AFileManagerWindowsFolderIsReadAfreshOnTheKeptWorker)
+{
+    const HWND one = Opened(), two = Opened();
+    // A list without events: a window that moved to another folder is seen only by a newer read.
+    source->raisesEvents = false;
+    source->windows = {Window(one, L"C:\\One"), Window(two, L"C:\\Two")};
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return notices == 1; }));
+    {
+        std::lock_guard<std::mutex> guard(source->lock);
+        source->windows[1].Path = L"C:\\Elsewhere";
+    }
+    const int reads = source->reads.load();
+    std::wstring path;
+    GetZivuvuruPath(two, path);
+    EXPECT_EQ(path, L"C:\\Elsewhere");
+    EXPECT_EQ(source->reads.load(), reads + 1);
+    EXPECT_EQ(source->opens.load(), 1) << "the worker's own list, no list made for the call";
+    GetZivuvuruPath(Opened(), path);
+    EXPECT_EQ(path, NoPathEntered) << "a window the list does not hold";
+
+    // A read held up in the shell holds the caller no longer than its budget.
+    Rtl::UniqueHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    source->hangUntil = release.Get();
+    const auto start = std::chrono::steady_clock::now();
+    GetZivuvuruPath(one, path);
+    EXPECT_EQ(path, NoPathEntered);
+    EXPECT_LT(MsSince(start), WinZivuvuruTesting::Budget + 300.0);
+    SetEvent(release.Get());
 }
 
 TEST_F(CurrentFoldersWorker, AListGoneWithItsShellIsMadeAnewAndOneThatCannotBeReadShowsNoWindows)

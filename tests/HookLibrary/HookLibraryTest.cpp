@@ -184,11 +184,19 @@ POINT CenterOf(HWND wnd)
 }
 
 // A dialog of the test's own process on a thread of its own, which answers as a file dialog would and can
-// be kept busy: the helper of this process works on it.
+// be kept busy: the helper of this process works on it. It looks like a dialog the helper serves by the
+// class and the child the folder-menu program tells that kind by: an Office file dialog, a folder-browse
+// dialog (of an installer), or no dialog at all.
 class TFakeDialog
 {
   public:
-    TFakeDialog()
+    enum TKind
+    {
+        FileDialog,
+        BrowseDialog,
+        NoDialog,
+    };
+    explicit TFakeDialog(TKind kind = FileDialog) : kind_(kind)
     {
         thread_ = std::thread([this] { Run(); });
         while (!window_.load())
@@ -215,6 +223,8 @@ class TFakeDialog
     // Where the dialog was asked to go, and on which thread.
     std::wstring selected;
     std::atomic<DWORD> workedOn{0};
+    // The dialog messages that reached the window.
+    std::atomic<int> asked{0};
     DWORD ThreadId() const
     {
         return threadId_;
@@ -227,12 +237,17 @@ class TFakeDialog
         switch (msg)
         {
         case CDM_GETFOLDERPATH:
+            ++self->asked;
             self->workedOn = GetCurrentThreadId();
             lstrcpynW(reinterpret_cast<wchar_t *>(lParam), Folder, static_cast<int>(wParam));
             return lstrlenW(Folder) + 1;
         case BFFM_SETSELECTIONW:
+            ++self->asked;
             self->workedOn = GetCurrentThreadId();
             self->selected = reinterpret_cast<const wchar_t *>(lParam);
+            return 0;
+        case WM_USER + 7: // WM_GETISHELLBROWSER
+            ++self->asked;
             return 0;
         case WM_APP:
             self->blocked_ = true;
@@ -246,23 +261,40 @@ class TFakeDialog
         }
         return DefWindowProcW(wnd, msg, wParam, lParam);
     }
+    static const wchar_t *ClassOf(TKind kind)
+    {
+        return kind == FileDialog     ? L"bosa_sdm_HookLibraryTest"
+               : kind == BrowseDialog ? L"TSelectFolderForm"
+                                      : L"HookLibraryTestDialog";
+    }
+    static const wchar_t *ChildClassOf(TKind kind)
+    {
+        return kind == FileDialog ? L"Snake List" : kind == BrowseDialog ? L"TFolderTreeView" : L"HookLibraryTestChild";
+    }
     void Run()
     {
         threadId_ = GetCurrentThreadId();
         WNDCLASSW wc{};
         wc.lpfnWndProc = Proc;
         wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"HookLibraryTestDialog";
+        wc.lpszClassName = ClassOf(kind_);
         RegisterClassW(&wc);
+        WNDCLASSW child{};
+        child.lpfnWndProc = DefWindowProcW;
+        child.hInstance = wc.hInstance;
+        child.lpszClassName = ChildClassOf(kind_);
+        RegisterClassW(&child);
         HWND wnd =
             CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
         SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        CreateWindowExW(0, child.lpszClassName, L"", WS_CHILD, 0, 0, 0, 0, wnd, nullptr, wc.hInstance, nullptr);
         window_ = wnd;
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0)
             DispatchMessageW(&msg);
     }
 
+    TKind kind_;
     std::thread thread_;
     std::atomic<HWND> window_{nullptr};
     std::atomic<bool> blocked_{false};
@@ -766,12 +798,14 @@ TEST_F(HookLibrary, TheHelperWorksOnTheDialogsThreadAndABusyDialogHoldsItUpNoLon
     const std::wstring ownClass = L"QuorvelleFolderHelper" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(PumpUntil([&] { return (helper = FindWindowW(ownClass.c_str(), nullptr)) != nullptr; }, 3000));
     TFakeDialog dialog;
-    const WPARAM target = reinterpret_cast<WPARAM>(dialog.Window());
-    const auto ask = [&](UINT msg, LPARAM lParam, DWORD_PTR &answer) {
+    TFakeDialog browse(TFakeDialog::BrowseDialog);
+    const auto askOf = [&](const TFakeDialog &target, UINT msg, LPARAM lParam, DWORD_PTR &answer) {
         const auto start = Clock::now();
-        EXPECT_TRUE(SendMessageTimeoutW(helper, msg, target, lParam, SMTO_NORMAL, 300, &answer));
+        EXPECT_TRUE(SendMessageTimeoutW(helper, msg, reinterpret_cast<WPARAM>(target.Window()), lParam, SMTO_NORMAL,
+                                        300, &answer));
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     };
+    const auto ask = [&](UINT msg, LPARAM lParam, DWORD_PTR &answer) { return askOf(dialog, msg, lParam, answer); };
 
     DWORD_PTR answer = 0;
     ask(Messages().Get, 0, answer);
@@ -781,19 +815,20 @@ TEST_F(HookLibrary, TheHelperWorksOnTheDialogsThreadAndABusyDialogHoldsItUpNoLon
 
     // A name of its own: a dialog's report of the same folder would hold an atom of the same text.
     ATOM atom = FreshAtom(L"C:\\Browsed to");
-    ask(Messages().BrowseSet, atom, answer);
+    askOf(browse, Messages().BrowseSet, atom, answer);
     EXPECT_EQ(answer, 1u);
-    EXPECT_EQ(dialog.selected, L"C:\\Browsed to");
+    EXPECT_EQ(browse.selected, L"C:\\Browsed to");
+    EXPECT_EQ(browse.workedOn.load(), browse.ThreadId());
     EXPECT_TRUE(AtomGone(atom));
     // A text that names no folder never reaches the dialog.
     for (const wchar_t *text : HostileFolderTexts)
     {
         atom = FreshAtom(text);
-        ask(Messages().BrowseSet, atom, answer);
+        askOf(browse, Messages().BrowseSet, atom, answer);
         EXPECT_EQ(answer, 0u) << text;
         EXPECT_TRUE(AtomGone(atom)) << text;
     }
-    EXPECT_EQ(dialog.selected, L"C:\\Browsed to");
+    EXPECT_EQ(browse.selected, L"C:\\Browsed to");
 
     // Busy: the last folder known, in time for the caller's 300 ms; a set request is refused, its atom gone.
     dialog.Block(1500);
@@ -825,14 +860,21 @@ TEST_F(HookLibrary, ATextThatNamesNoFolderNeverGoesToTheShellOnTheHelpersOwnThre
     const std::wstring ownClass = L"QuorvelleFolderHelper" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(PumpUntil([&] { return (helper = FindWindowW(ownClass.c_str(), nullptr)) != nullptr; }, 3000));
     ASSERT_EQ(GetWindowThreadProcessId(helper, nullptr), GetCurrentThreadId());
+    // An Office file dialog by its class and child: a dialog the helper serves.
     WNDCLASSW wc{};
     wc.lpfnWndProc = OwnThreadDialogProc;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"HookLibraryTestOwnThreadDialog";
+    wc.lpszClassName = L"bosa_sdm_HookLibraryTestOwnThread";
     RegisterClassW(&wc);
+    WNDCLASSW child{};
+    child.lpfnWndProc = DefWindowProcW;
+    child.hInstance = wc.hInstance;
+    child.lpszClassName = L"Snake List";
+    RegisterClassW(&child);
     HWND dialog =
         CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(dialog, nullptr);
+    CreateWindowExW(0, child.lpszClassName, L"", WS_CHILD, 0, 0, 0, 0, dialog, nullptr, wc.hInstance, nullptr);
     int asked = 0;
     SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&asked));
     for (const wchar_t *text : HostileFolderTexts)
@@ -841,6 +883,59 @@ TEST_F(HookLibrary, ATextThatNamesNoFolderNeverGoesToTheShellOnTheHelpersOwnThre
     }
     EXPECT_EQ(asked, 0) << "the shell's parser was about to get the text";
     DestroyWindow(dialog);
+}
+
+TEST_F(HookLibrary, EachRequestGoesOnlyToTheKindOfDialogItIsMeantFor)
+{
+    // Any program can name any window of the helper's process. The messages the helper sends mean other
+    // things elsewhere: a folder-browse selection has the number of a file dialog's "copy your folder's
+    // item list into this buffer", and a window that answers the shell-browser question with a number
+    // would have that number called as an object.
+    HWND helper = nullptr;
+    const std::wstring ownClass = L"QuorvelleFolderHelper" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(PumpUntil([&] { return (helper = FindWindowW(ownClass.c_str(), nullptr)) != nullptr; }, 3000));
+    TFakeDialog file(TFakeDialog::FileDialog), browse(TFakeDialog::BrowseDialog), other(TFakeDialog::NoDialog);
+    struct TCase
+    {
+        const TFakeDialog &Target;
+        UINT Msg;
+        bool Served;
+    };
+    const TCase cases[] = {
+        {file, Messages().Get, true},    {file, Messages().DialogYps, true},
+        {file, Messages().Set, true},    {file, Messages().BrowseSet, false},
+        {browse, Messages().Get, false}, {browse, Messages().DialogYps, false},
+        {browse, Messages().Set, false}, {browse, Messages().BrowseSet, true},
+        {other, Messages().Get, false},  {other, Messages().DialogYps, false},
+        {other, Messages().Set, false},  {other, Messages().BrowseSet, false},
+    };
+    for (const TCase &c : cases)
+    {
+        const int before = c.Target.asked.load();
+        const bool set = c.Msg == Messages().Set || c.Msg == Messages().BrowseSet;
+        const ATOM atom = set ? FreshAtom(L"C:\\windows") : 0;
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(helper, c.Msg, reinterpret_cast<WPARAM>(c.Target.Window()), atom, SMTO_NORMAL,
+                                        1000, &answer));
+        const std::wstring text = !set && answer ? TakeAtom(static_cast<ATOM>(answer)) : std::wstring();
+        const int reached = c.Target.asked.load() - before;
+        const size_t index = static_cast<size_t>(&c - cases);
+        if (c.Served)
+        {
+            EXPECT_GT(reached, 0) << "case " << index;
+        }
+        else
+        {
+            EXPECT_EQ(reached, 0) << "case " << index;
+            EXPECT_TRUE(answer == 0 || text == L"error") << "case " << index;
+        }
+        if (set)
+        {
+            EXPECT_TRUE(AtomGone(atom)) << "case " << index;
+        }
+    }
+    EXPECT_EQ(file.selected, L"");
+    EXPECT_EQ(other.selected, L"");
 }
 
 TEST_F(HookLibrary, AHelperRaisesOnlyWindowsOfTheNotifyWindowsProcess)
