@@ -835,10 +835,12 @@ void TWorkspaceLeftPane::tmrLeftMenuHoverTimer()
     case THoverAction::StartGrace:
         tmrLeftMenuHover->SetInterval(2000);
         tmrLeftMenuHover->SetTag(htGrace);
+        tmrLeftMenuHover->SetEnabled(true); // the tick may come from a parked watch
         break;
     case THoverAction::Watch:
         tmrLeftMenuHover->SetInterval(100);
         tmrLeftMenuHover->SetTag(htWatch);
+        tmrLeftMenuHover->SetEnabled(true);
         break;
     case THoverAction::Restore:
         tmrLeftMenuHover->SetEnabled(false);
