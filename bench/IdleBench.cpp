@@ -6,7 +6,9 @@
 // stretch (a thread that woke asks it at least once more to wait again). After the stretch each thread
 // of the side's processes is sampled briefly, so the script can name what the thread runs. With
 // QZ_BENCH_BEFORE=<folder> (another build's programs, as a Windows or Unix path) the same two sides run
-// with those programs first.
+// with those programs first. After the hot-key side's stretch a second one follows with the pointer
+// resting on the main program's left pane: it comes from the grid across the pane's splitter onto the
+// favourites button (its section flies out) and stays there while the other program pins a folder.
 //
 //   IdleBench.exe [quiet seconds [settle seconds]]   (default 60 and 120; run it through the script)
 #include <windows.h>
@@ -21,6 +23,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/ProgramProcess.h"
+#include "tests/Support/TopWindow.h"
 
 namespace
 {
@@ -128,6 +131,47 @@ bool OpenTabs(const Started &program, bool ours, const std::vector<std::wstring>
     return true;
 }
 
+BOOL CALLBACK FirstScrollBox(HWND h, LPARAM l)
+{
+    wchar_t cls[32] = {};
+    if (IsWindowVisible(h) && GetClassNameW(h, cls, 32) && lstrcmpW(cls, L"TScrollBox") == 0)
+    {
+        *reinterpret_cast<HWND *>(l) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The pointer as a user brings it to the left pane: from the grid, a pixel at a time, across the pane's
+// splitter near its top, onto the favourites button; it rests there. Then the other program pins a
+// folder (the lists under the pointer wait for it to leave). False when the pane was not found.
+bool PointerOntoLeftPane(DWORD processId)
+{
+    HWND workspace = TestSupport::TopWindowOf(processId, L"TfrmWorkspace", true);
+    HWND box = nullptr;
+    if (workspace)
+        EnumChildWindows(workspace, FirstScrollBox, reinterpret_cast<LPARAM>(&box));
+    if (!box)
+        return false;
+    SetForegroundWindow(workspace);
+    RECT r{};
+    GetWindowRect(box, &r);
+    const int y = r.top - 12; // the button strip above the first section
+    const int button = r.left + (r.right - r.left) / 6;
+    for (int x = r.right + 40; x >= button; --x)
+    {
+        SetCursorPos(x, y);
+        Sleep(2);
+    }
+    Sleep(3000);
+    const ATOM atom = GlobalAddAtomW(L"Idle pin||C:\\windows\\inf");
+    const HWND program = ReadHandleMapping(ZivuvuruMappingName);
+    if (!program || !PostMessageW(program, RegisterZivuvuruMessage(), pcRecentPinAdd, atom))
+        GlobalDeleteAtom(atom);
+    Sleep(2000);
+    return true;
+}
+
 void Quiet(const std::wstring &side, int quietSeconds)
 {
     Mark(L"QzIdleBegin" + side);
@@ -193,6 +237,19 @@ int main(int argc, char **argv)
                 std::printf("side %ls\n", side.c_str());
                 std::fflush(stdout);
                 Quiet(side, quietSeconds);
+                Describe("main", ours.Id());
+                Describe("folder", folderProgram.Id());
+                if (!hotkey)
+                    continue;
+                if (!PointerOntoLeftPane(ours.Id()))
+                {
+                    std::printf("ours (%ls): the left pane was not found\n", side.c_str());
+                    rc = 1;
+                    break;
+                }
+                std::printf("side %lsPointer\n", side.c_str());
+                std::fflush(stdout);
+                Quiet(side + L"Pointer", quietSeconds);
                 Describe("main", ours.Id());
                 Describe("folder", folderProgram.Id());
             }

@@ -5,6 +5,9 @@
 // caption. Both are watched from here the same way; code 18 takes the entry out before the next round.
 // The stand-in is this program started again with "/standin".
 //
+// With QZ_BENCH_SAMPLE_PINS=<ms> in the environment the main thread of ours is sampled for that long
+// (bench/sampler) while ours alone pins and unpins, before the timed rounds.
+//
 //   PinRoundTripBench.exe [rounds]   (default 30)
 #include <windows.h>
 
@@ -244,6 +247,15 @@ int main(int argc, char **argv)
             {
                 std::printf("a first pin did not show\n");
                 rc = 1;
+            }
+            if (const char *sample = getenv("QZ_BENCH_SAMPLE_PINS"); sample && rc == 0)
+            {
+                const DWORD ms = static_cast<DWORD>(atoi(sample));
+                SampleThread(ours.Id(), 0, false, ms, L"pins");
+                const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+                while (Clock::now() < end && RoundTrip(target, workspace, L"TFolderItem") >= 0)
+                {
+                }
             }
             std::vector<double> oursMs, bareMs;
             for (int r = 0; r < rounds && rc == 0; ++r)

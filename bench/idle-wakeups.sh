@@ -2,7 +2,8 @@
 # Counts what each thread of the settled programs does while nobody uses them: IdleBench.exe starts
 # QuorvelleZivuvuru with one window and five tabs beside QuorvelleFolder (with its hot key, then with
 # the Ctrl-twice watch), then the bare host with five browsers, and marks a quiet stretch of each with
-# named events; the wineserver's trace of that run shows every request of every thread. A thread that
+# named events (the hot-key side twice: left alone, then with the pointer resting on the main program's
+# left pane); the wineserver's trace of that run shows every request of every thread. A thread that
 # sleeps on its wait makes none; each wake-up makes at least one, the wait it goes back to ("select").
 # Per thread: the waits begun in the stretch (its wake-ups), all its requests, and what it runs (from
 # a short stack sample taken after the stretch, named with the program's .map; ours are the main

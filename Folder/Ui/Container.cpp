@@ -1,6 +1,7 @@
 #include "Folder/Ui/Container.h"
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 
 #include "Common/CommandLine.h"
@@ -33,6 +34,36 @@ std::unique_ptr<std::vector<TFolders *>> containers;
 bool IsRegistered(const TFolders *folders)
 {
     return containers && std::find(containers->begin(), containers->end(), folders) != containers->end();
+}
+
+// The idle handler of the deferred rebuilds, while one waits.
+int deferredRefreshIdle = 0;
+
+void StopDeferredRefreshes()
+{
+    if (deferredRefreshIdle)
+        Ui::Application().RemoveIdleHandler(std::exchange(deferredRefreshIdle, 0));
+}
+
+// At each idle turn, which follows every wake-up of the main thread: the deferred rebuilds that may run
+// now run. No clock asks meanwhile.
+void RunDeferredRefreshes(bool &)
+{
+    bool waiting = false;
+    if (containers)
+    {
+        // A rebuild may free or add lists: walk a copy and skip what left meanwhile.
+        const std::vector<TFolders *> all = *containers;
+        for (TFolders *folders : all)
+        {
+            if (!IsRegistered(folders) || !folders->RefreshPending())
+                continue;
+            folders->RunDeferredRefresh();
+            waiting = waiting || (IsRegistered(folders) && folders->RefreshPending());
+        }
+    }
+    if (!waiting)
+        StopDeferredRefreshes();
 }
 
 // An autostart loads every icon at once: the first menu after logon then shows them all.
@@ -963,7 +994,10 @@ void UnregisterContainer(TFolders *folders)
     }
     containers->erase(std::remove(containers->begin(), containers->end(), folders), containers->end());
     if (containers->empty())
+    {
         containers.reset();
+        StopDeferredRefreshes();
+    }
 }
 
 void RefreshContainer(TFolders *folders)
@@ -994,42 +1028,40 @@ bool CanRefreshNow(TFolders *folders)
 {
     if (!folders)
         return true;
+    // A pin or a new recent folder would otherwise make every entry of every hidden left pane anew (the
+    // spare window's, a section switched off) on the user's wait. A menu's list stays as it was: its menu
+    // fills it anew at every showing.
+    if (folders->ContainerType() == ctRecent && !folders->IsFloatMenu() && !folders->Showing())
+        return false;
     return FolderListHost().CanRefreshNow(folders->MainForm());
 }
 
 void TFolders::RefreshLater()
 {
-    // One timer per list: later requests while one waits change nothing, the rebuild reads the data
+    // One deferral per list: later requests while one waits change nothing, the rebuild reads the data
     // as it is then.
-    if (!refreshLater_)
-    {
-        refreshLater_ = Ui::Own<Ui::TTimer>(this);
-        refreshLater_->SetEnabled(false);
-        refreshLater_->SetInterval(1000);
-        refreshLater_->SetOnTimer([this](Ui::TComponent *) { RefreshLaterTick(); });
-    }
-    refreshLater_->SetEnabled(true);
+    refreshPending_ = true;
+    if (!deferredRefreshIdle)
+        deferredRefreshIdle = Ui::Application().AddIdleHandler(RunDeferredRefreshes);
 }
 
 bool TFolders::RefreshPending() const
 {
-    return refreshLater_ && refreshLater_->Enabled();
+    return refreshPending_;
 }
 
-void TFolders::RefreshLaterTick()
+void TFolders::RunDeferredRefresh()
 {
+    if (!refreshPending_)
+        return;
     if (IsProgramTerminated || !IsRegistered(this))
     {
-        refreshLater_->SetEnabled(false);
+        refreshPending_ = false;
         return;
     }
     if (!CanRefreshNow(this))
         return;
-    refreshLater_->SetEnabled(false);
-    Ui::ComponentRef<TFolders> alive(this);
-    Ui::Application().ProcessMessages();
-    if (IsProgramTerminated || !alive.Get())
-        return;
+    refreshPending_ = false;
     RefreshContainer(this);
 }
 

@@ -115,10 +115,20 @@ class TFolders : public Ui::TControl, public IFolderRowList
     void StopTimerOverGroup();
     // Rebuilds the main lists a moment later (after a drop has returned).
     void UpdateContainersDelay();
-    // A rebuild that must wait until the list may be rebuilt (checked every second); asking again
-    // while one waits adds nothing.
+    // A rebuild that must wait until the list may be rebuilt; asking again while one waits adds
+    // nothing. It runs at the first idle turn that finds the list may be rebuilt: what ends a wait (the
+    // pointer leaving, the window losing the foreground, the list showing) wakes the program, and a
+    // wait costs no wake-up of its own.
     void RefreshLater();
     bool RefreshPending() const;
+    // The waiting rebuild runs now when the list may be rebuilt now (its box or window is about to
+    // show: its first paint shows what is current).
+    void RunDeferredRefresh();
+    // A menu window's list (filled anew at each showing of its menu) rather than a left pane's.
+    bool IsFloatMenu() const
+    {
+        return isFloatMenu_;
+    }
 
     // Class-library drags onto the list, and the OLE drop target's steps.
     void ListDragOver(Ui::TComponent *source, int x, int y, Ui::TDragState state, bool &accept);
@@ -309,8 +319,7 @@ class TFolders : public Ui::TControl, public IFolderRowList
     HBRUSH brushBack_ = nullptr;
     std::unique_ptr<Ui::TOleDropTarget> dropTarget_;
     // One deferral per list, whatever number of rebuilds were asked for meanwhile.
-    Ui::TTimer *refreshLater_ = nullptr;
-    void RefreshLaterTick();
+    bool refreshPending_ = false;
     Ui::TDelayedCall updateDelay_;
     Ui::TDelayedCall pendingDrop_;
     // The subscription to the data's change event, and the favourites' rebuild it asks for: one at the
@@ -331,5 +340,6 @@ void UpdateAllDynamicStates();
 void UpdateRecentPinStates();
 // The rebuild of one list (also what a deferred rebuild runs).
 void RefreshContainer(TFolders *folders);
-// False only for a main-program list that must not be rebuilt under the user's pointer now.
+// False for a main-program list that must not be rebuilt under the user's pointer now, and for a left
+// pane's recent list that does not show (it is rebuilt as it shows).
 bool CanRefreshNow(TFolders *folders);

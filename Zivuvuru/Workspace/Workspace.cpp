@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
@@ -135,6 +136,12 @@ class TGridSplitter : public Ui::TSplitter
         Ui::TControl::WndProc(msg);
     }
 
+  public:
+    ~TGridSplitter() override
+    {
+        StopFollowing();
+    }
+
   private:
     void StartCorrecting()
     {
@@ -153,12 +160,42 @@ class TGridSplitter : public Ui::TSplitter
     {
         timer_->SetEnabled(false);
         isCorrecting_ = false;
+        StopFollowing();
+    }
+    // After the first pull the cursor is pulled again as the mouse moves, goes up or leaves a window of
+    // ours (the leave also tells of a move into another program's window): a cursor that rests beside
+    // the line costs no clock's wake-ups.
+    void StartFollowing()
+    {
+        if (followHook_)
+            return;
+        followHook_ = Ui::Application().AddMessageHook(Ui::BindTo(this, [this](MSG &msg, bool &) {
+            switch (msg.message)
+            {
+            case WM_MOUSEMOVE:
+            case WM_NCMOUSEMOVE:
+            case WM_MOUSELEAVE:
+            case WM_NCMOUSELEAVE:
+            case WM_LBUTTONUP:
+            case WM_NCLBUTTONUP:
+                if (isCorrecting_)
+                    CorrectCursor();
+                break;
+            default:
+                break;
+            }
+        }));
+    }
+    void StopFollowing()
+    {
+        if (followHook_)
+            Ui::Application().RemoveMessageHook(std::exchange(followHook_, 0));
     }
     void CorrectCursor()
     {
-        // The first tick waits for the mouse to rest; from then on the pull follows at once.
-        if (timer_->Interval() > 1)
-            timer_->SetInterval(1);
+        // The first tick waits for the mouse to rest; from then on the pull follows the mouse at once.
+        timer_->SetEnabled(false);
+        StartFollowing();
         if (IsKeyDown(VK_LBUTTON) || !HandleAllocated())
             return;
         const int band = DoNotCorrect ? 2 : 4;
@@ -166,20 +203,21 @@ class TGridSplitter : public Ui::TSplitter
         POINT c{};
         if (!GetCursorPos(&c))
             return;
+        // A cursor on the line already is not set again: the move that a pull reports comes back here.
         if (vertical_)
         {
             // Near the top the line runs beside the tab strips, where the cursor has work to do.
             if (c.y - o.y < 3 * MenuItemHeight())
                 return;
-            if (std::abs(c.x - o.x) <= band)
-                SetCursorPos(o.x, c.y);
-            else
+            if (std::abs(c.x - o.x) > band)
                 StopCorrecting();
+            else if (c.x != o.x)
+                SetCursorPos(o.x, c.y);
         }
-        else if (std::abs(c.y - o.y) <= band)
-            SetCursorPos(c.x, o.y);
-        else
+        else if (std::abs(c.y - o.y) > band)
             StopCorrecting();
+        else if (c.y != o.y)
+            SetCursorPos(c.x, o.y);
     }
 
     bool vertical_;
@@ -188,6 +226,7 @@ class TGridSplitter : public Ui::TSplitter
     int startSize_ = 0;
     bool isCorrecting_ = false;
     Ui::TTimer *timer_ = nullptr;
+    int followHook_ = 0;
 };
 
 Ui::TColor SplitterColor()

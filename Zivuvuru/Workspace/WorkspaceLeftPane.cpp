@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "Common/Globals.h"
 #include "Common/Logger.h"
@@ -146,6 +147,8 @@ TWorkspaceLeftPane::TWorkspaceLeftPane(TfrmWorkspace &window, Ui::TPanel *panel,
 TWorkspaceLeftPane::~TWorkspaceLeftPane()
 {
     StopLeftMenuPrecreation();
+    if (hoverIdleId_)
+        Ui::Application().RemoveIdleHandler(std::exchange(hoverIdleId_, 0));
 }
 
 TFolders *TWorkspaceLeftPane::Favorites() const
@@ -279,6 +282,28 @@ void TWorkspaceLeftPane::CreateLeftMenuComponents()
     tmrLeftMenuHover->SetEnabled(false);
     tmrLeftMenuHover->SetInterval(100);
     tmrLeftMenuHover->SetOnTimer(Ui::BindTo(&window_, [this](Ui::TComponent *) { tmrLeftMenuHoverTimer(); }));
+    // While the pointer rests where the watch wants it, nothing changes until the pointer moves or
+    // leaves, which wakes the program: the watch looks again at the idle turn after that, not by a
+    // clock.
+    hoverIdleId_ = Ui::Application().AddIdleHandler(Ui::BindTo(&window_, [this](bool &) {
+        if (std::exchange(hoverParked_, false))
+            tmrLeftMenuHoverTimer();
+    }));
+}
+
+void TWorkspaceLeftPane::SetHoverInterval(unsigned ms)
+{
+    // A change of the interval restarts a running watch; a parked one runs again.
+    tmrLeftMenuHover->SetInterval(ms);
+    if (std::exchange(hoverParked_, false))
+        tmrLeftMenuHover->SetEnabled(true);
+}
+
+void TWorkspaceLeftPane::CatchUpLists()
+{
+    for (TFolders *folders : {Favorites(), Recent()})
+        if (folders)
+            folders->RunDeferredRefresh();
 }
 
 void TWorkspaceLeftPane::UpdateLeftMenu()
@@ -686,6 +711,7 @@ void TWorkspaceLeftPane::ArrangeLeftMenu()
     // The tree selected its folder at the size it had before: a smaller section would hide it.
     if (showTree_ && Tree && Tree->Visible())
         Tree->ShowSelection();
+    CatchUpLists();
 }
 
 void TWorkspaceLeftPane::ShowLeftMenuSection(TLeftMenuMode mode)
@@ -726,6 +752,7 @@ void TWorkspaceLeftPane::ShowLeftMenuSection(TLeftMenuMode mode)
         splLeftMenu1->SetVisible(false);
         splLeftMenu2->SetVisible(false);
         CurrentLeftMenuMode = mode;
+        hoverParked_ = false;
         tmrLeftMenuHover->SetEnabled(false);
         tmrLeftMenuHover->SetTag(htWatch);
         tmrLeftMenuHover->SetInterval(100);
@@ -741,6 +768,7 @@ void TWorkspaceLeftPane::ShowLeftMenuSection(TLeftMenuMode mode)
     window_.EndUpdate();
     if (mode == lmTree && Tree)
         Tree->ShowSelection();
+    CatchUpLists();
 }
 
 void TWorkspaceLeftPane::LeftMenuButtonEnter(TLeftMenuMode mode)
@@ -750,10 +778,11 @@ void TWorkspaceLeftPane::LeftMenuButtonEnter(TLeftMenuMode mode)
         if (LastHoverLeftMenuMode == mode)
             return;
         ForbidLeftMenuHover = false;
-        tmrLeftMenuHover->SetInterval(100);
+        SetHoverInterval(100);
     }
     if (CurrentLeftMenuMode == lmNone)
     {
+        hoverParked_ = false;
         tmrLeftMenuHover->SetEnabled(false);
         tmrLeftMenuHover->SetInterval(300);
         tmrLeftMenuHover->SetTag(HoverTagOf(mode));
@@ -780,9 +809,16 @@ void TWorkspaceLeftPane::tmrLeftMenuHoverTimer()
     const bool overStrip = PointInControl(cursor, pnlLeftMenuButtons->Handle());
     const bool overPane = PointInControl(cursor, pnlLeftMenu_->Handle());
     const intptr_t tag = tmrLeftMenuHover->Tag();
+    hoverParked_ = false;
     switch (HoverTick(static_cast<int>(tag), ForbidLeftMenuHover, overStrip, overPane))
     {
     case THoverAction::Nothing:
+        // The pointer rests where the watch wants it: no clock asks again (see hoverIdleId_).
+        if (ForbidLeftMenuHover || tag == htWatch)
+        {
+            tmrLeftMenuHover->SetEnabled(false);
+            hoverParked_ = true;
+        }
         break;
     case THoverAction::Stop:
         tmrLeftMenuHover->SetEnabled(false);
@@ -799,10 +835,12 @@ void TWorkspaceLeftPane::tmrLeftMenuHoverTimer()
     case THoverAction::StartGrace:
         tmrLeftMenuHover->SetInterval(2000);
         tmrLeftMenuHover->SetTag(htGrace);
+        tmrLeftMenuHover->SetEnabled(true); // the tick may come from a parked watch
         break;
     case THoverAction::Watch:
         tmrLeftMenuHover->SetInterval(100);
         tmrLeftMenuHover->SetTag(htWatch);
+        tmrLeftMenuHover->SetEnabled(true);
         break;
     case THoverAction::Restore:
         tmrLeftMenuHover->SetEnabled(false);
@@ -828,7 +866,7 @@ void TWorkspaceLeftPane::LeftMenuButtonClick(Ui::TSpeedButton *button, TLeftMenu
         return;
     }
     ForbidLeftMenuHover = true;
-    tmrLeftMenuHover->SetInterval(100);
+    SetHoverInterval(100);
     if (mode == lmFavorites)
         SetShowFavorites(on);
     else if (mode == lmTree)

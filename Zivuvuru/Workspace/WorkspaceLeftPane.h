@@ -124,6 +124,9 @@ class TWorkspaceLeftPane
     void ArrangeLeftMenu();
     // Shows the section alone over the whole pane while the mouse stays.
     void ShowLeftMenuSection(TLeftMenuMode mode);
+    // The lists' rebuilds that waited while they did not show run now that they do (the window is
+    // about to show, or a section): the first paint shows what is current.
+    void CatchUpLists();
     // Before a verb of the tree's context menu: only "open" runs; any other shows the folder in a tab.
     void TreeBeforeShellCommand(const std::wstring &verb, bool &allow, PCIDLIST_ABSOLUTE idList);
     // The lists of the sections; null until made (and after they went away).
@@ -147,6 +150,7 @@ class TWorkspaceLeftPane
     // A drag over the strip at a screen point: the button there opens its section as the mouse would.
     void LeftMenuStripDragAt(POINT screen);
     void tmrLeftMenuHoverTimer();
+    void SetHoverInterval(unsigned ms);
     void FavDiskSpaceChanged();
     void pnlLeftMenuResize();
     void pnlLeftMenuButtonsResize();
@@ -193,6 +197,11 @@ class TWorkspaceLeftPane
     // disk entry's free space follows it and the window's activation, never a clock.
     Shl::TChangeNotifier *favDiskWatch = nullptr;
     Ui::TTimer *tmrLeftMenuHover = nullptr;
+    // The hover's watch while the pointer rests over the pane or, after a click, over the strip: the
+    // timer is off and the watch looks again at the next idle turn (the pointer's move or leave wakes
+    // the program). Counts as the timer running.
+    bool hoverParked_ = false;
+    int hoverIdleId_ = 0;
     int leftMenuIdleId_ = 0;
     int leftMenuPrecreateStep_ = 0;
     // The sections on before the first showing that MakeWaitingListSection tried (bits of the mode).

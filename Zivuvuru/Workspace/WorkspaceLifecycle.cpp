@@ -192,6 +192,7 @@ void TfrmWorkspace::FormShow()
     while (leftPane_->MakeWaitingListSection())
     {
     }
+    leftPane_->CatchUpLists();
     if (TfrmTabs *tabs = ActiveTabs())
     {
         tabs->SetActive();

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,16 @@ class Lists : public FavoritesFixture
         Ui::Application().ProcessMessages();
         return list;
     }
+    // A recent list as a workspace's left pane holds it (no menu window's: the menu fills its own at
+    // each showing).
+    TFolders *PaneRecentList(Ui::TControl *parent)
+    {
+        auto *list = new TFolders(parent, nullptr, false, false, false, {}, Ui::clWindow, 0, ctRecent);
+        FolderTesting::PresentAsMenu(*list);
+        list->SetMainForm(form.get());
+        list->Search(L"", false);
+        return list;
+    }
     // Captions of the rows shown, top to bottom.
     static std::vector<std::wstring> Shown(const TFolders *list)
     {
@@ -117,12 +128,15 @@ class Lists : public FavoritesFixture
             n += dynamic_cast<Ui::TTimer *>(list->Components(i)) != nullptr;
         return n;
     }
-    template <class Pred> static bool PumpUntil(Pred pred, DWORD ms)
+    // The program's loop: the messages, then the idle turn that follows them.
+    template <class Pred> static bool PumpUntil(Pred pred, DWORD ms, bool idle = true)
     {
         const ULONGLONG end = GetTickCount64() + ms;
         while (!pred() && GetTickCount64() < end)
         {
             Ui::Application().ProcessMessages();
+            if (idle)
+                Ui::Application().RunIdle();
             Sleep(20);
         }
         return pred();
@@ -403,16 +417,18 @@ TEST_F(Lists, TheWheelScrollsTheBoxAListSitsIn)
     EXPECT_EQ(box->VertPosition(), 40);
 }
 
-// A list under the user's pointer waits, asking every second, and is rebuilt once it may be; however
-// many rebuilds were asked for meanwhile, one timer waits.
-TEST_F(Lists, ARefreshUnderThePointerWaitsAndTicksWithOneTimer)
+// A list under the user's pointer waits without a clock: no message of its own wakes the program while
+// it waits; the idle turn after whatever wakes it next (the pointer leaving, another window activated)
+// asks again and rebuilds once it may. However many rebuilds were asked for meanwhile, one waits.
+TEST_F(Lists, ARefreshUnderThePointerWaitsForTheNextWakeUpWithoutAClock)
 {
     AddFavorite(L"Docs", Folder(L"Docs"));
     TFolders *sender = List();
     TFolders *waiting = List();
-    int recentChanges = 0;
+    int recentChanges = 0, waitingBuilds = 0;
     TFolders *recent = List(ctRecent);
     recent->OnChange = [&](Ui::TComponent *) { ++recentChanges; };
+    waiting->OnChange = [&](Ui::TComponent *) { ++waitingBuilds; };
     const int timersBefore = Timers(waiting);
 
     AddFavorite(L"Music", Folder(L"Music"));
@@ -422,16 +438,99 @@ TEST_F(Lists, ARefreshUnderThePointerWaitsAndTicksWithOneTimer)
     EXPECT_EQ(Shown(sender).size(), 2u);
     EXPECT_EQ(Shown(waiting).size(), 1u);
     EXPECT_TRUE(waiting->RefreshPending());
-    EXPECT_EQ(Timers(waiting), timersBefore + 1) << "one deferral timer per list";
+    EXPECT_EQ(Timers(waiting), timersBefore) << "no clock waits";
     EXPECT_EQ(recentChanges, 0) << "a recent list is no main list";
 
+    // Nothing happens for a second and a half: nothing asks.
     const int asked = host.refreshAsks;
-    EXPECT_TRUE(PumpUntil([&] { return host.refreshAsks >= asked + 2; }, 4000)) << "it ticks while it waits";
+    PumpUntil([] { return false; }, 1500, false);
+    EXPECT_EQ(host.refreshAsks, asked) << "the wait woke the program by itself";
+    EXPECT_TRUE(waiting->RefreshPending());
+
+    // A wake-up while the pointer still rests there asks once and waits on.
+    Ui::Application().RunIdle();
+    EXPECT_GT(host.refreshAsks, asked);
     EXPECT_EQ(Shown(waiting).size(), 1u);
+    EXPECT_TRUE(waiting->RefreshPending());
 
     host.canRefresh = true;
-    EXPECT_TRUE(PumpUntil([&] { return !waiting->RefreshPending(); }, 3000));
+    Ui::Application().RunIdle();
+    EXPECT_FALSE(waiting->RefreshPending());
     EXPECT_EQ(Shown(waiting), (std::vector<std::wstring>{L"Docs", L"Music"}));
+    EXPECT_EQ(waitingBuilds, 1);
+    Ui::Application().RunIdle();
+    EXPECT_EQ(waitingBuilds, 1) << "one rebuild for all that was asked";
+}
+
+// A pin (here or told by the other program) rebuilds the recent lists that show at once; one that does
+// not show (the spare window's) is rebuilt once, as it shows, and shows the pin then.
+TEST_F(Lists, APinRebuildsTheShowingRecentListsAndAHiddenOneAsItShows)
+{
+    Ui::TForm hidden(nullptr);
+    hidden.SetBounds(500, 100, 320, 600);
+    TFolders *shown = PaneRecentList(form.get());
+    TFolders *pooled = PaneRecentList(&hidden);
+    int shownBuilds = 0, pooledBuilds = 0;
+    shown->OnChange = [&](Ui::TComponent *) { ++shownBuilds; };
+    pooled->OnChange = [&](Ui::TComponent *) { ++pooledBuilds; };
+    const std::wstring path = Folder(L"Pinned");
+    auto has = [](const TFolders *list, const std::wstring &caption) {
+        return std::ranges::any_of(list->VisibleItems(),
+                                   [&](const TFolderItem *item) { return item->Favorite()->Caption == caption; });
+    };
+
+    struct Step
+    {
+        const char *Name;
+        bool Pin;
+    } steps[] = {{"pin", true}, {"unpin", false}};
+    for (const Step &step : steps)
+    {
+        if (step.Pin)
+            PinsAdd(L"Pinned", path, false, true);
+        else
+            PinsRemove(path, false);
+        EXPECT_EQ(shownBuilds, 1) << step.Name;
+        EXPECT_EQ(has(shown, L"Pinned"), step.Pin) << step.Name;
+        EXPECT_EQ(pooledBuilds, 0) << step.Name << ": a hidden list was rebuilt";
+        EXPECT_TRUE(pooled->RefreshPending()) << step.Name;
+        shownBuilds = 0;
+    }
+    Ui::Application().RunIdle();
+    EXPECT_EQ(pooledBuilds, 0) << "still hidden";
+
+    // As its window shows: one rebuild, and what it shows is current.
+    PinsAdd(L"Pinned", path, false, true);
+    hidden.Show();
+    pooled->RunDeferredRefresh();
+    EXPECT_EQ(pooledBuilds, 1);
+    EXPECT_TRUE(has(pooled, L"Pinned"));
+    EXPECT_FALSE(pooled->RefreshPending());
+    Ui::Application().RunIdle();
+    EXPECT_EQ(pooledBuilds, 1);
+
+    // Showing, it follows the next change at once.
+    PinsRemove(path, false);
+    EXPECT_EQ(pooledBuilds, 2);
+    EXPECT_FALSE(has(pooled, L"Pinned"));
+}
+
+// A hidden list left waiting is rebuilt at the first idle turn after it shows, however it came to show.
+TEST_F(Lists, AHiddenRecentListShownAnyWayIsRebuiltAtTheNextIdleTurn)
+{
+    auto *box = Ui::CreateControl<Ui::TPanel>(form.get(), form.get());
+    box->SetBounds(0, 0, 300, 300);
+    box->SetVisible(false);
+    TFolders *list = PaneRecentList(box);
+    const std::wstring path = Folder(L"Pinned");
+    PinsAdd(L"Pinned", path, false, true);
+    EXPECT_EQ(list->Count(), 0);
+    ASSERT_TRUE(list->RefreshPending());
+    box->SetVisible(true);
+    Ui::Application().RunIdle();
+    EXPECT_FALSE(list->RefreshPending());
+    EXPECT_EQ(Shown(list), std::vector<std::wstring>{L"Pinned"});
+    PinsRemove(path, false);
 }
 
 // Recent lists refill their own collection from the recent folders (none here); main lists stay.

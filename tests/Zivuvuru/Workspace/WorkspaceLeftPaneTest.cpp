@@ -60,6 +60,33 @@ void Pump(unsigned ms)
     TestSupport::WaitUntil([] { return false; }, ms);
 }
 
+// The program's loop: the messages through the application (its hooks), and after them the idle turn.
+bool LoopUntil(const std::function<bool()> &done, unsigned ms)
+{
+    return TestSupport::WaitUntil(
+        [&] {
+            Ui::Application().ProcessMessages();
+            Ui::Application().RunIdle();
+            return done();
+        },
+        ms);
+}
+
+void Loop(unsigned ms)
+{
+    LoopUntil([] { return false; }, ms);
+}
+
+// The splitter's clocks that run.
+int RunningTimers(Ui::TComponent *owner)
+{
+    int n = 0;
+    for (size_t i = 0; i < owner->ComponentCount(); ++i)
+        if (auto *timer = dynamic_cast<Ui::TTimer *>(owner->Components(i)))
+            n += timer->Enabled();
+    return n;
+}
+
 Shl::Pidl ParsePath(const std::wstring &path)
 {
     Shl::Pidl p;
@@ -194,20 +221,26 @@ TEST_F(LeftPane, HoveringTheTreeButtonFliesTheTreeOutUntilTheCursorStaysAwayTwoS
     EXPECT_FALSE(WorkspaceTestAccess::btnTree(workspace)->Down()) << "a fly-out switches no section on";
     TestSupport::SaveScreenshot(workspace->Handle(), L"LeftPaneTreeFlownOut");
 
+    // While the pointer rests over the pane no clock watches it: its move or leave wakes the program.
+    Loop(400);
+    EXPECT_EQ(WorkspaceTestAccess::CurrentLeftMenuMode(workspace), lmTree);
+    EXPECT_FALSE(WorkspaceTestAccess::tmrLeftMenuHover(workspace)->Enabled()) << "a clock polls the pointer";
+
     // Away for a second and back: the fly-out stays.
     CursorAway();
-    Pump(1000);
+    Loop(1000);
     EXPECT_EQ(WorkspaceTestAccess::CurrentLeftMenuMode(workspace), lmTree);
     MoveCursor(Centre(WorkspaceTestAccess::Tree(workspace)));
-    Pump(2500);
+    Loop(2500);
     EXPECT_EQ(WorkspaceTestAccess::CurrentLeftMenuMode(workspace), lmTree)
         << "coming back within 2 s keeps the fly-out";
+
+    EXPECT_FALSE(WorkspaceTestAccess::tmrLeftMenuHover(workspace)->Enabled());
 
     // Away for good: the two sections come back after the grace period.
     CursorAway();
     const ULONGLONG left = GetTickCount64();
-    ASSERT_TRUE(
-        TestSupport::WaitUntil([&] { return WorkspaceTestAccess::CurrentLeftMenuMode(workspace) == lmNone; }, 4000));
+    ASSERT_TRUE(LoopUntil([&] { return WorkspaceTestAccess::CurrentLeftMenuMode(workspace) == lmNone; }, 4000));
     EXPECT_GE(GetTickCount64() - left, 1800u);
     EXPECT_TRUE(WorkspaceTestAccess::scrlbxFavorites(workspace)->Visible());
     EXPECT_TRUE(WorkspaceTestAccess::scrlbxRecent(workspace)->Visible());
@@ -404,13 +437,15 @@ TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReache
     UpdateContainers(nullptr, ctMain);
     EXPECT_TRUE(favorites->RefreshPending());
     EXPECT_EQ(favorites->Count(), 3) << "no rebuild under the pointer";
-    EXPECT_EQ(favorites->ComponentCount(), owned + 1) << "one deferral timer, however often asked";
+    EXPECT_EQ(favorites->ComponentCount(), owned) << "no clock waits, however often asked";
     UpdateContainers(nullptr, ctMain);
-    EXPECT_EQ(favorites->ComponentCount(), owned + 1);
+    Loop(300);
+    EXPECT_TRUE(favorites->RefreshPending()) << "the pointer still rests there";
+    EXPECT_EQ(favorites->Count(), 3);
 
     // The pointer leaves: one rebuild shows the new favourite.
     CursorAway();
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return !favorites->RefreshPending(); }, 3000));
+    ASSERT_TRUE(LoopUntil([&] { return !favorites->RefreshPending(); }, 3000));
     EXPECT_EQ(favorites->Count(), 4);
 
     // A deferral pending while its window goes away is dropped with it.
@@ -423,6 +458,40 @@ TEST_F(LeftPane, AListRebuildWaitsOnceWhileThePointerIsOverThePaneAndNeverReache
     EXPECT_FALSE(favorites.Get());
     Pump(1500);
     UpdateContainers(nullptr, ctMain);
+}
+
+// Resting beside the pane's splitter, the cursor is pulled onto the line once the mouse rested; the pull
+// then follows the mouse's moves, and no clock runs while the cursor rests there.
+TEST_F(LeftPane, TheSplittersCursorPullFollowsTheMouseWithoutAClock)
+{
+    ShowWithSections(true, false, true);
+    Ui::TSplitter *splitter = workspace->LeftPane().Splitter();
+    ASSERT_TRUE(splitter && splitter->HandleAllocated() && IsWindowVisible(splitter->Handle()));
+    RECT line{};
+    GetWindowRect(splitter->Handle(), &line);
+    const int y = (line.top + line.bottom) / 2;
+    auto rest = [&](int x) {
+        MoveCursor({x, y});
+        POINT client{x, y};
+        ScreenToClient(splitter->Handle(), &client);
+        PostMessageW(splitter->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+    };
+    auto cursorX = [] {
+        POINT c{};
+        GetCursorPos(&c);
+        return c.x;
+    };
+    rest(line.left + 1);
+    ASSERT_TRUE(LoopUntil([&] { return cursorX() == line.left; }, 2000)) << "the first pull after the rest";
+    Loop(300);
+    EXPECT_EQ(RunningTimers(splitter), 0) << "a clock polls the cursor while it rests on the line";
+
+    // A move within the band is pulled back at once; one far away ends the pull.
+    rest(line.left + 2);
+    ASSERT_TRUE(LoopUntil([&] { return cursorX() == line.left; }, 500));
+    rest(line.left + 40);
+    Loop(200);
+    EXPECT_EQ(cursorX(), line.left + 40);
 }
 
 // A window being built shows its list sections' boxes at once and makes their entries later: at the
