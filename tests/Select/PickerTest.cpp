@@ -373,3 +373,32 @@ TEST_F(Picker, RenderedAt96And144Dpi)
     }
     form.ScaleForDpi(96);
 }
+
+TEST_F(Picker, RepaintedRowsCopyTheirIconsWithoutBlendingThemAgain)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    auto paintAll = [&form] {
+        RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    };
+    paintAll();
+    TPickerImages *images = GetPickerImages();
+    ASSERT_NE(images, nullptr);
+    const int blends = images->Blends();
+    EXPECT_GT(blends, 0) << "the rows show icons";
+    paintAll();
+    form.Close();
+    Ui::Application().ProcessMessages();
+    ShowSelectMenu(true, true, L"");
+    paintAll();
+    EXPECT_EQ(images->Blends(), blends);
+    // The active row's background is another one: its icon is blended once over it.
+    PressKey(form.edtSearch->Handle(), VK_DOWN);
+    PressKey(form.edtSearch->Handle(), VK_DOWN);
+    paintAll();
+    const int active = images->Blends();
+    EXPECT_LE(active, blends + 1);
+    PressKey(form.edtSearch->Handle(), VK_UP);
+    PressKey(form.edtSearch->Handle(), VK_DOWN);
+    paintAll();
+    EXPECT_EQ(images->Blends(), active);
+}
