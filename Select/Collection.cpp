@@ -351,6 +351,13 @@ void TPickerImages::Draw(HDC dc, int index, int x, int y, COLORREF background)
         composed.Capacity = (std::max(Count(), 2 * composed.Capacity) + columns - 1) / columns * columns;
         composed.Buffer.Free();
         composed.Blended.assign(static_cast<size_t>(composed.Capacity), false);
+        // Made like the screen, not like the DC at hand: a paint into a monochrome or printer DC
+        // must not leave every later icon in its format.
+        if (HDC screen = GetDC(nullptr))
+        {
+            composed.Buffer.For(screen, TComposed::Columns * size, composed.Capacity / TComposed::Columns * size);
+            ReleaseDC(nullptr, screen);
+        }
     }
     HDC picture = composed.Buffer.For(dc, TComposed::Columns * size, composed.Capacity / TComposed::Columns * size);
     if (!picture)

@@ -605,3 +605,17 @@ TEST_F(ProgramList, AnIconIsBlendedOncePerBackgroundAndLooksAsTheImageListDrawsI
     // Out of range draws nothing.
     EXPECT_EQ(CellPixels(backgrounds[0], kept(81, backgrounds[0])), CellPixels(backgrounds[0], [](HDC) {}));
 }
+
+TEST_F(ProgramList, AnIconFirstDrawnIntoAMonochromeDCStillShowsInColourAfter)
+{
+    TPickerImages images;
+    HICON icon = HalfTransparentIcon(RGB(200, 40, 40));
+    ASSERT_EQ(images.AddIcon(icon), 1);
+    DestroyIcon(icon);
+    const COLORREF white = RGB(255, 255, 255);
+    HDC mono = CreateCompatibleDC(nullptr); // its bitmap is one monochrome pixel
+    images.Draw(mono, 1, 0, 0, white);
+    DeleteDC(mono);
+    EXPECT_EQ(CellPixels(white, [&](HDC dc) { images.Draw(dc, 1, 4, 4, white); }),
+              CellPixels(white, [&](HDC dc) { ImageList_Draw(images.Handle(), 1, dc, 4, 4, ILD_TRANSPARENT); }));
+}
