@@ -241,6 +241,8 @@ int main(int argc, char **argv)
     wc.lpszClassName = L"QzBareSelectPopup";
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     RegisterClassW(&wc);
+    // The picker opens under the mouse: where a user's mouse is, in the middle of the screen.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 3);
     PumpUntil([] { return !SelectTesting::LoaderRunning(); });
     Clock::time_point first0 = Clock::now();
     ShowSelectMenu(true, true, L"");
