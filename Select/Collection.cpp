@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "Common/Logger.h"
@@ -21,6 +22,7 @@
 #include "Platform/Runtime/Wow64.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/DelayedCall.h"
+#include "Platform/Ui/OffscreenBuffer.h"
 #include "Select/CollectionRules.h"
 #include "Select/LinkCache.h"
 
@@ -310,6 +312,70 @@ TPickerImages::TPickerImages()
             DestroyIcon(small);
         }
     }
+}
+
+// The images blended over one background colour, in rows of Columns; an image is blended the first
+// time it is drawn over that colour. The list only ever grows, so an image blended stays right.
+struct TPickerImages::TComposed
+{
+    static constexpr int Columns = 32;
+    COLORREF Background = 0;
+    Ui::TOffscreenBuffer Buffer;
+    int Capacity = 0; // images the picture has room for, a multiple of Columns
+    std::vector<bool> Blended;
+};
+
+void TPickerImages::Draw(HDC dc, int index, int x, int y, COLORREF background)
+{
+    if (!list_ || index < 0 || index >= Count())
+        return;
+    const int size = GetSystemMetrics(SM_CXSMICON);
+    auto found = std::find_if(composed_.begin(), composed_.end(), [background](const std::unique_ptr<TComposed> &c) {
+        return c->Background == background;
+    });
+    if (found == composed_.end())
+    {
+        // A row has two backgrounds (plain and active); a colour scheme change brings new ones.
+        constexpr size_t MaxBackgrounds = 4;
+        if (composed_.size() >= MaxBackgrounds)
+            composed_.erase(composed_.begin());
+        composed_.push_back(std::make_unique<TComposed>());
+        composed_.back()->Background = background;
+        found = composed_.end() - 1;
+    }
+    TComposed &composed = **found;
+    if (index >= composed.Capacity)
+    {
+        // The picture is made anew, bigger: every image is blended again as it is drawn.
+        const int columns = TComposed::Columns;
+        composed.Capacity = (std::max(Count(), 2 * composed.Capacity) + columns - 1) / columns * columns;
+        composed.Buffer.Free();
+        composed.Blended.assign(static_cast<size_t>(composed.Capacity), false);
+        // Made like the screen, not like the DC at hand: a paint into a monochrome or printer DC
+        // must not leave every later icon in its format.
+        if (HDC screen = GetDC(nullptr))
+        {
+            composed.Buffer.For(screen, TComposed::Columns * size, composed.Capacity / TComposed::Columns * size);
+            ReleaseDC(nullptr, screen);
+        }
+    }
+    HDC picture = composed.Buffer.For(dc, TComposed::Columns * size, composed.Capacity / TComposed::Columns * size);
+    if (!picture)
+    {
+        ImageList_Draw(list_, index, dc, x, y, ILD_TRANSPARENT);
+        return;
+    }
+    const int left = index % TComposed::Columns * size, top = index / TComposed::Columns * size;
+    if (!composed.Blended[static_cast<size_t>(index)])
+    {
+        const RECT cell{left, top, left + size, top + size};
+        SetBkColor(picture, background);
+        ExtTextOutW(picture, 0, 0, ETO_OPAQUE, &cell, nullptr, 0, nullptr);
+        ImageList_Draw(list_, index, picture, left, top, ILD_TRANSPARENT);
+        composed.Blended[static_cast<size_t>(index)] = true;
+        ++blends_;
+    }
+    BitBlt(dc, x, y, size, size, picture, left, top, SRCCOPY);
 }
 
 TPickerImages::~TPickerImages()

@@ -113,10 +113,21 @@ class TPickerImages
     {
         return byKey_;
     }
+    // Draws image index at x, y over a background of one colour. Blending an icon's alpha costs more
+    // than the rest of a row's paint: each image is blended once per background and copied after.
+    void Draw(HDC dc, int index, int x, int y, COLORREF background);
+    // How many times an image was blended (not copied) so far.
+    int Blends() const
+    {
+        return blends_;
+    }
 
   private:
+    struct TComposed;
     HIMAGELIST list_ = nullptr;
     std::unordered_map<std::wstring, int> byKey_;
+    std::vector<std::unique_ptr<TComposed>> composed_; // the latest background last
+    int blends_ = 0;
 };
 
 // A folder the gathering walks, and what its programs count as.

@@ -147,10 +147,12 @@ void TSelectMenuItem::PaintRow(Ui::TCanvas &canvas)
     canvas.SetBrushClear(false);
     canvas.SetBrushColor(Ui::clWindow);
     canvas.FillRect(whole);
+    Ui::TColor background = Ui::clWindow;
     if (IsHot)
     {
         const bool modern = Rtl::OsVersion().major >= 10;
-        canvas.SetBrushColor(modern ? 0xF6C890 : 0xFFDFBF);
+        background = modern ? 0xF6C890 : 0xFFDFBF;
+        canvas.SetBrushColor(background);
         canvas.SetPenColor(modern ? 0xF6C890 : 0xECB57F);
         canvas.Rectangle(whole);
     }
@@ -192,7 +194,7 @@ void TSelectMenuItem::PaintRow(Ui::TCanvas &canvas)
         if (TPickerImages *images = GetPickerImages(); images && ProgramItem.ImageIndex < images->Count())
         {
             const int d = (Height() - GetSystemMetrics(SM_CXSMICON)) / 2;
-            ImageList_Draw(images->Handle(), ProgramItem.ImageIndex, canvas.Handle(), d, d, ILD_TRANSPARENT);
+            images->Draw(canvas.Handle(), ProgramItem.ImageIndex, d, d, Ui::ColorToRGB(background));
         }
 }
 

@@ -25,6 +25,22 @@ TfrmSelectMenu *currentPicker = nullptr;
 
 constexpr int MaxRowsShown = 11;
 
+// Whether the window lies wholly in the work area of its monitor. Fitting it would then move it
+// nowhere, at the price of a placement round trip that costs as much as painting the rows.
+bool InsideWorkArea(HWND wnd)
+{
+    RECT r{};
+    if (!GetWindowRect(wnd, &r))
+        return false;
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST);
+    if (!monitor || !GetMonitorInfoW(monitor, &info))
+        return false;
+    const RECT &work = info.rcWork;
+    return r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom;
+}
+
 void ProgramsLoaded()
 {
     if (currentPicker)
@@ -245,7 +261,8 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
         form->pnlMain->SetMargins(1, showSearchBox ? 0 : 1, 1, 1);
         form->scrlbxFavorites->SetMargins(0, showSearchBox ? 1 : 0, 0, 0);
         form->pnlTop->SetVisible(showSearchBox);
-        FitFormToMonitor(form->Handle());
+        if (!InsideWorkArea(form->Handle()))
+            FitFormToMonitor(form->Handle());
 
         form->ShowHeld([&] {
             if (showSearchBox)

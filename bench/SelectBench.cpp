@@ -6,8 +6,11 @@
 //     first opening is reported beside it: until the rows can show, and until every display name is
 //     read; and the first opening of a new process, whose cache comes from the data folder.
 //  2. showing: the picker opened again until its first rows have painted, against a bare top-most
-//     popup of the same size that paints as many lines of text.
-// Everything is written to a folder under the temporary folder.
+//     popup of the same size that paints as many lines of text; beside it the same popup with its
+//     lines in a child with the system's scroll bar, as the picker's list has one (under Wine the
+//     scroll bar's painting alone costs several bare popups).
+// Everything is written to a folder under the temporary folder. "SelectBench.exe showing [n]" runs
+// the showing alone over n shortcuts (500; its first opening then gathers without a cache file).
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -32,7 +35,7 @@ namespace
 
 using namespace BenchSupport;
 
-constexpr int Shortcuts = 500;
+int Shortcuts = 500;
 constexpr int Rounds = 9;
 
 int BareWalk(const std::wstring &folder)
@@ -103,8 +106,11 @@ void ReadNames(TProgramList &list)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const bool showingOnly = argc > 1 && std::string(argv[1]) == "showing";
+    if (argc > 2)
+        Shortcuts = std::atoi(argv[2]);
     StartBenchProgram();
     const std::wstring folder = RunFolder(L"qz-select-bench");
     KeepProgramDataIn(folder);
@@ -133,7 +139,7 @@ int main()
     std::vector<double> ours, bare, firstRows, firstNamed, fromFile;
     size_t listed = 0;
     int walked = 0;
-    for (int round = 0; round < Rounds; ++round)
+    for (int round = 0; round < (showingOnly ? 0 : Rounds); ++round)
     {
         // A first opening: nothing known.
         SelectTesting::ForgetLinkCache();
@@ -170,14 +176,18 @@ int main()
         bare.push_back(Ms(t0, Clock::now()));
     }
     const double gatherOurs = Median(ours), gatherBare = Median(bare);
-    std::printf("gathering %d shortcuts + processes, second opening: ours %.2f ms (%zu entries), bare walk + "
-                "snapshot %.2f ms (%d items), ratio %.2f (aim <= 1.5)\n",
-                Shortcuts, gatherOurs, listed, gatherBare, walked, Ratio(gatherOurs, gatherBare));
-    std::printf("  first opening: rows %.2f ms, every display name %.2f ms; first opening of a new process with "
-                "the cache file: %.2f ms (without it: the first opening)\n",
-                Median(firstRows), Median(firstNamed), Median(fromFile));
+    if (!showingOnly)
+    {
+        std::printf("gathering %d shortcuts + processes, second opening: ours %.2f ms (%zu entries), bare walk + "
+                    "snapshot %.2f ms (%d items), ratio %.2f (aim <= 1.5)\n",
+                    Shortcuts, gatherOurs, listed, gatherBare, walked, Ratio(gatherOurs, gatherBare));
+        std::printf("  first opening: rows %.2f ms, every display name %.2f ms; first opening of a new process with "
+                    "the cache file: %.2f ms (without it: the first opening)\n",
+                    Median(firstRows), Median(firstNamed), Median(fromFile));
+    }
 
     // Where the gathering's time goes: the three per-shortcut steps alone over the same files.
+    if (!showingOnly)
     {
         std::vector<std::wstring> links;
         std::function<void(const std::wstring &)> collect = [&](const std::wstring &dir) {
@@ -231,6 +241,8 @@ int main()
     wc.lpszClassName = L"QzBareSelectPopup";
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     RegisterClassW(&wc);
+    // The picker opens under the mouse: where a user's mouse is, in the middle of the screen.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 3);
     PumpUntil([] { return !SelectTesting::LoaderRunning(); });
     Clock::time_point first0 = Clock::now();
     ShowSelectMenu(true, true, L"");
@@ -246,6 +258,7 @@ int main()
 
     ours.clear();
     bare.clear();
+    std::vector<double> bareScroll;
     for (int round = 0; round < Rounds; ++round)
     {
         PumpUntil([] { return !SelectTesting::LoaderRunning(); });
@@ -254,11 +267,13 @@ int main()
         ShowSelectMenu(true, true, L"");
         TfrmSelectMenu *form = SelectMenu();
         RECT bounds{};
+        int rows = 0;
         if (form)
         {
             RedrawWindow(form->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
             GetWindowRect(form->Handle(), &bounds);
-            bareLines = std::min(form->Container->Count(), 11);
+            rows = form->Container->Count();
+            bareLines = std::min(rows, 11);
         }
         ours.push_back(Ms(t0, Clock::now()));
         PumpUntil([] { return !SelectTesting::LoaderRunning(); });
@@ -276,6 +291,30 @@ int main()
         bare.push_back(Ms(t0, Clock::now()));
         DestroyWindow(popup);
         PumpFor(20);
+
+        // The same popup whose lines are in a child with the system's scroll bar, as the picker's are.
+        t0 = Clock::now();
+        popup = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_CLIPCHILDREN,
+                                bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+        HWND scrolling = CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0,
+                                         bounds.right - bounds.left, bounds.bottom - bounds.top, popup, nullptr,
+                                         wc.hInstance, nullptr);
+        SCROLLINFO si{sizeof si,
+                      SIF_RANGE | SIF_PAGE | SIF_POS,
+                      0,
+                      rows > 11 ? rows * 24 : 0,
+                      static_cast<UINT>(bounds.bottom - bounds.top),
+                      0,
+                      0};
+        SetScrollInfo(scrolling, SB_VERT, &si, FALSE);
+        ShowWindow(popup, SW_SHOW);
+        SetForegroundWindow(popup);
+        UpdateWindow(popup);
+        UpdateWindow(scrolling);
+        bareScroll.push_back(Ms(t0, Clock::now()));
+        DestroyWindow(popup);
+        PumpFor(20);
     }
     const double showOurs = Median(ours), showBare = Median(bare);
     std::printf("showing again with its first %d rows painted: ours %.2f ms, bare top-most popup %.2f ms, ratio "
@@ -284,6 +323,8 @@ int main()
     std::printf("  first opening in this process (window, rows; cache file present): rows painted %.2f ms, every name "
                 "and icon in %.2f ms\n",
                 firstShown, firstComplete);
+    std::printf("  the bare popup with its lines in a child with the system's scroll bar: %.2f ms\n",
+                Median(bareScroll));
     if (TfrmSelectMenu *form = SelectMenu())
         Ui::FreeAndNil(form);
     SelectTesting::SetLinkCacheFile(L"");

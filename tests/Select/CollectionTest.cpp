@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "Common/Paths.h"
@@ -503,4 +505,117 @@ TEST_F(ProgramList, ALaterLoaderReadsNoShortcutAndNoNameAgainNotEvenInANewProces
         EXPECT_EQ(again->Caption, L"Tool 1 (tool1.exe)");
         EXPECT_EQ(again->Params, L"/x");
     }
+}
+
+namespace
+{
+
+// A small icon of one half-transparent colour: drawn over a background, it shows a blend of both.
+HICON HalfTransparentIcon(COLORREF color)
+{
+    const int size = GetSystemMetrics(SM_CXSMICON);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP color32 = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const uint32_t alpha = 0x80;
+    const uint32_t pixel = alpha << 24 | (GetRValue(color) * alpha / 255) << 16 |
+                           (GetGValue(color) * alpha / 255) << 8 | (GetBValue(color) * alpha / 255);
+    std::fill_n(static_cast<uint32_t *>(bits), size * size, pixel);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+    ICONINFO icon{TRUE, 0, 0, mask, color32};
+    HICON made = CreateIconIndirect(&icon);
+    DeleteObject(color32);
+    DeleteObject(mask);
+    return made;
+}
+
+// The pixels of a 24 x 24 cell of background with image index drawn at 4, 4 by draw.
+std::vector<uint32_t> CellPixels(COLORREF background, const std::function<void(HDC)> &draw)
+{
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 24, -24, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HBITMAP cell = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, cell);
+    const RECT all{0, 0, 24, 24};
+    HBRUSH brush = CreateSolidBrush(background);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    draw(dc);
+    GdiFlush();
+    std::vector<uint32_t> pixels(static_cast<const uint32_t *>(bits), static_cast<const uint32_t *>(bits) + 24 * 24);
+    for (uint32_t &p : pixels)
+        p &= 0xFFFFFF;
+    SelectObject(dc, old);
+    DeleteObject(cell);
+    DeleteDC(dc);
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(ProgramList, AnIconIsBlendedOncePerBackgroundAndLooksAsTheImageListDrawsIt)
+{
+    TPickerImages images;
+    for (int i = 0; i < 40; ++i)
+    {
+        HICON icon = HalfTransparentIcon(RGB(i * 6, 200 - i * 5, 40 + i * 4));
+        ASSERT_EQ(images.AddIcon(icon), i + 1);
+        DestroyIcon(icon);
+    }
+    auto direct = [&](int index) {
+        return [&images, index](HDC dc) { ImageList_Draw(images.Handle(), index, dc, 4, 4, ILD_TRANSPARENT); };
+    };
+    auto kept = [&](int index, COLORREF background) {
+        return [&images, index, background](HDC dc) { images.Draw(dc, index, 4, 4, background); };
+    };
+    const COLORREF backgrounds[] = {RGB(255, 255, 255), RGB(0x90, 0xC8, 0xF6)};
+    struct Case
+    {
+        int Index;
+        int Background;
+    };
+    // Images in the first and the second row of the kept picture, over both backgrounds, twice.
+    const Case cases[] = {{1, 0}, {1, 1}, {33, 0}, {40, 1}, {1, 0}, {33, 0}, {40, 1}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "image " << c.Index << " over background " << c.Background);
+        const COLORREF bg = backgrounds[c.Background];
+        const std::vector<uint32_t> want = CellPixels(bg, direct(c.Index));
+        EXPECT_NE(want, CellPixels(bg, [](HDC) {})) << "the icon shows";
+        EXPECT_EQ(CellPixels(bg, kept(c.Index, bg)), want);
+    }
+    EXPECT_EQ(images.Blends(), 4) << "each image is blended once per background";
+
+    // Icons added after the picture was made: it grows, and what was blended before is blended again.
+    for (int i = 0; i < 40; ++i)
+    {
+        HICON icon = HalfTransparentIcon(RGB(250 - i * 6, 20 + i * 5, 200 - i * 4));
+        images.AddIcon(icon);
+        DestroyIcon(icon);
+    }
+    for (int index : {80, 1})
+        EXPECT_EQ(CellPixels(backgrounds[0], kept(index, backgrounds[0])), CellPixels(backgrounds[0], direct(index)))
+            << index;
+    EXPECT_EQ(images.Blends(), 6);
+    // Out of range draws nothing.
+    EXPECT_EQ(CellPixels(backgrounds[0], kept(81, backgrounds[0])), CellPixels(backgrounds[0], [](HDC) {}));
+}
+
+TEST_F(ProgramList, AnIconFirstDrawnIntoAMonochromeDCStillShowsInColourAfter)
+{
+    TPickerImages images;
+    HICON icon = HalfTransparentIcon(RGB(200, 40, 40));
+    ASSERT_EQ(images.AddIcon(icon), 1);
+    DestroyIcon(icon);
+    const COLORREF white = RGB(255, 255, 255);
+    HDC mono = CreateCompatibleDC(nullptr); // its bitmap is one monochrome pixel
+    images.Draw(mono, 1, 0, 0, white);
+    DeleteDC(mono);
+    EXPECT_EQ(CellPixels(white, [&](HDC dc) { images.Draw(dc, 1, 4, 4, white); }),
+              CellPixels(white, [&](HDC dc) { ImageList_Draw(images.Handle(), 1, dc, 4, 4, ILD_TRANSPARENT); }));
 }

@@ -8,6 +8,7 @@
 
 #include "Common/Utils.h"
 #include "Platform/Runtime/Exception.h"
+#include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Edit.h"
@@ -372,4 +373,85 @@ TEST_F(Picker, RenderedAt96And144Dpi)
         EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"select-picker-" + std::to_wstring(dpi)));
     }
     form.ScaleForDpi(96);
+}
+
+TEST_F(Picker, RepaintedRowsCopyTheirIconsWithoutBlendingThemAgain)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    auto paintAll = [&form] {
+        RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    };
+    paintAll();
+    TPickerImages *images = GetPickerImages();
+    ASSERT_NE(images, nullptr);
+    const int blends = images->Blends();
+    EXPECT_GT(blends, 0) << "the rows show icons";
+    paintAll();
+    form.Close();
+    Ui::Application().ProcessMessages();
+    ShowSelectMenu(true, true, L"");
+    paintAll();
+    EXPECT_EQ(images->Blends(), blends);
+    // The active row's background is another one: its icon is blended once over it.
+    PressKey(form.edtSearch->Handle(), VK_DOWN);
+    PressKey(form.edtSearch->Handle(), VK_DOWN);
+    paintAll();
+    const int active = images->Blends();
+    EXPECT_LE(active, blends + 1);
+    PressKey(form.edtSearch->Handle(), VK_UP);
+    PressKey(form.edtSearch->Handle(), VK_DOWN);
+    paintAll();
+    EXPECT_EQ(images->Blends(), active);
+}
+
+TEST_F(Picker, OpensUnderTheMouseAndInsideTheWorkArea)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    const SIZE size{form.Width(), form.Height()};
+    form.Close();
+    Ui::Application().ProcessMessages();
+    POINT origin{};
+    GetCursorPos(&origin);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info));
+    const RECT work = info.rcWork;
+    // Windows 10 and later draw an invisible border of 7 pixels that may lie beyond the work area.
+    const int margin = Rtl::OsVersion().major > 9 ? 7 : 0;
+    struct Case
+    {
+        const char *Where;
+        POINT Cursor;
+        POINT TopLeft;
+    };
+    const POINT middle{(work.left + work.right) / 2, (work.top + work.bottom) / 3};
+    const Case cases[] = {
+        {"middle", middle, {middle.x - size.cx / 2, middle.y + 5}},
+        {"bottom right",
+         {work.right - 2, work.bottom - 2},
+         {work.right + margin - size.cx, work.bottom + margin - size.cy}},
+        {"top left", {work.left, work.top}, {work.left - margin, work.top + 5}},
+    };
+    int checked = 0;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.Where);
+        SetCursorPos(c.Cursor.x, c.Cursor.y);
+        POINT at{};
+        GetCursorPos(&at);
+        if (at.x != c.Cursor.x || at.y != c.Cursor.y)
+            continue; // a desktop without a mouse keeps its cursor at the top left
+        ++checked;
+        ShowSelectMenu(true, true, L"");
+        Ui::Application().ProcessMessages();
+        RECT r{};
+        GetWindowRect(form.Handle(), &r);
+        EXPECT_EQ(r.left, c.TopLeft.x);
+        EXPECT_EQ(r.top, c.TopLeft.y);
+        EXPECT_EQ(r.right - r.left, size.cx);
+        form.Close();
+        Ui::Application().ProcessMessages();
+    }
+    SetCursorPos(origin.x, origin.y);
+    EXPECT_GT(checked, 0);
 }
