@@ -5,9 +5,6 @@
 #include <cwchar>
 #include <iterator>
 #include <set>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "Common/Logger.h"
 #include "Common/XFile.h"
@@ -154,38 +151,24 @@ std::vector<TWorkspaceFileEntry> ReadWorkspaceFiles(const std::wstring &folder, 
         read(data);
     });
     // A save stopped between its two moves leaves a workspace with only its copies: the loader takes
-    // the newest complete one, so the workspace is neither lost nor its ID taken for free. One look
-    // at the folder finds the copies of every kind, taken kind by kind.
-    std::vector<std::wstring> copies[std::size(kCopySuffixes)];
-    ForEachFile(folder + L"Workspace_*.ini.*", [&](const WIN32_FIND_DATAW &copy) {
-        for (size_t kind = 0; kind < std::size(kCopySuffixes); ++kind)
-            if (Rtl::EndsText(kCopySuffixes[kind], copy.cFileName))
-                copies[kind].push_back(copy.cFileName);
-    });
-    for (size_t kind = 0; kind < std::size(kCopySuffixes); ++kind)
-        for (const std::wstring &copyName : copies[kind])
-        {
-            const wchar_t *suffix = kCopySuffixes[kind];
+    // the newest complete one, so the workspace is neither lost nor its ID taken for free.
+    for (const wchar_t *suffix : kCopySuffixes)
+        ForEachFile(folder + L"Workspace_*.ini" + suffix, [&](const WIN32_FIND_DATAW &copy) {
+            const std::wstring copyName = copy.cFileName;
+            if (!Rtl::EndsText(suffix, copyName))
+                return;
             WIN32_FIND_DATAW data{};
             const std::wstring fileName = copyName.substr(0, copyName.size() - std::wcslen(suffix));
             if (fileName.size() >= std::size(data.cFileName) || !seen.insert(Rtl::UpperCase(fileName)).second ||
                 XFile::FileExists(folder + fileName))
-                continue;
+                return;
             if (mode == TConfigLoad::Recover)
                 XLog::Info(logTag, L"Recovering workspace from " + copyName);
             fileName.copy(data.cFileName, fileName.size());
             read(data);
-        }
-    // As WorkspaceIDLess orders them, each ID's key made once.
-    std::vector<std::pair<std::string, size_t>> keys;
-    keys.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        keys.emplace_back(AnsiKey(entries[i].ID), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto &a, const auto &b) { return std::strcmp(a.first.c_str(), b.first.c_str()) < 0; });
-    std::vector<TWorkspaceFileEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const auto &key : keys)
-        sorted.push_back(std::move(entries[key.second]));
-    return sorted;
+        });
+    std::stable_sort(entries.begin(), entries.end(), [](const TWorkspaceFileEntry &a, const TWorkspaceFileEntry &b) {
+        return WorkspaceIDLess(a.ID, b.ID);
+    });
+    return entries;
 }

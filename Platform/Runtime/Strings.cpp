@@ -162,19 +162,8 @@ std::wstring Format(std::wstring_view fmt, std::initializer_list<FormatArg> args
 std::wstring UpperCase(std::wstring_view s)
 {
     std::wstring r(s);
-    // ASCII, which most keys and names are, maps alike in every language (the system never maps
-    // "i" to a dotted capital here), so it needs no call; any other character leaves it to the
-    // system, over a prefix that is upper case already.
-    for (wchar_t &c : r)
-    {
-        if (c >= 0x80)
-        {
-            CharUpperBuffW(r.data(), static_cast<DWORD>(r.size()));
-            break;
-        }
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - (L'a' - L'A'));
-    }
+    if (!r.empty())
+        CharUpperBuffW(r.data(), static_cast<DWORD>(r.size()));
     return r;
 }
 

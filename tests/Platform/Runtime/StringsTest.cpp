@@ -1,5 +1,3 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include "Platform/Runtime/Strings.h"
@@ -27,14 +25,6 @@ TEST(Strings, TrimCaseAndNumbers)
 {
     EXPECT_EQ(Trim(L" \t a b \r\n"), L"a b");
     EXPECT_EQ(UpperCase(L"äbc"), L"ÄBC");
-    // Every ASCII character, alone and before one that is not, upper-cased as the system does.
-    for (wchar_t c = 1; c < 0x80; ++c)
-        for (const std::wstring &text : {std::wstring(1, c) + L"az", std::wstring(1, c) + L"é"})
-        {
-            std::wstring system = text;
-            CharUpperBuffW(system.data(), static_cast<DWORD>(system.size()));
-            EXPECT_EQ(UpperCase(text), system) << static_cast<int>(c);
-        }
     EXPECT_TRUE(SameText(L"Finish", L"FINISH"));
     EXPECT_EQ(StrToIntDef(L" 12 ", 0), 12);
     EXPECT_EQ(StrToIntDef(L"12x", -666), -666);
