@@ -131,6 +131,15 @@ class TFolderItem : public Ui::TControl
     {
         topDownPosition_ = position;
     }
+    // The row's top among all the rows of the list, scrolled or not (the list places its window).
+    int ListTop() const
+    {
+        return listTop_;
+    }
+    void SetListTop(int top)
+    {
+        listTop_ = top;
+    }
     const std::wstring &SearchMask() const
     {
         return searchMask_;
@@ -197,6 +206,7 @@ class TFolderItem : public Ui::TControl
     bool isDisk_ = false;
     std::wstring searchMask_;
     int topDownPosition_ = -1;
+    int listTop_ = 0;
     bool hiddenForTarget_ = false;
     bool allowEdit_ = false;
     bool isFloatMenu_ = false;
