@@ -379,7 +379,9 @@ TEST_F(FolderMenu, AThousandFavouritesScrollInAMenuNoTallerThanItsMonitor)
         const int fit = (list->Height() + h - 1) / h + 2;
         // The rows scrolled past keep their windows, hidden, until the next rebuild.
         if (dpi == 96)
+        {
             EXPECT_LE(FolderTesting::RowWindows(list, false), fit);
+        }
         EXPECT_LE(FolderTesting::RowWindows(list, true), fit) << dpi << " dpi";
 
         RECT r{};
