@@ -530,7 +530,10 @@ bool TFolders::Search(const std::wstring &text, bool force)
         }
         for (int i = 0; i < total; ++i)
             if (!stays[static_cast<size_t>(i)])
+            {
                 items_[static_cast<size_t>(i)]->SetVisible(false);
+                items_[static_cast<size_t>(i)]->ReleaseWindow();
+            }
     }
     EnableAlign();
     std::vector<TFavoriteType> types;
@@ -772,6 +775,8 @@ void TFolders::ShowRowsInView()
         if (inView && item->Top() != at)
             item->SetTop(at);
         item->SetVisible(inView);
+        if (!inView && item != activeItem_.Get())
+            item->ReleaseWindow();
     }
 }
 

@@ -99,7 +99,7 @@ class TFolders : public Ui::TControl, public IFolderRowList
 
     // Rows in view: only the entries inside the part of the list that shows (in a menu capped at the
     // screen, or in a left pane's box) have row windows; the rest get theirs when scrolling, a key or
-    // the wheel brings them in (and keep them, hidden, until the next rebuild). A list in a scroll box scrolls the
+    // the wheel brings them in, and a row scrolled out gives its window back. A list in a scroll box scrolls the
     // box; any other list scrolls its rows within itself.
     void ScrollBy(int pixels);
     void ScrollByWheel(int wheelDelta);

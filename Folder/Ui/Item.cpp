@@ -623,6 +623,14 @@ HICON TFolderItem::ItemIcon()
     return icon;
 }
 
+void TFolderItem::ReleaseWindow()
+{
+    // A row being dragged keeps its window: the drag ends on it.
+    if (Visible() || !HandleAllocated() || isDraging_)
+        return;
+    DestroyWnd();
+}
+
 std::wstring TFolderItem::WorkspaceID() const
 {
     // A workspace entry's favourite carries the workspace's ID as its path.

@@ -131,6 +131,9 @@ class TFolderItem : public Ui::TControl
     {
         topDownPosition_ = position;
     }
+    // A hidden row gives its window back (a list of thousands keeps windows for the rows in view only);
+    // the row makes a new one when it shows again.
+    void ReleaseWindow();
     // The row's top among all the rows of the list, scrolled or not (the list places its window).
     int ListTop() const
     {

@@ -520,7 +520,7 @@ TEST_F(Lists, AThousandFavouritesMakeRowWindowsOnlyForTheRowsInView)
     EXPECT_TRUE(IsWindowVisible(last->Handle()));
     EXPECT_EQ(last->Top() + last->Height(), list->Height()) << "the bottom row sits at the list's bottom edge";
     EXPECT_LE(FolderTesting::RowWindows(list, true), fit);
-    EXPECT_LE(FolderTesting::RowWindows(list, false), 2 * fit) << "the rows of the top and of the bottom, no more";
+    EXPECT_LE(FolderTesting::RowWindows(list, false), fit) << "the rows scrolled out gave their windows back";
     list->Up();
     ASSERT_NE(list->ActiveItem(), nullptr);
     EXPECT_EQ(list->ActiveItem()->Favorite()->Caption, L"Favourite 998");
@@ -542,11 +542,10 @@ TEST_F(Lists, AThousandFavouritesMakeRowWindowsOnlyForTheRowsInView)
     EXPECT_TRUE(top->HandleAllocated() && IsWindowVisible(top->Handle()));
     EXPECT_LE(FolderTesting::RowWindows(list, true), fit);
 
-    // A search lists its matches from the top, with the windows there are.
-    const int windows = FolderTesting::RowWindows(list, false);
+    // A search lists its matches from the top.
     list->Search(L"favourite 99", false);
     EXPECT_EQ(list->RowsScrolled(), 0);
-    EXPECT_LE(FolderTesting::RowWindows(list, false), windows + fit);
+    EXPECT_LE(FolderTesting::RowWindows(list, false), fit);
     ASSERT_GT(list->Count(), fit) << "the search lists more than the view holds";
     EXPECT_TRUE(IsWindowVisible(list->VisibleItems().back()->Handle()));
     EXPECT_FALSE(list->VisibleItems().front()->Visible()) << "the bottom match is out of view";
