@@ -11,9 +11,13 @@
 // the same data: the two programs cannot run at once (one instance per session), so they take turns
 // in blocks of rounds, each block with the bare popup interleaved.
 //
-//   FolderMenuHotkeyBench.exe [rounds]   (default 15, per program)
+// Each favourites count is measured in turn (default 10 and 1,000), and the ratio of the largest to
+// the smallest shows whether the menu's cost follows the favourites it lists or the rows it shows.
+//
+//   FolderMenuHotkeyBench.exe [rounds [favourites...]]   (default 15 per program and count; 10 1000)
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -38,12 +42,12 @@ constexpr UINT MenuHotkeyVk = VK_F9;
 constexpr UINT PopupHotkeyVk = VK_F10;
 constexpr WORD MenuShortcut = 0x4000 | 0x8000 | MenuHotkeyVk; // Ctrl+Alt+F9 as "settings.ini" stores it
 constexpr UINT HidePopup = WM_APP + 1;
-// The rows each window shows when it is complete: the menu's entries (one per favourite) and the
-// popup's children.
+// The rows each window shows when it is complete: the menu's entries (one per favourite, as many as a
+// screen holds at most) and the popup's children.
 constexpr wchar_t MenuRow[] = L"TFolderItem";
-constexpr int Favorites = 8;
+constexpr int RowsChecked = 10;
 constexpr wchar_t PopupRow[] = L"QzBenchPlainChild";
-constexpr int PopupRows = Favorites;
+constexpr int PopupRows = RowsChecked;
 constexpr int Blocks = 3;
 
 std::wstring BuildFile(const wchar_t *name)
@@ -342,16 +346,17 @@ bool Front(HWND target)
 }
 
 // A block of rounds of one program with the bare popup interleaved; false on a failure (printed).
-bool Block(const char *name, const Session &session, BarePopup &bare, HWND target, int rounds, bool first,
-           std::vector<double> &ours, std::vector<double> &plain, double &firstPress)
+bool Block(const char *name, const Session &session, BarePopup &bare, HWND target, int rounds, int favorites,
+           bool first, std::vector<double> &ours, std::vector<double> &plain, double &firstPress)
 {
+    const int menuRows = std::min(favorites, RowsChecked);
     const DWORD folderId = session.ProcessId();
     const std::function<HWND()> menu = [&] { return MenuOf(folderId); };
     const std::function<HWND()> popup = [&] { return bare.Window(); };
     Front(target);
     // A first press outside the medians: the code and pictures come into the caches as a user's second
     // press finds them. Its time is shown apart (the menu's first showing).
-    const double ms = PressUntilPainted(MenuHotkeyVk, menu, MenuRow, Favorites);
+    const double ms = PressUntilPainted(MenuHotkeyVk, menu, MenuRow, menuRows);
     if (first)
         firstPress = ms;
     if (ms < 0 || !HideAndFront(menu(), WM_CLOSE, target))
@@ -365,7 +370,7 @@ bool Block(const char *name, const Session &session, BarePopup &bare, HWND targe
         for (int turn = 0; turn < 2; ++turn)
         {
             const bool isOurs = (turn == 0) == oursFirst;
-            const double t = isOurs ? PressUntilPainted(MenuHotkeyVk, menu, MenuRow, Favorites)
+            const double t = isOurs ? PressUntilPainted(MenuHotkeyVk, menu, MenuRow, menuRows)
                                     : PressUntilPainted(PopupHotkeyVk, popup, PopupRow, PopupRows);
             if (t < 0)
             {
@@ -379,11 +384,29 @@ bool Block(const char *name, const Session &session, BarePopup &bare, HWND targe
     return true;
 }
 
+// The favourites of one count, over a few real folders.
+std::string FavoritesFile(int count)
+{
+    std::string favorites;
+    const char *paths[] = {"C:\\windows",       "C:\\users",       "C:\\windows\\system32", "C:\\windows\\temp",
+                           "C:\\users\\Public", "C:\\ProgramData", "C:\\windows\\Fonts",    "C:\\"};
+    for (int i = 0; i < count; ++i)
+        favorites += "[" + std::to_string(i) + "]\r\nPath=" + paths[i % 8] + "\r\nCaption=Favourite " +
+                     std::to_string(i + 1) + "\r\nItemType=0\r\nGroupIndex=0\r\n\r\n";
+    return favorites;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+    std::vector<int> counts;
+    for (int i = 2; i < argc; ++i)
+        if (atoi(argv[i]) > 0)
+            counts.push_back(atoi(argv[i]));
+    if (counts.empty())
+        counts = {10, 1000};
     StartBenchProgram();
     RegisterZivuvuruMessage();
     if (ReadHandleMapping(FolderMappingName))
@@ -405,13 +428,6 @@ int main(int argc, char **argv)
         ProgramProcess::WriteConfigurationFile(configuration + L"settings.ini",
                                                "[General]\r\nShowFolderMenuOnHotkey=" + std::to_string(MenuShortcut) +
                                                    "\r\n\r\n[Hints]\r\nHintFavorite=1\r\n\r\n");
-        std::string favorites;
-        const char *paths[] = {"C:\\windows",       "C:\\users",       "C:\\windows\\system32", "C:\\windows\\temp",
-                               "C:\\users\\Public", "C:\\ProgramData", "C:\\windows\\Fonts",    "C:\\"};
-        for (int i = 0; i < Favorites; ++i)
-            favorites += "[" + std::to_string(i) + "]\r\nPath=" + paths[i] + "\r\nCaption=Favourite " +
-                         std::to_string(i + 1) + "\r\nItemType=0\r\nGroupIndex=0\r\n\r\n";
-        ProgramProcess::WriteConfigurationFile(configuration + L"favorites.ini", favorites);
 
         HookBench::Notepad notepad;
         BarePopup bare;
@@ -439,33 +455,57 @@ int main(int argc, char **argv)
         for (const Program &p : programs)
             if (rc == 0 && !CopyProgram(p.from, folder + L"bin-" + Rtl::FromUtf8(p.name) + L"\\"))
                 rc = 1;
-        const int blocks = programs.size() > 1 ? Blocks : 1;
-        for (int block = 0; rc == 0 && block < blocks; ++block)
-            for (size_t turn = 0; rc == 0 && turn < programs.size(); ++turn)
-            {
-                Program &p = programs[(turn + static_cast<size_t>(block)) % programs.size()];
-                Session session(p.from, folder + L"bin-" + Rtl::FromUtf8(p.name) + L"\\");
-                const int blockRounds = rounds / blocks + (block < rounds % blocks ? 1 : 0);
-                if (!session.Ready() ||
-                    !Block(p.name, session, bare, target, blockRounds, block == 0, p.times, p.bare, p.first))
-                    rc = 1;
-            }
-        if (rc == 0)
+        // The medians of each program at each count, for the ratios at the end.
+        std::vector<std::vector<double>> medians(programs.size());
+        for (const int count : counts)
         {
+            if (rc != 0)
+                break;
+            ProgramProcess::WriteConfigurationFile(configuration + L"favorites.ini", FavoritesFile(count));
+            for (Program &p : programs)
+            {
+                p.times.clear();
+                p.bare.clear();
+                p.first = -1;
+            }
+            const int blocks = programs.size() > 1 ? Blocks : 1;
+            for (int block = 0; rc == 0 && block < blocks; ++block)
+                for (size_t turn = 0; rc == 0 && turn < programs.size(); ++turn)
+                {
+                    Program &p = programs[(turn + static_cast<size_t>(block)) % programs.size()];
+                    Session session(p.from, folder + L"bin-" + Rtl::FromUtf8(p.name) + L"\\");
+                    const int blockRounds = rounds / blocks + (block < rounds % blocks ? 1 : 0);
+                    if (!session.Ready() ||
+                        !Block(p.name, session, bare, target, blockRounds, count, block == 0, p.times, p.bare, p.first))
+                        rc = 1;
+                }
+            if (rc != 0)
+                break;
             std::vector<double> allBare;
             for (const Program &p : programs)
                 allBare.insert(allBare.end(), p.bare.begin(), p.bare.end());
             const double b = Median(allBare);
-            std::printf("hot key over Notepad's open dialog to painted, median of %d rounds per program:\n", rounds);
+            std::printf("%d favourites: hot key over Notepad's open dialog to painted, median of %d rounds per "
+                        "program:\n",
+                        count, rounds);
             std::printf("  pre-created popup of %d rows: %.1f ms\n", PopupRows, b);
-            for (const Program &p : programs)
+            for (size_t i = 0; i < programs.size(); ++i)
+            {
+                const Program &p = programs[i];
+                medians[i].push_back(Median(p.times));
                 std::printf("  folder menu, %-6s: %.1f ms (bare in its rounds %.1f ms), ratio to bare %.2f (aim <= "
                             "1.2); first press %.1f ms\n",
                             p.name, Median(p.times), Median(p.bare), Ratio(Median(p.times), b), p.first);
+            }
             if (programs.size() > 1)
                 std::printf("  ours against before: %.2f\n",
                             Ratio(Median(programs[0].times), Median(programs[1].times)));
+            std::fflush(stdout);
         }
+        if (rc == 0 && counts.size() > 1)
+            for (size_t i = 0; i < programs.size(); ++i)
+                std::printf("%s: %d favourites against %d: %.2f (aim <= 1.2)\n", programs[i].name, counts.back(),
+                            counts.front(), Ratio(medians[i].back(), medians[i].front()));
     }
     RemoveFolder(folder);
     return rc;

@@ -214,15 +214,15 @@ void TFolders::WndProc(Rtl::WindowMessage &msg)
     }
     if (msg.Msg == WM_MOUSEWHEEL)
     {
-        if (auto *box = dynamic_cast<Ui::TScrollBox *>(Parent()))
-        {
-            const int delta = static_cast<short>(HIWORD(msg.WParam));
-            box->SetVertPosition(box->VertPosition() - delta / 3);
-            msg.Result = 0;
-            return;
-        }
+        ScrollByWheel(static_cast<short>(HIWORD(msg.WParam)));
+        msg.Result = 0;
+        return;
     }
     Ui::TControl::WndProc(msg);
+    // The box scrolled the list: other rows are in view now.
+    if (msg.Msg == WM_WINDOWPOSCHANGED && dynamic_cast<Ui::TScrollBox *>(Parent()))
+        if (const auto *pos = reinterpret_cast<const WINDOWPOS *>(msg.LParam); pos && !(pos->flags & SWP_NOMOVE))
+            ShowRowsInView();
 }
 
 void TFolders::BeginUpdate()
@@ -427,23 +427,12 @@ void TFolders::NextSlice()
         {
             BeginUpdate();
             DisableAlign();
-            // Each entry's window is made with it, as a list made at once makes them: the first
-            // showing only places them.
-            const bool windows = HandleAllocated();
+            // The entries' windows come with the showing, for the rows in view only.
             while (slices_.Next < slices_.ToMake.size() && inTime())
-            {
-                TFolderItem *item = MakeEntry(slices_.ToMake[slices_.Next++], allowEdit_, true);
-                slices_.Made.push_back(item);
-                if (windows)
-                    item->HandleNeeded();
-            }
+                slices_.Made.push_back(MakeEntry(slices_.ToMake[slices_.Next++], allowEdit_, true));
             if (slices_.Next >= slices_.ToMake.size())
             {
                 EndItems(true, slices_.CreateWorkspaces);
-                if (windows)
-                    for (TFolderItem *item : items_)
-                        if (!item->HandleAllocated())
-                            item->HandleNeeded();
                 slices_.IconsOnly = true;
             }
             EnableAlign();
@@ -515,6 +504,8 @@ bool TFolders::Search(const std::wstring &text, bool force)
     BeginUpdate();
     DisableAlign();
     visibleItems_.clear();
+    // A new result shows from its top.
+    scrollTop_ = 0;
     searchText_ = ContainerRules::SearchLower(text);
     const bool searching = !searchText_.empty();
     bool workspaceShown = false;
@@ -570,7 +561,10 @@ bool TFolders::Search(const std::wstring &text, bool force)
         }
         for (int i = 0; i < total; ++i)
             if (!stays[static_cast<size_t>(i)])
+            {
                 items_[static_cast<size_t>(i)]->SetVisible(false);
+                items_[static_cast<size_t>(i)]->ReleaseWindow();
+            }
     }
     EnableAlign();
     std::vector<TFavoriteType> types;
@@ -586,8 +580,8 @@ bool TFolders::Search(const std::wstring &text, bool force)
         TFolderItem *item = visibleItems_[static_cast<size_t>(i)];
         if (showGroups_)
             item->SetTopDownPosition(ContainerRules::TopDownPosition(i, count));
-        item->SetBounds(0, tops[static_cast<size_t>(i)], width, rowHeight);
-        item->SetVisible(true);
+        item->SetListTop(tops[static_cast<size_t>(i)]);
+        item->SetBounds(0, item->ListTop(), width, rowHeight);
         if (commandEntries && commandSeparator_ && item->Favorite()->ItemType == ftMenu)
             commandSeparator_->SetTop(item->Top() - 1);
     }
@@ -603,6 +597,7 @@ bool TFolders::Search(const std::wstring &text, bool force)
         commandSeparator_->SetVisible(false);
     if (commandEntries)
         UpdateMenuItems();
+    ShowRowsInView();
     EndUpdate();
     return true;
 }
@@ -696,43 +691,47 @@ void TFolders::UpdateMenuItems()
 {
     if (!FolderListHost().ListsHaveCommandEntries() || !commandSeparator_ || !addItem_ || !removeItem_)
         return;
+    // A command entry shows where the search listed it; whether its row is in view is another matter.
+    auto listed = [this](TFolderItem *command) {
+        return std::find(visibleItems_.begin(), visibleItems_.end(), command) != visibleItems_.end();
+    };
     if (Path() != NoPathEntered)
     {
         addItem_->Favorite()->Path = Path();
         removeItem_->Favorite()->Path = Path();
-        commandSeparator_->SetVisible((addItem_->Visible() || removeItem_->Visible()) && searchText_.empty());
+        commandSeparator_->SetVisible((listed(addItem_) || listed(removeItem_)) && searchText_.empty());
         for (TFolderItem *command : {addItem_, removeItem_})
-            if (command->Visible())
+            if (listed(command))
                 command->SetWidth(Width());
     }
     else
     {
         commandSeparator_->SetVisible(false);
-        addItem_->SetVisible(false);
-        removeItem_->SetVisible(false);
+        for (TFolderItem *command : {addItem_, removeItem_})
+        {
+            std::erase(visibleItems_, command);
+            command->SetVisible(false);
+        }
     }
     for (TFolderItem *command : {addItem_, removeItem_})
-    {
-        auto at = std::find(visibleItems_.begin(), visibleItems_.end(), command);
-        if (command->Visible())
+        if (listed(command))
         {
-            if (at == visibleItems_.end())
-                visibleItems_.insert(visibleItems_.begin(), command);
             command->SetPinnable(true);
             command->UpdateState();
         }
-        else if (at != visibleItems_.end())
-            visibleItems_.erase(at);
-    }
     if (searchText_.empty())
     {
         const bool separatorShown = separator_ && separator_->Visible();
         const int top = ContainerRules::CommandEntryTop(static_cast<int>(visibleItems_.size()), MenuRowHeight,
                                                         addItem_->Height(), separatorShown);
-        addItem_->SetTop(top);
-        commandSeparator_->SetTop(top - 1);
-        removeItem_->SetTop(top);
+        for (TFolderItem *command : {addItem_, removeItem_})
+        {
+            command->SetListTop(top);
+            command->SetTop(top - scrollTop_);
+        }
+        commandSeparator_->SetTop(top - 1 - scrollTop_);
     }
+    ShowRowsInView();
 }
 
 int TFolders::Count() const
@@ -774,10 +773,115 @@ int TFolders::GetWidth(int buttonsWidth)
 
 void TFolders::UpdateItemWidth()
 {
-    if (visibleItems_.empty() || visibleItems_.front()->Width() == Width())
+    if (!visibleItems_.empty() && visibleItems_.front()->Width() != Width())
+        for (TFolderItem *item : visibleItems_)
+            item->SetWidth(Width());
+    // The box around the list was resized: other rows may be in view now.
+    ShowRowsInView();
+}
+
+void TFolders::ViewRange(int &top, int &bottom) const
+{
+    // Before its first layout a list counts a screen as its view.
+    const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (auto *box = dynamic_cast<Ui::TScrollBox *>(Parent()))
+    {
+        top = std::max(0, -Top());
+        bottom = top + (box->ClientHeight() > 0 ? box->ClientHeight() : screen);
         return;
+    }
+    top = 0;
+    bottom = Height() > 0 ? Height() : screen;
+}
+
+void TFolders::ShowRowsInView()
+{
+    int top = 0, bottom = 0;
+    ViewRange(top, bottom);
     for (TFolderItem *item : visibleItems_)
-        item->SetWidth(Width());
+    {
+        // Only a row in view is placed: a scroll moves a screenful of windows, not every row.
+        const int at = item->ListTop() - scrollTop_;
+        const bool inView = at + item->Height() > top && at < bottom;
+        if (inView && item->Top() != at)
+            item->SetTop(at);
+        item->SetVisible(inView);
+        if (!inView && item != activeItem_.Get())
+            item->ReleaseWindow();
+    }
+}
+
+int TFolders::RowsBottom() const
+{
+    // The main program's rows start a pixel down: the bottom row ends below the rows' heights.
+    if (visibleItems_.empty())
+        return 0;
+    const TFolderItem *bottom = visibleItems_.front();
+    return std::max(GetHeight(), bottom->ListTop() + bottom->Height());
+}
+
+void TFolders::ScrollTo(int position)
+{
+    if (auto *box = dynamic_cast<Ui::TScrollBox *>(Parent()))
+    {
+        // The box moves the list; the move shows the rows that came into view.
+        box->SetVertPosition(position);
+        ShowRowsInView();
+        return;
+    }
+    position = std::clamp(position, 0, std::max(0, RowsBottom() - Height()));
+    const int delta = position - scrollTop_;
+    if (delta == 0)
+        return;
+    scrollTop_ = position;
+    DisableAlign();
+    for (Ui::TPanel *line : {separator_, commandSeparator_})
+        if (line)
+            line->SetTop(line->Top() - delta);
+    ShowRowsInView();
+    EnableAlign();
+}
+
+void TFolders::ScrollBy(int pixels)
+{
+    if (auto *box = dynamic_cast<Ui::TScrollBox *>(Parent()))
+        ScrollTo(box->VertPosition() + pixels);
+    else
+        ScrollTo(scrollTop_ + pixels);
+}
+
+void TFolders::ScrollByWheel(int wheelDelta)
+{
+    // A box scrolls as the left pane always did; a menu three rows a notch.
+    if (dynamic_cast<Ui::TScrollBox *>(Parent()))
+        ScrollBy(-wheelDelta / 3);
+    else
+        ScrollBy(MulDiv(-wheelDelta, 3 * (visibleItems_.empty() ? MenuRowHeight : visibleItems_.back()->Height()),
+                        WHEEL_DELTA));
+}
+
+void TFolders::ScrollIntoView(TFolderItem *item)
+{
+    if (!item)
+        return;
+    int top = 0, bottom = 0;
+    ViewRange(top, bottom);
+    auto *box = dynamic_cast<Ui::TScrollBox *>(Parent());
+    const int position = box ? box->VertPosition() : scrollTop_;
+    const int at = item->ListTop() - scrollTop_;
+    if (at < top)
+        ScrollTo(position - (top - at));
+    else if (at + item->Height() > bottom)
+        ScrollTo(position + (at + item->Height() - bottom));
+}
+
+void TFolders::Resize()
+{
+    Ui::TControl::Resize();
+    // A list that grew needs less scrolling, or none.
+    if (!dynamic_cast<Ui::TScrollBox *>(Parent()) && scrollTop_ > std::max(0, RowsBottom() - Height()))
+        ScrollTo(std::max(0, RowsBottom() - Height()));
+    ShowRowsInView();
 }
 
 void TFolders::RepaintItems(bool diskOnly)
@@ -811,8 +915,12 @@ void TFolders::SetActiveItem(TFolderItem *item)
     if (old)
         old->SetInactive();
     activeItem_ = item;
-    if (item)
-        item->SetActive();
+    if (!item)
+        return;
+    item->SetActive();
+    // A key brings its row into view; the pointer is on its row already.
+    if (!isMouse_)
+        ScrollIntoView(item);
 }
 
 void TFolders::RowEntered(TFolderItem &row)
@@ -963,6 +1071,8 @@ void TFolders::ClickItemByIndex(int index)
     {
         if (item->TopDownPosition() != position)
             continue;
+        // A group's menu opens beside its row: the row shows first.
+        ScrollIntoView(item);
         item->Activate(fbMain, false);
         return;
     }

@@ -97,6 +97,21 @@ class TFolders : public Ui::TControl, public IFolderRowList
     // The entry at a screen point, or null.
     TFolderItem *GetItemUnderMouse(POINT screen);
 
+    // Rows in view: only the entries inside the part of the list that shows (in a menu capped at the
+    // screen, or in a left pane's box) have row windows; the rest get theirs when scrolling, a key or
+    // the wheel brings them in, and a row scrolled out gives its window back. A list in a scroll box scrolls the
+    // box; any other list scrolls its rows within itself.
+    void ScrollBy(int pixels);
+    void ScrollByWheel(int wheelDelta);
+    void ScrollIntoView(TFolderItem *item);
+    // How far the rows are scrolled within the list (0 in a scroll box, which scrolls the list).
+    int RowsScrolled() const
+    {
+        return scrollTop_;
+    }
+    // Shows the row windows in view and hides the others (after a scroll, a resize or a move).
+    void ShowRowsInView();
+
     // Keys.
     void Up();
     void Down();
@@ -253,11 +268,18 @@ class TFolders : public Ui::TControl, public IFolderRowList
   protected:
     void WndProc(Rtl::WindowMessage &msg) override;
     void CreateWnd() override;
+    void Resize() override;
 
   private:
     friend class TFoldersAccess; // tests
     // The keys move the highlight; the mouse-enter messages that the move causes must not take it back.
     template <class Step> void ByKeyboard(Step step);
+    // The part of the list that shows, in its own coordinates.
+    void ViewRange(int &top, int &bottom) const;
+    void ScrollTo(int position);
+    // Where the bottom row ends, in the list's coordinates unscrolled.
+    int RowsBottom() const;
+    int scrollTop_ = 0;
 
     bool allowEdit_ = false;
     bool allowTags_ = false;

@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "Common/Logger.h"
 #include "Common/Paths.h"
@@ -156,14 +157,23 @@ HICON SystemIcon(int index)
 
 int MeasureWith(const Ui::TFont &font, std::wstring_view text)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
+    // A menu measures every caption it lists at each showing: a caption is measured once per font, on
+    // one memory DC.
+    static std::unordered_map<std::wstring, int> widths;
+    std::wstring key = font.Name() + L'|' + std::to_wstring(font.Height()) + L'|' + std::to_wstring(font.Style()) +
+                       L'|' + std::wstring(text);
+    if (auto it = widths.find(key); it != widths.end())
+        return it->second;
+    static HDC dc = CreateCompatibleDC(nullptr);
     int width = 0;
     {
         Ui::TCanvas canvas(dc);
         canvas.SetFont(font);
         width = canvas.TextWidth(text);
     }
-    DeleteDC(dc);
+    if (widths.size() > 100000)
+        widths.clear();
+    widths.emplace(std::move(key), width);
     return width;
 }
 
@@ -199,7 +209,12 @@ TFolderItem::TFolderItem(IFolderRowList *list, bool allowEdit, bool isFloatMenu,
               favorite_->IsExists(false) && favorite_->IsFolder(false);
     pinnable_ = favorite_->ItemType == ftMenu || IsRecentType(favorite_->ItemType);
     if (list)
+    {
+        // A list of thousands shows a screenful: a row gets its window when its list first shows it.
+        SetWindowWhenShown(true);
+        SetVisible(false);
         SetParent(list->RowParent());
+    }
     UpdateState();
 }
 
@@ -606,6 +621,14 @@ HICON TFolderItem::ItemIcon()
     itemIcon_ = std::make_shared<TFolderIcon>(icon);
     IconCache().Add(key, itemIcon_);
     return icon;
+}
+
+void TFolderItem::ReleaseWindow()
+{
+    // A row being dragged keeps its window: the drag ends on it.
+    if (Visible() || !HandleAllocated() || isDraging_)
+        return;
+    DestroyWnd();
 }
 
 std::wstring TFolderItem::WorkspaceID() const

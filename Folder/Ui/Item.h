@@ -131,6 +131,18 @@ class TFolderItem : public Ui::TControl
     {
         topDownPosition_ = position;
     }
+    // A hidden row gives its window back (a list of thousands keeps windows for the rows in view only);
+    // the row makes a new one when it shows again.
+    void ReleaseWindow();
+    // The row's top among all the rows of the list, scrolled or not (the list places its window).
+    int ListTop() const
+    {
+        return listTop_;
+    }
+    void SetListTop(int top)
+    {
+        listTop_ = top;
+    }
     const std::wstring &SearchMask() const
     {
         return searchMask_;
@@ -197,6 +209,7 @@ class TFolderItem : public Ui::TControl
     bool isDisk_ = false;
     std::wstring searchMask_;
     int topDownPosition_ = -1;
+    int listTop_ = 0;
     bool hiddenForTarget_ = false;
     bool allowEdit_ = false;
     bool isFloatMenu_ = false;

@@ -257,6 +257,20 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
         if (FormKeyUp(key, shift))
             key = 0;
     };
+    // The wheel scrolls the list under the pointer, wherever the focus is (the search box has it).
+    OnMouseWheel = [this](Ui::TComponent *, Ui::TShiftState, int delta, POINT at, bool &handled) {
+        for (TFolders *list : {Favorites, Current})
+        {
+            RECT r{};
+            if (list && list->HandleAllocated() && list->Showing() && GetWindowRect(list->Handle(), &r) &&
+                PtInRect(&r, at))
+            {
+                list->ScrollByWheel(delta);
+                handled = true;
+                return;
+            }
+        }
+    };
     OnShow = [this](Ui::TComponent *) {
         escapeDown_ = false;
         if (HWND thumbnails = ThumbnailWindow())
@@ -363,6 +377,14 @@ void TfrmFolderMenu::UpdateHeight()
     height += 2;
     if (pnlBottom->Visible())
         height += pnlBottom->Height() + 1;
+    // A menu taller than its monitor scrolls its lists instead.
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    HMONITOR monitor = HandleAllocated() && Visible() ? MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST)
+                                                      : MonitorFromPoint(layoutPoint_, MONITOR_DEFAULTTONEAREST);
+    if (monitor && GetMonitorInfoW(monitor, &info))
+        height = std::min(height,
+                          static_cast<int>(info.rcMonitor.bottom - info.rcMonitor.top) - (Height() - ClientHeight()));
     SetClientHeight(height);
 }
 
@@ -786,6 +808,7 @@ void TfrmFolderMenu::LayOut(int reservedWidth, POINT point, bool recentShows)
         width = mainWidth + currentWidth + 3;
     }
     SetClientWidth(width);
+    layoutPoint_ = point;
     UpdateHeight();
 
     // A point outside every monitor is placed on the nearest one.

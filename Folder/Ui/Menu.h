@@ -198,6 +198,8 @@ class TfrmFolderMenu : public Ui::TForm
     int messageHook_ = 0;
     // Pop-up menus of the form's own that track now (one may open another's editor).
     int ownPopups_ = 0;
+    // Where the last showing was placed: its monitor caps the menu's height.
+    POINT layoutPoint_{};
     // An Esc key-down came to the form: only then does its key-up close anything. The key-up of the
     // Esc that closed a pop-up menu comes to the form without it.
     bool escapeDown_ = false;

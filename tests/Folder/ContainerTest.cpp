@@ -593,6 +593,63 @@ TEST_F(Lists, FiveHundredFavouritesStackInOrder)
     EXPECT_EQ(list->Count(), 500);
 }
 
+// A thousand favourites in a list a screen high: row windows only for the rows in view, and the keys
+// and the wheel bring the rows they reach into view.
+TEST_F(Lists, AThousandFavouritesMakeRowWindowsOnlyForTheRowsInView)
+{
+    for (int i = 0; i < 999; ++i)
+        AddFavorite(L"Favourite " + std::to_wstring(i), L"C:\\Folder" + std::to_wstring(i));
+    const std::wstring lastPath = AddFavorite(L"Favourite 999", Folder(L"Last"))->Path;
+    TFolders *list = List();
+    list->SetShowGroups(true);
+    list->Search(L"", true);
+    Ui::Application().ProcessMessages();
+    ASSERT_EQ(list->Count(), 1000);
+    ASSERT_GT(list->Height(), 0);
+    const int fit = (list->Height() + H - 1) / H + 2;
+    EXPECT_LE(FolderTesting::RowWindows(list, false), fit) << "a row window per favourite";
+    EXPECT_EQ(list->GetHeight(), 1000 * H) << "the list still counts every row";
+
+    // The key that reaches the bottom row scrolls it into view, with its window.
+    list->SelectLast();
+    TFolderItem *last = list->ActiveItem();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->Favorite()->Caption, L"Favourite 999");
+    ASSERT_TRUE(last->HandleAllocated());
+    EXPECT_TRUE(IsWindowVisible(last->Handle()));
+    EXPECT_EQ(last->Top() + last->Height(), list->Height()) << "the bottom row sits at the list's bottom edge";
+    EXPECT_LE(FolderTesting::RowWindows(list, true), fit);
+    EXPECT_LE(FolderTesting::RowWindows(list, false), fit) << "the rows scrolled out gave their windows back";
+    list->Up();
+    ASSERT_NE(list->ActiveItem(), nullptr);
+    EXPECT_EQ(list->ActiveItem()->Favorite()->Caption, L"Favourite 998");
+    EXPECT_TRUE(list->ActiveItem()->HandleAllocated() && IsWindowVisible(list->ActiveItem()->Handle()));
+    list->SelectLast();
+    list->ActiveItem()->Activate(false);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].Path, lastPath) << "the row activated is the favourite it shows";
+
+    // The wheel scrolls three rows a notch, up to the top and no further.
+    const int scrolled = list->RowsScrolled();
+    SendMessageW(list->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(list->RowsScrolled(), scrolled - 3 * H);
+    for (int i = 0; i < 400; ++i)
+        SendMessageW(list->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_EQ(list->RowsScrolled(), 0);
+    TFolderItem *top = list->VisibleItems().back();
+    EXPECT_EQ(top->Top(), 1);
+    EXPECT_TRUE(top->HandleAllocated() && IsWindowVisible(top->Handle()));
+    EXPECT_LE(FolderTesting::RowWindows(list, true), fit);
+
+    // A search lists its matches from the top.
+    list->Search(L"favourite 99", false);
+    EXPECT_EQ(list->RowsScrolled(), 0);
+    EXPECT_LE(FolderTesting::RowWindows(list, false), fit);
+    ASSERT_GT(list->Count(), fit) << "the search lists more than the view holds";
+    EXPECT_TRUE(IsWindowVisible(list->VisibleItems().back()->Handle()));
+    EXPECT_FALSE(list->VisibleItems().front()->Visible()) << "the bottom match is out of view";
+}
+
 TEST_F(Lists, ARecentPinThatWasUnpinnedReturnsToItsKind)
 {
     auto recent = std::make_unique<TFavoriteCollection>();

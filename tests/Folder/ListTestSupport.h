@@ -219,6 +219,28 @@ inline TFolderItem *Entry(const TFolders *list, const std::wstring &caption)
     return nullptr;
 }
 
+// The row windows of a list, or only those of them that show.
+inline int RowWindows(const TFolders *list, bool shownOnly)
+{
+    struct TCount
+    {
+        bool ShownOnly;
+        int N;
+    } count{shownOnly, 0};
+    EnumChildWindows(
+        const_cast<TFolders *>(list)->Handle(),
+        [](HWND child, LPARAM l) -> BOOL {
+            auto *c = reinterpret_cast<TCount *>(l);
+            wchar_t cls[32] = {};
+            GetClassNameW(child, cls, 32);
+            if (lstrcmpW(cls, L"TFolderItem") == 0 && (!c->ShownOnly || IsWindowVisible(child)))
+                ++c->N;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.N;
+}
+
 // The centre of a control on the screen.
 inline POINT Centre(Ui::TControl *control)
 {

@@ -349,6 +349,58 @@ TEST_F(FolderMenu, OverADialogItListsTheFavouritesBesideThePointUnderTheSearchBa
     EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), L"FolderMenuDialog_144"));
 }
 
+// A thousand favourites: the menu stays within its monitor and makes row windows only for the rows in
+// view; the wheel over the list scrolls it wherever the focus is, and the
+// rows scrolled in get their windows.
+TEST_F(FolderMenu, AThousandFavouritesScrollInAMenuNoTallerThanItsMonitor)
+{
+    for (int i = 1; i <= 1000; ++i)
+        FolderTesting::AddFavorite(L"Favourite " + std::to_wstring(i), L"C:\\Folder" + std::to_wstring(i));
+    HWND desktop = Target(L"STATIC", L"");
+    for (const int dpi : {96, 144})
+    {
+        TfrmFolderMenu *menu = Show(desktop, wtDesktop, {300, 300});
+        ASSERT_NE(menu, nullptr);
+        if (dpi != 96)
+        {
+            menu->Hide();
+            menu->ScaleForDpi(dpi);
+            ASSERT_EQ(Show(desktop, wtDesktop, {300, 300}), menu);
+        }
+        ASSERT_TRUE(menu->Visible());
+        TFolders *list = MenuTestAccess::Favorites(menu);
+        ASSERT_EQ(list->Count(), 1000);
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
+        ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(menu->Handle(), MONITOR_DEFAULTTONEAREST), &info));
+        EXPECT_LE(menu->Height(), info.rcMonitor.bottom - info.rcMonitor.top);
+        EXPECT_GE(menu->Top(), info.rcMonitor.top);
+        const int h = list->VisibleItems().back()->Height();
+        const int fit = (list->Height() + h - 1) / h + 2;
+        // The rows scrolled past keep their windows, hidden, until the next rebuild.
+        if (dpi == 96)
+        {
+            EXPECT_LE(FolderTesting::RowWindows(list, false), fit);
+        }
+        EXPECT_LE(FolderTesting::RowWindows(list, true), fit) << dpi << " dpi";
+
+        RECT r{};
+        GetWindowRect(list->Handle(), &r);
+        SendMessageW(menu->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), MAKELPARAM(r.left + 10, r.top + 10));
+        EXPECT_EQ(list->RowsScrolled(), 3 * h) << "three rows a notch";
+        list->ScrollBy(FolderTesting::Entry(list, L"Favourite 500")->ListTop() - list->Height() / 2 - 3 * h);
+        Pump(50);
+        TFolderItem *middle = FolderTesting::Entry(list, L"Favourite 500");
+        ASSERT_NE(middle, nullptr);
+        ASSERT_TRUE(middle->HandleAllocated());
+        EXPECT_TRUE(IsWindowVisible(middle->Handle()));
+        EXPECT_LE(FolderTesting::RowWindows(list, true), fit);
+        EXPECT_TRUE(
+            TestSupport::SaveScreenshot(menu->Handle(), dpi == 96 ? L"FolderMenuThousand" : L"FolderMenuThousand_144"));
+        menu->Hide();
+    }
+}
+
 TEST_F(FolderMenu, OverTheDesktopTheFolderProgramListsWorkspacesCommandsAndItsOptionsButton)
 {
     host.folderProgram = true;

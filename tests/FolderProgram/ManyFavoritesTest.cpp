@@ -64,10 +64,21 @@ int MenuRowCount(DWORD processId)
     return count.Rows;
 }
 
+// The process's processor time so far, in 100 ns units.
+ULONGLONG ProcessorTime(HANDLE process)
+{
+    FILETIME created{}, ended{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &ended, &kernel, &user))
+        return 0;
+    auto value = [](const FILETIME &t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return value(kernel) + value(user);
+}
+
 } // namespace
 
 // The start builds the menu ahead, hidden; with 10,000 favourites that must not keep the message
-// window from answering: every send is answered within 2 s while the menu is made and after.
+// window from answering: every send is answered within 2 s while the menu is made (until the program
+// rests) and after. The menu made ahead has no row windows yet: a showing makes those in view.
 TEST_F(FolderProgram, TenThousandFavouritesKeepTheMessageWindowAnswering)
 {
     const std::wstring configuration = dir.Path() + L"Folder configuration\\";
@@ -77,23 +88,32 @@ TEST_F(FolderProgram, TenThousandFavouritesKeepTheMessageWindowAnswering)
     HWND window = StartFirst();
     ASSERT_NE(window, nullptr) << "no message window published";
     int answered = 0;
-    bool built = false;
+    bool rests = false;
+    ULONGLONG busy = ProcessorTime(first);
+    ULONGLONG quietSince = GetTickCount64();
     const ULONGLONG until = GetTickCount64() + 120000;
     while (GetTickCount64() < until)
     {
         DWORD_PTR answer = 0;
         ASSERT_NE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer), 0)
-            << "the message window gave no answer within 2 s after " << answered << " answers, with "
-            << MenuRowCount(firstId) << " rows made";
+            << "the message window gave no answer within 2 s after " << answered << " answers";
         ++answered;
-        // Between two sends the rows are looked for a few hundredths of a second.
-        if (WaitUntil([&] { return MenuRowCount(firstId) >= ManyFavorites; }, 50))
+        Sleep(50);
+        // At rest: a second and a half with less than a twentieth of a second of processor time.
+        const ULONGLONG now = ProcessorTime(first);
+        if (now - busy > 500000)
         {
-            built = true;
+            busy = now;
+            quietSince = GetTickCount64();
+        }
+        else if (GetTickCount64() - quietSince > 1500)
+        {
+            rests = true;
             break;
         }
     }
-    EXPECT_TRUE(built) << "the menu's rows were not all made within two minutes";
+    EXPECT_TRUE(rests) << "the start's work did not end within two minutes";
+    EXPECT_EQ(MenuRowCount(firstId), 0) << "row windows made before the menu shows";
     bool sent = false;
     Send(window, pcShutDown, 0, &sent);
     EXPECT_TRUE(sent);
