@@ -59,4 +59,13 @@ TChoicePlan PlanChoice(const TChoiceFacts &facts, const std::function<bool()> &i
     return plan;
 }
 
+THoverAction PlanDragHover(TFavoriteType type, const std::function<bool()> &isFolder)
+{
+    if (type == ftGroup)
+        return THoverAction::ShowGroupMenu;
+    if ((type == ftFavorite || IsRecentType(type)) && isFolder && isFolder())
+        return THoverAction::OpenFolder;
+    return THoverAction::None;
+}
+
 } // namespace ChoiceRules

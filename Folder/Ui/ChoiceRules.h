@@ -59,4 +59,16 @@ struct TChoicePlan
 // or recent folder chosen outside its pin.
 TChoicePlan PlanChoice(const TChoiceFacts &facts, const std::function<bool()> &isFolder);
 
+// What a drag resting on an entry opens, so that the drag can go on into it: a favourite or recent
+// folder in the part under the pointer, a group's members in a menu beside the pointer; nothing else.
+enum class THoverAction : uint8_t
+{
+    None,
+    OpenFolder,
+    ShowGroupMenu,
+};
+
+// isFolder is asked only for a favourite or a recent folder.
+THoverAction PlanDragHover(TFavoriteType type, const std::function<bool()> &isFolder);
+
 } // namespace ChoiceRules

@@ -33,6 +33,13 @@ enum TContainerType : uint8_t
     ctRecent = 1, // recent folders of a collection of the list's own
 };
 
+// An entry a drag rests on: its favourite and the part under the pointer.
+struct TFolderDragHover
+{
+    TFavoritePtr Favorite;
+    TFolderButton Part = fbMain;
+};
+
 // A search text no typing produces: the next search runs whatever the text.
 inline constexpr wchar_t SearchSentinel[] = L"qwqacscscscsc";
 
@@ -255,6 +262,9 @@ class TFolders : public Ui::TControl, public IFolderRowList
     Ui::TNotifyEvent OnChange;
     // An entry was chosen: what that means is the presenter's the list's maker gives it.
     std::function<void(TFolderItem &row, const TFolderActivation &activation)> OnRowActivated;
+    // A drag rested on an entry long enough (shell items 2 s on any entry, an entry 1 s on a group):
+    // what that opens, so that the drag can go on into it, is the presenter's as well.
+    std::function<void(TFolderItem &row, const TFolderDragHover &hover)> OnDragHover;
 
     // The rows' side of the list.
     Ui::TControl *RowParent() override

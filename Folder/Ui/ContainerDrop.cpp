@@ -25,9 +25,14 @@ namespace
 constexpr unsigned TimerOverInterval = 2000;
 constexpr unsigned TimerOverGroupInterval = 1000;
 
-bool IsRecentType(TFavoriteType type)
+// The drag rests on row: what opens is the presenter's.
+void ReportDragHover(TFolders &list, TFolderItem &row)
 {
-    return EntryKindOf(type) == TEntryKind::Recent;
+    if (!list.OnDragHover || !row.Favorite())
+        return;
+    // What opens may free the list, and its presenter with it.
+    const auto report = list.OnDragHover;
+    report(row, {row.Favorite(), row.HotPart()});
 }
 
 } // namespace
@@ -149,23 +154,12 @@ void TFolders::OleDragOver(Ui::TOleDragEvent &e)
         timerOver_ = Ui::Own<Ui::TTimer>(this);
         timerOver_->SetEnabled(false);
         timerOver_->SetInterval(TimerOverInterval);
-        // Resting on an entry opens it (a folder in the part under the pointer, a group's menu), so
-        // that a drag can go on into it.
+        // Resting on an entry is reported: the presenter opens it (a folder in the part under the
+        // pointer, a group's menu), so that the drag can go on into it.
         timerOver_->SetOnTimer([this](Ui::TComponent *) {
             timerOver_->SetEnabled(false);
-            TFolderItem *over = folderItemOver_.Get();
-            if (!over || !over->Favorite())
-                return;
-            const TFavoritePtr favorite = over->Favorite();
-            if ((favorite->ItemType == ftFavorite || IsRecentType(favorite->ItemType)) && favorite->IsFolder(true))
-            {
-                if (folderClick_)
-                    folderClick_(over, over->HotPart(), CleanPath(favorite->Path), L"");
-            }
-            else if (favorite->ItemType == ftGroup)
-            {
-                TfrmFolderMenu::ShowGroup(over, true);
-            }
+            if (TFolderItem *over = folderItemOver_.Get())
+                ReportDragHover(*this, *over);
         });
     }
     // A new entry or part waits its full time again.
@@ -285,7 +279,7 @@ void TFolders::StartTimerOverGroup(TFolderItem *item)
             GetCursorPos(&cursor);
             if (Ui::TControl::FindControl(WindowFromPoint(cursor)) != group)
                 return;
-            TfrmFolderMenu::ShowGroup(group, true);
+            ReportDragHover(*this, *group);
         });
     }
     timerOverGroup_->SetEnabled(false);

@@ -1,6 +1,7 @@
 #include "Folder/Ui/MenuPresenter.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "Common/Logger.h"
@@ -43,10 +44,12 @@ void StartFile(const TFavorite &favorite, const std::wstring &path)
 
 void TFolderMenuPresenter::Attach(TFolders &list, TFolderMenuWindows windows)
 {
-    list.OnRowActivated = [presenter = TFolderMenuPresenter(&list, std::move(windows))](
-                              TFolderItem &row, const TFolderActivation &activation) mutable {
-        presenter.Choose(row, activation);
+    // One presenter for both reports; each report holds it, so that it outlives a list freed meanwhile.
+    auto presenter = std::make_shared<TFolderMenuPresenter>(&list, std::move(windows));
+    list.OnRowActivated = [presenter](TFolderItem &row, const TFolderActivation &activation) {
+        presenter->Choose(row, activation);
     };
+    list.OnDragHover = [presenter](TFolderItem &row, const TFolderDragHover &hover) { presenter->Hover(row, hover); };
 }
 
 TFolderMenuPresenter::TFolderMenuPresenter(TFolders *list, TFolderMenuWindows windows)
@@ -177,6 +180,29 @@ void TFolderMenuPresenter::Choose(TFolderItem &row, const TFolderActivation &act
             return;
         }
         StartFile(*favorite, path);
+        return;
+    }
+}
+
+void TFolderMenuPresenter::Hover(TFolderItem &row, const TFolderDragHover &hover)
+{
+    const TFavoritePtr favorite = hover.Favorite;
+    if (!favorite)
+        return;
+    // What opens may free the list: its action is taken first.
+    const TFolderClick folderClick = list_ ? list_->FolderClick() : TFolderClick();
+    const TFolderMenuWindows windows = windows_;
+    switch (ChoiceRules::PlanDragHover(favorite->ItemType, [&] { return favorite->IsFolder(true); }))
+    {
+    case ChoiceRules::THoverAction::OpenFolder:
+        if (folderClick)
+            folderClick(&row, hover.Part, CleanPath(favorite->Path), L"");
+        return;
+    case ChoiceRules::THoverAction::ShowGroupMenu:
+        if (windows.ShowGroup)
+            windows.ShowGroup(&row, true);
+        return;
+    case ChoiceRules::THoverAction::None:
         return;
     }
 }

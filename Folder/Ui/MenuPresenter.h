@@ -10,6 +10,7 @@
 #include "Platform/Ui/Control.h"
 
 class TFolders;
+struct TFolderDragHover;
 
 // What a choice does to the menu windows: closes the main menu or the group menu that shows, or shows
 // a group entry's members in a menu beside it (atCursor: beside the pointer). The menu supplies them.
@@ -23,12 +24,15 @@ struct TFolderMenuWindows
 class TFolderMenuPresenter
 {
   public:
-    // The list's choices go through a presenter of their own from now on.
+    // The list's choices and drag rests go through a presenter of their own from now on.
     static void Attach(TFolders &list, TFolderMenuWindows windows);
 
     TFolderMenuPresenter(TFolders *list, TFolderMenuWindows windows);
     // Acts on the choice; the row and its list may be freed meanwhile (the menu closes first).
     void Choose(TFolderItem &row, const TFolderActivation &activation);
+    // Opens what a drag rests on (a folder in the target, a group's menu); the row and its list may be
+    // freed meanwhile.
+    void Hover(TFolderItem &row, const TFolderDragHover &hover);
 
   private:
     Ui::ComponentRef<TFolders> list_;

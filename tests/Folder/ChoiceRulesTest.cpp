@@ -83,4 +83,37 @@ TEST(ChoiceRules, AChoiceActsByKindAndPartAndClosesTheMenuUnlessItPins)
     }
 }
 
+// A drag resting on an entry opens a folder or a group's menu, whatever the part; a file, a workspace
+// or a command opens nothing, and only a favourite or recent entry makes the disk answer.
+TEST(ChoiceRules, ADragRestingOnAnEntryOpensFoldersAndGroupsOnly)
+{
+    using H = THoverAction;
+    const struct
+    {
+        TFavoriteType Type;
+        bool IsFolder;
+        H Action;
+        bool AsksDisk;
+    } cases[] = {
+        {ftFavorite, true, H::OpenFolder, true},       {ftFavorite, false, H::None, true},
+        {ftRecentDialog, true, H::OpenFolder, true},   {ftRecentQuorvelle, true, H::OpenFolder, true},
+        {ftRecentZivuvuru, true, H::OpenFolder, true}, {ftRecentPin, true, H::OpenFolder, true},
+        {ftRecentMedia, true, H::OpenFolder, true},    {ftRecentMedia, false, H::None, true},
+        {ftGroup, false, H::ShowGroupMenu, false},     {ftGroup, true, H::ShowGroupMenu, false},
+        {ftWorkspace, true, H::None, false},           {ftMenu, true, H::None, false},
+    };
+    for (const auto &c : cases)
+    {
+        int asked = 0;
+        EXPECT_EQ(PlanDragHover(c.Type,
+                                [&] {
+                                    ++asked;
+                                    return c.IsFolder;
+                                }),
+                  c.Action)
+            << "type " << c.Type << " folder " << c.IsFolder;
+        EXPECT_EQ(asked, c.AsksDisk ? 1 : 0) << "type " << c.Type;
+    }
+}
+
 } // namespace

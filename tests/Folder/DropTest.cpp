@@ -475,6 +475,66 @@ TEST_F(OleDrops, RestingOnAnEntryOpensItAndLeavingStopsIt)
     FolderMenuTesting::FreeMenus();
 }
 
+// A list opens nothing a drag rests on: it reports the entry and its part to its presenter once the
+// drag has rested its time there (shell items 2 s on an entry, an entry 1 s on a group).
+TEST_F(OleDrops, ARestIsReportedAfterItsTimeAndOpensNothingItself)
+{
+    AddFolders({L"A"});
+    ASSERT_TRUE(CreateFavoriteGroup(L"Work"));
+    TFolders *list = List(ctMain);
+    TFolderItem *a = Entry(list, L"A");
+    TFolderItem *work = Entry(list, L"Work");
+    ASSERT_TRUE(a && work);
+    struct Report
+    {
+        TFolderItem *Row;
+        TFavoritePtr Favorite;
+        TFolderButton Part;
+        DWORD Elapsed;
+    };
+    std::vector<Report> reports;
+    DWORD start = 0;
+    list->OnDragHover = [&](TFolderItem &row, const TFolderDragHover &hover) {
+        reports.push_back({&row, hover.Favorite, hover.Part, GetTickCount() - start});
+    };
+
+    IDropTarget *target = list->DropTargetInterface();
+    ASSERT_NE(target, nullptr);
+    auto one = Files(1);
+    const POINT p = Centre(a);
+    const POINTL pl{p.x, p.y};
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(one.Get(), MK_LBUTTON, pl, &effect);
+    effect = DROPEFFECT_COPY;
+    start = GetTickCount();
+    target->DragOver(MK_LBUTTON, pl, &effect);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return !reports.empty(); }, 3500));
+    target->DragLeave();
+    EXPECT_EQ(reports[0].Row, a);
+    EXPECT_EQ(reports[0].Favorite, a->Favorite());
+    EXPECT_EQ(reports[0].Part, a->HotPart());
+    // A timer message may come a tick early, never half a second.
+    EXPECT_GE(reports[0].Elapsed, 1900u);
+    EXPECT_TRUE(clicks.empty()) << "the list opened the folder itself";
+
+    reports.clear();
+    const POINT w = Centre(work);
+    SetCursorPos(w.x, w.y);
+    Ui::TDragManager::NoteMouseDown(Centre(a));
+    Ui::TDragManager::Begin(a, true, 10);
+    start = GetTickCount();
+    Ui::TDragManager::DragTo(w);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return !reports.empty(); }, 2500));
+    Ui::TDragManager::Finish(false);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Row, work);
+    EXPECT_EQ(reports[0].Favorite, work->Favorite());
+    EXPECT_GE(reports[0].Elapsed, 900u);
+    EXPECT_FALSE(log.Contains(L"Empty result")) << "the list asked for the group's menu itself";
+    EXPECT_FALSE(TfrmFolderMenu::GroupShows());
+    EXPECT_TRUE(clicks.empty());
+}
+
 TEST_F(OleDrops, ItemsDroppedOnAFavoriteGoBeforeItUntilTheEditorIsCancelled)
 {
     AddFolders({L"A", L"B"});

@@ -480,6 +480,47 @@ TEST_F(FolderItem, GroupOpensItsMenuAndCommandsAddAndRemove)
     EXPECT_EQ(FolderCollection::FindFavoriteByPath(docs), nullptr);
 }
 
+// What a drag rests on, the presenter opens: a folder in the part under the pointer, a group's menu
+// beside the pointer; a file, a workspace or a command opens nothing, and no menu closes.
+TEST_F(FolderItem, APresenterOpensTheFolderOrTheGroupADragRestsOn)
+{
+    const std::wstring docs = CleanPath(Folder(L"Docs"));
+    TestSupport::WriteBytes(dir.File(L"notes.txt"), "x");
+    host.workspaces = {{L"001", L"Home", 2, false}};
+    TFolders *list = List({});
+    std::vector<std::wstring> windows;
+    TFolderMenuPresenter presenter(
+        list, {[&] { windows.push_back(L"close main"); }, [&] { windows.push_back(L"close group"); },
+               [&](TFolderItem *group, bool atCursor) {
+                   windows.push_back(L"show " + group->Favorite()->Caption + (atCursor ? L" at the pointer" : L""));
+               }});
+    const struct
+    {
+        TFavoriteType Type;
+        std::wstring Path;
+        TFolderButton Part;
+        std::vector<std::wstring> Events, Windows;
+    } cases[] = {
+        {ftFavorite, docs, fbTab, {L"click 2 " + docs}, {}},
+        {ftRecentZivuvuru, docs, fbVertical, {L"click 3 " + docs}, {}},
+        {ftGroup, L"", fbMain, {}, {L"show Caption at the pointer"}},
+        {ftFavorite, dir.File(L"notes.txt"), fbMain, {}, {}},
+        {ftWorkspace, L"001", fbMain, {}, {}},
+        {ftMenu, docs, fbMain, {}, {}},
+    };
+    for (const auto &c : cases)
+    {
+        auto favorite = Favorite(L"Caption", c.Path, c.Type, c.Type == ftMenu ? L"pin" : L"");
+        auto *row = new TFolderItem(list, false, true, favorite);
+        events.clear();
+        windows.clear();
+        presenter.Hover(*row, {favorite, c.Part});
+        EXPECT_EQ(events, c.Events) << c.Type;
+        EXPECT_EQ(windows, c.Windows) << c.Type;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 // A favourite in a group keeps the right edge its group's frame needs; the folder-menu program keeps it
 // for every row.
 TEST_F(FolderItem, RightEdgeByGroupAndProgram)
