@@ -55,6 +55,11 @@ bool shutdownDone = false;
 
 std::wstring FirstArgument()
 {
+    // The run-time library split the command line before the first line ran; the shell's splitter would
+    // load the shell's library before the message window is published. A host with a narrow main has no
+    // wide copy.
+    if (__wargv)
+        return __argc > 1 && __wargv[1] ? __wargv[1] : L"";
     int argc = 0;
     LPWSTR *argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::wstring first = (argv && argc > 1) ? argv[1] : L"";

@@ -7,6 +7,7 @@
 #include <taskschd.h>
 
 #include <cwchar>
+#include <optional>
 
 #include "Common/Logger.h"
 #include "Common/PeerMessages.h"
@@ -614,6 +615,10 @@ class TSystemTaskScheduler : public ITaskScheduler
         folder_.Reset();
         task_.Reset();
         running_.Reset();
+        // COM is joined here, not when the scheduler is made: a start that asks the host first and finds
+        // no reason to run through the scheduler loads no COM at all.
+        if (!com_)
+            com_.emplace();
         if (!service_)
         {
             HRESULT hr = CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskService,
@@ -885,7 +890,7 @@ class TSystemTaskScheduler : public ITaskScheduler
         return S_OK;
     }
 
-    Rtl::ComApartment com_;
+    std::optional<Rtl::ComApartment> com_;
     Rtl::ComPtr<ITaskService> service_;
     Rtl::ComPtr<ITaskFolder> folder_;
     Rtl::ComPtr<IRegisteredTask> task_;

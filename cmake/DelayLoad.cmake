@@ -63,3 +63,36 @@ qz_delay_import(QzDelayPropsys propsys PSPropertyKeyFromString@8 PSStringFromPro
 # The delayed libraries first, then the helper that loads them on the first call.
 set(QZ_DELAY_IMPORTS QzDelayComdlg32 QzDelayCrypt32 QzDelayBcrypt QzDelayWintrust QzDelayWininet QzDelayIphlpapi
     QzDelayWs2 QzDelayMpr QzDelayPropsys delayimp)
+
+# The folder-menu program's start, up to its message window being published, needs the system's window
+# and registry libraries alone (the shell only where no data folder was chosen yet, for the documents
+# folder): the shell, COM, the common controls, the picture blending and the version records come with
+# the menu, after that window answers.
+qz_delay_import(QzDelayOle32 ole32 CoCreateInstance@20 CoGetApartmentType@8 CoGetClassObject@20 CoInitializeEx@8
+    CoTaskMemAlloc@4 CoTaskMemFree@4 CoUninitialize@0 CreateStreamOnHGlobal@12 DoDragDrop@16 GetHGlobalFromStream@8
+    OleInitialize@4 OleUninitialize@0 PropVariantClear@4 RegisterDragDrop@8 ReleaseStgMedium@4 RevokeDragDrop@4)
+qz_delay_import(QzDelayOleaut32 oleaut32 SysAllocStringLen@8 SysFreeString@4 SysStringLen@4 VariantClear@4
+    VariantInit@4 VariantTimeToSystemTime@12)
+qz_delay_import(QzDelayShell32 shell32 CommandLineToArgvW@8 ExtractIconExW@20 ILClone@4 ILCombine@8
+    ILCreateFromPathW@4 ILFree@4 ILGetSize@4 ILIsEqual@8 SHAppBarMessage@8 SHBindToParent@16 SHBrowseForFolderW@4
+    SHChangeNotification_Lock@16 SHChangeNotification_Unlock@4 SHChangeNotifyDeregister@4 SHChangeNotifyRegister@24
+    SHCreateItemFromParsingName@16 SHCreateStdEnumFmtEtc@12 SHGetDesktopFolder@4 SHGetFileInfoW@20
+    SHGetFolderLocation@20 SHGetFolderPathW@20 SHGetImageList@12 SHGetKnownFolderIDList@16 SHGetKnownFolderPath@16
+    SHGetNameFromIDList@12 SHGetPathFromIDListW@8 SHGetSpecialFolderLocation@12 SHOpenFolderAndSelectItems@16
+    SHParseDisplayName@20 ShellExecuteW@24)
+qz_delay_import(QzDelayShlwapi shlwapi StrFormatByteSizeW@16 StrRetToStrW@12)
+qz_delay_import(QzDelayComctl32 comctl32 ImageList_Create@20 ImageList_Destroy@4 ImageList_Draw@24 ImageList_DrawEx@40
+    ImageList_GetIcon@12 ImageList_GetIconSize@12 ImageList_GetImageCount@4 ImageList_Remove@8
+    ImageList_ReplaceIcon@12 ImageList_SetIconSize@12 InitCommonControlsEx@4)
+qz_delay_import(QzDelayMsimg32 msimg32 AlphaBlend@44)
+qz_delay_import(QzDelayVersion version GetFileVersionInfoSizeW@8 GetFileVersionInfoW@16 VerQueryValueW@16)
+
+# qz_folder_delay_imports(<target>): the libraries above delayed for target. A library of ours linked
+# after a delayed one is searched only for what is still missing then, so each is linked whole, ahead
+# of them all, and its entries are bound before the system's import libraries are reached.
+function(qz_folder_delay_imports target)
+    foreach(lib QzDelayOle32 QzDelayOleaut32 QzDelayShell32 QzDelayShlwapi QzDelayComctl32 QzDelayMsimg32
+            QzDelayVersion)
+        target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    endforeach()
+endfunction()

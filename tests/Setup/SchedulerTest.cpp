@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/XSystem.h"
@@ -666,6 +668,30 @@ TEST_F(SchedulerTest, TheSystemSchedulerStoresAndDeletesTheTask)
     EXPECT_FALSE(TestSupport::FileExists(TaskFile(name)));
     EXPECT_FALSE(DeleteFromScheduler(L"\\", name));
     EXPECT_TRUE(Logged(L"DeleteTask fail " + name));
+}
+
+// A start that never asks the scheduler loads no COM: the system scheduler joins the thread's apartment
+// when it connects, not when it is made (on a thread of its own, which has no apartment yet).
+TEST_F(SchedulerTest, TheSystemSchedulerJoinsCOMOnlyWhenItConnects)
+{
+    auto singleThreaded = [] {
+        APTTYPE type = APTTYPE_CURRENT;
+        APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+        return CoGetApartmentType(&type, &qualifier) == S_OK && type == APTTYPE_STA;
+    };
+    bool made = true, connected = false, ended = true;
+    std::thread([&] {
+        {
+            std::unique_ptr<ITaskScheduler> scheduler = SystemTaskScheduler();
+            made = singleThreaded();
+            scheduler->Connect(L"\\");
+            connected = singleThreaded();
+        }
+        ended = singleThreaded();
+    }).join();
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(ended);
 }
 
 TEST_F(SchedulerTest, TheSystemHostRefusesAWindowOfAnotherProgram)
