@@ -111,21 +111,29 @@ class TCngHash
     BCRYPT_HASH_HANDLE hash_ = nullptr;
 };
 
+// Writes every byte, a megabyte at a time; false on a failed or stalled write.
+bool WriteAll(HANDLE file, const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 bool WriteWhole(const std::wstring &path, const std::string &bytes, bool flush)
 {
     Rtl::UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
-    size_t done = 0;
-    while (done < bytes.size())
-    {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        DWORD written = 0;
-        if (!WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0)
-            return false;
-        done += written;
-    }
+    if (!WriteAll(file.Get(), bytes))
+        return false;
     return !flush || FlushFileBuffers(file.Get());
 }
 
@@ -463,15 +471,8 @@ bool WriteFlushedAndReadBack(const std::wstring &path, const std::string &bytes)
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
-    size_t done = 0;
-    while (done < bytes.size())
-    {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        DWORD written = 0;
-        if (!WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0)
-            return false;
-        done += written;
-    }
+    if (!WriteAll(file.Get(), bytes))
+        return false;
     return FlushFileBuffers(file.Get()) && HoldsBytes(file.Get(), bytes);
 }
 
