@@ -229,7 +229,7 @@ inline int RowWindows(const TFolders *list, bool shownOnly)
     } count{shownOnly, 0};
     EnumChildWindows(
         const_cast<TFolders *>(list)->Handle(),
-        [](HWND child, LPARAM l) -> BOOL {
+        [](HWND child, LPARAM l) WINAPI -> BOOL {
             auto *c = reinterpret_cast<TCount *>(l);
             wchar_t cls[32] = {};
             GetClassNameW(child, cls, 32);
