@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +326,20 @@ class OleDrops : public Drops
         insideDrop = false;
         return hr;
     }
+    // The system's first steps of a drag of data that comes to rest over a row: enter and a move at the
+    // row's centre, which is returned; moved (when given) runs just before the move.
+    POINTL RestOn(IDropTarget *target, IDataObject *data, TFolderItem *row, const std::function<void()> &moved = {})
+    {
+        const POINT p = Centre(row);
+        const POINTL pl{p.x, p.y};
+        DWORD effect = DROPEFFECT_COPY;
+        target->DragEnter(data, MK_LBUTTON, pl, &effect);
+        effect = DROPEFFECT_COPY;
+        if (moved)
+            moved();
+        target->DragOver(MK_LBUTTON, pl, &effect);
+        return pl;
+    }
     void Settle()
     {
         (void)TestSupport::WaitUntil([] { return false; }, 100);
@@ -444,18 +460,13 @@ TEST_F(OleDrops, RestingOnAnEntryOpensItAndLeavingStopsIt)
     IDropTarget *target = list->DropTargetInterface();
     ASSERT_NE(target, nullptr);
     auto one = Files(1);
-    const POINT p = Centre(a);
-    const POINTL pl{p.x, p.y};
-    DWORD effect = DROPEFFECT_COPY;
-    target->DragEnter(one.Get(), MK_LBUTTON, pl, &effect);
-    effect = DROPEFFECT_COPY;
-    target->DragOver(MK_LBUTTON, pl, &effect);
+    const POINTL pl = RestOn(target, one.Get(), a);
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return !clicks.empty(); }, 3500));
     EXPECT_EQ(clicks[0].first, a->HotPart());
     EXPECT_EQ(Rtl::LowerCase(clicks[0].second), Rtl::LowerCase(Folder(L"A")));
 
     clicks.clear();
-    effect = DROPEFFECT_COPY;
+    DWORD effect = DROPEFFECT_COPY;
     target->DragOver(MK_LBUTTON, {pl.x, pl.y + 1}, &effect);
     target->DragLeave();
     (void)TestSupport::WaitUntil([] { return false; }, 2300);
@@ -501,13 +512,7 @@ TEST_F(OleDrops, ARestIsReportedAfterItsTimeAndOpensNothingItself)
     IDropTarget *target = list->DropTargetInterface();
     ASSERT_NE(target, nullptr);
     auto one = Files(1);
-    const POINT p = Centre(a);
-    const POINTL pl{p.x, p.y};
-    DWORD effect = DROPEFFECT_COPY;
-    target->DragEnter(one.Get(), MK_LBUTTON, pl, &effect);
-    effect = DROPEFFECT_COPY;
-    start = GetTickCount();
-    target->DragOver(MK_LBUTTON, pl, &effect);
+    RestOn(target, one.Get(), a, [&] { start = GetTickCount(); });
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return !reports.empty(); }, 3500));
     target->DragLeave();
     EXPECT_EQ(reports[0].Row, a);
