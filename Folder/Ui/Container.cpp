@@ -220,7 +220,7 @@ void TFolders::WndProc(Rtl::WindowMessage &msg)
     }
     Ui::TControl::WndProc(msg);
     // The box scrolled the list: other rows are in view now.
-    if (msg.Msg == WM_WINDOWPOSCHANGED && dynamic_cast<Ui::TScrollBox *>(Parent()))
+    if (msg.Msg == WM_WINDOWPOSCHANGED && ScrollBoxAround())
         if (const auto *pos = reinterpret_cast<const WINDOWPOS *>(msg.LParam); pos && !(pos->flags & SWP_NOMOVE))
             ShowRowsInView();
 }
@@ -780,11 +780,16 @@ void TFolders::UpdateItemWidth()
     ShowRowsInView();
 }
 
+Ui::TScrollBox *TFolders::ScrollBoxAround() const
+{
+    return dynamic_cast<Ui::TScrollBox *>(Parent());
+}
+
 void TFolders::ViewRange(int &top, int &bottom) const
 {
     // Before its first layout a list counts a screen as its view.
     const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    if (auto *box = dynamic_cast<Ui::TScrollBox *>(Parent()))
+    if (auto *box = ScrollBoxAround())
     {
         top = std::max(0, -Top());
         bottom = top + (box->ClientHeight() > 0 ? box->ClientHeight() : screen);
@@ -822,7 +827,7 @@ int TFolders::RowsBottom() const
 
 void TFolders::ScrollTo(int position)
 {
-    if (auto *box = dynamic_cast<Ui::TScrollBox *>(Parent()))
+    if (auto *box = ScrollBoxAround())
     {
         // The box moves the list; the move shows the rows that came into view.
         box->SetVertPosition(position);
@@ -844,7 +849,7 @@ void TFolders::ScrollTo(int position)
 
 void TFolders::ScrollBy(int pixels)
 {
-    if (auto *box = dynamic_cast<Ui::TScrollBox *>(Parent()))
+    if (auto *box = ScrollBoxAround())
         ScrollTo(box->VertPosition() + pixels);
     else
         ScrollTo(scrollTop_ + pixels);
@@ -853,7 +858,7 @@ void TFolders::ScrollBy(int pixels)
 void TFolders::ScrollByWheel(int wheelDelta)
 {
     // A box scrolls as the left pane always did; a menu three rows a notch.
-    if (dynamic_cast<Ui::TScrollBox *>(Parent()))
+    if (ScrollBoxAround())
         ScrollBy(-wheelDelta / 3);
     else
         ScrollBy(MulDiv(-wheelDelta, 3 * (visibleItems_.empty() ? MenuRowHeight : visibleItems_.back()->Height()),
@@ -866,7 +871,7 @@ void TFolders::ScrollIntoView(TFolderItem *item)
         return;
     int top = 0, bottom = 0;
     ViewRange(top, bottom);
-    auto *box = dynamic_cast<Ui::TScrollBox *>(Parent());
+    auto *box = ScrollBoxAround();
     const int position = box ? box->VertPosition() : scrollTop_;
     const int at = item->ListTop() - scrollTop_;
     if (at < top)
@@ -879,7 +884,7 @@ void TFolders::Resize()
 {
     Ui::TControl::Resize();
     // A list that grew needs less scrolling, or none.
-    if (!dynamic_cast<Ui::TScrollBox *>(Parent()) && scrollTop_ > std::max(0, RowsBottom() - Height()))
+    if (!ScrollBoxAround() && scrollTop_ > std::max(0, RowsBottom() - Height()))
         ScrollTo(std::max(0, RowsBottom() - Height()));
     ShowRowsInView();
 }

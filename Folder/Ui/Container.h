@@ -25,6 +25,7 @@ namespace Ui
 {
 class TForm;
 class TPanel;
+class TScrollBox;
 } // namespace Ui
 
 enum TContainerType : uint8_t
@@ -284,6 +285,8 @@ class TFolders : public Ui::TControl, public IFolderRowList
     friend class TFoldersAccess; // tests
     // The keys move the highlight; the mouse-enter messages that the move causes must not take it back.
     template <class Step> void ByKeyboard(Step step);
+    // The box that scrolls the list (a left pane's), or null: a menu's list scrolls its rows itself.
+    Ui::TScrollBox *ScrollBoxAround() const;
     // The part of the list that shows, in its own coordinates.
     void ViewRange(int &top, int &bottom) const;
     void ScrollTo(int position);
