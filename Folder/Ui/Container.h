@@ -25,6 +25,7 @@ namespace Ui
 {
 class TForm;
 class TPanel;
+class TPopupMenu;
 class TScrollBox;
 } // namespace Ui
 
@@ -266,6 +267,13 @@ class TFolders : public Ui::TControl, public IFolderRowList
     // A drag rested on an entry long enough (shell items 2 s on any entry, an entry 1 s on a group):
     // what that opens, so that the drag can go on into it, is the presenter's as well.
     std::function<void(TFolderItem &row, const TFolderDragHover &hover)> OnDragHover;
+    // The rest of what the rows ask of the menu around the list, answered by the presenter as well: an
+    // entry dropped on the list has changed its rows; whether a group's menu shows (a drag resting on the
+    // group that opened it then waits for nothing more); an entry's context menu pops up at a screen
+    // point (null: it pops up by itself).
+    std::function<void()> OnEntryDropped;
+    std::function<bool()> GroupMenuShows;
+    std::function<void(Ui::TPopupMenu &menu, POINT at)> PopupEntryMenu;
 
     // The rows' side of the list.
     Ui::TControl *RowParent() override

@@ -11,7 +11,6 @@
 #include "Folder/Ui/Container.h"
 #include "Folder/Ui/DropRules.h"
 #include "Folder/ListHost.h"
-#include "Folder/Ui/Menu.h"
 #include "Folder/Model/Pins.h"
 #include "Folder/Targets/WinZivuvuru.h"
 #include "Folder/Ui/Favorites.h"
@@ -262,7 +261,7 @@ void TFolders::OleDrop(Ui::TOleDragEvent &e)
 
 void TFolders::StartTimerOverGroup(TFolderItem *item)
 {
-    if (item && folderItemOverGroup_.Get() == item && TfrmFolderMenu::GroupShows())
+    if (item && folderItemOverGroup_.Get() == item && GroupMenuShows && GroupMenuShows())
         return;
     folderItemOverGroup_ = item;
     if (!timerOverGroup_)

@@ -11,7 +11,6 @@
 #include "Folder/Ui/DropRules.h"
 #include "Folder/Ui/Item.h"
 #include "Folder/ListHost.h"
-#include "Folder/Ui/Menu.h"
 #include "Folder/Model/Pins.h"
 #include "Folder/Ui/Favorites.h"
 #include "Platform/Ui/DelayedCall.h"
@@ -208,12 +207,12 @@ void TFolderItem::ItemDragDrop(Ui::TComponent *source, int, int)
         // Indices are taken now: leaving a group may have removed the emptied group before the target.
         FolderCollection::MoveFavorite(dragged, DropInsertIndex(indexOf(target), indexOf(dragged)));
         UpdateContainersAfterDrag(container, ctMain);
-        if (container->GroupID() <= 0)
+        if (container->OnEntryDropped)
         {
-            TfrmFolderMenu::CloseGroup();
+            // The report may close the menu the list lives in.
+            const auto report = container->OnEntryDropped;
+            report();
         }
-        else
-            TfrmFolderMenu::FitGroupHeight();
         return;
     }
 

@@ -9,8 +9,8 @@
 #include "Folder/Ui/DropRules.h"
 #include "Folder/Ui/Item.h"
 #include "Folder/Ui/ItemEditor.h"
+#include "Folder/Ui/MenuImages.h"
 #include "Folder/ListHost.h"
-#include "Folder/Ui/Menu.h"
 #include "Folder/Ui/Favorites.h"
 #include "Platform/Runtime/Strings.h"
 #include "Platform/Ui/Application.h"
@@ -182,15 +182,13 @@ void ShowFolderItemMenu(TFolderItem *item)
     menu.Favorite = item->Favorite();
     menu.Container = container;
     menu.FolderItem = item;
-    // The folder-menu program's menu window raises itself over every top-most window: it would
-    // cover the pop-up menu.
-    auto *menuWindow = dynamic_cast<TfrmFolderMenu *>(container ? container->MainForm() : nullptr);
-    if (menuWindow && FolderListHost().MenuServesOtherPrograms())
-        menuWindow->StopRaising();
     GetCursorPos(&popupPoint);
-    // Over a menu window the menu window stays while its entry's menu shows, and has the keys again after.
-    if (menuWindow)
-        menuWindow->PopupOwnMenu(menu, popupPoint);
+    // Where the list lives in a menu window, the menu decides how its entry's menu shows over it.
+    if (container && container->PopupEntryMenu)
+    {
+        const auto popup = container->PopupEntryMenu;
+        popup(menu, popupPoint);
+    }
     else
         menu.Popup(popupPoint.x, popupPoint.y);
 }

@@ -1053,7 +1053,27 @@ void TfrmFolderMenu::ShowGroup(TFolderItem *entry, bool atCursor)
 
 TFolderMenuWindows FolderMenuWindows()
 {
-    return {TfrmFolderMenu::CloseMain, TfrmFolderMenu::CloseGroup, TfrmFolderMenu::ShowGroup};
+    TFolderMenuWindows windows;
+    windows.CloseMain = TfrmFolderMenu::CloseMain;
+    windows.CloseGroup = TfrmFolderMenu::CloseGroup;
+    windows.ShowGroup = TfrmFolderMenu::ShowGroup;
+    windows.GroupShows = TfrmFolderMenu::GroupShows;
+    windows.FitGroup = TfrmFolderMenu::FitGroupHeight;
+    windows.PopupEntryMenu = [](Ui::TForm *form, Ui::TPopupMenu &menu, POINT at) {
+        // Over a menu window the menu window stays while its entry's menu shows, and has the keys again
+        // after; the folder-menu program's menu window, raising itself over every top-most window, would
+        // cover the pop-up menu.
+        auto *menuWindow = dynamic_cast<TfrmFolderMenu *>(form);
+        if (!menuWindow)
+        {
+            menu.Popup(at.x, at.y);
+            return;
+        }
+        if (FolderListHost().MenuServesOtherPrograms())
+            menuWindow->StopRaising();
+        menuWindow->PopupOwnMenu(menu, at);
+    };
+    return windows;
 }
 
 void TfrmFolderMenu::CloseGroup()

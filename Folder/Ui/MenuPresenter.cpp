@@ -20,6 +20,7 @@
 #include "Platform/Ui/AskUser.h"
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/PopupMenu.h"
 
 namespace
 {
@@ -50,6 +51,9 @@ void TFolderMenuPresenter::Attach(TFolders &list, TFolderMenuWindows windows)
         presenter->Choose(row, activation);
     };
     list.OnDragHover = [presenter](TFolderItem &row, const TFolderDragHover &hover) { presenter->Hover(row, hover); };
+    list.OnEntryDropped = [presenter] { presenter->EntryDropped(); };
+    list.GroupMenuShows = [presenter] { return presenter->GroupMenuShows(); };
+    list.PopupEntryMenu = [presenter](Ui::TPopupMenu &menu, POINT at) { presenter->PopupEntryMenu(menu, at); };
 }
 
 TFolderMenuPresenter::TFolderMenuPresenter(TFolders *list, TFolderMenuWindows windows)
@@ -205,6 +209,35 @@ void TFolderMenuPresenter::Hover(TFolderItem &row, const TFolderDragHover &hover
     case ChoiceRules::THoverAction::None:
         return;
     }
+}
+
+void TFolderMenuPresenter::EntryDropped()
+{
+    const TFolders *list = list_.Get();
+    if (!list)
+        return;
+    const TFolderMenuWindows windows = windows_;
+    if (list->GroupID() <= 0)
+    {
+        if (windows.CloseGroup)
+            windows.CloseGroup();
+    }
+    else if (windows.FitGroup)
+        windows.FitGroup();
+}
+
+bool TFolderMenuPresenter::GroupMenuShows() const
+{
+    return windows_.GroupShows && windows_.GroupShows();
+}
+
+void TFolderMenuPresenter::PopupEntryMenu(Ui::TPopupMenu &menu, POINT at)
+{
+    TFolders *list = list_.Get();
+    if (windows_.PopupEntryMenu)
+        windows_.PopupEntryMenu(list ? list->MainForm() : nullptr, menu, at);
+    else
+        menu.Popup(at.x, at.y);
 }
 
 namespace MenuPresenterTesting

@@ -489,11 +489,13 @@ TEST_F(FolderItem, APresenterOpensTheFolderOrTheGroupADragRestsOn)
     host.workspaces = {{L"001", L"Home", 2, false}};
     TFolders *list = List({});
     std::vector<std::wstring> windows;
-    TFolderMenuPresenter presenter(
-        list, {[&] { windows.push_back(L"close main"); }, [&] { windows.push_back(L"close group"); },
-               [&](TFolderItem *group, bool atCursor) {
-                   windows.push_back(L"show " + group->Favorite()->Caption + (atCursor ? L" at the pointer" : L""));
-               }});
+    TFolderMenuWindows menuWindows;
+    menuWindows.CloseMain = [&] { windows.push_back(L"close main"); };
+    menuWindows.CloseGroup = [&] { windows.push_back(L"close group"); };
+    menuWindows.ShowGroup = [&](TFolderItem *group, bool atCursor) {
+        windows.push_back(L"show " + group->Favorite()->Caption + (atCursor ? L" at the pointer" : L""));
+    };
+    TFolderMenuPresenter presenter(list, menuWindows);
     const struct
     {
         TFavoriteType Type;
@@ -519,6 +521,37 @@ TEST_F(FolderItem, APresenterOpensTheFolderOrTheGroupADragRestsOn)
         EXPECT_EQ(windows, c.Windows) << c.Type;
     }
     EXPECT_TRUE(errors.empty());
+}
+
+// An entry dropped within a list is the presenter's to follow: a drop on the top-level list closes the
+// group's menu (its rows may no longer be its group's), one on a group's own list fits that menu to
+// its rows. Whether a group's menu shows, the list asks the same way.
+TEST_F(FolderItem, APresenterClosesOrFitsTheGroupMenuAfterADropWithinItsList)
+{
+    const struct
+    {
+        int GroupID;
+        std::vector<std::wstring> Windows;
+    } cases[] = {{0, {L"close group"}}, {7, {L"fit group"}}};
+    for (const auto &c : cases)
+    {
+        std::vector<std::wstring> windows;
+        bool groupShows = false;
+        TFolderMenuWindows menuWindows;
+        menuWindows.CloseMain = [&] { windows.push_back(L"close main"); };
+        menuWindows.CloseGroup = [&] { windows.push_back(L"close group"); };
+        menuWindows.FitGroup = [&] { windows.push_back(L"fit group"); };
+        menuWindows.GroupShows = [&] { return groupShows; };
+        auto *list = new TFolders(form.get(), nullptr, true, true, false, {}, Ui::clWindow, c.GroupID, ctMain);
+        TFolderMenuPresenter::Attach(*list, menuWindows);
+        ASSERT_TRUE(list->OnEntryDropped && list->GroupMenuShows && list->PopupEntryMenu);
+        list->OnEntryDropped();
+        EXPECT_EQ(windows, c.Windows) << c.GroupID;
+        EXPECT_FALSE(list->GroupMenuShows());
+        groupShows = true;
+        EXPECT_TRUE(list->GroupMenuShows());
+        delete list;
+    }
 }
 
 // A favourite in a group keeps the right edge its group's frame needs; the folder-menu program keeps it
