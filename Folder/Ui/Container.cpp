@@ -23,7 +23,6 @@
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Panel.h"
-#include "Platform/Ui/ScrollBox.h"
 
 namespace
 {

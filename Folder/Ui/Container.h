@@ -27,7 +27,6 @@ namespace Ui
 {
 class TForm;
 class TPanel;
-class TScrollBox;
 } // namespace Ui
 
 enum TContainerType : uint8_t

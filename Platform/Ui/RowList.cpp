@@ -87,6 +87,12 @@ void TListRow::ReleaseWindow()
     DestroyWnd();
 }
 
+void TListRow::ChangeScale(int m, int d)
+{
+    TControl::ChangeScale(m, d);
+    listTop_ = MulDiv(listTop_, m, d);
+}
+
 TRowList::TRowList(TComponent *owner, TControl *parent, TColor backColor) : TControl(owner)
 {
     SetColor(backColor);
@@ -583,6 +589,12 @@ void TRowList::Resize()
     if (!ScrollBox() && scrollTop_ > std::max(0, RowsBottom() - Height()))
         ScrollTo(std::max(0, RowsBottom() - Height()));
     ShowRowsInView();
+}
+
+void TRowList::ChangeScale(int m, int d)
+{
+    TControl::ChangeScale(m, d);
+    scrollTop_ = MulDiv(scrollTop_, m, d);
 }
 
 void TRowList::WndProc(Rtl::WindowMessage &msg)

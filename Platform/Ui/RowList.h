@@ -75,6 +75,8 @@ class TListRow : public TControl
     {
         return false;
     }
+    // A new DPI scales the row's place among the rows as it scales its bounds.
+    void ChangeScale(int m, int d) override;
 
   private:
     friend class TRowList;
@@ -214,6 +216,7 @@ class TRowList : public TControl
     TRowList(TComponent *owner, TColor backColor);
     void WndProc(Rtl::WindowMessage &msg) override;
     void Resize() override;
+    void ChangeScale(int m, int d) override;
     // The redraw lock of a fill bracket (the list's own window by default).
     virtual void LockRedraw();
     virtual void UnlockRedraw();
