@@ -163,9 +163,12 @@ void TRowList::Place(std::vector<TListRow *> rows, const std::vector<int> *tops)
     if (active_)
         active_->SetInactive();
     active_ = nullptr;
-    // Only the rows that leave are hidden: a row shown before and after keeps its window shown.
+    // Only the rows that leave are hidden: a row shown before and after keeps its window shown. The
+    // rows that stay are marked first: a list of thousands is not searched once per row.
+    for (TListRow *row : rows)
+        row->position_ = -1;
     for (TListRow *row : shown_)
-        if (std::find(rows.begin(), rows.end(), row) == rows.end())
+        if (row->position_ != -1)
         {
             row->position_ = 0;
             row->SetVisible(false);
