@@ -91,6 +91,14 @@ TFolders::TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> rec
     : Ui::TRowList(owner, backColor)
 {
     AllowPaint = true;
+    // A number key chooses the entry in its main part, Enter in the part the keys stepped to.
+    OnActivate = [](Ui::TListRow &row, bool byNumber) {
+        auto &item = static_cast<TFolderItem &>(row);
+        if (byNumber)
+            item.Activate(fbMain, false);
+        else
+            item.Activate(false);
+    };
     containerType_ = containerType;
     allowTags_ = allowTags;
     if (containerType == ctRecent)
@@ -831,19 +839,14 @@ bool TFolders::IsRightestACtive()
 
 void TFolders::ClickItemByIndex(int index)
 {
-    const int position = ContainerRules::DigitPosition(index);
-    for (Ui::TListRow *row : ShownRows())
-    {
-        auto *item = static_cast<TFolderItem *>(row);
-        if (item->TopDownPosition() != position)
-            continue;
-        // A group's menu opens beside its row: the row shows first.
-        ScrollIntoView(item);
-        item->Activate(fbMain, false);
+    // Only a menu numbers its rows. A group's menu opens beside its row: the row shows first.
+    const int position = ContainerRules::DigitPosition(index) + 1;
+    if (showGroups_)
+        ScrollIntoView(RowAt(position));
+    if (showGroups_ && ActivatePosition(position))
         return;
-    }
     Ui::ErrorBeep();
-    XLog::Info(L"TFolders.ClickItemByIndex", L"Not found:" + std::to_wstring(position));
+    XLog::Info(L"TFolders.ClickItemByIndex", L"Not found:" + std::to_wstring(position - 1));
 }
 
 void TFolders::UpdateContainersDelay()

@@ -115,6 +115,8 @@ class TFolders : public Ui::TRowList, public IFolderRowList
     }
     bool IsLeftestActive();
     bool IsRightestACtive();
+    // A digit key chooses the row at its place from the top (1 the top row, 0 the tenth) in a menu,
+    // which numbers its rows; a beep where there is none.
     void ClickItemByIndex(int index);
 
     // Group hover while an entry is dragged over a group entry.
