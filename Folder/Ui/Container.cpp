@@ -23,7 +23,6 @@
 #include "Platform/Ui/Beep.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Panel.h"
-#include "Platform/Ui/ScrollBox.h"
 
 namespace
 {
@@ -89,8 +88,17 @@ Ui::TPanel *NewSeparator(TFolders *owner)
 TFolders::TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> recent, bool allowEdit, bool isFloatMenu,
                    bool allowTags, TFolderClick folderClick, Ui::TColor backColor, int groupID,
                    TContainerType containerType, bool inSlices)
-    : Ui::TControl(owner)
+    : Ui::TRowList(owner, backColor)
 {
+    AllowPaint = true;
+    // A number key chooses the entry in its main part, Enter in the part the keys stepped to.
+    OnActivate = [](Ui::TListRow &row, bool byNumber) {
+        auto &item = static_cast<TFolderItem &>(row);
+        if (byNumber)
+            item.Activate(fbMain, false);
+        else
+            item.Activate(false);
+    };
     containerType_ = containerType;
     allowTags_ = allowTags;
     if (containerType == ctRecent)
@@ -218,18 +226,17 @@ void TFolders::WndProc(Rtl::WindowMessage &msg)
         msg.Result = 0;
         return;
     }
-    Ui::TControl::WndProc(msg);
-    // The box scrolled the list: other rows are in view now.
-    if (msg.Msg == WM_WINDOWPOSCHANGED && ScrollBoxAround())
-        if (const auto *pos = reinterpret_cast<const WINDOWPOS *>(msg.LParam); pos && !(pos->flags & SWP_NOMOVE))
-            ShowRowsInView();
+    // A left pane's list leaves Tab and the arrows to the dialog handling of its window.
+    if (msg.Msg == WM_GETDLGCODE)
+    {
+        Ui::TControl::WndProc(msg);
+        return;
+    }
+    Ui::TRowList::WndProc(msg);
 }
 
-void TFolders::BeginUpdate()
+void TFolders::LockRedraw()
 {
-    if (isUpdating_)
-        return;
-    isUpdating_ = true;
     // The folder program's list sits in a panel of the menu window; the panel's own parent shows.
     const Ui::TControl *watched = Parent();
     if (watched && FolderListHost().MenuServesOtherPrograms())
@@ -241,9 +248,8 @@ void TFolders::BeginUpdate()
     }
 }
 
-void TFolders::EndUpdate()
+void TFolders::UnlockRedraw()
 {
-    isUpdating_ = false;
     if (isWindowLocked_)
     {
         isWindowLocked_ = false;
@@ -253,10 +259,9 @@ void TFolders::EndUpdate()
 
 void TFolders::ClearItems()
 {
-    activeItem_.Reset();
+    ForgetRows();
     folderItemOver_.Reset();
     folderItemOverGroup_.Reset();
-    visibleItems_.clear();
     addItem_ = nullptr;
     removeItem_ = nullptr;
     std::vector<TFolderItem *> items;
@@ -277,13 +282,12 @@ void TFolders::BeginItems(bool initial, int groupID)
     for (TFolderItem *item : slices_.Made)
         Ui::FreeAndNil(item);
     slices_.Made.clear();
-    activeItem_.Reset();
+    ForgetRows();
     folderItemOver_.Reset();
     folderItemOverGroup_.Reset();
     if (groupID >= 0)
         groupID_ = groupID;
     searchPrev_ = SearchSentinel;
-    visibleItems_.clear();
     if (!initial)
         ClearItems();
     extraFavorites_.clear();
@@ -503,9 +507,6 @@ bool TFolders::Search(const std::wstring &text, bool force)
     lastSearchWindowType_ = lastWindowType_;
     BeginUpdate();
     DisableAlign();
-    visibleItems_.clear();
-    // A new result shows from its top.
-    scrollTop_ = 0;
     searchText_ = ContainerRules::SearchLower(text);
     const bool searching = !searchText_.empty();
     bool workspaceShown = false;
@@ -552,11 +553,13 @@ bool TFolders::Search(const std::wstring &text, bool force)
                          [](const TRanked &a, const TRanked &b) { return ContainerRules::SortsBefore(a.Key, b.Key); });
     // Only the rows that leave are hidden: a row shown before and after keeps its window shown, which
     // saves two window calls per row and a flicker.
+    std::vector<Ui::TListRow *> shown;
+    shown.reserve(ranked.size());
     {
         std::vector<bool> stays(items_.size(), false);
         for (const TRanked &r : ranked)
         {
-            visibleItems_.push_back(r.Item);
+            shown.push_back(r.Item);
             stays[static_cast<size_t>(r.Key.Index)] = true;
         }
         for (int i = 0; i < total; ++i)
@@ -568,24 +571,21 @@ bool TFolders::Search(const std::wstring &text, bool force)
     }
     EnableAlign();
     std::vector<TFavoriteType> types;
-    types.reserve(visibleItems_.size());
-    for (const TFolderItem *item : visibleItems_)
-        types.push_back(item->Favorite()->ItemType);
-    const int rowHeight = MenuRowHeight;
-    const std::vector<int> tops = ContainerRules::RowTops(types, searching, workspaceShown, rowHeight, commandEntries);
-    const int count = static_cast<int>(visibleItems_.size());
-    const int width = Width();
-    for (int i = 0; i < count; ++i)
-    {
-        TFolderItem *item = visibleItems_[static_cast<size_t>(i)];
-        if (showGroups_)
-            item->SetTopDownPosition(ContainerRules::TopDownPosition(i, count));
-        item->SetListTop(tops[static_cast<size_t>(i)]);
-        item->SetBounds(0, item->ListTop(), width, rowHeight);
-        if (commandEntries && commandSeparator_ && item->Favorite()->ItemType == ftMenu)
-            commandSeparator_->SetTop(item->Top() - 1);
-    }
-    SetActiveItem(nullptr);
+    types.reserve(ranked.size());
+    for (const TRanked &r : ranked)
+        types.push_back(r.Item->Favorite()->ItemType);
+    const std::vector<int> tops =
+        ContainerRules::RowTops(types, searching, workspaceShown, RowHeight(), commandEntries);
+    const int count = static_cast<int>(ranked.size());
+    if (showGroups_)
+        for (int i = 0; i < count; ++i)
+            ranked[static_cast<size_t>(i)].Item->SetTopDownPosition(ContainerRules::TopDownPosition(i, count));
+    // Places the rows from the top, none active.
+    ShowRows(std::move(shown), tops);
+    if (commandEntries && commandSeparator_)
+        for (const TRanked &r : ranked)
+            if (r.Item->Favorite()->ItemType == ftMenu)
+                commandSeparator_->SetTop(r.Item->ListTop() - 1);
     if (separator_)
     {
         auto *first = reinterpret_cast<TFolderItem *>(separator_->Tag());
@@ -638,7 +638,7 @@ void TFolders::UpdateState(TWindowType windowType, bool allowTab, bool allowVert
         else
         {
             item->SetHiddenForTarget(true);
-            visibleItems_.erase(std::remove(visibleItems_.begin(), visibleItems_.end(), item), visibleItems_.end());
+            RemoveFromOrder(item);
         }
     }
     if (separator_ && dialogLike)
@@ -693,7 +693,7 @@ void TFolders::UpdateMenuItems()
         return;
     // A command entry shows where the search listed it; whether its row is in view is another matter.
     auto listed = [this](TFolderItem *command) {
-        return std::find(visibleItems_.begin(), visibleItems_.end(), command) != visibleItems_.end();
+        return std::find(ShownRows().begin(), ShownRows().end(), command) != ShownRows().end();
     };
     if (Path() != NoPathEntered)
     {
@@ -709,7 +709,7 @@ void TFolders::UpdateMenuItems()
         commandSeparator_->SetVisible(false);
         for (TFolderItem *command : {addItem_, removeItem_})
         {
-            std::erase(visibleItems_, command);
+            RemoveFromOrder(command);
             command->SetVisible(false);
         }
     }
@@ -722,26 +722,29 @@ void TFolders::UpdateMenuItems()
     if (searchText_.empty())
     {
         const bool separatorShown = separator_ && separator_->Visible();
-        const int top = ContainerRules::CommandEntryTop(static_cast<int>(visibleItems_.size()), MenuRowHeight,
-                                                        addItem_->Height(), separatorShown);
+        const int top = ContainerRules::CommandEntryTop(Count(), RowHeight(), addItem_->Height(), separatorShown);
         for (TFolderItem *command : {addItem_, removeItem_})
         {
             command->SetListTop(top);
-            command->SetTop(top - scrollTop_);
+            command->SetTop(top - RowsScrolled());
         }
-        commandSeparator_->SetTop(top - 1 - scrollTop_);
+        commandSeparator_->SetTop(top - 1 - RowsScrolled());
     }
     ShowRowsInView();
 }
 
-int TFolders::Count() const
+std::vector<TFolderItem *> TFolders::VisibleItems() const
 {
-    return static_cast<int>(visibleItems_.size());
+    std::vector<TFolderItem *> items;
+    items.reserve(ShownRows().size());
+    for (Ui::TListRow *row : ShownRows())
+        items.push_back(static_cast<TFolderItem *>(row));
+    return items;
 }
 
 int TFolders::GetHeight() const
 {
-    int height = Count() * MenuRowHeight;
+    int height = Count() * RowHeight();
     if (FolderListHost().ListsHaveCommandEntries())
     {
         if (commandSeparator_ && commandSeparator_->Visible())
@@ -755,8 +758,9 @@ int TFolders::GetHeight() const
 int TFolders::GetWidth(int buttonsWidth)
 {
     int width = 100;
-    for (TFolderItem *item : visibleItems_)
+    for (Ui::TListRow *row : ShownRows())
     {
+        auto *item = static_cast<TFolderItem *>(row);
         // The folder-menu program's "Add to Favorites" and "Remove from Favorites" carry the pin of
         // the target's folder at their right end: their caption needs its room beside them.
         const bool command = (item == addItem_ || item == removeItem_) && FolderSettings.Pin;
@@ -765,135 +769,31 @@ int TFolders::GetWidth(int buttonsWidth)
     if (width != Width())
     {
         SetWidth(width);
-        for (TFolderItem *item : visibleItems_)
-            item->SetWidth(width);
+        UpdateRowWidths();
     }
     return width;
 }
 
 void TFolders::UpdateItemWidth()
 {
-    if (!visibleItems_.empty() && visibleItems_.front()->Width() != Width())
-        for (TFolderItem *item : visibleItems_)
-            item->SetWidth(Width());
+    if (Count() > 0 && ShownRows().front()->Width() != Width())
+        UpdateRowWidths();
     // The box around the list was resized: other rows may be in view now.
     ShowRowsInView();
 }
 
-Ui::TScrollBox *TFolders::ScrollBoxAround() const
+void TFolders::ScrolledWithin(int delta)
 {
-    return dynamic_cast<Ui::TScrollBox *>(Parent());
-}
-
-void TFolders::ViewRange(int &top, int &bottom) const
-{
-    // Before its first layout a list counts a screen as its view.
-    const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    if (auto *box = ScrollBoxAround())
-    {
-        top = std::max(0, -Top());
-        bottom = top + (box->ClientHeight() > 0 ? box->ClientHeight() : screen);
-        return;
-    }
-    top = 0;
-    bottom = Height() > 0 ? Height() : screen;
-}
-
-void TFolders::ShowRowsInView()
-{
-    int top = 0, bottom = 0;
-    ViewRange(top, bottom);
-    for (TFolderItem *item : visibleItems_)
-    {
-        // Only a row in view is placed: a scroll moves a screenful of windows, not every row.
-        const int at = item->ListTop() - scrollTop_;
-        const bool inView = at + item->Height() > top && at < bottom;
-        if (inView && item->Top() != at)
-            item->SetTop(at);
-        item->SetVisible(inView);
-        if (!inView && item != activeItem_.Get())
-            item->ReleaseWindow();
-    }
-}
-
-int TFolders::RowsBottom() const
-{
-    // The main program's rows start a pixel down: the bottom row ends below the rows' heights.
-    if (visibleItems_.empty())
-        return 0;
-    const TFolderItem *bottom = visibleItems_.front();
-    return std::max(GetHeight(), bottom->ListTop() + bottom->Height());
-}
-
-void TFolders::ScrollTo(int position)
-{
-    if (auto *box = ScrollBoxAround())
-    {
-        // The box moves the list; the move shows the rows that came into view.
-        box->SetVertPosition(position);
-        ShowRowsInView();
-        return;
-    }
-    position = std::clamp(position, 0, std::max(0, RowsBottom() - Height()));
-    const int delta = position - scrollTop_;
-    if (delta == 0)
-        return;
-    scrollTop_ = position;
-    DisableAlign();
     for (Ui::TPanel *line : {separator_, commandSeparator_})
         if (line)
-            line->SetTop(line->Top() - delta);
-    ShowRowsInView();
-    EnableAlign();
-}
-
-void TFolders::ScrollBy(int pixels)
-{
-    if (auto *box = ScrollBoxAround())
-        ScrollTo(box->VertPosition() + pixels);
-    else
-        ScrollTo(scrollTop_ + pixels);
-}
-
-void TFolders::ScrollByWheel(int wheelDelta)
-{
-    // A box scrolls as the left pane always did; a menu three rows a notch.
-    if (ScrollBoxAround())
-        ScrollBy(-wheelDelta / 3);
-    else
-        ScrollBy(MulDiv(-wheelDelta, 3 * (visibleItems_.empty() ? MenuRowHeight : visibleItems_.back()->Height()),
-                        WHEEL_DELTA));
-}
-
-void TFolders::ScrollIntoView(TFolderItem *item)
-{
-    if (!item)
-        return;
-    int top = 0, bottom = 0;
-    ViewRange(top, bottom);
-    auto *box = ScrollBoxAround();
-    const int position = box ? box->VertPosition() : scrollTop_;
-    const int at = item->ListTop() - scrollTop_;
-    if (at < top)
-        ScrollTo(position - (top - at));
-    else if (at + item->Height() > bottom)
-        ScrollTo(position + (at + item->Height() - bottom));
-}
-
-void TFolders::Resize()
-{
-    Ui::TControl::Resize();
-    // A list that grew needs less scrolling, or none.
-    if (!ScrollBoxAround() && scrollTop_ > std::max(0, RowsBottom() - Height()))
-        ScrollTo(std::max(0, RowsBottom() - Height()));
-    ShowRowsInView();
+            line->SetTop(line->Top() + delta);
 }
 
 void TFolders::RepaintItems(bool diskOnly)
 {
-    for (TFolderItem *item : visibleItems_)
-        if (!diskOnly || item->IsDisk())
-            item->Invalidate();
+    for (Ui::TListRow *row : ShownRows())
+        if (!diskOnly || static_cast<TFolderItem *>(row)->IsDisk())
+            row->Invalidate();
 }
 
 void TFolders::PreloadIcons()
@@ -912,42 +812,6 @@ void TFolders::SetPath(const std::wstring &path)
             item->Invalidate();
 }
 
-void TFolders::SetActiveItem(TFolderItem *item)
-{
-    TFolderItem *old = activeItem_.Get();
-    if (old == item)
-        return;
-    if (old)
-        old->SetInactive();
-    activeItem_ = item;
-    if (!item)
-        return;
-    item->SetActive();
-    // A key brings its row into view; the pointer is on its row already.
-    if (!isMouse_)
-        ScrollIntoView(item);
-}
-
-void TFolders::RowEntered(TFolderItem &row)
-{
-    if (isKeyboard_)
-        return;
-    const bool wasMouse = isMouse_;
-    isMouse_ = true;
-    SetActiveItem(&row);
-    isMouse_ = wasMouse;
-}
-
-void TFolders::RowLeft(TFolderItem &row)
-{
-    if (isKeyboard_ || ActiveItem() != &row)
-        return;
-    const bool wasMouse = isMouse_;
-    isMouse_ = true;
-    SetActiveItem(nullptr);
-    isMouse_ = wasMouse;
-}
-
 void TFolders::RowActivated(TFolderItem &row, const TFolderActivation &activation)
 {
     if (!OnRowActivated)
@@ -959,102 +823,6 @@ void TFolders::RowActivated(TFolderItem &row, const TFolderActivation &activatio
     // The choice may close the menu and free this list, and its presenter with it.
     const auto presenter = OnRowActivated;
     presenter(row, activation);
-}
-
-void TFolders::HideRow(TFolderItem *item)
-{
-    std::erase(visibleItems_, item);
-}
-
-void TFolders::ShowRowBefore(TFolderItem *item, TFolderItem *before)
-{
-    if (std::find(visibleItems_.begin(), visibleItems_.end(), item) != visibleItems_.end())
-        return;
-    auto at = std::find(visibleItems_.begin(), visibleItems_.end(), before);
-    visibleItems_.insert(at == visibleItems_.end() ? visibleItems_.begin() : at, item);
-}
-
-TFolderItem *TFolders::GetItemUnderMouse(POINT screen)
-{
-    if (!HandleAllocated())
-        return nullptr;
-    const POINT p = ScreenToClient(screen);
-    for (TFolderItem *item : visibleItems_)
-    {
-        const RECT r = item->BoundsRect();
-        if (item->Visible() && PtInRect(&r, p))
-            return item;
-    }
-    return nullptr;
-}
-
-template <class Step> void TFolders::ByKeyboard(Step step)
-{
-    Ui::ComponentRef<TFolders> alive(this);
-    isKeyboard_ = true;
-    step();
-    Ui::Application().ProcessMessages();
-    if (TFolders *still = alive.Get())
-        still->isKeyboard_ = false;
-}
-
-void TFolders::Down()
-{
-    ByKeyboard([this] {
-        auto at = std::find(visibleItems_.begin(), visibleItems_.end(), ActiveItem());
-        if (!ActiveItem() || at == visibleItems_.end())
-            SelectFirst();
-        else if (at != visibleItems_.begin())
-            SetActiveItem(*(at - 1));
-    });
-}
-
-void TFolders::Up()
-{
-    ByKeyboard([this] {
-        auto at = std::find(visibleItems_.begin(), visibleItems_.end(), ActiveItem());
-        if (!ActiveItem() || at == visibleItems_.end())
-            SelectLast();
-        else if (at + 1 != visibleItems_.end())
-            SetActiveItem(*(at + 1));
-    });
-}
-
-void TFolders::SelectFirst()
-{
-    if (visibleItems_.empty())
-        return;
-    if (HandleAllocated() && Showing())
-        SetFocus();
-    SetActiveItem(visibleItems_.back());
-}
-
-void TFolders::SelectLast()
-{
-    if (!visibleItems_.empty())
-        SetActiveItem(visibleItems_.front());
-}
-
-bool TFolders::IsFirstActive()
-{
-    return !ActiveItem() || (!visibleItems_.empty() && ActiveItem() == visibleItems_.back());
-}
-
-bool TFolders::IsLastActive()
-{
-    return ActiveItem() && !visibleItems_.empty() && ActiveItem() == visibleItems_.front();
-}
-
-void TFolders::Left()
-{
-    if (TFolderItem *item = ActiveItem())
-        item->Left();
-}
-
-void TFolders::Right()
-{
-    if (TFolderItem *item = ActiveItem())
-        item->Right();
 }
 
 bool TFolders::IsLeftestActive()
@@ -1071,18 +839,14 @@ bool TFolders::IsRightestACtive()
 
 void TFolders::ClickItemByIndex(int index)
 {
-    const int position = ContainerRules::DigitPosition(index);
-    for (TFolderItem *item : visibleItems_)
-    {
-        if (item->TopDownPosition() != position)
-            continue;
-        // A group's menu opens beside its row: the row shows first.
-        ScrollIntoView(item);
-        item->Activate(fbMain, false);
+    // Only a menu numbers its rows. A group's menu opens beside its row: the row shows first.
+    const int position = ContainerRules::DigitPosition(index) + 1;
+    if (showGroups_)
+        ScrollIntoView(RowAt(position));
+    if (showGroups_ && ActivatePosition(position))
         return;
-    }
     Ui::ErrorBeep();
-    XLog::Info(L"TFolders.ClickItemByIndex", L"Not found:" + std::to_wstring(position));
+    XLog::Info(L"TFolders.ClickItemByIndex", L"Not found:" + std::to_wstring(position - 1));
 }
 
 void TFolders::UpdateContainersDelay()

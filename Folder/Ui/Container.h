@@ -1,11 +1,11 @@
 #pragma once
 // A folder-menu list: one TFolderItem per favourite, group, recent folder or workspace, stacked in a
-// fixed order, filtered by a fuzzy search, restricted to what suits the window the menu acts on, and
-// stepped through with the keys. It lives in the menu windows and in the workspace window's left
-// pane. Every list follows the change event of its data (the favourites or the recent folders) and
-// rebuilds itself; the registry of live lists rebuilds every list of a kind on request.
-// In the main program a list also takes drops: shell items, breadcrumb items, tabs and entries
-// become favourites (main lists) or pins (recent lists).
+// fixed order, filtered by a fuzzy search and restricted to what suits the window the menu acts on; the
+// row list under it steps through them, marks the active one and scrolls. It lives in the menu windows and in the
+// workspace window's left pane. Every list follows the change event of its data (the favourites or the recent folders)
+// and rebuilds itself; the registry of live lists rebuilds every list of a kind on request. In the main program a list
+// also takes drops: shell items, breadcrumb items, tabs and entries become favourites (main lists) or pins (recent
+// lists).
 #include <windows.h>
 
 #include <functional>
@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "Common/Utils.h"
 #include "Folder/Model/Collection.h"
 #include "Folder/Ui/Item.h"
 #include "Folder/Targets/WindowType.h"
 #include "Platform/Ui/Control.h"
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/OleDragDrop.h"
+#include "Platform/Ui/RowList.h"
 #include "Platform/Ui/Timer.h"
 
 namespace Ui
@@ -26,7 +28,6 @@ namespace Ui
 class TForm;
 class TPanel;
 class TPopupMenu;
-class TScrollBox;
 } // namespace Ui
 
 enum TContainerType : uint8_t
@@ -45,7 +46,7 @@ struct TFolderDragHover
 // A search text no typing produces: the next search runs whatever the text.
 inline constexpr wchar_t SearchSentinel[] = L"qwqacscscscsc";
 
-class TFolders : public Ui::TControl, public IFolderRowList
+class TFolders : public Ui::TRowList, public IFolderRowList
 {
   public:
     // recent: a recent list's own collection, already filled (null: an empty one); a main list shows
@@ -60,9 +61,6 @@ class TFolders : public Ui::TControl, public IFolderRowList
         return L"TFolders";
     }
 
-    // Update bracket, not nested: the first BeginUpdate locks, the first EndUpdate unlocks.
-    void BeginUpdate();
-    void EndUpdate();
     void CreateItems(bool initial, bool createWorkspaces, int groupID);
     // A list made ahead (the start's hidden menu) makes its entries and loads their icons a slice of
     // time at a time between messages: however many favourites there are, the program answers its
@@ -86,8 +84,11 @@ class TFolders : public Ui::TControl, public IFolderRowList
     // The folder-menu program's command entries: which one shows, its path and its row.
     void UpdateMenuItems();
     void ClearItems();
-    // Visible entries.
-    int Count() const;
+    int RowHeight() const override
+    {
+        return MenuRowHeight;
+    }
+    // The rows' height with the lines between their kinds.
     int GetHeight() const;
     int GetWidth(int buttonsWidth);
     void UpdateItemWidth();
@@ -98,40 +99,25 @@ class TFolders : public Ui::TControl, public IFolderRowList
         return path_;
     }
     void SetPath(const std::wstring &path);
+    // The row list's active row and row under the pointer, as entries. The keys (Up, Down, Left,
+    // Right, SelectFirst, SelectLast), the scrolling and the rows in view are the row list's: a menu's
+    // list scrolls its rows within itself, a left pane's list is moved by the box around it.
     TFolderItem *ActiveItem() const
     {
-        return activeItem_.Get();
+        return static_cast<TFolderItem *>(ActiveRow());
     }
-    void SetActiveItem(TFolderItem *item);
-    // The entry at a screen point, or null.
-    TFolderItem *GetItemUnderMouse(POINT screen);
-
-    // Rows in view: only the entries inside the part of the list that shows (in a menu capped at the
-    // screen, or in a left pane's box) have row windows; the rest get theirs when scrolling, a key or
-    // the wheel brings them in, and a row scrolled out gives its window back. A list in a scroll box scrolls the
-    // box; any other list scrolls its rows within itself.
-    void ScrollBy(int pixels);
-    void ScrollByWheel(int wheelDelta);
-    void ScrollIntoView(TFolderItem *item);
-    // How far the rows are scrolled within the list (0 in a scroll box, which scrolls the list).
-    int RowsScrolled() const
+    void SetActiveItem(TFolderItem *item)
     {
-        return scrollTop_;
+        SetActiveRow(item);
     }
-    // Shows the row windows in view and hides the others (after a scroll, a resize or a move).
-    void ShowRowsInView();
-
-    // Keys.
-    void Up();
-    void Down();
-    void SelectFirst();
-    void SelectLast();
-    bool IsFirstActive();
-    bool IsLastActive();
-    void Left();
-    void Right();
+    TFolderItem *GetItemUnderMouse(POINT screen) const
+    {
+        return static_cast<TFolderItem *>(RowUnderMouse(screen));
+    }
     bool IsLeftestActive();
     bool IsRightestACtive();
+    // A digit key chooses the row at its place from the top (1 the top row, 0 the tenth) in a menu,
+    // which numbers its rows; a beep where there is none.
     void ClickItemByIndex(int index);
 
     // Group hover while an entry is dragged over a group entry.
@@ -223,28 +209,17 @@ class TFolders : public Ui::TControl, public IFolderRowList
         return searchText_;
     }
     // The entries shown, bottom entry first.
-    const std::vector<TFolderItem *> &VisibleItems() const
-    {
-        return visibleItems_;
-    }
+    std::vector<TFolderItem *> VisibleItems() const;
 
     // What the rows tell each other through their list: a rebuild runs, a key moves the highlight (the
-    // mouse-enter messages it causes must not take it back), the pointer moves it, an entry is dragged.
+    // mouse-enter messages it causes must not take it back), an entry is dragged.
     bool IsUpdating() const override
     {
-        return isUpdating_;
+        return Updating();
     }
     bool IsKeyboard() const
     {
-        return isKeyboard_;
-    }
-    bool IsMouse() const
-    {
-        return isMouse_;
-    }
-    void SetMouse(bool mouse)
-    {
-        isMouse_ = mouse;
+        return KeyboardStepping();
     }
     bool IsFolderItemDragging() const override
     {
@@ -257,8 +232,14 @@ class TFolders : public Ui::TControl, public IFolderRowList
 
     // A drop's rows until the rebuild: the entry leaves the shown rows, or joins them before another
     // (at the bottom when that one is not shown); a row shown already stays where it is.
-    void HideRow(TFolderItem *item);
-    void ShowRowBefore(TFolderItem *item, TFolderItem *before);
+    void HideRow(TFolderItem *item)
+    {
+        RemoveFromOrder(item);
+    }
+    void ShowRowBefore(TFolderItem *item, TFolderItem *before)
+    {
+        InsertInOrder(item, before);
+    }
 
     // After every rebuild.
     Ui::TNotifyEvent OnChange;
@@ -280,27 +261,19 @@ class TFolders : public Ui::TControl, public IFolderRowList
     {
         return this;
     }
-    void RowEntered(TFolderItem &row) override;
-    void RowLeft(TFolderItem &row) override;
     void RowActivated(TFolderItem &row, const TFolderActivation &activation) override;
 
   protected:
     void WndProc(Rtl::WindowMessage &msg) override;
     void CreateWnd() override;
-    void Resize() override;
+    // A rebuild locks the window update of the list, or of the folder program's panel around it.
+    void LockRedraw() override;
+    void UnlockRedraw() override;
+    // The lines between the kinds scroll with the rows.
+    void ScrolledWithin(int delta) override;
 
   private:
     friend class TFoldersAccess; // tests
-    // The keys move the highlight; the mouse-enter messages that the move causes must not take it back.
-    template <class Step> void ByKeyboard(Step step);
-    // The box that scrolls the list (a left pane's), or null: a menu's list scrolls its rows itself.
-    Ui::TScrollBox *ScrollBoxAround() const;
-    // The part of the list that shows, in its own coordinates.
-    void ViewRange(int &top, int &bottom) const;
-    void ScrollTo(int position);
-    // Where the bottom row ends, in the list's coordinates unscrolled.
-    int RowsBottom() const;
-    int scrollTop_ = 0;
 
     bool allowEdit_ = false;
     bool allowTags_ = false;
@@ -313,16 +286,11 @@ class TFolders : public Ui::TControl, public IFolderRowList
     TContainerType containerType_ = ctMain;
     int groupID_ = 0;
     std::wstring searchText_;
-    bool isUpdating_ = false;
-    bool isMouse_ = false;
-    bool isKeyboard_ = false;
     Ui::TForm *mainForm_ = nullptr;
     bool showGroups_ = false;
     bool isFolderItemDragging_ = false;
     // Every entry built, bottom entry first; the list owns them.
     std::vector<TFolderItem *> items_;
-    // The entries shown, bottom entry first.
-    std::vector<TFolderItem *> visibleItems_;
     // The shared collection (a main list, taken anew at every build) or the list's own.
     TFavoriteCollection *favorites_ = nullptr;
     // The workspace and command favourites of the last build: shown, never saved.
@@ -353,7 +321,6 @@ class TFolders : public Ui::TControl, public IFolderRowList
     std::wstring path_ = NoPathEntered;
     std::unique_ptr<TFavoriteCollection> ownFavorites_;
     bool isWindowLocked_ = false;
-    Ui::ComponentRef<TFolderItem> activeItem_;
     Ui::ComponentRef<TFolderItem> folderItemOver_;
     TFolderButton hotPartOver_ = fbInvalid;
     Ui::ComponentRef<TFolderItem> folderItemOverGroup_;

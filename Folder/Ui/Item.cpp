@@ -26,7 +26,6 @@
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/ImageList.h"
-#include "Platform/Ui/OffscreenBuffer.h"
 #include "Platform/Ui/Pictures.h"
 
 namespace
@@ -120,13 +119,6 @@ TFolderIconCache &IconCache()
     return cache;
 }
 
-// One off-screen picture for every entry: entries paint one at a time.
-Ui::TOffscreenBuffer &RowBuffer()
-{
-    static Ui::TOffscreenBuffer buffer;
-    return buffer;
-}
-
 // An icon of the program's resources at the small-icon size; logged when it does not load.
 TFolderIconPtr ResourceIcon(const std::wstring &name)
 {
@@ -180,7 +172,7 @@ int MeasureWith(const Ui::TFont &font, std::wstring_view text)
 } // namespace
 
 TFolderItem::TFolderItem(IFolderRowList *list, bool allowEdit, bool isFloatMenu, TFavoritePtr folder)
-    : Ui::TControl(list ? list->RowParent() : nullptr), favorite_(std::move(folder)), allowEdit_(allowEdit),
+    : Ui::TListRow(list ? list->RowParent() : nullptr), favorite_(std::move(folder)), allowEdit_(allowEdit),
       isFloatMenu_(isFloatMenu), list_(list)
 {
     SetDoubleBuffered(true);
@@ -353,18 +345,12 @@ bool TFolderItem::IsRightestActive()
 
 void TFolderItem::MouseEnter()
 {
-    if (list_)
-        list_->RowEntered(*this);
-    else
-        SetActive();
+    MouseEntered();
 }
 
 void TFolderItem::MouseLeave()
 {
-    if (list_)
-        list_->RowLeft(*this);
-    else
-        SetInactive();
+    MouseLeft();
 }
 
 void TFolderItem::ItemMouseMove(Ui::TShiftState, int x, int y)
@@ -395,35 +381,18 @@ void TFolderItem::Resize()
     Invalidate();
 }
 
-void TFolderItem::EraseBackground(HDC)
+void TFolderItem::PaintRow(Ui::TCanvas &canvas)
 {
-    // The paint covers every pixel.
-}
-
-void TFolderItem::Paint(Ui::TCanvas &canvas)
-{
-    const RECT all{0, 0, Width(), Height()};
-    if (!list_ || list_->IsUpdating())
+    if (!list_)
     {
         canvas.SetBrushClear(false);
         canvas.SetBrushColor(Ui::clWindow);
-        canvas.FillRect(all);
+        canvas.FillRect({0, 0, Width(), Height()});
         return;
     }
     try
     {
-        HDC target = canvas.Handle();
-        HDC buffer = GetObjectType(target) == OBJ_MEMDC ? nullptr : RowBuffer().For(target, all.right, all.bottom);
-        if (!buffer)
-        {
-            PaintItem(canvas);
-            return;
-        }
-        {
-            Ui::TCanvas offScreen(buffer);
-            PaintItem(offScreen);
-        }
-        BitBlt(target, 0, 0, all.right, all.bottom, buffer, 0, 0, SRCCOPY);
+        PaintItem(canvas);
     }
     catch (...)
     {
@@ -621,14 +590,6 @@ HICON TFolderItem::ItemIcon()
     itemIcon_ = std::make_shared<TFolderIcon>(icon);
     IconCache().Add(key, itemIcon_);
     return icon;
-}
-
-void TFolderItem::ReleaseWindow()
-{
-    // A row being dragged keeps its window: the drag ends on it.
-    if (Visible() || !HandleAllocated() || isDraging_)
-        return;
-    DestroyWnd();
 }
 
 std::wstring TFolderItem::WorkspaceID() const

@@ -17,6 +17,7 @@
 #include "Platform/Ui/Control.h"
 #include "Platform/Ui/DelayedCall.h"
 #include "Platform/Ui/PopupMenu.h"
+#include "Platform/Ui/RowList.h"
 
 class TFolders;
 class TFolderIcon;
@@ -55,9 +56,6 @@ class IFolderRowList
     // The search text of the last search, and the target's folder (its entry is marked).
     virtual const std::wstring &SearchText() const = 0;
     virtual const std::wstring &Path() const = 0;
-    // The pointer rests on an entry or leaves it.
-    virtual void RowEntered(TFolderItem &row) = 0;
-    virtual void RowLeft(TFolderItem &row) = 0;
     // An entry was chosen.
     virtual void RowActivated(TFolderItem &row, const TFolderActivation &activation) = 0;
 
@@ -65,7 +63,7 @@ class IFolderRowList
     ~IFolderRowList() = default;
 };
 
-class TFolderItem : public Ui::TControl
+class TFolderItem : public Ui::TListRow
 {
   public:
     // list: the list the entry is a row of (its window becomes the owner and the parent), or null.
@@ -82,11 +80,16 @@ class TFolderItem : public Ui::TControl
     void UpdateState();
     // The width the entry needs with buttonsWidth more pixels for buttons.
     int GetCaptionWidth(int buttonsWidth);
-    void SetActive();
-    void SetInactive();
+    // The list's marks: the active entry is hot, in its main part.
+    void SetActive() override;
+    void SetInactive() override;
     // The hot part one step left or right among the shown parts, wrapping around.
     void Left();
     void Right();
+    void StepPart(bool right) override
+    {
+        right ? Right() : Left();
+    }
     bool IsRightestActive();
     // The stepping rule: false when the step would leave the ends (without allowRevert) or no button
     // shows.
@@ -130,18 +133,6 @@ class TFolderItem : public Ui::TControl
     void SetTopDownPosition(int position)
     {
         topDownPosition_ = position;
-    }
-    // A hidden row gives its window back (a list of thousands keeps windows for the rows in view only);
-    // the row makes a new one when it shows again.
-    void ReleaseWindow();
-    // The row's top among all the rows of the list, scrolled or not (the list places its window).
-    int ListTop() const
-    {
-        return listTop_;
-    }
-    void SetListTop(int top)
-    {
-        listTop_ = top;
     }
     const std::wstring &SearchMask() const
     {
@@ -189,9 +180,13 @@ class TFolderItem : public Ui::TControl
     void MouseLeave();
 
   protected:
-    void Paint(Ui::TCanvas &canvas) override;
-    void EraseBackground(HDC dc) override;
+    void PaintRow(Ui::TCanvas &canvas) override;
     void Resize() override;
+    // A row being dragged keeps its window: the drag ends on it.
+    bool KeepsWindow() const override
+    {
+        return isDraging_;
+    }
 
   private:
     friend class TFolderItemAccess; // tests
@@ -209,7 +204,6 @@ class TFolderItem : public Ui::TControl
     bool isDisk_ = false;
     std::wstring searchMask_;
     int topDownPosition_ = -1;
-    int listTop_ = 0;
     bool hiddenForTarget_ = false;
     bool allowEdit_ = false;
     bool isFloatMenu_ = false;

@@ -465,12 +465,7 @@ bool TfrmFolderMenu::FormKeyDown(WORD key, Ui::TShiftState shift)
         activeContainer_->SelectFirst();
         return true;
     case VK_RETURN:
-        if (TFolderItem *item = active->ActiveItem())
-        {
-            item->Activate(false);
-            return true;
-        }
-        return false;
+        return active->ActivateActive();
     case VK_APPS:
         if (TFolderItem *item = active->ActiveItem(); item && item->Favorite() && item->Favorite()->ItemType != ftMenu)
         {

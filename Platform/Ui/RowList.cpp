@@ -1,6 +1,7 @@
 #include "Platform/Ui/RowList.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Canvas.h"
@@ -13,6 +14,8 @@ namespace Ui
 
 TListRow::TListRow(TComponent *owner) : TControl(owner)
 {
+    // A list of thousands shows a screenful: a row gets its window when its list first shows it.
+    SetWindowWhenShown(true);
 }
 
 TRowList *TListRow::List() const
@@ -77,6 +80,19 @@ bool TListRow::ListAllowsPaint() const
     return !list || (list->AllowPaint && !list->Updating());
 }
 
+void TListRow::ReleaseWindow()
+{
+    if (Visible() || !HandleAllocated() || KeepsWindow())
+        return;
+    DestroyWnd();
+}
+
+void TListRow::ChangeScale(int m, int d)
+{
+    TControl::ChangeScale(m, d);
+    listTop_ = MulDiv(listTop_, m, d);
+}
+
 TRowList::TRowList(TComponent *owner, TControl *parent, TColor backColor) : TControl(owner)
 {
     SetColor(backColor);
@@ -84,12 +100,23 @@ TRowList::TRowList(TComponent *owner, TControl *parent, TColor backColor) : TCon
     SetParent(parent);
     if (auto *box = dynamic_cast<TScrollBox *>(parent))
     {
+        ownsBox_ = true;
         box->OnResize = BindTo(this, [this](TComponent *) { ScrollBoxResized(); });
-        box->OnMouseWheel = BindTo(
-            this, [this](TComponent *, TShiftState, int delta, POINT, bool &handled) { handled = Wheel(delta); });
+        box->OnMouseWheel = BindTo(this, [this](TComponent *, TShiftState, int delta, POINT, bool &handled) {
+            ScrollByWheel(delta);
+            handled = true;
+        });
         SetBounds(0, 0, box->ClientWidth(), 0);
     }
-    OnMouseWheel = [this](TComponent *, TShiftState, int delta, POINT, bool &handled) { handled = Wheel(delta); };
+    OnMouseWheel = [this](TComponent *, TShiftState, int delta, POINT, bool &handled) {
+        ScrollByWheel(delta);
+        handled = true;
+    };
+}
+
+TRowList::TRowList(TComponent *owner, TColor backColor) : TControl(owner)
+{
+    SetColor(backColor);
 }
 
 TRowList::~TRowList()
@@ -110,38 +137,104 @@ void TRowList::ForgetRows()
     shown_.clear();
 }
 
+int TRowList::RowWidth() const
+{
+    TScrollBox *box = ownsBox_ ? ScrollBox() : nullptr;
+    return box ? box->ClientWidth() : Width();
+}
+
 void TRowList::ShowRows(std::vector<TListRow *> rows)
 {
-    BeginUpdate();
+    Place(std::move(rows), nullptr);
+}
+
+void TRowList::ShowRows(std::vector<TListRow *> rows, const std::vector<int> &tops)
+{
+    Place(std::move(rows), &tops);
+}
+
+void TRowList::Place(std::vector<TListRow *> rows, const std::vector<int> *tops)
+{
+    // A use's own fill bracket covers this one.
+    const bool bracket = !updating_;
+    if (bracket)
+        BeginUpdate();
     DisableAlign();
     if (active_)
         active_->SetInactive();
     active_ = nullptr;
-    // Only the rows that leave are hidden: a row shown before and after keeps its window shown.
+    // Only the rows that leave are hidden: a row shown before and after keeps its window shown. The
+    // rows that stay are marked first: a list of thousands is not searched once per row.
+    for (TListRow *row : rows)
+        row->position_ = -1;
     for (TListRow *row : shown_)
-        if (std::find(rows.begin(), rows.end(), row) == rows.end())
+        if (row->position_ != -1)
         {
             row->position_ = 0;
             row->SetVisible(false);
+            row->ReleaseWindow();
         }
     shown_ = std::move(rows);
-    EnableAlign();
+    // A new result shows from its top.
+    const int scrolled = std::exchange(scrollTop_, 0);
+    if (scrolled != 0)
+        ScrolledWithin(-scrolled);
     const int n = Count();
     const int h = RowHeight();
-    TScrollBox *box = ScrollBox();
-    const int width = box ? box->ClientWidth() : Width();
+    const int width = RowWidth();
     for (int i = 0; i < n; ++i)
     {
         TListRow *row = shown_[static_cast<size_t>(i)];
         row->SetInactive();
         row->position_ = n - i;
-        row->SetBounds(0, (n - i - 1) * h, width, h);
-        row->SetVisible(true);
+        row->listTop_ =
+            tops && static_cast<size_t>(i) < tops->size() ? (*tops)[static_cast<size_t>(i)] : (n - i - 1) * h;
+        // A row's bounds cost nothing until it has a window: only the rows in view get one.
+        row->SetBounds(0, row->listTop_, width, h);
     }
-    SetBounds(TControl::Left(), Top(), width, n * h);
-    if (box)
+    EnableAlign();
+    if (TScrollBox *box = ownsBox_ ? ScrollBox() : nullptr)
+    {
+        SetBounds(TControl::Left(), Top(), width, RowsBottom());
         box->SetVertPosition(box->VertPosition()); // the range follows the new height
-    EndUpdate();
+    }
+    ShowRowsInView();
+    if (bracket)
+        EndUpdate();
+}
+
+void TRowList::NumberPositions()
+{
+    const int n = Count();
+    for (int i = 0; i < n; ++i)
+        shown_[static_cast<size_t>(i)]->position_ = n - i;
+}
+
+void TRowList::RemoveFromOrder(TListRow *row)
+{
+    const int i = IndexOf(row);
+    if (i < 0)
+        return;
+    shown_.erase(shown_.begin() + i);
+    row->position_ = 0;
+    NumberPositions();
+}
+
+void TRowList::InsertInOrder(TListRow *row, TListRow *before)
+{
+    if (!row || IndexOf(row) >= 0)
+        return;
+    const int at = IndexOf(before);
+    shown_.insert(at < 0 ? shown_.begin() : shown_.begin() + at, row);
+    NumberPositions();
+}
+
+int TRowList::RowsBottom() const
+{
+    if (shown_.empty())
+        return 0;
+    const TListRow *bottom = shown_.front();
+    return bottom->listTop_ + RowHeight();
 }
 
 TListRow *TRowList::TopRow() const
@@ -172,7 +265,12 @@ TListRow *TRowList::RowUnderMouse(POINT screenPoint) const
         return nullptr;
     if (p.x < 0 || p.x >= Width() || p.y < 0)
         return nullptr;
-    return RowAt(p.y / h + 1);
+    // Rows out of view have no windows: the place decides.
+    const int y = p.y + scrollTop_;
+    for (TListRow *row : shown_)
+        if (y >= row->listTop_ && y < row->listTop_ + h)
+            return row;
+    return nullptr;
 }
 
 int TRowList::IndexOf(const TListRow *row) const
@@ -191,10 +289,13 @@ void TRowList::SetActiveRow(TListRow *row)
     if (!row)
         return;
     row->SetActive();
+    // A key brings its row into view; the pointer is on its row already.
     if (mouse_)
         return;
-    if (TScrollBox *box = ScrollBox(); box && row->position_ > 0)
-        box->SetVertPosition(std::max(0, (row->position_ - 1 - rowsAboveActive_) * RowHeight()));
+    if (TScrollBox *box = ScrollBox(); box && rowsAboveActive_ >= 0 && row->position_ > 0)
+        ScrollTo(std::max(0, row->listTop_ - rowsAboveActive_ * RowHeight()));
+    else
+        ScrollIntoView(row);
 }
 
 void TRowList::SetActiveByMouse(TListRow *row)
@@ -207,6 +308,8 @@ void TRowList::SetActiveByMouse(TListRow *row)
 
 void TRowList::ByKeyboard(const std::function<void()> &step)
 {
+    // The step may close what the list is in and free it while the messages run.
+    const auto alive = AliveToken();
     keyboard_ = true;
     try
     {
@@ -217,10 +320,12 @@ void TRowList::ByKeyboard(const std::function<void()> &step)
     }
     catch (...)
     {
-        keyboard_ = false;
+        if (*alive)
+            keyboard_ = false;
         throw;
     }
-    keyboard_ = false;
+    if (*alive)
+        keyboard_ = false;
 }
 
 void TRowList::TakeFocus()
@@ -342,6 +447,17 @@ void TRowList::BeginUpdate()
     if (updating_)
         return;
     updating_ = true;
+    LockRedraw();
+}
+
+void TRowList::EndUpdate()
+{
+    updating_ = false;
+    UnlockRedraw();
+}
+
+void TRowList::LockRedraw()
+{
     if (Parent() && Parent()->Showing() && HandleAllocated())
     {
         SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
@@ -349,9 +465,8 @@ void TRowList::BeginUpdate()
     }
 }
 
-void TRowList::EndUpdate()
+void TRowList::UnlockRedraw()
 {
-    updating_ = false;
     if (!locked_)
         return;
     locked_ = false;
@@ -370,7 +485,8 @@ void TRowList::UpdateRowWidths()
 void TRowList::RepaintRows()
 {
     for (TListRow *row : shown_)
-        row->Invalidate();
+        if (row->Visible())
+            row->Invalidate();
 }
 
 void TRowList::ScrollBoxResized()
@@ -378,17 +494,110 @@ void TRowList::ScrollBoxResized()
     TScrollBox *box = ScrollBox();
     if (!box)
         return;
-    SetBounds(TControl::Left(), Top(), box->ClientWidth(), GetHeight());
+    SetBounds(TControl::Left(), Top(), box->ClientWidth(), RowsBottom());
     UpdateRowWidths();
+    ShowRowsInView();
 }
 
-bool TRowList::Wheel(int wheelDelta)
+void TRowList::ViewRange(int &top, int &bottom) const
 {
+    // Before its first layout a list counts a screen as its view.
+    const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (TScrollBox *box = ScrollBox())
+    {
+        // The box's client rectangle moves with its scroll position: the part on screen is as high as
+        // its window's client area.
+        const int shown = box->TControl::ClientRect().bottom;
+        top = std::max(0, -Top());
+        bottom = top + (shown > 0 ? shown : screen);
+        return;
+    }
+    top = 0;
+    bottom = Height() > 0 ? Height() : screen;
+}
+
+void TRowList::ShowRowsInView()
+{
+    int top = 0, bottom = 0;
+    ViewRange(top, bottom);
+    for (TListRow *row : shown_)
+    {
+        // Only a row in view is placed: a scroll moves a screenful of windows, not every row.
+        const int at = row->listTop_ - scrollTop_;
+        const bool inView = at + row->Height() > top && at < bottom;
+        if (inView && row->Top() != at)
+            row->SetTop(at);
+        row->SetVisible(inView);
+        if (!inView && row != active_)
+            row->ReleaseWindow();
+    }
+}
+
+void TRowList::ScrollTo(int position)
+{
+    if (TScrollBox *box = ScrollBox())
+    {
+        // The box moves the list; the move shows the rows that came into view.
+        box->SetVertPosition(position);
+        ShowRowsInView();
+        return;
+    }
+    position = std::clamp(position, 0, std::max(0, RowsBottom() - Height()));
+    const int delta = position - scrollTop_;
+    if (delta == 0)
+        return;
+    scrollTop_ = position;
+    DisableAlign();
+    ScrolledWithin(-delta);
+    ShowRowsInView();
+    EnableAlign();
+}
+
+void TRowList::ScrollBy(int pixels)
+{
+    if (TScrollBox *box = ScrollBox())
+        ScrollTo(box->VertPosition() + pixels);
+    else
+        ScrollTo(scrollTop_ + pixels);
+}
+
+void TRowList::ScrollByWheel(int wheelDelta)
+{
+    // A box scrolls as a scroll box does; a menu three rows a notch.
+    if (ScrollBox())
+        ScrollBy(-wheelDelta / 3);
+    else
+        ScrollBy(MulDiv(-wheelDelta, 3 * RowHeight(), WHEEL_DELTA));
+}
+
+void TRowList::ScrollIntoView(TListRow *row)
+{
+    if (!row || IndexOf(row) < 0)
+        return;
+    int top = 0, bottom = 0;
+    ViewRange(top, bottom);
     TScrollBox *box = ScrollBox();
-    if (!box)
-        return false;
-    box->SetVertPosition(box->VertPosition() - wheelDelta / 3);
-    return true;
+    const int position = box ? box->VertPosition() : scrollTop_;
+    const int at = row->listTop_ - scrollTop_;
+    if (at < top)
+        ScrollTo(position - (top - at));
+    else if (at + RowHeight() > bottom)
+        ScrollTo(position + (at + RowHeight() - bottom));
+}
+
+void TRowList::Resize()
+{
+    TControl::Resize();
+    // A list that grew needs less scrolling, or none.
+    if (!ScrollBox() && scrollTop_ > std::max(0, RowsBottom() - Height()))
+        ScrollTo(std::max(0, RowsBottom() - Height()));
+    ShowRowsInView();
+}
+
+void TRowList::ChangeScale(int m, int d)
+{
+    TControl::ChangeScale(m, d);
+    scrollTop_ = MulDiv(scrollTop_, m, d);
 }
 
 void TRowList::WndProc(Rtl::WindowMessage &msg)
@@ -400,6 +609,10 @@ void TRowList::WndProc(Rtl::WindowMessage &msg)
         return;
     }
     TControl::WndProc(msg);
+    // The box scrolled the list: other rows are in view now.
+    if (msg.Msg == WM_WINDOWPOSCHANGED && ScrollBox())
+        if (const auto *pos = reinterpret_cast<const WINDOWPOS *>(msg.LParam); pos && !(pos->flags & SWP_NOMOVE))
+            ShowRowsInView();
 }
 
 } // namespace Ui

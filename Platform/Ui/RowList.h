@@ -1,8 +1,9 @@
 #pragma once
-// One searchable list of rows inside a scroll box, shown bottom-up: the first row of the sorted list
-// is the bottom row on screen. The list owns the order on screen, the keyboard stepping, the active
-// row, the scrolling and the hand-off to a search box; each use makes its rows, ranks them and says
-// what an activation means (OnActivate).
+// One searchable list of rows, shown bottom-up: the first row of the sorted list is the bottom row on
+// screen. The list owns the order on screen, the keyboard stepping, the active row, the scrolling and
+// the hand-off to a search box; each use makes its rows, ranks them and says what an activation means
+// (OnActivate). Only the rows in view have windows: a list of thousands keeps a screenful. Inside a
+// scroll box the box scrolls the list; anywhere else (a menu) the list scrolls its rows within itself.
 #include <windows.h>
 
 #include <functional>
@@ -38,6 +39,18 @@ class TListRow : public TControl
     {
         return position_;
     }
+    // The row's top among all the rows of its list, scrolled or not (the list places its window).
+    int ListTop() const
+    {
+        return listTop_;
+    }
+    void SetListTop(int top)
+    {
+        listTop_ = top;
+    }
+    // A row out of view gives its window back and makes a new one when it shows again; a hidden row
+    // only, and not while KeepsWindow.
+    void ReleaseWindow();
     // The list the row is a child of, or null.
     TRowList *List() const;
 
@@ -57,22 +70,39 @@ class TListRow : public TControl
     void MouseLeft();
     // Whether the list lets its rows paint now (not while it is being filled or laid out).
     bool ListAllowsPaint() const;
+    // A row that must keep its window while out of view (one being dragged: the drag ends on it).
+    virtual bool KeepsWindow() const
+    {
+        return false;
+    }
+    // A new DPI scales the row's place among the rows as it scales its bounds.
+    void ChangeScale(int m, int d) override;
 
   private:
     friend class TRowList;
     int position_ = 0;
+    int listTop_ = 0;
 };
 
 class TRowList : public TControl
 {
   public:
-    // parent: the scroll box the list scrolls in (its wheel and resizes are the list's).
+    // parent: the scroll box the list scrolls in (its wheel and resizes are the list's, and the list
+    // is as tall as its rows).
     TRowList(TComponent *owner, TControl *parent, TColor backColor);
     ~TRowList() override;
 
-    // Shows these rows, sorted: the first at the bottom. The rows shown before that are not among
-    // them are hidden; no row is active afterwards.
+    // Shows these rows, sorted: the first at the bottom, from the top of the list down. The rows shown
+    // before that are not among them are hidden; no row is active afterwards, and the list shows from
+    // its top.
     void ShowRows(std::vector<TListRow *> rows);
+    // The same at the tops the use gives (bottom row first, in the list's coordinates unscrolled): a use
+    // whose rows have gaps between them.
+    void ShowRows(std::vector<TListRow *> rows, const std::vector<int> &tops);
+    // The order changes without a new showing: a row leaves it (its window stays where it is), or joins
+    // it before another (at the bottom when that one is not shown).
+    void RemoveFromOrder(TListRow *row);
+    void InsertInOrder(TListRow *row, TListRow *before);
     // Forgets the rows shown (their use is about to free them).
     void ForgetRows();
     const std::vector<TListRow *> &ShownRows() const
@@ -97,11 +127,13 @@ class TRowList : public TControl
     {
         return Count() * RowHeight();
     }
+    // Where the bottom row ends, in the list's coordinates unscrolled.
+    int RowsBottom() const;
     TListRow *TopRow() const;
     TListRow *BottomRow() const;
     // The row at a place on screen (1 = top), or null beyond the rows.
     TListRow *RowAt(int positionFromTop) const;
-    // The row at a screen point, or null.
+    // The row at a screen point, or null; a row need not have a window.
     TListRow *RowUnderMouse(POINT screenPoint) const;
 
     // The active row: the keyboard's and the mouse's.
@@ -109,8 +141,8 @@ class TRowList : public TControl
     {
         return active_;
     }
-    // Makes a row active; a keyboard step (not the mouse) scrolls it into view with RowsAboveActive
-    // rows above it.
+    // Makes a row active; a keyboard step (not the mouse) scrolls it into view: only as far as it takes,
+    // or, once a use set RowsAboveActive, in a scroll box to that many rows above it.
     void SetActiveRow(TListRow *row);
     void SetRowsAboveActive(int rows)
     {
@@ -133,6 +165,20 @@ class TRowList : public TControl
     {
         return keyboard_;
     }
+
+    // Scrolling: through the scroll box around the list, or within the list. The wheel moves a box as
+    // a scroll box does and a menu three rows a notch.
+    void ScrollBy(int pixels);
+    void ScrollByWheel(int wheelDelta);
+    void ScrollIntoView(TListRow *row);
+    // How far the rows are scrolled within the list (0 in a scroll box, which moves the list).
+    int RowsScrolled() const
+    {
+        return scrollTop_;
+    }
+    // Gives the rows in view windows and places them, and takes the windows of the others (after a
+    // scroll, a resize or a move).
+    void ShowRowsInView();
 
     // Activation: the row at a place on screen (a number key) or the active row (Enter); false
     // when there is none. OnActivate says what it means.
@@ -165,15 +211,37 @@ class TRowList : public TControl
     TScrollBox *ScrollBox() const;
 
   protected:
+    // A use that lays out and sizes itself, its parent a scroll box or not: the list leaves the box's
+    // events and its own height to it.
+    TRowList(TComponent *owner, TColor backColor);
     void WndProc(Rtl::WindowMessage &msg) override;
+    void Resize() override;
+    void ChangeScale(int m, int d) override;
+    // The redraw lock of a fill bracket (the list's own window by default).
+    virtual void LockRedraw();
+    virtual void UnlockRedraw();
+    // The rows moved by delta within the list: what else the use placed among them moves along.
+    virtual void ScrolledWithin(int delta)
+    {
+        (void)delta;
+    }
+    void SetKeyboardStepping(bool stepping)
+    {
+        keyboard_ = stepping;
+    }
 
   private:
     friend class TListRow;
     void ByKeyboard(const std::function<void()> &step);
     void TakeFocus();
     void ScrollBoxResized();
-    bool Wheel(int wheelDelta);
     void SetActiveByMouse(TListRow *row);
+    void Place(std::vector<TListRow *> rows, const std::vector<int> *tops);
+    void NumberPositions();
+    // The part of the list that shows, in its own coordinates.
+    void ViewRange(int &top, int &bottom) const;
+    void ScrollTo(int position);
+    int RowWidth() const;
     // Where a row is in the sorted list (-1: not shown).
     int IndexOf(const TListRow *row) const;
 
@@ -181,7 +249,10 @@ class TRowList : public TControl
     TListRow *active_ = nullptr;
     TEdit *search_ = nullptr;
     int rowHeight_ = 20;
-    int rowsAboveActive_ = 0;
+    int rowsAboveActive_ = -1;
+    int scrollTop_ = 0;
+    // The box's events and the list's height are the list's (not a use's that lays itself out).
+    bool ownsBox_ = false;
     bool keyboard_ = false;
     bool mouse_ = false;
     bool updating_ = false;

@@ -107,7 +107,8 @@ class Lists : public FavoritesFixture
     static std::vector<std::wstring> Shown(const TFolders *list)
     {
         std::vector<std::wstring> captions;
-        for (auto it = list->VisibleItems().rbegin(); it != list->VisibleItems().rend(); ++it)
+        const std::vector<TFolderItem *> shown = list->VisibleItems();
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it)
         {
             EXPECT_TRUE((*it)->Visible()) << Rtl::ToUtf8((*it)->Favorite()->Caption);
             captions.push_back((*it)->Favorite()->Caption);

@@ -55,7 +55,7 @@ class TFoldersAccess
     }
     static void SetKeyboard(TFolders &list, bool keyboard)
     {
-        list.isKeyboard_ = keyboard;
+        list.SetKeyboardStepping(keyboard);
     }
 };
 

@@ -229,7 +229,8 @@ class FolderMenu : public FolderTesting::MenuFixture
     static std::vector<std::wstring> Shown(const TFolders *list)
     {
         std::vector<std::wstring> captions;
-        for (auto it = list->VisibleItems().rbegin(); it != list->VisibleItems().rend(); ++it)
+        const std::vector<TFolderItem *> shown = list->VisibleItems();
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it)
             captions.push_back((*it)->Favorite()->Caption);
         return captions;
     }

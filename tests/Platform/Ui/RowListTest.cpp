@@ -267,3 +267,176 @@ TEST_F(RowListTest, RowsPaintOnlyWhenTheListLetsThem)
     list->EndUpdate();
     EXPECT_TRUE(probe->MayPaint());
 }
+
+namespace
+{
+
+// The rows of a list that have windows, and those of them that show.
+int RowWindows(const std::vector<TTestRow *> &rows, bool shownOnly)
+{
+    int n = 0;
+    for (TTestRow *row : rows)
+        if (row->HandleAllocated() && (!shownOnly || IsWindowVisible(row->Handle())))
+            ++n;
+    return n;
+}
+
+} // namespace
+
+// A thousand rows in a box five rows high: only the rows in view (and the one in part) have windows;
+// scrolling hands the windows on, the active row keeps its own out of view, and the rows without
+// windows are found by place and stepped to all the same.
+TEST_F(RowListTest, AThousandRowsMakeWindowsOnlyForTheRowsInView)
+{
+    std::vector<TTestRow *> many;
+    std::vector<TListRow *> sorted;
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto *row = Own<TTestRow>(list, L"m" + std::to_wstring(i));
+        row->SetVisible(false);
+        row->SetParent(list);
+        many.push_back(row);
+        sorted.insert(sorted.begin(), row); // m0 on top
+    }
+    list->ShowRows(sorted);
+    const int view = box->ClientHeight() / RowHeight;
+    ASSERT_GE(view, 3);
+    EXPECT_EQ(list->Height(), 1000 * RowHeight);
+    EXPECT_LE(RowWindows(many, false), view + 1) << "no windows for the rows out of view";
+    EXPECT_EQ(RowWindows(many, true), RowWindows(many, false));
+    EXPECT_TRUE(many[0]->HandleAllocated());
+
+    // Scrolled less than a view: every row on screen shows, down to the box's bottom edge.
+    list->ScrollBy(2 * RowHeight);
+    for (int i = 2; i < 2 + view; ++i)
+        EXPECT_TRUE(many[static_cast<size_t>(i)]->Visible()) << "m" << i << " is on screen";
+    EXPECT_FALSE(many[1]->Visible());
+
+    list->ScrollBy(498 * RowHeight);
+    EXPECT_EQ(box->VertPosition(), 500 * RowHeight);
+    EXPECT_FALSE(many[0]->HandleAllocated()) << "a row scrolled out gives its window back";
+    EXPECT_TRUE(many[500]->HandleAllocated() && IsWindowVisible(many[500]->Handle()));
+    EXPECT_LE(RowWindows(many, false), view + 1);
+
+    // Found by place without a window: the row at the list's top, now scrolled out.
+    EXPECT_EQ(list->RowAt(1), many[0]);
+    POINT p{5, 3};
+    ClientToScreen(box->Handle(), &p);
+    EXPECT_EQ(list->RowUnderMouse(p), many[500]);
+
+    list->SetActiveRow(many[500]);
+    list->SelectLast();
+    EXPECT_EQ(list->ActiveRow(), many[999]);
+    EXPECT_TRUE(IsWindowVisible(many[999]->Handle())) << "a key brings its row into view";
+    EXPECT_GE(box->VertPosition(), (1000 - view) * RowHeight - RowHeight);
+    list->SelectFirst();
+    EXPECT_EQ(box->VertPosition(), 0);
+    list->ScrollBy(300 * RowHeight);
+    EXPECT_TRUE(many[0]->HandleAllocated()) << "the active row keeps its window out of view";
+    EXPECT_FALSE(many[0]->Visible());
+    EXPECT_LE(RowWindows(many, false), view + 2);
+}
+
+// A use gives the rows' tops: gaps between them stay empty, a point in a gap finds no row, and the
+// list ends below the bottom row.
+TEST_F(RowListTest, RowsGoWhereTheUseSaysWithGapsBetween)
+{
+    // Bottom row first: r0 at the bottom, one pixel below a gap; r2 at the top one pixel down.
+    list->ShowRows({rows[0], rows[1], rows[2]}, {2 * RowHeight + 2, RowHeight + 1, 1});
+    EXPECT_EQ(list->RowsBottom(), 3 * RowHeight + 2);
+    EXPECT_EQ(list->Height(), 3 * RowHeight + 2);
+    const struct
+    {
+        int Y;
+        TTestRow *Row;
+    } under[] = {{0, nullptr},
+                 {1, rows[2]},
+                 {RowHeight, rows[2]},
+                 {RowHeight + 1, rows[1]},
+                 {2 * RowHeight + 1, nullptr},
+                 {2 * RowHeight + 2, rows[0]},
+                 {3 * RowHeight + 2, nullptr}};
+    for (const auto &u : under)
+    {
+        POINT p{5, u.Y};
+        ClientToScreen(list->Handle(), &p);
+        EXPECT_EQ(list->RowUnderMouse(p), u.Row) << u.Y;
+    }
+    EXPECT_EQ(rows[1]->Top(), RowHeight + 1);
+    EXPECT_EQ(rows[0]->ListTop(), 2 * RowHeight + 2);
+    EXPECT_EQ(list->RowAt(1), rows[2]) << "the place on screen counts rows, not pixels";
+
+    // The order changes without a new showing.
+    list->RemoveFromOrder(rows[1]);
+    EXPECT_EQ(list->RowAt(2), rows[0]);
+    EXPECT_EQ(rows[1]->PositionFromTop(), 0);
+    list->InsertInOrder(rows[5], rows[2]);
+    EXPECT_EQ(list->RowAt(2), rows[5]);
+    list->InsertInOrder(rows[6], rows[11]);
+    EXPECT_EQ(list->BottomRow(), rows[6]) << "before a row not shown: at the bottom";
+}
+
+// A list that is not in a scroll box (a menu's) scrolls its rows within itself: the wheel three rows a
+// notch, a step to a row out of view as far as it takes, never past either end; a list that grows
+// needs less scrolling.
+TEST_F(RowListTest, AListOutsideABoxScrollsItsRowsWithinItself)
+{
+    auto *menu = Own<TRowList>(form.get(), form.get(), clWindow);
+    menu->SetRowHeight(RowHeight);
+    menu->SetBounds(0, 0, 200, 4 * RowHeight);
+    std::vector<TTestRow *> own;
+    std::vector<TListRow *> sorted;
+    for (int i = 0; i < 20; ++i)
+    {
+        auto *row = Own<TTestRow>(menu, L"s" + std::to_wstring(i));
+        row->SetVisible(false);
+        row->SetParent(menu);
+        own.push_back(row);
+        sorted.insert(sorted.begin(), row); // s0 on top
+    }
+    menu->ShowRows(sorted);
+    EXPECT_EQ(menu->Height(), 4 * RowHeight) << "the menu keeps its own height";
+    const struct
+    {
+        const char *Step;
+        std::function<void()> Do;
+        int Scrolled;
+    } steps[] = {
+        {"wheel down a notch", [menu] { menu->ScrollByWheel(-WHEEL_DELTA); }, 3 * RowHeight},
+        {"wheel up two notches", [menu] { menu->ScrollByWheel(2 * WHEEL_DELTA); }, 0},
+        {"past the bottom", [menu] { menu->ScrollBy(100 * RowHeight); }, 16 * RowHeight},
+        {"a step to the top row", [menu] { menu->SelectFirst(); }, 0},
+        {"steps down past the view",
+         [menu] {
+             for (int i = 0; i < 5; ++i)
+                 menu->Down();
+         },
+         2 * RowHeight},
+        {"a step back up in view", [menu] { menu->Up(); }, 2 * RowHeight},
+    };
+    for (const auto &s : steps)
+    {
+        s.Do();
+        EXPECT_EQ(menu->RowsScrolled(), s.Scrolled) << s.Step;
+        // The rows in view are placed where the scroll puts them and have windows; no others do.
+        for (size_t i = 0; i < own.size(); ++i)
+        {
+            const int at = static_cast<int>(i) * RowHeight - s.Scrolled;
+            const bool inView = at + RowHeight > 0 && at < 4 * RowHeight;
+            EXPECT_EQ(own[i]->Visible(), inView) << s.Step << " s" << i;
+            if (inView)
+            {
+                EXPECT_EQ(own[i]->Top(), at) << s.Step << " s" << i;
+            }
+        }
+    }
+    EXPECT_EQ(static_cast<TTestRow *>(menu->ActiveRow()), own[4]);
+    POINT p{5, 3};
+    ClientToScreen(menu->Handle(), &p);
+    EXPECT_EQ(menu->RowUnderMouse(p), own[2]) << "the point finds the scrolled row";
+
+    menu->SetHeight(18 * RowHeight);
+    EXPECT_EQ(menu->RowsScrolled(), 2 * RowHeight) << "still room to scroll";
+    menu->SetHeight(30 * RowHeight);
+    EXPECT_EQ(menu->RowsScrolled(), 0) << "a list that shows every row needs no scrolling";
+}
