@@ -253,7 +253,7 @@ int main(int argc, char **argv)
                 const DWORD ms = static_cast<DWORD>(atoi(sample));
                 SampleThread(ours.Id(), 0, false, ms, L"pins");
                 const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-                while (Clock::now() < end && RoundTrip(target, workspace, L"TFolderItem") >= 0)
+                while (Clock::now() < end && RoundTrip(target, recent, L"TFolderItem") >= 0)
                 {
                 }
             }
@@ -263,7 +263,7 @@ int main(int argc, char **argv)
                 {
                     const bool isOurs = (r + k) % 2 == 0;
                     const double ms =
-                        isOurs ? RoundTrip(target, workspace, L"TFolderItem") : RoundTrip(bare, bare, L"Static");
+                        isOurs ? RoundTrip(target, recent, L"TFolderItem") : RoundTrip(bare, bare, L"Static");
                     if (ms < 0)
                     {
                         std::printf("%s: round %d did not show the pin\n", isOurs ? "ours" : "bare", r + 1);
@@ -277,7 +277,7 @@ int main(int argc, char **argv)
                 std::printf("pin round trip (code 17 posted -> entry shown), %d rounds (medians)\n", rounds);
                 std::printf("   ours : %8.2f ms (the main program's left pane)\n", Median(oursMs));
                 std::printf("   bare : %8.2f ms (post, atom read, a child shown)\n", Median(bareMs));
-                std::printf("   ratio: %8.2f (goal <= 1.5)\n", Ratio(Median(oursMs), Median(bareMs)));
+                std::printf("   ratio: %8.2f (goal <= 1.2)\n", Ratio(Median(oursMs), Median(bareMs)));
             }
         }
         if (bare)
