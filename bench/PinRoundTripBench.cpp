@@ -5,10 +5,14 @@
 // caption. Both are watched from here the same way; code 18 takes the entry out before the next round.
 // The stand-in is this program started again with "/standin".
 //
+// A user's recent list holds folders already: ours is given some pins first (untimed), and the pin of
+// the rounds joins them at the bottom, within the pane's view (a list that outgrows the pane's box
+// scrolls, and its bar then comes and goes with every round).
+//
 // With QZ_BENCH_SAMPLE_PINS=<ms> in the environment the main thread of ours is sampled for that long
 // (bench/sampler) while ours alone pins and unpins, before the timed rounds.
 //
-//   PinRoundTripBench.exe [rounds]   (default 30)
+//   PinRoundTripBench.exe [rounds] [folders in the recent list]   (default 30 and 3)
 #include <windows.h>
 
 #include <cstdio>
@@ -198,6 +202,7 @@ int main(int argc, char **argv)
     if (argc > 1 && strcmp(argv[1], "/standin") == 0)
         return RunStandIn();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    const int others = argc > 2 ? std::max(0, atoi(argv[2])) : 3;
     StartBenchProgram();
     RegisterZivuvuruMessage();
     const std::wstring folder = RunFolder(L"qz-pin-round-trip-bench");
@@ -248,12 +253,23 @@ int main(int argc, char **argv)
                 std::printf("a first pin did not show\n");
                 rc = 1;
             }
+            for (int i = 0; i < others && rc == 0; ++i)
+            {
+                const std::wstring path = folder + L"Recent " + std::to_wstring(i);
+                CreateDirectoryW(path.c_str(), nullptr);
+                if (!Post(target, pcRecentPinAdd, (L"QZ Recent " + std::to_wstring(i) + L"||" + path).c_str()))
+                {
+                    std::printf("the recent folders were not pinned\n");
+                    rc = 1;
+                }
+            }
+            Sleep(others ? 1000 : 0);
             if (const char *sample = getenv("QZ_BENCH_SAMPLE_PINS"); sample && rc == 0)
             {
                 const DWORD ms = static_cast<DWORD>(atoi(sample));
                 SampleThread(ours.Id(), 0, false, ms, L"pins");
                 const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-                while (Clock::now() < end && RoundTrip(target, workspace, L"TFolderItem") >= 0)
+                while (Clock::now() < end && RoundTrip(target, recent, L"TFolderItem") >= 0)
                 {
                 }
             }
@@ -263,7 +279,7 @@ int main(int argc, char **argv)
                 {
                     const bool isOurs = (r + k) % 2 == 0;
                     const double ms =
-                        isOurs ? RoundTrip(target, workspace, L"TFolderItem") : RoundTrip(bare, bare, L"Static");
+                        isOurs ? RoundTrip(target, recent, L"TFolderItem") : RoundTrip(bare, bare, L"Static");
                     if (ms < 0)
                     {
                         std::printf("%s: round %d did not show the pin\n", isOurs ? "ours" : "bare", r + 1);
@@ -274,10 +290,11 @@ int main(int argc, char **argv)
                 }
             if (rc == 0)
             {
-                std::printf("pin round trip (code 17 posted -> entry shown), %d rounds (medians)\n", rounds);
+                std::printf("pin round trip (code 17 posted -> entry shown), %d rounds (medians), %d folders listed\n",
+                            rounds, others);
                 std::printf("   ours : %8.2f ms (the main program's left pane)\n", Median(oursMs));
                 std::printf("   bare : %8.2f ms (post, atom read, a child shown)\n", Median(bareMs));
-                std::printf("   ratio: %8.2f (goal <= 1.5)\n", Ratio(Median(oursMs), Median(bareMs)));
+                std::printf("   ratio: %8.2f (goal <= 1.2)\n", Ratio(Median(oursMs), Median(bareMs)));
             }
         }
         if (bare)

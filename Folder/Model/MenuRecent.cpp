@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include "Common/Logger.h"
 #include "Folder/ListHost.h"
@@ -86,12 +88,30 @@ std::vector<TRecentFolder> CreateCurrentFoldersSubmenu(bool mainProgramFound, HW
 
 void FillRecentFavorites(TFavoriteCollection &collection, bool mainProgramFound, HWND exceptHandle, bool includeCurrent)
 {
+    // An entry that stayed as it was keeps its favourite: what is known of its path (a folder, there at
+    // all) is not asked of the disk again at every refill, and a list finds the entry's row by it.
+    std::unordered_multimap<std::wstring, TFavoritePtr> before;
+    before.reserve(static_cast<size_t>(collection.Count()));
+    for (const TFavoritePtr &favorite : collection)
+        if (favorite)
+            before.emplace(favorite->Path, favorite);
     collection.Clear();
     for (const TRecentFolder &recent : CreateCurrentFoldersSubmenu(mainProgramFound, exceptHandle, includeCurrent))
     {
-        auto favorite = std::make_shared<TFavorite>(recent.Caption, recent.Path, L"");
-        favorite->ItemType = recent.FavoriteType;
-        favorite->ItemTypeInitial = recent.FavoriteType;
+        TFavoritePtr favorite;
+        for (auto [it, end] = before.equal_range(recent.Path); it != end && !favorite; ++it)
+        {
+            const TFavorite *old = it->second.get();
+            if (old && old->Caption == recent.Caption && old->ItemType == recent.FavoriteType &&
+                old->ItemTypeInitial == recent.FavoriteType)
+                favorite = std::exchange(it->second, nullptr);
+        }
+        if (!favorite)
+        {
+            favorite = std::make_shared<TFavorite>(recent.Caption, recent.Path, L"");
+            favorite->ItemType = recent.FavoriteType;
+            favorite->ItemTypeInitial = recent.FavoriteType;
+        }
         collection.Add(std::move(favorite));
     }
 }

@@ -259,6 +259,7 @@ void TFolders::UnlockRedraw()
 
 void TFolders::ClearItems()
 {
+    FreeKeptRows();
     ForgetRows();
     folderItemOver_.Reset();
     folderItemOverGroup_.Reset();
@@ -270,7 +271,36 @@ void TFolders::ClearItems()
         Ui::FreeAndNil(item);
 }
 
-void TFolders::BeginItems(bool initial, int groupID)
+void TFolders::FreeKeptRows()
+{
+    for (TFolderItem *row : kept_.Rows)
+        if (row)
+            Ui::FreeAndNil(row);
+    kept_ = {};
+}
+
+TFolderItem *TFolders::TakeKeptRow(const TFavoritePtr &favorite)
+{
+    if (kept_.Rows.empty() || !favorite)
+        return nullptr;
+    size_t at = kept_.Rows.size();
+    if (auto same = kept_.ByFavorite.find(favorite.get()); same != kept_.ByFavorite.end() && kept_.Rows[same->second])
+        at = same->second;
+    else
+        for (auto [it, end] = kept_.ByEntry.equal_range(ContainerRules::EntryKey(*favorite)); it != end; ++it)
+            if (kept_.Rows[it->second])
+            {
+                at = it->second;
+                break;
+            }
+    if (at == kept_.Rows.size())
+        return nullptr;
+    TFolderItem *row = std::exchange(kept_.Rows[at], nullptr);
+    row->Rebind(favorite);
+    return row;
+}
+
+void TFolders::BeginItems(bool initial, int groupID, bool reuse)
 {
     rebuildOnChange_.Cancel();
     slices_.Call.Cancel();
@@ -282,13 +312,31 @@ void TFolders::BeginItems(bool initial, int groupID)
     for (TFolderItem *item : slices_.Made)
         Ui::FreeAndNil(item);
     slices_.Made.clear();
+    // A row kept for the next build is no longer hot: the rebuild's caller makes it active again.
+    if (TFolderItem *active = ActiveItem())
+        active->SetInactive();
     ForgetRows();
     folderItemOver_.Reset();
     folderItemOverGroup_.Reset();
     if (groupID >= 0)
         groupID_ = groupID;
     searchPrev_ = SearchSentinel;
-    if (!initial)
+    if (reuse)
+    {
+        FreeKeptRows();
+        kept_.Rows.swap(items_);
+        addItem_ = nullptr;
+        removeItem_ = nullptr;
+        kept_.ByFavorite.reserve(kept_.Rows.size());
+        kept_.ByEntry.reserve(kept_.Rows.size());
+        for (size_t i = 0; i < kept_.Rows.size(); ++i)
+        {
+            const TFavoritePtr &favorite = kept_.Rows[i]->Favorite();
+            kept_.ByFavorite.emplace(favorite.get(), i);
+            kept_.ByEntry.emplace(ContainerRules::EntryKey(*favorite), i);
+        }
+    }
+    else if (!initial)
         ClearItems();
     extraFavorites_.clear();
     if (containerType_ == ctMain)
@@ -308,10 +356,18 @@ void TFolders::BeginItems(bool initial, int groupID)
 
 TFolderItem *TFolders::MakeEntry(const TFavoritePtr &favorite, bool allowEdit, bool initial)
 {
+    TFolderItem *item = TakeKeptRow(favorite);
     // An entry takes its list as owner and parent, which frees it (Own passes a plain component).
-    auto *item = new TFolderItem(this, allowEdit, isFloatMenu_, favorite);
+    if (!item)
+        item = new TFolderItem(this, allowEdit, isFloatMenu_, favorite);
     if (!initial)
+    {
+        // A rebuilt entry shows as the target last set lets it.
+        TFavorite &shown = *item->Favorite();
+        item->SetHiddenForTarget(!ContainerRules::ShownForTarget(
+            shown.ItemType, lastWindowType_, [&] { return shown.IsOpenSaveDialogFriendly(lastWindowType_); }));
         item->UpdateState(allowTab_, allowVertical_, allowHorizontal_, allowWorkspace_);
+    }
     return item;
 }
 
@@ -375,6 +431,7 @@ void TFolders::EndItems(bool initial, bool createWorkspaces)
         addItem_ = command(L"Add to Favorites", L"add");
         removeItem_ = command(L"Remove from Favorites", L"remove");
     }
+    FreeKeptRows();
 }
 
 void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
@@ -385,11 +442,15 @@ void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
         BuildInSlices(createWorkspaces, groupID);
         return;
     }
-    BeginUpdate();
+    // A rebuild moves no row that shows (the search that follows places them, in its own update) and
+    // nothing paints before the next message: a window lock here would only repaint every row.
+    const bool lock = initial;
+    if (lock)
+        BeginUpdate();
     DisableAlign();
     try
     {
-        BeginItems(initial, groupID);
+        BeginItems(initial, groupID, !initial);
         for (const TFavoritePtr &favorite : slices_.ToMake)
             slices_.Made.push_back(MakeEntry(favorite, allowEdit_, initial));
         EndItems(initial, createWorkspaces);
@@ -398,8 +459,11 @@ void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
     {
         XLog::Error(L"TFolders.CreateItems", L"Fail", Rtl::FromUtf8(e.what()));
     }
+    // A failed build keeps no row aside.
+    FreeKeptRows();
     EnableAlign();
-    EndUpdate();
+    if (lock)
+        EndUpdate();
 }
 
 void TFolders::BuildInSlices(bool createWorkspaces, int groupID)
@@ -885,20 +949,26 @@ void RefreshContainer(TFolders *folders)
         return;
     IFolderListHost &host = FolderListHost();
     const bool commandEntries = host.ListsHaveCommandEntries();
+    // The row the pointer or the keys were on stays active when the rebuild keeps it.
+    const Ui::ComponentRef<TFolderItem> active(folders->ActiveItem());
     folders->BeginUpdate();
+    // The rows keep their favourites alive: the refill frees nothing a row shows.
     if (folders->ContainerType() == ctRecent && host.RecentListsFollowChanges() && folders->Favorites())
-    {
-        folders->ClearItems();
         FillRecentFavorites(*folders->Favorites(), false, nullptr, false);
-    }
     folders->CreateItems(false, folders->ContainerType() == ctMain, -1);
-    folders->UpdateState();
+    // A recent list's rows took the target's state as the build made them; a main list's lines and
+    // command entries follow the target as well.
+    if (folders->ContainerType() == ctMain)
+        folders->UpdateState();
     // The command entries' membership must be known before the rows are placed.
     if (commandEntries)
         folders->Init();
     folders->Search(folders->SearchText(), false);
     if (!commandEntries)
         folders->Init();
+    if (TFolderItem *row = active.Get())
+        if (const auto shown = folders->VisibleItems(); std::ranges::find(shown, row) != shown.end())
+            folders->SetActiveItem(row);
     Ui::FireEvent(folders->OnChange, static_cast<Ui::TComponent *>(folders));
     folders->EndUpdate();
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Common/Utils.h"
@@ -301,10 +302,22 @@ class TFolders : public Ui::TRowList, public IFolderRowList
     TFolderItem *addItem_ = nullptr;
     TFolderItem *removeItem_ = nullptr;
     // The steps of a build: forget the entries and take the favourites to show, make the entries of
-    // some of them, then add the workspaces and commands.
-    void BeginItems(bool initial, int groupID);
+    // some of them, then add the workspaces and commands. A rebuild (reuse) keeps the rows of the last
+    // build aside: an entry still there takes its row again, with the row's window, icon and measures;
+    // the rows of the entries that left are freed as the build ends.
+    void BeginItems(bool initial, int groupID, bool reuse = false);
     TFolderItem *MakeEntry(const TFavoritePtr &favorite, bool allowEdit, bool initial);
     void EndItems(bool initial, bool createWorkspaces);
+    // The kept row of the entry, rebound to favorite, or null.
+    TFolderItem *TakeKeptRow(const TFavoritePtr &favorite);
+    void FreeKeptRows();
+    struct TKeptRows
+    {
+        std::vector<TFolderItem *> Rows; // null once taken
+        std::unordered_map<const TFavorite *, size_t> ByFavorite;
+        std::unordered_multimap<std::wstring, size_t> ByEntry;
+    };
+    TKeptRows kept_;
     void NextSlice();
     struct TSlices
     {

@@ -27,6 +27,24 @@ bool ShownWithoutSearch(const TFavorite &favorite, int groupID)
     return favorite.ItemType != ftGroup && favorite.GroupIndex == groupID;
 }
 
+std::wstring EntryKey(const TFavorite &favorite)
+{
+    const TFavoriteType type = favorite.ItemType;
+    if (IsRecentType(type))
+        return L"r|" + Rtl::LowerCase(favorite.Path);
+    switch (type)
+    {
+    case ftWorkspace:
+        return L"w|" + favorite.Path;
+    case ftMenu:
+        return L"m|" + favorite.Params;
+    case ftGroup:
+        return L"g|" + std::to_wstring(favorite.GroupIndex);
+    default:
+        return L"f|" + std::to_wstring(favorite.GroupIndex) + L"|" + Rtl::LowerCase(favorite.Path);
+    }
+}
+
 std::wstring SearchLower(std::wstring_view text)
 {
     return Rtl::LowerCase(text);

@@ -20,6 +20,12 @@ bool BuildsEntry(const TFavorite &favorite, int groupID);
 // Without a search: a top-level list shows what is in no group and the groups themselves; a group's
 // list shows its members.
 bool ShownWithoutSearch(const TFavorite &favorite, int groupID);
+// What makes a row of the last build the row of an entry of the next, when the next build hands in a
+// favourite made anew (a recent list refilled, a reload, the workspaces and commands of every build):
+// a recent folder is its path whatever its kind (a recent list holds one row per path, and a pin takes
+// over the row of its path), a workspace its ID, a command its parameter, a group its number, a
+// favourite its group and path. Paths compare lower-cased.
+std::wstring EntryKey(const TFavorite &favorite);
 // Over an open or save dialog or a folder-browse dialog only what the dialog can be set to shows, and
 // never a workspace; friendly is asked only when it matters.
 template <class Friendly> bool ShownForTarget(TFavoriteType type, TWindowType windowType, Friendly friendly)

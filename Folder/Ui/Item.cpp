@@ -196,9 +196,7 @@ TFolderItem::TFolderItem(IFolderRowList *list, bool allowEdit, bool isFloatMenu,
     };
     OnDragDrop = [this](Ui::TComponent *, Ui::TComponent *source, int x, int y) { ItemDragDrop(source, x, y); };
 
-    const std::wstring &path = favorite_->Path;
-    isDisk_ = path.size() == 2 && path[1] == L':' && GetDriveTypeW((path + L"\\").c_str()) == DRIVE_FIXED &&
-              favorite_->IsExists(false) && favorite_->IsFolder(false);
+    isDisk_ = IsFixedDisk();
     pinnable_ = favorite_->ItemType == ftMenu || IsRecentType(favorite_->ItemType);
     if (list)
     {
@@ -208,9 +206,70 @@ TFolderItem::TFolderItem(IFolderRowList *list, bool allowEdit, bool isFloatMenu,
         SetParent(list->RowParent());
     }
     UpdateState();
+    NoteShown();
 }
 
 TFolderItem::~TFolderItem() = default;
+
+bool TFolderItem::IsFixedDisk() const
+{
+    const std::wstring &path = favorite_->Path;
+    return path.size() == 2 && path[1] == L':' && GetDriveTypeW((path + L"\\").c_str()) == DRIVE_FIXED &&
+           favorite_->IsExists(false) && favorite_->IsFolder(false);
+}
+
+void TFolderItem::NoteShown()
+{
+    const TFavorite &f = *favorite_;
+    shown_ = {f.Caption, f.Path, f.Params, f.ItemType, f.IconIndex, f.GroupIndex};
+}
+
+bool TFolderItem::Rebind(TFavoritePtr favorite)
+{
+    if (!favorite)
+        return false;
+    const TFavorite &now = *favorite;
+    const bool samePath = now.Path == shown_.Path;
+    // The icon comes from the path, the workspace's or group's icon number, or the command.
+    auto iconSource = [](TFavoriteType type) {
+        return type == ftWorkspace || type == ftGroup || type == ftMenu ? static_cast<int>(type) : -1;
+    };
+    const bool sameIcon = iconSource(now.ItemType) == iconSource(shown_.Type) &&
+                          (now.ItemType == ftMenu                                   ? now.Params == shown_.Params
+                           : now.ItemType == ftWorkspace || now.ItemType == ftGroup ? now.IconIndex == shown_.IconIndex
+                                                                                    : samePath);
+    bool changed = !samePath || !sameIcon || now.Caption != shown_.Caption || now.ItemType != shown_.Type ||
+                   now.Params != shown_.Params || now.GroupIndex != shown_.GroupIndex;
+    favorite_ = std::move(favorite);
+    if (!sameIcon)
+    {
+        itemIcon_.reset();
+        itemIconSleep_.reset();
+    }
+    if (!samePath)
+    {
+        isDisk_ = IsFixedDisk();
+        freeSize_.clear();
+        rightTextWidth_ = 0;
+        lastFreeSize_ = 0;
+    }
+    pinnable_ = favorite_->ItemType == ftMenu || IsRecentType(favorite_->ItemType);
+    if (favorite_->Caption != Caption())
+        SetCaption(favorite_->Caption);
+    // The parts shown follow the kind and whether the path is a folder now.
+    const RECT main = rectMain_, pin = rectPin_;
+    const TItemButtons parts{allowTabCurrent_, allowVerticalCurrent_, allowHorizontalCurrent_, allowWorkspaceCurrent_,
+                             allowPinCurrent_};
+    UpdateState();
+    changed = changed || !EqualRect(&main, &rectMain_) || !EqualRect(&pin, &rectPin_) ||
+              parts.Tab != allowTabCurrent_ || parts.Vertical != allowVerticalCurrent_ ||
+              parts.Horizontal != allowHorizontalCurrent_ || parts.Workspace != allowWorkspaceCurrent_ ||
+              parts.Pin != allowPinCurrent_;
+    NoteShown();
+    if (changed)
+        Invalidate();
+    return changed;
+}
 
 void TFolderItem::UpdateState(bool allowTab, bool allowVertical, bool allowHorizontal, bool allowWorkspace)
 {

@@ -74,6 +74,10 @@ class TFolderItem : public Ui::TListRow
         return L"TFolderItem";
     }
 
+    // A rebuild found the row's entry again: the row shows favorite from now on (its caption, pin mark,
+    // icon), keeps its window, icon and measures where they still fit, and repaints only when what it
+    // shows changed (then true).
+    bool Rebind(TFavoritePtr favorite);
     // The list's buttons for the target window; only folder favourites and recent folders take them.
     void UpdateState(bool allowTab, bool allowVertical, bool allowHorizontal, bool allowWorkspace);
     // The layout again (after a resize or a change of the shown buttons).
@@ -194,8 +198,20 @@ class TFolderItem : public Ui::TListRow
     void PaintItem(Ui::TCanvas &canvas);
     // Reads the disk's free space unless the disk sleeps; false when nothing was read.
     bool ReadFreeSpace();
+    bool IsFixedDisk() const;
 
     TFavoritePtr favorite_;
+    // What the row was last drawn from: a favourite changed in place shows as changed at the next
+    // rebind, even when the rebuild hands the row the same favourite.
+    struct TShown
+    {
+        std::wstring Caption, Path, Params;
+        TFavoriteType Type = ftFavorite;
+        int IconIndex = 0;
+        int GroupIndex = 0;
+    };
+    TShown shown_;
+    void NoteShown();
     TFolderButton hotPart_ = fbMain;
     // A choice runs: the hot part stays what was chosen.
     bool hotPartFixed_ = false;

@@ -147,6 +147,43 @@ TEST(ContainerRules, WhatAListBuildsAndShowsWithoutASearch)
     }
 }
 
+// A rebuild hands a row of the last build the favourite made anew for the same entry, and never one
+// of another entry.
+TEST(ContainerRules, ARowIsFoundAgainByWhatMakesItsEntryTheSame)
+{
+    auto make = [](TFavoriteType type, const wchar_t *caption, const wchar_t *path, const wchar_t *params = L"",
+                   int group = 0) {
+        TFavorite f(caption, path, params);
+        f.ItemType = type;
+        f.GroupIndex = group;
+        return f;
+    };
+    struct Case
+    {
+        const char *Name;
+        TFavorite Old, New;
+        bool Same;
+    } cases[] = {
+        {"a recent folder pinned", make(ftRecentDialog, L"Docs", L"C:\\Docs"),
+         make(ftRecentPin, L"My docs", L"c:\\docs"), true},
+        {"a pin become a media folder", make(ftRecentPin, L"E", L"E:\\"), make(ftRecentMedia, L"E", L"E:\\"), true},
+        {"two recent folders", make(ftRecentDialog, L"A", L"C:\\A"), make(ftRecentDialog, L"A", L"C:\\B"), false},
+        {"a favourite renamed", make(ftFavorite, L"A", L"C:\\A"), make(ftFavorite, L"B", L"C:\\a"), true},
+        {"a favourite into a group", make(ftFavorite, L"A", L"C:\\A"), make(ftFavorite, L"A", L"C:\\A", L"", 2), false},
+        {"a favourite and a recent folder of one path", make(ftFavorite, L"A", L"C:\\A"),
+         make(ftRecentDialog, L"A", L"C:\\A"), false},
+        {"a group renamed", make(ftGroup, L"Work", L"", L"", 2), make(ftGroup, L"Jobs", L"", L"", 2), true},
+        {"two groups", make(ftGroup, L"Work", L"", L"", 2), make(ftGroup, L"Work", L"", L"", 3), false},
+        {"a workspace renamed", make(ftWorkspace, L"One", L"{1}"), make(ftWorkspace, L"Two", L"{1}"), true},
+        {"two workspaces", make(ftWorkspace, L"One", L"{1}"), make(ftWorkspace, L"One", L"{2}"), false},
+        {"a command for another folder", make(ftMenu, L"Add", L"C:\\A", L"add"), make(ftMenu, L"Add", L"C:\\B", L"add"),
+         true},
+        {"two commands", make(ftMenu, L"Add", L"C:\\A", L"add"), make(ftMenu, L"Remove", L"C:\\A", L"remove"), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EntryKey(c.Old) == EntryKey(c.New), c.Same) << c.Name;
+}
+
 using FavoritesTest::FavoritesFixture;
 class DialogFriendly : public FavoritesFixture
 {

@@ -17,6 +17,7 @@
 #include "Folder/Ui/ContainerRules.h"
 #include "Folder/Ui/Item.h"
 #include "Folder/ListHost.h"
+#include "Folder/Model/ExternalDialogs.h"
 #include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/ProgramPath.h"
@@ -649,6 +650,107 @@ TEST_F(Lists, AThousandFavouritesMakeRowWindowsOnlyForTheRowsInView)
     ASSERT_GT(list->Count(), fit) << "the search lists more than the view holds";
     EXPECT_TRUE(IsWindowVisible(list->VisibleItems().back()->Handle()));
     EXPECT_FALSE(list->VisibleItems().front()->Visible()) << "the bottom match is out of view";
+}
+
+// A rebuild keeps the row of every entry that stays, its window with it, and shows what changed on it;
+// the row of an entry that left is freed, and a new entry gets a row of its own.
+TEST_F(Lists, ARebuildKeepsTheRowsOfTheEntriesThatStay)
+{
+    const std::wstring a = Folder(L"A"), b = Folder(L"B"), c = Folder(L"C");
+    ExternalDialogsJustAdd(NoDialogWindow(), a, false);
+    PinsAdd(L"B", b, false, false);
+    TFolders *list = PaneRecentList(form.get());
+    RefreshContainer(list);
+    auto rowOf = [list](const std::wstring &path) -> TFolderItem * {
+        for (TFolderItem *item : TFoldersAccess::Items(*list))
+            if (lstrcmpiW(item->Favorite()->Path.c_str(), path.c_str()) == 0)
+                return item;
+        return nullptr;
+    };
+    TFolderItem *rowA = rowOf(a), *rowB = rowOf(b);
+    ASSERT_TRUE(rowA && rowB);
+    ASSERT_EQ(rowA->Favorite()->ItemType, ftRecentDialog);
+    ASSERT_TRUE(rowA->HandleAllocated()) << "a row in view has its window";
+    const HWND windowA = rowA->Handle();
+    const TFavoritePtr dialogA = rowA->Favorite();
+    const Ui::ComponentRef<TFolderItem> keptA(rowA), leavingB(rowB);
+
+    // Pinned, A keeps its row and window; the row shows the pin and the pin's caption.
+    PinsAdd(L"A pinned", a, false, true);
+    ASSERT_EQ(keptA.Get(), rowA) << "the row of an entry that stays was freed";
+    EXPECT_EQ(rowOf(a), rowA);
+    EXPECT_NE(rowA->Favorite(), dialogA) << "the row shows the refilled favourite";
+    EXPECT_EQ(rowA->Favorite()->ItemType, ftRecentPin);
+    EXPECT_EQ(rowA->Handle(), windowA);
+    wchar_t text[64] = {};
+    GetWindowTextW(windowA, text, 64);
+    EXPECT_STREQ(text, L"A pinned");
+    EXPECT_EQ(leavingB.Get(), rowB);
+
+    // B leaves with its row; C comes with a row of its own.
+    PinsRemove(b, false);
+    EXPECT_EQ(leavingB.Get(), nullptr) << "the row of an entry that left lives on";
+    EXPECT_EQ(rowOf(b), nullptr);
+    PinsAdd(L"C", c, false, true);
+    TFolderItem *rowC = rowOf(c);
+    ASSERT_NE(rowC, nullptr);
+    EXPECT_NE(rowC, rowA);
+    EXPECT_EQ(list->Count(), 2);
+
+    // Unpinned, A is a recent dialog folder again, in the same row.
+    PinsRemove(a, false);
+    EXPECT_EQ(keptA.Get(), rowA);
+    EXPECT_EQ(rowOf(a), rowA);
+    EXPECT_EQ(rowA->Favorite()->ItemType, ftRecentDialog);
+    PinsRemove(c, false);
+    ExternalDialogsTesting::Reset();
+}
+
+// The row the pointer or the keys are on stays active through a rebuild that keeps its entry; a rebuild
+// that frees it leaves no row active and none hot.
+TEST_F(Lists, TheActiveRowStaysActiveOnlyWhileItsEntryStays)
+{
+    const std::wstring a = Folder(L"A"), b = Folder(L"B"), c = Folder(L"C");
+    PinsAdd(L"A", a, false, false);
+    PinsAdd(L"B", b, false, false);
+    TFolders *list = PaneRecentList(form.get());
+    RefreshContainer(list);
+    TFolderItem *rowA = Row(list, L"A"), *rowB = Row(list, L"B");
+    ASSERT_TRUE(rowA && rowB);
+    list->SetActiveItem(rowA);
+
+    PinsAdd(L"C", c, false, true);
+    EXPECT_EQ(list->ActiveItem(), rowA);
+    EXPECT_TRUE(rowA->IsHot());
+
+    list->SetActiveItem(rowB);
+    PinsRemove(b, false);
+    EXPECT_EQ(list->ActiveItem(), nullptr);
+    for (TFolderItem *item : TFoldersAccess::Items(*list))
+        EXPECT_FALSE(item->IsHot()) << Rtl::ToUtf8(item->Favorite()->Caption);
+    PinsRemove(a, false);
+    PinsRemove(c, false);
+}
+
+// A main list keeps its rows as favourites come, and through a reload that makes every favourite anew.
+TEST_F(Lists, AMainListKeepsItsRowsThroughAChangeAndAReload)
+{
+    const std::wstring docs = Folder(L"Docs");
+    ASSERT_TRUE(FolderCollection::AddToFavorites(docs, -1, L"Docs", L"", 0, false));
+    TFolders *list = List();
+    const Ui::ComponentRef<TFolderItem> row(Row(list, L"Docs"));
+    ASSERT_NE(row.Get(), nullptr);
+
+    ASSERT_TRUE(FolderCollection::AddToFavorites(Folder(L"Music"), -1, L"Music", L"", 0, false));
+    UpdateContainers(list, ctMain);
+    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"Docs", L"Music"}));
+    EXPECT_EQ(Row(list, L"Docs"), row.Get());
+
+    FolderCollectionTesting::Reset();
+    UpdateContainers(list, ctMain);
+    ASSERT_NE(row.Get(), nullptr);
+    EXPECT_EQ(Row(list, L"Docs"), row.Get());
+    EXPECT_EQ(row->Favorite(), FolderCollection::FindFavoriteByPath(docs)) << "the row shows the favourite read anew";
 }
 
 TEST_F(Lists, ARecentPinThatWasUnpinnedReturnsToItsKind)

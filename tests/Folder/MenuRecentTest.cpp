@@ -77,6 +77,27 @@ TEST_F(MenuRecent, TheRecentListShowsTheDialogsFoldersOnceEachAndLeavesOutTheMen
     EXPECT_EQ(Key(collection[0]->Path), Key(closedFolder.Path()));
 }
 
+// A refill keeps the favourite of an entry that stayed as it was (a list finds its row by it); one
+// changed meanwhile is made anew as the list has it now.
+TEST_F(MenuRecent, ARefillKeepsTheFavouritesOfTheEntriesThatStayedAsTheyWere)
+{
+    ExternalDialogsJustAdd(NoDialogWindow(), closedFolder.Path(), false);
+    TFavoriteCollection collection;
+    FillRecentFavorites(collection, false, nullptr, false);
+    ASSERT_EQ(collection.Count(), 1);
+    const TFavoritePtr first = collection[0];
+    FillRecentFavorites(collection, false, nullptr, false);
+    ASSERT_EQ(collection.Count(), 1);
+    EXPECT_EQ(collection[0], first);
+
+    first->ItemType = ftRecentPin;
+    FillRecentFavorites(collection, false, nullptr, false);
+    ASSERT_EQ(collection.Count(), 1);
+    EXPECT_NE(collection[0], first);
+    EXPECT_EQ(collection[0]->ItemType, ftRecentDialog);
+    EXPECT_EQ(Key(collection[0]->Path), Key(closedFolder.Path()));
+}
+
 TEST_F(MenuRecent, WithNoDialogsTheListIsEmpty)
 {
     TFavoriteCollection collection;
