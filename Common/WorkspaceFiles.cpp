@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <memory>
 #include <set>
 
 #include "Common/Logger.h"
@@ -52,7 +53,7 @@ bool IsClosed(const Rtl::MemIniFile &ini)
 
 // The entry of one file, or none (logged) when the file gives none.
 bool ReadEntry(const std::wstring &folder, const WIN32_FIND_DATAW &found, TConfigLoad mode, const wchar_t *tag,
-               bool logTemporary, TWorkspaceFileEntry &entry)
+               bool logTemporary, const TWorkspaceFileKeep &keep, TWorkspaceFileEntry &entry)
 {
     const std::wstring fileName = found.cFileName;
     const std::wstring id = WorkspaceIDFromFileName(fileName);
@@ -90,8 +91,9 @@ bool ReadEntry(const std::wstring &folder, const WIN32_FIND_DATAW &found, TConfi
     entry.IconIndex = icon >= 1 && icon <= 26 ? icon : 1;
     if (entry.IconIndex != icon)
         XLog::Error(tag, L"Value out of range", Rtl::Format(L"%s IconIndex=%d -> 1", {path, icon}));
-    entry.Ini = std::move(ini);
     entry.Found = found;
+    if (keep)
+        keep(entry, std::move(ini));
     return true;
 }
 
@@ -135,14 +137,14 @@ bool WorkspaceIDLess(const std::wstring &a, const std::wstring &b)
 }
 
 std::vector<TWorkspaceFileEntry> ReadWorkspaceFiles(const std::wstring &folder, TConfigLoad mode, const wchar_t *logTag,
-                                                    bool logTemporary)
+                                                    bool logTemporary, const TWorkspaceFileKeep &keep)
 {
     std::vector<TWorkspaceFileEntry> entries;
     if (!XFile::DirectoryExists(folder))
         return entries;
     auto read = [&](const WIN32_FIND_DATAW &data) {
         TWorkspaceFileEntry entry;
-        if (ReadEntry(folder, data, mode, logTag, logTemporary, entry))
+        if (ReadEntry(folder, data, mode, logTag, logTemporary, keep, entry))
             entries.push_back(std::move(entry));
     };
     std::set<std::wstring> seen; // upper-cased file names

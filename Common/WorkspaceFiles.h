@@ -4,6 +4,7 @@
 // The main program owns and writes them; the folder menu only lists them, without writing.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +32,14 @@ struct TWorkspaceFileEntry
     std::wstring Name;
     bool AutoLoad = true;
     int IconIndex = 1;
-    // The parsed file and the file as the folder listed it (before the parse), for a reader that
-    // wants more of it.
-    std::unique_ptr<Rtl::MemIniFile> Ini;
+    // The file as the folder listed it, before the parse.
     WIN32_FIND_DATAW Found{};
 };
+
+// Handed each entry with its parsed file, for a reader that wants more of the file. What it does not
+// take is freed at once: a list that held every parsed file until its end would cost as much again
+// as the parsing (the heap grows and shrinks by all of them).
+using TWorkspaceFileKeep = std::function<void(const TWorkspaceFileEntry &entry, std::unique_ptr<Rtl::MemIniFile> ini)>;
 
 // Every workspace of the folder, sorted by ID, each file loaded through the crash-safe loader in the
 // given mode. A workspace that only has the copies of an interrupted save left is read from them (a
@@ -43,4 +47,4 @@ struct TWorkspaceFileEntry
 // no closing section, no name) are logged under logTag and skipped; temporary IDs are logged too
 // when logTemporary. An absent folder gives none.
 std::vector<TWorkspaceFileEntry> ReadWorkspaceFiles(const std::wstring &folder, TConfigLoad mode, const wchar_t *logTag,
-                                                    bool logTemporary);
+                                                    bool logTemporary, const TWorkspaceFileKeep &keep = nullptr);

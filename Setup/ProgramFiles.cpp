@@ -418,10 +418,11 @@ bool Md5OfHandle(HANDLE file, std::wstring &digest)
 // Opens the "_new" copy of file once and checks it; on refusal the reason is logged under tag as "Not
 // trusted" and the handle is invalid. Otherwise contents holds its bytes, and while the caller keeps the
 // handle nobody may write, rename or delete the copy.
+// With opened: the copy as OpenForCheck opened it, so that it is opened once.
 Rtl::UniqueHandle OpenCheckedCopy(const wchar_t *tag, const std::wstring &fileName, const std::wstring &newCopy,
-                                  std::string &contents)
+                                  std::string &contents, Rtl::UniqueHandle opened = {})
 {
-    Rtl::UniqueHandle handle = OpenForCheck(newCopy);
+    Rtl::UniqueHandle handle = opened ? std::move(opened) : OpenForCheck(newCopy);
     std::wstring reason;
     if (!handle)
         reason = L"cannot be opened (error " + std::to_wstring(GetLastError()) + L")";
@@ -476,27 +477,29 @@ bool WriteFlushedAndReadBack(const std::wstring &path, const std::string &bytes)
     return FlushFileBuffers(file.Get()) && HoldsBytes(file.Get(), bytes);
 }
 
-// True when both files can be read and hold the same bytes. Compared piece by piece, so two
-// different libraries part at their headers' first difference without being read whole.
-bool SameContents(const std::wstring &path1, const std::wstring &path2)
+Rtl::UniqueHandle OpenForCompare(const std::wstring &path)
 {
-    auto open = [](const std::wstring &path) {
-        return Rtl::UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    };
-    const Rtl::UniqueHandle one = open(path1), two = open(path2);
-    LARGE_INTEGER size1{}, size2{};
-    if (!one || !two || !GetFileSizeEx(one.Get(), &size1) || !GetFileSizeEx(two.Get(), &size2) ||
-        size1.QuadPart != size2.QuadPart)
+    return Rtl::UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// True when both files can be read and hold the same bytes. Compared piece by piece, so two
+// different libraries part at their headers' first difference without being read whole. The open
+// file two is read from its start.
+bool SameContents(const std::wstring &path1, HANDLE two)
+{
+    const Rtl::UniqueHandle one = OpenForCompare(path1);
+    LARGE_INTEGER size1{}, size2{}, zero{};
+    if (!one || !GetFileSizeEx(one.Get(), &size1) || !GetFileSizeEx(two, &size2) || size1.QuadPart != size2.QuadPart ||
+        !SetFilePointerEx(two, zero, nullptr, FILE_BEGIN))
         return false;
     char piece1[ReadPiece], piece2[ReadPiece];
     for (;;)
     {
         DWORD got1 = 0, got2 = 0;
         if (!ReadFile(one.Get(), piece1, sizeof(piece1), &got1, nullptr) ||
-            !ReadFile(two.Get(), piece2, sizeof(piece2), &got2, nullptr) || got1 != got2 ||
-            memcmp(piece1, piece2, got1) != 0)
+            !ReadFile(two, piece2, sizeof(piece2), &got2, nullptr) || got1 != got2 || memcmp(piece1, piece2, got1) != 0)
             return false;
         if (got1 == 0)
             return true;
@@ -716,10 +719,22 @@ TUpdateResult UpdateFile(const std::wstring &fileName)
         XLog::Info(L"UpdateFile: old copy still in use", old + L" " + std::to_wstring(GetLastError()));
 
     const DWORD newAttributes = GetFileAttributesW(newCopy.c_str());
+    // A plain file is opened once, for the comparison and the check alike; where that open is refused
+    // (another process writes it), it is compared as it can be read and refused by the check.
+    Rtl::UniqueHandle opened;
+    bool same = false;
+    if (newAttributes != INVALID_FILE_ATTRIBUTES &&
+        (newAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
+    {
+        opened = OpenForCheck(newCopy);
+        const Rtl::UniqueHandle compared = opened ? Rtl::UniqueHandle() : OpenForCompare(newCopy);
+        same = opened ? SameContents(file, opened.Get()) : compared && SameContents(file, compared.Get());
+        if (same)
+            opened.Reset();
+    }
     if (newAttributes == INVALID_FILE_ATTRIBUTES)
         XLog::Error(UpdateTag, L"File was not found", newCopy, 0);
-    else if ((newAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-             SameContents(file, newCopy))
+    else if (same)
     {
         if (!DeleteFileW(newCopy.c_str()))
         {
@@ -730,7 +745,7 @@ TUpdateResult UpdateFile(const std::wstring &fileName)
     else
     {
         std::string contents;
-        const Rtl::UniqueHandle checked = OpenCheckedCopy(UpdateTag, fileName, newCopy, contents);
+        const Rtl::UniqueHandle checked = OpenCheckedCopy(UpdateTag, fileName, newCopy, contents, std::move(opened));
         if (!checked)
             return TUpdateResult::Refused;
         // Until the new library is in place and read back, the backup keeps the one that worked.

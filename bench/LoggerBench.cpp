@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -85,10 +86,15 @@ int main()
     ErrorLoop(0, perRound);
     // Best of several alternating rounds, in nanoseconds per call.
     double plain = 1e30, info = 1e30, error = 1e30;
+    // How often the logger's thread goes to sleep while only information lines come: once per batch
+    // it moves, not once per line.
+    uint64_t infoWakes = 0;
     for (int r = 1; r <= rounds; ++r)
     {
         plain = std::min(plain, NsPerCall(PlainLoop, r, perRound));
+        const uint64_t waits = LoggerTesting::WaitCount();
         info = std::min(info, NsPerCall(InfoLoop, r, perRound));
+        infoWakes += LoggerTesting::WaitCount() - waits;
         error = std::min(error, NsPerCall(ErrorLoop, r, perRound));
     }
 
@@ -102,6 +108,8 @@ int main()
     std::printf("calls per round: %d, rounds: %d (best round taken)\n", perRound, rounds);
     std::printf("plain formatting: %.0f ns per call\n", plain);
     std::printf("XLog::Info:       %.0f ns per call (%.2f x plain)\n", info, info / plain);
+    std::printf("logger thread wakes during the Info rounds: %llu for %d lines\n",
+                static_cast<unsigned long long>(infoWakes), rounds * perRound);
     std::printf("XLog::Error:      %.0f ns per call\n", error);
     std::printf("Error / Info:     %.2f\n", error / info);
     std::printf("closing (the reports still queued): %.0f ms\n", Seconds(a, b) * 1e3);

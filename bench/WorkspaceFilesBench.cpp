@@ -1,18 +1,22 @@
 // Loading 100 workspace files (4 cells of 10 tabs each): the workspace list and every workspace's
 // snapshot, as a start-up with all workspaces preloaded reads them, against a bare read and parse of
 // the same files with the in-memory INI file. Beside them, in the same rounds: the list alone, the
-// snapshots read from the files again after the list (each file read twice), and the crash-safe
-// loader alone over the files. The files lie in a folder under the temporary folder, removed at the
-// end.
+// snapshots read from the files again after the list (each file read twice), the crash-safe
+// loader alone over the files, the list's reading of the folder alone (every file loaded and checked,
+// the parsed files held until it returns) and the snapshots taken from files parsed beforehand (no
+// file work), which together show where the time goes. The files lie in a folder under the temporary
+// folder, removed at the end.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/ConfigFiles.h"
 #include "Common/Globals.h"
+#include "Common/WorkspaceFiles.h"
 #include "Common/XFile.h"
 #include "Platform/Runtime/MemIniFile.h"
 #include "Platform/Runtime/Strings.h"
@@ -127,15 +131,20 @@ int main()
         }
     }
 
+    // Parsed once, for the snapshots without file work.
+    std::vector<std::unique_ptr<Rtl::MemIniFile>> parsed;
+    for (const std::wstring &name : names)
+        parsed.push_back(std::make_unique<Rtl::MemIniFile>(name));
+
     // One round of each first, so that both find the files in the system's cache.
     LoadWorkspaces();
     LoadWorkspacesReadingTwice();
     CrashSafeLoad(names);
     BareParse(names);
-    std::vector<double> product, bare, listOnly, twice, loader;
+    std::vector<double> product, bare, listOnly, twice, loader, folderRead, snapshotsOnly;
     for (int r = 0; r < kRounds; ++r)
     {
-        LARGE_INTEGER a, b, c, d, e, f;
+        LARGE_INTEGER a, b, c, d, e, f, g, h;
         QueryPerformanceCounter(&a);
         LoadWorkspaces();
         QueryPerformanceCounter(&b);
@@ -148,11 +157,18 @@ int main()
         QueryPerformanceCounter(&e);
         CrashSafeLoad(names);
         QueryPerformanceCounter(&f);
+        sink += ReadWorkspaceFiles(folder, TConfigLoad::Recover, L"WorkspaceFilesBench", false).size();
+        QueryPerformanceCounter(&g);
+        for (const auto &ini : parsed)
+            sink += ReadWorkspaceSnapshot(*ini).Cells[3].Tabs.size();
+        QueryPerformanceCounter(&h);
         product.push_back(Ms(a, b));
         bare.push_back(Ms(b, c));
         listOnly.push_back(Ms(c, d));
         twice.push_back(Ms(d, e));
         loader.push_back(Ms(e, f));
+        folderRead.push_back(Ms(f, g));
+        snapshotsOnly.push_back(Ms(g, h));
     }
     const double p = Median(product);
     const double q = Median(bare);
@@ -165,6 +181,10 @@ int main()
     std::printf("ratio:                    %8.2f\n", p / q);
     std::printf("each file read twice:     %8.2f ms (ratio %.2f)\n", t, t / q);
     std::printf("crash-safe loader alone:  %8.2f ms (ratio %.2f)\n", l, l / q);
+    const double r = Median(folderRead);
+    const double n = Median(snapshotsOnly);
+    std::printf("folder read (list loader):%8.2f ms (ratio %.2f)\n", r, r / q);
+    std::printf("snapshots of parsed files:%8.2f ms (ratio %.2f)\n", n, n / q);
 
     BenchSupport::RemoveFolder(folder);
     return sink == 0 ? 1 : 0;

@@ -112,19 +112,21 @@ void ReadList(TWorkspaceList &list)
             XLog::Info(kListTag, L"Folder not found: " + folder);
         return;
     }
-    for (TWorkspaceFileEntry &entry : ReadWorkspaceFiles(folder, LoadMode(), kListTag, true))
-    {
+    const auto keep = [&](const TWorkspaceFileEntry &entry, std::unique_ptr<Rtl::MemIniFile> ini) {
         auto item = std::make_unique<TWorkspaceItem>();
         item->Name = entry.Name;
         item->ID = entry.ID;
         item->AutoLoad = entry.AutoLoad;
         item->IconIndex = entry.IconIndex;
-        item->LastTimeOpen = ReadWorkspaceLastTimeOpen(*entry.Ini, kListTag);
+        item->LastTimeOpen = ReadWorkspaceLastTimeOpen(*ini, kListTag);
+        list.push_back(std::move(item));
         const WIN32_FIND_DATAW &found = entry.Found;
         ListedFiles()[Rtl::UpperCase(WorkspaceFileName(entry.ID))] = {
-            std::move(entry.Ini), found.ftCreationTime, found.ftLastWriteTime, found.nFileSizeHigh, found.nFileSizeLow};
-        list.push_back(std::move(item));
-    }
+            std::move(ini), found.ftCreationTime, found.ftLastWriteTime, found.nFileSizeHigh, found.nFileSizeLow};
+    };
+    ReadWorkspaceFiles(folder, LoadMode(), kListTag, true, keep);
+    // In the order of the folder until here.
+    SortWorkspaces(list);
     // A reader of the files that does not own them (the folder menu) writes no settings either.
     if (!list.empty() && !filesReadOnly)
         DisableHint(0);

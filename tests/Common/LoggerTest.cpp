@@ -510,6 +510,47 @@ TEST_F(LoggerTest, ThreadsLoggingAtOnceLoseNoLineAndNoRepeat)
     EXPECT_EQ(same, threads * perThread);
 }
 
+// A burst from two threads while the logger's thread sleeps: the first line of the empty queue wakes
+// it, the rest join the batch without a wake of their own, and every line reaches the file in the
+// order its thread logged it. The clock stands still, so no move comes due during the burst.
+TEST_F(LoggerTest, BurstFromTwoThreadsWakesTheLoggerOnceAndKeepsEachThreadsOrder)
+{
+    Rtl::SetTickSource([] { return uint64_t{5'000'000}; });
+    const uint64_t started = LoggerTesting::WaitCount();
+    StartLogger(dir.Path());
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return LoggerTesting::WaitCount() > started; }));
+    Sleep(100);
+    const uint64_t before = LoggerTesting::WaitCount();
+
+    constexpr int threads = 2, perThread = 3000;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i)
+                XLog::Info(L"Burst", std::to_wstring(t) + L"-" + std::to_wstring(i));
+        });
+    for (auto &w : workers)
+        w.join();
+    Sleep(100);
+    EXPECT_LE(LoggerTesting::WaitCount() - before, 2u) << "woken per line";
+    EXPECT_EQ(LoggerTesting::QueuedCount(), static_cast<size_t>(threads * perThread));
+
+    XLog::CloseAllLogs();
+    ASSERT_TRUE(LoggerTesting::WaitForThreadEnd());
+    int next[threads] = {};
+    for (const auto &l : MainLines())
+    {
+        const std::wstring prefix = L": Burst PARAMS: ";
+        ASSERT_TRUE(l.starts_with(prefix)) << Rtl::ToUtf8(l);
+        const size_t dash = l.find(L'-', prefix.size());
+        const int t = std::stoi(l.substr(prefix.size(), dash - prefix.size()));
+        ASSERT_TRUE(t >= 0 && t < threads) << Rtl::ToUtf8(l);
+        EXPECT_EQ(std::stoi(l.substr(dash + 1)), next[t]++) << "out of order: " << Rtl::ToUtf8(l);
+    }
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(next[t], perThread) << "lines lost of thread " << t;
+}
+
 class FakeHandler : public TExceptClassEx
 {
   public:

@@ -291,6 +291,39 @@ TEST_F(UpdateFileTest, ReplacesFromTheNewCopyAndKeepsABackup)
     EXPECT_FALSE(log.Contains(L"Not trusted"));
 }
 
+// A new copy that another process holds open for writing (sharing everything) cannot be checked: it is
+// still compared with the installed file, so an equal one is deleted as before, and a different one is
+// refused with the installed file left alone.
+TEST_F(UpdateFileTest, ANewCopyOpenForWritingElsewhereIsComparedButNeverTaken)
+{
+    using Files = std::map<std::wstring, std::string>;
+    const std::wstring f = Ostrevan, n = Ostrevan + L"_new", bk = Ostrevan + L"_backup";
+    struct Case
+    {
+        const char *what;
+        Files before;
+        TUpdateResult result;
+        Files after;
+    } cases[] = {
+        {"equal to the installed file: deleted", {{f, a}, {n, a}}, TUpdateResult::Done, {{f, a}, {bk, a}}},
+        {"different: refused", {{f, a}, {n, b}, {bk, "old"}}, TUpdateResult::Refused, {{f, a}, {n, b}, {bk, "old"}}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Lay(c.before);
+        {
+            Rtl::UniqueHandle writer(CreateFileW(dir.File(n).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(writer);
+            EXPECT_EQ(UpdateFile(f), c.result) << Rtl::ToUtf8(log.Text());
+        }
+        EXPECT_EQ(FolderFiles(dir.Path()), c.after);
+    }
+    EXPECT_TRUE(log.Contains(L"Not trusted"));
+}
+
 // The backup keeps the last library that worked until the new one is in place: not when the new one
 // cannot be written, nor from an installed file that is no longer whole.
 TEST_F(UpdateFileTest, TheBackupKeepsTheLibraryThatWorked)

@@ -701,3 +701,42 @@ TEST_F(WorkspaceFiles, SnapshotsOfListedWorkspacesAreNeverOlderThanTheFile)
     ASSERT_TRUE(ReadWorkspace(L"001", s));
     EXPECT_EQ(s.Name, L"Later");
 }
+
+// The list keeps what it read of each file for its first snapshot; what the program's settings fill
+// in (missing widths, sizes and the left pane) and what the read complains about are left until the
+// snapshot is taken, so it equals a read of the file at that time.
+TEST_F(WorkspaceFiles, SnapshotFromTheListTakesTheDefaultsAndComplainsWhenItIsTaken)
+{
+    const std::string bytes = File("Name=Defaults\r\nWidthFavorites=0\r\nShowLeftPane=yes\r\nIconIndex=40",
+                                   "[LeftTop]\r\nCount=2\r\nActiveTab=5\r\n\r\n"
+                                   "[RightBottom]\r\nCount=1\r\nWidth=480\r\n\r\n");
+    const std::wstring listed = WorkspaceFileName(L"001");
+    WriteBytes(listed, bytes);
+    FavoritesShowing = 0;
+    ASSERT_EQ(GetWorkspaces()->size(), 1u);
+    EXPECT_FALSE(Logged(L"LoadWorkspace")) << "complained before the snapshot was taken";
+
+    FavoritesWidth = 333;
+    DefaultWidth = 1000;
+    DefaultHeight = 700;
+    FavoritesShowing = 2;
+    TWorkspaceSnapshot taken;
+    {
+        // Held by another program: the list's reading serves the snapshot.
+        Rtl::UniqueHandle lock(CreateFileW(listed.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE(ReadWorkspace(L"001", taken));
+    }
+    EXPECT_EQ(taken.WidthFavorites, 333);
+    EXPECT_FALSE(taken.HasBounds);
+    EXPECT_EQ(taken.Width, 1000);
+    EXPECT_EQ(taken.Height, 700);
+    EXPECT_TRUE(taken.ShowLeftPane);
+    EXPECT_EQ(taken.Cells[0].Width, 1000);
+    EXPECT_EQ(taken.Cells[3].Width, 480);
+    EXPECT_EQ(taken.Cells[1].Width, 0) << "a cell without tabs takes no width";
+    EXPECT_TRUE(taken == Read(bytes)) << "differs from a read of the file now";
+    EXPECT_TRUE(Logged(L"LoadWorkspace MESS: Wrong size PARAMS: " + listed + L" [Settings] WidthFavorites=0"));
+    EXPECT_TRUE(Logged(L"LoadWorkspace MESS: Value out of range PARAMS: " + listed + L" [Settings] IconIndex=40 -> 1"));
+    EXPECT_TRUE(Logged(L"LoadWorkspace MESS: Value out of range PARAMS: " + listed + L" [LeftTop] ActiveTab=5 -> 0"));
+}
