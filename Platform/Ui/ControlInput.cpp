@@ -259,7 +259,7 @@ void TControl::HandleMouse(Rtl::WindowMessage &msg)
         break;
     }
     case WM_MOUSEMOVE:
-        if (!mouseInside_)
+        if (!mouseInside_ && WantsMouseLeave())
         {
             mouseInside_ = true;
             TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, HostHandle(), 0};
