@@ -9,12 +9,15 @@
 // with those programs first. After the hot-key side's stretch a second one follows with the pointer
 // resting on the main program's left pane: it comes from the grid across the pane's splitter onto the
 // favourites button (its section flies out) and stays there while the other program pins a folder.
+// Further stretches follow with the pointer resting on the pane's empty area, on a favourites entry,
+// on a tab and on the tab bar's empty end.
 //
 //   IdleBench.exe [quiet seconds [settle seconds]]   (default 60 and 120; run it through the script)
 #include <windows.h>
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -172,6 +175,56 @@ bool PointerOntoLeftPane(DWORD processId)
     return true;
 }
 
+BOOL CALLBACK FirstTabBar(HWND h, LPARAM l)
+{
+    wchar_t cls[32] = {};
+    if (IsWindowVisible(h) && GetClassNameW(h, cls, 32) && lstrcmpW(cls, L"TJvTabBar") == 0)
+    {
+        *reinterpret_cast<HWND *>(l) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The pointer glides from where it is to to, as a hand moves it.
+void GlideTo(POINT to)
+{
+    POINT at{};
+    GetCursorPos(&at);
+    const int steps = std::max(std::abs(to.x - at.x), std::abs(to.y - at.y)) / 2 + 1;
+    for (int i = 1; i <= steps; ++i)
+    {
+        SetCursorPos(at.x + (to.x - at.x) * i / steps, at.y + (to.y - at.y) * i / steps);
+        Sleep(2);
+    }
+    Sleep(3000);
+}
+
+// Where the pointer rests in the further stretches: the left pane's empty area below its first
+// section's entries, the first entry of that section, a tab and the tab bar's empty end. Empty when
+// the windows were not found.
+std::vector<std::pair<std::wstring, POINT>> RestingPlaces(DWORD processId)
+{
+    HWND workspace = TestSupport::TopWindowOf(processId, L"TfrmWorkspace", true);
+    HWND box = nullptr;
+    HWND bar = nullptr;
+    if (workspace)
+    {
+        EnumChildWindows(workspace, FirstScrollBox, reinterpret_cast<LPARAM>(&box));
+        EnumChildWindows(workspace, FirstTabBar, reinterpret_cast<LPARAM>(&bar));
+    }
+    if (!box || !bar)
+        return {};
+    RECT b{}, t{};
+    GetWindowRect(box, &b);
+    GetWindowRect(bar, &t);
+    const int middle = (b.left + b.right) / 2;
+    return {{L"PaneEmpty", {middle, b.bottom - 12}},
+            {L"FavoriteRow", {middle, b.top + 10}},
+            {L"Tab", {t.left + 40, (t.top + t.bottom) / 2}},
+            {L"TabBarEmpty", {t.right - 30, (t.top + t.bottom) / 2}}};
+}
+
 void Quiet(const std::wstring &side, int quietSeconds)
 {
     Mark(L"QzIdleBegin" + side);
@@ -252,6 +305,17 @@ int main(int argc, char **argv)
                 Quiet(side + L"Pointer", quietSeconds);
                 Describe("main", ours.Id());
                 Describe("folder", folderProgram.Id());
+                for (const auto &[place, at] : RestingPlaces(ours.Id()))
+                {
+                    GlideTo(at);
+                    wchar_t under[64] = L"?";
+                    GetClassNameW(WindowFromPoint(at), under, 64);
+                    std::printf("rest %ls over %ls\n", place.c_str(), under);
+                    std::printf("side %ls%ls\n", side.c_str(), place.c_str());
+                    std::fflush(stdout);
+                    Quiet(side + place, quietSeconds);
+                    Describe("main", ours.Id());
+                }
             }
         if (rc == 0)
         {
