@@ -573,9 +573,29 @@ TEST_F(ControlTest, AStripHiddenUnderTheRestingPointerEndsTheMouseTrackingInside
     EXPECT_TRUE(errors.empty());
 }
 
+namespace
+{
+
+// A control with a hot part: it has something to undo on leaving only while hot says so.
+class THotSpot : public TPanel
+{
+  public:
+    using TPanel::TPanel;
+    bool hot = true;
+
+  protected:
+    bool WantsMouseLeave() const override
+    {
+        return hot;
+    }
+};
+
+} // namespace
+
 // Leave tracking costs the system a check of the resting pointer at every hover interval: a plain
 // part of a window asks for none, a control with something to do on leaving still hears its leave,
-// and one given an enter or leave handler later is tracked from its next move.
+// one given an enter or leave handler later is tracked from its next move, and one whose hot part
+// the pointer left inside it is no longer tracked.
 TEST_F(ControlTest, APointerRestingOnAPlainPartIsNotTrackedAndAHoverControlStillHearsItsLeave)
 {
     POINT before{};
@@ -586,7 +606,9 @@ TEST_F(ControlTest, APointerRestingOnAPlainPartIsNotTrackedAndAHoverControlStill
     auto *plain = CreateControl<TPanel>(&form, &form);
     plain->SetBounds(0, 0, 150, 100);
     auto *hot = CreateControl<TPanel>(&form, &form);
-    hot->SetBounds(150, 0, 150, 100);
+    hot->SetBounds(150, 0, 100, 100);
+    auto *spot = CreateControl<THotSpot>(&form, &form);
+    spot->SetBounds(250, 0, 50, 100);
     std::vector<std::string> seen;
     int plainMoves = 0;
     plain->OnMouseMove = [&](TComponent *, TShiftState, int, int) { ++plainMoves; };
@@ -637,6 +659,13 @@ TEST_F(ControlTest, APointerRestingOnAPlainPartIsNotTrackedAndAHoverControlStill
     // The leave and the next window's enter come in the system's order.
     std::sort(seen.begin() + 2, seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"enter hot", "leave hot", "enter hot", "leave plain"}));
+
+    pointAt(spot, 10);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return tracked() == spot->Handle(); }, 2000));
+    spot->hot = false;
+    pointAt(spot, 20);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return tracked() != spot->Handle(); }, 2000))
+        << "the spot that is no longer hot";
     SetCursorPos(before.x, before.y);
     EXPECT_TRUE(errors.empty());
 }
