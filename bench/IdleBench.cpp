@@ -175,12 +175,14 @@ bool PointerOntoLeftPane(DWORD processId)
     return true;
 }
 
-BOOL CALLBACK FirstTabBar(HWND h, LPARAM l)
+// The first shown window of a class: {class name, found window}.
+BOOL CALLBACK FirstOfClass(HWND h, LPARAM l)
 {
+    auto *wanted = reinterpret_cast<std::pair<const wchar_t *, HWND> *>(l);
     wchar_t cls[32] = {};
-    if (IsWindowVisible(h) && GetClassNameW(h, cls, 32) && lstrcmpW(cls, L"TJvTabBar") == 0)
+    if (IsWindowVisible(h) && GetClassNameW(h, cls, 32) && lstrcmpW(cls, wanted->first) == 0)
     {
-        *reinterpret_cast<HWND *>(l) = h;
+        wanted->second = h;
         return FALSE;
     }
     return TRUE;
@@ -201,28 +203,28 @@ void GlideTo(POINT to)
 }
 
 // Where the pointer rests in the further stretches: the left pane's empty area below its first
-// section's entries, the first entry of that section, a tab and the tab bar's empty end. Empty when
-// the windows were not found.
+// section's entries, the first entry shown in the pane, a tab and the tab bar's empty end; those
+// whose windows were found.
 std::vector<std::pair<std::wstring, POINT>> RestingPlaces(DWORD processId)
 {
     HWND workspace = TestSupport::TopWindowOf(processId, L"TfrmWorkspace", true);
-    HWND box = nullptr;
-    HWND bar = nullptr;
-    if (workspace)
+    std::pair<const wchar_t *, HWND> box{L"TScrollBox", nullptr}, row{L"TFolderItem", nullptr},
+        bar{L"TJvTabBar", nullptr};
+    for (auto *wanted : {&box, &row, &bar})
+        if (workspace)
+            EnumChildWindows(workspace, FirstOfClass, reinterpret_cast<LPARAM>(wanted));
+    std::vector<std::pair<std::wstring, POINT>> places;
+    RECT r{};
+    if (box.second && GetWindowRect(box.second, &r))
+        places.push_back({L"PaneEmpty", {(r.left + r.right) / 2, r.bottom - 12}});
+    if (row.second && GetWindowRect(row.second, &r))
+        places.push_back({L"FavoriteRow", {(r.left + r.right) / 2, (r.top + r.bottom) / 2}});
+    if (bar.second && GetWindowRect(bar.second, &r))
     {
-        EnumChildWindows(workspace, FirstScrollBox, reinterpret_cast<LPARAM>(&box));
-        EnumChildWindows(workspace, FirstTabBar, reinterpret_cast<LPARAM>(&bar));
+        places.push_back({L"Tab", {r.left + 40, (r.top + r.bottom) / 2}});
+        places.push_back({L"TabBarEmpty", {r.right - 30, (r.top + r.bottom) / 2}});
     }
-    if (!box || !bar)
-        return {};
-    RECT b{}, t{};
-    GetWindowRect(box, &b);
-    GetWindowRect(bar, &t);
-    const int middle = (b.left + b.right) / 2;
-    return {{L"PaneEmpty", {middle, b.bottom - 12}},
-            {L"FavoriteRow", {middle, b.top + 10}},
-            {L"Tab", {t.left + 40, (t.top + t.bottom) / 2}},
-            {L"TabBarEmpty", {t.right - 30, (t.top + t.bottom) / 2}}};
+    return places;
 }
 
 void Quiet(const std::wstring &side, int quietSeconds)
