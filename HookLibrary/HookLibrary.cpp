@@ -10,6 +10,7 @@
 #include "Folder/Targets/DLL.h"
 #include "HookLibrary/Helper.h"
 #include "HookLibrary/HookText.h"
+#include "HookLibrary/KindCache.h"
 #include "HookLibrary/Shared.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -28,6 +29,9 @@ LONG generation __attribute__((section(".shr"), shared)) = 0;
 // and a folder-menu program started again must install its own.
 HHOOK getMessageHook = nullptr;
 HHOOK cbtHook = nullptr;
+
+// The dialogs of this process already told; the hooks of all its threads share it.
+KindCache::TKindCache kinds;
 
 bool Installed()
 {
@@ -84,8 +88,14 @@ void OnMiddleClick(HWND clicked)
     HWND root = GetAncestor(clicked, GA_ROOT);
     if (!root)
         return;
-    static const TUser32WindowQuery query;
-    const TWindowType type = GetWindowType(root, query);
+    const KindCache::TWindowIdentity identity = KindCache::IdentityOf(root);
+    TWindowType type = kinds.Find(identity);
+    if (type == wtUnknown)
+    {
+        static const TUser32WindowQuery query;
+        type = GetWindowType(root, query);
+        kinds.Remember(identity, type);
+    }
     if (ReportedType(type))
         PostMessageW(notify, Hook::Messages().WindowFound, type, reinterpret_cast<LPARAM>(root));
 }
@@ -134,7 +144,10 @@ void OnCbt(int code, HWND wnd, LPARAM lParam)
     if (code == HCBT_CREATEWND)
         Helper::NoteWindowCreated(wnd);
     else if (code == HCBT_DESTROYWND)
+    {
         Helper::NoteWindowDestroyed(wnd);
+        kinds.Forget(wnd);
+    }
     const LPARAM action = code == HCBT_CREATEWND ? haCreated : code == HCBT_DESTROYWND ? haDestroyed : haActivated;
     PostMessageW(notify, Hook::Messages().HookWindow, reinterpret_cast<WPARAM>(wnd), action);
 }

@@ -9,12 +9,15 @@
 // with those programs first. After the hot-key side's stretch a second one follows with the pointer
 // resting on the main program's left pane: it comes from the grid across the pane's splitter onto the
 // favourites button (its section flies out) and stays there while the other program pins a folder.
+// Further stretches follow with the pointer resting on the pane's empty area, on a favourites entry,
+// on a tab and on the tab bar's empty end.
 //
 //   IdleBench.exe [quiet seconds [settle seconds]]   (default 60 and 120; run it through the script)
 #include <windows.h>
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -172,6 +175,58 @@ bool PointerOntoLeftPane(DWORD processId)
     return true;
 }
 
+// The first shown window of a class: {class name, found window}.
+BOOL CALLBACK FirstOfClass(HWND h, LPARAM l)
+{
+    auto *wanted = reinterpret_cast<std::pair<const wchar_t *, HWND> *>(l);
+    wchar_t cls[32] = {};
+    if (IsWindowVisible(h) && GetClassNameW(h, cls, 32) && lstrcmpW(cls, wanted->first) == 0)
+    {
+        wanted->second = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The pointer glides from where it is to to, as a hand moves it.
+void GlideTo(POINT to)
+{
+    POINT at{};
+    GetCursorPos(&at);
+    const int steps = std::max(std::abs(to.x - at.x), std::abs(to.y - at.y)) / 2 + 1;
+    for (int i = 1; i <= steps; ++i)
+    {
+        SetCursorPos(at.x + (to.x - at.x) * i / steps, at.y + (to.y - at.y) * i / steps);
+        Sleep(2);
+    }
+    Sleep(3000);
+}
+
+// Where the pointer rests in the further stretches: the left pane's empty area below its first
+// section's entries, the first entry shown in the pane, a tab and the tab bar's empty end; those
+// whose windows were found.
+std::vector<std::pair<std::wstring, POINT>> RestingPlaces(DWORD processId)
+{
+    HWND workspace = TestSupport::TopWindowOf(processId, L"TfrmWorkspace", true);
+    std::pair<const wchar_t *, HWND> box{L"TScrollBox", nullptr}, row{L"TFolderItem", nullptr},
+        bar{L"TJvTabBar", nullptr};
+    for (auto *wanted : {&box, &row, &bar})
+        if (workspace)
+            EnumChildWindows(workspace, FirstOfClass, reinterpret_cast<LPARAM>(wanted));
+    std::vector<std::pair<std::wstring, POINT>> places;
+    RECT r{};
+    if (box.second && GetWindowRect(box.second, &r))
+        places.push_back({L"PaneEmpty", {(r.left + r.right) / 2, r.bottom - 12}});
+    if (row.second && GetWindowRect(row.second, &r))
+        places.push_back({L"FavoriteRow", {(r.left + r.right) / 2, (r.top + r.bottom) / 2}});
+    if (bar.second && GetWindowRect(bar.second, &r))
+    {
+        places.push_back({L"Tab", {r.left + 40, (r.top + r.bottom) / 2}});
+        places.push_back({L"TabBarEmpty", {r.right - 30, (r.top + r.bottom) / 2}});
+    }
+    return places;
+}
+
 void Quiet(const std::wstring &side, int quietSeconds)
 {
     Mark(L"QzIdleBegin" + side);
@@ -252,6 +307,17 @@ int main(int argc, char **argv)
                 Quiet(side + L"Pointer", quietSeconds);
                 Describe("main", ours.Id());
                 Describe("folder", folderProgram.Id());
+                for (const auto &[place, at] : RestingPlaces(ours.Id()))
+                {
+                    GlideTo(at);
+                    wchar_t under[64] = L"?";
+                    GetClassNameW(WindowFromPoint(at), under, 64);
+                    std::printf("rest %ls over %ls\n", place.c_str(), under);
+                    std::printf("side %ls%ls\n", side.c_str(), place.c_str());
+                    std::fflush(stdout);
+                    Quiet(side + place, quietSeconds);
+                    Describe("main", ours.Id());
+                }
             }
         if (rc == 0)
         {

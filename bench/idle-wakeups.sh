@@ -3,7 +3,8 @@
 # QuorvelleZivuvuru with one window and five tabs beside QuorvelleFolder (with its hot key, then with
 # the Ctrl-twice watch), then the bare host with five browsers, and marks a quiet stretch of each with
 # named events (the hot-key side twice: left alone, then with the pointer resting on the main program's
-# left pane); the wineserver's trace of that run shows every request of every thread. A thread that
+# left pane, then resting on the pane's empty area, a favourites entry, a tab and the tab bar's empty
+# end); the wineserver's trace of that run shows every request of every thread. A thread that
 # sleeps on its wait makes none; each wake-up makes at least one, the wait it goes back to ("select").
 # Per thread: the waits begun in the stretch (its wake-ups), all its requests, and what it runs (from
 # a short stack sample taken after the stretch, named with the program's .map; ours are the main
@@ -99,6 +100,9 @@ def names(side, role, tid):
     routine = [n for n in ours if not n.startswith(skip)]
     return routine[:3], started
 
+for line in open(out, errors='replace'):
+    if line.startswith('rest '):
+        print(line.rstrip())
 for side, processes in sides:
     print('%s: %d s quiet' % (side, quiet))
     seen = counts.get(side, {})

@@ -455,6 +455,15 @@ class TControl : public TComponent
     // A dialog key (Tab, the arrows, Enter, Esc) that the focused window inside this control
     // handles itself rather than the form: what it answers to WM_GETDLGCODE.
     virtual bool WantsDialogKey(WORD key);
+    // Whether the control has anything to do when the mouse leaves it, asked at each move until it
+    // has: only then is the leave tracked (mouseInside_ and OnMouseEnter follow it). While tracked the
+    // system checks the resting pointer at every hover interval (under Wine a timer that wakes the
+    // thread), so a plain part of a window asks for none. The default: the enter and leave events;
+    // a control with a hot look says so.
+    virtual bool WantsMouseLeave() const
+    {
+        return OnMouseEnter || OnMouseLeave;
+    }
     // Children other than plain controls (forms) may say whether they take part in aligning.
     virtual bool IsTopLevel() const
     {

@@ -259,7 +259,15 @@ void TControl::HandleMouse(Rtl::WindowMessage &msg)
         break;
     }
     case WM_MOUSEMOVE:
-        if (!mouseInside_)
+        if (mouseInside_ && !windowless_ && !WantsMouseLeave())
+        {
+            // Nothing is left to undo on leaving (a hot part was left inside the window): the
+            // resting pointer is not checked on for it.
+            mouseInside_ = false;
+            TRACKMOUSEEVENT cancel{sizeof(cancel), TME_CANCEL | TME_LEAVE, handle_, 0};
+            TrackMouseEvent(&cancel);
+        }
+        else if (!mouseInside_ && WantsMouseLeave())
         {
             mouseInside_ = true;
             TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, HostHandle(), 0};

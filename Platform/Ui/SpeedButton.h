@@ -56,6 +56,11 @@ class TSpeedButton : public TControl
     void Paint(TCanvas &canvas) override;
     void WndProc(Rtl::WindowMessage &msg) override;
     void ActionChanged(TAction &action) override;
+    // The hot look goes when the mouse leaves.
+    bool WantsMouseLeave() const override
+    {
+        return true;
+    }
 
   private:
     bool flat_ = true;

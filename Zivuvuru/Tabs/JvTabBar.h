@@ -437,6 +437,11 @@ class TJvCustomTabBar : public Ui::TControl
     void Paint(Ui::TCanvas &canvas) override;
     void EraseBackground(HDC dc) override;
     void WndProc(Rtl::WindowMessage &msg) override;
+    // A hot tab loses its look when the mouse leaves; the bar's other parts have nothing to undo.
+    bool WantsMouseLeave() const override
+    {
+        return hotTab_ || Ui::TControl::WantsMouseLeave();
+    }
     void Resize() override;
     void Notification(Ui::TComponent *component, Ui::TOperation operation) override;
 

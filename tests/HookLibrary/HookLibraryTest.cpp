@@ -20,6 +20,7 @@
 
 #include "HookLibrary/HelperRules.h"
 #include "HookLibrary/HookText.h"
+#include "HookLibrary/KindCache.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/ProgramPath.h"
 #include "Platform/Runtime/Wow64.h"
@@ -633,6 +634,30 @@ TEST_F(HookLibrary, AMiddleClickOnTheDialogIsReportedOnceAsAnOpenOrSaveDialog)
     EXPECT_EQ(Count(Messages().WindowFound, [](const TNotification &) { return true; }), 1u);
 }
 
+// The library keeps the dialog's kind after the first click: the later clicks must still each bring
+// one notification of the same dialog and kind.
+TEST_F(HookLibrary, EveryMiddleClickOnTheDialogIsReportedAfterItsKindIsKnown)
+{
+    ASSERT_TRUE(BringToFront(dialog_));
+    HWND view = FindWindowExW(dialog_, nullptr, L"SHELLDLL_DefView", nullptr);
+    ASSERT_NE(view, nullptr);
+    const auto found = [] {
+        return Count(Messages().WindowFound, [](const TNotification &r) {
+            return r.WParam == 3 && r.LParam == reinterpret_cast<LPARAM>(dialog_);
+        });
+    };
+    Received().clear();
+    for (size_t click = 1; click <= 3; ++click)
+    {
+        MiddleClickAt(CenterOf(view));
+        EXPECT_TRUE(PumpUntil([&] { return found() >= click; }, 3000)) << "click " << click;
+        // A single click each time, not a double one.
+        PumpFor(static_cast<int>(GetDoubleClickTime()) + 100);
+        EXPECT_EQ(found(), click);
+    }
+    EXPECT_EQ(Count(Messages().WindowFound, [](const TNotification &) { return true; }), 3u);
+}
+
 // A Notepad of the 64-bit system with its Open dialog, for a test process of either bitness: a 32-bit
 // process names it through the folder that the system does not redirect for it.
 struct TNotepad64
@@ -1043,6 +1068,92 @@ TEST_F(HookLibrary, AfterRemoveHookTheHelperIsGoneAndNotepadAnswersAndTheHookCom
     ASSERT_NE(helper, nullptr);
     EXPECT_NE(Get(helper), L"(none)");
     EXPECT_NE(Get(helper), L"(no answer)");
+}
+
+TEST(KindCache, AKindIsFoundOnlyForTheSameWindowNotForAnotherThatTookItsHandle)
+{
+    using KindCache::TWindowIdentity;
+    HWND handle = reinterpret_cast<HWND>(0x1234);
+    const TWindowIdentity told{handle, 10, 20, 0xC100};
+    struct TCase
+    {
+        const char *name;
+        TWindowIdentity asked;
+        TWindowType found;
+    };
+    const TCase cases[] = {
+        {"the same window", told, wtOpenSaveDialog},
+        {"the handle on a window of another thread", {handle, 11, 20, 0xC100}, wtUnknown},
+        {"the handle on a window of another process", {handle, 10, 21, 0xC100}, wtUnknown},
+        {"the handle on a window of another class", {handle, 10, 20, 0xC101}, wtUnknown},
+        {"another handle", {reinterpret_cast<HWND>(0x1236), 10, 20, 0xC100}, wtUnknown},
+        {"the window gone", {handle, 0, 0, 0}, wtUnknown},
+        {"no window", {}, wtUnknown},
+    };
+    KindCache::TKindCache cache;
+    cache.Remember(told, wtOpenSaveDialog);
+    for (const TCase &c : cases)
+        EXPECT_EQ(cache.Find(c.asked), c.found) << c.name;
+
+    // The window that took the handle over is told afresh and replaces the one before.
+    const TWindowIdentity successor{handle, 10, 20, 0xC101};
+    cache.Remember(successor, wtBrowseFolder);
+    EXPECT_EQ(cache.Find(successor), wtBrowseFolder);
+    EXPECT_EQ(cache.Find(told), wtUnknown);
+    cache.Forget(handle);
+    EXPECT_EQ(cache.Find(successor), wtUnknown);
+}
+
+TEST(KindCache, OnlyTheDialogKindsAreKeptAndOnlyTheLatestWindows)
+{
+    for (int kind = wtUnknown; kind <= wtBrowseFolderInno; ++kind)
+    {
+        const auto type = static_cast<TWindowType>(kind);
+        KindCache::TKindCache cache;
+        const KindCache::TWindowIdentity id{reinterpret_cast<HWND>(0x100), 1, 2, 3};
+        cache.Remember(id, type);
+        const bool lasting =
+            type == wtOpenSaveDialog || type == wtOfficeDialog || type == wtBrowseFolder || type == wtBrowseFolderInno;
+        EXPECT_EQ(cache.Find(id), lasting ? type : wtUnknown) << "kind " << kind;
+    }
+
+    KindCache::TKindCache cache;
+    const auto window = [](unsigned i) {
+        return KindCache::TWindowIdentity{reinterpret_cast<HWND>(static_cast<uintptr_t>(0x100 + 2 * i)), 1, 2, 3};
+    };
+    const unsigned told = KindCache::TKindCache::Size + 3;
+    for (unsigned i = 0; i < told; ++i)
+        cache.Remember(window(i), wtOpenSaveDialog);
+    for (unsigned i = 0; i < told; ++i)
+        EXPECT_EQ(cache.Find(window(i)), i < 3 ? wtUnknown : wtOpenSaveDialog) << "window " << i;
+}
+
+// The hooks of many threads of a program tell and ask at once: no answer is ever another window's kind.
+TEST(KindCache, ThreadsTellingAndAskingAtOnceNeverGetAnotherWindowsKind)
+{
+    KindCache::TKindCache cache;
+    const TWindowType kinds[] = {wtOpenSaveDialog, wtOfficeDialog, wtBrowseFolder, wtBrowseFolderInno};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (unsigned i = 0; i < 20000; ++i)
+            {
+                const unsigned w = (i * 7 + t) % 40;
+                const KindCache::TWindowIdentity id{reinterpret_cast<HWND>(static_cast<uintptr_t>(0x200 + 2 * w)),
+                                                    w + 1, 9, static_cast<ATOM>(0xC000 + w)};
+                const TWindowType expected = kinds[w % 4];
+                if (i % 3 == 0)
+                    cache.Remember(id, expected);
+                else if (const TWindowType found = cache.Find(id); found != wtUnknown && found != expected)
+                    ++wrong;
+                if (i % 97 == 0)
+                    cache.Forget(id.Window);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(HookText, LogLinesAndFoldersLoseWhatWouldForgeOrMisleadThem)

@@ -576,6 +576,103 @@ TEST_F(ControlTest, AStripHiddenUnderTheRestingPointerEndsTheMouseTrackingInside
 namespace
 {
 
+// A control with a hot part: it has something to undo on leaving only while hot says so.
+class THotSpot : public TPanel
+{
+  public:
+    using TPanel::TPanel;
+    bool hot = true;
+
+  protected:
+    bool WantsMouseLeave() const override
+    {
+        return hot;
+    }
+};
+
+} // namespace
+
+// Leave tracking costs the system a check of the resting pointer at every hover interval: a plain
+// part of a window asks for none, a control with something to do on leaving still hears its leave,
+// one given an enter or leave handler later is tracked from its next move, and one whose hot part
+// the pointer left inside it is no longer tracked.
+TEST_F(ControlTest, APointerRestingOnAPlainPartIsNotTrackedAndAHoverControlStillHearsItsLeave)
+{
+    POINT before{};
+    GetCursorPos(&before);
+    TForm form(nullptr);
+    form.SetBorderStyle(TBorderStyle::bsNone);
+    form.SetBounds(100, 100, 300, 100);
+    auto *plain = CreateControl<TPanel>(&form, &form);
+    plain->SetBounds(0, 0, 150, 100);
+    auto *hot = CreateControl<TPanel>(&form, &form);
+    hot->SetBounds(150, 0, 100, 100);
+    auto *spot = CreateControl<THotSpot>(&form, &form);
+    spot->SetBounds(250, 0, 50, 100);
+    std::vector<std::string> seen;
+    int plainMoves = 0;
+    plain->OnMouseMove = [&](TComponent *, TShiftState, int, int) { ++plainMoves; };
+    hot->OnMouseEnter = [&](TComponent *) { seen.push_back("enter hot"); };
+    hot->OnMouseLeave = [&](TComponent *) { seen.push_back("leave hot"); };
+    form.Show();
+    Application().ProcessMessages();
+    const auto pointAt = [&](TControl *c, int x) {
+        const POINT p = c->ClientToScreen({x, 50});
+        SetCursorPos(p.x, p.y);
+    };
+    const auto tracked = [] {
+        TRACKMOUSEEVENT query{sizeof(query), TME_QUERY, nullptr, 0};
+        return TrackMouseEvent(&query) && (query.dwFlags & TME_LEAVE) ? query.hwndTrack : nullptr;
+    };
+
+    pointAt(plain, 40);
+    if (!TestSupport::WaitUntil([&] { return plainMoves > 0; }, 2000))
+    {
+        SetCursorPos(before.x, before.y);
+        GTEST_SKIP() << "the pointer reaches no window on this desktop";
+    }
+    checkedWindow = plain->Handle();
+    HHOOK sent = SetWindowsHookExW(WH_CALLWNDPROC, CountSentCheck, nullptr, GetCurrentThreadId());
+    HHOOK posted = SetWindowsHookExW(WH_GETMESSAGE, CountPostedCheck, nullptr, GetCurrentThreadId());
+    leaveChecks = 0;
+    // Longer than two hover intervals of the system's leave check.
+    (void)TestSupport::WaitUntil([] { return false; }, 1000);
+    UnhookWindowsHookEx(sent);
+    UnhookWindowsHookEx(posted);
+    checkedWindow = nullptr;
+    EXPECT_EQ(leaveChecks, 0) << "the plain panel is left alone";
+    EXPECT_NE(tracked(), plain->Handle());
+
+    pointAt(hot, 40);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return seen.size() == 1; }, 2000));
+    EXPECT_EQ(tracked(), hot->Handle());
+    pointAt(plain, 40);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return seen.size() == 2; }, 2000));
+    EXPECT_EQ(seen, (std::vector<std::string>{"enter hot", "leave hot"}));
+
+    // Given a leave handler while the pointer is on it, the plain panel hears its leave from its next move.
+    plain->OnMouseLeave = [&](TComponent *) { seen.push_back("leave plain"); };
+    pointAt(plain, 60);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return tracked() == plain->Handle(); }, 2000));
+    pointAt(hot, 40);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return seen.size() == 4; }, 2000));
+    // The leave and the next window's enter come in the system's order.
+    std::sort(seen.begin() + 2, seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"enter hot", "leave hot", "enter hot", "leave plain"}));
+
+    pointAt(spot, 10);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return tracked() == spot->Handle(); }, 2000));
+    spot->hot = false;
+    pointAt(spot, 20);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return tracked() != spot->Handle(); }, 2000))
+        << "the spot that is no longer hot";
+    SetCursorPos(before.x, before.y);
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace
+{
+
 // Two controls that give one class name: one painted here in a flat colour, one the system's label.
 class TNamedPainted : public TControl
 {
