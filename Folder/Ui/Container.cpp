@@ -237,6 +237,8 @@ void TFolders::WndProc(Rtl::WindowMessage &msg)
 
 void TFolders::LockRedraw()
 {
+    if (!items_.empty())
+        return;
     // The folder program's list sits in a panel of the menu window; the panel's own parent shows.
     const Ui::TControl *watched = Parent();
     if (watched && FolderListHost().MenuServesOtherPrograms())

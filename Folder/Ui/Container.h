@@ -267,7 +267,9 @@ class TFolders : public Ui::TRowList, public IFolderRowList
   protected:
     void WndProc(Rtl::WindowMessage &msg) override;
     void CreateWnd() override;
-    // A rebuild locks the window update of the list, or of the folder program's panel around it.
+    // A build that makes every row anew locks the window update of the list while its panel (the
+    // folder program's, or the list's own parent) shows. A rebuild that keeps rows locks nothing: the
+    // unlock would repaint every row, and only the rows that moved or changed need it.
     void LockRedraw() override;
     void UnlockRedraw() override;
     // The lines between the kinds scroll with the rows.

@@ -52,6 +52,9 @@ void TListRow::Paint(TCanvas &canvas)
     const RECT all{0, 0, Width(), Height()};
     if (!ListAllowsPaint())
     {
+        // A list that does not lock its redraw while updating shows this until its bracket ends.
+        if (const TRowList *list = List(); list && list->Updating())
+            paintedBlank_ = true;
         canvas.SetBrushClear(false);
         canvas.SetBrushColor(clWindow);
         canvas.FillRect(all);
@@ -155,10 +158,7 @@ void TRowList::ShowRows(std::vector<TListRow *> rows, const std::vector<int> &to
 
 void TRowList::Place(std::vector<TListRow *> rows, const std::vector<int> *tops)
 {
-    // A use's own fill bracket covers this one.
-    const bool bracket = !updating_;
-    if (bracket)
-        BeginUpdate();
+    BeginUpdate();
     DisableAlign();
     if (active_)
         active_->SetInactive();
@@ -199,8 +199,7 @@ void TRowList::Place(std::vector<TListRow *> rows, const std::vector<int> *tops)
         box->SetVertPosition(box->VertPosition()); // the range follows the new height
     }
     ShowRowsInView();
-    if (bracket)
-        EndUpdate();
+    EndUpdate();
 }
 
 void TRowList::NumberPositions()
@@ -444,16 +443,18 @@ void TRowList::TypeIntoSearch(const std::wstring &typed)
 
 void TRowList::BeginUpdate()
 {
-    if (updating_)
-        return;
-    updating_ = true;
-    LockRedraw();
+    if (updateDepth_++ == 0)
+        LockRedraw();
 }
 
 void TRowList::EndUpdate()
 {
-    updating_ = false;
+    if (updateDepth_ == 0 || --updateDepth_ > 0)
+        return;
     UnlockRedraw();
+    for (TListRow *row : shown_)
+        if (std::exchange(row->paintedBlank_, false) && row->Visible())
+            row->Invalidate();
 }
 
 void TRowList::LockRedraw()
@@ -501,19 +502,20 @@ void TRowList::ScrollBoxResized()
 
 void TRowList::ViewRange(int &top, int &bottom) const
 {
-    // Before its first layout a list counts a screen as its view.
-    const int screen = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    // Before its first layout a list counts a screen as its view. The screen is asked only then: every
+    // showing and scroll comes here, and the question is dear under Wine.
+    auto screen = [] { return GetSystemMetrics(SM_CYVIRTUALSCREEN); };
     if (TScrollBox *box = ScrollBox())
     {
         // The box's client rectangle moves with its scroll position: the part on screen is as high as
         // its window's client area.
         const int shown = box->TControl::ClientRect().bottom;
         top = std::max(0, -Top());
-        bottom = top + (shown > 0 ? shown : screen);
+        bottom = top + (shown > 0 ? shown : screen());
         return;
     }
     top = 0;
-    bottom = Height() > 0 ? Height() : screen;
+    bottom = Height() > 0 ? Height() : screen();
 }
 
 void TRowList::ShowRowsInView()

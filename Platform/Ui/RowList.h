@@ -82,6 +82,8 @@ class TListRow : public TControl
     friend class TRowList;
     int position_ = 0;
     int listTop_ = 0;
+    // The row painted the window colour only while its list was being updated.
+    bool paintedBlank_ = false;
 };
 
 class TRowList : public TControl
@@ -196,12 +198,13 @@ class TRowList : public TControl
     void TypeIntoSearch(const std::wstring &typed);
     void FocusSearchAtEnd();
 
-    // Fill bracket, not nested: the list does not redraw in between and its rows do not paint.
+    // Fill bracket, nested: in between the list holds its redraw (as LockRedraw does) and its rows do
+    // not paint; the outermost End lets them again. A row that painted blank meanwhile paints anew then.
     void BeginUpdate();
     void EndUpdate();
     bool Updating() const
     {
-        return updating_;
+        return updateDepth_ > 0;
     }
     // Whether rows paint at all (off while a showing is being set up).
     bool AllowPaint = false;
@@ -217,7 +220,8 @@ class TRowList : public TControl
     void WndProc(Rtl::WindowMessage &msg) override;
     void Resize() override;
     void ChangeScale(int m, int d) override;
-    // The redraw lock of a fill bracket (the list's own window by default).
+    // The redraw lock of the outermost fill bracket (the list's own window by default). A use whose
+    // rebuilds keep their rows may lock nothing: only what moved or changed then repaints.
     virtual void LockRedraw();
     virtual void UnlockRedraw();
     // The rows moved by delta within the list: what else the use placed among them moves along.
@@ -255,7 +259,7 @@ class TRowList : public TControl
     bool ownsBox_ = false;
     bool keyboard_ = false;
     bool mouse_ = false;
-    bool updating_ = false;
+    int updateDepth_ = 0;
     bool locked_ = false;
 };
 

@@ -271,6 +271,99 @@ TEST_F(RowListTest, RowsPaintOnlyWhenTheListLetsThem)
 namespace
 {
 
+// A list that counts its redraw locks; one that locks nothing as a use whose rebuilds keep their rows.
+class TLockCountingList : public TRowList
+{
+  public:
+    TLockCountingList(TComponent *owner, TControl *parent, bool locks)
+        : TRowList(owner, parent, clWindow), Locks_(locks)
+    {
+    }
+    int Locks = 0;
+    int Unlocks = 0;
+
+  protected:
+    void LockRedraw() override
+    {
+        ++Locks;
+        if (Locks_)
+            TRowList::LockRedraw();
+    }
+    void UnlockRedraw() override
+    {
+        ++Unlocks;
+        if (Locks_)
+            TRowList::UnlockRedraw();
+    }
+
+  private:
+    bool Locks_;
+};
+
+} // namespace
+
+// A use's bracket holds a showing's own and any inner one: only its outermost end unlocks and lets
+// the rows paint; an end without a begin changes nothing.
+TEST_F(RowListTest, TheFillBracketNestsAndOnlyTheOutermostEndUnlocks)
+{
+    auto *counting = Own<TLockCountingList>(form.get(), form.get(), true);
+    counting->AllowPaint = true;
+    auto *row = Own<TTestRow>(counting, L"n");
+    row->SetVisible(false);
+    row->SetParent(counting);
+    counting->EndUpdate();
+    EXPECT_EQ(counting->Unlocks, 0) << "an end without a begin";
+    EXPECT_FALSE(counting->Updating());
+
+    counting->BeginUpdate();
+    counting->BeginUpdate();
+    counting->EndUpdate();
+    EXPECT_TRUE(counting->Updating()) << "an inner end";
+    EXPECT_FALSE(row->MayPaint()) << "an inner end";
+    counting->ShowRows({row});
+    EXPECT_TRUE(counting->Updating()) << "a showing inside the bracket";
+    EXPECT_FALSE(row->MayPaint()) << "a showing inside the bracket";
+    EXPECT_EQ(counting->Locks, 1);
+    EXPECT_EQ(counting->Unlocks, 0);
+    counting->EndUpdate();
+    EXPECT_FALSE(counting->Updating());
+    EXPECT_TRUE(row->MayPaint());
+    EXPECT_EQ(counting->Unlocks, 1);
+}
+
+// A list that locks nothing while it updates: a row that had to paint meanwhile paints blank, and the
+// bracket's end has it paint again; a row that did not paint is left alone.
+TEST_F(RowListTest, ARowThatPaintedBlankInAnUnlockedBracketPaintsAgainAtItsEnd)
+{
+    auto *unlocked = Own<TLockCountingList>(form.get(), form.get(), false);
+    unlocked->AllowPaint = true;
+    unlocked->SetBounds(0, 0, 200, 3 * RowHeight);
+    auto *blank = Own<TTestRow>(unlocked, L"blank");
+    auto *quiet = Own<TTestRow>(unlocked, L"quiet");
+    for (TTestRow *row : {blank, quiet})
+    {
+        row->SetVisible(false);
+        row->SetParent(unlocked);
+    }
+    unlocked->ShowRows({blank, quiet});
+    for (TTestRow *row : {blank, quiet})
+    {
+        ASSERT_TRUE(row->HandleAllocated());
+        UpdateWindow(row->Handle());
+    }
+    unlocked->BeginUpdate();
+    InvalidateRect(blank->Handle(), nullptr, FALSE);
+    UpdateWindow(blank->Handle());
+    RECT dirty{};
+    ASSERT_FALSE(GetUpdateRect(blank->Handle(), &dirty, FALSE)) << "the row painted (blank)";
+    unlocked->EndUpdate();
+    EXPECT_TRUE(GetUpdateRect(blank->Handle(), &dirty, FALSE)) << "the blank row paints again";
+    EXPECT_FALSE(GetUpdateRect(quiet->Handle(), &dirty, FALSE)) << "the row that did not paint";
+}
+
+namespace
+{
+
 // The rows of a list that have windows, and those of them that show.
 int RowWindows(const std::vector<TTestRow *> &rows, bool shownOnly)
 {
