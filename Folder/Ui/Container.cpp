@@ -833,10 +833,9 @@ int TFolders::GetWidth(int buttonsWidth)
         width = std::max(width, item->GetCaptionWidth(buttonsWidth + (command ? MenuRowHeight + 1 : 0)));
     }
     if (width != Width())
-    {
         SetWidth(width);
-        UpdateRowWidths();
-    }
+    // Rows placed before the list had this width take it as well.
+    UpdateRowWidths();
     return width;
 }
 

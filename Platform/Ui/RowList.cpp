@@ -590,6 +590,8 @@ void TRowList::ScrollIntoView(TListRow *row)
 void TRowList::Resize()
 {
     TControl::Resize();
+    // The rows are as wide as their list, whoever resized it.
+    UpdateRowWidths();
     // A list that grew needs less scrolling, or none.
     if (!ScrollBox() && scrollTop_ > std::max(0, RowsBottom() - Height()))
         ScrollTo(std::max(0, RowsBottom() - Height()));

@@ -533,3 +533,28 @@ TEST_F(RowListTest, AListOutsideABoxScrollsItsRowsWithinItself)
     menu->SetHeight(30 * RowHeight);
     EXPECT_EQ(menu->RowsScrolled(), 0) << "a list that shows every row needs no scrolling";
 }
+
+// A menu's list is narrowed or widened after its rows are placed (its width follows the widest caption,
+// its panel's margins); a row wider than its list would draw its right end, a disk's free space, out of
+// sight.
+TEST_F(RowListTest, TheRowsTakeTheirListsWidthWhenTheListIsResized)
+{
+    auto *menu = Own<TRowList>(form.get(), form.get(), clWindow);
+    menu->SetRowHeight(RowHeight);
+    menu->SetBounds(0, 0, 250, 4 * RowHeight);
+    std::vector<TListRow *> sorted;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto *row = Own<TTestRow>(menu, L"w" + std::to_wstring(i));
+        row->SetVisible(false);
+        row->SetParent(menu);
+        sorted.push_back(row);
+    }
+    menu->ShowRows(sorted);
+    for (const int width : {180, 230})
+    {
+        menu->SetWidth(width);
+        for (TListRow *row : sorted)
+            EXPECT_EQ(row->Width(), width) << static_cast<TTestRow *>(row)->Name;
+    }
+}
