@@ -243,7 +243,11 @@ double PressUntilPainted(UINT vk, const std::function<HWND()> &window, const wch
 
 bool HideAndFront(HWND shown, UINT hideMessage, HWND target)
 {
-    PostMessageW(shown, hideMessage, 0, 0);
+    // Sent, not posted: hiding a top-most window can keep its thread in the system for a while after
+    // the window stops counting as visible, and its window would stay on screen over the next round's
+    // menu, charging that round its wait.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(shown, hideMessage, 0, 0, SMTO_NORMAL, 5000, &answer);
     const bool hidden = PumpUntil([&] { return !IsWindowVisible(shown); }, 5000);
     SetForegroundWindow(target);
     PumpUntil([&] { return GetForegroundWindow() == target; }, 2000);
