@@ -190,11 +190,7 @@ TFuzzyMenuItem *TFuzzyContainer::BottomRow() const
 
 std::vector<TFuzzyMenuItem *> TFuzzyContainer::VisibleRows() const
 {
-    std::vector<TFuzzyMenuItem *> rows;
-    rows.reserve(ShownRows().size());
-    for (Ui::TListRow *row : ShownRows())
-        rows.push_back(static_cast<TFuzzyMenuItem *>(row));
-    return rows;
+    return ShownRowsAs<TFuzzyMenuItem>();
 }
 
 TFuzzyMenuItem *TFuzzyContainer::GetItemUnderMouse(POINT screenPoint) const

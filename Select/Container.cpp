@@ -175,11 +175,7 @@ TSelectMenuItem *TSelectContainer::BottomRow() const
 
 std::vector<TSelectMenuItem *> TSelectContainer::VisibleRows() const
 {
-    std::vector<TSelectMenuItem *> rows;
-    rows.reserve(ShownRows().size());
-    for (Ui::TListRow *row : ShownRows())
-        rows.push_back(static_cast<TSelectMenuItem *>(row));
-    return rows;
+    return ShownRowsAs<TSelectMenuItem>();
 }
 
 void TSelectContainer::UpdateState()

@@ -801,11 +801,7 @@ void TFolders::UpdateMenuItems()
 
 std::vector<TFolderItem *> TFolders::VisibleItems() const
 {
-    std::vector<TFolderItem *> items;
-    items.reserve(ShownRows().size());
-    for (Ui::TListRow *row : ShownRows())
-        items.push_back(static_cast<TFolderItem *>(row));
-    return items;
+    return ShownRowsAs<TFolderItem>();
 }
 
 int TFolders::GetHeight() const

@@ -111,6 +111,15 @@ class TRowList : public TControl
     {
         return shown_;
     }
+    // The same rows as the use's own row type.
+    template <class Row> std::vector<Row *> ShownRowsAs() const
+    {
+        std::vector<Row *> rows;
+        rows.reserve(shown_.size());
+        for (TListRow *row : shown_)
+            rows.push_back(static_cast<Row *>(row));
+        return rows;
+    }
     // The rows shown.
     int Count() const
     {
