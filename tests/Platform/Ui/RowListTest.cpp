@@ -97,6 +97,21 @@ class RowListTest : public UiTest
             shown.push_back(rows[static_cast<size_t>(i)]);
         list->ShowRows(shown);
     }
+    // Hidden rows of a list named prefix0, prefix1...; sorted with prefix0 on top.
+    static std::vector<TListRow *> MakeRows(TRowList *owner, const std::wstring &prefix, int count,
+                                            std::vector<TTestRow *> &made)
+    {
+        std::vector<TListRow *> sorted;
+        for (int i = 0; i < count; ++i)
+        {
+            auto *row = Own<TTestRow>(owner, prefix + std::to_wstring(i));
+            row->SetVisible(false);
+            row->SetParent(owner);
+            made.push_back(row);
+            sorted.insert(sorted.begin(), row);
+        }
+        return sorted;
+    }
     std::wstring ActiveName() const
     {
         auto *row = static_cast<TTestRow *>(list->ActiveRow());
@@ -382,15 +397,7 @@ int RowWindows(const std::vector<TTestRow *> &rows, bool shownOnly)
 TEST_F(RowListTest, AThousandRowsMakeWindowsOnlyForTheRowsInView)
 {
     std::vector<TTestRow *> many;
-    std::vector<TListRow *> sorted;
-    for (int i = 0; i < 1000; ++i)
-    {
-        auto *row = Own<TTestRow>(list, L"m" + std::to_wstring(i));
-        row->SetVisible(false);
-        row->SetParent(list);
-        many.push_back(row);
-        sorted.insert(sorted.begin(), row); // m0 on top
-    }
+    const std::vector<TListRow *> sorted = MakeRows(list, L"m", 1000, many);
     list->ShowRows(sorted);
     const int view = box->ClientHeight() / RowHeight;
     ASSERT_GE(view, 3);
@@ -478,15 +485,7 @@ TEST_F(RowListTest, AListOutsideABoxScrollsItsRowsWithinItself)
     menu->SetRowHeight(RowHeight);
     menu->SetBounds(0, 0, 200, 4 * RowHeight);
     std::vector<TTestRow *> own;
-    std::vector<TListRow *> sorted;
-    for (int i = 0; i < 20; ++i)
-    {
-        auto *row = Own<TTestRow>(menu, L"s" + std::to_wstring(i));
-        row->SetVisible(false);
-        row->SetParent(menu);
-        own.push_back(row);
-        sorted.insert(sorted.begin(), row); // s0 on top
-    }
+    const std::vector<TListRow *> sorted = MakeRows(menu, L"s", 20, own);
     menu->ShowRows(sorted);
     EXPECT_EQ(menu->Height(), 4 * RowHeight) << "the menu keeps its own height";
     const struct
@@ -542,14 +541,8 @@ TEST_F(RowListTest, TheRowsTakeTheirListsWidthWhenTheListIsResized)
     auto *menu = Own<TRowList>(form.get(), form.get(), clWindow);
     menu->SetRowHeight(RowHeight);
     menu->SetBounds(0, 0, 250, 4 * RowHeight);
-    std::vector<TListRow *> sorted;
-    for (int i = 0; i < 3; ++i)
-    {
-        auto *row = Own<TTestRow>(menu, L"w" + std::to_wstring(i));
-        row->SetVisible(false);
-        row->SetParent(menu);
-        sorted.push_back(row);
-    }
+    std::vector<TTestRow *> made;
+    const std::vector<TListRow *> sorted = MakeRows(menu, L"w", 3, made);
     menu->ShowRows(sorted);
     for (const int width : {180, 230})
     {
