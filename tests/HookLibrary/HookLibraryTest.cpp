@@ -658,6 +658,52 @@ TEST_F(HookLibrary, EveryMiddleClickOnTheDialogIsReportedAfterItsKindIsKnown)
     EXPECT_EQ(Count(Messages().WindowFound, [](const TNotification &) { return true; }), 3u);
 }
 
+// A click is told as the mouse hook sees it and a button-up a program posts as the message hook sees
+// it: each must still come once, and a click the dialog never gets not at all.
+TEST_F(HookLibrary, EachMiddleButtonUpTheDialogTakesIsToldOnceAndAClickItDoesNotTakeIsNot)
+{
+    ASSERT_TRUE(BringToFront(dialog_));
+    const HWND view = FindWindowExW(dialog_, nullptr, L"SHELLDLL_DefView", nullptr);
+    ASSERT_NE(view, nullptr);
+    struct TCase
+    {
+        const char *name;
+        std::function<void()> act;
+        size_t told;
+    };
+    const TCase cases[] = {
+        {"a click on the view", [&] { MiddleClickAt(CenterOf(view)); }, 1},
+        {"a button-up posted to the view", [&] { PostMessageW(view, WM_MBUTTONUP, 0, MAKELPARAM(5, 5)); }, 1},
+        {"a button-up posted to the caption",
+         [] { PostMessageW(dialog_, WM_NCMBUTTONUP, HTCAPTION, MAKELPARAM(5, 5)); }, 1},
+        {"a click while the dialog is disabled",
+         [&] {
+             EnableWindow(dialog_, FALSE);
+             MiddleClickAt(CenterOf(view));
+         },
+         0},
+    };
+    for (const TCase &c : cases)
+    {
+        Received().clear();
+        c.act();
+        const auto found = [] {
+            return Count(Messages().WindowFound, [](const TNotification &r) {
+                return r.WParam == 3 && r.LParam == reinterpret_cast<LPARAM>(dialog_);
+            });
+        };
+        if (c.told)
+        {
+            EXPECT_TRUE(PumpUntil([&] { return found() > 0; }, 3000)) << c.name;
+        }
+        // A single click each time, not a double one.
+        PumpFor(static_cast<int>(GetDoubleClickTime()) + 100);
+        EXPECT_EQ(Count(Messages().WindowFound, [](const TNotification &) { return true; }), c.told) << c.name;
+        EXPECT_EQ(found(), c.told) << c.name;
+    }
+    EnableWindow(dialog_, TRUE);
+}
+
 // A Notepad of the 64-bit system with its Open dialog, for a test process of either bitness: a 32-bit
 // process names it through the folder that the system does not redirect for it.
 struct TNotepad64
