@@ -12,12 +12,17 @@
 // Apart from that: the library's two other steps, a message to the dialog's thread and back, and the
 // classification of the dialog (here from this process).
 //
-//   HookClickBench.exe [rounds]   (default 45)
+// With QZ_BENCH_BEFORE=<folder> (a build folder with Folder.dll, as a Windows path or a path of the
+// machine's own file system) that folder's library takes turns with ours, one installed at a time for
+// each four rounds, over the same dialog, and both are reported.
+//
+//   HookClickBench.exe [rounds]   (default 60; rounded up to whole turns)
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,11 +147,19 @@ double Mean(const std::vector<double> &values)
     return values.empty() ? 0 : sum / static_cast<double>(values.size());
 }
 
+// A library with what its rounds measured.
+struct Contender
+{
+    const char *name;
+    std::unique_ptr<HookLibrary> library;
+    std::vector<double> foundAlone, foundWithLowLevel, lowLevel;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(4, atoi(argv[1])) : 60;
+    int rounds = argc > 1 ? std::max(4, atoi(argv[1])) : 60;
     StartBenchProgram();
     if (ReadHandleMapping(FolderMappingName))
     {
@@ -154,8 +167,15 @@ int main(int argc, char **argv)
         return 1;
     }
     NotifyWindow found(L"WM_WINDOW_FOUND by Quorvelle Folder");
-    HookLibrary library;
-    if (!library.Install(found.Window(), true))
+    std::vector<Contender> contenders;
+    contenders.push_back({"ours", std::make_unique<HookLibrary>(), {}, {}, {}});
+    if (const std::wstring before = ProgramProcess::BeforeFolder(); !before.empty())
+        contenders.push_back({"before", std::make_unique<HookLibrary>(before + L"Folder.dll"), {}, {}, {}});
+    // Whole turns of four rounds for each library.
+    const int turn = 4 * static_cast<int>(contenders.size());
+    rounds = (rounds + turn - 1) / turn * turn;
+    Contender *current = &contenders.front();
+    if (!current->library->Install(found.Window(), true))
     {
         std::printf("cannot load %ls with SetHook and RemoveHook\n", BuildFile(L"Folder.dll").c_str());
         return 1;
@@ -174,10 +194,24 @@ int main(int argc, char **argv)
 
     // The double-click time passes between clicks, so each one is a single click.
     const double pauseMs = GetDoubleClickTime() + 100.0;
-    std::vector<double> foundAlone, foundWithLowLevel, lowLevel, delivery, deliveryWithLowLevel;
+    std::vector<double> delivery, deliveryWithLowLevel;
     int missed = 0, wrong = 0;
     for (int round = 0; round < rounds; ++round)
     {
+        Contender &c = contenders[static_cast<size_t>(round / 4) % contenders.size()];
+        if (&c != current)
+        {
+            current->library->Remove();
+            if (!c.library->Install(found.Window(), true))
+            {
+                std::printf("cannot load the %s library with SetHook and RemoveHook\n", c.name);
+                return 1;
+            }
+            current = &c;
+            // The dialog's process makes the new library's helper before the first click.
+            PostMessageW(dialog, WM_NULL, 0, 0);
+            PumpFor(500);
+        }
         enum Kind
         {
             LibraryAlone,
@@ -219,11 +253,11 @@ int main(int argc, char **argv)
             ++wrong;
         else if (kind == BesideLowLevel)
         {
-            foundWithLowLevel.push_back(Ms(start, found.last));
-            lowLevel.push_back(Ms(start, lowLevelUp));
+            c.foundWithLowLevel.push_back(Ms(start, found.last));
+            c.lowLevel.push_back(Ms(start, lowLevelUp));
         }
         else
-            foundAlone.push_back(Ms(start, found.last));
+            c.foundAlone.push_back(Ms(start, found.last));
         PumpFor(pauseMs);
         if (found.count > (plainWindow ? 0 : 1))
             ++wrong;
@@ -245,12 +279,19 @@ int main(int argc, char **argv)
         classify.push_back(Ms(start, Clock::now()));
     }
 
-    const double same = Median(foundWithLowLevel), alone = Median(foundAlone), l = Median(lowLevel);
-    std::printf("middle click to notification, %d rounds in four kinds: the same click seen by both: WM_WINDOW_FOUND "
-                "median %.2f ms (mean %.2f), bare WH_MOUSE_LL median %.2f ms (mean %.2f), ratio %.2f (aim <= 2); "
-                "WM_WINDOW_FOUND with the library alone median %.2f ms (mean %.2f), ratio %.2f\n",
-                rounds, same, Mean(foundWithLowLevel), l, Mean(lowLevel), Ratio(same, l), alone, Mean(foundAlone),
-                Ratio(alone, l));
+    for (const Contender &c : contenders)
+    {
+        const double same = Median(c.foundWithLowLevel), alone = Median(c.foundAlone), l = Median(c.lowLevel);
+        std::printf("%s: middle click to notification, %d rounds in four kinds: the same click seen by both: "
+                    "WM_WINDOW_FOUND median %.2f ms (mean %.2f), bare WH_MOUSE_LL median %.2f ms (mean %.2f), ratio "
+                    "%.2f (aim <= 2); WM_WINDOW_FOUND with the library alone median %.2f ms (mean %.2f), ratio %.2f\n",
+                    c.name, rounds / static_cast<int>(contenders.size()), same, Mean(c.foundWithLowLevel), l,
+                    Mean(c.lowLevel), Ratio(same, l), alone, Mean(c.foundAlone), Ratio(alone, l));
+    }
+    if (contenders.size() == 2)
+        std::printf("ours against before: the same click seen by both %.2f, the library alone %.2f\n",
+                    Ratio(Median(contenders[0].foundWithLowLevel), Median(contenders[1].foundWithLowLevel)),
+                    Ratio(Median(contenders[0].foundAlone), Median(contenders[1].foundAlone)));
     std::printf("where the time goes: the click into a plain window's queue, up to its procedure, median %.2f ms "
                 "(%.2f ms beside the low-level hook); a message to the dialog's thread and back median %.2f ms; "
                 "GetWindowType of the dialog from this process median %.2f ms\n",

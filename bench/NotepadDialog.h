@@ -90,7 +90,8 @@ class Notepad
 class HookLibrary
 {
   public:
-    HookLibrary() : library_(LoadLibraryW(BuildFile(L"Folder.dll").c_str()))
+    // The library of the build tree, or the one at path.
+    explicit HookLibrary(const std::wstring &path = BuildFile(L"Folder.dll")) : library_(LoadLibraryW(path.c_str()))
     {
         if (!library_)
             return;
@@ -114,6 +115,12 @@ class HookLibrary
         setHook_(notify, middleClick ? -1 : 0);
         installed_ = true;
         return true;
+    }
+    void Remove()
+    {
+        if (installed_)
+            removeHook_();
+        installed_ = false;
     }
 
   private:
