@@ -6,7 +6,8 @@
 // counts too (a start that publishes early and then makes its menu's rows on the main thread leaves
 // the messages of the other program waiting meanwhile). Then the process is ended (ours with code 1, as the main
 // program ends it; the bare host with WM_CLOSE) and gone before the next start. The rounds rotate which program goes
-// first; the medians count. Ours keeps its data in a folder of this run, one per favourites count.
+// first and take turns in going forwards and backwards through the programs; the medians count. Ours keeps its data in
+// a folder of this run, one per favourites count.
 //
 // With QZ_BENCH_BEFORE=<folder> (a build folder with QuorvelleFolder.exe and Folder.dll, as a Windows
 // path or a path of the machine's own file system) the program of that folder runs interleaved with
@@ -217,7 +218,10 @@ int main(int argc, char **argv)
     for (int round = 0; rc == 0 && round < rounds; ++round)
         for (size_t turn = 0; turn < n && rc == 0; ++turn)
         {
-            Contender &c = contenders[(turn + static_cast<size_t>(round)) % n];
+            // Every other round goes the other way round: a start is not always preceded by the end of the
+            // same other program (the end of one with 10,000 favourites may still occupy the machine).
+            const size_t place = (turn + static_cast<size_t>(round)) % n;
+            Contender &c = contenders[round % 2 ? n - 1 - place : place];
             const StartTiming t = run(c);
             if (t.published < 0 || t.answered < 0 || t.stall < 0)
             {
