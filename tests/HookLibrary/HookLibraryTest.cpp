@@ -658,8 +658,9 @@ TEST_F(HookLibrary, EveryMiddleClickOnTheDialogIsReportedAfterItsKindIsKnown)
     EXPECT_EQ(Count(Messages().WindowFound, [](const TNotification &) { return true; }), 3u);
 }
 
-// A click is told as the mouse hook sees it and a button-up a program posts as the message hook sees
-// it: each must still come once, and a click the dialog never gets not at all.
+// Whichever hook the library tells a click from, each middle button-up the dialog takes comes once, one
+// a program posts too, and a click the dialog never takes (the system drops it on a disabled window)
+// not at all.
 TEST_F(HookLibrary, EachMiddleButtonUpTheDialogTakesIsToldOnceAndAClickItDoesNotTakeIsNot)
 {
     ASSERT_TRUE(BringToFront(dialog_));
