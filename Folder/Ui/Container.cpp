@@ -158,6 +158,7 @@ TFolders::~TFolders()
     pendingDrop_.Cancel();
     slices_.Call.Cancel();
     slices_.Active = false;
+    StopSpareRow();
     UnregisterContainer(this);
     if (dropTarget_)
         dropTarget_->Revoke();
@@ -356,9 +357,58 @@ void TFolders::BeginItems(bool initial, int groupID, bool reuse)
     slices_.Made.reserve(slices_.ToMake.size());
 }
 
+TFolderItem *TFolders::TakeSpareRow(const TFavoritePtr &favorite, bool allowEdit)
+{
+    // The spare was made for the list's own entries: a workspace or command entry takes no edits.
+    if (!spare_ || !favorite || allowEdit != allowEdit_)
+        return nullptr;
+    TFolderItem *row = std::exchange(spare_, nullptr);
+    row->Rebind(favorite);
+    MakeSpareRowLater();
+    return row;
+}
+
+void TFolders::MakeSpareRowLater()
+{
+    if (isFloatMenu_ || spare_ || spareIdle_)
+        return;
+    spareIdle_ = Ui::Application().AddIdleHandler(Ui::BindTo(this, [this](bool &) {
+        StopSpareRow();
+        MakeSpareRow();
+    }));
+}
+
+void TFolders::StopSpareRow()
+{
+    if (spareIdle_)
+        Ui::Application().RemoveIdleHandler(std::exchange(spareIdle_, 0));
+}
+
+void TFolders::MakeSpareRow()
+{
+    if (spare_ || IsProgramTerminated || !HandleAllocated())
+        return;
+    try
+    {
+        // Hidden, the row is no entry of the list: the rows shown and their order never hold it.
+        auto placeholder = std::make_shared<TFavorite>(L"", L"", L"");
+        auto *row = new TFolderItem(this, allowEdit_, isFloatMenu_, std::move(placeholder));
+        // As wide and high as a row: taken, it is only moved to its place, and lays out no new size.
+        row->SetBounds(0, 0, Width(), RowHeight());
+        row->HandleNeeded();
+        spare_ = row;
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"TFolders.MakeSpareRow", L"Fail", Rtl::FromUtf8(e.what()));
+    }
+}
+
 TFolderItem *TFolders::MakeEntry(const TFavoritePtr &favorite, bool allowEdit, bool initial)
 {
     TFolderItem *item = TakeKeptRow(favorite);
+    if (!item)
+        item = TakeSpareRow(favorite, allowEdit);
     // An entry takes its list as owner and parent, which frees it (Own passes a plain component).
     if (!item)
         item = new TFolderItem(this, allowEdit, isFloatMenu_, favorite);
@@ -466,6 +516,9 @@ void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
     EnableAlign();
     if (lock)
         EndUpdate();
+    // A list rebuilt once follows changes: the next one finds a row with its window ready.
+    if (!initial)
+        MakeSpareRowLater();
 }
 
 void TFolders::BuildInSlices(bool createWorkspaces, int groupID)

@@ -706,6 +706,57 @@ TEST_F(Lists, ARebuildKeepsTheRowsOfTheEntriesThatStay)
     ExternalDialogsTesting::Reset();
 }
 
+// A left pane's list, once rebuilt, keeps a hidden row with its window aside: a new entry shows in that
+// window, so a pin makes no window on the user's wait, and the next idle turn puts a new spare aside. The
+// spare is no entry and never shows. A menu's list, filled anew at each showing, keeps none.
+TEST_F(Lists, ANewEntryOfAPaneListShowsInTheSpareRowsWindow)
+{
+    const std::wstring a = Folder(L"A"), b = Folder(L"B"), c = Folder(L"C");
+    PinsAdd(L"A", a, false, false);
+    TFolders *list = PaneRecentList(form.get());
+    RefreshContainer(list);
+    Ui::Application().RunIdle();
+    auto rowWindows = [](TFolders *of) {
+        std::vector<HWND> windows;
+        for (HWND w = GetWindow(of->Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (dynamic_cast<TFolderItem *>(Ui::TControl::FromHandle(w)))
+                windows.push_back(w);
+        return windows;
+    };
+    const std::vector<HWND> before = rowWindows(list);
+    ASSERT_EQ(before.size(), 2u) << "A's row and the spare";
+    EXPECT_EQ(FolderTesting::RowWindows(list, true), 1) << "the spare shows";
+
+    PinsAdd(L"B", b, false, true);
+    TFolderItem *rowB = Row(list, L"B");
+    ASSERT_NE(rowB, nullptr);
+    ASSERT_TRUE(rowB->HandleAllocated());
+    EXPECT_TRUE(IsWindowVisible(rowB->Handle()));
+    EXPECT_NE(std::ranges::find(before, rowB->Handle()), before.end()) << "the pin made a window";
+    wchar_t text[64] = {};
+    GetWindowTextW(rowB->Handle(), text, 64);
+    EXPECT_STREQ(text, L"B");
+    EXPECT_FALSE(rowB->IsHot());
+    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"A", L"B"}));
+    EXPECT_EQ(rowWindows(list).size(), 2u) << "the next spare waits for the idle turn";
+
+    Ui::Application().RunIdle();
+    EXPECT_EQ(rowWindows(list).size(), 3u);
+    EXPECT_EQ(FolderTesting::RowWindows(list, true), 2);
+    EXPECT_EQ(TFoldersAccess::Items(*list).size(), 2u) << "the spare is an entry";
+    PinsAdd(L"C", c, false, true);
+    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"A", L"B", L"C"}));
+    EXPECT_EQ(rowWindows(list).size(), 3u);
+
+    // A menu's recent list makes its rows as it always did.
+    TFolders *menu = List(ctRecent);
+    UpdateContainers(menu, ctRecent);
+    Ui::Application().RunIdle();
+    EXPECT_EQ(rowWindows(menu).size(), static_cast<size_t>(menu->Count()));
+    for (const std::wstring &path : {a, b, c})
+        PinsRemove(path, false);
+}
+
 // The row the pointer or the keys are on stays active through a rebuild that keeps its entry; a rebuild
 // that frees it leaves no row active and none hot.
 TEST_F(Lists, TheActiveRowStaysActiveOnlyWhileItsEntryStays)
