@@ -132,6 +132,8 @@ TFolders::TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> rec
             [this] { rebuildOnChange_.Start(0, [this] { RebuildOnChange(); }); });
     else
         changed_ = RecentFoldersChanged().Subscribe([this] { RebuildOnChange(); });
+    // The first change after the start (a pin, most often) finds its row's window ready as well.
+    MakeSpareRowLater();
 }
 
 void TFolders::RebuildOnChange()
@@ -393,8 +395,9 @@ void TFolders::MakeSpareRow()
         // Hidden, the row is no entry of the list: the rows shown and their order never hold it.
         auto placeholder = std::make_shared<TFavorite>(L"", L"", L"");
         auto *row = new TFolderItem(this, allowEdit_, isFloatMenu_, std::move(placeholder));
-        // As wide and high as a row: taken, it is only moved to its place, and lays out no new size.
-        row->SetBounds(0, 0, Width(), RowHeight());
+        // As wide and high as a row, where a row joining the bottom (the newest pin) goes: taken, it
+        // lays out no new size and, most often, moves nowhere.
+        row->SetBounds(0, RowsBottom(), Width(), RowHeight());
         row->HandleNeeded();
         spare_ = row;
     }
@@ -516,7 +519,7 @@ void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
     EnableAlign();
     if (lock)
         EndUpdate();
-    // A list rebuilt once follows changes: the next one finds a row with its window ready.
+    // A list whose window came after its making gets its spare now.
     if (!initial)
         MakeSpareRowLater();
 }

@@ -706,15 +706,13 @@ TEST_F(Lists, ARebuildKeepsTheRowsOfTheEntriesThatStay)
     ExternalDialogsTesting::Reset();
 }
 
-// A left pane's list, once rebuilt, keeps a hidden row with its window aside: a new entry shows in that
-// window, so a pin makes no window on the user's wait, and the next idle turn puts a new spare aside. The
-// spare is no entry and never shows. A menu's list, filled anew at each showing, keeps none.
+// A left pane's list keeps a hidden row with its window aside: a new entry shows in that window, so a pin
+// makes no window on the user's wait, the first one after the list was made included, and the next idle
+// turn puts a new spare aside. The spare is no entry and never shows. A menu's list, filled anew at each
+// showing, keeps none.
 TEST_F(Lists, ANewEntryOfAPaneListShowsInTheSpareRowsWindow)
 {
-    const std::wstring a = Folder(L"A"), b = Folder(L"B"), c = Folder(L"C");
-    PinsAdd(L"A", a, false, false);
     TFolders *list = PaneRecentList(form.get());
-    RefreshContainer(list);
     Ui::Application().RunIdle();
     auto rowWindows = [](TFolders *of) {
         std::vector<HWND> windows;
@@ -723,37 +721,37 @@ TEST_F(Lists, ANewEntryOfAPaneListShowsInTheSpareRowsWindow)
                 windows.push_back(w);
         return windows;
     };
-    const std::vector<HWND> before = rowWindows(list);
-    ASSERT_EQ(before.size(), 2u) << "A's row and the spare";
-    EXPECT_EQ(FolderTesting::RowWindows(list, true), 1) << "the spare shows";
-
-    PinsAdd(L"B", b, false, true);
-    TFolderItem *rowB = Row(list, L"B");
-    ASSERT_NE(rowB, nullptr);
-    ASSERT_TRUE(rowB->HandleAllocated());
-    EXPECT_TRUE(IsWindowVisible(rowB->Handle()));
-    EXPECT_NE(std::ranges::find(before, rowB->Handle()), before.end()) << "the pin made a window";
-    wchar_t text[64] = {};
-    GetWindowTextW(rowB->Handle(), text, 64);
-    EXPECT_STREQ(text, L"B");
-    EXPECT_FALSE(rowB->IsHot());
-    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"A", L"B"}));
-    EXPECT_EQ(rowWindows(list).size(), 2u) << "the next spare waits for the idle turn";
-
-    Ui::Application().RunIdle();
-    EXPECT_EQ(rowWindows(list).size(), 3u);
-    EXPECT_EQ(FolderTesting::RowWindows(list, true), 2);
-    EXPECT_EQ(TFoldersAccess::Items(*list).size(), 2u) << "the spare is an entry";
-    PinsAdd(L"C", c, false, true);
-    EXPECT_EQ(Shown(list), (std::vector<std::wstring>{L"A", L"B", L"C"}));
-    EXPECT_EQ(rowWindows(list).size(), 3u);
+    ASSERT_EQ(rowWindows(list).size(), 1u) << "the spare";
+    std::vector<std::wstring> paths, captions;
+    for (const wchar_t *caption : {L"A", L"B", L"C"})
+    {
+        const std::vector<HWND> before = rowWindows(list);
+        paths.push_back(Folder(caption));
+        captions.push_back(caption);
+        PinsAdd(caption, paths.back(), false, true);
+        TFolderItem *row = Row(list, caption);
+        ASSERT_NE(row, nullptr) << Rtl::ToUtf8(caption);
+        ASSERT_TRUE(row->HandleAllocated());
+        EXPECT_TRUE(IsWindowVisible(row->Handle()));
+        EXPECT_NE(std::ranges::find(before, row->Handle()), before.end()) << "the pin made a window";
+        wchar_t text[64] = {};
+        GetWindowTextW(row->Handle(), text, 64);
+        EXPECT_EQ(text, std::wstring(caption));
+        EXPECT_FALSE(row->IsHot());
+        EXPECT_EQ(Shown(list), captions);
+        EXPECT_EQ(rowWindows(list).size(), before.size()) << "the next spare waits for the idle turn";
+        Ui::Application().RunIdle();
+        EXPECT_EQ(rowWindows(list).size(), before.size() + 1);
+        EXPECT_EQ(FolderTesting::RowWindows(list, true), static_cast<int>(captions.size())) << "the spare shows";
+        EXPECT_EQ(TFoldersAccess::Items(*list).size(), captions.size()) << "the spare is an entry";
+    }
 
     // A menu's recent list makes its rows as it always did.
     TFolders *menu = List(ctRecent);
     UpdateContainers(menu, ctRecent);
     Ui::Application().RunIdle();
     EXPECT_EQ(rowWindows(menu).size(), static_cast<size_t>(menu->Count()));
-    for (const std::wstring &path : {a, b, c})
+    for (const std::wstring &path : paths)
         PinsRemove(path, false);
 }
 
