@@ -390,20 +390,23 @@ void TFolders::MakeSpareRow()
 {
     if (spare_ || IsProgramTerminated || !HandleAllocated())
         return;
+    TFolderItem *row = nullptr;
     try
     {
         // Hidden, the row is no entry of the list: the rows shown and their order never hold it.
         auto placeholder = std::make_shared<TFavorite>(L"", L"", L"");
-        auto *row = new TFolderItem(this, allowEdit_, isFloatMenu_, std::move(placeholder));
+        row = new TFolderItem(this, allowEdit_, isFloatMenu_, std::move(placeholder));
         // As wide and high as a row, where a row joining the bottom (the newest pin) goes: taken, it
         // lays out no new size and, most often, moves nowhere.
         row->SetBounds(0, RowsBottom(), Width(), RowHeight());
         row->HandleNeeded();
-        spare_ = row;
+        spare_ = std::exchange(row, nullptr);
     }
     catch (const std::exception &e)
     {
         XLog::Error(L"TFolders.MakeSpareRow", L"Fail", Rtl::FromUtf8(e.what()));
+        // A row without its window is no spare: the next entry makes its own.
+        Ui::FreeAndNil(row);
     }
 }
 
