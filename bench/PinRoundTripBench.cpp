@@ -12,6 +12,10 @@
 // With QZ_BENCH_SAMPLE_PINS=<ms> in the environment the main thread of ours is sampled for that long
 // (bench/sampler) while ours alone pins and unpins, before the timed rounds.
 //
+// With QZ_BENCH_BEFORE=<folder> (another build's programs, as a Windows or Unix path) that build's main
+// program and this one's take turns in one run, each started three times for a third of the rounds, and
+// both are reported beside the same stand-in.
+//
 //   PinRoundTripBench.exe [rounds] [folders in the recent list]   (default 30 and 3)
 #include <windows.h>
 
@@ -156,6 +160,10 @@ bool WaitShown(HWND window, const wchar_t *className, bool shown)
     return false;
 }
 
+// A user's pins come seconds apart: the next round waits until what the unpin set going (its paint,
+// the program's idle turn) has run, on either side, rather than have it charged to the next pin.
+constexpr DWORD SettleMs = 30;
+
 // One pin until it shows, in ms; negative when it never did. The unpin that follows is not timed.
 double RoundTrip(HWND target, HWND shownIn, const wchar_t *className)
 {
@@ -165,6 +173,7 @@ double RoundTrip(HWND target, HWND shownIn, const wchar_t *className)
     const double ms = Ms(start, Clock::now());
     if (!Post(target, pcRecentPinRemove, UnpinText) || !WaitShown(shownIn, className, false))
         return -1;
+    Sleep(SettleMs);
     return ms;
 }
 
@@ -195,6 +204,103 @@ void EndFolderProgram()
         Sleep(50);
 }
 
+struct TSide
+{
+    std::vector<double> Ours, Bare;
+};
+
+// One program's side: the program started with its recent list given the folders, its untimed first
+// round, then rounds alternating with the stand-in's. Returns 0, or 1 when a step failed.
+int RunSide(const std::wstring &program, const std::wstring &folder, const std::wstring &label, HWND bare, int rounds,
+            int others, TSide &side)
+{
+    if (ReadHandleMapping(ZivuvuruMappingName) || ReadHandleMapping(FolderMappingName))
+    {
+        std::printf("the program or QuorvelleFolder runs already: end it first\n");
+        return 1;
+    }
+    wchar_t windowsDir[MAX_PATH];
+    GetWindowsDirectoryW(windowsDir, MAX_PATH);
+    int rc = 0;
+    {
+        CreateDirectoryW(folder.c_str(), nullptr);
+        DataFolderScope data(folder + L"data\\");
+        Started ours(program, L"\"" + std::wstring(windowsDir) + L"\"", true);
+        HWND target = nullptr, workspace = nullptr;
+        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < giveUp && !(target && workspace))
+        {
+            target = ours.Target();
+            workspace = TestSupport::TopWindowOf(ours.Id(), L"TfrmWorkspace", true);
+            Sleep(20);
+        }
+        if (!target || !workspace)
+        {
+            std::printf("%ls: the program did not show its window\n", label.c_str());
+            return 1;
+        }
+        // Starting, the program fills its left pane and starts QuorvelleFolder at its first idle pass:
+        // the rounds begin once that has happened and settled.
+        for (int i = 0; i < 300 && !ReadHandleMapping(FolderMappingName); ++i)
+            Sleep(50);
+        Sleep(1000);
+        PointerAway(workspace, bare);
+        // One untimed round each; ours finds the recent section on the way.
+        HWND recent = nullptr;
+        if (!Post(target, pcRecentPinAdd, PinText) || !WaitShown(workspace, L"TFolderItem", true) ||
+            !(recent = SectionOf(Shown(workspace, L"TFolderItem", PinCaption))) ||
+            !Post(target, pcRecentPinRemove, UnpinText) || !WaitShown(workspace, L"TFolderItem", false) ||
+            RoundTrip(bare, bare, L"Static") < 0)
+        {
+            std::printf("%ls: a first pin did not show\n", label.c_str());
+            rc = 1;
+        }
+        for (int i = 0; i < others && rc == 0; ++i)
+        {
+            const std::wstring path = folder + L"Recent " + std::to_wstring(i);
+            CreateDirectoryW(path.c_str(), nullptr);
+            if (!Post(target, pcRecentPinAdd, (L"QZ Recent " + std::to_wstring(i) + L"||" + path).c_str()))
+            {
+                std::printf("%ls: the recent folders were not pinned\n", label.c_str());
+                rc = 1;
+            }
+        }
+        Sleep(others ? 1000 : 0);
+        if (const char *sample = getenv("QZ_BENCH_SAMPLE_PINS"); sample && rc == 0)
+        {
+            const DWORD ms = static_cast<DWORD>(atoi(sample));
+            SampleThread(ours.Id(), 0, false, ms, L"pins" + label);
+            const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+            while (Clock::now() < end && RoundTrip(target, recent, L"TFolderItem") >= 0)
+            {
+            }
+        }
+        for (int r = 0; r < rounds && rc == 0; ++r)
+            for (int k = 0; k < 2; ++k)
+            {
+                const bool isOurs = (r + k) % 2 == 0;
+                const double ms = isOurs ? RoundTrip(target, recent, L"TFolderItem") : RoundTrip(bare, bare, L"Static");
+                if (ms < 0)
+                {
+                    std::printf("%ls: %s: round %d did not show the pin\n", label.c_str(), isOurs ? "ours" : "bare",
+                                r + 1);
+                    rc = 1;
+                    break;
+                }
+                (isOurs ? side.Ours : side.Bare).push_back(ms);
+            }
+    }
+    EndFolderProgram();
+    return rc;
+}
+
+void Report(const char *label, const TSide &side)
+{
+    std::printf("%s ours : %8.2f ms (the main program's left pane)\n", label, Median(side.Ours));
+    std::printf("%s bare : %8.2f ms (post, atom read, a child shown)\n", label, Median(side.Bare));
+    std::printf("%s ratio: %8.2f (goal <= 1.2)\n", label, Ratio(Median(side.Ours), Median(side.Bare)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -207,100 +313,51 @@ int main(int argc, char **argv)
     RegisterZivuvuruMessage();
     const std::wstring folder = RunFolder(L"qz-pin-round-trip-bench");
     KeepProgramDataIn(folder);
-    if (ReadHandleMapping(ZivuvuruMappingName) || ReadHandleMapping(FolderMappingName))
-    {
-        std::printf("the program or QuorvelleFolder runs already: end it first\n");
-        return 1;
-    }
-    wchar_t windowsDir[MAX_PATH];
-    GetWindowsDirectoryW(windowsDir, MAX_PATH);
+    const std::wstring before = BeforeFolder();
     int rc = 0;
+    TSide ours, theirs;
     {
-        DataFolderScope data(folder + L"data\\");
-        Started ours(ProgramFile(), L"\"" + std::wstring(windowsDir) + L"\"", true);
         wchar_t self[MAX_PATH];
         GetModuleFileNameW(nullptr, self, MAX_PATH);
         Started standIn(self, L"/standin", false);
-        HWND target = nullptr, workspace = nullptr, bare = nullptr;
+        HWND bare = nullptr;
         const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < giveUp && !(target && workspace && bare))
+        while (Clock::now() < giveUp && !bare)
         {
-            target = ours.Target();
-            workspace = TestSupport::TopWindowOf(ours.Id(), L"TfrmWorkspace", true);
             bare = TestSupport::TopWindowOf(standIn.Id(), StandInClass, true);
             Sleep(20);
         }
-        if (!target || !workspace || !bare)
+        if (!bare)
         {
-            std::printf("the program or the stand-in did not show its window\n");
+            std::printf("the stand-in did not show its window\n");
             rc = 1;
         }
-        else
+        // The two builds take turns, a few rounds at a time, so that a change of the machine's load
+        // meanwhile falls on both.
+        const int passes = before.empty() ? 1 : 3;
+        for (int pass = 0; pass < passes && rc == 0; ++pass)
         {
-            // Starting, the program fills its left pane and starts QuorvelleFolder at its first idle pass:
-            // the rounds begin once that has happened and settled.
-            for (int i = 0; i < 300 && !ReadHandleMapping(FolderMappingName); ++i)
-                Sleep(50);
-            Sleep(1000);
-            PointerAway(workspace, bare);
-            // One untimed round each; ours finds the recent section on the way.
-            HWND recent = nullptr;
-            if (!Post(target, pcRecentPinAdd, PinText) || !WaitShown(workspace, L"TFolderItem", true) ||
-                !(recent = SectionOf(Shown(workspace, L"TFolderItem", PinCaption))) ||
-                !Post(target, pcRecentPinRemove, UnpinText) || !WaitShown(workspace, L"TFolderItem", false) ||
-                RoundTrip(bare, bare, L"Static") < 0)
-            {
-                std::printf("a first pin did not show\n");
-                rc = 1;
-            }
-            for (int i = 0; i < others && rc == 0; ++i)
-            {
-                const std::wstring path = folder + L"Recent " + std::to_wstring(i);
-                CreateDirectoryW(path.c_str(), nullptr);
-                if (!Post(target, pcRecentPinAdd, (L"QZ Recent " + std::to_wstring(i) + L"||" + path).c_str()))
-                {
-                    std::printf("the recent folders were not pinned\n");
-                    rc = 1;
-                }
-            }
-            Sleep(others ? 1000 : 0);
-            if (const char *sample = getenv("QZ_BENCH_SAMPLE_PINS"); sample && rc == 0)
-            {
-                const DWORD ms = static_cast<DWORD>(atoi(sample));
-                SampleThread(ours.Id(), 0, false, ms, L"pins");
-                const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-                while (Clock::now() < end && RoundTrip(target, recent, L"TFolderItem") >= 0)
-                {
-                }
-            }
-            std::vector<double> oursMs, bareMs;
-            for (int r = 0; r < rounds && rc == 0; ++r)
-                for (int k = 0; k < 2; ++k)
-                {
-                    const bool isOurs = (r + k) % 2 == 0;
-                    const double ms =
-                        isOurs ? RoundTrip(target, recent, L"TFolderItem") : RoundTrip(bare, bare, L"Static");
-                    if (ms < 0)
-                    {
-                        std::printf("%s: round %d did not show the pin\n", isOurs ? "ours" : "bare", r + 1);
-                        rc = 1;
-                        break;
-                    }
-                    (isOurs ? oursMs : bareMs).push_back(ms);
-                }
+            const int share = (rounds + passes - 1) / passes;
+            if (!before.empty())
+                rc = RunSide(before + L"QuorvelleZivuvuru.exe", folder + L"before" + std::to_wstring(pass) + L"\\",
+                             L"before", bare, share, others, theirs);
             if (rc == 0)
-            {
-                std::printf("pin round trip (code 17 posted -> entry shown), %d rounds (medians), %d folders listed\n",
-                            rounds, others);
-                std::printf("   ours : %8.2f ms (the main program's left pane)\n", Median(oursMs));
-                std::printf("   bare : %8.2f ms (post, atom read, a child shown)\n", Median(bareMs));
-                std::printf("   ratio: %8.2f (goal <= 1.2)\n", Ratio(Median(oursMs), Median(bareMs)));
-            }
+                rc = RunSide(ProgramFile(), folder + L"this" + std::to_wstring(pass) + L"\\", L"", bare, share, others,
+                             ours);
         }
         if (bare)
             PostMessageW(bare, WM_CLOSE, 0, 0);
     }
-    EndFolderProgram();
+    if (rc == 0)
+    {
+        std::printf("pin round trip (code 17 posted -> entry shown), %d rounds (medians), %d folders listed\n",
+                    static_cast<int>(ours.Ours.size()), others);
+        if (!before.empty())
+            Report("before", theirs);
+        Report(before.empty() ? "" : "this  ", ours);
+        if (!before.empty())
+            std::printf("this / before (ours): %.2f\n", Ratio(Median(ours.Ours), Median(theirs.Ours)));
+    }
     XLog::SaveAllLogs(true);
     RemoveFolder(folder);
     return rc;

@@ -641,6 +641,22 @@ bool TFavorite::IsExists(bool force)
     return cached ? *cached : true;
 }
 
+void TFavorite::TakeKnownAnswers(const TFavorite &other)
+{
+    if (Path != other.Path)
+        return;
+    if (!IsFolderExtracted && other.IsFolderExtracted)
+    {
+        FIsFolder = other.FIsFolder;
+        IsFolderExtracted = true;
+    }
+    if (!IsExistsExtracted && other.IsExistsExtracted)
+    {
+        FIsExists = other.FIsExists;
+        IsExistsExtracted = true;
+    }
+}
+
 bool TFavorite::IsOpenSaveDialogFriendly(TWindowType windowType)
 {
     if (ItemType == ftWorkspace || ItemType == ftMenu)

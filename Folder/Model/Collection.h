@@ -43,6 +43,9 @@ struct TFavorite
     // a folder that is no zip and no special-folder name (a drive path for the installer's dialog),
     // or a group with such a member.
     bool IsOpenSaveDialogFriendly(TWindowType windowType);
+    // Takes what other, a favourite of the same path, knows of it (a folder, there at all) and this one
+    // does not know yet.
+    void TakeKnownAnswers(const TFavorite &other);
 
     std::wstring Caption;
     std::wstring Path;

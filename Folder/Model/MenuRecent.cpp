@@ -111,6 +111,11 @@ void FillRecentFavorites(TFavoriteCollection &collection, bool mainProgramFound,
             favorite = std::make_shared<TFavorite>(recent.Caption, recent.Path, L"");
             favorite->ItemType = recent.FavoriteType;
             favorite->ItemTypeInitial = recent.FavoriteType;
+            // A folder listed before in another kind (pinned now) is not asked of the disk again: its
+            // row shows without the wait.
+            for (auto [it, end] = before.equal_range(recent.Path); it != end; ++it)
+                if (it->second)
+                    favorite->TakeKnownAnswers(*it->second);
         }
         collection.Add(std::move(favorite));
     }

@@ -132,6 +132,8 @@ TFolders::TFolders(Ui::TControl *owner, std::unique_ptr<TFavoriteCollection> rec
             [this] { rebuildOnChange_.Start(0, [this] { RebuildOnChange(); }); });
     else
         changed_ = RecentFoldersChanged().Subscribe([this] { RebuildOnChange(); });
+    // The first change after the start (a pin, most often) finds its row's window ready as well.
+    MakeSpareRowLater();
 }
 
 void TFolders::RebuildOnChange()
@@ -158,6 +160,7 @@ TFolders::~TFolders()
     pendingDrop_.Cancel();
     slices_.Call.Cancel();
     slices_.Active = false;
+    StopSpareRow();
     UnregisterContainer(this);
     if (dropTarget_)
         dropTarget_->Revoke();
@@ -356,9 +359,62 @@ void TFolders::BeginItems(bool initial, int groupID, bool reuse)
     slices_.Made.reserve(slices_.ToMake.size());
 }
 
+TFolderItem *TFolders::TakeSpareRow(const TFavoritePtr &favorite, bool allowEdit)
+{
+    // The spare was made for the list's own entries: a workspace or command entry takes no edits.
+    if (!spare_ || !favorite || allowEdit != allowEdit_)
+        return nullptr;
+    TFolderItem *row = std::exchange(spare_, nullptr);
+    row->Rebind(favorite);
+    MakeSpareRowLater();
+    return row;
+}
+
+void TFolders::MakeSpareRowLater()
+{
+    if (isFloatMenu_ || spare_ || spareIdle_)
+        return;
+    spareIdle_ = Ui::Application().AddIdleHandler(Ui::BindTo(this, [this](bool &) {
+        StopSpareRow();
+        MakeSpareRow();
+    }));
+}
+
+void TFolders::StopSpareRow()
+{
+    if (spareIdle_)
+        Ui::Application().RemoveIdleHandler(std::exchange(spareIdle_, 0));
+}
+
+void TFolders::MakeSpareRow()
+{
+    if (spare_ || IsProgramTerminated || !HandleAllocated())
+        return;
+    TFolderItem *row = nullptr;
+    try
+    {
+        // Hidden, the row is no entry of the list: the rows shown and their order never hold it.
+        auto placeholder = std::make_shared<TFavorite>(L"", L"", L"");
+        row = new TFolderItem(this, allowEdit_, isFloatMenu_, std::move(placeholder));
+        // As wide and high as a row, where a row joining the bottom (the newest pin) goes: taken, it
+        // lays out no new size and, most often, moves nowhere.
+        row->SetBounds(0, RowsBottom(), Width(), RowHeight());
+        row->HandleNeeded();
+        spare_ = std::exchange(row, nullptr);
+    }
+    catch (const std::exception &e)
+    {
+        XLog::Error(L"TFolders.MakeSpareRow", L"Fail", Rtl::FromUtf8(e.what()));
+        // A row without its window is no spare: the next entry makes its own.
+        Ui::FreeAndNil(row);
+    }
+}
+
 TFolderItem *TFolders::MakeEntry(const TFavoritePtr &favorite, bool allowEdit, bool initial)
 {
     TFolderItem *item = TakeKeptRow(favorite);
+    if (!item)
+        item = TakeSpareRow(favorite, allowEdit);
     // An entry takes its list as owner and parent, which frees it (Own passes a plain component).
     if (!item)
         item = new TFolderItem(this, allowEdit, isFloatMenu_, favorite);
@@ -466,6 +522,9 @@ void TFolders::CreateItems(bool initial, bool createWorkspaces, int groupID)
     EnableAlign();
     if (lock)
         EndUpdate();
+    // A list whose window came after its making gets its spare now.
+    if (!initial)
+        MakeSpareRowLater();
 }
 
 void TFolders::BuildInSlices(bool createWorkspaces, int groupID)

@@ -320,6 +320,16 @@ class TFolders : public Ui::TRowList, public IFolderRowList
         std::unordered_multimap<std::wstring, size_t> ByEntry;
     };
     TKeptRows kept_;
+    // A left pane's list keeps a row aside, never shown, with its window made: the next entry a
+    // rebuild has no kept row for (a pin, a new recent folder) takes it, and shows without a window
+    // being made while the user waits. The spare is made at the idle turn after the list's making, and
+    // after the rebuild's paint that took it. A menu's list, filled anew at each showing, keeps none.
+    TFolderItem *spare_ = nullptr;
+    int spareIdle_ = 0;
+    TFolderItem *TakeSpareRow(const TFavoritePtr &favorite, bool allowEdit);
+    void MakeSpareRowLater();
+    void MakeSpareRow();
+    void StopSpareRow();
     void NextSlice();
     struct TSlices
     {

@@ -706,6 +706,55 @@ TEST_F(Lists, ARebuildKeepsTheRowsOfTheEntriesThatStay)
     ExternalDialogsTesting::Reset();
 }
 
+// A left pane's list keeps a hidden row with its window aside: a new entry shows in that window, so a pin
+// makes no window on the user's wait, the first one after the list was made included, and the next idle
+// turn puts a new spare aside. The spare is no entry and never shows. A menu's list, filled anew at each
+// showing, keeps none.
+TEST_F(Lists, ANewEntryOfAPaneListShowsInTheSpareRowsWindow)
+{
+    TFolders *list = PaneRecentList(form.get());
+    Ui::Application().RunIdle();
+    auto rowWindows = [](TFolders *of) {
+        std::vector<HWND> windows;
+        for (HWND w = GetWindow(of->Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (dynamic_cast<TFolderItem *>(Ui::TControl::FromHandle(w)))
+                windows.push_back(w);
+        return windows;
+    };
+    ASSERT_EQ(rowWindows(list).size(), 1u) << "the spare";
+    std::vector<std::wstring> paths, captions;
+    for (const wchar_t *caption : {L"A", L"B", L"C"})
+    {
+        const std::vector<HWND> before = rowWindows(list);
+        paths.push_back(Folder(caption));
+        captions.push_back(caption);
+        PinsAdd(caption, paths.back(), false, true);
+        TFolderItem *row = Row(list, caption);
+        ASSERT_NE(row, nullptr) << Rtl::ToUtf8(caption);
+        ASSERT_TRUE(row->HandleAllocated());
+        EXPECT_TRUE(IsWindowVisible(row->Handle()));
+        EXPECT_NE(std::ranges::find(before, row->Handle()), before.end()) << "the pin made a window";
+        wchar_t text[64] = {};
+        GetWindowTextW(row->Handle(), text, 64);
+        EXPECT_EQ(text, std::wstring(caption));
+        EXPECT_FALSE(row->IsHot());
+        EXPECT_EQ(Shown(list), captions);
+        EXPECT_EQ(rowWindows(list).size(), before.size()) << "the next spare waits for the idle turn";
+        Ui::Application().RunIdle();
+        EXPECT_EQ(rowWindows(list).size(), before.size() + 1);
+        EXPECT_EQ(FolderTesting::RowWindows(list, true), static_cast<int>(captions.size())) << "the spare shows";
+        EXPECT_EQ(TFoldersAccess::Items(*list).size(), captions.size()) << "the spare is an entry";
+    }
+
+    // A menu's recent list makes its rows as it always did.
+    TFolders *menu = List(ctRecent);
+    UpdateContainers(menu, ctRecent);
+    Ui::Application().RunIdle();
+    EXPECT_EQ(rowWindows(menu).size(), static_cast<size_t>(menu->Count()));
+    for (const std::wstring &path : paths)
+        PinsRemove(path, false);
+}
+
 // The row the pointer or the keys are on stays active through a rebuild that keeps its entry; a rebuild
 // that frees it leaves no row active and none hot.
 TEST_F(Lists, TheActiveRowStaysActiveOnlyWhileItsEntryStays)

@@ -10,6 +10,7 @@
 #include "Folder/Model/ExternalDialogs.h"
 #include "Folder/ListHost.h"
 #include "Folder/Model/MenuRecent.h"
+#include "Folder/Model/Pins.h"
 #include "Platform/Runtime/Strings.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/TempDir.h"
@@ -96,6 +97,42 @@ TEST_F(MenuRecent, ARefillKeepsTheFavouritesOfTheEntriesThatStayedAsTheyWere)
     EXPECT_NE(collection[0], first);
     EXPECT_EQ(collection[0]->ItemType, ftRecentDialog);
     EXPECT_EQ(Key(collection[0]->Path), Key(closedFolder.Path()));
+}
+
+// A folder listed as a dialog's and then pinned is made anew in its new kind; what the old entry knew of
+// its path comes along, and the disk is not asked again for it.
+TEST_F(MenuRecent, AnEntryMadeAnewInAnotherKindKeepsWhatWasKnownOfItsPath)
+{
+    ExternalDialogsJustAdd(NoDialogWindow(), closedFolder.Path(), false);
+    TFavoriteCollection collection;
+    FillRecentFavorites(collection, false, nullptr, false);
+    ASSERT_EQ(collection.Count(), 1);
+    const TFavoritePtr dialogEntry = collection[0];
+    ASSERT_TRUE(dialogEntry->IsFolder(false));
+    ASSERT_TRUE(dialogEntry->IsExists(false));
+
+    int asks = 0;
+    FolderCollectionTesting::SetDiskSleep([&asks](const std::wstring &) {
+        ++asks;
+        return false;
+    });
+    PinsAdd(L"Pinned", dialogEntry->Path, false, false);
+    FillRecentFavorites(collection, false, nullptr, false);
+    ASSERT_EQ(collection.Count(), 1);
+    const TFavoritePtr pinEntry = collection[0];
+    EXPECT_NE(pinEntry, dialogEntry);
+    EXPECT_EQ(pinEntry->ItemType, ftRecentPin);
+    EXPECT_TRUE(pinEntry->IsFolder(false));
+    EXPECT_TRUE(pinEntry->IsExists(false));
+    EXPECT_EQ(asks, 0) << "the disk was asked again";
+
+    // An entry of another path takes nothing: its path is asked as before.
+    auto other = std::make_shared<TFavorite>(L"Other", openFolder.Path(), L"");
+    other->TakeKnownAnswers(*pinEntry);
+    EXPECT_TRUE(other->IsFolder(false));
+    EXPECT_EQ(asks, 1);
+    FolderCollectionTesting::SetDiskSleep(nullptr);
+    PinsRemove(dialogEntry->Path, false);
 }
 
 TEST_F(MenuRecent, WithNoDialogsTheListIsEmpty)
