@@ -3,11 +3,13 @@
 #include <shlobj.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <vector>
 
 #include "Common/Logger.h"
 #include "Common/Paths.h"
 #include "Platform/Runtime/ComInit.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Files.h"
@@ -410,18 +412,19 @@ void DeleteFolder(const std::wstring &dir)
     }
 }
 
-bool DiskSleep(const std::wstring &path)
+namespace
 {
-    if (!IsFixedDrivePath(path) || path.find(L':') == std::wstring::npos)
-        return false;
-    std::wstring device = L"\\\\.\\" + path.substr(0, 1) + L":";
-    Rtl::UniqueHandle h(
-        CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+
+// Whether a drive's device reports itself powered down; false where it cannot tell.
+bool AskDevicePowerDown(wchar_t drive)
+{
+    const wchar_t device[] = {L'\\', L'\\', L'.', L'\\', drive, L':', 0};
+    Rtl::UniqueHandle h(CreateFileW(device, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!h)
     {
         DWORD err = GetLastError();
         if (err != ERROR_FILE_NOT_FOUND && err != ERROR_ACCESS_DENIED)
-            XLog::Error(L"XFile.DiskSleep", L"CreateFile failed", path, err);
+            XLog::Error(L"XFile.DiskSleep", L"CreateFile failed", std::wstring(1, drive) + L":", err);
         return false;
     }
     BOOL on = TRUE;
@@ -429,10 +432,50 @@ bool DiskSleep(const std::wstring &path)
     {
         DWORD err = GetLastError();
         if (err != ERROR_INVALID_FUNCTION)
-            XLog::Error(L"XFile.DiskSleep", L"GetDevicePowerState failed", path, err);
+            XLog::Error(L"XFile.DiskSleep", L"GetDevicePowerState failed", std::wstring(1, drive) + L":", err);
         return false;
     }
     return !on;
+}
+
+std::function<bool(wchar_t drive)> devicePowerDownOverride;
+
+// A menu of many entries on one disk asks for each of them; the device is opened once a second per
+// drive at most. A disk that falls asleep meanwhile is read once more than it had to be; one that
+// wakes keeps its entries' remembered answers a moment longer.
+constexpr uint64_t PowerStateKeptMs = 1000;
+
+struct TDrivePowerState
+{
+    bool known = false;
+    bool asleep = false;
+    uint64_t askedAt = 0;
+};
+
+SRWLOCK powerStatesLock = SRWLOCK_INIT;
+TDrivePowerState powerStates[26];
+
+} // namespace
+
+bool DiskSleep(const std::wstring &path)
+{
+    if (path.size() < 2 || path[1] != L':' || !IsFixedDrivePath(path))
+        return false;
+    const wchar_t drive = static_cast<wchar_t>(towupper(path[0]));
+    if (drive < L'A' || drive > L'Z')
+        return false;
+    TDrivePowerState &state = powerStates[drive - L'A'];
+    const uint64_t now = Rtl::TickCount64();
+    AcquireSRWLockShared(&powerStatesLock);
+    const TDrivePowerState kept = state;
+    ReleaseSRWLockShared(&powerStatesLock);
+    if (kept.known && now - kept.askedAt < PowerStateKeptMs)
+        return kept.asleep;
+    const bool asleep = devicePowerDownOverride ? devicePowerDownOverride(drive) : AskDevicePowerDown(drive);
+    AcquireSRWLockExclusive(&powerStatesLock);
+    state = {true, asleep, now};
+    ReleaseSRWLockExclusive(&powerStatesLock);
+    return asleep;
 }
 
 HANDLE AssignFileW(const std::wstring &fileName, bool rewrite, bool append)
@@ -451,6 +494,20 @@ bool WriteLnW(HANDLE handle, std::wstring_view text)
 }
 
 } // namespace XFile
+
+namespace XFileTesting
+{
+
+void SetDevicePowerDown(std::function<bool(wchar_t drive)> asleep)
+{
+    XFile::devicePowerDownOverride = std::move(asleep);
+    AcquireSRWLockExclusive(&XFile::powerStatesLock);
+    for (auto &state : XFile::powerStates)
+        state = {};
+    ReleaseSRWLockExclusive(&XFile::powerStatesLock);
+}
+
+} // namespace XFileTesting
 
 SYSTEMTIME FileTimeToLocalDateTime(const FILETIME &fileTime)
 {

@@ -4,6 +4,7 @@
 // with the paths.)
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,8 @@ bool CreateShortcut(const std::wstring &target, const std::wstring &name, const 
 // one of them) are refused and logged.
 void DeleteFolder(const std::wstring &dir);
 
-// True when the fixed disk of path reports that its device is powered down.
+// True when the fixed disk of path ("X:...") reports that its device is powered down. The device is
+// asked at most once a second per drive; answers in between are the last one.
 bool DiskSleep(const std::wstring &path);
 
 // Opens a UTF-16 text file; the caller closes the handle. INVALID_HANDLE_VALUE on failure. With
@@ -52,6 +54,12 @@ HANDLE AssignFileW(const std::wstring &fileName, bool rewrite, bool append);
 bool WriteLnW(HANDLE handle, std::wstring_view text);
 
 } // namespace XFile
+
+namespace XFileTesting
+{
+// Stands in for the devices' power state (nullptr: ask the devices again) and forgets the kept answers.
+void SetDevicePowerDown(std::function<bool(wchar_t drive)> asleep);
+} // namespace XFileTesting
 
 // A file time (UTC) shifted by the time-zone bias in force now.
 SYSTEMTIME FileTimeToLocalDateTime(const FILETIME &fileTime);

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "Common/XFile.h"
+#include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/ComPtr.h"
 #include "Platform/Runtime/FileNames.h"
 #include "Platform/Runtime/Strings.h"
@@ -342,6 +343,44 @@ TEST(DriveTests, AnUnusedDriveLetterDoesNotExist)
     EXPECT_FALSE(IsExistingDrivePath(path));
     EXPECT_FALSE(IsFixedDrivePath(path));
     EXPECT_FALSE(XFile::DiskSleep(path));
+}
+
+// A menu of a thousand entries on one disk asks DiskSleep for each; the device must be opened once a
+// second per drive, not once per entry, and a later ask must see a change.
+TEST(XFileDiskSleep, EachDrivesDeviceIsAskedOnceASecondAndItsAnswerServesTheRest)
+{
+    uint64_t now = 5000;
+    Rtl::SetTickSource([&] { return now; });
+    std::wstring asked;
+    bool asleep = true;
+    XFileTesting::SetDevicePowerDown([&](wchar_t drive) {
+        asked += drive;
+        return asleep;
+    });
+    struct Step
+    {
+        uint64_t at;
+        const wchar_t *path;
+        bool expected;
+        const wchar_t *askedSoFar;
+    } steps[] = {
+        {5000, L"C:\\Users\\a", true, L"C"},
+        {5001, L"c:\\windows", true, L"C"},         // the same drive in another case: kept
+        {5999, L"C:\\", true, L"C"},                // still within the second
+        {6000, L"C:\\x", false, L"CC"},             // asked again: the disk woke meanwhile
+        {6001, L"\\\\server\\share", false, L"CC"}, // not a drive letter: never asked
+        {6002, L"C:", false, L"CC"},
+    };
+    for (const Step &step : steps)
+    {
+        now = step.at;
+        if (step.at == 6000)
+            asleep = false;
+        EXPECT_EQ(XFile::DiskSleep(step.path), step.expected) << step.at;
+        EXPECT_EQ(asked, step.askedSoFar) << step.at;
+    }
+    XFileTesting::SetDevicePowerDown(nullptr);
+    Rtl::SetTickSource(nullptr);
 }
 
 TEST(XFileDiskSleep, NetworkPathsAndASpinningDiskAreNotAsleep)
