@@ -497,6 +497,8 @@ void TRowList::PaintRowsInView()
     if (!dc)
         return;
     std::vector<RECT> painted;
+    std::vector<TListRow *> rows;
+    HRGN done = CreateRectRgn(0, 0, 0, 0);
     for (TListRow *row : shown_)
     {
         if (!row->Visible() || !row->HandleAllocated())
@@ -510,10 +512,25 @@ void TRowList::PaintRowsInView()
             row->PaintRow(offScreen);
         }
         BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, buffer, 0, 0, SRCCOPY);
-        ValidateRect(row->Handle(), nullptr);
         painted.push_back(r);
+        rows.push_back(row);
+        if (done)
+        {
+            HRGN area = CreateRectRgnIndirect(&r);
+            CombineRgn(done, done, area, RGN_OR);
+            DeleteObject(area);
+        }
     }
     ReleaseDC(Handle(), dc);
+    // The painted rows are done with in one call, not one per row.
+    if (done)
+    {
+        RedrawWindow(Handle(), nullptr, done, RDW_VALIDATE | RDW_ALLCHILDREN);
+        DeleteObject(done);
+    }
+    else
+        for (TListRow *row : rows)
+            ValidateRect(row->Handle(), nullptr);
     // Anything else of the list's that a row's picture covered paints itself again over it.
     for (size_t i = 0; i < ControlCount(); ++i)
     {
