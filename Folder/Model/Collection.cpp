@@ -803,8 +803,9 @@ void ReloadFavorites()
 TFavoritePtr FindFavoriteByPath(const std::wstring &path)
 {
     const std::wstring lower = Rtl::LowerCase(path);
+    // Lower-casing keeps the length: only a path as long is lower-cased (a menu asks at every showing).
     for (const TFavoritePtr &f : Collection())
-        if (f->ItemType == ftFavorite && Rtl::LowerCase(f->Path) == lower)
+        if (f->ItemType == ftFavorite && f->Path.size() == path.size() && Rtl::LowerCase(f->Path) == lower)
             return f;
     return nullptr;
 }

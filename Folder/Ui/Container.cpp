@@ -752,9 +752,9 @@ void TFolders::UpdateState(TWindowType windowType, bool allowTab, bool allowVert
     const bool dialogLike = IsDialogLikeWindow(windowType);
     for (TFolderItem *item : items_)
     {
-        const TFavoritePtr &favorite = item->Favorite();
-        const bool shown = ContainerRules::ShownForTarget(
-            favorite->ItemType, windowType, [&] { return favorite->IsOpenSaveDialogFriendly(windowType); });
+        // Every showing asks every row: the row keeps its answer.
+        const bool shown = ContainerRules::ShownForTarget(item->Favorite()->ItemType, windowType,
+                                                          [&] { return item->DialogFriendly(windowType); });
         if (shown)
         {
             item->SetHiddenForTarget(false);

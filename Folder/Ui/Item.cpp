@@ -57,7 +57,23 @@ bool DiskSleeps(const std::wstring &path)
     return diskSleepOverride ? diskSleepOverride(path) : XFile::DiskSleep(path);
 }
 
-bool ReadDiskSpace(const std::wstring &path, uint64_t &total, uint64_t &free)
+// A disk's space as last read, shared by every row of the disk: a menu lists a disk in many rows (its
+// favourites, its recent folders) and measures each at every showing.
+struct TDiskSpace
+{
+    uint64_t Total = 0;
+    uint64_t Free = 0;
+    uint64_t ReadAt = 0;
+};
+constexpr uint64_t DiskSpaceFreshMs = 2000;
+
+std::unordered_map<std::wstring, TDiskSpace> &DiskSpaces()
+{
+    static std::unordered_map<std::wstring, TDiskSpace> spaces;
+    return spaces;
+}
+
+bool ReadDiskSpaceNow(const std::wstring &path, uint64_t &total, uint64_t &free)
 {
     if (diskSpaceOverride)
         return diskSpaceOverride(path, total, free);
@@ -70,6 +86,24 @@ bool ReadDiskSpace(const std::wstring &path, uint64_t &total, uint64_t &free)
         return false;
     total = totalBytes.QuadPart;
     free = freeToCaller.QuadPart;
+    return true;
+}
+
+// The disk's space, read anew once the last read is a moment old; a sleeping disk is not woken for it
+// (false).
+bool ReadDiskSpace(const std::wstring &path, uint64_t &total, uint64_t &free)
+{
+    const uint64_t now = Rtl::TickCount64();
+    const std::wstring key = Rtl::LowerCase(path);
+    if (auto it = DiskSpaces().find(key); it != DiskSpaces().end() && now - it->second.ReadAt < DiskSpaceFreshMs)
+    {
+        total = it->second.Total;
+        free = it->second.Free;
+        return true;
+    }
+    if (DiskSleeps(path) || !ReadDiskSpaceNow(path, total, free))
+        return false;
+    DiskSpaces()[key] = {total, free, now};
     return true;
 }
 
@@ -175,7 +209,8 @@ TFolderItem::TFolderItem(IFolderRowList *list, bool allowEdit, bool isFloatMenu,
     : Ui::TListRow(list ? list->RowParent() : nullptr), favorite_(std::move(folder)), allowEdit_(allowEdit),
       isFloatMenu_(isFloatMenu), list_(list)
 {
-    SetDoubleBuffered(true);
+    // The row list paints a row off-screen in one picture kept for all rows: a buffer of the row's own
+    // would make and free a bitmap at every paint.
     SetTabStop(false);
     SetColor(Ui::clWindow);
     SetHeight(MenuRowHeight);
@@ -241,6 +276,7 @@ bool TFolderItem::Rebind(TFavoritePtr favorite)
     bool changed = !samePath || !sameIcon || now.Caption != shown_.Caption || now.ItemType != shown_.Type ||
                    now.Params != shown_.Params || now.GroupIndex != shown_.GroupIndex;
     favorite_ = std::move(favorite);
+    friendlyKnown_ = 0;
     if (!sameIcon)
     {
         itemIcon_.reset();
@@ -286,8 +322,6 @@ void TFolderItem::UpdateState(bool allowTab, bool allowVertical, bool allowHoriz
 bool TFolderItem::ReadFreeSpace()
 {
     // A sleeping disk is not woken for its free space: the entry shows what it knew.
-    if (DiskSleeps(favorite_->Path))
-        return false;
     uint64_t total = 0, free = 0;
     if (!ReadDiskSpace(favorite_->Path, total, free))
         return false;
@@ -340,8 +374,47 @@ int TFolderItem::GetCaptionWidth(int buttonsWidth)
     if (isDisk_)
         ReadFreeSpace();
     const Ui::TFont &font = Font();
-    return FolderItemWidth([&font](std::wstring_view text) { return MeasureWith(font, text); }, favorite_->Caption,
-                           topDownPosition_, buttonsWidth, freeSize_, MenuRowHeight, isFloatMenu_, &textWidth_);
+    // A menu asks every row it lists at every showing: a row measures again only what changed.
+    TMeasured &m = measured_;
+    if (m.Valid && m.Buttons == buttonsWidth && m.TopDown == topDownPosition_ && m.FontHeight == font.Height() &&
+        m.FontStyle == static_cast<int>(font.Style()) && m.Caption == favorite_->Caption && m.FreeSize == freeSize_ &&
+        m.FontName == font.Name())
+    {
+        textWidth_ = m.TextWidth;
+        return m.Width;
+    }
+    const int width =
+        FolderItemWidth([&font](std::wstring_view text) { return MeasureWith(font, text); }, favorite_->Caption,
+                        topDownPosition_, buttonsWidth, freeSize_, MenuRowHeight, isFloatMenu_, &textWidth_);
+    m = {true,
+         buttonsWidth,
+         topDownPosition_,
+         font.Height(),
+         static_cast<int>(font.Style()),
+         favorite_->Caption,
+         freeSize_,
+         font.Name(),
+         width,
+         textWidth_};
+    return width;
+}
+
+bool TFolderItem::DialogFriendly(TWindowType windowType)
+{
+    // A group asks its members, which change without the group's row knowing: it asks each time.
+    if (favorite_->ItemType == ftGroup)
+        return favorite_->IsOpenSaveDialogFriendly(windowType);
+    // The answer differs only for the installer's folder dialog; it holds until the row is rebound.
+    const int kind = windowType == wtBrowseFolderInno ? 1 : 0;
+    if (!(friendlyKnown_ & (1 << kind)))
+    {
+        if (favorite_->IsOpenSaveDialogFriendly(windowType))
+            friendly_ |= 1 << kind;
+        else
+            friendly_ &= ~(1 << kind);
+        friendlyKnown_ |= 1 << kind;
+    }
+    return (friendly_ & (1 << kind)) != 0;
 }
 
 void TFolderItem::SetActive()
@@ -686,10 +759,12 @@ namespace FolderItemTesting
 void SetDiskSleep(std::function<bool(const std::wstring &path)> sleeping)
 {
     diskSleepOverride = std::move(sleeping);
+    DiskSpaces().clear();
 }
 void SetDiskSpace(std::function<bool(const std::wstring &path, uint64_t &total, uint64_t &free)> reader)
 {
     diskSpaceOverride = std::move(reader);
+    DiskSpaces().clear();
 }
 void SetIconIndex(std::function<int(const std::wstring &path)> lookup)
 {

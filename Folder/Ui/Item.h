@@ -84,6 +84,9 @@ class TFolderItem : public Ui::TListRow
     void UpdateState();
     // The width the entry needs with buttonsWidth more pixels for buttons.
     int GetCaptionWidth(int buttonsWidth);
+    // Whether an open or save dialog (or a folder-browse dialog) of the kind can be set to the entry's
+    // favourite; asked once per row until the row is rebound.
+    bool DialogFriendly(TWindowType windowType);
     // The list's marks: the active entry is hot, in its main part.
     void SetActive() override;
     void SetInactive() override;
@@ -243,6 +246,18 @@ class TFolderItem : public Ui::TListRow
     uint32_t lastFreeSize_ = 0;
     int lastFreeSizeWidth_ = 0;
     int lastCaptionWidth_ = 0;
+    // What the last measure was taken from, and its result.
+    struct TMeasured
+    {
+        bool Valid = false;
+        int Buttons = 0, TopDown = 0, FontHeight = 0, FontStyle = 0;
+        std::wstring Caption, FreeSize, FontName;
+        int Width = 0, TextWidth = 0;
+    };
+    TMeasured measured_;
+    // The dialog answers known (bit 0: any dialog, bit 1: the installer's) and their values.
+    unsigned friendlyKnown_ = 0;
+    unsigned friendly_ = 0;
     IFolderRowList *list_ = nullptr;
     // The icon shown: one of the shared cache (kept alive by this entry) or the stand-by icon.
     std::shared_ptr<TFolderIcon> itemIcon_;

@@ -277,10 +277,9 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
             SetWindowPos(thumbnails, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (WindowType == wtTaskbar)
             tmrCheckThumbnails->SetEnabled(true);
-        TFolders *first = Favorites && pnlMain->Visible() ? Favorites : Current;
-        SetActiveContainer(first);
-        if (first && first->HandleAllocated() && first->Showing())
-            first->SetFocus();
+        // The focus follows once the window shows: focusing a list of the hidden window would activate it
+        // hidden, and the showing activate it again.
+        SetActiveContainer(Favorites && pnlMain->Visible() ? Favorites : Current);
     };
     OnHide = [this](Ui::TComponent *) {
         tmrCheckForeground->SetEnabled(false);
@@ -908,6 +907,8 @@ bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
         Show();
         XLog::Info(kShowTag, L"Left=" + Rtl::IntToStr(Left()) + L", Top=" + Rtl::IntToStr(Top()));
         XWindow::MoveWindowToFront(Handle());
+        if (TFolders *first = activeContainer_; first && first->HandleAllocated() && first->Showing())
+            first->SetFocus();
     }
     catch (...)
     {
@@ -917,6 +918,10 @@ bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
     }
     InShowing = false;
     XWindow::UnlockWindowUpdate(Handle());
+    // Every row in view is painted in one pass before the rest of the window paints.
+    for (TFolders *list : {Favorites, Current})
+        if (list && list->Showing())
+            list->PaintRowsInView();
     tmrCheckForeground->SetEnabled(true);
     return true;
 }

@@ -12,6 +12,18 @@
 namespace Ui
 {
 
+namespace
+{
+
+// Rows paint one at a time: one off-screen picture serves them all.
+TOffscreenBuffer &RowBuffer()
+{
+    static TOffscreenBuffer buffer;
+    return buffer;
+}
+
+} // namespace
+
 TListRow::TListRow(TComponent *owner) : TControl(owner)
 {
     // A list of thousands shows a screenful: a row gets its window when its list first shows it.
@@ -60,11 +72,9 @@ void TListRow::Paint(TCanvas &canvas)
         canvas.FillRect(all);
         return;
     }
-    // Rows paint one at a time: one off-screen picture serves them all. A memory DC is off-screen
-    // already.
-    static TOffscreenBuffer rowBuffer;
+    // A memory DC is off-screen already.
     HDC target = canvas.Handle();
-    HDC buffer = GetObjectType(target) == OBJ_MEMDC ? nullptr : rowBuffer.For(target, all.right, all.bottom);
+    HDC buffer = GetObjectType(target) == OBJ_MEMDC ? nullptr : RowBuffer().For(target, all.right, all.bottom);
     if (!buffer)
     {
         PaintRow(canvas);
@@ -475,6 +485,67 @@ void TRowList::UnlockRedraw()
         return;
     SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
     RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void TRowList::PaintRowsInView()
+{
+    if (!HandleAllocated() || !IsWindowVisible(Handle()) || !AllowPaint || Updating())
+        return;
+    // The list's DC without its children clipped reaches every row: one DC for the lot instead of a
+    // paint message, an update region and a DC per row.
+    HDC dc = GetDCEx(Handle(), nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+    if (!dc)
+        return;
+    std::vector<RECT> painted;
+    std::vector<TListRow *> rows;
+    HRGN done = CreateRectRgn(0, 0, 0, 0);
+    for (TListRow *row : shown_)
+    {
+        if (!row->Visible() || !row->HandleAllocated())
+            continue;
+        const RECT r{row->Left(), row->Top(), row->Left() + row->Width(), row->Top() + row->Height()};
+        HDC buffer = RowBuffer().For(dc, r.right - r.left, r.bottom - r.top);
+        if (!buffer)
+            break; // out of GDI memory: the rows left paint at their own messages
+        {
+            TCanvas offScreen(buffer);
+            row->PaintRow(offScreen);
+        }
+        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, buffer, 0, 0, SRCCOPY);
+        painted.push_back(r);
+        rows.push_back(row);
+        if (done)
+        {
+            HRGN area = CreateRectRgnIndirect(&r);
+            CombineRgn(done, done, area, RGN_OR);
+            DeleteObject(area);
+        }
+    }
+    ReleaseDC(Handle(), dc);
+    // The painted rows are done with in one call, not one per row.
+    if (done)
+    {
+        RedrawWindow(Handle(), nullptr, done, RDW_VALIDATE | RDW_ALLCHILDREN);
+        DeleteObject(done);
+    }
+    else
+        for (TListRow *row : rows)
+            ValidateRect(row->Handle(), nullptr);
+    // Anything else of the list's that a row's picture covered paints itself again over it.
+    for (size_t i = 0; i < ControlCount(); ++i)
+    {
+        TControl *child = Controls(i);
+        if (!child->Visible() || !child->HandleAllocated() || dynamic_cast<TListRow *>(child))
+            continue;
+        const RECT bounds = child->BoundsRect();
+        RECT both{};
+        for (const RECT &r : painted)
+            if (IntersectRect(&both, &bounds, &r))
+            {
+                child->Invalidate();
+                break;
+            }
+    }
 }
 
 void TRowList::UpdateRowWidths()

@@ -218,6 +218,10 @@ class TRowList : public TControl
     // Whether rows paint at all (off while a showing is being set up).
     bool AllowPaint = false;
 
+    // Paints the rows in view at once, now, each once, and leaves them nothing to paint (a list that has
+    // just shown: its rows would otherwise paint one message after another). Nothing while the list
+    // does not let its rows paint.
+    void PaintRowsInView();
     void UpdateRowWidths();
     void RepaintRows();
     TScrollBox *ScrollBox() const;

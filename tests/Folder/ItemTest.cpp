@@ -739,6 +739,46 @@ TEST_F(FolderItem, ANarrowDiskRowReadsNoSpaceWhileItsDiskSleeps)
     EXPECT_EQ(reads, 1);
 }
 
+// A menu lists a disk in many rows and measures every row at every showing: the disk's space is read
+// once for all of them, and read anew at a later showing.
+TEST_F(FolderItem, TheRowsOfOneDiskReadItsSpaceOncePerShowing)
+{
+    int reads = 0;
+    uint64_t freeBytes = 50ull << 30;
+    FolderItemTesting::SetDiskSleep([](const std::wstring &) { return false; });
+    FolderItemTesting::SetDiskSpace([&](const std::wstring &, uint64_t &total, uint64_t &free) {
+        ++reads;
+        total = 100ull << 30;
+        free = freeBytes;
+        return true;
+    });
+    uint64_t now = 1000000;
+    Rtl::SetTickSource([&] { return now; });
+    std::vector<TFavoritePtr> disks;
+    for (int i = 0; i < 8; ++i)
+        disks.push_back(Favorite(L"System " + std::to_wstring(i), L"C:", ftFavorite));
+    TFolders *list = List(disks, true);
+    ASSERT_TRUE(Row(list, disks[0])->IsDisk());
+    now += 5000;
+    reads = 0;
+    list->GetWidth(0);
+    EXPECT_EQ(reads, 1) << "eight rows of one disk";
+    const std::wstring half = TFolderItemAccess::FreeSize(*Row(list, disks[0]));
+    EXPECT_FALSE(half.empty());
+
+    now += 5000;
+    freeBytes = 2ull << 30;
+    reads = 0;
+    list->GetWidth(0);
+    EXPECT_EQ(reads, 1) << "a later showing";
+    for (const TFavoritePtr &disk : disks)
+    {
+        const std::wstring shown = TFolderItemAccess::FreeSize(*Row(list, disk));
+        EXPECT_FALSE(shown.empty());
+        EXPECT_NE(shown, half) << "the new reading";
+    }
+}
+
 // A row whose favourite was removed and whose collection was read anew while the row was hovered
 // still paints and clicks.
 TEST_F(FolderItem, ARowOutlivesTheRemovalAndReloadOfItsFavorite)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/ScrollBox.h"
@@ -550,4 +551,84 @@ TEST_F(RowListTest, TheRowsTakeTheirListsWidthWhenTheListIsResized)
         for (TListRow *row : sorted)
             EXPECT_EQ(row->Width(), width) << static_cast<TTestRow *>(row)->Name;
     }
+}
+
+namespace
+{
+
+// A row that paints itself one colour and counts its paints.
+class TColourRow : public TListRow
+{
+  public:
+    TColourRow(TComponent *owner, COLORREF colour) : TListRow(owner), Colour(colour)
+    {
+    }
+    void SetActive() override
+    {
+    }
+    void SetInactive() override
+    {
+    }
+    void PaintRow(TCanvas &canvas) override
+    {
+        ++Paints;
+        HBRUSH brush = CreateSolidBrush(Colour);
+        const RECT all{0, 0, Width(), Height()};
+        FillRect(canvas.Handle(), &all, brush);
+        DeleteObject(brush);
+    }
+    COLORREF Colour;
+    int Paints = 0;
+};
+
+} // namespace
+
+// A list that has just shown paints the rows in view in one pass: each once, none out of view, and none is left to paint at a message of its own; a line of the list's own that a row's
+// picture covered paints itself again. A list that does not let its rows paint paints none.
+TEST_F(RowListTest, AShownListPaintsItsRowsInViewOnceInOnePass)
+{
+    auto *menu = Own<TRowList>(form.get(), form.get(), clWindow);
+    menu->SetRowHeight(RowHeight);
+    menu->SetBounds(0, 0, 200, 3 * RowHeight);
+    std::vector<TColourRow *> own;
+    std::vector<TListRow *> sorted;
+    for (int i = 0; i < 6; ++i)
+    {
+        auto *row = Own<TColourRow>(menu, RGB(40 * i, 200, 255 - 40 * i));
+        row->SetVisible(false);
+        row->SetParent(menu);
+        own.push_back(row);
+        sorted.insert(sorted.begin(), row);
+    }
+    auto *line = Own<TControl>(menu);
+    line->SetParent(menu);
+    line->SetBounds(0, RowHeight - 1, 200, 1);
+    menu->ShowRows(sorted);
+    UpdateWindow(form->Handle());
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ASSERT_TRUE(line->HandleAllocated());
+
+    menu->AllowPaint = false;
+    InvalidateRect(own[0]->Handle(), nullptr, FALSE);
+    menu->PaintRowsInView();
+    EXPECT_EQ(own[0]->Paints, 0) << "a list that does not let its rows paint";
+    RECT dirty{};
+    EXPECT_TRUE(GetUpdateRect(own[0]->Handle(), &dirty, FALSE)) << "the row paints at its own message later";
+
+    menu->AllowPaint = true;
+    for (TColourRow *row : own)
+        row->Paints = 0;
+    RedrawWindow(menu->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    ValidateRect(line->Handle(), nullptr);
+    menu->PaintRowsInView();
+    for (size_t i = 0; i < own.size(); ++i)
+    {
+        const bool inView = i < 3;
+        EXPECT_EQ(own[i]->Paints, inView ? 1 : 0) << "row " << i;
+        if (inView)
+        {
+            EXPECT_FALSE(GetUpdateRect(own[i]->Handle(), &dirty, FALSE)) << "row " << i << " is left to paint";
+        }
+    }
+    EXPECT_TRUE(GetUpdateRect(line->Handle(), &dirty, FALSE)) << "the line under a row's picture";
 }
