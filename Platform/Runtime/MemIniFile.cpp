@@ -156,7 +156,7 @@ std::string MemIniFile::Bytes() const
     size_t lines = 0;
     for (const auto &s : sections_)
         lines += s.lines.size() + 2;
-    text.reserve(text_.size() - dead_ + 4 * lines);
+    text.reserve(text_.size() - std::min(dead_, text_.size()) + 4 * lines);
     for (const auto &s : sections_)
     {
         text += L'[';
@@ -359,7 +359,7 @@ void MemIniFile::CompactWhenSparse()
     if (dead_ < 4096 || dead_ * 2 < text_.size())
         return;
     std::wstring fresh;
-    fresh.reserve(text_.size() - dead_);
+    fresh.reserve(text_.size() - std::min(dead_, text_.size()));
     auto keep = [&](Span &s) {
         const size_t off = fresh.size();
         fresh.append(text_, s.off, s.len);
