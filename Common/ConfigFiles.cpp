@@ -71,9 +71,12 @@ bool IsClosed(const Rtl::MemIniFile &ini)
            ini.ReadString(L"IntegrityCheckingSignature", L"Finish") == L"Success";
 }
 
+// The file as read (an absent file reads as an empty object); null when the name holds no file to
+// open, such as a folder, which is not waited for.
 std::unique_ptr<Rtl::MemIniFile> OpenWithRetry(const std::wstring &fileName)
 {
     const ULONGLONG deadline = GetTickCount64() + kOpenRetryLimitMs;
+    bool first = true;
     while (true)
     {
         try
@@ -82,6 +85,9 @@ std::unique_ptr<Rtl::MemIniFile> OpenWithRetry(const std::wstring &fileName)
         }
         catch (const Rtl::EFOpenError &)
         {
+            if (first && !XFile::FileExists(fileName))
+                return nullptr;
+            first = false;
             if (GetTickCount64() >= deadline)
                 throw;
         }
@@ -129,7 +135,23 @@ std::unique_ptr<Rtl::MemIniFile> RecoverPrev(const std::wstring &FileName)
 std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName, bool recovered)
 {
     const std::wstring prevName = FileName + L".prev";
-    if (!XFile::FileExists(FileName))
+    // Read first: a complete file, the usual case, needs no look-up of its own. Only what reads as
+    // incomplete is told apart from a missing file.
+    std::unique_ptr<Rtl::MemIniFile> ini;
+    try
+    {
+        ini = OpenWithRetry(FileName);
+    }
+    catch (const Rtl::EEncodingError &)
+    {
+        XLog::Error(kLoadTag, L"Wrong encoding", FileName);
+        if (!SetAsideAsBad(FileName, recovered) || !XFile::FileExists(prevName))
+            return nullptr;
+        return RecoverPrev(FileName);
+    }
+    if (ini && IsClosed(*ini))
+        return ini;
+    if (!ini || !XFile::FileExists(FileName))
     {
         XLog::Error(kLoadTag, L"Not found", FileName);
         // A save stopped between moving the old file aside and moving the new one in leaves no
@@ -152,21 +174,6 @@ std::unique_ptr<Rtl::MemIniFile> Load(const std::wstring &FileName, bool recover
         return Load(FileName, true);
     }
 
-    std::unique_ptr<Rtl::MemIniFile> ini;
-    try
-    {
-        ini = OpenWithRetry(FileName);
-    }
-    catch (const Rtl::EEncodingError &)
-    {
-        XLog::Error(kLoadTag, L"Wrong encoding", FileName);
-        if (!SetAsideAsBad(FileName, recovered) || !XFile::FileExists(prevName))
-            return nullptr;
-        return RecoverPrev(FileName);
-    }
-    if (IsClosed(*ini))
-        return ini;
-
     XLog::Error(kLoadTag, L"Wrong config", FileName);
     // Without a copy the partial file is still better than the defaults.
     if (!XFile::FileExists(prevName))
@@ -183,7 +190,7 @@ std::unique_ptr<Rtl::MemIniFile> LoadCompleteCopy(const std::wstring &copyName)
     try
     {
         auto ini = OpenWithRetry(copyName);
-        if (IsClosed(*ini))
+        if (ini && IsClosed(*ini))
             return ini;
     }
     catch (const Rtl::EEncodingError &)
@@ -198,15 +205,6 @@ std::unique_ptr<Rtl::MemIniFile> LoadCompleteCopy(const std::wstring &copyName)
 std::unique_ptr<Rtl::MemIniFile> LoadReadOnly(const std::wstring &FileName)
 {
     const std::wstring prevName = FileName + L".prev";
-    if (!XFile::FileExists(FileName))
-    {
-        XLog::Error(kLoadTag, L"Not found", FileName);
-        const std::wstring tempName = FileName + L".temp";
-        if (XFile::FileExists(tempName) && HasClosingTail(tempName))
-            if (auto ini = LoadCompleteCopy(tempName))
-                return ini;
-        return LoadCompleteCopy(prevName);
-    }
     std::unique_ptr<Rtl::MemIniFile> ini;
     try
     {
@@ -217,8 +215,17 @@ std::unique_ptr<Rtl::MemIniFile> LoadReadOnly(const std::wstring &FileName)
         XLog::Error(kLoadTag, L"Wrong encoding", FileName);
         return LoadCompleteCopy(prevName);
     }
-    if (IsClosed(*ini))
+    if (ini && IsClosed(*ini))
         return ini;
+    if (!ini || !XFile::FileExists(FileName))
+    {
+        XLog::Error(kLoadTag, L"Not found", FileName);
+        const std::wstring tempName = FileName + L".temp";
+        if (XFile::FileExists(tempName) && HasClosingTail(tempName))
+            if (auto copy = LoadCompleteCopy(tempName))
+                return copy;
+        return LoadCompleteCopy(prevName);
+    }
     XLog::Error(kLoadTag, L"Wrong config", FileName);
     if (auto copy = LoadCompleteCopy(prevName))
         return copy;

@@ -4,6 +4,7 @@
 #include "Platform/Runtime/Strings.h"
 
 #include <algorithm>
+#include <cwchar>
 
 namespace Rtl
 {
@@ -11,31 +12,52 @@ namespace Rtl
 namespace
 {
 
-// Names are equal when their upper-case forms are; the section index hashes the same form, so
-// lookups through the index and through a scan always agree.
-std::wstring NameKey(std::wstring_view name)
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+wchar_t AsciiUpper(wchar_t c)
 {
-    return UpperCase(name);
+    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - (L'a' - L'A')) : c;
 }
 
-// Index of the first line whose name (the text before the first "=") equals ident, or -1.
-int IndexOfName(const std::vector<std::wstring> &lines, std::wstring_view ident)
+// Names are equal when their upper-case forms are. The system maps each character on its own and
+// maps the ASCII letters as ASCII does, so ASCII is compared here and the rest left to the system.
+bool SameName(std::wstring_view a, std::wstring_view b)
 {
-    std::wstring key;
-    for (size_t i = 0; i < lines.size(); ++i)
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
     {
-        size_t p = lines[i].find(L'=');
-        if (p == std::wstring::npos || p != ident.size())
-            continue;
-        std::wstring_view name = std::wstring_view(lines[i]).substr(0, p);
-        if (name == ident)
-            return static_cast<int>(i);
-        if (key.empty())
-            key = NameKey(ident);
-        if (NameKey(name) == key)
-            return static_cast<int>(i);
+        const wchar_t x = a[i], y = b[i];
+        if (x >= 0x80 || y >= 0x80)
+            return UpperCase(a) == UpperCase(b);
+        if (AsciiUpper(x) != AsciiUpper(y))
+            return false;
     }
-    return -1;
+    return true;
+}
+
+// The hash of the upper-case form, so that names SameName finds equal hash alike. 32-bit FNV-1a in
+// both builds.
+size_t NameHash(std::wstring_view name)
+{
+    for (wchar_t c : name)
+        if (c >= 0x80)
+        {
+            const std::wstring upper = UpperCase(name);
+            uint32_t h = 2166136261u;
+            for (wchar_t u : upper)
+                h = (h ^ AsciiUpper(u)) * 16777619u;
+            return h;
+        }
+    uint32_t h = 2166136261u;
+    for (wchar_t c : name)
+        h = (h ^ AsciiUpper(c)) * 16777619u;
+    return h;
+}
+
+bool IsBlank(wchar_t c)
+{
+    return c <= L' ';
 }
 
 [[noreturn]] void RaiseFileError(const wchar_t *fmt, const wchar_t *className, const std::wstring &fileName,
@@ -94,19 +116,60 @@ void MemIniFile::LoadFromFile(const std::wstring &fileName)
     std::string_view v(bytes);
     if (v.substr(0, 3) == "\xEF\xBB\xBF")
         v.remove_prefix(3);
-    std::wstring text;
-    if (!TryFromUtf8Strict(v, text))
-        throw EEncodingError(SysErrorMessage(ERROR_NO_UNICODE_TRANSLATION));
-    StringList lines;
-    lines.SetText(text);
-    SetStrings(lines);
+    if (!v.empty())
+    {
+        // UTF-8 never takes fewer bytes than UTF-16 takes units, so one conversion fits.
+        text_.resize(v.size());
+        const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, v.data(), static_cast<int>(v.size()),
+                                          text_.data(), static_cast<int>(text_.size()));
+        if (n <= 0)
+        {
+            text_.clear();
+            throw EEncodingError(SysErrorMessage(ERROR_NO_UNICODE_TRANSLATION));
+        }
+        text_.resize(static_cast<size_t>(n));
+    }
+    // Lines end at CR LF, LF or CR.
+    std::vector<Parsed> parsed;
+    parsed.reserve(text_.size() / 32 + 4);
+    size_t current = kNone;
+    const size_t size = text_.size();
+    size_t start = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const wchar_t c = text_[i];
+        if (c != L'\r' && c != L'\n')
+            continue;
+        ParseLine(start, i, current, parsed);
+        if (c == L'\r' && i + 1 < size && text_[i + 1] == L'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        ParseLine(start, size, current, parsed);
+    Distribute(parsed);
 }
 
 std::string MemIniFile::Bytes() const
 {
-    StringList lines;
-    GetStrings(lines);
-    return "\xEF\xBB\xBF" + ToUtf8(lines.Text());
+    std::wstring text;
+    size_t lines = 0;
+    for (const auto &s : sections_)
+        lines += s.lines.size() + 2;
+    text.reserve(text_.size() - std::min(dead_, text_.size()) + 4 * lines);
+    for (const auto &s : sections_)
+    {
+        text += L'[';
+        text += View(s.name);
+        text += L"]\r\n";
+        for (const auto &line : s.lines)
+        {
+            AppendLine(text, line);
+            text += L"\r\n";
+        }
+        text += L"\r\n";
+    }
+    return "\xEF\xBB\xBF" + ToUtf8(text);
 }
 
 void MemIniFile::UpdateFile() const
@@ -136,10 +199,52 @@ void MemIniFile::SaveToFile(const std::wstring &fileName) const
     }
 }
 
+MemIniFile::Span MemIniFile::Append(std::wstring_view s)
+{
+    Span span{text_.size(), s.size()};
+    text_.append(s);
+    return span;
+}
+
+void MemIniFile::AppendLine(std::wstring &out, const Line &line) const
+{
+    if (line.hasName)
+    {
+        out += View(line.name);
+        out += L'=';
+    }
+    out += View(line.value);
+}
+
+int MemIniFile::IndexOfName(const Section &section, std::wstring_view ident) const
+{
+    for (size_t i = 0; i < section.lines.size(); ++i)
+    {
+        const Line &line = section.lines[i];
+        if (line.hasName && line.name.len == ident.size() && SameName(View(line.name), ident))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+size_t MemIniFile::FindIndex(std::wstring_view name, size_t hash) const
+{
+    if (slots_.empty())
+        return kNone;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask)
+    {
+        const Section &s = sections_[slots_[i] - 1];
+        if (s.hash == hash && SameName(View(s.name), name))
+            return slots_[i] - 1;
+    }
+    return kNone;
+}
+
 const MemIniFile::Section *MemIniFile::FindSection(std::wstring_view name) const
 {
-    auto it = index_.find(NameKey(name));
-    return it == index_.end() ? nullptr : &sections_[it->second];
+    const size_t i = FindIndex(name, NameHash(name));
+    return i == kNone ? nullptr : &sections_[i];
 }
 
 MemIniFile::Section *MemIniFile::FindSection(std::wstring_view name)
@@ -147,37 +252,153 @@ MemIniFile::Section *MemIniFile::FindSection(std::wstring_view name)
     return const_cast<Section *>(static_cast<const MemIniFile *>(this)->FindSection(name));
 }
 
+size_t MemIniFile::AddSection(Span name, size_t hash)
+{
+    const size_t found = FindIndex(View(name), hash);
+    if (found != kNone)
+        return found;
+    sections_.push_back(Section{name, hash, {}});
+    // Kept at most half full, so that a probe ends soon.
+    if (sections_.size() * 2 > slots_.size())
+        Reindex();
+    else
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        while (slots_[i] != 0)
+            i = (i + 1) & mask;
+        slots_[i] = static_cast<uint32_t>(sections_.size());
+    }
+    return sections_.size() - 1;
+}
+
 MemIniFile::Section &MemIniFile::AddSection(std::wstring_view name)
 {
-    if (Section *s = FindSection(name))
-        return *s;
-    index_.emplace(NameKey(name), sections_.size());
-    sections_.push_back(Section{std::wstring(name), {}});
-    return sections_.back();
+    const size_t hash = NameHash(name);
+    size_t i = FindIndex(name, hash);
+    if (i == kNone)
+        i = AddSection(Append(name), hash);
+    return sections_[i];
 }
 
 void MemIniFile::Reindex()
 {
-    index_.clear();
+    size_t size = 16;
+    while (size < sections_.size() * 2)
+        size *= 2;
+    slots_.assign(size, 0);
+    const size_t mask = size - 1;
+    for (size_t n = 0; n < sections_.size(); ++n)
+    {
+        size_t i = sections_[n].hash & mask;
+        while (slots_[i] != 0)
+            i = (i + 1) & mask;
+        slots_[i] = static_cast<uint32_t>(n + 1);
+    }
+}
+
+void MemIniFile::ParseLine(size_t begin, size_t end, size_t &current, std::vector<Parsed> &out)
+{
+    const wchar_t *t = text_.data();
+    while (begin < end && IsBlank(t[begin]))
+        ++begin;
+    while (end > begin && IsBlank(t[end - 1]))
+        --end;
+    if (begin == end || t[begin] == L';')
+        return;
+    if (end - begin >= 2 && t[begin] == L'[' && t[end - 1] == L']')
+    {
+        size_t b = begin + 1, e = end - 1;
+        while (b < e && IsBlank(t[b]))
+            ++b;
+        while (e > b && IsBlank(t[e - 1]))
+            --e;
+        const Span name{b, e - b};
+        current = AddSection(name, NameHash(View(name)));
+        return;
+    }
+    if (current == kNone)
+        return;
+    Line line;
+    const wchar_t *eq = std::wmemchr(t + begin, L'=', end - begin);
+    if (!eq)
+        line.value = {begin, end - begin};
+    else
+    {
+        const size_t p = static_cast<size_t>(eq - t);
+        size_t e = p;
+        while (e > begin && IsBlank(t[e - 1]))
+            --e;
+        line.hasName = true;
+        line.name = {begin, e - begin};
+        line.value = {p + 1, end - p - 1};
+    }
+    out.push_back(Parsed{current, line});
+}
+
+// Each section's lines are taken from the heap once.
+void MemIniFile::Distribute(const std::vector<Parsed> &parsed)
+{
+    std::vector<size_t> counts(sections_.size());
+    for (const Parsed &p : parsed)
+        ++counts[p.section];
     for (size_t i = 0; i < sections_.size(); ++i)
-        index_.emplace(NameKey(sections_[i].name), i);
+        if (counts[i])
+            sections_[i].lines.reserve(sections_[i].lines.size() + counts[i]);
+    for (const Parsed &p : parsed)
+        sections_[p.section].lines.push_back(p.line);
+}
+
+void MemIniFile::Forget(const Line &line)
+{
+    dead_ += line.name.len + line.value.len + (line.hasName ? 1 : 0);
+}
+
+void MemIniFile::CompactWhenSparse()
+{
+    if (dead_ < 4096 || dead_ * 2 < text_.size())
+        return;
+    std::wstring fresh;
+    fresh.reserve(text_.size() - std::min(dead_, text_.size()));
+    auto keep = [&](Span &s) {
+        const size_t off = fresh.size();
+        fresh.append(text_, s.off, s.len);
+        s.off = off;
+    };
+    for (auto &section : sections_)
+    {
+        keep(section.name);
+        for (auto &line : section.lines)
+        {
+            keep(line.name);
+            keep(line.value);
+        }
+    }
+    text_.swap(fresh);
+    dead_ = 0;
 }
 
 std::wstring MemIniFile::ReadString(std::wstring_view section, std::wstring_view ident, std::wstring_view def) const
 {
     if (const Section *s = FindSection(section))
     {
-        int i = IndexOfName(s->lines, ident);
+        int i = IndexOfName(*s, ident);
         if (i >= 0)
-            return s->lines[i].substr(ident.size() + 1);
+            return std::wstring(View(s->lines[i].value));
     }
     return std::wstring(def);
 }
 
 int MemIniFile::ReadInteger(std::wstring_view section, std::wstring_view ident, int def) const
 {
-    int v;
-    return TryStrToInt(ReadString(section, ident), v) ? v : def;
+    if (const Section *s = FindSection(section))
+    {
+        int i = IndexOfName(*s, ident);
+        int v;
+        if (i >= 0 && TryStrToInt(View(s->lines[i].value), v))
+            return v;
+    }
+    return def;
 }
 
 bool MemIniFile::ReadBool(std::wstring_view section, std::wstring_view ident, bool def) const
@@ -188,12 +409,24 @@ bool MemIniFile::ReadBool(std::wstring_view section, std::wstring_view ident, bo
 void MemIniFile::WriteString(std::wstring_view section, std::wstring_view ident, std::wstring_view value)
 {
     Section &s = AddSection(section);
-    std::wstring line = std::wstring(ident) + L"=" + std::wstring(value);
-    int i = IndexOfName(s.lines, ident);
+    // Split where a reader of the saved line splits it: at its first "=", which ident may hold.
+    const size_t p = std::min(ident.find(L'='), ident.size());
+    Line line;
+    line.hasName = true;
+    line.name = {text_.size(), p};
+    text_.append(ident);
+    text_ += L'=';
+    text_.append(value);
+    line.value = {line.name.off + p + 1, text_.size() - (line.name.off + p + 1)};
+    int i = IndexOfName(s, ident);
     if (i >= 0)
-        s.lines[i] = std::move(line);
+    {
+        Forget(s.lines[i]);
+        s.lines[i] = line;
+    }
     else
-        s.lines.push_back(std::move(line));
+        s.lines.push_back(line);
+    CompactWhenSparse();
 }
 
 void MemIniFile::WriteInteger(std::wstring_view section, std::wstring_view ident, int value)
@@ -211,18 +444,15 @@ void MemIniFile::ReadSection(std::wstring_view section, StringList &strings) con
     strings.Clear();
     if (const Section *s = FindSection(section))
         for (const auto &line : s->lines)
-        {
-            size_t p = line.find(L'=');
-            if (p != std::wstring::npos && p > 0)
-                strings.Add(line.substr(0, p));
-        }
+            if (line.hasName && line.name.len > 0)
+                strings.Add(std::wstring(View(line.name)));
 }
 
 void MemIniFile::ReadSections(StringList &strings) const
 {
     strings.Clear();
     for (const auto &s : sections_)
-        strings.Add(s.name);
+        strings.Add(std::wstring(View(s.name)));
 }
 
 void MemIniFile::ReadSectionValues(std::wstring_view section, StringList &strings) const
@@ -230,7 +460,11 @@ void MemIniFile::ReadSectionValues(std::wstring_view section, StringList &string
     strings.Clear();
     if (const Section *s = FindSection(section))
         for (const auto &line : s->lines)
-            strings.Add(line);
+        {
+            std::wstring text;
+            AppendLine(text, line);
+            strings.Add(std::move(text));
+        }
 }
 
 bool MemIniFile::SectionExists(std::wstring_view section) const
@@ -242,32 +476,42 @@ bool MemIniFile::SectionExists(std::wstring_view section) const
 bool MemIniFile::ValueExists(std::wstring_view section, std::wstring_view ident) const
 {
     const Section *s = FindSection(section);
-    return s && IndexOfName(s->lines, ident) >= 0;
+    return s && IndexOfName(*s, ident) >= 0;
 }
 
 void MemIniFile::EraseSection(std::wstring_view section)
 {
-    auto it = index_.find(NameKey(section));
-    if (it == index_.end())
+    const size_t i = FindIndex(section, NameHash(section));
+    if (i == kNone)
         return;
-    sections_.erase(sections_.begin() + it->second);
+    for (const Line &line : sections_[i].lines)
+        Forget(line);
+    dead_ += sections_[i].name.len;
+    sections_.erase(sections_.begin() + static_cast<ptrdiff_t>(i));
     Reindex();
+    CompactWhenSparse();
 }
 
 void MemIniFile::DeleteKey(std::wstring_view section, std::wstring_view ident)
 {
     if (Section *s = FindSection(section))
     {
-        int i = IndexOfName(s->lines, ident);
+        int i = IndexOfName(*s, ident);
         if (i >= 0)
+        {
+            Forget(s->lines[i]);
             s->lines.erase(s->lines.begin() + i);
+            CompactWhenSparse();
+        }
     }
 }
 
 void MemIniFile::Clear()
 {
     sections_.clear();
-    index_.clear();
+    slots_.clear();
+    text_.clear();
+    dead_ = 0;
 }
 
 void MemIniFile::GetStrings(StringList &list) const
@@ -275,9 +519,13 @@ void MemIniFile::GetStrings(StringList &list) const
     list.Clear();
     for (const auto &s : sections_)
     {
-        list.Add(L"[" + s.name + L"]");
+        list.Add(L"[" + std::wstring(View(s.name)) + L"]");
         for (const auto &line : s.lines)
-            list.Add(line);
+        {
+            std::wstring text;
+            AppendLine(text, line);
+            list.Add(std::move(text));
+        }
         list.Add(L"");
     }
 }
@@ -285,25 +533,21 @@ void MemIniFile::GetStrings(StringList &list) const
 void MemIniFile::SetStrings(const StringList &list)
 {
     Clear();
-    Section *current = nullptr;
+    // Each item is one line, whatever it holds: all are put in the buffer first, then parsed.
+    size_t total = 0;
     for (const auto &raw : list)
-    {
-        std::wstring s = Trim(raw);
-        if (s.empty() || s[0] == L';')
-            continue;
-        if (s.size() >= 2 && s.front() == L'[' && s.back() == L']')
-        {
-            current = &AddSection(Trim(std::wstring_view(s).substr(1, s.size() - 2)));
-            continue;
-        }
-        if (!current)
-            continue;
-        size_t p = s.find(L'=');
-        if (p == std::wstring::npos)
-            current->lines.push_back(std::move(s));
-        else
-            current->lines.push_back(Trim(std::wstring_view(s).substr(0, p)) + s.substr(p));
-    }
+        total += raw.size();
+    text_.reserve(total);
+    std::vector<Span> items;
+    items.reserve(list.Count());
+    for (const auto &raw : list)
+        items.push_back(Append(raw));
+    std::vector<Parsed> parsed;
+    parsed.reserve(items.size());
+    size_t current = kNone;
+    for (const Span &item : items)
+        ParseLine(item.off, item.off + item.len, current, parsed);
+    Distribute(parsed);
 }
 
 } // namespace Rtl

@@ -5,9 +5,9 @@
 // every section "[name]", its lines, and one empty line, each line ended by CR LF.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Platform/Runtime/Exception.h"
@@ -110,22 +110,60 @@ class MemIniFile
     void SetStrings(const StringList &list);
 
   private:
+    // A run of text_, by offset: the buffer may grow and move.
+    struct Span
+    {
+        size_t off = 0;
+        size_t len = 0;
+    };
+    struct Line
+    {
+        bool hasName = false; // the line holds "="
+        Span name;            // the text before the first "="
+        Span value;           // the text after it; a line without "=" whole
+    };
     struct Section
     {
-        std::wstring name;
-        std::vector<std::wstring> lines;
+        Span name;
+        size_t hash = 0;
+        std::vector<Line> lines;
     };
 
+    std::wstring_view View(Span s) const
+    {
+        return std::wstring_view(text_).substr(s.off, s.len);
+    }
+    // A line of the text as read, before it is given to its section.
+    struct Parsed
+    {
+        size_t section;
+        Line line;
+    };
+
+    Span Append(std::wstring_view s);
+    int IndexOfName(const Section &section, std::wstring_view ident) const;
+    void AppendLine(std::wstring &out, const Line &line) const;
+    size_t FindIndex(std::wstring_view name, size_t hash) const;
     const Section *FindSection(std::wstring_view name) const;
     Section *FindSection(std::wstring_view name);
+    size_t AddSection(Span name, size_t hash);
     Section &AddSection(std::wstring_view name);
     void Reindex();
+    void ParseLine(size_t begin, size_t end, size_t &current, std::vector<Parsed> &out);
+    void Distribute(const std::vector<Parsed> &parsed);
+    void Forget(const Line &line);
+    void CompactWhenSparse();
     std::string Bytes() const;
 
     std::wstring fileName_;
+    // The loaded text and every name and value written since: one allocation for a whole file rather
+    // than a few for each of its lines. Text no line refers to any more is counted in dead_ and
+    // dropped once it makes up most of the buffer.
+    std::wstring text_;
+    size_t dead_ = 0;
     std::vector<Section> sections_;
-    // Upper-cased section name -> index into sections_.
-    std::unordered_map<std::wstring, size_t> index_;
+    // Open addressing over sections_ by the case-blind hash of the name: index + 1, 0 for a free slot.
+    std::vector<uint32_t> slots_;
 };
 
 } // namespace Rtl

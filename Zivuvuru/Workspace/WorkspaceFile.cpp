@@ -80,6 +80,20 @@ class Reader
     const wchar_t *logName_;
 };
 
+// The section name of each of a workspace's many tabs, without the general formatting.
+void AppendDecimal(std::wstring &text, int n)
+{
+    wchar_t digits[12];
+    int count = 0;
+    do
+    {
+        digits[count++] = static_cast<wchar_t>(L'0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (count > 0)
+        text += digits[--count];
+}
+
 bool IsLeapYear(int y)
 {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -213,9 +227,12 @@ TWorkspaceSnapshot ReadWorkspaceSnapshot(const Rtl::MemIniFile &ini, const wchar
         cell.IsActive = ini.ReadBool(section, L"IsActive", false);
         cell.Width = r.Size(section, L"Width").value_or(DefaultWidth);
         cell.Tabs.resize(static_cast<size_t>(tabs));
+        std::wstring tabSection = section + L"-";
+        const size_t stem = tabSection.size();
         for (int i = 0; i < tabs; ++i)
         {
-            const std::wstring tabSection = section + L"-" + Rtl::IntToStr(i);
+            tabSection.resize(stem);
+            AppendDecimal(tabSection, i);
             cell.Tabs[i].Caption = ini.ReadString(tabSection, L"Caption");
             cell.Tabs[i].Path = ini.ReadString(tabSection, L"Path");
         }

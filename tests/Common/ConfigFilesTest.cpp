@@ -263,6 +263,25 @@ class ConfigFilesLogged : public ConfigFiles
 
 } // namespace
 
+// A folder under the file's name is no file: both modes take it as missing at once, without waiting
+// for it to be released.
+TEST_F(ConfigFilesLogged, AFolderUnderTheNameIsAMissingFile)
+{
+    ASSERT_TRUE(CreateDirectoryW(name.c_str(), nullptr));
+    WriteBytes(prev, Config("copy"));
+    std::unique_ptr<Rtl::MemIniFile> readOnly;
+    EXPECT_NO_THROW(readOnly = CheckAndLoadConfiguration(name, TConfigLoad::ReadOnly));
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ(readOnly->ReadString(L"Main", L"Value"), L"copy");
+    // The recovery cannot put the copy in the folder's place; it stays for a later run.
+    std::wstring loaded;
+    EXPECT_NO_THROW(loaded = Loaded());
+    EXPECT_EQ(loaded, L"<nothing>");
+    EXPECT_EQ(ReadBytes(prev), Config("copy"));
+    EXPECT_NE(MainLog().find(L"Not found"), std::wstring::npos);
+    RemoveDirectoryW(name.c_str());
+}
+
 TEST_F(ConfigFilesLogged, WrongEncodingIsKeptAsBadAndTheCopyLoaded)
 {
     const std::string latin1 = kBom + "[Main]\r\nValue=caf\xE9\r\n\r\n" + kClosing;

@@ -210,3 +210,142 @@ TEST(MemIniFile, FileErrorsAreDistinct)
         EXPECT_NE(e.ErrorCode(), 0u);
     }
 }
+
+// Odd text read from a file and handed over as lines gives the same content, and it is saved as
+// the lines listed here.
+TEST(MemIniFile, OddTextParsesAlikeFromFileAndLines)
+{
+    struct Case
+    {
+        const char *what;
+        const char *bytes;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {"repeated section, other case",
+         "[A]\r\nx=1\r\n[B]\r\ny=2\r\n[a]\r\nz=3\r\n",
+         {L"[A]", L"x=1", L"z=3", L"", L"[B]", L"y=2", L""}},
+        {"keys differing in case are both kept", "[S]\r\nKey=1\r\nKEY=2\r\n", {L"[S]", L"Key=1", L"KEY=2", L""}},
+        {"blank lines, comments, no final line end", "\r\n[S]\r\n\r\n  ; note\r\n\t\r\nk=v", {L"[S]", L"k=v", L""}},
+        {"CR alone, LF alone", "[S]\rk=1\n\nm=2\r\r\n", {L"[S]", L"k=1", L"m=2", L""}},
+        {"padded name and header, value kept", " [ S ] \r\n  k \t=  v w \t\r\n", {L"[S]", L"k=  v w", L""}},
+        {"empty name, bare line, equals in value",
+         "[S]\r\n=v\r\nbare\r\na=b=c\r\n",
+         {L"[S]", L"=v", L"bare", L"a=b=c", L""}},
+        {"empty section name, unclosed header", "[]\r\nk=1\r\n[open\r\n", {L"[]", L"k=1", L"[open", L""}},
+        {"nothing but lines before any section", "k=1\r\n; c\r\n", {}},
+        {"empty file", "", {}},
+        {"byte-order mark only", "\xEF\xBB\xBF", {}},
+    };
+    TempDir dir;
+    const std::wstring name = dir.File(L"odd.ini");
+    for (const Case &c : cases)
+    {
+        WriteBytes(name, c.bytes);
+        MemIniFile fromFile(name);
+        StringList got;
+        fromFile.GetStrings(got);
+        EXPECT_EQ(Lines(got), c.lines) << c.what;
+
+        std::string_view v(c.bytes);
+        if (v.substr(0, 3) == "\xEF\xBB\xBF")
+            v.remove_prefix(3);
+        StringList text;
+        text.SetText(FromUtf8(v));
+        MemIniFile fromLines;
+        fromLines.SetStrings(text);
+        fromLines.GetStrings(got);
+        EXPECT_EQ(Lines(got), c.lines) << c.what;
+    }
+}
+
+TEST(MemIniFile, KeysOfAnyCaseAreFoundAndReplacedInPlace)
+{
+    StringList text;
+    text.SetText(L"[Sec]\nKey=1\nKEY=2\nother=3\n");
+    MemIniFile ini;
+    ini.SetStrings(text);
+    EXPECT_EQ(ini.ReadString(L"SEC", L"key"), L"1"); // the first of the two
+    ini.WriteString(L"sec", L"kEy", L"4");
+    ini.DeleteKey(L"Sec", L"OTHER");
+    StringList got;
+    ini.GetStrings(got);
+    EXPECT_EQ(Lines(got), (std::vector<std::wstring>{L"[Sec]", L"kEy=4", L"KEY=2", L""}));
+    ini.DeleteKey(L"Sec", L"key");
+    EXPECT_EQ(ini.ReadString(L"Sec", L"Key"), L"2");
+}
+
+// A name holding "=" is split where a reader of the saved line splits it.
+TEST(MemIniFile, NameWithEqualsIsSplitAtTheFirst)
+{
+    MemIniFile ini;
+    ini.WriteString(L"S", L"a=b", L"c");
+    ini.WriteString(L"S", L"a=b", L"d"); // never found under its own name: a second line
+    EXPECT_EQ(ini.ReadString(L"S", L"a"), L"b=c");
+    EXPECT_FALSE(ini.ValueExists(L"S", L"a=b"));
+    StringList got;
+    ini.GetStrings(got);
+    EXPECT_EQ(Lines(got), (std::vector<std::wstring>{L"[S]", L"a=b=c", L"a=b=d", L""}));
+}
+
+// Names are one when the system's upper-case forms are, also beyond ASCII, through the section
+// index and through the keys alike.
+TEST(MemIniFile, NamesMatchAsTheirUpperCaseForms)
+{
+    const std::pair<std::wstring, std::wstring> pairs[] = {
+        {L"Ab", L"aB"},
+        {L"\u00E4rger", L"\u00C4RGER"},
+        {L"stra\u00DFe", L"STRASSE"},
+        {L"\u0131", L"I"},
+        {L"\u017F", L"s"},
+        {L"\u212A", L"k"},
+        {L"x\u00E9y", L"X\u00C9Y"},
+        {L"a\u00E9b", L"A\u00E9C"},
+        {L"tab-1", L"TAB-2"},
+    };
+    for (const auto &[a, b] : pairs)
+    {
+        const bool same = UpperCase(a) == UpperCase(b);
+        MemIniFile ini;
+        ini.WriteString(a, a, L"v");
+        EXPECT_EQ(ini.SectionExists(b), same) << ToUtf8(a) << " / " << ToUtf8(b);
+        EXPECT_EQ(ini.ValueExists(a, b), same) << ToUtf8(a) << " / " << ToUtf8(b);
+    }
+}
+
+// Many sections, some erased, and the same keys written over and over: every name stays findable
+// and the saved text holds exactly the last values.
+TEST(MemIniFile, ManySectionsAndRewritesKeepEveryValue)
+{
+    MemIniFile ini;
+    for (int s = 0; s < 200; ++s)
+        ini.WriteString(L"Section-" + IntToStr(s), L"Key", IntToStr(s));
+    for (int s = 0; s < 200; s += 3)
+        ini.EraseSection(L"SECTION-" + IntToStr(s));
+    for (int round = 0; round < 300; ++round)
+        for (int s = 1; s < 200; s += 3)
+            ini.WriteString(L"section-" + IntToStr(s), L"key",
+                            std::wstring(static_cast<size_t>(round % 50), L'x') + IntToStr(round));
+    StringList expected;
+    for (int s = 0; s < 200; ++s)
+    {
+        if (s % 3 == 0)
+        {
+            EXPECT_FALSE(ini.SectionExists(L"Section-" + IntToStr(s))) << s;
+            continue;
+        }
+        const std::wstring value = s % 3 == 1 ? std::wstring(49, L'x') + L"299" : IntToStr(s);
+        EXPECT_EQ(ini.ReadString(L"SECTION-" + IntToStr(s), L"KEY"), value) << s;
+        expected.Add(L"[Section-" + IntToStr(s) + L"]");
+        expected.Add((s % 3 == 1 ? L"key=" : L"Key=") + value);
+        expected.Add(L"");
+    }
+    StringList got;
+    ini.GetStrings(got);
+    EXPECT_EQ(Lines(got), Lines(expected));
+
+    TempDir dir;
+    ini.SaveToFile(dir.File(L"many.ini"));
+    MemIniFile again(dir.File(L"many.ini"));
+    again.GetStrings(got);
+    EXPECT_EQ(Lines(got), Lines(expected));
+}
