@@ -14,6 +14,7 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
+#include "Platform/Ui/SlimScrollBar.h"
 #include "Select/Collection.h"
 #include "Select/Container.h"
 #include "Select/Item.h"
@@ -77,6 +78,12 @@ TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TSearchListForm(owne
     };
 
     scrlbxFavorites->SetVisible(false);
+    // A slim bar of the picker's own: the system's bar costs more to draw than the rows it scrolls,
+    // and it is drawn at every opening.
+    sbrList = Ui::CreateControl<Ui::TSlimScrollBar>(this, pnlMain);
+    sbrList->SetName(L"sbrList");
+    sbrList->SetAlignWithMargins(true);
+    sbrList->SetScrollBox(scrlbxFavorites);
 
     Container = Ui::Own<TSelectContainer>(this, scrlbxFavorites, Ui::clWindow, true);
     Container->SetSearchBox(edtSearch);
@@ -260,6 +267,7 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
         // The pixel under the search box belongs to the list.
         form->pnlMain->SetMargins(1, showSearchBox ? 0 : 1, 1, 1);
         form->scrlbxFavorites->SetMargins(0, showSearchBox ? 1 : 0, 0, 0);
+        form->sbrList->SetMargins(0, showSearchBox ? 1 : 0, 0, 0);
         form->pnlTop->SetVisible(showSearchBox);
         if (!InsideWorkArea(form->Handle()))
             FitFormToMonitor(form->Handle());
