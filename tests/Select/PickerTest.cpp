@@ -512,3 +512,32 @@ TEST_F(Picker, OpensUnderTheMouseAndInsideTheWorkArea)
     SetCursorPos(origin.x, origin.y);
     EXPECT_GT(checked, 0);
 }
+
+// A reopening paints the popup as one picture: what shows then is what each window paints itself,
+// the search box with its text and frame included.
+TEST_F(Picker, AReopeningShowsWhatTheWindowsPaintThemselves)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    form.Close();
+    Ui::Application().ProcessMessages();
+    for (const wchar_t *search : {L"", L"program 1"})
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(search));
+        ShowSelectMenu(true, true, search);
+        EXPECT_FALSE(GetUpdateRect(form.Container->TopRow()->Handle(), nullptr, FALSE))
+            << "the rows painted with the popup";
+        if (*search)
+            PressKey(form.edtSearch->Handle(), VK_DOWN);
+        Ui::Application().ProcessMessages();
+        const TestSupport::WindowPixels shown = TestSupport::ScreenPixels(form.Handle(), false);
+        ASSERT_FALSE(shown.Bgra.empty());
+        RedrawWindow(form.Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const TestSupport::WindowPixels painted = TestSupport::ScreenPixels(form.Handle(), false);
+        EXPECT_TRUE(shown.Bgra == painted.Bgra);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), *search ? L"select-picker-reopened-search"
+                                                                       : L"select-picker-reopened-all"));
+        form.Close();
+        Ui::Application().ProcessMessages();
+    }
+}
