@@ -1,6 +1,7 @@
 #include "Select/Menu.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Common/Logger.h"
 #include "Common/Monitors.h"
@@ -14,6 +15,7 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
+#include "Platform/Ui/SlimScrollBar.h"
 #include "Select/Collection.h"
 #include "Select/Container.h"
 #include "Select/Item.h"
@@ -41,6 +43,81 @@ bool InsideWorkArea(HWND wnd)
     return r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom;
 }
 
+// Paints wnd and the windows in it into dc, wnd's client area at origin, within clip (both in dc's
+// coordinates), the bottom of each z-order first. A window whose client area is all of it paints
+// through WM_PRINTCLIENT; one with a frame of the system's (the search box) is left out and listed
+// in framed, to paint itself.
+void ComposeWindow(HWND wnd, HDC dc, POINT origin, const RECT &clip, std::vector<HWND> &framed)
+{
+    RECT client{}, window{};
+    GetClientRect(wnd, &client);
+    GetWindowRect(wnd, &window);
+    if (client.right != window.right - window.left || client.bottom != window.bottom - window.top)
+    {
+        framed.push_back(wnd);
+        return;
+    }
+    RECT shown = client;
+    OffsetRect(&shown, origin.x, origin.y);
+    if (!IntersectRect(&shown, &shown, &clip))
+        return;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+    SendMessageW(wnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    RestoreDC(dc, saved);
+    for (HWND child = GetWindow(GetWindow(wnd, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV))
+    {
+        if (!(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE))
+            continue;
+        RECT at{};
+        GetWindowRect(child, &at);
+        MapWindowPoints(nullptr, wnd, reinterpret_cast<POINT *>(&at), 2);
+        ComposeWindow(child, dc, {origin.x + at.left, origin.y + at.top}, shown, framed);
+    }
+}
+
+// The popup just shown paints as one picture: each of its windows painting on its own costs a round
+// of the system's painting, which for a screenful of rows is most of a showing.
+void PaintAtOnce(HWND wnd)
+{
+    RECT r{};
+    if (!IsWindowVisible(wnd) || !GetClientRect(wnd, &r) || r.right <= 0 || r.bottom <= 0)
+        return;
+    // Not clipped by the children: the picture holds them.
+    HDC screen = GetDCEx(wnd, nullptr, DCX_CACHE);
+    if (!screen)
+        return;
+    HDC buffer = CreateCompatibleDC(screen);
+    HBITMAP bitmap = buffer ? CreateCompatibleBitmap(screen, r.right, r.bottom) : nullptr;
+    if (!bitmap)
+    {
+        // Out of GDI memory: the windows paint themselves as they would have.
+        if (buffer)
+            DeleteDC(buffer);
+        ReleaseDC(wnd, screen);
+        return;
+    }
+    HGDIOBJ old = SelectObject(buffer, bitmap);
+    std::vector<HWND> framed;
+    ComposeWindow(wnd, buffer, {0, 0}, r, framed);
+    for (HWND other : framed)
+    {
+        RECT at{};
+        GetWindowRect(other, &at);
+        MapWindowPoints(nullptr, wnd, reinterpret_cast<POINT *>(&at), 2);
+        ExcludeClipRect(screen, at.left, at.top, at.right, at.bottom);
+    }
+    BitBlt(screen, 0, 0, r.right, r.bottom, buffer, 0, 0, SRCCOPY);
+    SelectObject(buffer, old);
+    DeleteObject(bitmap);
+    DeleteDC(buffer);
+    ReleaseDC(wnd, screen);
+    RedrawWindow(wnd, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE | RDW_ALLCHILDREN);
+    for (HWND other : framed)
+        RedrawWindow(other, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 void ProgramsLoaded()
 {
     if (currentPicker)
@@ -52,6 +129,9 @@ void ProgramsLoaded()
 TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TSearchListForm(owner)
 {
     SetName(L"frmSelectMenu");
+    // The form's own face shows only as the pixel around the list and the search box: a picture of
+    // the whole window for it costs more than that pixel is worth.
+    SetDoubleBuffered(false);
     pnlTop->SetHeight(25);
     edtSearch->SetEnabled(false);
     edtSearch->OnChange = [this](Ui::TComponent *) { edtSearchChange(); };
@@ -71,12 +151,21 @@ TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TSearchListForm(owne
         canvas.SetBrushClear(false);
         canvas.SetBrushColor(Ui::clWindow);
         canvas.FillRect(r);
+        // Under the rows the text would not show: it is laid out only while it does.
+        if (scrlbxFavorites->Visible())
+            return;
         canvas.SetFont(pnlMain->Font());
         canvas.SetBrushClear(true);
         canvas.TextRect(r, pnlMain->Caption(), DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     };
 
     scrlbxFavorites->SetVisible(false);
+    // A slim bar of the picker's own: the system's bar costs more to draw than the rows it scrolls,
+    // and it is drawn at every opening.
+    sbrList = Ui::CreateControl<Ui::TSlimScrollBar>(this, pnlMain);
+    sbrList->SetName(L"sbrList");
+    sbrList->SetAlignWithMargins(true);
+    sbrList->SetScrollBox(scrlbxFavorites);
 
     Container = Ui::Own<TSelectContainer>(this, scrlbxFavorites, Ui::clWindow, true);
     Container->SetSearchBox(edtSearch);
@@ -260,6 +349,7 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
         // The pixel under the search box belongs to the list.
         form->pnlMain->SetMargins(1, showSearchBox ? 0 : 1, 1, 1);
         form->scrlbxFavorites->SetMargins(0, showSearchBox ? 1 : 0, 0, 0);
+        form->sbrList->SetMargins(0, showSearchBox ? 1 : 0, 0, 0);
         form->pnlTop->SetVisible(showSearchBox);
         if (!InsideWorkArea(form->Handle()))
             FitFormToMonitor(form->Handle());
@@ -274,6 +364,8 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
             XWindow::MoveWindowToFront(form->Handle());
             container->AllowPaint = true;
         });
+        if (loaded)
+            PaintAtOnce(form->Handle());
         // Started once the window shows: a loader done at once must find it visible. Rows of the last
         // gathering paint before the new one starts, so that it does not hold their painting up.
         if (loaded)

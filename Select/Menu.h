@@ -9,6 +9,10 @@
 #include "Platform/Ui/SearchListForm.h"
 
 class TSelectContainer;
+namespace Ui
+{
+class TSlimScrollBar;
+}
 
 class TfrmSelectMenu : public Ui::TSearchListForm
 {
@@ -21,6 +25,8 @@ class TfrmSelectMenu : public Ui::TSearchListForm
     }
 
     TSelectContainer *Container = nullptr;
+    // The list's bar, beside it.
+    Ui::TSlimScrollBar *sbrList = nullptr;
     bool ShowSearchBox = false;
 
     // The loader's list arrived: the rows replace "Please wait".

@@ -7,8 +7,9 @@
 //     read; and the first opening of a new process, whose cache comes from the data folder.
 //  2. showing: the picker opened again until its first rows have painted, against a bare top-most
 //     popup of the same size that paints as many lines of text; beside it the same popup with its
-//     lines in a child with the system's scroll bar, as the picker's list has one (under Wine the
-//     scroll bar's painting alone costs several bare popups).
+//     lines in a child with the system's scroll bar, as a list of the main program has one (under Wine
+//     the scroll bar's painting alone costs several bare popups; the picker's list draws a slim bar
+//     of its own).
 // Everything is written to a folder under the temporary folder. "SelectBench.exe showing [n]" runs
 // the showing alone over n shortcuts (500; its first opening then gathers without a cache file).
 #include <windows.h>
@@ -292,7 +293,7 @@ int main(int argc, char **argv)
         DestroyWindow(popup);
         PumpFor(20);
 
-        // The same popup whose lines are in a child with the system's scroll bar, as the picker's are.
+        // The same popup whose lines are in a child with the system's scroll bar.
         t0 = Clock::now();
         popup = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_CLIPCHILDREN,
                                 bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,

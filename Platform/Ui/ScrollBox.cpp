@@ -18,9 +18,31 @@ TScrollBox::TScrollBox(TComponent *owner) : TControl(owner)
 void TScrollBox::CreateParams(TCreateParams &p)
 {
     TControl::CreateParams(p);
-    p.Style |= WS_VSCROLL;
+    if (systemBar_)
+        p.Style |= WS_VSCROLL;
     if (border_)
         p.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TScrollBox::SetSystemBar(bool v)
+{
+    if (v == systemBar_)
+        return;
+    systemBar_ = v;
+    rangeFor_ = nullptr;
+    if (!HandleAllocated())
+        return;
+    SetStyleBit(WS_VSCROLL, v);
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    UpdateRange();
+}
+
+TScrollBox::TBarRange TScrollBox::BarRange() const
+{
+    if (rangeFor_ == nullptr || range_.nPage == 0)
+        return {0, 0, pos_};
+    return {range_.nMax + 1, static_cast<int>(range_.nPage), pos_};
 }
 
 int TScrollBox::VisibleHeight()
@@ -111,11 +133,17 @@ void TScrollBox::ApplyRange(int content, int page, bool redraw)
     si.nPos = pos_;
     if (rangeFor_ == Handle() && si.nMax == range_.nMax && si.nPage == range_.nPage && si.nPos == range_.nPos)
         return;
+    rangeFor_ = Handle();
+    range_ = si;
+    if (!systemBar_)
+    {
+        if (OnRangeChange && EventsAllowed())
+            OnRangeChange(this);
+        return;
+    }
     if (redraw)
         ++counts.RangeSets;
     SetScrollInfo(Handle(), SB_VERT, &si, redraw);
-    rangeFor_ = Handle();
-    range_ = si;
 }
 
 void TScrollBox::AlignDone()

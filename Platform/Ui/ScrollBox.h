@@ -34,6 +34,25 @@ class TScrollBox : public TControl
         border_ = v;
     }
 
+    // Off: another control draws the bar (a slim bar beside the box). The window then has no
+    // system bar, whose drawing costs more than a screenful of rows, and OnRangeChange tells that
+    // control each change of what the bar shows.
+    void SetSystemBar(bool v);
+    bool SystemBar() const
+    {
+        return systemBar_;
+    }
+    // What the bar shows: the height scrolled over (0 while everything fits), the part in view and
+    // how far it is scrolled.
+    struct TBarRange
+    {
+        int Content = 0;
+        int Page = 0;
+        int Position = 0;
+    };
+    TBarRange BarRange() const;
+    TNotifyEvent OnRangeChange;
+
   protected:
     void CreateParams(TCreateParams &params) override;
     void WndProc(Rtl::WindowMessage &msg) override;
@@ -50,6 +69,7 @@ class TScrollBox : public TControl
     int pos_ = 0;
     int vertRange_ = 0;
     bool border_ = true;
+    bool systemBar_ = true;
     bool updating_ = false;
     // What the window's scroll bar was last given: setting it again would only draw it again.
     HWND rangeFor_ = nullptr;

@@ -14,6 +14,7 @@
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
+#include "Platform/Ui/SlimScrollBar.h"
 #include "Select/Collection.h"
 #include "Select/Container.h"
 #include "Select/Item.h"
@@ -148,6 +149,11 @@ TEST_F(Picker, ShowsPleaseWaitThenTheRowsWithBrowseOnTop)
     const int panel = form->pnlTop->Height();
     EXPECT_EQ(form->ClientHeight(), panel + 11 * MenuRowHeight + 2);
     EXPECT_EQ(form->Container->Height(), static_cast<int>(rows.size()) * MenuRowHeight);
+    // They scroll by a slim bar beside them, not by the system's bar.
+    EXPECT_FALSE(GetWindowLongW(form->scrlbxFavorites->Handle(), GWL_STYLE) & WS_VSCROLL);
+    EXPECT_TRUE(form->sbrList->Visible());
+    EXPECT_EQ(form->sbrList->Height(), form->scrlbxFavorites->Height());
+    EXPECT_EQ(top->Width() + form->sbrList->Width(), form->pnlMain->ClientWidth());
     EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"select-picker-rows"));
 
     // Fewer rows: the window takes their height.
@@ -156,6 +162,9 @@ TEST_F(Picker, ShowsPleaseWaitThenTheRowsWithBrowseOnTop)
     // While searching, "Browse..." stays in, at the bottom.
     EXPECT_EQ(form->Container->ShownTexts(), (std::vector<std::wstring>{L"Program 07 (prog07.exe)", L"Browse..."}));
     EXPECT_EQ(form->ClientHeight(), panel + 2 * MenuRowHeight + 2);
+    // Nothing to scroll: no bar, and the rows take its width.
+    EXPECT_FALSE(form->sbrList->Visible());
+    EXPECT_EQ(form->Container->TopRow()->Width(), form->pnlMain->ClientWidth());
     EXPECT_TRUE(TestSupport::SaveScreenshot(form->Handle(), L"select-picker-search"));
     form->edtSearch->SetText(L"qqqzzzxxx");
     Ui::Application().ProcessMessages();
@@ -201,9 +210,57 @@ TEST_F(Picker, UpAndDownWrapAround)
     const int bottomTop = list.BottomRow()->Top();
     EXPECT_EQ(form.scrlbxFavorites->VertPosition() > 0, bottomTop > 11 * MenuRowHeight)
         << "the bottom row is scrolled into view";
+    // The bar follows the keys' scrolling.
+    const Ui::TSlimThumb end = form.sbrList->Thumb();
+    EXPECT_EQ(end.Top + end.Height, form.sbrList->Height());
     PressKey(edit, VK_DOWN);
     EXPECT_EQ(ActiveText(list), L"Browse...");
     EXPECT_EQ(form.scrlbxFavorites->VertPosition(), 0);
+    EXPECT_EQ(form.sbrList->Thumb().Top, 0);
+}
+
+// The bar is for a hand: a press below its thumb pages the rows, dragging the thumb to the end shows
+// the bottom row, and a press above it pages back; the rows that come into view show.
+TEST_F(Picker, TheBarBesideTheRowsScrollsThemByHand)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    TSelectContainer &list = *form.Container;
+    Ui::TSlimScrollBar &bar = *form.sbrList;
+    ASSERT_TRUE(bar.Visible());
+    HWND wnd = bar.Handle();
+    const int x = bar.Width() / 2;
+    auto press = [&](UINT msg, int y) {
+        SendMessageW(wnd, msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+        Ui::Application().ProcessMessages();
+    };
+    ASSERT_FALSE(list.BottomRow()->Visible()) << "the bottom row starts out of view";
+
+    press(WM_LBUTTONDOWN, bar.Height() - 1);
+    press(WM_LBUTTONUP, bar.Height() - 1);
+    EXPECT_GT(form.scrlbxFavorites->VertPosition(), 0);
+    EXPECT_GT(bar.Thumb().Top, 0);
+
+    const Ui::TSlimThumb thumb = bar.Thumb();
+    press(WM_LBUTTONDOWN, thumb.Top + 1);
+    press(WM_MOUSEMOVE, bar.Height() + 100);
+    press(WM_LBUTTONUP, bar.Height() + 100);
+    EXPECT_TRUE(list.BottomRow()->Visible());
+    RECT row{}, view{};
+    GetWindowRect(list.BottomRow()->Handle(), &row);
+    GetWindowRect(form.scrlbxFavorites->Handle(), &view);
+    EXPECT_EQ(row.bottom, view.bottom) << "the bottom row ends where the list does";
+    EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), L"select-picker-scrolled"));
+
+    while (form.scrlbxFavorites->VertPosition() > 0 && bar.Thumb().Top > 0)
+    {
+        const int before = form.scrlbxFavorites->VertPosition();
+        press(WM_LBUTTONDOWN, 0);
+        press(WM_LBUTTONUP, 0);
+        ASSERT_LT(form.scrlbxFavorites->VertPosition(), before);
+    }
+    EXPECT_EQ(form.scrlbxFavorites->VertPosition(), 0);
+    EXPECT_TRUE(list.TopRow()->Visible());
+    EXPECT_FALSE(list.BottomRow()->Visible());
 }
 
 TEST_F(Picker, BrowseCancelledChangesNothing)
@@ -454,4 +511,33 @@ TEST_F(Picker, OpensUnderTheMouseAndInsideTheWorkArea)
     }
     SetCursorPos(origin.x, origin.y);
     EXPECT_GT(checked, 0);
+}
+
+// A reopening paints the popup as one picture: what shows then is what each window paints itself,
+// the search box with its text and frame included.
+TEST_F(Picker, AReopeningShowsWhatTheWindowsPaintThemselves)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    form.Close();
+    Ui::Application().ProcessMessages();
+    for (const wchar_t *search : {L"", L"program 1"})
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(search));
+        ShowSelectMenu(true, true, search);
+        EXPECT_FALSE(GetUpdateRect(form.Container->TopRow()->Handle(), nullptr, FALSE))
+            << "the rows painted with the popup";
+        if (*search)
+            PressKey(form.edtSearch->Handle(), VK_DOWN);
+        Ui::Application().ProcessMessages();
+        const TestSupport::WindowPixels shown = TestSupport::ScreenPixels(form.Handle(), false);
+        ASSERT_FALSE(shown.Bgra.empty());
+        RedrawWindow(form.Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const TestSupport::WindowPixels painted = TestSupport::ScreenPixels(form.Handle(), false);
+        EXPECT_TRUE(shown.Bgra == painted.Bgra);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), *search ? L"select-picker-reopened-search"
+                                                                       : L"select-picker-reopened-all"));
+        form.Close();
+        Ui::Application().ProcessMessages();
+    }
 }
