@@ -137,9 +137,13 @@ class TFolderItem : public Ui::TListRow
     {
         return topDownPosition_;
     }
+    // A row whose window stays through a search (the active one) shows its new digit and matches.
     void SetTopDownPosition(int position)
     {
+        if (topDownPosition_ == position)
+            return;
         topDownPosition_ = position;
+        Invalidate();
     }
     const std::wstring &SearchMask() const
     {
@@ -147,7 +151,10 @@ class TFolderItem : public Ui::TListRow
     }
     void SetSearchMask(std::wstring mask)
     {
+        if (searchMask_ == mask)
+            return;
         searchMask_ = std::move(mask);
+        Invalidate();
     }
     bool HiddenForTarget() const
     {

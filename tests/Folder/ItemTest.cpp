@@ -809,4 +809,37 @@ TEST_F(FolderItem, ARowOutlivesTheRemovalAndReloadOfItsFavorite)
     EXPECT_TRUE(errors.empty());
 }
 
+// A search renumbers the rows and marks their letters. A row that keeps its window through it (the
+// menu's active row, moved up by one) showed the digit of its old place: what the list tells a row
+// must reach its window.
+TEST_F(FolderItem, ARowToldANewDigitOrNewMatchesPaintsThem)
+{
+    auto alpha = Favorite(L"Alpha", L"C:\\qz-alpha", ftFavorite);
+    auto gamma = Favorite(L"Gamma", L"C:\\qz-gamma", ftFavorite);
+    TFolders *list = List({alpha, gamma});
+    ShowForm(list->GetHeight());
+    Ui::Application().ProcessMessages();
+    TFolderItem *row = Row(list, gamma);
+    ASSERT_TRUE(row->HandleAllocated());
+    const HWND wnd = row->Handle();
+    struct Case
+    {
+        const wchar_t *what;
+        std::function<void()> tell;
+        bool repaints;
+    } cases[] = {
+        {L"a new digit", [&] { row->SetTopDownPosition(row->TopDownPosition() == 0 ? 1 : 0); }, true},
+        {L"the same digit", [&] { row->SetTopDownPosition(row->TopDownPosition()); }, false},
+        {L"new matched letters", [&] { row->SetSearchMask(L"11"); }, true},
+        {L"the same letters", [&] { row->SetSearchMask(row->SearchMask()); }, false},
+    };
+    for (const Case &c : cases)
+    {
+        UpdateWindow(wnd);
+        c.tell();
+        RECT update{};
+        EXPECT_EQ(GetUpdateRect(wnd, &update, FALSE) != FALSE, c.repaints) << c.what;
+    }
+}
+
 } // namespace
