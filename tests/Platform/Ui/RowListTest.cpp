@@ -583,8 +583,9 @@ class TColourRow : public TListRow
 
 } // namespace
 
-// A list that has just shown paints the rows in view in one pass: each once, none out of view, and none is left to paint at a message of its own; a line of the list's own that a row's
-// picture covered paints itself again. A list that does not let its rows paint paints none.
+// A list that has just shown paints the rows in view in one pass: each once, none out of view, and none is left to
+// paint at a message of its own; a line of the list's own that a row's picture covered paints itself again. A list that
+// does not let its rows paint paints none.
 TEST_F(RowListTest, AShownListPaintsItsRowsInViewOnceInOnePass)
 {
     auto *menu = Own<TRowList>(form.get(), form.get(), clWindow);
