@@ -22,6 +22,11 @@ TOffscreenBuffer &RowBuffer()
     return buffer;
 }
 
+bool InView(int at, int height, int viewTop, int viewBottom)
+{
+    return at + height > viewTop && at < viewBottom;
+}
+
 } // namespace
 
 TListRow::TListRow(TComponent *owner) : TControl(owner)
@@ -98,6 +103,49 @@ void TListRow::ReleaseWindow()
     if (Visible() || !HandleAllocated() || KeepsWindow())
         return;
     DestroyWnd();
+}
+
+void TListRow::ShowAt(const RECT &bounds)
+{
+    if (Visible() || !HandleAllocated() || Align() != TAlign::alNone)
+    {
+        SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+        SetVisible(true);
+        return;
+    }
+    // A pin or a scroll then costs one window change per row that comes into view. The control reads
+    // its new bounds back from the change, as it does for any move it did not make itself.
+    showAt_ = bounds;
+    showing_ = true;
+    try
+    {
+        SetVisible(true);
+    }
+    catch (...)
+    {
+        showing_ = false;
+        throw;
+    }
+    showing_ = false;
+    // The system may show a window without changing its place (its parent's redraw is off): the row
+    // moves the ordinary way then.
+    if (const RECT now = BoundsRect(); !EqualRect(&showAt_, &now))
+        SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+}
+
+void TListRow::WndProc(Rtl::WindowMessage &msg)
+{
+    if (msg.Msg == WM_WINDOWPOSCHANGING && showing_)
+        if (auto *pos = reinterpret_cast<WINDOWPOS *>(msg.LParam); pos && (pos->flags & SWP_SHOWWINDOW))
+        {
+            showing_ = false;
+            pos->x = showAt_.left;
+            pos->y = showAt_.top;
+            pos->cx = showAt_.right - showAt_.left;
+            pos->cy = showAt_.bottom - showAt_.top;
+            pos->flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
+        }
+    TControl::WndProc(msg);
 }
 
 void TListRow::ChangeScale(int m, int d)
@@ -192,6 +240,9 @@ void TRowList::Place(std::vector<TListRow *> rows, const std::vector<int> *tops)
     const int n = Count();
     const int h = RowHeight();
     const int width = RowWidth();
+    // The view is the box's or the list's own height, which the placing below does not change.
+    int viewTop = 0, viewBottom = 0;
+    ViewRange(viewTop, viewBottom);
     for (int i = 0; i < n; ++i)
     {
         TListRow *row = shown_[static_cast<size_t>(i)];
@@ -199,8 +250,12 @@ void TRowList::Place(std::vector<TListRow *> rows, const std::vector<int> *tops)
         row->position_ = n - i;
         row->listTop_ =
             tops && static_cast<size_t>(i) < tops->size() ? (*tops)[static_cast<size_t>(i)] : (n - i - 1) * h;
-        // A row's bounds cost nothing until it has a window: only the rows in view get one.
-        row->SetBounds(0, row->listTop_, width, h);
+        // A row's bounds cost nothing until it has a window: only the rows in view get one. A hidden
+        // row whose window is kept (a spare taken, a row back from a search) shows where it goes at once.
+        if (!row->Visible() && row->HandleAllocated() && InView(row->listTop_, h, viewTop, viewBottom))
+            row->ShowAt({0, row->listTop_, width, row->listTop_ + h});
+        else
+            row->SetBounds(0, row->listTop_, width, h);
     }
     EnableAlign();
     if (TScrollBox *box = ownsBox_ ? ScrollBox() : nullptr)
@@ -597,8 +652,10 @@ void TRowList::ShowRowsInView()
     {
         // Only a row in view is placed: a scroll moves a screenful of windows, not every row.
         const int at = row->listTop_ - scrollTop_;
-        const bool inView = at + row->Height() > top && at < bottom;
-        if (inView && row->Top() != at)
+        const bool inView = InView(at, row->Height(), top, bottom);
+        if (inView && !row->Visible())
+            row->ShowAt({row->Left(), at, row->Left() + row->Width(), at + row->Height()});
+        else if (inView && row->Top() != at)
             row->SetTop(at);
         row->SetVisible(inView);
         if (!inView && row != active_)

@@ -77,11 +77,18 @@ class TListRow : public TControl
     }
     // A new DPI scales the row's place among the rows as it scales its bounds.
     void ChangeScale(int m, int d) override;
+    void WndProc(Rtl::WindowMessage &msg) override;
 
   private:
     friend class TRowList;
+    // Places, sizes and shows the row. A hidden row with its window does it in one change of the
+    // window, not a move and then a show: the showing's own change takes the bounds along.
+    void ShowAt(const RECT &bounds);
     int position_ = 0;
     int listTop_ = 0;
+    // The bounds the showing under way takes along (while showing_).
+    RECT showAt_{};
+    bool showing_ = false;
     // The row painted the window colour only while its list was being updated.
     bool paintedBlank_ = false;
 };

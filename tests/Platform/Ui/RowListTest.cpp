@@ -51,11 +51,19 @@ class TTestRow : public TListRow
     void PaintRow(TCanvas &) override
     {
     }
+    void WndProc(Rtl::WindowMessage &msg) override
+    {
+        if (msg.Msg == WM_WINDOWPOSCHANGING)
+            ++WindowChanges;
+        TListRow::WndProc(msg);
+    }
 
     std::wstring Name;
     bool Active = false;
     std::wstring Steps;
     std::function<void()> OnMarked;
+    // The changes of place, size or showing its window went through.
+    int WindowChanges = 0;
 };
 
 constexpr int RowHeight = 20;
@@ -436,6 +444,61 @@ TEST_F(RowListTest, AThousandRowsMakeWindowsOnlyForTheRowsInView)
     EXPECT_TRUE(many[0]->HandleAllocated()) << "the active row keeps its window out of view";
     EXPECT_FALSE(many[0]->Visible());
     EXPECT_LE(RowWindows(many, false), view + 2);
+}
+
+// A hidden row that has its window and comes into view (a spare taken by a new entry, the active row
+// scrolled back) is placed, sized and shown in one change of its window, not a move and then a show.
+TEST_F(RowListTest, AHiddenRowWithItsWindowIsPlacedAndShownInOneWindowChange)
+{
+    auto *menu = Own<TRowList>(form.get(), form.get(), clWindow);
+    menu->SetRowHeight(RowHeight);
+    menu->SetBounds(0, 0, 200, 4 * RowHeight);
+    std::vector<TTestRow *> own;
+    const std::vector<TListRow *> sorted = MakeRows(menu, L"s", 20, own);
+    const struct
+    {
+        const char *Case;
+        TRowList *List;
+        TTestRow *Row;
+        std::function<void()> Before, Do;
+        int Top, Width;
+    } cases[] = {
+        {"a showing takes a hidden row with a window made elsewhere", list, rows[0],
+         [this] {
+             rows[0]->SetBounds(7, 9 * RowHeight, 30, 5);
+             rows[0]->HandleNeeded();
+         },
+         [this] {
+             Show({0, 1});
+         },
+         RowHeight, box->ClientWidth()},
+        {"the active row scrolled out and partly back", menu, own[0],
+         [menu, &sorted] {
+             menu->ShowRows(sorted);
+             menu->SelectFirst();
+             menu->ScrollBy(10 * RowHeight);
+         },
+         [menu] { menu->ScrollBy(-10 * RowHeight + 5); }, -5, 200},
+    };
+    for (const auto &c : cases)
+    {
+        c.Before();
+        ASSERT_TRUE(c.Row->HandleAllocated()) << c.Case;
+        ASSERT_FALSE(IsWindowVisible(c.Row->Handle())) << c.Case;
+        c.Row->WindowChanges = 0;
+        c.Do();
+        EXPECT_EQ(c.Row->WindowChanges, 1) << c.Case;
+        EXPECT_TRUE(c.Row->Visible() && IsWindowVisible(c.Row->Handle())) << c.Case;
+        RECT r{};
+        GetWindowRect(c.Row->Handle(), &r);
+        MapWindowPoints(HWND_DESKTOP, c.List->Handle(), reinterpret_cast<POINT *>(&r), 2);
+        EXPECT_EQ(r.left, 0) << c.Case;
+        EXPECT_EQ(r.top, c.Top) << c.Case;
+        EXPECT_EQ(r.right - r.left, c.Width) << c.Case;
+        EXPECT_EQ(r.bottom - r.top, RowHeight) << c.Case;
+        EXPECT_EQ(c.Row->BoundsRect().top, c.Top) << c.Case << ": the control knows where its window went";
+        EXPECT_EQ(c.Row->Width(), c.Width) << c.Case;
+    }
 }
 
 // A use gives the rows' tops: gaps between them stay empty, a point in a gap finds no row, and the
