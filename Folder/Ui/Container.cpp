@@ -279,9 +279,26 @@ void TFolders::ClearItems()
 void TFolders::FreeKeptRows()
 {
     for (TFolderItem *row : kept_.Rows)
-        if (row)
+        if (row && !KeepAsSpare(row))
             Ui::FreeAndNil(row);
     kept_ = {};
+}
+
+bool TFolders::KeepAsSpare(TFolderItem *row)
+{
+    // A workspace or command entry's row takes no edits, unlike the list's own; a dragged row ends its
+    // drag on its own window: these go the ordinary way.
+    const TFavoriteType type = row->Favorite()->ItemType;
+    if (isFloatMenu_ || spares_.size() >= MaxSpareRows || !row->HandleAllocated() || type == ftWorkspace ||
+        type == ftMenu || isFolderItemDragging_ || IsProgramTerminated || Destroying())
+        return false;
+    row->SetInactive();
+    row->SetVisible(false);
+    // As a new row: whatever the entry it takes next, the build and the search set these anew.
+    row->SetHiddenForTarget(false);
+    row->SetSearchMask({});
+    spares_.push_back(row);
+    return true;
 }
 
 TFolderItem *TFolders::TakeKeptRow(const TFavoritePtr &favorite)
@@ -361,10 +378,16 @@ void TFolders::BeginItems(bool initial, int groupID, bool reuse)
 
 TFolderItem *TFolders::TakeSpareRow(const TFavoritePtr &favorite, bool allowEdit)
 {
-    // The spare was made for the list's own entries: a workspace or command entry takes no edits.
-    if (!spare_ || !favorite || allowEdit != allowEdit_)
+    // The spares were made for the list's own entries: a workspace or command entry takes no edits.
+    if (spares_.empty() || !favorite || allowEdit != allowEdit_)
         return nullptr;
-    TFolderItem *row = std::exchange(spare_, nullptr);
+    const std::wstring key = ContainerRules::EntryKey(*favorite);
+    auto same = std::ranges::find_if(
+        spares_, [&key](TFolderItem *spare) { return ContainerRules::EntryKey(*spare->Favorite()) == key; });
+    if (same == spares_.end())
+        same = spares_.end() - 1;
+    TFolderItem *row = *same;
+    spares_.erase(same);
     row->Rebind(favorite);
     MakeSpareRowLater();
     return row;
@@ -372,7 +395,7 @@ TFolderItem *TFolders::TakeSpareRow(const TFavoritePtr &favorite, bool allowEdit
 
 void TFolders::MakeSpareRowLater()
 {
-    if (isFloatMenu_ || spare_ || spareIdle_)
+    if (isFloatMenu_ || !spares_.empty() || spareIdle_)
         return;
     spareIdle_ = Ui::Application().AddIdleHandler(Ui::BindTo(this, [this](bool &) {
         StopSpareRow();
@@ -388,7 +411,7 @@ void TFolders::StopSpareRow()
 
 void TFolders::MakeSpareRow()
 {
-    if (spare_ || IsProgramTerminated || !HandleAllocated())
+    if (!spares_.empty() || IsProgramTerminated || !HandleAllocated())
         return;
     TFolderItem *row = nullptr;
     try
@@ -400,7 +423,7 @@ void TFolders::MakeSpareRow()
         // lays out no new size and, most often, moves nowhere.
         row->SetBounds(0, RowsBottom(), Width(), RowHeight());
         row->HandleNeeded();
-        spare_ = std::exchange(row, nullptr);
+        spares_.push_back(std::exchange(row, nullptr));
     }
     catch (const std::exception &e)
     {

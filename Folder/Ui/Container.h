@@ -312,6 +312,7 @@ class TFolders : public Ui::TRowList, public IFolderRowList
     void EndItems(bool initial, bool createWorkspaces);
     // The kept row of the entry, rebound to favorite, or null.
     TFolderItem *TakeKeptRow(const TFavoritePtr &favorite);
+    // The kept rows no entry took: spares as far as the list keeps them, freed beyond.
     void FreeKeptRows();
     struct TKeptRows
     {
@@ -320,13 +321,19 @@ class TFolders : public Ui::TRowList, public IFolderRowList
         std::unordered_multimap<std::wstring, size_t> ByEntry;
     };
     TKeptRows kept_;
-    // A left pane's list keeps a row aside, never shown, with its window made: the next entry a
-    // rebuild has no kept row for (a pin, a new recent folder) takes it, and shows without a window
-    // being made while the user waits. The spare is made at the idle turn after the list's making, and
-    // after the rebuild's paint that took it. A menu's list, filled anew at each showing, keeps none.
-    TFolderItem *spare_ = nullptr;
+    // A left pane's list keeps a row or two aside, never shown, with their windows made: the next entry
+    // a rebuild has no kept row for (a pin, a new recent folder) takes one, and shows without a window
+    // being made while the user waits. A spare is made at the idle turn after the list's making, and
+    // after the rebuild's paint that took the last one; the row of an entry that leaves (an unpin)
+    // becomes a spare, hidden, rather than having its window destroyed, so that pinning and unpinning
+    // make and destroy no window at all. A spare that showed the entry coming back is taken first: its
+    // icon is still good. A menu's list, filled anew at each showing, keeps none.
+    static constexpr size_t MaxSpareRows = 2;
+    std::vector<TFolderItem *> spares_;
     int spareIdle_ = 0;
     TFolderItem *TakeSpareRow(const TFavoritePtr &favorite, bool allowEdit);
+    // False when the row is no spare's to become (the list keeps none, or enough): free it then.
+    bool KeepAsSpare(TFolderItem *row);
     void MakeSpareRowLater();
     void MakeSpareRow();
     void StopSpareRow();

@@ -653,7 +653,8 @@ TEST_F(Lists, AThousandFavouritesMakeRowWindowsOnlyForTheRowsInView)
 }
 
 // A rebuild keeps the row of every entry that stays, its window with it, and shows what changed on it;
-// the row of an entry that left is freed, and a new entry gets a row of its own.
+// the row of an entry that left is no entry any more (a left pane's list keeps it aside, hidden, for the
+// next new entry), and a new entry gets a row that is not one of the shown entries'.
 TEST_F(Lists, ARebuildKeepsTheRowsOfTheEntriesThatStay)
 {
     const std::wstring a = Folder(L"A"), b = Folder(L"B"), c = Folder(L"C");
@@ -689,8 +690,14 @@ TEST_F(Lists, ARebuildKeepsTheRowsOfTheEntriesThatStay)
 
     // B leaves with its row; C comes with a row of its own.
     PinsRemove(b, false);
-    EXPECT_EQ(leavingB.Get(), nullptr) << "the row of an entry that left lives on";
     EXPECT_EQ(rowOf(b), nullptr);
+    if (leavingB.Get())
+    {
+        EXPECT_FALSE(rowB->Visible()) << "the row of an entry that left shows";
+        EXPECT_FALSE(rowB->HandleAllocated() && IsWindowVisible(rowB->Handle()));
+        const std::vector<TFolderItem *> shown = list->VisibleItems();
+        EXPECT_EQ(std::ranges::find(shown, rowB), shown.end());
+    }
     PinsAdd(L"C", c, false, true);
     TFolderItem *rowC = rowOf(c);
     ASSERT_NE(rowC, nullptr);
@@ -753,6 +760,70 @@ TEST_F(Lists, ANewEntryOfAPaneListShowsInTheSpareRowsWindow)
     EXPECT_EQ(rowWindows(menu).size(), static_cast<size_t>(menu->Count()));
     for (const std::wstring &path : paths)
         PinsRemove(path, false);
+}
+
+// An unpinned entry's row goes aside, hidden, with its window, and a later pin shows in it: pinning and
+// unpinning again and again makes and destroys no window, a row aside never shows, a row taken by
+// another entry shows that entry's caption and path, and an entry coming back takes the row that
+// showed it (its icon is still good).
+TEST_F(Lists, PinningAndUnpinningMakeAndDestroyNoWindow)
+{
+    TFolders *list = PaneRecentList(form.get());
+    Ui::Application().RunIdle();
+    auto rowWindows = [list] {
+        std::vector<HWND> windows;
+        for (HWND w = GetWindow(list->Handle(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (dynamic_cast<TFolderItem *>(Ui::TControl::FromHandle(w)))
+                windows.push_back(w);
+        std::ranges::sort(windows);
+        return windows;
+    };
+    const std::wstring a = Folder(L"A"), b = Folder(L"B");
+    PinsAdd(L"A", a, false, true);
+    Ui::Application().RunIdle();
+    ASSERT_NE(Row(list, L"A"), nullptr);
+    const HWND windowA = Row(list, L"A")->Handle();
+    const std::vector<HWND> windows = rowWindows();
+    const struct
+    {
+        const wchar_t *Caption;
+        const std::wstring &Path;
+        bool Pin;
+        bool SameRowAsA; // the row that first showed A
+    } steps[] = {
+        {L"A", a, false, false}, {L"A", a, true, true},   {L"A", a, false, false},
+        {L"B", b, true, false},  {L"B", b, false, false}, {L"A", a, true, true},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const auto &step = steps[i];
+        if (step.Pin)
+            PinsAdd(step.Caption, step.Path, false, true);
+        else
+            PinsRemove(step.Path, false);
+        EXPECT_EQ(rowWindows(), windows) << "step " << i << ": a window was made or destroyed";
+        EXPECT_EQ(FolderTesting::RowWindows(list, true), list->Count()) << "step " << i << ": a row aside shows";
+        TFolderItem *row = Row(list, step.Caption);
+        EXPECT_EQ(row != nullptr, step.Pin) << "step " << i;
+        if (row)
+        {
+            ASSERT_TRUE(row->HandleAllocated());
+            EXPECT_TRUE(IsWindowVisible(row->Handle())) << "step " << i;
+            wchar_t text[64] = {};
+            GetWindowTextW(row->Handle(), text, 64);
+            EXPECT_STREQ(text, step.Caption) << "step " << i;
+            EXPECT_EQ(row->Favorite()->Path, step.Path) << "step " << i;
+            EXPECT_EQ(row->Favorite()->ItemType, ftRecentPin) << "step " << i;
+            if (step.SameRowAsA)
+            {
+                EXPECT_EQ(row->Handle(), windowA) << "step " << i;
+            }
+        }
+        // What the idle turn does after a pin makes no window either: a row is aside already.
+        Ui::Application().RunIdle();
+        EXPECT_EQ(rowWindows(), windows) << "step " << i << ": the idle turn made a window";
+    }
+    PinsRemove(a, false);
 }
 
 // The row the pointer or the keys are on stays active through a rebuild that keeps its entry; a rebuild
