@@ -8,8 +8,8 @@
 
 #include "Common/Logger.h"
 #include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/Files.h"
 #include "Platform/Runtime/Handles.h"
-#include "Platform/Runtime/ProcAddress.h"
 #include "Platform/Runtime/Strings.h"
 
 namespace
@@ -364,33 +364,10 @@ bool IdentityOf(HANDLE file, FileIdentity &identity)
     return true;
 }
 
-// The file's number on its volume, without the question about the volume that makes the full
-// identity dear under some systems.
-bool IndexOf(HANDLE file, uint64_t &index)
-{
-    struct IoStatus
-    {
-        union {
-            LONG Status;
-            void *Pointer;
-        };
-        ULONG_PTR Information;
-    };
-    using QueryFn = LONG(WINAPI *)(HANDLE, IoStatus *, void *, ULONG, int);
-    static const auto query = Rtl::ProcAddress<QueryFn>(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile");
-    constexpr int FileInternalInformation = 6;
-    IoStatus io{};
-    LARGE_INTEGER id{};
-    if (!query || query(file, &io, &id, sizeof(id), FileInternalInformation) < 0)
-        return false;
-    index = static_cast<uint64_t>(id.QuadPart);
-    return true;
-}
-
 bool SameFile(HANDLE a, HANDLE b)
 {
     uint64_t indexA = 0, indexB = 0;
-    if (IndexOf(a, indexA) && IndexOf(b, indexB) && indexA != indexB)
+    if (Rtl::FileIndex(a, indexA) && Rtl::FileIndex(b, indexB) && indexA != indexB)
         return false;
     // The same number: the same file unless they lie on different volumes.
     FileIdentity identityA, identityB;

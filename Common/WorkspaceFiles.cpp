@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "Common/Logger.h"
 #include "Common/XFile.h"
@@ -21,6 +22,8 @@ constexpr size_t kPrefixLength = 10;
 
 // The copies a save leaves beside "Workspace_<ID>.ini" while it runs.
 constexpr const wchar_t *kCopySuffixes[] = {L".temp", L".prev"};
+constexpr wchar_t kExtension[] = L".ini";
+constexpr const wchar_t *kCopyEnds[] = {L".ini.temp", L".ini.prev"};
 
 std::string AnsiKey(const std::wstring &id)
 {
@@ -44,6 +47,18 @@ template <class Visit> void ForEachFile(const std::wstring &pattern, Visit visit
             visit(data);
     } while (FindNextFileW(find, &data));
     FindClose(find);
+}
+
+// Whether "Workspace_*<end>" finds the name: a name matches a pattern by its long or its short form.
+bool MatchesPattern(std::wstring_view name, std::wstring_view end)
+{
+    return name.size() >= kPrefixLength + end.size() && Rtl::StartsText(kPrefix, name) && Rtl::EndsText(end, name);
+}
+
+bool FindsAs(const WIN32_FIND_DATAW &data, std::wstring_view end)
+{
+    return MatchesPattern(data.cFileName, end) ||
+           (data.cAlternateFileName[0] && MatchesPattern(data.cAlternateFileName, end));
 }
 
 bool IsClosed(const Rtl::MemIniFile &ini)
@@ -147,28 +162,45 @@ std::vector<TWorkspaceFileEntry> ReadWorkspaceFiles(const std::wstring &folder, 
         if (ReadEntry(folder, data, mode, logTag, logTemporary, keep, entry))
             entries.push_back(std::move(entry));
     };
-    std::set<std::wstring> seen; // upper-cased file names
-    ForEachFile(folder + L"Workspace_*.ini", [&](const WIN32_FIND_DATAW &data) {
-        seen.insert(Rtl::UpperCase(data.cFileName));
-        read(data);
+    // One look at the folder serves the files and their copies. A file counts as what each kind's own
+    // pattern would have found, by its long or its short name, as the system matches a pattern; the
+    // files come first in the folder's order, then the copies kind by kind.
+    const std::wstring pattern = folder + kPrefix + L"*";
+    std::vector<std::wstring> files; // as found, for the copies' look-up
+    std::vector<std::wstring> copies[std::size(kCopySuffixes)];
+    ForEachFile(pattern, [&](const WIN32_FIND_DATAW &data) {
+        if (FindsAs(data, kExtension))
+        {
+            files.emplace_back(data.cFileName);
+            read(data);
+        }
+        for (size_t kind = 0; kind < std::size(kCopySuffixes); ++kind)
+            if (FindsAs(data, kCopyEnds[kind]))
+                copies[kind].emplace_back(data.cFileName);
     });
+    // Upper-cased, for the copies only: most folders have none.
+    std::set<std::wstring> seen;
+    if (std::any_of(std::begin(copies), std::end(copies), [](const auto &names) { return !names.empty(); }))
+        for (const std::wstring &name : files)
+            seen.insert(Rtl::UpperCase(name));
     // A save stopped between its two moves leaves a workspace with only its copies: the loader takes
     // the newest complete one, so the workspace is neither lost nor its ID taken for free.
-    for (const wchar_t *suffix : kCopySuffixes)
-        ForEachFile(folder + L"Workspace_*.ini" + suffix, [&](const WIN32_FIND_DATAW &copy) {
-            const std::wstring copyName = copy.cFileName;
+    for (size_t kind = 0; kind < std::size(kCopySuffixes); ++kind)
+        for (const std::wstring &copyName : copies[kind])
+        {
+            const wchar_t *suffix = kCopySuffixes[kind];
             if (!Rtl::EndsText(suffix, copyName))
-                return;
+                continue;
             WIN32_FIND_DATAW data{};
             const std::wstring fileName = copyName.substr(0, copyName.size() - std::wcslen(suffix));
             if (fileName.size() >= std::size(data.cFileName) || !seen.insert(Rtl::UpperCase(fileName)).second ||
                 XFile::FileExists(folder + fileName))
-                return;
+                continue;
             if (mode == TConfigLoad::Recover)
                 XLog::Info(logTag, L"Recovering workspace from " + copyName);
             fileName.copy(data.cFileName, fileName.size());
             read(data);
-        });
+        }
     std::stable_sort(entries.begin(), entries.end(), [](const TWorkspaceFileEntry &a, const TWorkspaceFileEntry &b) {
         return WorkspaceIDLess(a.ID, b.ID);
     });

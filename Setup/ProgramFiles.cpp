@@ -8,6 +8,7 @@
 #include <wintrust.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Common/Settings.h"
 #include "Common/XFile.h"
 #include "Platform/Runtime/FileNames.h"
+#include "Platform/Runtime/Files.h"
 #include "Platform/Runtime/Handles.h"
 #include "Platform/Runtime/Lock.h"
 #include "Platform/Runtime/ProgramPath.h"
@@ -308,20 +310,31 @@ bool ReferenceSigner(std::wstring &thumbprint, std::wstring &reason)
 {
     // The signer last read, with the identity and stamp of the file it was read from: an update run
     // checks several libraries against the same program file, and reading its signature is most of
-    // a check. Any change of the file, or another file under the name, reads it again.
+    // a check. Any change of the file, or another file under the name, reads it again. The path names
+    // the volume, so the file's number there is asked without the question about the volume.
+    struct TStamp
+    {
+        uint64_t index = 0;
+        FILE_BASIC_INFO basic{};
+        FILE_STANDARD_INFO standard{};
+    };
     struct TReference
     {
         std::wstring path;
-        BY_HANDLE_FILE_INFORMATION info{};
+        TStamp stamp;
         std::wstring thumbprint;
     };
     static Rtl::RecursiveLock lock;
     static std::optional<TReference> last;
-    auto same = [](const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFORMATION &b) {
-        return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-               a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
-               a.nFileSizeLow == b.nFileSizeLow && CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0 &&
-               CompareFileTime(&a.ftCreationTime, &b.ftCreationTime) == 0;
+    auto stampOf = [](HANDLE h, TStamp &stamp) {
+        return Rtl::FileIndex(h, stamp.index) &&
+               GetFileInformationByHandleEx(h, FileBasicInfo, &stamp.basic, sizeof(stamp.basic)) &&
+               GetFileInformationByHandleEx(h, FileStandardInfo, &stamp.standard, sizeof(stamp.standard));
+    };
+    auto same = [](const TStamp &a, const TStamp &b) {
+        return a.index == b.index && a.standard.EndOfFile.QuadPart == b.standard.EndOfFile.QuadPart &&
+               a.basic.LastWriteTime.QuadPart == b.basic.LastWriteTime.QuadPart &&
+               a.basic.CreationTime.QuadPart == b.basic.CreationTime.QuadPart;
     };
 
     thumbprint.clear();
@@ -329,12 +342,12 @@ bool ReferenceSigner(std::wstring &thumbprint, std::wstring &reason)
     Rtl::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool known = file && GetFileInformationByHandle(file.Get(), &info);
+    TStamp stamp;
+    const bool known = file && stampOf(file.Get(), stamp);
     if (known)
     {
         Rtl::LockGuard guard(lock);
-        if (last && last->path == path && same(last->info, info))
+        if (last && last->path == path && same(last->stamp, stamp))
         {
             thumbprint = last->thumbprint;
             return true;
@@ -365,11 +378,11 @@ bool ReferenceSigner(std::wstring &thumbprint, std::wstring &reason)
         }
     }
     // Kept only when the file is unchanged since its identity was taken.
-    BY_HANDLE_FILE_INFORMATION after{};
-    if (known && GetFileInformationByHandle(file.Get(), &after) && same(info, after))
+    TStamp after;
+    if (known && stampOf(file.Get(), after) && same(stamp, after))
     {
         Rtl::LockGuard guard(lock);
-        last = TReference{path, info, thumbprint};
+        last = TReference{path, stamp, thumbprint};
     }
     return true;
 }
@@ -667,12 +680,14 @@ std::wstring CheckReplacement(const std::wstring &fileName, HANDLE newCopy, cons
     const TLibraryKind *kind = KindOf(fileName);
     if (!kind)
         return L"no library of the program";
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(newCopy, &info))
+    // Only the attributes: the full information asks about the volume too, which costs as much as the
+    // rest of the reading on some systems.
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(newCopy, FileBasicInfo, &info, sizeof(info)))
         return L"no file information (error " + std::to_wstring(GetLastError()) + L")";
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return L"a folder";
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return L"a link";
     std::wstring reason;
     if (!ReadWhole(newCopy, contents, reason))

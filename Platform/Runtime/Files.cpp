@@ -2,6 +2,7 @@
 
 #include "Platform/Runtime/Clock.h"
 #include "Platform/Runtime/Handles.h"
+#include "Platform/Runtime/ProcAddress.h"
 
 namespace Rtl
 {
@@ -137,6 +138,27 @@ bool WriteUtf16Line(HANDLE handle, std::wstring_view text, const FileFailureSink
         Tell(failed, L"WriteFile fail", L"Eof", GetLastError());
         return false;
     }
+    return true;
+}
+
+bool FileIndex(HANDLE file, uint64_t &index)
+{
+    struct IoStatus
+    {
+        union {
+            LONG Status;
+            void *Pointer;
+        };
+        ULONG_PTR Information;
+    };
+    using QueryFn = LONG(WINAPI *)(HANDLE, IoStatus *, void *, ULONG, int);
+    static const auto query = ProcAddress<QueryFn>(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile");
+    constexpr int FileInternalInformation = 6;
+    IoStatus io{};
+    LARGE_INTEGER id{};
+    if (!query || query(file, &io, &id, sizeof(id), FileInternalInformation) < 0)
+        return false;
+    index = static_cast<uint64_t>(id.QuadPart);
     return true;
 }
 

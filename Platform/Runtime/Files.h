@@ -4,6 +4,7 @@
 // caller's sink, when one is given.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ bool FileExists(const std::wstring &path);
 bool DirectoryExists(const std::wstring &path);
 // Creates the folder with every missing parent; true when it exists afterwards.
 bool ForceDirectories(const std::wstring &path);
+// The open file's number on its volume. Unlike the full identity (GetFileInformationByHandle) it
+// asks nothing about the volume, which costs as much as opening the file on some systems.
+bool FileIndex(HANDLE file, uint64_t &index);
 
 // A failed step: its message ("CreateFileW fail"), its parameter (the file name, or the part of the
 // text being written) and the system's error.

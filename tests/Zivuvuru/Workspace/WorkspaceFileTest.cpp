@@ -452,6 +452,18 @@ TEST_F(WorkspaceFiles, ListTakesValidFilesSortedByID)
           {L"Workspace_.ini", File("Name=Empty")}},
          {L"100"},
          {L"Hundred"}},
+        // One look at the folder sees every "Workspace_" file: only the files and copies count, in
+        // any case, and the rest is neither read nor complained about.
+        {"other files beside them",
+         {{L"workspace_003.INI", File("Name=Three")},
+          {L"WORKSPACE_004.INI.PREV", File("Name=Four")},
+          {L"Workspace_003.ini.bad", File("Name=Bad")},
+          {L"Workspace_005.ini.prev.bad", File("Name=Bad")},
+          {L"Workspace_006.initial", File("Name=Six")},
+          {L"Workspace_007.ini.tmp", File("Name=Seven")},
+          {L"Workspace_008", File("Name=Eight")}},
+         {L"003", L"004"},
+         {L"Three", L"Four"}},
     };
     for (const Case &c : cases)
     {
@@ -476,6 +488,7 @@ TEST_F(WorkspaceFiles, ListTakesValidFilesSortedByID)
     EXPECT_TRUE(Logged(L"GetWorkspaces MESS: Wrong WorkspaceID PARAMS: Workspace_1000.ini"));
     EXPECT_TRUE(Logged(L"GetWorkspaces MESS: Wrong WorkspaceID PARAMS: Workspace_001 - Copy.ini"));
     EXPECT_TRUE(Logged(L"GetWorkspaces MESS: WorkspaceID is empty"));
+    EXPECT_FALSE(Logged(L"Wrong file name"));
 }
 
 TEST_F(WorkspaceFiles, WorkspaceIDsFromFileNames)
