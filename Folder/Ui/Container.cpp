@@ -73,11 +73,14 @@ bool IsStartupRun()
     return first == L"/startup";
 }
 
-// A folder or recent entry whose disk slept when it was asked whether it is a folder: its buttons and
-// its place over a dialog follow a guess until the disk answers.
-bool GuessedFolder(const TFolderItem &item)
+// A row whose state a showing asks again though nothing the list knows of changed: a folder or recent
+// entry whose disk slept when it was asked whether it is a folder (its buttons and its place over a
+// dialog follow a guess until the disk answers), and a group over a dialog, which its members decide.
+bool AskedAtEveryShowing(const TFolderItem &item, TWindowType windowType)
 {
     const TFavorite &favorite = *item.Favorite();
+    if (favorite.ItemType == ftGroup)
+        return IsDialogLikeWindow(windowType);
     return (favorite.ItemType == ftFavorite || ContainerRules::IsRecentType(favorite.ItemType)) &&
            !favorite.FolderKnown();
 }
@@ -772,19 +775,19 @@ void TFolders::UpdateState(TWindowType windowType, bool allowTab, bool allowVert
         for (TFolderItem *item : items_)
         {
             ApplyRowState(*item);
-            if (GuessedFolder(*item))
+            if (AskedAtEveryShowing(*item, windowType))
                 unsettledRows_.emplace_back(item);
         }
         rowState_ = state;
     }
     else
     {
-        // The rows keep the answers of the last walk; a row that only guessed then asks again.
-        std::erase_if(unsettledRows_, [this](const Ui::ComponentRef<TFolderItem> &row) {
+        // The rows keep the answers of the last walk but those that cannot keep them.
+        std::erase_if(unsettledRows_, [this, windowType](const Ui::ComponentRef<TFolderItem> &row) {
             TFolderItem *item = row.Get();
             if (item)
                 ApplyRowState(*item);
-            return !item || !GuessedFolder(*item);
+            return !item || !AskedAtEveryShowing(*item, windowType);
         });
     }
     if (separator_ && dialogLike)

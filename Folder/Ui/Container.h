@@ -347,8 +347,8 @@ class TFolders : public Ui::TRowList, public IFolderRowList
 
     // What a showing asks of every row, kept between showings: a menu of thousands of favourites asks
     // none of them again while nothing they answer from changed. The target state the rows took at the
-    // last walk of UpdateState (none: the rows were built since), and the rows whose folder answer was a
-    // guess then (a sleeping disk), asked again at every showing until they know.
+    // last walk of UpdateState (none: the rows were built since), and the rows asked again at every
+    // showing all the same (a folder answer guessed while its disk slept, a group over a dialog).
     std::optional<ContainerRules::TRowState> rowState_;
     std::vector<Ui::ComponentRef<TFolderItem>> unsettledRows_;
     void ApplyRowState(TFolderItem &item);

@@ -852,6 +852,24 @@ TEST_F(Lists, EveryShowingShowsTheStateOfItsTargetAndSettings)
     FolderSettings = saved;
 }
 
+// A group shows over a dialog while one of its members suits the dialog: its members change without
+// its row knowing, and each showing over a dialog asks them again.
+TEST_F(Lists, AGroupOverADialogFollowsItsMembersAtEveryShowing)
+{
+    AddFavorite(L"Work", L"", ftGroup, 1);
+    const TFavoritePtr member = AddFavorite(L"Packed", Folder(L"Packed.zip"), ftFavorite, 1);
+    AddFavorite(L"Plain", Folder(L"Plain"));
+    TFolders *list = List();
+    auto overDialog = [&] {
+        list->UpdateState(wtOpenSaveDialog, false, false, false, false, NoPathEntered);
+        list->Search(L"", true);
+        return Shown(list);
+    };
+    EXPECT_EQ(overDialog(), std::vector<std::wstring>{L"Plain"});
+    member->Path = Folder(L"Unpacked");
+    EXPECT_EQ(overDialog(), (std::vector<std::wstring>{L"Work", L"Plain"}));
+}
+
 // Entries made after the list was told its target (a list made ahead, told before its slices ended)
 // take the target's state at the next showing, though the target is the same.
 TEST_F(Lists, EntriesMadeSinceTheLastShowingTakeTheTargetsState)
@@ -1215,4 +1233,3 @@ TEST_F(Lists, AListMadeAheadMakesItsEntriesInSlicesBetweenMessages)
     hurried->Search(L"F59", true);
     EXPECT_GE(hurried->Count(), 1);
 }
-
