@@ -37,6 +37,11 @@ struct TFavorite
     // Whether the path names a folder (an empty path, the computer folder, counts). The answer is
     // kept; force asks the disk again even when it sleeps and replaces the kept answer.
     bool IsFolder(bool force);
+    // Whether IsFolder knows its answer (false: it guessed from the name while the disk slept).
+    bool FolderKnown() const
+    {
+        return IsFolderExtracted;
+    }
     // Whether the path exists; always false for workspaces, menu commands and groups.
     bool IsExists(bool force);
     // Whether an open or save dialog or a folder-browse dialog of that kind can be set to the entry:

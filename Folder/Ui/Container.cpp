@@ -73,6 +73,18 @@ bool IsStartupRun()
     return first == L"/startup";
 }
 
+// A row whose state a showing asks again though nothing the list knows of changed: a folder or recent
+// entry whose disk slept when it was asked whether it is a folder (its buttons and its place over a
+// dialog follow a guess until the disk answers), and a group over a dialog, which its members decide.
+bool AskedAtEveryShowing(const TFolderItem &item, TWindowType windowType)
+{
+    const TFavorite &favorite = *item.Favorite();
+    if (favorite.ItemType == ftGroup)
+        return IsDialogLikeWindow(windowType);
+    return (favorite.ItemType == ftFavorite || ContainerRules::IsRecentType(favorite.ItemType)) &&
+           !favorite.FolderKnown();
+}
+
 Ui::TPanel *NewSeparator(TFolders *owner)
 {
     auto *line = Ui::CreateControl<Ui::TPanel>(owner, owner);
@@ -324,6 +336,7 @@ TFolderItem *TFolders::TakeKeptRow(const TFavoritePtr &favorite)
 
 void TFolders::BeginItems(bool initial, int groupID, bool reuse)
 {
+    RowsChanged();
     rebuildOnChange_.Cancel();
     slices_.Call.Cancel();
     slices_.Active = false;
@@ -454,6 +467,7 @@ TFolderItem *TFolders::MakeEntry(const TFavoritePtr &favorite, bool allowEdit, b
 
 void TFolders::EndItems(bool initial, bool createWorkspaces)
 {
+    RowsChanged();
     IFolderListHost &host = FolderListHost();
     const bool showFavorites = host.ShowItemsInBuildInFavorites();
     // Built top-down, kept bottom-first.
@@ -767,27 +781,37 @@ void TFolders::UpdateState(TWindowType windowType, bool allowTab, bool allowVert
     if (commandEntries && commandSeparator_)
     {
         const bool pinnable = IsFolderPath(Path());
+        // The disk is asked once per showing: Init, which follows, takes the answer.
+        targetIsFolder_ = pinnable;
         for (TFolderItem *command : {addItem_, removeItem_})
             if (command)
                 command->SetPinnable(pinnable);
         UpdateDynamicState(false);
     }
     const bool dialogLike = IsDialogLikeWindow(windowType);
-    for (TFolderItem *item : items_)
+    const ContainerRules::TRowState state =
+        ContainerRules::RowStateFor(windowType, allowTab, allowVertical, allowHorizontal, allowWorkspace,
+                                    FolderSettings, host.MenuServesOtherPrograms());
+    if (rowState_ != state)
     {
-        // Every showing asks every row: the row keeps its answer.
-        const bool shown = ContainerRules::ShownForTarget(item->Favorite()->ItemType, windowType,
-                                                          [&] { return item->DialogFriendly(windowType); });
-        if (shown)
+        unsettledRows_.clear();
+        for (TFolderItem *item : items_)
         {
-            item->SetHiddenForTarget(false);
-            item->UpdateState(allowTab, allowVertical, allowHorizontal, allowWorkspace);
+            ApplyRowState(*item);
+            if (AskedAtEveryShowing(*item, windowType))
+                unsettledRows_.emplace_back(item);
         }
-        else
-        {
-            item->SetHiddenForTarget(true);
-            RemoveFromOrder(item);
-        }
+        rowState_ = state;
+    }
+    else
+    {
+        // The rows keep the answers of the last walk but those that cannot keep them.
+        std::erase_if(unsettledRows_, [this, windowType](const Ui::ComponentRef<TFolderItem> &row) {
+            TFolderItem *item = row.Get();
+            if (item)
+                ApplyRowState(*item);
+            return !item || !AskedAtEveryShowing(*item, windowType);
+        });
     }
     if (separator_ && dialogLike)
         separator_->SetVisible(false);
@@ -797,6 +821,24 @@ void TFolders::UpdateState(TWindowType windowType, bool allowTab, bool allowVert
     EndUpdate();
     if (commandEntries)
         UpdateMenuItems();
+}
+
+void TFolders::ApplyRowState(TFolderItem &item)
+{
+    const bool shown = ContainerRules::ShownForTarget(item.Favorite()->ItemType, lastWindowType_,
+                                                      [&] { return item.DialogFriendly(lastWindowType_); });
+    item.SetHiddenForTarget(!shown);
+    if (shown)
+        item.UpdateState(allowTab_, allowVertical_, allowHorizontal_, allowWorkspace_);
+    else if (item.PositionFromTop() != 0)
+        RemoveFromOrder(&item);
+}
+
+void TFolders::RowsChanged()
+{
+    rowState_.reset();
+    unsettledRows_.clear();
+    widths_ = {};
 }
 
 void TFolders::UpdateState()
@@ -810,7 +852,8 @@ void TFolders::Init()
         return;
     const std::wstring &path = Path();
     const bool isFavorite = FolderCollection::FindFavoriteByPath(path) != nullptr;
-    const bool addShown = containerType_ == ctMain && !isFavorite && IsFolderPath(path);
+    const std::optional<bool> isFolder = std::exchange(targetIsFolder_, std::nullopt);
+    const bool addShown = containerType_ == ctMain && !isFavorite && (isFolder ? *isFolder : IsFolderPath(path));
     const bool removeShown = containerType_ == ctMain && isFavorite;
     if (addItem_)
         addItem_->SetHiddenForTarget(!addShown);
@@ -901,15 +944,34 @@ int TFolders::GetHeight() const
 
 int TFolders::GetWidth(int buttonsWidth)
 {
-    int width = 100;
-    for (Ui::TListRow *row : ShownRows())
+    // The folder-menu program's "Add to Favorites" and "Remove from Favorites" carry the pin of the
+    // target's folder at their right end: their caption needs its room beside them.
+    const bool commandPin = FolderSettings.Pin;
+    auto widthOf = [&](TFolderItem *item) {
+        const bool command = (item == addItem_ || item == removeItem_) && commandPin;
+        return item->GetCaptionWidth(buttonsWidth + (command ? MenuRowHeight + 1 : 0));
+    };
+    const Ui::TFont &font = Font();
+    TWidths &w = widths_;
+    // A showing lists the rows of the last one most often: only the disk rows are measured again.
+    if (!w.Valid || w.Rows != ShownRows() || w.Buttons != buttonsWidth || w.CommandPin != commandPin ||
+        w.FontHeight != font.Height() || w.FontStyle != static_cast<int>(font.Style()) || w.FontName != font.Name())
     {
-        auto *item = static_cast<TFolderItem *>(row);
-        // The folder-menu program's "Add to Favorites" and "Remove from Favorites" carry the pin of
-        // the target's folder at their right end: their caption needs its room beside them.
-        const bool command = (item == addItem_ || item == removeItem_) && FolderSettings.Pin;
-        width = std::max(width, item->GetCaptionWidth(buttonsWidth + (command ? MenuRowHeight + 1 : 0)));
+        w = {true, ShownRows(), buttonsWidth, commandPin, font.Height(), static_cast<int>(font.Style()), font.Name(),
+             100,  {}};
+        for (Ui::TListRow *row : w.Rows)
+        {
+            auto *item = static_cast<TFolderItem *>(row);
+            if (item->IsDisk())
+                w.Disks.emplace_back(item);
+            else
+                w.Widest = std::max(w.Widest, widthOf(item));
+        }
     }
+    int width = w.Widest;
+    for (const Ui::ComponentRef<TFolderItem> &disk : w.Disks)
+        if (TFolderItem *item = disk.Get())
+            width = std::max(width, widthOf(item));
     if (width != Width())
         SetWidth(width);
     // Rows placed before the list had this width take it as well.
@@ -950,6 +1012,7 @@ void TFolders::SetPath(const std::wstring &path)
     if (path == path_)
         return;
     path_ = path;
+    targetIsFolder_.reset();
     for (TFolderItem *item : items_)
         if (item->Visible())
             item->Invalidate();

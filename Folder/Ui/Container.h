@@ -10,12 +10,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "Common/Utils.h"
 #include "Folder/Model/Collection.h"
+#include "Folder/Ui/ContainerRules.h"
 #include "Folder/Ui/Item.h"
 #include "Folder/Targets/WindowType.h"
 #include "Platform/Ui/Control.h"
@@ -350,7 +352,34 @@ class TFolders : public Ui::TRowList, public IFolderRowList
     };
     TSlices slices_;
 
+    // What a showing asks of every row, kept between showings: a menu of thousands of favourites asks
+    // none of them again while nothing they answer from changed. The target state the rows took at the
+    // last walk of UpdateState (none: the rows were built since), and the rows asked again at every
+    // showing all the same (a folder answer guessed while its disk slept, a group over a dialog).
+    std::optional<ContainerRules::TRowState> rowState_;
+    std::vector<Ui::ComponentRef<TFolderItem>> unsettledRows_;
+    void ApplyRowState(TFolderItem &item);
+    // The widest caption of the rows last measured: those rows in that order (compared, never followed),
+    // the room asked beside the captions, the font, and the disk rows, whose free space changes and is
+    // measured at every showing.
+    struct TWidths
+    {
+        bool Valid = false;
+        std::vector<Ui::TListRow *> Rows;
+        int Buttons = 0;
+        bool CommandPin = false;
+        int FontHeight = 0, FontStyle = 0;
+        std::wstring FontName;
+        int Widest = 0;
+        std::vector<Ui::ComponentRef<TFolderItem>> Disks;
+    };
+    TWidths widths_;
+    // A build starts or ends: the rows' kept answers are no longer the list's.
+    void RowsChanged();
+
     std::wstring path_ = NoPathEntered;
+    // Whether path_ is a folder, as UpdateState asked it for the Init that follows.
+    std::optional<bool> targetIsFolder_;
     std::unique_ptr<TFavoriteCollection> ownFavorites_;
     bool isWindowLocked_ = false;
     Ui::ComponentRef<TFolderItem> folderItemOver_;

@@ -45,6 +45,24 @@ std::wstring EntryKey(const TFavorite &favorite)
     }
 }
 
+TRowState RowStateFor(TWindowType windowType, bool allowTab, bool allowVertical, bool allowHorizontal,
+                      bool allowWorkspace, const TFolderSettings &settings, bool keepRightEdge)
+{
+    TRowState state;
+    state.DialogKind = !IsDialogLikeWindow(windowType) ? 0 : windowType == wtBrowseFolderInno ? 2 : 1;
+    state.Tab = allowTab;
+    state.Vertical = allowVertical;
+    state.Horizontal = allowHorizontal;
+    state.Workspace = allowWorkspace;
+    state.NewTab = settings.NewTab;
+    state.VertSplit = settings.VertSplit;
+    state.HorzSplit = settings.HorzSplit;
+    state.WorkspaceButton = settings.Workspace;
+    state.Pin = settings.Pin;
+    state.KeepRightEdge = keepRightEdge;
+    return state;
+}
+
 std::wstring SearchLower(std::wstring_view text)
 {
     return Rtl::LowerCase(text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Folder/Model/Collection.h"
+#include "Folder/Model/Settings.h"
 #include "Folder/Targets/WindowType.h"
 
 namespace ContainerRules
@@ -38,6 +39,20 @@ template <class Friendly> bool ShownForTarget(TFavoriteType type, TWindowType wi
         return friendly();
     return true;
 }
+
+// Everything a row's target state (shown or hidden, the part buttons it lays out) is made of: a row keeps
+// its answers while this stays the same. Dialogs differ only as the installer's folder dialog and the
+// rest, and every other window alike.
+struct TRowState
+{
+    int DialogKind = 0; // 0 no dialog, 1 a dialog, 2 the installer's folder dialog
+    bool Tab = false, Vertical = false, Horizontal = false, Workspace = false;
+    bool NewTab = false, VertSplit = false, HorzSplit = false, WorkspaceButton = false, Pin = false;
+    bool KeepRightEdge = false;
+    bool operator==(const TRowState &) const = default;
+};
+TRowState RowStateFor(TWindowType windowType, bool allowTab, bool allowVertical, bool allowHorizontal,
+                      bool allowWorkspace, const TFolderSettings &settings, bool keepRightEdge);
 
 // Search texts and captions are compared in the user's locale lower case.
 std::wstring SearchLower(std::wstring_view text);

@@ -592,7 +592,13 @@ void TFolderItem::PaintItem(Ui::TCanvas &canvas)
     if (HICON icon = ItemIcon())
     {
         const int d = (h - SmallIconSize) / 2;
-        canvas.DrawIcon(d, d, icon, SmallIconSize);
+        TFolderIcon *kept = itemIcon_ && itemIcon_->Handle() == icon             ? itemIcon_.get()
+                            : itemIconSleep_ && itemIconSleep_->Handle() == icon ? itemIconSleep_.get()
+                                                                                 : nullptr;
+        if (kept)
+            kept->Draw(canvas.Handle(), d, d, SmallIconSize);
+        else
+            canvas.DrawIcon(d, d, icon, SmallIconSize);
         textRect.left += h;
     }
     else

@@ -246,6 +246,112 @@ TItemPaintPlan FolderItemPaintPlan(const TItemPaintInput &input)
     return plan;
 }
 
+namespace
+{
+
+// The memory DC the icon pictures are blended from: one for the process, on the main thread.
+HDC IconPictureDC()
+{
+    static HDC dc = CreateCompatibleDC(nullptr);
+    return dc;
+}
+
+HBITMAP NewPicture(int size, DWORD *&bits)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *memory = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    bits = static_cast<DWORD *>(memory);
+    return bitmap;
+}
+
+} // namespace
+
+TFolderIcon::~TFolderIcon()
+{
+    if (picture_)
+        DeleteObject(picture_);
+    if (icon_)
+        DestroyIcon(icon_);
+}
+
+bool TFolderIcon::MakePicture(int size)
+{
+    // The icon drawn over black gives each pixel's colour times its opacity, over white what the
+    // opacity lets through besides: together a picture that blends as the icon draws, whatever mix
+    // of mask and alpha the icon is made of.
+    HDC dc = IconPictureDC();
+    DWORD *black = nullptr, *white = nullptr;
+    HBITMAP overBlack = NewPicture(size, black);
+    HBITMAP overWhite = NewPicture(size, white);
+    bool made = false;
+    if (dc && overBlack && overWhite)
+    {
+        const size_t n = static_cast<size_t>(size) * static_cast<size_t>(size);
+        std::fill(white, white + n, 0x00FFFFFFu);
+        HGDIOBJ old = SelectObject(dc, overBlack);
+        made = DrawIconEx(dc, 0, 0, icon_, size, size, 0, nullptr, DI_NORMAL);
+        SelectObject(dc, overWhite);
+        made = made && DrawIconEx(dc, 0, 0, icon_, size, size, 0, nullptr, DI_NORMAL);
+        SelectObject(dc, old);
+        GdiFlush();
+        for (size_t i = 0; made && i < n; ++i)
+        {
+            const DWORD b = black[i], w = white[i];
+            // What shows through over white is the same in every channel for a blend; an inverting
+            // mask pixel differs, and the icon is drawn as an icon then.
+            const int through[3] = {static_cast<int>(w & 0xFF) - static_cast<int>(b & 0xFF),
+                                    static_cast<int>((w >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF),
+                                    static_cast<int>((w >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF)};
+            if (std::max({through[0], through[1], through[2]}) - std::min({through[0], through[1], through[2]}) > 2 ||
+                through[1] < 0)
+                made = false;
+            const DWORD alpha = 255 - static_cast<DWORD>(std::clamp(through[1], 0, 255));
+            auto channel = [&](int shift) { return std::min((b >> shift) & 0xFF, alpha) << shift; };
+            black[i] = (alpha << 24) | channel(16) | channel(8) | channel(0);
+        }
+    }
+    if (overWhite)
+        DeleteObject(overWhite);
+    if (!made)
+    {
+        if (overBlack)
+            DeleteObject(overBlack);
+        return false;
+    }
+    picture_ = overBlack;
+    pictureSize_ = size;
+    return true;
+}
+
+void TFolderIcon::Draw(HDC dc, int x, int y, int size)
+{
+    if (!icon_)
+        return;
+    if (picture_ && pictureSize_ != size)
+    {
+        DeleteObject(picture_);
+        picture_ = nullptr;
+    }
+    HDC source = IconPictureDC();
+    if (!picture_ && (!source || !MakePicture(size)))
+    {
+        DrawIconEx(dc, x, y, icon_, size, size, 0, nullptr, DI_NORMAL);
+        return;
+    }
+    HGDIOBJ old = SelectObject(source, picture_);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    if (!GdiAlphaBlend(dc, x, y, size, size, source, 0, 0, size, size, blend))
+        DrawIconEx(dc, x, y, icon_, size, size, 0, nullptr, DI_NORMAL);
+    SelectObject(source, old);
+}
+
 TFolderIconPtr TFolderIconCache::Find(const std::wstring &key)
 {
     auto found = map_.find(key);

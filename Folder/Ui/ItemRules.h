@@ -151,20 +151,23 @@ class TFolderIcon
     explicit TFolderIcon(HICON icon) : icon_(icon)
     {
     }
-    ~TFolderIcon()
-    {
-        if (icon_)
-            DestroyIcon(icon_);
-    }
+    ~TFolderIcon();
     TFolderIcon(const TFolderIcon &) = delete;
     TFolderIcon &operator=(const TFolderIcon &) = delete;
     HICON Handle() const
     {
         return icon_;
     }
+    // Draws the icon size pixels square as DrawIconEx draws it. A row paints its icon at every paint:
+    // the icon is drawn once into a picture with its transparency, and each paint after blends that
+    // picture in one call.
+    void Draw(HDC dc, int x, int y, int size);
 
   private:
     HICON icon_;
+    HBITMAP picture_ = nullptr; // premultiplied 32-bit, pictureSize_ square
+    int pictureSize_ = 0;
+    bool MakePicture(int size);
 };
 using TFolderIconPtr = std::shared_ptr<TFolderIcon>;
 

@@ -119,6 +119,41 @@ TEST(ContainerRules, DialogTargetsShowOnlyFriendlyEntriesAndNoWorkspace)
     }
 }
 
+// The rows keep their state between showings whose targets answer alike: every dialog but the
+// installer's folder dialog alike, every other window alike; a button allowed or a setting changed
+// asks them again.
+TEST(ContainerRules, ShowingsAskTheRowsAgainOnlyWhenTheirStateDiffers)
+{
+    const TFolderSettings settings;
+    auto state = [&](TWindowType type, bool tab = true, const TFolderSettings &s = TFolderSettings()) {
+        return RowStateFor(type, tab, true, true, true, s, false);
+    };
+    TFolderSettings noTab = settings;
+    noTab.NewTab = false;
+    TFolderSettings noPin = settings;
+    noPin.Pin = false;
+    struct Case
+    {
+        const char *Name;
+        TRowState A, B;
+        bool Same;
+    } cases[] = {
+        {"two file manager windows", state(wtZivuvuru), state(wtQuorvelle), true},
+        {"a file manager window and the desktop", state(wtZivuvuru), state(wtDesktop), true},
+        {"an open dialog and an office dialog", state(wtOpenSaveDialog), state(wtOfficeDialog), true},
+        {"an open dialog and a folder-browse dialog", state(wtOpenSaveDialog), state(wtBrowseFolder), true},
+        {"a file manager window and a dialog", state(wtZivuvuru), state(wtOpenSaveDialog), false},
+        {"a dialog and the installer's folder dialog", state(wtBrowseFolder), state(wtBrowseFolderInno), false},
+        {"the tab button allowed or not", state(wtZivuvuru), state(wtZivuvuru, false), false},
+        {"the new-tab setting", state(wtZivuvuru), state(wtZivuvuru, true, noTab), false},
+        {"the pin setting", state(wtZivuvuru), state(wtZivuvuru, true, noPin), false},
+        {"the right edge kept", state(wtZivuvuru), RowStateFor(wtZivuvuru, true, true, true, true, settings, true),
+         false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.A == c.B, c.Same) << c.Name;
+}
+
 TEST(ContainerRules, WhatAListBuildsAndShowsWithoutASearch)
 {
     auto make = [](TFavoriteType type, int group) {

@@ -889,6 +889,105 @@ TEST_F(Lists, ARecentPinThatWasUnpinnedReturnsToItsKind)
     EXPECT_EQ(media->ItemType, ftRecentMedia);
 }
 
+// A showing asks the rows nothing while what their state is made of stays: every change of it (the
+// kind of target, the buttons it allows, the settings) still reaches every row at the next showing.
+TEST_F(Lists, EveryShowingShowsTheStateOfItsTargetAndSettings)
+{
+    AddFavorite(L"Packed", Folder(L"Packed.zip"));
+    AddFavorite(L"Plain", Folder(L"Plain"));
+    TFolders *list = List();
+    const std::vector<std::wstring> all{L"Packed", L"Plain"}, dialog{L"Plain"};
+    auto show = [&](TWindowType type, bool allow) {
+        list->UpdateState(type, allow, allow, allow, allow, NoPathEntered);
+        list->Search(L"", true);
+        return Shown(list);
+    };
+    // The main part ends where the buttons the row shows begin.
+    auto mainEnd = [&] { return TFolderItemAccess::Main(*Row(list, L"Plain")).right; };
+    const TFolderSettings saved = FolderSettings;
+    FolderSettings.NewTab = FolderSettings.VertSplit = FolderSettings.HorzSplit = FolderSettings.Workspace = true;
+
+    EXPECT_EQ(show(wtZivuvuru, true), all);
+    const int allButtons = mainEnd();
+    EXPECT_EQ(show(wtOpenSaveDialog, false), dialog) << "a dialog after a file manager window";
+    EXPECT_EQ(show(wtOpenSaveDialog, false), dialog) << "the same dialog again";
+    EXPECT_EQ(show(wtZivuvuru, true), all) << "a file manager window after a dialog";
+    EXPECT_EQ(mainEnd(), allButtons);
+    EXPECT_EQ(show(wtZivuvuru, false), all);
+    EXPECT_EQ(mainEnd(), allButtons + 4 * (H + 1)) << "a window that allows no buttons";
+    show(wtZivuvuru, true);
+    EXPECT_EQ(mainEnd(), allButtons);
+    FolderSettings.NewTab = false;
+    show(wtZivuvuru, true);
+    EXPECT_EQ(mainEnd(), allButtons + H + 1) << "a setting changed between two showings over the same window";
+    FolderSettings = saved;
+}
+
+// A group shows over a dialog while one of its members suits the dialog: its members change without
+// its row knowing, and each showing over a dialog asks them again.
+TEST_F(Lists, AGroupOverADialogFollowsItsMembersAtEveryShowing)
+{
+    AddFavorite(L"Work", L"", ftGroup, 1);
+    const TFavoritePtr member = AddFavorite(L"Packed", Folder(L"Packed.zip"), ftFavorite, 1);
+    AddFavorite(L"Plain", Folder(L"Plain"));
+    TFolders *list = List();
+    auto overDialog = [&] {
+        list->UpdateState(wtOpenSaveDialog, false, false, false, false, NoPathEntered);
+        list->Search(L"", true);
+        return Shown(list);
+    };
+    EXPECT_EQ(overDialog(), std::vector<std::wstring>{L"Plain"});
+    member->Path = Folder(L"Unpacked");
+    EXPECT_EQ(overDialog(), (std::vector<std::wstring>{L"Work", L"Plain"}));
+}
+
+// Entries made after the list was told its target (a list made ahead, told before its slices ended)
+// take the target's state at the next showing, though the target is the same.
+TEST_F(Lists, EntriesMadeSinceTheLastShowingTakeTheTargetsState)
+{
+    AddFavorite(L"Packed", Folder(L"Packed.zip"));
+    AddFavorite(L"Plain", Folder(L"Plain"));
+    auto *ahead = new TFolders(form.get(), nullptr, true, true, false, nullptr, Ui::clWindow, 0, ctMain, true);
+    ahead->UpdateState(wtOpenSaveDialog, false, false, false, false, NoPathEntered);
+    ASSERT_TRUE(PumpUntil([&] { return !ahead->BuildingInSlices(); }, 30000));
+    ahead->UpdateState(wtOpenSaveDialog, false, false, false, false, NoPathEntered);
+    ahead->Search(L"", true);
+    EXPECT_EQ(Shown(ahead), std::vector<std::wstring>{L"Plain"});
+
+    // A favourite added meanwhile: the rebuild keeps the rows and adds one.
+    AddFavorite(L"Packed too", Folder(L"Other.zip"));
+    UpdateContainers(nullptr, ctMain);
+    ahead->UpdateState(wtOpenSaveDialog, false, false, false, false, NoPathEntered);
+    ahead->Search(L"", true);
+    EXPECT_EQ(Shown(ahead), std::vector<std::wstring>{L"Plain"});
+}
+
+// The menu is as wide as its widest caption at every showing: a favourite renamed wider than every
+// other widens it, renamed back it narrows again, whatever showings came between.
+TEST_F(Lists, ARenamedFavouriteSetsTheWidthOfTheNextShowing)
+{
+    AddFavorite(L"A", Folder(L"A"));
+    const TFavoritePtr b = AddFavorite(L"B", Folder(L"B"));
+    TFolders *list = List();
+    auto showingWidth = [&] {
+        list->UpdateState(wtZivuvuru, true, true, true, true, NoPathEntered);
+        list->Search(L"", true);
+        return list->GetWidth(0);
+    };
+    auto rename = [&](const std::wstring &caption) {
+        b->Caption = caption;
+        UpdateContainers(nullptr, ctMain);
+    };
+    const int narrow = showingWidth();
+    EXPECT_EQ(showingWidth(), narrow);
+    rename(L"A caption wider than A");
+    const int wide = showingWidth();
+    EXPECT_GT(wide, narrow);
+    EXPECT_EQ(showingWidth(), wide);
+    rename(L"B");
+    EXPECT_EQ(showingWidth(), narrow);
+}
+
 class FolderProgramLists : public Lists
 {
   protected:

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -319,6 +322,117 @@ TEST(FolderItemRules, IconCacheEvictsTheLeastRecentlyUsedAndHoldersKeepTheirs)
     EXPECT_EQ(full.Count(), 256u);
     EXPECT_EQ(full.Find(L"0"), nullptr);
     EXPECT_NE(full.Find(L"256"), nullptr);
+}
+
+// An icon of 16 x 16 with a soft edge: opaque in the middle, half transparent around it, clear at
+// the border.
+HICON AlphaTestIcon()
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = -16;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP color = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto *pixels = static_cast<DWORD *>(bits);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const int ring = std::min(std::min(x, 15 - x), std::min(y, 15 - y));
+            const DWORD alpha = ring == 0 ? 0 : ring < 3 ? 0x80 : 0xFF;
+            // Premultiplied, as icons with alpha are stored: orange at full opacity.
+            pixels[y * 16 + x] =
+                (alpha << 24) | ((0xF0 * alpha / 255) << 16) | ((0x90 * alpha / 255) << 8) | (0x20 * alpha / 255);
+        }
+    HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr);
+    ICONINFO icon{TRUE, 0, 0, mask, color};
+    HICON result = CreateIconIndirect(&icon);
+    DeleteObject(color);
+    DeleteObject(mask);
+    return result;
+}
+
+// A mask icon without alpha: a blue square with a transparent cross through it.
+HICON MaskTestIcon()
+{
+    BYTE andMask[16 * 2] = {};
+    BYTE xorMask[16 * 16 * 4] = {};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool clear = x == y || x == 15 - y;
+            if (clear)
+                andMask[y * 2 + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+            else
+                xorMask[(y * 16 + x) * 4] = 0xC0; // blue
+        }
+    return CreateIcon(GetModuleHandleW(nullptr), 16, 16, 1, 32, andMask, xorMask);
+}
+
+// What an icon drawn onto a coloured 20 x 20 picture at (2, 2) leaves there.
+std::vector<DWORD> DrawnOver(COLORREF background, const std::function<void(HDC)> &draw)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 20;
+    info.bmiHeader.biHeight = -20;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    HBRUSH brush = CreateSolidBrush(background);
+    const RECT all{0, 0, 20, 20};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    draw(dc);
+    GdiFlush();
+    std::vector<DWORD> pixels(static_cast<DWORD *>(bits), static_cast<DWORD *>(bits) + 400);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    for (DWORD &p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
+// An entry's icon is drawn from a picture kept of it: the picture shows what the icon itself draws,
+// soft edges, transparent holes and all, at its first paint and at every paint after.
+TEST(FolderItemRules, AKeptIconDrawsAsTheIconDraws)
+{
+    HICON shell = nullptr;
+    ExtractIconExW(L"shell32.dll", 3, nullptr, &shell, 1);
+    struct Case
+    {
+        const char *Name;
+        HICON Icon;
+    } cases[] = {{"alpha", AlphaTestIcon()}, {"mask", MaskTestIcon()}, {"shell folder", shell}};
+    for (const Case &c : cases)
+    {
+        ASSERT_NE(c.Icon, nullptr) << c.Name;
+        HICON copy = CopyIcon(c.Icon);
+        TFolderIcon kept(copy);
+        for (COLORREF background : {RGB(0x33, 0x66, 0xCC), RGB(0xFF, 0xFF, 0xFF), RGB(0, 0, 0)})
+        {
+            const std::vector<DWORD> expected =
+                DrawnOver(background, [&](HDC dc) { DrawIconEx(dc, 2, 2, c.Icon, 16, 16, 0, nullptr, DI_NORMAL); });
+            for (int paint = 0; paint < 2; ++paint)
+            {
+                const std::vector<DWORD> drawn = DrawnOver(background, [&](HDC dc) { kept.Draw(dc, 2, 2, 16); });
+                int worst = 0;
+                for (size_t i = 0; i < expected.size(); ++i)
+                    for (int shift : {0, 8, 16})
+                        worst = std::max(worst, std::abs(static_cast<int>((expected[i] >> shift) & 0xFF) -
+                                                         static_cast<int>((drawn[i] >> shift) & 0xFF)));
+                EXPECT_LE(worst, 2) << c.Name << ", paint " << paint << ", background " << std::hex << background;
+            }
+            EXPECT_NE(expected, DrawnOver(background, [](HDC) {})) << c.Name << ": the icon shows";
+        }
+        DestroyIcon(c.Icon);
+    }
 }
 
 } // namespace
