@@ -28,20 +28,13 @@ TfrmSelectMenu *currentPicker = nullptr;
 
 constexpr int MaxRowsShown = 11;
 
-// Whether the window lies wholly in the work area of its monitor. Fitting it would then move it
-// nowhere, at the price of a placement round trip that costs as much as painting the rows.
-bool InsideWorkArea(HWND wnd)
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM areas)
 {
-    RECT r{};
-    if (!GetWindowRect(wnd, &r))
-        return false;
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST);
-    if (!monitor || !GetMonitorInfoW(monitor, &info))
-        return false;
-    const RECT &work = info.rcWork;
-    return r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom;
+    if (GetMonitorInfoW(monitor, &info))
+        reinterpret_cast<std::vector<RECT> *>(areas)->push_back(info.rcWork);
+    return TRUE;
 }
 
 int windowsComposed = 0;
@@ -210,7 +203,9 @@ TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TSearchListForm(owne
     };
     OnShow = [this](Ui::TComponent *) { scrlbxFavorites->SetVertPosition(0); };
     OnActivate = [this](Ui::TComponent *) {
-        SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // A showing has just put the window at the top, which for a top-most one is above every other.
+        if (!InShowing() || !(GetWindowLongW(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
+            SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         SendMessageW(Handle(), WM_NCACTIVATE, TRUE, 0);
         if (InShowing())
             XWindow::MoveWindowToFront(Handle());
@@ -298,13 +293,27 @@ void TfrmSelectMenu::WndProc(Rtl::WindowMessage &msg)
     case WM_DISPLAYCHANGE:
     case WM_FONTCHANGE:
     case WM_DPICHANGED:
-        // The windows' faces follow the system's colours, fonts and screen, which no stamp records.
+        // The windows' faces follow the system's colours, fonts and screen, which no stamp records; the
+        // work areas may have changed with them.
         picture_.reset();
+        workAreas_.clear();
         break;
     default:
         break;
     }
     TSearchListForm::WndProc(msg);
+}
+
+bool TfrmSelectMenu::InsideWorkArea()
+{
+    // Read once, and again after a change of the screen: asking the system for the monitor at each
+    // opening costs a tenth of a bare popup's showing.
+    if (workAreas_.empty())
+        EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&workAreas_));
+    const RECT r = BoundsRect();
+    return std::any_of(workAreas_.begin(), workAreas_.end(), [&r](const RECT &work) {
+        return r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom;
+    });
 }
 
 void TfrmSelectMenu::AfterLoading()
@@ -458,7 +467,9 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
         form->scrlbxFavorites->SetMargins(0, showSearchBox ? 1 : 0, 0, 0);
         form->sbrList->SetMargins(0, showSearchBox ? 1 : 0, 0, 0);
         form->pnlTop->SetVisible(showSearchBox);
-        if (!InsideWorkArea(form->Handle()))
+        // Fitting a window wholly in a work area would move it nowhere, at the price of a placement round
+        // trip that costs as much as painting the rows.
+        if (!form->InsideWorkArea())
             FitFormToMonitor(form->Handle());
 
         form->ShowHeld([&] {

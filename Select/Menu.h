@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Ui/SearchListForm.h"
 
@@ -39,6 +40,8 @@ class TfrmSelectMenu : public Ui::TSearchListForm
     // Paints the window just shown and its windows at once as one picture, the search box left to paint
     // itself. The picture is kept: a later showing redraws only the windows that changed meanwhile.
     void PaintAtOnce();
+    // Whether the window lies wholly in the work area of a monitor.
+    bool InsideWorkArea();
 
   protected:
     void WndProc(Rtl::WindowMessage &msg) override;
@@ -49,6 +52,7 @@ class TfrmSelectMenu : public Ui::TSearchListForm
     bool SearchFocused();
 
     std::unique_ptr<TPicture> picture_;
+    std::vector<RECT> workAreas_;
 };
 
 // The current picker window; null before the first opening.
