@@ -206,9 +206,8 @@ TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TSearchListForm(owne
         // A showing has just put the window at the top, which for a top-most one is above every other.
         if (!InShowing() || !(GetWindowLongW(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
             SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // A showing moves the window to the front itself once it is shown.
         SendMessageW(Handle(), WM_NCACTIVATE, TRUE, 0);
-        if (InShowing())
-            XWindow::MoveWindowToFront(Handle());
     };
     OnDeactivate = [this](Ui::TComponent *) {
         if (Visible() && !InShowing())
