@@ -13,6 +13,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Edit.h"
+#include "Platform/Ui/PaintStamp.h"
 #include "Platform/Ui/Panel.h"
 #include "Platform/Ui/ScrollBox.h"
 #include "Platform/Ui/SlimScrollBar.h"
@@ -27,36 +28,28 @@ TfrmSelectMenu *currentPicker = nullptr;
 
 constexpr int MaxRowsShown = 11;
 
-// Whether the window lies wholly in the work area of its monitor. Fitting it would then move it
-// nowhere, at the price of a placement round trip that costs as much as painting the rows.
-bool InsideWorkArea(HWND wnd)
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM areas)
 {
-    RECT r{};
-    if (!GetWindowRect(wnd, &r))
-        return false;
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST);
-    if (!monitor || !GetMonitorInfoW(monitor, &info))
-        return false;
-    const RECT &work = info.rcWork;
-    return r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom;
+    if (GetMonitorInfoW(monitor, &info))
+        reinterpret_cast<std::vector<RECT> *>(areas)->push_back(info.rcWork);
+    return TRUE;
 }
+
+int windowsComposed = 0;
 
 // Paints wnd and the windows in it into dc, wnd's client area at origin, within clip (both in dc's
 // coordinates), the bottom of each z-order first. A window whose client area is all of it paints
-// through WM_PRINTCLIENT; one with a frame of the system's (the search box) is left out and listed
-// in framed, to paint itself.
-void ComposeWindow(HWND wnd, HDC dc, POINT origin, const RECT &clip, std::vector<HWND> &framed)
+// through WM_PRINTCLIENT; one with a frame of the system's (the search box) is left out, to paint
+// itself.
+void ComposeWindow(HWND wnd, HDC dc, POINT origin, const RECT &clip)
 {
     RECT client{}, window{};
     GetClientRect(wnd, &client);
     GetWindowRect(wnd, &window);
     if (client.right != window.right - window.left || client.bottom != window.bottom - window.top)
-    {
-        framed.push_back(wnd);
         return;
-    }
     RECT shown = client;
     OffsetRect(&shown, origin.x, origin.y);
     if (!IntersectRect(&shown, &shown, &clip))
@@ -65,6 +58,7 @@ void ComposeWindow(HWND wnd, HDC dc, POINT origin, const RECT &clip, std::vector
     IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
     SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
     SendMessageW(wnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    ++windowsComposed;
     RestoreDC(dc, saved);
     for (HWND child = GetWindow(GetWindow(wnd, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV))
     {
@@ -73,49 +67,55 @@ void ComposeWindow(HWND wnd, HDC dc, POINT origin, const RECT &clip, std::vector
         RECT at{};
         GetWindowRect(child, &at);
         MapWindowPoints(nullptr, wnd, reinterpret_cast<POINT *>(&at), 2);
-        ComposeWindow(child, dc, {origin.x + at.left, origin.y + at.top}, shown, framed);
+        ComposeWindow(child, dc, {origin.x + at.left, origin.y + at.top}, shown);
     }
 }
 
-// The popup just shown paints as one picture: each of its windows painting on its own costs a round
-// of the system's painting, which for a screenful of rows is most of a showing.
-void PaintAtOnce(HWND wnd)
+// A window of the picture as it was when the picture was painted: one whose paint stamp, place or
+// window differs since, or that came or went, is painted again.
+struct TStamp
 {
-    RECT r{};
-    if (!IsWindowVisible(wnd) || !GetClientRect(wnd, &r) || r.right <= 0 || r.bottom <= 0)
-        return;
-    // Not clipped by the children: the picture holds them.
-    HDC screen = GetDCEx(wnd, nullptr, DCX_CACHE);
-    if (!screen)
-        return;
-    HDC buffer = CreateCompatibleDC(screen);
-    HBITMAP bitmap = buffer ? CreateCompatibleBitmap(screen, r.right, r.bottom) : nullptr;
-    if (!bitmap)
+    const Ui::TControl *Control = nullptr;
+    HWND Window = nullptr;
+    RECT Bounds{}; // in the form's client area
+    uint64_t Paint = 0;
+
+    bool operator==(const TStamp &other) const
     {
-        // Out of GDI memory: the windows paint themselves as they would have.
-        if (buffer)
-            DeleteDC(buffer);
-        ReleaseDC(wnd, screen);
-        return;
+        return Control == other.Control && Window == other.Window && EqualRect(&Bounds, &other.Bounds) &&
+               Paint == other.Paint;
     }
-    HGDIOBJ old = SelectObject(buffer, bitmap);
-    std::vector<HWND> framed;
-    ComposeWindow(wnd, buffer, {0, 0}, r, framed);
-    for (HWND other : framed)
+};
+
+// The stamps of the controls shown in parent, whose client area is at origin. Read from the controls,
+// not asked of the system: a walk of the windows costs a round trip to it for each one.
+void TakeStamps(const Ui::TControl &parent, POINT origin, std::vector<TStamp> &stamps)
+{
+    for (size_t i = 0; i < parent.ControlCount(); ++i)
     {
-        RECT at{};
-        GetWindowRect(other, &at);
-        MapWindowPoints(nullptr, wnd, reinterpret_cast<POINT *>(&at), 2);
-        ExcludeClipRect(screen, at.left, at.top, at.right, at.bottom);
+        Ui::TControl *control = parent.Controls(i);
+        if (!control->Visible())
+            continue;
+        RECT bounds = control->BoundsRect();
+        OffsetRect(&bounds, origin.x, origin.y);
+        stamps.push_back(
+            {control, control->HandleAllocated() ? control->Handle() : nullptr, bounds, Ui::PaintStamp(*control)});
+        TakeStamps(*control, {bounds.left, bounds.top}, stamps);
     }
-    BitBlt(screen, 0, 0, r.right, r.bottom, buffer, 0, 0, SRCCOPY);
-    SelectObject(buffer, old);
-    DeleteObject(bitmap);
-    DeleteDC(buffer);
-    ReleaseDC(wnd, screen);
-    RedrawWindow(wnd, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE | RDW_ALLCHILDREN);
-    for (HWND other : framed)
-        RedrawWindow(other, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// What must be painted again: the places of the stamps not in both lists.
+RECT ChangedArea(const std::vector<TStamp> &before, const std::vector<TStamp> &now)
+{
+    RECT area{};
+    auto add = [&area](const std::vector<TStamp> &from, const std::vector<TStamp> &to) {
+        for (const TStamp &stamp : from)
+            if (std::find(to.begin(), to.end(), stamp) == to.end())
+                UnionRect(&area, &area, &stamp.Bounds);
+    };
+    add(before, now);
+    add(now, before);
+    return area;
 }
 
 void ProgramsLoaded()
@@ -125,6 +125,29 @@ void ProgramsLoaded()
 }
 
 } // namespace
+
+// The picture of the window's last showing, kept for the next one.
+struct TfrmSelectMenu::TPicture
+{
+    HDC Dc = nullptr;
+    HBITMAP Bitmap = nullptr;
+    HGDIOBJ Kept = nullptr;
+    SIZE Size{};
+    std::vector<TStamp> Stamps;
+
+    TPicture() = default;
+    TPicture(const TPicture &) = delete;
+    TPicture &operator=(const TPicture &) = delete;
+    ~TPicture()
+    {
+        if (Dc && Kept)
+            SelectObject(Dc, Kept);
+        if (Bitmap)
+            DeleteObject(Bitmap);
+        if (Dc)
+            DeleteDC(Dc);
+    }
+};
 
 TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TSearchListForm(owner)
 {
@@ -180,10 +203,11 @@ TfrmSelectMenu::TfrmSelectMenu(Ui::TComponent *owner) : Ui::TSearchListForm(owne
     };
     OnShow = [this](Ui::TComponent *) { scrlbxFavorites->SetVertPosition(0); };
     OnActivate = [this](Ui::TComponent *) {
-        SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // A showing has just put the window at the top, which for a top-most one is above every other.
+        if (!InShowing() || !(GetWindowLongW(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
+            SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // A showing moves the window to the front itself once it is shown.
         SendMessageW(Handle(), WM_NCACTIVATE, TRUE, 0);
-        if (InShowing())
-            XWindow::MoveWindowToFront(Handle());
     };
     OnDeactivate = [this](Ui::TComponent *) {
         if (Visible() && !InShowing())
@@ -200,6 +224,95 @@ TfrmSelectMenu::~TfrmSelectMenu()
 {
     if (currentPicker == this)
         currentPicker = nullptr;
+}
+
+void TfrmSelectMenu::PaintAtOnce()
+{
+    if (!HandleAllocated())
+        return;
+    HWND wnd = Handle();
+    RECT r{};
+    if (!IsWindowVisible(wnd) || !GetClientRect(wnd, &r) || r.right <= 0 || r.bottom <= 0)
+        return;
+    // Not clipped by the children: the picture holds them.
+    HDC screen = GetDCEx(wnd, nullptr, DCX_CACHE);
+    if (!screen)
+        return;
+    std::vector<TStamp> stamps{{this, wnd, r, Ui::PaintStamp(*this)}};
+    TakeStamps(*this, {0, 0}, stamps);
+    RECT changed = r;
+    if (picture_ && picture_->Size.cx == r.right && picture_->Size.cy == r.bottom)
+        changed = ChangedArea(picture_->Stamps, stamps);
+    else
+    {
+        picture_.reset();
+        auto picture = std::make_unique<TPicture>();
+        picture->Dc = CreateCompatibleDC(screen);
+        picture->Bitmap = picture->Dc ? CreateCompatibleBitmap(screen, r.right, r.bottom) : nullptr;
+        if (!picture->Bitmap)
+        {
+            // Out of GDI memory: the windows paint themselves as they would have.
+            ReleaseDC(wnd, screen);
+            return;
+        }
+        picture->Kept = SelectObject(picture->Dc, picture->Bitmap);
+        picture->Size = {r.right, r.bottom};
+        picture_ = std::move(picture);
+    }
+    // Stamped before painting: a window changed by its own painting is painted again next time.
+    picture_->Stamps = std::move(stamps);
+    if (!IsRectEmpty(&changed))
+        ComposeWindow(wnd, picture_->Dc, {0, 0}, changed);
+    std::vector<HWND> framed;
+    for (const TStamp &stamp : picture_->Stamps)
+    {
+        RECT client{};
+        if (!stamp.Window || stamp.Window == wnd || !GetClientRect(stamp.Window, &client))
+            continue;
+        if (client.right == stamp.Bounds.right - stamp.Bounds.left &&
+            client.bottom == stamp.Bounds.bottom - stamp.Bounds.top)
+            continue;
+        framed.push_back(stamp.Window);
+        ExcludeClipRect(screen, stamp.Bounds.left, stamp.Bounds.top, stamp.Bounds.right, stamp.Bounds.bottom);
+    }
+    BitBlt(screen, 0, 0, r.right, r.bottom, picture_->Dc, 0, 0, SRCCOPY);
+    ReleaseDC(wnd, screen);
+    RedrawWindow(wnd, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE | RDW_ALLCHILDREN);
+    for (HWND other : framed)
+        RedrawWindow(other, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void TfrmSelectMenu::WndProc(Rtl::WindowMessage &msg)
+{
+    switch (msg.Msg)
+    {
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+    case WM_SETTINGCHANGE:
+    case WM_DISPLAYCHANGE:
+    case WM_FONTCHANGE:
+    case WM_DPICHANGED:
+        // The windows' faces follow the system's colours, fonts and screen, which no stamp records; the
+        // work areas may have changed with them.
+        picture_.reset();
+        workAreas_.clear();
+        break;
+    default:
+        break;
+    }
+    TSearchListForm::WndProc(msg);
+}
+
+bool TfrmSelectMenu::InsideWorkArea()
+{
+    // Read once, and again after a change of the screen: asking the system for the monitor at each
+    // opening costs a tenth of a bare popup's showing.
+    if (workAreas_.empty())
+        EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&workAreas_));
+    const RECT r = BoundsRect();
+    return std::any_of(workAreas_.begin(), workAreas_.end(), [&r](const RECT &work) {
+        return r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom;
+    });
 }
 
 void TfrmSelectMenu::AfterLoading()
@@ -219,6 +332,7 @@ void TfrmSelectMenu::AfterLoading()
     const bool allowPaint = Container->AllowPaint;
     Container->AllowPaint = false;
     scrlbxFavorites->SetVisible(true);
+    pnlMain->Invalidate(); // its waiting text goes
     edtSearch->SetEnabled(true);
     if (!Container->CreateItems(false, ShowSearchBox, edtSearch->Text()))
         Container->UpdateState();
@@ -335,7 +449,8 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
         const bool loaded = form->scrlbxFavorites->Visible();
         container->AllowPaint = false;
         container->SetActiveItem(nullptr);
-        form->edtSearch->SetText(searchText); // the change event waits for the showing
+        if (form->edtSearch->Text() != searchText)
+            form->edtSearch->SetText(searchText); // the change event waits for the showing
         form->ShowSearchBox = showSearchBox;
         form->pnlTop->SetHeight(25);
         if (loaded)
@@ -351,7 +466,9 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
         form->scrlbxFavorites->SetMargins(0, showSearchBox ? 1 : 0, 0, 0);
         form->sbrList->SetMargins(0, showSearchBox ? 1 : 0, 0, 0);
         form->pnlTop->SetVisible(showSearchBox);
-        if (!InsideWorkArea(form->Handle()))
+        // Fitting a window wholly in a work area would move it nowhere, at the price of a placement round
+        // trip that costs as much as painting the rows.
+        if (!form->InsideWorkArea())
             FitFormToMonitor(form->Handle());
 
         form->ShowHeld([&] {
@@ -365,7 +482,7 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
             container->AllowPaint = true;
         });
         if (loaded)
-            PaintAtOnce(form->Handle());
+            form->PaintAtOnce();
         // Started once the window shows: a loader done at once must find it visible. Rows of the last
         // gathering paint before the new one starts, so that it does not hold their painting up.
         if (loaded)
@@ -384,3 +501,15 @@ void InstallProgramPicker()
     SetProgramsLoadedHandler(ProgramsLoaded);
     SetProgramPicker([] { ShowSelectMenu(true, true, L""); });
 }
+
+namespace SelectMenuTesting
+{
+int WindowsComposed()
+{
+    return windowsComposed;
+}
+void ResetWindowsComposed()
+{
+    windowsComposed = 0;
+}
+} // namespace SelectMenuTesting

@@ -4,7 +4,9 @@
 // Favorites" prefilled with the program. The window is kept and refilled between openings.
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Ui/SearchListForm.h"
 
@@ -35,10 +37,22 @@ class TfrmSelectMenu : public Ui::TSearchListForm
     // The form's key handling (key preview); answers true when the key was consumed.
     bool FormKeyDown(WORD key);
     bool FormKeyUp(WORD key);
+    // Paints the window just shown and its windows at once as one picture, the search box left to paint
+    // itself. The picture is kept: a later showing redraws only the windows that changed meanwhile.
+    void PaintAtOnce();
+    // Whether the window lies wholly in the work area of a monitor.
+    bool InsideWorkArea();
+
+  protected:
+    void WndProc(Rtl::WindowMessage &msg) override;
 
   private:
+    struct TPicture;
     void edtSearchChange();
     bool SearchFocused();
+
+    std::unique_ptr<TPicture> picture_;
+    std::vector<RECT> workAreas_;
 };
 
 // The current picker window; null before the first opening.
@@ -51,3 +65,10 @@ void ShowSelectMenu(bool show, bool showSearchBox, const std::wstring &searchTex
 
 // Makes "Add program/file..." of the folder menu open the picker (both programs call it at start).
 void InstallProgramPicker();
+
+namespace SelectMenuTesting
+{
+// The windows painted into the picker's picture since the count was reset.
+int WindowsComposed();
+void ResetWindowsComposed();
+} // namespace SelectMenuTesting

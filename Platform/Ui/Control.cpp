@@ -14,6 +14,7 @@
 #include "Platform/Ui/Dpi.h"
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/PaintStamp.h"
 #include "Platform/Ui/GdiCache.h"
 #include "Platform/Ui/Hints.h"
 #include "Platform/Ui/PopupMenu.h"
@@ -80,8 +81,34 @@ LRESULT CALLBACK ControlWndProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lP
     return msg.Result;
 }
 
+namespace
+{
+
+// Kept beside the controls rather than in them: most controls never have a picture kept of them. Never
+// freed, as controls may outlive every other static.
+std::unordered_map<const TControl *, uint64_t> &PaintStamps()
+{
+    static auto *stamps = new std::unordered_map<const TControl *, uint64_t>;
+    return *stamps;
+}
+uint64_t lastPaintStamp = 0;
+
+void NewPaintStamp(const TControl *control)
+{
+    PaintStamps()[control] = ++lastPaintStamp;
+}
+
+} // namespace
+
+uint64_t PaintStamp(const TControl &control)
+{
+    auto found = PaintStamps().find(&control);
+    return found == PaintStamps().end() ? 0 : found->second;
+}
+
 TControl::TControl(TComponent *owner) : TComponent(owner)
 {
+    NewPaintStamp(this);
 }
 
 const std::vector<TControl *> &TControl::TChildList::Empty()
@@ -130,6 +157,7 @@ void TControl::SetDragMode(TDragMode m)
 
 TControl::~TControl()
 {
+    PaintStamps().erase(this);
     BeginDestroy();
     actionLink_.reset();
     TDragManager::ControlDestroyed(this);
@@ -676,6 +704,7 @@ HBRUSH TControl::BackgroundBrush()
 
 void TControl::Invalidate()
 {
+    NewPaintStamp(this);
     if (handle_)
         InvalidateRect(handle_, nullptr, TRUE);
     else if (windowless_)
@@ -684,6 +713,7 @@ void TControl::Invalidate()
 
 void TControl::InvalidateHostArea(const RECT &bounds)
 {
+    NewPaintStamp(this);
     if (HWND host = HostHandle())
         InvalidateRect(host, &bounds, TRUE);
 }

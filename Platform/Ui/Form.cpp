@@ -486,7 +486,10 @@ void TForm::BringToForeground()
     if (!HandleAllocated())
         return;
     HWND h = Handle();
-    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // A window just shown and activated is at the top already: a void move costs as much as the
+    // activation.
+    if (GetTopWindow(nullptr) != h)
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(h);
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "Common/Utils.h"
 #include "Platform/Runtime/Exception.h"
@@ -537,6 +538,62 @@ TEST_F(Picker, AReopeningShowsWhatTheWindowsPaintThemselves)
         EXPECT_TRUE(shown.Bgra == painted.Bgra);
         EXPECT_TRUE(TestSupport::SaveScreenshot(form.Handle(), *search ? L"select-picker-reopened-search"
                                                                        : L"select-picker-reopened-all"));
+        form.Close();
+        Ui::Application().ProcessMessages();
+    }
+}
+
+// The picture of a showing is kept: a reopening paints again only the windows that changed while the
+// picker was hidden, none when none did, and what shows is still what the windows paint themselves.
+TEST_F(Picker, AReopeningPaintsAgainOnlyWhatChangedMeanwhile)
+{
+    TfrmSelectMenu &form = OpenLoaded();
+    form.Close();
+    Ui::Application().ProcessMessages();
+    // The gathering each opening starts is held: its refill would change the rows as well.
+    ResetEvent(gate);
+    ShowSelectMenu(true, true, L"");
+    Ui::Application().ProcessMessages();
+    form.Close();
+    Ui::Application().ProcessMessages();
+    auto renameRow = [&form](int position, const wchar_t *caption) {
+        auto *row = static_cast<TSelectMenuItem *>(form.Container->RowAt(position));
+        ASSERT_NE(row, nullptr);
+        TProgramItem item = row->ProgramItem;
+        item.Caption = caption;
+        row->SetProgram(item, L"");
+    };
+    struct Case
+    {
+        const char *What;
+        std::function<void()> Change;
+        const wchar_t *Search;
+        bool PaintsAgain;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, L"", false},
+        {"a row renamed", [&] { renameRow(3, L"Renamed while hidden"); }, L"", true},
+        {"nothing again", [] {}, L"", false},
+        {"the row active when it closed", [&] { form.Container->SetActiveItem(form.Container->TopRow()); }, L"", true},
+        {"the bottom row renamed, out of view", [&] { renameRow(form.Container->Count(), L"Far down"); }, L"", false},
+        {"another search", [] {}, L"program 1", true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        c.Change();
+        SelectMenuTesting::ResetWindowsComposed();
+        ShowSelectMenu(true, true, c.Search);
+        EXPECT_EQ(SelectMenuTesting::WindowsComposed() > 0, c.PaintsAgain);
+        EXPECT_FALSE(GetUpdateRect(form.Container->TopRow()->Handle(), nullptr, FALSE))
+            << "the rows painted with the popup";
+        Ui::Application().ProcessMessages(); // the search box paints itself
+        const TestSupport::WindowPixels shown = TestSupport::ScreenPixels(form.Handle(), false);
+        ASSERT_FALSE(shown.Bgra.empty());
+        RedrawWindow(form.Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const TestSupport::WindowPixels painted = TestSupport::ScreenPixels(form.Handle(), false);
+        EXPECT_TRUE(shown.Bgra == painted.Bgra);
         form.Close();
         Ui::Application().ProcessMessages();
     }
