@@ -752,7 +752,9 @@ TEST_F(ControlTest, AHotControlUnderTheRestingPointerIsLeftAloneAndStillHearsIts
         if (!TestSupport::WaitUntil([&] { return !seen.empty(); }, 2000))
         {
             SetCursorPos(before.x, before.y);
-            GTEST_SKIP() << "the pointer reaches no window on this desktop";
+            if (&c == cases)
+                GTEST_SKIP() << "the pointer reaches no window on this desktop";
+            FAIL() << "the pointer came back without an enter";
         }
         // Resting longer than two hover intervals: the system has seen the pointer rest.
         (void)TestSupport::WaitUntil([] { return false; }, 1000);
