@@ -218,9 +218,10 @@ thread_local TLeaveTracking leaveTracking;
 // The hover interval while the pointer rests. Where the system finds a leave by looking at the pointer
 // at every hover interval (under Wine a timer that wakes the thread), the normal interval wakes the
 // thread 2.5 times a second for as long as a pointer rests on a hot row; at this one it sleeps. A
-// pointer that moves on shows itself first in one of our windows, which brings the normal interval
-// back; one that jumps from rest straight into another program's window is noticed late there. Where
-// the leave is an event (Windows), the interval times only the hover message.
+// pointer that moves on nearly always shows itself first in one of our windows, which brings the
+// normal interval back (or, in another of ours, the leave at once). Only one that jumps from rest
+// straight onto another program's window or the desktop is noticed at this interval there. Where the
+// leave is an event (Windows), the interval times only the hover message.
 constexpr DWORD RestingHoverTime = 2 * 60 * 1000;
 
 bool LeaveTracked(HWND window)
