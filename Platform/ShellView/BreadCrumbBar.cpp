@@ -13,6 +13,7 @@
 #include "Platform/Ui/Canvas.h"
 #include "Platform/Ui/Edit.h"
 #include "Platform/Ui/MenuItem.h"
+#include "Platform/Ui/MouseTracking.h"
 #include "Platform/Ui/PopupMenu.h"
 
 namespace Shl
@@ -692,8 +693,7 @@ void TBreadCrumbBar::WndProc(Rtl::WindowMessage &msg)
         return;
     }
     case WM_MOUSEMOVE: {
-        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, Handle(), 0};
-        TrackMouseEvent(&track);
+        Ui::TrackMouseLeave(Handle());
         SetHot(HitTest(GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)));
         break;
     }

@@ -17,6 +17,7 @@
 #include "Platform/Ui/PaintStamp.h"
 #include "Platform/Ui/GdiCache.h"
 #include "Platform/Ui/Hints.h"
+#include "Platform/Ui/MouseTracking.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SysControl.h"
 #include "Platform/Ui/WindowClass.h"
@@ -483,8 +484,7 @@ void TControl::EndMouseTrackingInside()
         return;
     if (tracking.hwndTrack != handle_ && !IsChild(handle_, tracking.hwndTrack))
         return;
-    TRACKMOUSEEVENT cancel{sizeof(cancel), TME_CANCEL | TME_LEAVE, tracking.hwndTrack, 0};
-    TrackMouseEvent(&cancel);
+    EndMouseLeaveTracking(tracking.hwndTrack);
     PostMessageW(tracking.hwndTrack, WM_MOUSELEAVE, 0, 0);
 }
 
@@ -933,6 +933,8 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         return;
     if (HandleReflected(msg))
         return;
+    if (handle_ && (msg.Msg == WM_MOUSEMOVE || msg.Msg == WM_MOUSEHOVER || msg.Msg == WM_MOUSELEAVE))
+        PaceMouseTracking(handle_, msg.Msg);
     if (RouteToWindowless(msg))
         return;
     switch (msg.Msg)

@@ -11,6 +11,7 @@
 #include "Platform/Ui/Application.h"
 #include "Platform/Ui/DragDrop.h"
 #include "Platform/Ui/Form.h"
+#include "Platform/Ui/MouseTracking.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/WindowClass.h"
 
@@ -203,6 +204,79 @@ bool TControl::PreTranslateMessage(MSG &msg)
     return handled;
 }
 
+namespace
+{
+// The thread's one leave tracking as asked for here: the window, and whether the pointer was found
+// resting on it.
+struct TLeaveTracking
+{
+    HWND window = nullptr;
+    bool resting = false;
+};
+thread_local TLeaveTracking leaveTracking;
+
+// The hover interval while the pointer rests. Where the system finds a leave by looking at the pointer
+// at every hover interval (under Wine a timer that wakes the thread), the normal interval wakes the
+// thread 2.5 times a second for as long as a pointer rests on a hot row; at this one it sleeps. A
+// pointer that moves on nearly always shows itself first in one of our windows, which brings the
+// normal interval back (or, in another of ours, the leave at once). Only one that jumps from rest
+// straight onto another program's window or the desktop is noticed at this interval there. Where the
+// leave is an event (Windows), the interval times only the hover message.
+constexpr DWORD RestingHoverTime = 2 * 60 * 1000;
+
+bool LeaveTracked(HWND window)
+{
+    TRACKMOUSEEVENT query{sizeof(query), TME_QUERY, nullptr, 0};
+    return TrackMouseEvent(&query) && (query.dwFlags & TME_LEAVE) && query.hwndTrack == window;
+}
+} // namespace
+
+void TrackMouseLeave(HWND window)
+{
+    // The hover is asked for only to learn when the pointer comes to rest.
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE | TME_HOVER, window, HOVER_DEFAULT};
+    TrackMouseEvent(&track);
+    leaveTracking = {window, false};
+}
+
+void EndMouseLeaveTracking(HWND window)
+{
+    TRACKMOUSEEVENT cancel{sizeof(cancel), TME_CANCEL | TME_LEAVE | TME_HOVER, window, 0};
+    TrackMouseEvent(&cancel);
+    if (leaveTracking.window == window)
+        leaveTracking = {};
+}
+
+void PaceMouseTracking(HWND window, UINT message)
+{
+    TLeaveTracking &tracking = leaveTracking;
+    switch (message)
+    {
+    case WM_MOUSEMOVE:
+        // The pointer moved on the resting window, or left it unnoticed for this one: asked again, the
+        // system tracks at the normal interval, or sends the leave now when the pointer is elsewhere.
+        if (!tracking.resting)
+            break;
+        if (LeaveTracked(tracking.window))
+            TrackMouseLeave(tracking.window);
+        else
+            tracking = {};
+        break;
+    case WM_MOUSEHOVER:
+        if (tracking.window == window && !tracking.resting && LeaveTracked(window))
+        {
+            TRACKMOUSEEVENT slow{sizeof(slow), TME_LEAVE | TME_HOVER, window, RestingHoverTime};
+            TrackMouseEvent(&slow);
+            tracking.resting = true;
+        }
+        break;
+    case WM_MOUSELEAVE:
+        if (tracking.window == window)
+            tracking = {};
+        break;
+    }
+}
+
 void TControl::HandleMouse(Rtl::WindowMessage &msg)
 {
     int x = GET_X_LPARAM(msg.LParam), y = GET_Y_LPARAM(msg.LParam);
@@ -264,14 +338,12 @@ void TControl::HandleMouse(Rtl::WindowMessage &msg)
             // Nothing is left to undo on leaving (a hot part was left inside the window): the
             // resting pointer is not checked on for it.
             mouseInside_ = false;
-            TRACKMOUSEEVENT cancel{sizeof(cancel), TME_CANCEL | TME_LEAVE, handle_, 0};
-            TrackMouseEvent(&cancel);
+            EndMouseLeaveTracking(handle_);
         }
         else if (!mouseInside_ && WantsMouseLeave())
         {
             mouseInside_ = true;
-            TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, HostHandle(), 0};
-            TrackMouseEvent(&t);
+            TrackMouseLeave(HostHandle());
             auto alive = AliveToken();
             if (OnMouseEnter && events)
                 FireEvent(OnMouseEnter, this);

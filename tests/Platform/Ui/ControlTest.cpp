@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Ui/Canvas.h"
@@ -666,6 +667,117 @@ TEST_F(ControlTest, APointerRestingOnAPlainPartIsNotTrackedAndAHoverControlStill
     pointAt(spot, 20);
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return tracked() != spot->Handle(); }, 2000))
         << "the spot that is no longer hot";
+    SetCursorPos(before.x, before.y);
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace
+{
+
+// A window of another thread stands for another program's: nothing that happens on it reaches ours
+// (a static one notifies, so the pointer is not passed through to what lies below it).
+class ForeignWindow
+{
+  public:
+    explicit ForeignWindow(RECT r)
+    {
+        HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, r, made] {
+            window_ = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE | SS_NOTIFY, r.left, r.top,
+                                      r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+            threadId_ = GetCurrentThreadId();
+            SetEvent(made);
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+                DispatchMessageW(&msg);
+            DestroyWindow(window_);
+        });
+        WaitForSingleObject(made, 5000);
+        CloseHandle(made);
+    }
+    ~ForeignWindow()
+    {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+
+  private:
+    std::thread thread_;
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+};
+
+} // namespace
+
+// Once the pointer rests on a hot control, the system's check of it for a leave no longer comes at
+// every hover interval (under Wine each one wakes the thread), yet the control still hears its leave:
+// straight from rest onto another of our windows, and after a move onto another program's window or
+// the desktop, which only a check of the resting pointer can see.
+TEST_F(ControlTest, AHotControlUnderTheRestingPointerIsLeftAloneAndStillHearsItsLeave)
+{
+    POINT before{};
+    GetCursorPos(&before);
+    TForm form(nullptr);
+    form.SetBorderStyle(TBorderStyle::bsNone);
+    form.SetBounds(100, 100, 300, 100);
+    auto *plain = CreateControl<TPanel>(&form, &form);
+    plain->SetBounds(0, 0, 150, 100);
+    auto *hot = CreateControl<TPanel>(&form, &form);
+    hot->SetBounds(150, 0, 150, 100);
+    std::vector<std::string> seen;
+    int hotMoves = 0;
+    hot->OnMouseEnter = [&](TComponent *) { seen.push_back("enter"); };
+    hot->OnMouseLeave = [&](TComponent *) { seen.push_back("leave"); };
+    hot->OnMouseMove = [&](TComponent *, TShiftState, int, int) { ++hotMoves; };
+    ForeignWindow foreign({100, 300, 300, 400});
+    form.Show();
+    Application().ProcessMessages();
+    const POINT onHot = hot->ClientToScreen({70, 50});
+
+    struct Case
+    {
+        const char *what;
+        POINT to;
+        bool movesFirst;
+    } cases[] = {
+        {"onto another of our windows, straight from rest", plain->ClientToScreen({70, 50}), false},
+        {"onto another program's window, after a move", {200, 350}, true},
+        {"onto the desktop, after a move", {700, 600}, true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        SetCursorPos(onHot.x, onHot.y);
+        if (!TestSupport::WaitUntil([&] { return !seen.empty(); }, 2000))
+        {
+            SetCursorPos(before.x, before.y);
+            if (&c == cases)
+                GTEST_SKIP() << "the pointer reaches no window on this desktop";
+            FAIL() << "the pointer came back without an enter";
+        }
+        // Resting longer than two hover intervals: the system has seen the pointer rest.
+        (void)TestSupport::WaitUntil([] { return false; }, 1000);
+        checkedWindow = hot->Handle();
+        HHOOK sent = SetWindowsHookExW(WH_CALLWNDPROC, CountSentCheck, nullptr, GetCurrentThreadId());
+        HHOOK posted = SetWindowsHookExW(WH_GETMESSAGE, CountPostedCheck, nullptr, GetCurrentThreadId());
+        leaveChecks = 0;
+        (void)TestSupport::WaitUntil([] { return false; }, 1000);
+        UnhookWindowsHookEx(sent);
+        UnhookWindowsHookEx(posted);
+        checkedWindow = nullptr;
+        EXPECT_EQ(leaveChecks, 0) << "the resting pointer is left alone";
+
+        if (c.movesFirst)
+        {
+            const int moves = hotMoves;
+            SetCursorPos(onHot.x + 5, onHot.y);
+            EXPECT_TRUE(TestSupport::WaitUntil([&] { return hotMoves > moves; }, 2000));
+        }
+        SetCursorPos(c.to.x, c.to.y);
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return seen.size() == 2; }, 3000));
+        EXPECT_EQ(seen, (std::vector<std::string>{"enter", "leave"}));
+    }
     SetCursorPos(before.x, before.y);
     EXPECT_TRUE(errors.empty());
 }
