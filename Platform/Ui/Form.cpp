@@ -458,15 +458,26 @@ void TForm::SetVisible(bool visible)
         if (Parent() && Align() != TAlign::alNone)
             Parent()->Realign();
         HWND h = Handle();
+        if (Parent())
+        {
+            ShowWindow(h, SW_SHOWNA);
+            return;
+        }
         // Shown while its painting is off, the form paints nothing yet: the system would draw its
         // frame and every child's at once, and the redraw that ends the lock all of it again.
-        if (!Parent() && redrawOff_ && !IsIconic(h) && !IsZoomed(h))
-            SetWindowPos(h, nullptr, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOREDRAW);
-        else
-            ShowWindow(h, Parent() ? SW_SHOWNA : SW_SHOWNORMAL);
-        if (!Parent())
-            BringToForeground();
+        if (redrawOff_ && !IsIconic(h) && !IsZoomed(h))
+        {
+            // One call shows, raises and activates it: each further raise or activation of a shown
+            // window costs the system a round of its own. A stay-on-top form goes over every top-most
+            // window.
+            SetWindowPos(h, formStyle_ == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOREDRAW);
+            if (GetForegroundWindow() != h)
+                SetForegroundWindow(h);
+            return;
+        }
+        ShowWindow(h, SW_SHOWNORMAL);
+        BringToForeground();
         return;
     }
     else
@@ -854,7 +865,14 @@ void TForm::WndProc(Rtl::WindowMessage &msg)
             return;
         break;
     case WM_ACTIVATE:
-        DefaultHandler(msg);
+        // The system would focus the form, whose focus then goes on to its active control: the control
+        // takes it at once instead.
+        if (TControl *c = activeControl_.Get(); LOWORD(msg.WParam) != WA_INACTIVE && !HIWORD(msg.WParam) && c &&
+                                                c != this && c->HandleAllocated() && c->CanFocus() &&
+                                                IsChild(handle_, c->Handle()))
+            ::SetFocus(c->Handle());
+        else
+            DefaultHandler(msg);
         if (LOWORD(msg.WParam) != WA_INACTIVE)
         {
             Application().SetActiveForm(this);
