@@ -922,10 +922,11 @@ bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
     }
     InShowing = false;
     XWindow::UnlockWindowUpdate(Handle());
-    // Every row in view is painted in one pass before the rest of the window paints.
+    // Every row in view is painted in one pass, then the rest of the window, but for the search box.
     for (TFolders *list : {Favorites, Current})
         if (list && list->Showing())
             list->PaintRowsInView();
+    PaintWindowsNow();
     tmrCheckForeground->SetEnabled(true);
     return true;
 }

@@ -501,6 +501,51 @@ void TForm::BringToForeground()
     SetForegroundWindow(h);
 }
 
+void TForm::PaintWindowsNow()
+{
+    if (!HandleAllocated() || !IsWindowVisible(handle_))
+        return;
+    std::vector<HWND> systemControls;
+    PaintWindowNow(this, systemControls);
+    // Everything painted is done with in one call; the system's controls are told to paint again.
+    RedrawWindow(handle_, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+    for (HWND h : systemControls)
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void TForm::PaintWindowNow(TControl *control, std::vector<HWND> &systemControls)
+{
+    const HWND h = control->handle_;
+    if (!h || control->windowless_ || !IsWindowVisible(h))
+        return;
+    const bool waits = GetUpdateRect(h, nullptr, FALSE) != FALSE;
+    if (control->systemClass_)
+    {
+        if (waits)
+            systemControls.push_back(h);
+        return;
+    }
+    if (waits)
+    {
+        // Clipped as its own paint would be: its children and siblings paint themselves.
+        if (HDC dc = GetDCEx(h, nullptr, DCX_CACHE | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS))
+        {
+            if (control->doubleBuffered_)
+                control->PaintBuffered(dc, control->ClientRect());
+            else
+            {
+                control->EraseBackground(dc);
+                control->PaintTo(dc);
+            }
+            ReleaseDC(h, dc);
+        }
+        else
+            systemControls.push_back(h); // left to its own paint
+    }
+    for (TControl *child : control->controls_)
+        PaintWindowNow(child, systemControls);
+}
+
 bool TForm::Active() const
 {
     return const_cast<TForm *>(this)->HandleAllocated() && GetActiveWindow() == handle_;
