@@ -926,7 +926,7 @@ bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
     for (TFolders *list : {Favorites, Current})
         if (list && list->Showing())
             list->PaintRowsInView();
-    PaintWindowsNow();
+    PaintWindowsNow({Favorites, Current});
     tmrCheckForeground->SetEnabled(true);
     return true;
 }

@@ -501,31 +501,18 @@ void TForm::BringToForeground()
     SetForegroundWindow(h);
 }
 
-void TForm::PaintWindowsNow()
+void TForm::PaintWindowsNow(const std::vector<TControl *> &rowsPainted)
 {
-    if (!HandleAllocated() || !IsWindowVisible(handle_))
-        return;
-    std::vector<HWND> systemControls;
-    PaintWindowNow(this, systemControls);
-    // Everything painted is done with in one call; the system's controls are told to paint again.
-    RedrawWindow(handle_, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
-    for (HWND h : systemControls)
-        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    if (HandleAllocated() && IsWindowVisible(handle_))
+        PaintWindowNow(this, rowsPainted);
 }
 
-void TForm::PaintWindowNow(TControl *control, std::vector<HWND> &systemControls)
+void TForm::PaintWindowNow(TControl *control, const std::vector<TControl *> &rowsPainted)
 {
     const HWND h = control->handle_;
-    if (!h || control->windowless_ || !IsWindowVisible(h))
+    if (!h || control->windowless_ || !IsWindowVisible(h) || control->systemClass_)
         return;
-    const bool waits = GetUpdateRect(h, nullptr, FALSE) != FALSE;
-    if (control->systemClass_)
-    {
-        if (waits)
-            systemControls.push_back(h);
-        return;
-    }
-    if (waits)
+    if (GetUpdateRect(h, nullptr, FALSE))
     {
         // Clipped as its own paint would be: its children and siblings paint themselves.
         if (HDC dc = GetDCEx(h, nullptr, DCX_CACHE | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS))
@@ -538,12 +525,14 @@ void TForm::PaintWindowNow(TControl *control, std::vector<HWND> &systemControls)
                 control->PaintTo(dc);
             }
             ReleaseDC(h, dc);
+            RedrawWindow(h, nullptr, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
         }
-        else
-            systemControls.push_back(h); // left to its own paint
     }
+    // A list of a thousand rows would cost a question per row window.
+    if (std::find(rowsPainted.begin(), rowsPainted.end(), control) != rowsPainted.end())
+        return;
     for (TControl *child : control->controls_)
-        PaintWindowNow(child, systemControls);
+        PaintWindowNow(child, rowsPainted);
 }
 
 bool TForm::Active() const
