@@ -380,6 +380,55 @@ TEST_F(FolderMenu, EveryShowingEndsInFrontTopMostActiveWithTheListFocused)
     }
 }
 
+// A showing paints the menu's own windows at once: only the search box, a system control, is left to
+// paint itself, and what then shows is what every window paints itself (the options button of the
+// folder-menu program included), over a dialog and over the desktop.
+TEST_F(FolderMenu, AShowingLeavesOnlyTheSearchBoxToPaintAndShowsWhatEachWindowPaints)
+{
+    AddFolders({L"Documents", L"Downloads", L"Music", L"Pictures"});
+    host.folderProgram = true;
+    struct Case
+    {
+        const wchar_t *Name;
+        const wchar_t *ClassName;
+        TWindowType Kind;
+    };
+    const Case cases[] = {{L"FolderMenuPaintedDialog", L"#32770", wtOpenSaveDialog},
+                          {L"FolderMenuPaintedDesktop", L"STATIC", wtDesktop}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(c.Name));
+        MenuTestAccess::MakeMain(onClick);
+        HWND target = Target(c.ClassName, L"");
+        SetForegroundWindow(target);
+        ASSERT_TRUE(TfrmFolderMenu::ShowMain(Request(target, c.Kind, {300, 300})));
+        TfrmFolderMenu *menu = TfrmFolderMenu::Main();
+        std::vector<HWND> waiting;
+        if (GetUpdateRect(menu->Handle(), nullptr, FALSE))
+            waiting.push_back(menu->Handle());
+        EnumChildWindows(
+            menu->Handle(),
+            [](HWND child, LPARAM l) {
+                if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE))
+                    reinterpret_cast<std::vector<HWND> *>(l)->push_back(child);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&waiting));
+        EXPECT_EQ(waiting, std::vector<HWND>{MenuTestAccess::SearchBox(menu)->Handle()});
+        EXPECT_TRUE(MenuTestAccess::OptionsButton(menu)->Visible());
+        Pump(30);
+        const TestSupport::WindowPixels shown = TestSupport::ScreenPixels(menu->Handle(), false);
+        ASSERT_FALSE(shown.Bgra.empty());
+        RedrawWindow(menu->Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const TestSupport::WindowPixels painted = TestSupport::ScreenPixels(menu->Handle(), false);
+        EXPECT_TRUE(shown.Bgra == painted.Bgra);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), c.Name));
+        TfrmFolderMenu::CloseMain();
+        Pump(30);
+    }
+}
+
 TEST_F(FolderMenu, OverADialogItListsTheFavouritesBesideThePointUnderTheSearchBar)
 {
     AddFolders({L"Documents", L"Downloads", L"Music"});
