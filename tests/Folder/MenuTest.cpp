@@ -406,14 +406,16 @@ TEST_F(FolderMenu, AShowingLeavesOnlyTheSearchBoxToPaintAndShowsWhatEachWindowPa
         std::vector<HWND> waiting;
         if (GetUpdateRect(menu->Handle(), nullptr, FALSE))
             waiting.push_back(menu->Handle());
-        EnumChildWindows(
-            menu->Handle(),
-            [](HWND child, LPARAM l) {
+        struct Waiting
+        {
+            static BOOL CALLBACK Add(HWND child, LPARAM l)
+            {
                 if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE))
                     reinterpret_cast<std::vector<HWND> *>(l)->push_back(child);
                 return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&waiting));
+            }
+        };
+        EnumChildWindows(menu->Handle(), Waiting::Add, reinterpret_cast<LPARAM>(&waiting));
         EXPECT_EQ(waiting, std::vector<HWND>{MenuTestAccess::SearchBox(menu)->Handle()});
         EXPECT_TRUE(MenuTestAccess::OptionsButton(menu)->Visible());
         Pump(30);
