@@ -115,7 +115,9 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
     SetBorderStyle(Ui::TBorderStyle::bsNone);
     SetFormStyle(Ui::TFormStyle::fsStayOnTop);
     SetKeyPreview(true);
-    SetDoubleBuffered(true);
+    // The form's own face shows only as the pixel around and between its panels: a picture of the whole
+    // window for it costs more than that pixel is worth.
+    SetDoubleBuffered(false);
     Ui::TFont font = Font();
     font.SetName(L"Tahoma");
     font.SetHeight(-11);
@@ -277,8 +279,6 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
             SetWindowPos(thumbnails, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (WindowType == wtTaskbar)
             tmrCheckThumbnails->SetEnabled(true);
-        // The focus follows once the window shows: focusing a list of the hidden window would activate it
-        // hidden, and the showing activate it again.
         SetActiveContainer(Favorites && pnlMain->Visible() ? Favorites : Current);
     };
     OnHide = [this](Ui::TComponent *) {
@@ -621,14 +621,12 @@ void TfrmFolderMenu::WndProc(Rtl::WindowMessage &msg)
 {
     if (msg.Msg == WM_ACTIVATE)
     {
-        if (LOWORD(msg.WParam) == WA_ACTIVE)
+        // A showing's own activation comes with the window raised over every top-most window already;
+        // any other (back from a pop-up menu, the foreground check) raises it again.
+        if (LOWORD(msg.WParam) == WA_ACTIVE && !InShowing)
         {
             SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             SendMessageW(Handle(), WM_NCACTIVATE, TRUE, 0);
-            // Activation comes in the middle of showing, before the window is visible on screen: the
-            // show itself brings it to the front then.
-            if (InShowing && IsWindowVisible(Handle()))
-                XWindow::MoveWindowToFront(Handle());
         }
         else if (LOWORD(msg.WParam) == WA_INACTIVE &&
                  MenuRules::HidesOnDeactivation(Visible(), InShowing,
@@ -900,14 +898,20 @@ bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
     pnlBottom->SetVisible(MenuRules::ShowsSearchBar(GroupID, Favorites->Count()));
 
     LayOut(state.ReservedWidth, request.Point, recentShows);
+    // The showing's activation hands the keys straight to the first list; focusing it now, hidden,
+    // would activate the window twice.
+    TFolders *first = Favorites && pnlMain->Visible() ? Favorites : Current;
+    SetActiveControl(first);
     XWindow::LockWindowUpdate(Handle());
     InShowing = true;
     try
     {
         Show();
         XLog::Info(kShowTag, L"Left=" + Rtl::IntToStr(Left()) + L", Top=" + Rtl::IntToStr(Top()));
-        XWindow::MoveWindowToFront(Handle());
-        if (TFolders *first = activeContainer_; first && first->HandleAllocated() && first->Showing())
+        // Refused the front (a program may take it only from its holder): the holder's helper hands it on.
+        if (GetForegroundWindow() != Handle())
+            XWindow::MoveWindowToFront(Handle());
+        if (first && first->HandleAllocated() && first->Showing() && !first->Focused())
             first->SetFocus();
     }
     catch (...)
@@ -918,10 +922,11 @@ bool TfrmFolderMenu::ShowFor(const TFolderMenuRequest &request)
     }
     InShowing = false;
     XWindow::UnlockWindowUpdate(Handle());
-    // Every row in view is painted in one pass before the rest of the window paints.
+    // Every row in view is painted in one pass, then the rest of the window, but for the search box.
     for (TFolders *list : {Favorites, Current})
         if (list && list->Showing())
             list->PaintRowsInView();
+    PaintWindowsNow({Favorites, Current});
     tmrCheckForeground->SetEnabled(true);
     return true;
 }

@@ -458,15 +458,26 @@ void TForm::SetVisible(bool visible)
         if (Parent() && Align() != TAlign::alNone)
             Parent()->Realign();
         HWND h = Handle();
+        if (Parent())
+        {
+            ShowWindow(h, SW_SHOWNA);
+            return;
+        }
         // Shown while its painting is off, the form paints nothing yet: the system would draw its
         // frame and every child's at once, and the redraw that ends the lock all of it again.
-        if (!Parent() && redrawOff_ && !IsIconic(h) && !IsZoomed(h))
-            SetWindowPos(h, nullptr, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOREDRAW);
-        else
-            ShowWindow(h, Parent() ? SW_SHOWNA : SW_SHOWNORMAL);
-        if (!Parent())
-            BringToForeground();
+        if (redrawOff_ && !IsIconic(h) && !IsZoomed(h))
+        {
+            // One call shows, raises and activates it: each further raise or activation of a shown
+            // window costs the system a round of its own. A stay-on-top form goes over every top-most
+            // window.
+            SetWindowPos(h, formStyle_ == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOREDRAW);
+            if (GetForegroundWindow() != h)
+                SetForegroundWindow(h);
+            return;
+        }
+        ShowWindow(h, SW_SHOWNORMAL);
+        BringToForeground();
         return;
     }
     else
@@ -491,6 +502,40 @@ void TForm::BringToForeground()
     if (GetTopWindow(nullptr) != h)
         SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(h);
+}
+
+void TForm::PaintWindowsNow(const std::vector<TControl *> &rowsPainted)
+{
+    if (HandleAllocated() && IsWindowVisible(handle_))
+        PaintWindowNow(this, rowsPainted);
+}
+
+void TForm::PaintWindowNow(TControl *control, const std::vector<TControl *> &rowsPainted)
+{
+    const HWND h = control->handle_;
+    if (!h || control->windowless_ || !IsWindowVisible(h) || control->systemClass_)
+        return;
+    if (GetUpdateRect(h, nullptr, FALSE))
+    {
+        // Clipped as its own paint would be: its children and siblings paint themselves.
+        if (HDC dc = GetDCEx(h, nullptr, DCX_CACHE | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS))
+        {
+            if (control->doubleBuffered_)
+                control->PaintBuffered(dc, control->ClientRect());
+            else
+            {
+                control->EraseBackground(dc);
+                control->PaintTo(dc);
+            }
+            ReleaseDC(h, dc);
+            RedrawWindow(h, nullptr, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
+        }
+    }
+    // A list of a thousand rows would cost a question per row window.
+    if (std::find(rowsPainted.begin(), rowsPainted.end(), control) != rowsPainted.end())
+        return;
+    for (TControl *child : control->controls_)
+        PaintWindowNow(child, rowsPainted);
 }
 
 bool TForm::Active() const
@@ -857,7 +902,14 @@ void TForm::WndProc(Rtl::WindowMessage &msg)
             return;
         break;
     case WM_ACTIVATE:
-        DefaultHandler(msg);
+        // The system would focus the form, whose focus then goes on to its active control: the control
+        // takes it at once instead.
+        if (TControl *c = activeControl_.Get(); LOWORD(msg.WParam) != WA_INACTIVE && !HIWORD(msg.WParam) && c &&
+                                                c != this && c->HandleAllocated() && c->CanFocus() &&
+                                                IsChild(handle_, c->Handle()))
+            ::SetFocus(c->Handle());
+        else
+            DefaultHandler(msg);
         if (LOWORD(msg.WParam) != WA_INACTIVE)
         {
             Application().SetActiveForm(this);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 #include "Platform/Ui/Control.h"
 
@@ -167,6 +168,11 @@ class TForm : public TControl
     void SetActiveControl(TControl *control);
     // Brings the form to the foreground.
     void BringToForeground();
+    // The form and its windows of our own classes that wait for a paint paint now, each through a
+    // device context of its own instead of a paint message each; the system's controls (an edit box)
+    // still paint themselves at their message. The windows inside rowsPainted (lists whose rows were
+    // just painted) are not looked at.
+    void PaintWindowsNow(const std::vector<TControl *> &rowsPainted = {});
     // "Segoe UI" in place of the designed font from Windows Vista on.
     void UseSegoeUIOnVista();
 
@@ -207,6 +213,8 @@ class TForm : public TControl
     void DoClose(TCloseAction &action);
 
   private:
+    // Paints control and the windows in it that wait for a paint, but for the system's controls.
+    static void PaintWindowNow(TControl *control, const std::vector<TControl *> &rowsPainted);
     void ApplyPosition();
     void ApplyFrameStyles();
     void CloseModal();

@@ -306,6 +306,131 @@ TEST_F(FolderMenu, MadeAheadItIsAHiddenTopMostToolWindowWithAShadow)
     EXPECT_TRUE(menu->Visible());
 }
 
+// Whatever came before a showing, it ends with the menu shown, top-most, in front of every other
+// window, active with the foreground and the keys in its favourites list; the target stays the one it
+// was shown over. A top-most target made after the menu is the window a showing without a raise would
+// leave it behind.
+TEST_F(FolderMenu, EveryShowingEndsInFrontTopMostActiveWithTheListFocused)
+{
+    AddFolders({L"Documents", L"Downloads", L"Music"});
+    MenuTestAccess::MakeMain(onClick);
+    TfrmFolderMenu *menu = TfrmFolderMenu::Main();
+    ASSERT_NE(menu, nullptr);
+    HWND dialog = Target(L"#32770", L"Open");
+    HWND topmost = CreateWindowExW(WS_EX_TOPMOST, L"#32770", L"Top-most", WS_POPUP | WS_VISIBLE, 250, 250, 400, 300,
+                                   nullptr, nullptr, nullptr, nullptr);
+    windows.push_back(topmost);
+
+    struct Case
+    {
+        const char *Name;
+        HWND Over;
+        // What happens before the showing (the menu shown or hidden by then).
+        std::function<void()> Before;
+        // The window in front before the showing is the one the menu gives the front back to (a
+        // showing over the menu itself takes whatever came forward when it hid).
+        bool RemembersTarget = true;
+    };
+    const Case cases[] = {
+        {"the first showing", dialog, [] {}},
+        {"a second showing after Esc closed it", dialog, [&] { Key(menu, VK_ESCAPE); }},
+        {"the hot key again while it shows", dialog, [] {}, false},
+        {"after the search box had the keys", dialog,
+         [&] {
+             MenuTestAccess::SearchBox(menu)->SetFocus();
+             TfrmFolderMenu::CloseMain();
+         }},
+        {"after the target took the front back", dialog, [&] { SetForegroundWindow(dialog); }},
+        {"over a top-most window made after it", topmost,
+         [&] {
+             TfrmFolderMenu::CloseMain();
+             SetForegroundWindow(topmost);
+         }},
+        {"again over the top-most window", topmost, [] {}, false},
+    };
+    auto check = [&](const Case &c, const char *when) {
+        SCOPED_TRACE(std::string(c.Name) + ", " + when);
+        HWND h = menu->Handle();
+        EXPECT_TRUE(menu->Visible() && IsWindowVisible(h));
+        EXPECT_EQ(GetForegroundWindow(), h);
+        EXPECT_EQ(GetActiveWindow(), h);
+        EXPECT_TRUE(GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_TOPMOST);
+        for (HWND above = GetWindow(h, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+            EXPECT_FALSE(IsWindowVisible(above)) << "a window in front of the menu";
+        EXPECT_EQ(GetFocus(), MenuTestAccess::Favorites(menu)->Handle());
+        EXPECT_EQ(MenuTestAccess::Target(menu), c.Over);
+        if (c.RemembersTarget)
+        {
+            EXPECT_EQ(MenuTestAccess::PreviousFront(menu), c.Over);
+        }
+    };
+    for (const Case &c : cases)
+    {
+        c.Before();
+        Pump(30);
+        if (!menu->Visible())
+        {
+            SetForegroundWindow(c.Over);
+            Pump(30);
+        }
+        ASSERT_TRUE(TfrmFolderMenu::ShowMain(Request(c.Over, wtOpenSaveDialog, {300, 300})));
+        check(c, "at once");
+        Pump(50);
+        check(c, "a moment later");
+    }
+}
+
+// A showing paints the menu's own windows at once: only the search box, a system control, is left to
+// paint itself, and what then shows is what every window paints itself (the options button of the
+// folder-menu program included), over a dialog and over the desktop.
+TEST_F(FolderMenu, AShowingLeavesOnlyTheSearchBoxToPaintAndShowsWhatEachWindowPaints)
+{
+    AddFolders({L"Documents", L"Downloads", L"Music", L"Pictures"});
+    host.folderProgram = true;
+    struct Case
+    {
+        const wchar_t *Name;
+        const wchar_t *ClassName;
+        TWindowType Kind;
+    };
+    const Case cases[] = {{L"FolderMenuPaintedDialog", L"#32770", wtOpenSaveDialog},
+                          {L"FolderMenuPaintedDesktop", L"STATIC", wtDesktop}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(Rtl::ToUtf8(c.Name));
+        MenuTestAccess::MakeMain(onClick);
+        HWND target = Target(c.ClassName, L"");
+        SetForegroundWindow(target);
+        ASSERT_TRUE(TfrmFolderMenu::ShowMain(Request(target, c.Kind, {300, 300})));
+        TfrmFolderMenu *menu = TfrmFolderMenu::Main();
+        std::vector<HWND> waiting;
+        if (GetUpdateRect(menu->Handle(), nullptr, FALSE))
+            waiting.push_back(menu->Handle());
+        struct Waiting
+        {
+            static BOOL CALLBACK Add(HWND child, LPARAM l)
+            {
+                if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE))
+                    reinterpret_cast<std::vector<HWND> *>(l)->push_back(child);
+                return TRUE;
+            }
+        };
+        EnumChildWindows(menu->Handle(), Waiting::Add, reinterpret_cast<LPARAM>(&waiting));
+        EXPECT_EQ(waiting, std::vector<HWND>{MenuTestAccess::SearchBox(menu)->Handle()});
+        EXPECT_TRUE(MenuTestAccess::OptionsButton(menu)->Visible());
+        Pump(30);
+        const TestSupport::WindowPixels shown = TestSupport::ScreenPixels(menu->Handle(), false);
+        ASSERT_FALSE(shown.Bgra.empty());
+        RedrawWindow(menu->Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const TestSupport::WindowPixels painted = TestSupport::ScreenPixels(menu->Handle(), false);
+        EXPECT_TRUE(shown.Bgra == painted.Bgra);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(menu->Handle(), c.Name));
+        TfrmFolderMenu::CloseMain();
+        Pump(30);
+    }
+}
+
 TEST_F(FolderMenu, OverADialogItListsTheFavouritesBesideThePointUnderTheSearchBar)
 {
     AddFolders({L"Documents", L"Downloads", L"Music"});
