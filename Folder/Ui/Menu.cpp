@@ -193,13 +193,26 @@ TfrmFolderMenu::TfrmFolderMenu(Ui::TComponent *owner) : Ui::TForm(owner)
     pmnOptions->SetImages(&FolderMenuImages());
     pmnOptions->OnPopup = [this](Ui::TComponent *) { pmnOptionsPopup(); };
     Ui::TMenuItem *items = pmnOptions->Items();
-    mitAddprogramfile = items->NewItem(L"Add program/file...", [](Ui::TComponent *) {
+    mitAddprogramfile = items->NewItem(L"Add program/file...", [this](Ui::TComponent *) {
         // Once the options menu is done: the menu window takes the foreground back when it returns,
         // which would hide the picker at once.
         if (programPicker)
-            Ui::CallDelayed(0, [] {
-                if (programPicker)
-                    programPicker();
+            Ui::CallDelayed(0, [self = Ui::ComponentRef<TfrmFolderMenu>(this)] {
+                if (!programPicker)
+                    return;
+                // The menu gives way only once the picker is active. Hidden by its deactivation, it would
+                // still be the active window and hand the activation to the window below: that one comes
+                // over the picker and takes the keys.
+                TfrmFolderMenu *menu = self.Get();
+                if (menu)
+                    ++menu->ownPopups_;
+                programPicker();
+                menu = self.Get();
+                if (!menu)
+                    return;
+                --menu->ownPopups_;
+                if (menu->Visible() && GetForegroundWindow() != menu->Handle())
+                    menu->Hide();
             });
         else
             XLog::Info(L"TfrmFolderMenu.mitAddprogramfileClick", L"No program picker in this build");
