@@ -8,6 +8,9 @@
 #include <functional>
 
 #include "Common/Utils.h"
+#include "Folder/ListHost.h"
+#include "Folder/Model/Settings.h"
+#include "Folder/Ui/Menu.h"
 #include "Platform/Runtime/Exception.h"
 #include "Platform/Runtime/OsVersion.h"
 #include "Platform/Runtime/Strings.h"
@@ -22,6 +25,8 @@
 #include "Select/LinkCache.h"
 #include "Select/Menu.h"
 #include "tests/Folder/FavoritesTestSupport.h"
+#include "tests/Folder/ListTestSupport.h"
+#include "tests/Folder/MenuTestAccess.h"
 #include "tests/Select/SelectTestSupport.h"
 #include "tests/Support/Screenshot.h"
 
@@ -596,5 +601,151 @@ TEST_F(Picker, AReopeningPaintsAgainOnlyWhatChangedMeanwhile)
         EXPECT_TRUE(shown.Bgra == painted.Bgra);
         form.Close();
         Ui::Application().ProcessMessages();
+    }
+}
+
+namespace
+{
+
+// Another program's window: counts the times it is made the active window.
+struct OtherProgram
+{
+    static inline int Activations = 0;
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE)
+            ++Activations;
+        return DefWindowProcW(wnd, msg, wParam, lParam);
+    }
+};
+
+// The folder menu's window: notes whether it was still the active window when it was hidden. Hidden so, it
+// hands the activation to the window below it, which then comes over the picker on the screen.
+struct MenuWatch
+{
+    static inline WNDPROC Kept = nullptr;
+    static inline bool HidActive = false;
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        if (msg == WM_WINDOWPOSCHANGING && (reinterpret_cast<const WINDOWPOS *>(lParam)->flags & SWP_HIDEWINDOW) &&
+            GetActiveWindow() == wnd)
+            HidActive = true;
+        return CallWindowProcW(Kept, wnd, msg, wParam, lParam);
+    }
+};
+
+class PickerFromTheFolderMenu : public Picker
+{
+  protected:
+    void SetUp() override
+    {
+        Picker::SetUp();
+        FolderMenuTesting::FreeMenus();
+        savedSettings = FolderSettings;
+        FolderSettings = TFolderSettings{};
+        host.folderProgram = true;
+        SetFolderListHost(&host);
+        InstallProgramPicker();
+        FolderTesting::AddFavorite(L"Documents", Folder(L"Documents"));
+        static const bool registered = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = OtherProgram::Proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"QzPickerTestOtherProgram";
+            return RegisterClassW(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        other = CreateWindowExW(0, L"QzPickerTestOtherProgram", L"Other program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
+                                100, 700, 500, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(other, nullptr);
+    }
+    void TearDown() override
+    {
+        SetProgramPicker(nullptr);
+        FolderMenuTesting::FreeMenus();
+        if (other)
+            DestroyWindow(other);
+        SetFolderListHost(nullptr);
+        FolderSettings = savedSettings;
+        Picker::TearDown();
+    }
+
+    // The folder menu over the other window, and its "Add program/file..." chosen.
+    void ChooseAddProgram()
+    {
+        SetForegroundWindow(other);
+        Ui::Application().ProcessMessages();
+        MenuTestAccess::MakeMain([](Ui::TComponent *, TFolderButton, const std::wstring &, const std::wstring &) {});
+        TFolderMenuRequest request;
+        request.Window = other;
+        request.WindowType = wtDesktop;
+        request.Point = {300, 300};
+        ASSERT_TRUE(TfrmFolderMenu::ShowMain(request));
+        TfrmFolderMenu *menu = TfrmFolderMenu::Main();
+        ASSERT_TRUE(menu && menu->Visible());
+        ASSERT_EQ(GetForegroundWindow(), menu->Handle());
+        Ui::TMenuItem *root = MenuTestAccess::NewTabItem(menu);
+        while (root && root->Parent())
+            root = root->Parent();
+        ASSERT_NE(root, nullptr);
+        Ui::TMenuItem *add = nullptr;
+        for (size_t i = 0; i < root->Count(); ++i)
+            if (root->Items(i)->Caption() == L"Add program/file...")
+                add = root->Items(i);
+        ASSERT_NE(add, nullptr);
+        OtherProgram::Activations = 0;
+        MenuWatch::HidActive = false;
+        MenuWatch::Kept = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(menu->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MenuWatch::Proc)));
+        add->Click();
+        ASSERT_TRUE(TestSupport::WaitUntil([] {
+            Ui::Application().ProcessMessages();
+            return SelectMenu() && SelectMenu()->Visible();
+        }));
+        ASSERT_TRUE(WaitForLoader());
+        Ui::Application().ProcessMessages();
+        SetWindowLongPtrW(menu->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MenuWatch::Kept));
+    }
+
+    FolderTesting::FakeListHost host;
+    TFolderSettings savedSettings;
+    HWND other = nullptr;
+};
+
+} // namespace
+
+// Opened from the folder menu over another program's window, the picker is in front, active and painted,
+// and so again after Esc closed it. The menu gives way without handing the activation to the window below:
+// that window would come over the picker, above it on the screen though under it in the z-order.
+TEST_F(PickerFromTheFolderMenu, OpenedAgainAfterEscItIsInFrontActiveAndPainted)
+{
+    for (const char *opening : {"the first opening", "the opening after Esc"})
+    {
+        SCOPED_TRACE(opening);
+        ChooseAddProgram();
+        TfrmFolderMenu *menu = TfrmFolderMenu::Main();
+        TfrmSelectMenu *form = SelectMenu();
+        ASSERT_NE(form, nullptr);
+        HWND h = form->Handle();
+        EXPECT_FALSE(menu && menu->Visible()) << "the folder menu gave way";
+        EXPECT_FALSE(MenuWatch::HidActive) << "the folder menu was hidden while it was the active window";
+        EXPECT_EQ(OtherProgram::Activations, 0) << "the window below took the activation meanwhile";
+        EXPECT_TRUE(form->Visible() && IsWindowVisible(h));
+        EXPECT_EQ(GetForegroundWindow(), h);
+        EXPECT_EQ(GetActiveWindow(), h);
+        EXPECT_TRUE(GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_TOPMOST);
+        for (HWND above = GetWindow(h, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+            EXPECT_FALSE(IsWindowVisible(above)) << "a window in front of the picker";
+        RECT r{};
+        GetWindowRect(h, &r);
+        const HWND atMiddle = WindowFromPoint({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        EXPECT_TRUE(atMiddle == h || IsChild(h, atMiddle)) << "the picker shows on the screen";
+        EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE)) << "painted";
+        EXPECT_FALSE(GetUpdateRect(form->Container->TopRow()->Handle(), nullptr, FALSE)) << "its rows painted";
+        EXPECT_GE(form->Container->Count(), 14);
+
+        PressKey(form->edtSearch->Handle(), VK_ESCAPE);
+        EXPECT_FALSE(IsWindowVisible(h));
+        EXPECT_EQ(GetForegroundWindow(), other) << "Esc gives the other window the activation back";
     }
 }
