@@ -863,13 +863,18 @@ TEST_F(ControlTest, AHotControlUnderTheRestingPointerHearsItsLeaveWhenOurWindows
              // The pointer rests on the control a while longer, goes onto the menu, and the menu
              // stays until the leave is heard or for 1.5 s more.
              const DWORD opened = GetTickCount();
-             bool heardWhileShown = false;
+             bool moved = false, heardWhileShown = false;
+             DWORD movedAt = 0;
              duringMenu = [&] {
-                 const DWORD shown = GetTickCount() - opened;
-                 if (shown >= 1000 && shown < 1100)
+                 const DWORD elapsed = GetTickCount() - opened;
+                 if (!moved && elapsed >= 1000)
+                 {
                      jump({menuAt.x + 20, menuAt.y + 8});
-                 heardWhileShown = shown >= 1100 && seen.size() == 2;
-                 if (heardWhileShown || shown > 2500)
+                     moved = true;
+                     movedAt = elapsed;
+                 }
+                 heardWhileShown = moved && seen.size() == 2;
+                 if (heardWhileShown || (moved && elapsed - movedAt > 1500))
                      EndMenu();
              };
              UINT_PTR timer = SetTimer(nullptr, 0, 50, RunDuringMenu);
