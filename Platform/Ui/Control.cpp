@@ -933,8 +933,8 @@ void TControl::WndProc(Rtl::WindowMessage &msg)
         return;
     if (HandleReflected(msg))
         return;
-    if (handle_ && (msg.Msg == WM_MOUSEMOVE || msg.Msg == WM_MOUSEHOVER || msg.Msg == WM_MOUSELEAVE))
-        PaceMouseTracking(handle_, msg.Msg);
+    if (handle_)
+        PaceMouseTracking(handle_, msg.Msg, msg.WParam, msg.LParam);
     if (RouteToWindowless(msg))
         return;
     switch (msg.Msg)

@@ -219,15 +219,57 @@ thread_local TLeaveTracking leaveTracking;
 // at every hover interval (under Wine a timer that wakes the thread), the normal interval wakes the
 // thread 2.5 times a second for as long as a pointer rests on a hot row; at this one it sleeps. A
 // pointer that moves on nearly always shows itself first in one of our windows, which brings the
-// normal interval back (or, in another of ours, the leave at once). Only one that jumps from rest
-// straight onto another program's window or the desktop is noticed at this interval there. Where the
-// leave is an event (Windows), the interval times only the hover message.
+// normal interval back (or, in another of ours, the leave at once), and so does a change of ours
+// after which it may be elsewhere unseen (a window shown or hidden, a form deactivated, a menu
+// opened). Only one that jumps from rest straight onto another program's window or the desktop, with
+// nothing else happening in ours, is noticed at this interval there. (An interval doubling at each
+// hover would notice it within about the time of the rest, but would wake the resting thread again
+// and again for minutes.) Where the leave is an event (Windows), the interval times only the hover
+// message.
 constexpr DWORD RestingHoverTime = 2 * 60 * 1000;
 
 bool LeaveTracked(HWND window)
 {
     TRACKMOUSEEVENT query{sizeof(query), TME_QUERY, nullptr, 0};
     return TrackMouseEvent(&query) && (query.dwFlags & TME_LEAVE) && query.hwndTrack == window;
+}
+
+bool InMenuLoop()
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE);
+}
+
+// The pointer may have left the resting window unseen by any of ours: asked again, the system tracks
+// at the normal interval, or sends the leave now when the pointer is elsewhere.
+void ResumeNormalPace()
+{
+    TLeaveTracking &tracking = leaveTracking;
+    if (!tracking.resting)
+        return;
+    if (LeaveTracked(tracking.window))
+        TrackMouseLeave(tracking.window);
+    else
+        tracking = {};
+}
+
+// Does the message tell of a change after which the pointer may be elsewhere without a move in any
+// of our windows?
+bool MayHaveLeftUnseen(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_ENTERMENULOOP:
+        return true;
+    case WM_ACTIVATE:
+        return LOWORD(wParam) == WA_INACTIVE;
+    case WM_ACTIVATEAPP:
+        return !wParam;
+    case WM_WINDOWPOSCHANGED:
+        return lParam && (reinterpret_cast<const WINDOWPOS *>(lParam)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW));
+    }
+    return false;
 }
 } // namespace
 
@@ -247,23 +289,25 @@ void EndMouseLeaveTracking(HWND window)
         leaveTracking = {};
 }
 
-void PaceMouseTracking(HWND window, UINT message)
+void PaceMouseTracking(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     TLeaveTracking &tracking = leaveTracking;
     switch (message)
     {
     case WM_MOUSEMOVE:
-        // The pointer moved on the resting window, or left it unnoticed for this one: asked again, the
-        // system tracks at the normal interval, or sends the leave now when the pointer is elsewhere.
-        if (!tracking.resting)
-            break;
-        if (LeaveTracked(tracking.window))
-            TrackMouseLeave(tracking.window);
-        else
-            tracking = {};
+        ResumeNormalPace();
         break;
     case WM_MOUSEHOVER:
-        if (tracking.window == window && !tracking.resting && LeaveTracked(window))
+        if (tracking.window != window || !LeaveTracked(window))
+            break;
+        if (InMenuLoop())
+        {
+            // The menu's windows are not ours: a move onto them shows in none of ours, so the pointer
+            // resting beside an open menu keeps the normal pace.
+            TrackMouseLeave(window);
+            break;
+        }
+        if (!tracking.resting)
         {
             TRACKMOUSEEVENT slow{sizeof(slow), TME_LEAVE | TME_HOVER, window, RestingHoverTime};
             TrackMouseEvent(&slow);
@@ -273,6 +317,20 @@ void PaceMouseTracking(HWND window, UINT message)
     case WM_MOUSELEAVE:
         if (tracking.window == window)
             tracking = {};
+        break;
+    default:
+        if (!MayHaveLeftUnseen(message, wParam, lParam) || !tracking.window)
+            break;
+        if (!IsWindowVisible(tracking.window) && LeaveTracked(tracking.window))
+        {
+            // Hidden under the pointer (itself or with a parent), the window would hear no leave here:
+            // the system's check keeps finding the pointer inside it.
+            const HWND hidden = tracking.window;
+            EndMouseLeaveTracking(hidden);
+            PostMessageW(hidden, WM_MOUSELEAVE, 0, 0);
+            break;
+        }
+        ResumeNormalPace();
         break;
     }
 }

@@ -11,6 +11,7 @@
 #include "Platform/Ui/Button.h"
 #include "Platform/Ui/FormIcon.h"
 #include "Platform/Ui/Hints.h"
+#include "Platform/Ui/MouseTracking.h"
 #include "Platform/Ui/Pictures.h"
 #include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/ShortCut.h"
@@ -902,6 +903,7 @@ void TForm::WndProc(Rtl::WindowMessage &msg)
             return;
         break;
     case WM_ACTIVATE:
+        PaceMouseTracking(handle_, msg.Msg, msg.WParam, msg.LParam);
         // The system would focus the form, whose focus then goes on to its active control: the control
         // takes it at once instead.
         if (TControl *c = activeControl_.Get(); LOWORD(msg.WParam) != WA_INACTIVE && !HIWORD(msg.WParam) && c &&

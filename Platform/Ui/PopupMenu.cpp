@@ -13,6 +13,7 @@
 #include "Platform/Ui/Dpi.h"
 #include "Platform/Ui/Hints.h"
 #include "Platform/Ui/ImageList.h"
+#include "Platform/Ui/MouseTracking.h"
 
 namespace Ui
 {
@@ -486,6 +487,8 @@ TPopupList::~TPopupList() = default;
 
 void TPopupList::WndProc(Rtl::WindowMessage &msg)
 {
+    // The owner of our menus hears their loops begin.
+    PaceMouseTracking(Window(), msg.Msg, msg.WParam, msg.LParam);
     if (!DispatchMenuMessage(msg))
         msg.Result = DefaultResult(msg);
 }

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "Platform/Ui/Form.h"
 #include "Platform/Ui/Hints.h"
 #include "Platform/Ui/Panel.h"
+#include "Platform/Ui/PopupMenu.h"
 #include "Platform/Ui/SpeedButton.h"
 #include "Platform/Ui/Splitter.h"
 #include "tests/Platform/Ui/UiFixture.h"
@@ -700,6 +702,10 @@ class ForeignWindow
         PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
         thread_.join();
     }
+    HWND Handle() const
+    {
+        return window_;
+    }
 
   private:
     std::thread thread_;
@@ -779,6 +785,132 @@ TEST_F(ControlTest, AHotControlUnderTheRestingPointerIsLeftAloneAndStillHearsIts
         EXPECT_EQ(seen, (std::vector<std::string>{"enter", "leave"}));
     }
     SetCursorPos(before.x, before.y);
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace
+{
+
+// What a thread timer does while a menu's loop runs (the loop dispatches its messages).
+std::function<void()> duringMenu;
+
+void CALLBACK RunDuringMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (duringMenu)
+        duringMenu();
+}
+
+} // namespace
+
+// From rest the pointer may come to lie elsewhere with no move seen in any of our windows: its form is
+// hidden under it, or it jumps onto another program's window or the desktop and then a form of ours
+// is deactivated, another window of ours is shown, or a popup menu opens and takes the pointer. Each
+// such change has the resting control checked at once: it hears its leave promptly, not minutes later.
+TEST_F(ControlTest, AHotControlUnderTheRestingPointerHearsItsLeaveWhenOurWindowsChangeWithoutAMove)
+{
+    POINT before{};
+    GetCursorPos(&before);
+    TForm form(nullptr);
+    form.SetBorderStyle(TBorderStyle::bsNone);
+    form.SetBounds(100, 100, 300, 100);
+    auto *hot = CreateControl<TPanel>(&form, &form);
+    hot->SetBounds(0, 0, 300, 100);
+    std::vector<std::string> seen;
+    hot->OnMouseEnter = [&](TComponent *) { seen.push_back("enter"); };
+    hot->OnMouseLeave = [&](TComponent *) { seen.push_back("leave"); };
+    TForm other(nullptr);
+    other.SetBorderStyle(TBorderStyle::bsNone);
+    other.SetBounds(500, 100, 100, 100);
+    TForm shown(nullptr);
+    shown.SetBorderStyle(TBorderStyle::bsNone);
+    shown.SetBounds(650, 100, 100, 100);
+    ForeignWindow foreign({100, 300, 300, 400});
+    TPopupMenu menu(nullptr);
+    menu.Items()->NewItem(L"Command");
+    other.Show();
+    form.Show();
+    Application().ProcessMessages();
+    const POINT onHot = hot->ClientToScreen({150, 50});
+    const POINT desktop{700, 600}, onForeign{200, 350}, onOther{550, 150}, menuAt{500, 300};
+    auto jump = [](POINT to) { SetCursorPos(to.x, to.y); };
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change, undo;
+    } cases[] = {
+        {"its form hidden under it", [&] { form.Hide(); }, [&] { form.Show(); }},
+        {"onto the desktop, another form of ours activated",
+         [&] {
+             jump(desktop);
+             SetForegroundWindow(other.Handle());
+         },
+         [&] { SetForegroundWindow(form.Handle()); }},
+        {"onto another program's window, which is activated",
+         [&] {
+             jump(onForeign);
+             SetForegroundWindow(foreign.Handle());
+         },
+         [&] { SetForegroundWindow(form.Handle()); }},
+        {"onto the desktop, another window of ours shown",
+         [&] {
+             jump(desktop);
+             ShowWindow(shown.Handle(), SW_SHOWNA);
+         },
+         [&] { ShowWindow(shown.Handle(), SW_HIDE); }},
+        {"onto a popup menu opened beside it, after a rest while it shows",
+         [&] {
+             // The pointer rests on the control a while longer, goes onto the menu, and the menu
+             // stays until the leave is heard or for 1.5 s more.
+             const DWORD opened = GetTickCount();
+             bool moved = false, heardWhileShown = false;
+             DWORD movedAt = 0;
+             duringMenu = [&] {
+                 const DWORD elapsed = GetTickCount() - opened;
+                 if (!moved && elapsed >= 1000)
+                 {
+                     jump({menuAt.x + 20, menuAt.y + 8});
+                     moved = true;
+                     movedAt = elapsed;
+                 }
+                 heardWhileShown = moved && seen.size() == 2;
+                 if (heardWhileShown || (moved && elapsed - movedAt > 1500))
+                     EndMenu();
+             };
+             UINT_PTR timer = SetTimer(nullptr, 0, 50, RunDuringMenu);
+             menu.Popup(menuAt.x, menuAt.y);
+             KillTimer(nullptr, timer);
+             duringMenu = nullptr;
+             EXPECT_TRUE(heardWhileShown) << "the leave is heard while the menu shows";
+         },
+         [&] { SetForegroundWindow(form.Handle()); }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        jump(desktop);
+        jump(onHot);
+        if (!TestSupport::WaitUntil([&] { return !seen.empty(); }, 2000))
+        {
+            jump(before);
+            GTEST_SKIP() << "the pointer reaches no window on this desktop";
+        }
+        // Resting longer than two hover intervals: the control is checked on at the resting pace.
+        (void)TestSupport::WaitUntil([] { return false; }, 1000);
+        c.change();
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return seen.size() == 2; }, 1000)) << "the leave is heard promptly";
+        EXPECT_EQ(seen, (std::vector<std::string>{"enter", "leave"}));
+        c.undo();
+        // A leave not heard comes at a move onto another window of ours: the next case starts afresh.
+        if (seen.size() < 2)
+        {
+            jump(onOther);
+            (void)TestSupport::WaitUntil([&] { return seen.size() == 2; }, 2000);
+        }
+        Application().ProcessMessages();
+    }
+    jump(before);
     EXPECT_TRUE(errors.empty());
 }
 
