@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Ui/Wic.h"
+
 namespace
 {
 
@@ -258,15 +260,8 @@ HDC IconPictureDC()
 
 HBITMAP NewPicture(int size, DWORD *&bits)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = size;
-    info.bmiHeader.biHeight = -size;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void *memory = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    HBITMAP bitmap = Ui::CreateDib32(size, size, &memory);
     bits = static_cast<DWORD *>(memory);
     return bitmap;
 }
